@@ -1,0 +1,52 @@
+// The general clipboard: plain text, HTML and RTF flavours. The system one
+// talks to QGuiApplication::clipboard(); tests use the memory one.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+struct ClipboardContents {
+    std::optional<QString> plainText;
+    std::optional<QString> html;
+    std::optional<QByteArray> rtf;
+    bool operator==(const ClipboardContents&) const = default;
+};
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+
+    // Clears the clipboard and puts the given flavours on it.
+    virtual void setContents(const ClipboardContents& contents) = 0;
+    virtual ClipboardContents contents() const = 0;
+
+    void setText(const QString& text) { setContents({text, std::nullopt, std::nullopt}); }
+    // The clipboard as text: the plain flavour, else the RTF flavour read as
+    // plain text; nullopt when neither is there.
+    std::optional<QString> text() const;
+
+    static Clipboard& shared();
+    static void setShared(std::shared_ptr<Clipboard> clipboard);
+};
+
+class SystemClipboard final : public Clipboard {
+public:
+    void setContents(const ClipboardContents& contents) override;
+    ClipboardContents contents() const override;
+};
+
+class MemoryClipboard final : public Clipboard {
+public:
+    void setContents(const ClipboardContents& contents) override { contents_ = contents; }
+    ClipboardContents contents() const override { return contents_; }
+
+private:
+    ClipboardContents contents_;
+};
+
+// The text of an RTF document: control words dropped, groups that only carry
+// formatting tables skipped, \'hh, \uN and the escaped characters decoded.
+QString plainTextFromRtf(const QByteArray& rtf);

@@ -1,0 +1,31 @@
+// The current time, injected so that tests can fix it.
+#pragma once
+
+#include <QDateTime>
+
+#include <memory>
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+
+    static Clock& shared();
+    static void setShared(std::shared_ptr<Clock> clock);
+};
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(QDateTime at) : at_(std::move(at)) {}
+    QDateTime now() const override { return at_; }
+    void set(QDateTime at) { at_ = std::move(at); }
+    void advance(qint64 msecs) { at_ = at_.addMSecs(msecs); }
+
+private:
+    QDateTime at_;
+};

@@ -1,0 +1,114 @@
+// QSettings stores keys with "/" as group separators; our keys use dots and
+// never slashes, so they are stored as written.
+#include "platform/Preferences.h"
+
+#include <QSettings>
+
+namespace {
+std::shared_ptr<Preferences>& sharedSlot()
+{
+    static std::shared_ptr<Preferences> slot;
+    return slot;
+}
+} // namespace
+
+QString Preferences::string(const QString& key, const QString& fallback) const
+{
+    const QVariant v = value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : fallback;
+}
+
+bool Preferences::boolean(const QString& key, bool fallback) const
+{
+    const QVariant v = value(key);
+    if (!v.isValid())
+        return fallback;
+    if (v.typeId() == QMetaType::QString) {
+        // QSettings reads "true"/"false" back as strings.
+        const QString s = v.toString().toLower();
+        if (s == QLatin1String("true") || s == QLatin1String("1"))
+            return true;
+        if (s == QLatin1String("false") || s == QLatin1String("0"))
+            return false;
+        return fallback;
+    }
+    return v.canConvert<bool>() ? v.toBool() : fallback;
+}
+
+qint64 Preferences::integer(const QString& key, qint64 fallback) const
+{
+    const QVariant v = value(key);
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? n : fallback;
+}
+
+QStringList Preferences::stringList(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList();
+    if (v.typeId() == QMetaType::QVariantList) {
+        QStringList out;
+        for (const QVariant& item : v.toList()) {
+            if (item.typeId() != QMetaType::QString)
+                return {};
+            out << item.toString();
+        }
+        return out;
+    }
+    // A one-element list comes back from the settings file as a plain string.
+    if (v.typeId() == QMetaType::QString)
+        return {v.toString()};
+    return {};
+}
+
+Preferences& Preferences::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot)
+        slot = std::make_shared<SettingsPreferences>();
+    return *slot;
+}
+
+void Preferences::setShared(std::shared_ptr<Preferences> preferences)
+{
+    sharedSlot() = std::move(preferences);
+}
+
+struct SettingsPreferences::Impl {
+    QSettings settings{QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillory"),
+                       QStringLiteral("Quillory")};
+};
+
+SettingsPreferences::SettingsPreferences() : d(std::make_unique<Impl>()) {}
+SettingsPreferences::~SettingsPreferences() = default;
+
+QVariant SettingsPreferences::value(const QString& key, const QVariant& fallback) const
+{
+    return d->settings.value(key, fallback);
+}
+
+void SettingsPreferences::setValue(const QString& key, const QVariant& value)
+{
+    d->settings.setValue(key, value);
+}
+
+void SettingsPreferences::remove(const QString& key) { d->settings.remove(key); }
+
+bool SettingsPreferences::contains(const QString& key) const { return d->settings.contains(key); }
+
+QStringList SettingsPreferences::allKeys() const { return d->settings.allKeys(); }
+
+QVariant MemoryPreferences::value(const QString& key, const QVariant& fallback) const
+{
+    return values_.value(key, fallback);
+}
+
+void MemoryPreferences::setValue(const QString& key, const QVariant& value) { values_[key] = value; }
+
+void MemoryPreferences::remove(const QString& key) { values_.remove(key); }
+
+bool MemoryPreferences::contains(const QString& key) const { return values_.contains(key); }
+
+QStringList MemoryPreferences::allKeys() const { return values_.keys(); }

@@ -1,0 +1,59 @@
+// The user's settings: one store keyed exactly as the rest of the program
+// names its keys ("quillory.copySound", "treeSortBy", ...). Backed by QSettings
+// in the running program and by memory in tests.
+#pragma once
+
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+
+    virtual QVariant value(const QString& key, const QVariant& fallback = {}) const = 0;
+    virtual void setValue(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+    virtual bool contains(const QString& key) const = 0;
+    virtual QStringList allKeys() const = 0;
+
+    QString string(const QString& key, const QString& fallback = {}) const;
+    bool boolean(const QString& key, bool fallback = false) const;
+    qint64 integer(const QString& key, qint64 fallback = 0) const;
+    QStringList stringList(const QString& key) const;
+
+    // The process-wide store. Until set, it is the QSettings file of
+    // organisation and application "Quillory".
+    static Preferences& shared();
+    static void setShared(std::shared_ptr<Preferences> preferences);
+};
+
+// $XDG_CONFIG_HOME/Quillory/Quillory.conf
+class SettingsPreferences final : public Preferences {
+public:
+    SettingsPreferences();
+    ~SettingsPreferences() override;
+
+    QVariant value(const QString& key, const QVariant& fallback = {}) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    bool contains(const QString& key) const override;
+    QStringList allKeys() const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class MemoryPreferences final : public Preferences {
+public:
+    QVariant value(const QString& key, const QVariant& fallback = {}) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    bool contains(const QString& key) const override;
+    QStringList allKeys() const override;
+
+private:
+    QVariantMap values_;
+};

@@ -1,0 +1,61 @@
+#include "platform/Clipboard.h"
+#include "platform/Preferences.h"
+
+#include <gtest/gtest.h>
+
+TEST(PreferencesTest, SettingsFileKeepsDottedKeysAndTypes)
+{
+    {
+        SettingsPreferences prefs;
+        prefs.setValue(QStringLiteral("quillory.mcp.port"), 51703);
+        prefs.setValue(QStringLiteral("quillory.mcp.enabled"), true);
+        prefs.setValue(QStringLiteral("quillory.recentSnippetIDs"), QStringList{QStringLiteral("a")});
+    }
+    SettingsPreferences reread;
+    EXPECT_EQ(reread.integer(QStringLiteral("quillory.mcp.port")), 51703);
+    EXPECT_TRUE(reread.boolean(QStringLiteral("quillory.mcp.enabled")));
+    EXPECT_EQ(reread.stringList(QStringLiteral("quillory.recentSnippetIDs")),
+              QStringList{QStringLiteral("a")});
+    EXPECT_TRUE(reread.allKeys().contains(QStringLiteral("quillory.mcp.port")));
+    reread.remove(QStringLiteral("quillory.mcp.port"));
+    EXPECT_FALSE(reread.contains(QStringLiteral("quillory.mcp.port")));
+    EXPECT_EQ(reread.integer(QStringLiteral("quillory.mcp.port"), 7), 7);
+}
+
+TEST(PreferencesTest, TypedReadersFallBackOnOtherTypes)
+{
+    MemoryPreferences prefs;
+    prefs.setValue(QStringLiteral("s"), 12);
+    prefs.setValue(QStringLiteral("b"), QStringLiteral("maybe"));
+    EXPECT_EQ(prefs.string(QStringLiteral("s"), QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_TRUE(prefs.boolean(QStringLiteral("b"), true));
+    EXPECT_TRUE(prefs.stringList(QStringLiteral("missing")).isEmpty());
+}
+
+TEST(ClipboardTest, RtfIsReadAsPlainText)
+{
+    struct Case {
+        const char* rtf;
+        QString text;
+    };
+    const Case cases[] = {
+        {R"({\rtf1\ansi{\fonttbl\f0\fswiss Helvetica;}{\colortbl;\red255\green0\blue0;}\f0 Hello\par World})",
+         QStringLiteral("Hello\nWorld")},
+        {R"({\rtf1 caf\'e9 \{x\} back\\slash})", QStringLiteral("caf\u00e9 {x} back\\slash")},
+        {R"({\rtf1\uc1 snow\u9731?man})", QStringLiteral("snow\u2603man")},
+        {R"({\rtf1{\*\generator Foo;}a\tab b})", QStringLiteral("a\tb")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plainTextFromRtf(QByteArray(c.rtf)), c.text) << c.rtf;
+}
+
+TEST(ClipboardTest, TextPrefersPlainThenRtf)
+{
+    MemoryClipboard clipboard;
+    EXPECT_FALSE(clipboard.text().has_value());
+    clipboard.setContents({std::nullopt, std::nullopt, QByteArray(R"({\rtf1 rich})")});
+    EXPECT_EQ(clipboard.text(), QStringLiteral("rich"));
+    clipboard.setText(QStringLiteral("plain"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("plain"));
+    EXPECT_FALSE(clipboard.contents().rtf.has_value());
+}
