@@ -24,11 +24,11 @@ FillSheetBlock FillSheetBlock::options(int index, const VariableOptionGroup& gro
     return b;
 }
 
-FillSheetBlock FillSheetBlock::headingRow(const QString& title)
+FillSheetBlock FillSheetBlock::heading(const QString& title)
 {
     FillSheetBlock b;
     b.kind = Kind::heading;
-    b.heading = title;
+    b.title = title;
     return b;
 }
 
@@ -204,7 +204,7 @@ QList<PositionedBlock> positionedBlocks(const QString& text)
             !grouping.usedLabelStarts.contains(f.range.location) && below < lines.size() &&
             !text::trimmedWhitespace(lines.at(below)).isEmpty())
             blocks.append({f.range.location, f.lineNumber, f.lineNumber,
-                           FillSheetBlock::headingRow(f.token.name)});
+                           FillSheetBlock::heading(f.token.name)});
     }
 
     QSet<QString> seenKeys;

@@ -50,11 +50,11 @@ struct FillSheetBlock {
     QStringList keys;          // textFields: variable keys asked through text fields
     int index = -1;            // options: the group's position in VariableOptionScanner::groups
     VariableOptionGroup group; // options
-    QString heading;           // heading: a free-standing title row
+    QString title;             // heading: a free-standing title row
 
     static FillSheetBlock textFields(const QStringList& keys);
     static FillSheetBlock options(int index, const VariableOptionGroup& group);
-    static FillSheetBlock headingRow(const QString& title);
+    static FillSheetBlock heading(const QString& title);
 
     bool operator==(const FillSheetBlock&) const = default;
 };

@@ -34,7 +34,7 @@ std::vector<std::vector<std::string>> panelShapes(const QString& text)
             QString shape;
             switch (b.kind) {
             case FillSheetBlock::Kind::heading:
-                shape = "h:" + b.heading;
+                shape = "h:" + b.title;
                 break;
             case FillSheetBlock::Kind::textFields:
                 shape = "t:" + b.keys.join(",");
