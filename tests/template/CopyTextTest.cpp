@@ -1,3 +1,4 @@
+// The final copy text and the memo of fence removal.
 #include "TemplateTestPrinters.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"

@@ -1,3 +1,4 @@
+// System variables against a fixed clock, an in-memory clipboard and preferences.
 #include "template/SystemVariableExpander.h"
 #include "TemplateTestPrinters.h"
 #include "platform/Clipboard.h"
