@@ -3,9 +3,12 @@
 // tokens of the live text. Pure functions of the text.
 #pragma once
 
+#include "template/SystemVariableExpander.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <optional>
 #include <set>
@@ -45,5 +48,13 @@ bool containsVariableToken(const QString& text, const QString& label, const QStr
 QString applyCaseModifier(const QString& modifier, const QString& value);
 // Replaces each token whose key has a value; other tokens stay as written.
 QString substituteCustomValues(const QString& text, const QHash<QString, QString>& values);
+
+// The text to paste: copy segments with the typed values substituted, code
+// fences removed and system variables expanded in the live text, static text
+// as written. Without `values` nothing is substituted.
+ExpandedText resolvedCopyText(const QString& text, const QUuid& snippetID,
+                              const std::optional<QHash<QString, QString>>& values);
+// contentWithoutCodeFences, memoised per text and variant for the whole process.
+QString cachedPlainText(const QString& text, bool forCard);
 
 } // namespace StaticBlock

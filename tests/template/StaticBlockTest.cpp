@@ -1,3 +1,4 @@
+// Fenced blocks: copy and card segments, card text, descriptions and static lines.
 #include "template/StaticBlock.h"
 #include "TemplateTestPrinters.h"
 

@@ -1,7 +1,9 @@
 // Readable gtest output for the template engine's value types.
 #pragma once
 
+#include "template/Regex.h"
 #include "template/StaticBlock.h"
+#include "template/SystemVariableExpander.h"
 #include "template/TripleQuoteSegment.h"
 
 #include <QString>
@@ -11,6 +13,16 @@
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const TextRange& r, std::ostream* os)
+{
+    *os << '{' << r.location << ", " << r.length << '}';
+}
+
+inline void PrintTo(const SystemVariableAnimationToken& t, std::ostream* os)
+{
+    *os << '{' << t.inner.toStdString() << " -> " << t.expandedDisplay.toStdString() << '}';
 }
 
 namespace StaticBlock {

@@ -1,3 +1,4 @@
+// Code fences: one-line spans, parsed and finished segments, fence-free text.
 #include "template/TripleQuoteSegment.h"
 #include "TemplateTestPrinters.h"
 

@@ -1,3 +1,4 @@
+// Token bodies, input types, keys and labels, token search and custom-value substitution.
 #include "template/VariableToken.h"
 #include "TemplateTestPrinters.h"
 #include "template/StaticBlock.h"
