@@ -1,6 +1,7 @@
 // The editor's text commands on marked-up text: "⟨…⟩" is the selection and
 // "‸" the caret, before and after each command.
 #include "editor/EditorTextCommands.h"
+#include "EditorTestPrinters.h"
 
 #include <gtest/gtest.h>
 
