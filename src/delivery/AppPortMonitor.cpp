@@ -2,6 +2,8 @@
 // wait-and-open loop as single-shot timers on the main thread.
 #include "delivery/AppPortMonitor.h"
 
+#include "delivery/AppRunCommands.h"
+
 #include "platform/DesktopApps.h"
 #include "platform/Preferences.h"
 
@@ -80,6 +82,15 @@ AppPortMonitor& AppPortMonitor::shared()
     static AppPortMonitor* monitor =
         new AppPortMonitor(Preferences::shared(), DesktopApps::shared());
     return *monitor;
+}
+
+std::optional<int> AppPortMonitor::port(const Snippet& snippet) const
+{
+    if (!AppRunCommands::isAppCard(snippet))
+        return std::nullopt;
+    if (const auto it = startedOn_.constFind(snippet.id); it != startedOn_.constEnd())
+        return it.value();
+    return AppRunCommands::preferredPort(snippet);
 }
 
 void AppPortMonitor::setStartedPort(std::optional<int> port, const QUuid& snippetId)

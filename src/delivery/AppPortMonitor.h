@@ -17,6 +17,7 @@
 
 class DesktopApps;
 class Preferences;
+struct Snippet;
 
 class AppPortMonitor : public QObject {
     Q_OBJECT
@@ -42,6 +43,9 @@ public:
     const QSet<int>& running() const { return running_; }
     const QHash<QUuid, int>& startedOn() const { return startedOn_; }
     const QSet<int>& watched() const { return watched_; }
+
+    // An app card's port: the recorded start port, else its preferred port.
+    std::optional<int> port(const Snippet& snippet) const;
 
     // Records the port an app card was started on; nullopt removes the record.
     void setStartedPort(std::optional<int> port, const QUuid& snippetId);

@@ -1,6 +1,8 @@
 // The port-check scripts and the start and stop lines built around them.
 #include "delivery/AppRunCommands.h"
 
+#include "delivery/AppPortMonitor.h"
+
 #include "platform/UserAccount.h"
 #include "template/TextUtil.h"
 
@@ -125,6 +127,11 @@ QString quoted(const QString& text, Shell shell)
     return shell == Shell::Fish ? fishQuoted(text) : shellQuoted(text);
 }
 
+QMap<QString, QString> shellQuotedValues(const QMap<QString, QString>& values)
+{
+    return shellQuotedValues(values, loginShellKind());
+}
+
 QMap<QString, QString> shellQuotedValues(const QMap<QString, QString>& values, Shell shell)
 {
     QMap<QString, QString> out;
@@ -202,6 +209,85 @@ std::optional<QString> stopCommandLine(const QString& folder, std::optional<int>
                QStringLiteral(" && /bin/sh -c ") + quoted(stopScript, shell) +
                QStringLiteral(" quillory ") + QString::number(*port) + QStringLiteral(" && exit");
     return std::nullopt;
+}
+
+bool isAppCard(const Snippet& snippet)
+{
+    return snippet.launchTarget == LaunchTarget::terminal && snippet.appRun.has_value();
+}
+
+std::optional<int> preferredPort(const Snippet& snippet)
+{
+    const auto stored = [&]() -> std::optional<int> {
+        if (snippet.appRun && snippet.appRun->port && isValidPort(*snippet.appRun->port))
+            return static_cast<int>(*snippet.appRun->port);
+        return std::nullopt;
+    };
+    if (snippet.usesPortPlaceholder())
+        return stored();
+    if (const auto detected = detectedPort(snippet.content))
+        return detected;
+    return stored();
+}
+
+std::optional<QString> startCommand(const Snippet& snippet, const QString& startCommandText,
+                                    std::optional<int> alternativePort)
+{
+    return startCommand(snippet, startCommandText, alternativePort, loginShellKind());
+}
+
+std::optional<QString> startCommand(const Snippet& snippet, const QString& startCommandText,
+                                    std::optional<int> alternativePort, Shell shell)
+{
+    if (!isAppCard(snippet) || !snippet.isRunnableApp())
+        return std::nullopt;
+    const QString command = stripCodeFences(startCommandText);
+    if (command.isEmpty())
+        return std::nullopt;
+    const AppRun& run = *snippet.appRun;
+    if (snippet.usesPortPlaceholder() && run.port && isValidPort(*run.port))
+        return freePortStartLine(run.folder, static_cast<int>(*run.port), alternativePort, command,
+                                 shell);
+    return fixedPortStartLine(run.folder, preferredPort(snippet), command, shell);
+}
+
+std::optional<QString> stopCommand(const Snippet& snippet)
+{
+    return stopCommand(snippet, AppPortMonitor::shared().port(snippet), loginShellKind());
+}
+
+std::optional<QString> stopCommand(const Snippet& snippet, std::optional<int> port, Shell shell)
+{
+    if (!isAppCard(snippet) || !snippet.isRunnableApp())
+        return std::nullopt;
+    return stopCommandLine(snippet.appRun->folder, port, snippet.appRun->stopCommand, shell);
+}
+
+QString summary(const Snippet& snippet, const QString& startCommandText)
+{
+    if (!isAppCard(snippet))
+        return startCommandText;
+    const auto port = preferredPort(snippet);
+    QStringList out;
+    out << QStringLiteral("Folder:  ") + snippet.appRun->folder;
+    if (port) {
+        QString line = QStringLiteral("Port:    ") + QString::number(*port);
+        if (snippet.usesPortPlaceholder())
+            line += QStringLiteral(", or the next free one");
+        out << line;
+    }
+    QString start = startCommandText;
+    start.replace(QStringLiteral("\"$QY_PORT\""), QStringLiteral("{{port}}"));
+    out << QStringLiteral("Start:   ") + start;
+    const QString custom =
+        snippet.appRun->stopCommand ? text::trimmed(*snippet.appRun->stopCommand) : QString();
+    if (!custom.isEmpty())
+        out << QStringLiteral("Stop:    ") + custom;
+    else if (port)
+        out << QStringLiteral("Stop:    whatever this folder runs on the port");
+    else
+        out << QStringLiteral("Stop:    —");
+    return out.join(QLatin1Char('\n'));
 }
 
 } // namespace AppRunCommands

@@ -3,6 +3,9 @@
 // parses each word. Pure text functions; nothing here runs anything.
 #pragma once
 
+#include "library/PortDetection.h"
+#include "library/Snippet.h"
+
 #include <QMap>
 #include <QString>
 
@@ -34,9 +37,10 @@ QString shellQuoted(const QString& text);
 QString fishQuoted(const QString& text);
 QString quoted(const QString& text, Shell shell);
 
-// Every answer as one word of the shell that will parse the command.
-QMap<QString, QString> shellQuotedValues(const QMap<QString, QString>& values,
-                                         Shell shell = Shell::Posix);
+// Every answer as one word of the shell that will parse the command: the
+// login shell's, since under fish the command runs through "fish -c".
+QMap<QString, QString> shellQuotedValues(const QMap<QString, QString>& values);
+QMap<QString, QString> shellQuotedValues(const QMap<QString, QString>& values, Shell shell);
 
 // The folder as written after "cd": "~" and "~/" become "$HOME".
 QString shellFolder(const QString& folder, Shell shell = Shell::Posix);
@@ -56,5 +60,23 @@ QString fixedPortStartLine(const QString& folder, std::optional<int> port, const
 // stop script and " && exit"; else nothing.
 std::optional<QString> stopCommandLine(const QString& folder, std::optional<int> port,
                                        const std::optional<QString>& stopCommand, Shell shell);
+
+// A snippet launched to Terminal that carries app-run settings.
+bool isAppCard(const Snippet& snippet);
+// The port the card prefers: the one its command names, else its valid
+// AppRun port; with {{port}}, only the AppRun port.
+std::optional<int> preferredPort(const Snippet& snippet);
+
+// The full Start line for the rendered `startCommandText`, or nothing when
+// the card can't be started.
+std::optional<QString> startCommand(const Snippet& snippet, const QString& startCommandText,
+                                    std::optional<int> alternativePort);
+std::optional<QString> startCommand(const Snippet& snippet, const QString& startCommandText,
+                                    std::optional<int> alternativePort, Shell shell);
+// The full Stop line on the card's port (the recorded start port first).
+std::optional<QString> stopCommand(const Snippet& snippet);
+std::optional<QString> stopCommand(const Snippet& snippet, std::optional<int> port, Shell shell);
+// What the approval alert shows for Start and Stop.
+QString summary(const Snippet& snippet, const QString& startCommandText);
 
 } // namespace AppRunCommands

@@ -56,6 +56,11 @@ void InputSynth::setShared(std::shared_ptr<InputSynth> synth)
     sharedSlot() = std::move(synth);
 }
 
+bool X11InputSynth::isAvailable() const
+{
+    return TestDisplay().get() != nullptr;
+}
+
 bool X11InputSynth::sendShortcut(Shortcut shortcut)
 {
     TestDisplay display;

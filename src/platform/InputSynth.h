@@ -12,6 +12,10 @@ public:
 
     virtual ~InputSynth() = default;
 
+    // Whether synthetic input can reach other applications at all (an X11
+    // session with XTest; never under Wayland).
+    virtual bool isAvailable() const = 0;
+
     // Presses and releases the shortcut in the focused window. False when no
     // synthetic input can be sent.
     virtual bool sendShortcut(Shortcut shortcut) = 0;
@@ -25,6 +29,7 @@ public:
 // XTest through its own display connection per call, so any thread may use it.
 class X11InputSynth final : public InputSynth {
 public:
+    bool isAvailable() const override;
     bool sendShortcut(Shortcut shortcut) override;
     bool click(QPoint position) override;
 };

@@ -350,3 +350,63 @@ TEST(AppRunScripts, StopScriptSignalsGroupOnlyForItsOwnLeader)
         EXPECT_EQ(processAlive(group.pid()), !leaderInFolder);
     }
 }
+
+namespace {
+Snippet card(const char* content, const char* folder, std::optional<qint64> port,
+             std::optional<QString> stop = std::nullopt)
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = s(content);
+    snippet.launchTarget = LaunchTarget::terminal;
+    snippet.appRun = AppRun{s(folder), port, stop};
+    return snippet;
+}
+} // namespace
+
+TEST(AppRunCommandsSnippet, StartAndStopOfACard)
+{
+    const Snippet placeholder = card("npm run dev -- --port {{port}}", "~/shop", 5173);
+    const QString rendered = s(R"x(npm run dev -- --port "$QY_PORT")x");
+    EXPECT_EQ(startCommand(placeholder, rendered, 5174, Shell::Posix),
+              freePortStartLine(s("~/shop"), 5173, 5174, rendered, Shell::Posix));
+
+    const Snippet fixed = card("```sh\nvite --port 3000\n```", "/srv/app", 8080);
+    EXPECT_EQ(startCommand(fixed, fixed.content, std::nullopt, Shell::Fish),
+              fixedPortStartLine(s("/srv/app"), 3000, s("vite --port 3000"), Shell::Fish));
+
+    const Snippet stopOnly = card("npm start", "/srv/app", std::nullopt, s("docker compose down"));
+    EXPECT_EQ(startCommand(stopOnly, stopOnly.content, std::nullopt, Shell::Posix),
+              s("cd '/srv/app' && (\nnpm start\n)"));
+    EXPECT_EQ(stopCommand(stopOnly, std::nullopt, Shell::Posix),
+              s("cd '/srv/app' && (\ndocker compose down\n)"));
+
+    EXPECT_EQ(stopCommand(placeholder, 5174, Shell::Posix),
+              stopCommandLine(s("~/shop"), 5174, std::nullopt, Shell::Posix));
+
+    Snippet notApp = placeholder;
+    notApp.launchTarget = LaunchTarget::textEdit;
+    Snippet noFolder = placeholder;
+    noFolder.appRun->folder = s("  ");
+    for (const Snippet& snippet : {notApp, noFolder, card("npm start", "/a", std::nullopt)}) {
+        EXPECT_EQ(startCommand(snippet, snippet.content, std::nullopt, Shell::Posix), std::nullopt);
+        EXPECT_EQ(stopCommand(snippet, 3000, Shell::Posix), std::nullopt);
+    }
+    EXPECT_EQ(startCommand(placeholder, s("```\n```"), std::nullopt, Shell::Posix), std::nullopt);
+}
+
+TEST(AppRunCommandsSnippet, Summary)
+{
+    EXPECT_EQ(summary(card("npm run dev -- --port {{port}}", "~/shop", 3000),
+                      s(R"x(npm run dev -- --port "$QY_PORT")x")),
+              s("Folder:  ~/shop\nPort:    3000, or the next free one\n"
+                "Start:   npm run dev -- --port {{port}}\n"
+                "Stop:    whatever this folder runs on the port"));
+    EXPECT_EQ(summary(card("npm start", "/a", std::nullopt, s(" make stop \n")), s("npm start")),
+              s("Folder:  /a\nStart:   npm start\nStop:    make stop"));
+    EXPECT_EQ(summary(card("npm start", "/a", std::nullopt), s("npm start")),
+              s("Folder:  /a\nStart:   npm start\nStop:    —"));
+    Snippet plain = card("echo hi", "/a", 1);
+    plain.appRun.reset();
+    EXPECT_EQ(summary(plain, s("echo \"$QY_PORT\"")), s("echo \"$QY_PORT\""));
+}

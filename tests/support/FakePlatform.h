@@ -27,6 +27,8 @@ public:
     {
         QMutexLocker lock(&mutex);
         launched << path;
+        if (!launchError && windowOnLaunch)
+            windowList << *windowOnLaunch;
         return launchError;
     }
     QList<AppWindow> windows() const override
@@ -64,6 +66,7 @@ public:
     mutable QMutex mutex;
     QMap<QString, QString> installed; // desktop id -> path
     std::optional<QString> launchError;
+    std::optional<AppWindow> windowOnLaunch;
     QList<AppWindow> windowList;
     std::optional<AppWindow> active;
     bool activationWorks = true;
@@ -74,6 +77,7 @@ public:
 
 class FakeInputSynth final : public InputSynth {
 public:
+    bool isAvailable() const override { return available; }
     bool sendShortcut(Shortcut shortcut) override
     {
         QMutexLocker lock(&mutex);
@@ -88,6 +92,7 @@ public:
     }
 
     QMutex mutex;
+    bool available = true;
     bool works = true;
     std::vector<Shortcut> shortcuts;
     std::vector<QPoint> clicks;
