@@ -3,6 +3,8 @@
 #include "agent/MCPLibraryWrite.h"
 #include "agent/MCPToolArguments.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace MCPLibraryWrite;

@@ -3,6 +3,8 @@
 #include "agent/MCPToolHandlers.h"
 #include "library/AppData.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace MCPToolHandlers;

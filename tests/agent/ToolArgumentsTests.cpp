@@ -2,6 +2,8 @@
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace MCPToolHandlers;
