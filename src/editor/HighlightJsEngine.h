@@ -1,0 +1,32 @@
+// highlight.js, built into the program's resources, running in a
+// JavaScriptCore context. Not thread-safe: one engine belongs to one thread
+// (the shared highlighter's worker). Code and language reach the script only
+// as call arguments, never as script text.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class HighlightJsEngine {
+public:
+    // Segments longer than this (UTF-16 units) are not coloured.
+    static constexpr qsizetype maxCodeLength = 64 * 1024;
+
+    HighlightJsEngine();
+    ~HighlightJsEngine();
+    HighlightJsEngine(const HighlightJsEngine&) = delete;
+    HighlightJsEngine& operator=(const HighlightJsEngine&) = delete;
+
+    // False when the script could not be loaded; every call then fails.
+    bool isReady() const;
+    // highlight.js's HTML for `code` in `language` (its own language names and
+    // aliases), or nothing for an unknown language, a too long code, an
+    // exception, or a result that is not a string.
+    std::optional<QString> highlightHtml(const QString& code, const QString& language);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,110 @@
+// Coloured snippet text as the previews and the highlighter pass it around:
+// a QString and a list of contiguous style runs covering it, in UTF-16
+// offsets. It is a plain value (no QFont, no QTextDocument), so it can be
+// built on the highlighter thread, cached and stored on disk; the drawing code
+// turns it into QTextLayout format ranges or a QTextDocument on the GUI thread.
+#pragma once
+
+#include "editor/DisplayColor.h"
+#include "template/Regex.h"
+
+#include <QList>
+#include <QString>
+#include <QTextLayout>
+
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+
+struct FontStyle {
+    bool monospaced = false;
+    double pointSize = 14; // a run without a font counts as the 14-point system font
+    bool bold = false;
+    bool italic = false;
+
+    bool operator==(const FontStyle&) const = default;
+};
+
+struct TextStyle {
+    FontStyle font;
+    std::optional<DisplayColor> foreground;
+    std::optional<DisplayColor> background;
+    // Text outside code fences: the palette leaves it alone, the prose grey
+    // colours exactly these runs.
+    bool isProse = false;
+    bool underline = false;
+    bool strikethrough = false;
+    // The run is the one-character stand-in of a horizontal rule.
+    bool horizontalRule = false;
+
+    bool operator==(const TextStyle&) const = default;
+};
+
+class StyledText {
+public:
+    struct Run {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        TextStyle style;
+        qsizetype end() const { return start + length; }
+        bool operator==(const Run&) const = default;
+    };
+
+    StyledText() = default;
+    StyledText(const QString& text, const TextStyle& style);
+
+    const QString& text() const { return text_; }
+    qsizetype length() const { return text_.size(); }
+    bool isEmpty() const { return text_.isEmpty(); }
+    // Maximal runs of equal style, in order, covering the whole text.
+    const std::vector<Run>& runs() const { return runs_; }
+
+    // Whole-text paragraph settings (extra space between lines, fixed line height).
+    std::optional<double> lineSpacing;
+    std::optional<double> lineHeight;
+
+    void append(const QString& text, const TextStyle& style);
+    void append(const StyledText& other);
+
+    // The style at `position`, clamped into the text; a default style for empty text.
+    TextStyle styleAt(qsizetype position) const;
+    // The run holding `position` (clamped), with its full extent.
+    Run runAt(qsizetype position) const;
+
+    // Calls `change` on the style of every piece of `range` (clipped to the text).
+    template <class Fn> void modify(TextRange range, Fn change)
+    {
+        if (!clip(range))
+            return;
+        splitAt(range.location);
+        splitAt(range.end());
+        for (Run& run : runs_) {
+            if (run.start >= range.location && run.end() <= range.end())
+                change(run.style);
+        }
+        coalesce();
+    }
+    void setForeground(TextRange range, const DisplayColor& color);
+    // Replaces `range` with `replacement` in one style; the range is clipped.
+    void replace(TextRange range, const QString& replacement, const TextStyle& style);
+    void replace(TextRange range, const StyledText& replacement);
+
+    // For QTextLayout / QTextDocument, built on the GUI thread.
+    QList<QTextLayout::FormatRange> formatRanges() const;
+    // Fills `document` with this text and its formats (replacing what it had).
+    void fill(QTextDocument* document) const;
+
+    bool operator==(const StyledText&) const = default;
+
+private:
+    bool clip(TextRange& range) const;
+    void splitAt(qsizetype position);
+    void coalesce();
+
+    QString text_;
+    std::vector<Run> runs_;
+};
+
+// The Qt character format of one style (font family "monospace" for fixed pitch).
+QTextCharFormat charFormat(const TextStyle& style);

@@ -1,0 +1,83 @@
+// The colouring steps every coloured view of a snippet shares: prose and
+// fenced code segments (code by highlight.js through a `CodeColorer`, shell
+// code by the program's own rules), the `{{ }}` token colours and font, the
+// finishing passes that prepare a result for the palette, and prose marking.
+// Pure functions: the colour scheme and strengths are arguments of each call,
+// so concurrent calls never share state. Safe on any thread.
+//
+// The editor's live colouring runs `highlightSegments` + `finish` on its own
+// segments; the previews go through SharedHighlighter::highlightedText.
+#pragma once
+
+#include "editor/HighlightTheme.h"
+#include "editor/StyledText.h"
+#include "platform/Appearance.h"
+#include "template/TripleQuoteSegment.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace SyntaxColoring {
+
+// Colours `code` in a highlight.js `language` for `scheme`; nothing when the
+// language is unknown or the highlighter failed.
+using CodeColorer = std::function<std::optional<HighlightTheme::Result>(
+    const QString& code, const QString& language, ColorScheme scheme)>;
+
+struct TokenColorRun {
+    qsizetype location = 0;
+    qsizetype length = 0;
+    DisplayColor color;
+    bool operator==(const TokenColorRun&) const = default;
+};
+
+// Token colours of a scheme.
+struct TokenColors {
+    DisplayColor braces, systemName, otherName, type, modifiers;
+};
+TokenColors tokenColors(ColorScheme scheme);
+
+// Shell colours of a scheme: command word, arguments and operators, comment.
+struct ShellColors {
+    DisplayColor command, argument, comment;
+};
+ShellColors shellColors(ColorScheme scheme);
+
+// Fonts: prose proportional (or monospaced), code monospaced at
+// max(fontSize + codeFontDelta, 1), tokens monospaced 15 points.
+constexpr double tokenFontSize = 15;
+
+bool isShellLanguage(const QString& lowerCasedLanguage);
+bool isPlainLanguage(const QString& lowerCasedLanguage);
+
+// Prose in `proseColor` marked isProse, code in the code font coloured by
+// language. `colorer` may be empty (no highlight.js colouring).
+StyledText highlightSegments(const QList<TripleQuoteSegment>& segments, ColorScheme scheme,
+                             double fontSize, double codeFontDelta, bool proportionalProse,
+                             const DisplayColor& proseColor, const CodeColorer& colorer);
+
+// Command words, arguments/operators and comment lines of shell code in `range`.
+void colorShellCommands(StyledText& text, TextRange range, ColorScheme scheme);
+
+// Complete tokens first (braces, name, type, modifiers each), then unclosed ones.
+std::vector<TokenColorRun> variableTokenRuns(const QString& text, ColorScheme scheme);
+void applyTokenRuns(const std::vector<TokenColorRun>& runs, StyledText& text);
+void applyTokenFont(StyledText& text);
+void unmarkProseInTokens(StyledText& text);
+// Trimmed; the part before a "(" when there is one.
+QString tokenNameKey(const QString& name);
+
+// The finishing passes in order: bright colours greyed (not dark), token
+// colours, token font, prose unmarked inside tokens, Atom One Light's text
+// colour turned into the palette's default-text source (light).
+void finish(StyledText& text, ColorScheme scheme);
+
+// Marks the prose of a stored rendering of `text` again (the mark is not
+// stored), then unmarks it inside tokens.
+void markProseRanges(StyledText& rendering, const QString& text);
+
+} // namespace SyntaxColoring

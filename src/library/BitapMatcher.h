@@ -1,0 +1,70 @@
+// Approximate string matching for the snippet search: a Bitap (shift-or with
+// errors) matcher that scores how well a short pattern occurs in a text,
+// counting edit errors and how far the match lies from an expected location.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class BitapMatcher {
+public:
+    struct Options {
+        // Where in the text a match is expected to start (a UTF-16 index).
+        qsizetype location = 0;
+        // How many characters away from `location` a match may lie before its
+        // distance alone costs a whole point of score. 0: only `location` itself
+        // is free; any other place costs 1.
+        int distance = 100;
+        // Matches scoring above this (0 perfect .. 1) are not reported.
+        double threshold = 0.6;
+        // Longer patterns are matched in pieces of at most this length; never
+        // more than the 64 bits of the state word.
+        int maxPatternLength = 32;
+        bool caseSensitive = false;
+    };
+
+    // A prepared query: one or more pieces, each short enough for one state word.
+    class Pattern {
+    public:
+        qsizetype length() const { return length_; }
+
+    private:
+        friend class BitapMatcher;
+        struct Chunk {
+            qsizetype offset = 0; // where the piece starts in the whole pattern
+            int length = 0;
+            std::array<std::uint64_t, 256> latinMasks{};
+            std::vector<std::pair<char16_t, std::uint64_t>> otherMasks;
+
+            std::uint64_t maskFor(char16_t c) const;
+        };
+        std::vector<Chunk> chunks_;
+        qsizetype length_ = 0;
+    };
+
+    BitapMatcher() : BitapMatcher(Options{}) {}
+    explicit BitapMatcher(Options options);
+
+    const Options& options() const { return options_; }
+
+    // Nothing for an empty query.
+    std::optional<Pattern> makePattern(const QString& query) const;
+
+    // The best score over every alignment of the pattern in `text`, or nothing
+    // when no alignment scores within the threshold. A pattern cut into pieces
+    // scores the length-weighted mean of its pieces, each expected at its own
+    // offset from `location`, and matches only when every piece does.
+    std::optional<double> match(const Pattern& pattern, QStringView text) const;
+
+private:
+    std::optional<double> matchChunk(const Pattern::Chunk& chunk, QStringView text) const;
+    char16_t fold(char16_t c) const;
+
+    Options options_;
+};

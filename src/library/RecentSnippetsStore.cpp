@@ -1,0 +1,56 @@
+#include "library/RecentSnippetsStore.h"
+
+#include "platform/Preferences.h"
+
+#include <optional>
+
+namespace {
+
+// Only the hyphenated 36-character form counts; QUuid alone would also take
+// braces and report a parse failure as the nil identifier.
+std::optional<QUuid> parseIdentifier(const QString& text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return id;
+}
+
+} // namespace
+
+RecentSnippetsStore::RecentSnippetsStore(Preferences* preferences, QObject* parent)
+    : QObject(parent), preferences_(preferences)
+{
+    for (const QString& text : this->preferences().stringList(defaultsKey)) {
+        if (const auto id = parseIdentifier(text))
+            recentIDs_.append(*id);
+    }
+}
+
+RecentSnippetsStore& RecentSnippetsStore::shared()
+{
+    static RecentSnippetsStore* store = new RecentSnippetsStore();
+    return *store;
+}
+
+Preferences& RecentSnippetsStore::preferences() const
+{
+    return preferences_ ? *preferences_ : Preferences::shared();
+}
+
+void RecentSnippetsStore::record(const QUuid& id)
+{
+    recentIDs_.removeAll(id);
+    recentIDs_.prepend(id);
+    if (recentIDs_.size() > capacity)
+        recentIDs_.resize(capacity);
+
+    QStringList stored;
+    stored.reserve(recentIDs_.size());
+    for (const QUuid& recent : recentIDs_)
+        stored.append(recent.toString(QUuid::WithoutBraces).toUpper());
+    preferences().setValue(defaultsKey, stored);
+    emit recentIDsChanged();
+}

@@ -1,0 +1,39 @@
+// The snippets the user copied last, newest first: identifiers kept in the
+// preferences and turned back into snapshot snippets on request.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+class Preferences;
+
+class RecentSnippetsStore : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString defaultsKey = QStringLiteral("quillory.recentSnippetIDs");
+    static constexpr qsizetype capacity = 20;
+
+    // Reads the stored list once. Without `preferences` the store reads and
+    // writes the process-wide preferences.
+    explicit RecentSnippetsStore(Preferences* preferences = nullptr, QObject* parent = nullptr);
+
+    // The process-wide store, created on first use.
+    static RecentSnippetsStore& shared();
+
+    const QList<QUuid>& recentIDs() const { return recentIDs_; }
+
+    // Moves `id` to the front (the list keeps at most `capacity` entries),
+    // notifies and writes the list back, even when nothing moved.
+    void record(const QUuid& id);
+
+signals:
+    void recentIDsChanged();
+
+private:
+    Preferences& preferences() const;
+
+    Preferences* preferences_;
+    QList<QUuid> recentIDs_;
+};

@@ -1,0 +1,37 @@
+// One snippet: a template text with its declared custom variables, an optional
+// launch target and app-run settings. Compared by value.
+#pragma once
+
+#include "library/AppRun.h"
+#include "library/CustomVariable.h"
+#include "library/LaunchTarget.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+struct Snippet {
+    QUuid id;
+    QString content;
+    QList<CustomVariable> customVariables; // in order of first use
+    QString description;
+    std::optional<LaunchTarget> launchTarget;
+    std::optional<AppRun> appRun;
+    // Written by an agent, or restored with a launch target, and not yet
+    // marked reviewed by the user.
+    bool needsReview = false;
+
+    bool operator==(const Snippet&) const = default;
+
+    // Rebuilds customVariables from the tokens of content: existing variables
+    // keep their order and labels, new ones follow in order of first use.
+    void syncCustomVariables();
+    // Declares the variable named `rawKey` with `type`, or retypes it.
+    void setInputType(VariableInputType type, const QString& rawKey);
+    // content holds a {{port}} token (any spacing, any capitals).
+    bool usesPortPlaceholder() const;
+    // An app card with enough settings to be started.
+    bool isRunnableApp() const;
+};

@@ -1,0 +1,22 @@
+// Light or dark: the colour scheme the program draws in. Qt 6.4 has no
+// colour-scheme API, so the scheme is read from the application palette (a
+// dark window background means dark). Tests and screenshots can force one.
+#pragma once
+
+#include <optional>
+
+class QPalette;
+
+enum class ColorScheme { Light, Dark };
+
+namespace Appearance {
+
+// The scheme of the running application: the forced one when set, else the
+// one the application palette shows.
+ColorScheme current();
+// Dark when the palette's window colour is darker than its window text.
+ColorScheme fromPalette(const QPalette& palette);
+// Forces `current()` to answer `scheme`; nullopt goes back to the palette.
+void setOverride(std::optional<ColorScheme> scheme);
+
+} // namespace Appearance

@@ -1,0 +1,256 @@
+// Scanning, grouping and the fill form's blocks and panels.
+#include "template/VariableOptionScanner.h"
+
+#include "template/StaticBlock.h"
+#include "template/TextUtil.h"
+
+#include <algorithm>
+#include <vector>
+
+FillSheetBlock FillSheetBlock::textFields(const QStringList& keys)
+{
+    FillSheetBlock b;
+    b.kind = Kind::textFields;
+    b.keys = keys;
+    return b;
+}
+
+FillSheetBlock FillSheetBlock::options(int index, const VariableOptionGroup& group)
+{
+    FillSheetBlock b;
+    b.kind = Kind::options;
+    b.index = index;
+    b.group = group;
+    return b;
+}
+
+FillSheetBlock FillSheetBlock::heading(const QString& title)
+{
+    FillSheetBlock b;
+    b.kind = Kind::heading;
+    b.title = title;
+    return b;
+}
+
+bool containsNonWhitespace(QStringView string)
+{
+    return std::any_of(string.begin(), string.end(),
+                       [](QChar c) { return !text::isWhitespaceOrNewline(c); });
+}
+
+namespace VariableOptionScanner {
+
+namespace {
+
+const Regex& tokenPattern()
+{
+    static const Regex pattern(QStringLiteral("\\{\\{([\\s\\S]*?)\\}\\}"));
+    return pattern;
+}
+
+bool isLabel(const Found& found)
+{
+    return found.token.inputType == VariableInputType::label;
+}
+
+QStringView between(const QString& text, qsizetype from, qsizetype to)
+{
+    return QStringView(text).mid(from, std::max<qsizetype>(0, to - from));
+}
+
+// The previous token touches the next one when only whitespace separates them
+// and no blank line lies between their lines.
+bool touches(const Found& previous, const Found& next, const QString& text,
+             const QStringList& lines)
+{
+    return !containsNonWhitespace(between(text, previous.range.end(), next.range.location)) &&
+           !hasBlankLineBetween(previous.lineNumber, next.lineNumber, lines);
+}
+
+} // namespace
+
+bool isChoiceType(std::optional<VariableInputType> type)
+{
+    return type == VariableInputType::radio || type == VariableInputType::select ||
+           type == VariableInputType::checkbox || type == VariableInputType::toggle;
+}
+
+QStringList scanLines(const QString& text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+}
+
+QList<Found> scan(const QString& text)
+{
+    const Regex& pattern = tokenPattern();
+    if (!pattern.isValid())
+        return {};
+
+    // One entry per UTF-16 unit plus one, so every line lookup is a table read.
+    std::vector<int> lineOf(static_cast<size_t>(text.size()) + 1);
+    int line = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        lineOf[static_cast<size_t>(i)] = line;
+        if (i < text.size() && text.at(i) == u'\n')
+            ++line;
+    }
+    const std::set<int> staticLines = StaticBlock::staticLineIndexes(text);
+
+    QList<Found> founds;
+    for (const Regex::Match& match : pattern.matches(text)) {
+        const TextRange range = match.range();
+        const int firstLine = lineOf[static_cast<size_t>(range.location)];
+        if (staticLines.count(firstLine))
+            continue;
+
+        const QString matched = text.mid(range.location, range.length);
+        const TextRange lines = text::lineRange(text, range);
+        const QString rest = text.mid(lines.location, lines.length).remove(matched);
+        const int lastLine = lineOf[static_cast<size_t>(range.end() - 1)];
+
+        Found found;
+        found.range = range;
+        found.token = VariableToken::parse(match.captured(text, 1));
+        found.lineNumber = firstLine;
+        found.isAloneOnItsLine = text::isBlank(rest) && firstLine == lastLine;
+        founds.append(found);
+    }
+    return founds;
+}
+
+bool hasChoices(const QString& text)
+{
+    const QList<Found> founds = scan(text);
+    return std::any_of(founds.begin(), founds.end(),
+                       [](const Found& f) { return isChoiceType(f.token.inputType); });
+}
+
+bool hasBlankLineBetween(int fromLine, int toLine, const QStringList& lines)
+{
+    if (fromLine + 1 >= toLine)
+        return false;
+    for (int i = fromLine + 1; i < toLine && i < lines.size(); ++i) {
+        if (text::trimmedWhitespace(lines.at(i)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+std::optional<Found> precedingLabel(const Found& found, const QList<Found>& founds,
+                                    const QString& text)
+{
+    const Found* candidate = nullptr;
+    for (const Found& f : founds) {
+        if (f.range.end() <= found.range.location)
+            candidate = &f;
+        else
+            break;
+    }
+    if (!candidate || !isLabel(*candidate) || !touches(*candidate, found, text, scanLines(text)))
+        return std::nullopt;
+    return *candidate;
+}
+
+Grouping groups(const QList<Found>& founds, const QString& text)
+{
+    const QStringList lines = scanLines(text);
+    Grouping result;
+    qsizetype i = 0;
+    while (i < founds.size()) {
+        const Found& first = founds.at(i);
+        if (!isChoiceType(first.token.inputType)) {
+            ++i;
+            continue;
+        }
+        const VariableInputType type = *first.token.inputType;
+        qsizetype next = i + 1;
+        while (next < founds.size() && founds.at(next).token.inputType == type &&
+               touches(founds.at(next - 1), founds.at(next), text, lines))
+            ++next;
+
+        VariableOptionGroup group;
+        group.type = type;
+        for (qsizetype k = i; k < next; ++k) {
+            const VariableToken& token = founds.at(k).token;
+            group.options.append(
+                {founds.at(k).range, token.name, token.copyText.value_or(token.name)});
+        }
+        group.startLine = first.lineNumber;
+        group.endLine = founds.at(next - 1).lineNumber;
+        if (const std::optional<Found> label = precedingLabel(first, founds, text)) {
+            group.label = label->token.name;
+            result.usedLabelStarts.insert(label->range.location);
+            if (const std::optional<Found> heading = precedingLabel(*label, founds, text)) {
+                group.heading = heading->token.name;
+                result.usedLabelStarts.insert(heading->range.location);
+            }
+        }
+        result.groups.append(group);
+        i = next;
+    }
+    return result;
+}
+
+QList<PositionedBlock> positionedBlocks(const QString& text)
+{
+    const QList<Found> founds = scan(text);
+    const Grouping grouping = groups(founds, text);
+    const QStringList lines = scanLines(text);
+
+    QList<PositionedBlock> blocks;
+    for (const Found& f : founds) {
+        const int below = f.lineNumber + 1;
+        if (isLabel(f) && f.isAloneOnItsLine &&
+            !grouping.usedLabelStarts.contains(f.range.location) && below < lines.size() &&
+            !text::trimmedWhitespace(lines.at(below)).isEmpty())
+            blocks.append({f.range.location, f.lineNumber, f.lineNumber,
+                           FillSheetBlock::heading(f.token.name)});
+    }
+
+    QSet<QString> seenKeys;
+    for (const Found& f : founds) {
+        const std::optional<VariableInputType> type = f.token.inputType;
+        if (type && type != VariableInputType::text && type != VariableInputType::textarea)
+            continue;
+        const QString key = normalizeVariableKey(f.token.name);
+        if (seenKeys.contains(key))
+            continue;
+        seenKeys.insert(key);
+        blocks.append(
+            {f.range.location, f.lineNumber, f.lineNumber, FillSheetBlock::textFields({key})});
+    }
+
+    for (qsizetype i = 0; i < grouping.groups.size(); ++i) {
+        const VariableOptionGroup& g = grouping.groups.at(i);
+        if (g.options.isEmpty())
+            continue;
+        blocks.append({g.options.first().range.location, g.startLine, g.endLine,
+                       FillSheetBlock::options(static_cast<int>(i), g)});
+    }
+    return blocks;
+}
+
+QList<QList<FillSheetBlock>> fillSheetBlocks(const QString& text)
+{
+    const QStringList lines = scanLines(text);
+    QList<PositionedBlock> blocks = positionedBlocks(text);
+    std::stable_sort(
+        blocks.begin(), blocks.end(),
+        [](const PositionedBlock& a, const PositionedBlock& b) { return a.start < b.start; });
+
+    QList<QList<FillSheetBlock>> panels;
+    QList<FillSheetBlock> current;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (i > 0 && hasBlankLineBetween(blocks.at(i - 1).endLine, blocks.at(i).startLine, lines) &&
+            !current.isEmpty()) {
+            panels.append(current);
+            current.clear();
+        }
+        current.append(blocks.at(i).block);
+    }
+    if (!current.isEmpty())
+        panels.append(current);
+    return panels;
+}
+
+} // namespace VariableOptionScanner

@@ -1,0 +1,204 @@
+#include "library/BitapMatcher.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+BitapMatcher::Options searchOptions()
+{
+    BitapMatcher::Options options;
+    options.location = 0;
+    options.distance = 100;
+    options.threshold = 0.4;
+    options.maxPatternLength = 32;
+    options.caseSensitive = false;
+    return options;
+}
+
+std::optional<double> score(const BitapMatcher& matcher, const QString& pattern,
+                            const QString& text)
+{
+    const auto prepared = matcher.makePattern(pattern);
+    if (!prepared)
+        return std::nullopt;
+    return matcher.match(*prepared, text);
+}
+
+} // namespace
+
+TEST(BitapMatcherTest, ScoresErrorsAndDistanceAgainstTheThreshold)
+{
+    const BitapMatcher matcher(searchOptions());
+    struct Case {
+        QString pattern;
+        QString text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"hello", "hello world", 0.0},
+        {"HeLLo", "hello world", 0.0},     // case-insensitive
+        {"world", "hello world", 0.06},    // exact, six characters from the start
+        {"hxllo", "hello", 0.2},           // one substitution in five
+        {"abcd", "abc", 0.25},             // one missing character
+        {"abcde", "abxye", 0.4},           // two errors in five: on the threshold
+        {"abcde", "_abxye", std::nullopt}, // the same one place later: 0.41
+        {"abcde", "axyze", std::nullopt},  // three errors in five
+        {"abc", "abx abc", 0.04},          // the best alignment, not the first one
+        {"zzz", "", std::nullopt},
+        {"abc", QString(40, u'x') + "abc", 0.4},
+        {"abc", QString(41, u'x') + "abc", std::nullopt},
+        {"q", "abcdef", std::nullopt}, // one character, never in the text
+    };
+    for (const Case& c : cases) {
+        const auto result = score(matcher, c.pattern, c.text);
+        const std::string label = (c.pattern + " in " + c.text).toStdString();
+        ASSERT_EQ(result.has_value(), c.expected.has_value()) << label;
+        if (c.expected) {
+            EXPECT_NEAR(*result, *c.expected, 1e-9) << label;
+        }
+    }
+}
+
+TEST(BitapMatcherTest, EmptyQueryGivesNoPattern)
+{
+    const BitapMatcher matcher(searchOptions());
+    EXPECT_FALSE(matcher.makePattern(QString()).has_value());
+    EXPECT_FALSE(matcher.makePattern(QStringLiteral("")).has_value());
+}
+
+TEST(BitapMatcherTest, FoldsCaseBeyondAscii)
+{
+    const BitapMatcher matcher(searchOptions());
+    EXPECT_EQ(score(matcher, QStringLiteral("ÄRGER Über"), QStringLiteral("ärger über alles")),
+              0.0);
+    EXPECT_EQ(score(matcher, QStringLiteral("ПРИВЕТ"), QStringLiteral("привет мир")), 0.0);
+
+    BitapMatcher::Options options = searchOptions();
+    options.caseSensitive = true;
+    const BitapMatcher sensitive(options);
+    EXPECT_NEAR(*score(sensitive, QStringLiteral("Hello"), QStringLiteral("hello")), 0.2, 1e-9);
+}
+
+TEST(BitapMatcherTest, ExpectedLocationAndDistanceSettings)
+{
+    BitapMatcher::Options options = searchOptions();
+    options.location = 10;
+    const BitapMatcher nearTen(options);
+    const QString text = QStringLiteral("abc-------abc");
+    // Both occurrences are exact; the one at the expected location wins.
+    EXPECT_NEAR(*score(nearTen, QStringLiteral("abc"), text), 0.0, 1e-9);
+
+    options.location = 0;
+    options.distance = 0;
+    const BitapMatcher onlyAtLocation(options);
+    EXPECT_EQ(score(onlyAtLocation, QStringLiteral("abc"), QStringLiteral("abc")), 0.0);
+    EXPECT_FALSE(
+        score(onlyAtLocation, QStringLiteral("abc"), QStringLiteral("xxxabc")).has_value());
+
+    options.distance = 1000;
+    const BitapMatcher far(options);
+    EXPECT_NEAR(*score(far, QStringLiteral("abc"), QString(200, u'x') + QStringLiteral("abc")), 0.2,
+                1e-9);
+}
+
+TEST(BitapMatcherTest, PatternsLongerThanTheLimitMatchInPieces)
+{
+    const BitapMatcher matcher(searchOptions());
+    const QString sentence =
+        QStringLiteral("the quick brown fox jumps over the lazy dog and keeps running far away");
+    // 40 characters: two pieces of 20, each found exactly where it is expected.
+    const QString forty = sentence.left(40);
+    EXPECT_EQ(score(matcher, forty, sentence), 0.0);
+
+    // One wrong character in the second piece costs 1/20 of that piece, half weighted.
+    QString typo = forty;
+    typo[30] = u'#';
+    EXPECT_NEAR(*score(matcher, typo, sentence), 0.5 * (1.0 / 20), 1e-9);
+
+    // A piece that matches nowhere fails the whole pattern.
+    QString broken = forty;
+    for (int i = 25; i < 40; ++i)
+        broken[i] = u'#';
+    EXPECT_FALSE(score(matcher, broken, sentence).has_value());
+
+    // Far longer than a 64-bit word, and a limit asked above the word size.
+    const QString longText = sentence.repeated(5);
+    EXPECT_EQ(score(matcher, longText, longText), 0.0);
+    BitapMatcher::Options options = searchOptions();
+    options.maxPatternLength = 500;
+    const BitapMatcher wide(options);
+    EXPECT_EQ(score(wide, longText, longText), 0.0);
+    EXPECT_FALSE(score(wide, longText, QStringLiteral("short")).has_value());
+}
+
+TEST(BitapMatcherTest, ScoreStaysWithinZeroAndTheThreshold)
+{
+    const BitapMatcher matcher(searchOptions());
+    const QString text = QStringLiteral("copy the deployment checklist to the clipboard");
+    for (const QString& query :
+         {QStringLiteral("deploy"), QStringLiteral("dploy"), QStringLiteral("clipbord"),
+          QStringLiteral("checklist"), QStringLiteral("c"), QStringLiteral("the clip")}) {
+        const auto result = score(matcher, query, text);
+        if (!result)
+            continue;
+        EXPECT_GE(*result, 0.0) << query.toStdString();
+        EXPECT_LE(*result, 0.4) << query.toStdString();
+    }
+}
+
+// Independent oracle: the fewest edits that turn the pattern into some text
+// stretch ending at each position (Sellers' dynamic programme), scored the way
+// the matcher promises.
+TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
+{
+    BitapMatcher::Options options = searchOptions();
+    options.distance = 10;
+    options.location = 3;
+    options.threshold = 0.5;
+    const BitapMatcher matcher(options);
+
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % std::uint32_t(bound));
+    };
+    auto randomText = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s.append(QChar(u'a' + next(3)));
+        return s;
+    };
+
+    for (int round = 0; round < 2000; ++round) {
+        const QString pattern = randomText(1 + next(8));
+        const QString text = randomText(next(25));
+        const int m = int(pattern.size());
+        std::vector<int> column(m + 1);
+        for (int i = 0; i <= m; ++i)
+            column[i] = i;
+        std::optional<double> expected;
+        const int maxErrors = std::min(int(std::floor(options.threshold * m + 1e-9)), m - 1);
+        for (qsizetype j = 0; j < text.size(); ++j) {
+            int diagonal = column[0];
+            column[0] = 0;
+            for (int i = 1; i <= m; ++i) {
+                const int above = column[i];
+                column[i] = std::min(
+                    {above + 1, column[i - 1] + 1, diagonal + (pattern[i - 1] == text[j] ? 0 : 1)});
+                diagonal = above;
+            }
+            if (column[m] > maxErrors)
+                continue;
+            const qsizetype start = std::max<qsizetype>(0, j - m + 1);
+            const double s = double(column[m]) / m + double(std::abs(start - 3)) / 10;
+            if (s <= options.threshold + 1e-9 && (!expected || s < *expected))
+                expected = s;
+        }
+        const auto actual = score(matcher, pattern, text);
+        const std::string label = (pattern + " in " + text).toStdString();
+        ASSERT_EQ(actual.has_value(), expected.has_value()) << label;
+        if (expected) {
+            EXPECT_NEAR(*actual, *expected, 1e-9) << label;
+        }
+    }
+}

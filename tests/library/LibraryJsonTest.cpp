@@ -1,0 +1,403 @@
+#include "library/LibraryJson.h"
+#include "library/JsonWriter.h"
+#include "library/LibraryDate.h"
+#include "library/SnippetDragPayload.h"
+
+#include "LibraryTestPrinters.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString listID = QStringLiteral("11111111-1111-1111-1111-111111111111");
+const QString snippetID = QStringLiteral("22222222-2222-2222-2222-222222222222");
+
+QByteArray libraryWithList(const QString& listJson)
+{
+    return QStringLiteral(R"({"folders":[],"loosePrompts":[%1]})").arg(listJson).toUtf8();
+}
+
+QByteArray libraryWithSnippet(const QString& snippetMembers)
+{
+    return libraryWithList(QStringLiteral(R"({"id":"%1","title":"L","snippets":[{"id":"%2",%3}]})")
+                               .arg(listID, snippetID, snippetMembers));
+}
+
+Snippet onlySnippet(const QByteArray& bytes)
+{
+    const auto decoded = LibraryJson::decodeAppData(bytes);
+    EXPECT_TRUE(decoded) << decoded.error.toStdString();
+    if (!decoded || decoded.value->loosePrompts.isEmpty() ||
+        decoded.value->loosePrompts[0].snippets.isEmpty())
+        return {};
+    return decoded.value->loosePrompts[0].snippets[0];
+}
+
+QString compact(const JsonNode& node)
+{
+    return QString::fromUtf8(JsonWriter::write(node, JsonWriter::compact()));
+}
+
+AppData richLibrary()
+{
+    Snippet app;
+    app.id = QUuid::fromString(snippetID);
+    app.content = QStringLiteral("npm run dev -- --port {{port}} / \"quoted\"\n\tnext");
+    app.customVariables = {
+        {QStringLiteral("notes"), QStringLiteral("Notes"), VariableInputType::textarea},
+        {QStringLiteral("name"), QStringLiteral("Name"), VariableInputType::text}};
+    app.description = QStringLiteral("Starts the dev server ✓");
+    app.launchTarget = LaunchTarget::terminal;
+    app.appRun = AppRun{QStringLiteral("~/code/app"), 5173, QStringLiteral("pkill -f vite")};
+    app.needsReview = true;
+
+    Snippet plain;
+    plain.id = QUuid::createUuid();
+    plain.content = QStringLiteral("Hello {{client_name}}");
+
+    Prompt list;
+    list.id = QUuid::fromString(listID);
+    list.title = QStringLiteral("Replies");
+    list.snippets = {app, plain};
+    list.createdAt = LibraryDate::fromSecondsSinceReferenceDate(757382400.25);
+
+    Folder sub;
+    sub.id = QUuid::createUuid();
+    sub.name = QStringLiteral("Sub");
+    Folder folder;
+    folder.id = QUuid::createUuid();
+    folder.name = QStringLiteral("Work");
+    folder.prompts = {list};
+    folder.subfolders = {sub};
+    folder.createdAt = LibraryDate::fromSecondsSinceReferenceDate(12.5);
+
+    AppData library;
+    library.folders = {folder};
+    Prompt loose = list;
+    loose.id = QUuid::createUuid();
+    library.loosePrompts = {loose};
+    library.trashedFolders = {sub};
+    library.trashedPrompts = {loose};
+    library.trashedSnippets = {TrashedSnippet{plain, list.id, QStringLiteral("Replies"), 3,
+                                              LibraryDate::fromSecondsSinceReferenceDate(-1.5)}};
+    return library;
+}
+
+} // namespace
+
+TEST(JsonWriterTest, CompactKeepsMemberOrderAndEscapes)
+{
+    JsonNode o = JsonNode::object();
+    o.insert(QStringLiteral("z"), QStringLiteral("a/b \"c\" \\ \n\t\x01 é"));
+    o.insert(QStringLiteral("a"), JsonNode::array().append(1).append(2.5).append(true).append({}));
+    o.insert(QStringLiteral("m"), JsonNode::object());
+    EXPECT_EQ(compact(o),
+              QStringLiteral(R"({"z":"a\/b \"c\" \\ \n\t\u0001 é","a":[1,2.5,true,null],"m":{}})"));
+}
+
+TEST(JsonWriterTest, ArchiveLayoutIsPrettySortedWithSpacedColons)
+{
+    JsonNode inner = JsonNode::object();
+    inner.insert(QStringLiteral("b"), 1);
+    inner.insert(QStringLiteral("a"), JsonNode::array().append(QStringLiteral("x")));
+    JsonNode o = JsonNode::object();
+    o.insert(QStringLiteral("schemaVersion"), 1);
+    o.insert(QStringLiteral("data"), inner);
+    o.insert(QStringLiteral("appVersion"), QStringLiteral("1.0"));
+    o.insert(QStringLiteral("empty"), JsonNode::array());
+    EXPECT_EQ(QString::fromUtf8(JsonWriter::write(o, JsonWriter::archive())),
+              QStringLiteral("{\n"
+                             "  \"appVersion\" : \"1.0\",\n"
+                             "  \"data\" : {\n"
+                             "    \"a\" : [\n"
+                             "      \"x\"\n"
+                             "    ],\n"
+                             "    \"b\" : 1\n"
+                             "  },\n"
+                             "  \"empty\" : [],\n"
+                             "  \"schemaVersion\" : 1\n"
+                             "}"));
+}
+
+TEST(JsonWriterTest, NumbersAreShortestRoundTrip)
+{
+    EXPECT_EQ(JsonWriter::numberText(-63114076800.0), QByteArray("-63114076800"));
+    EXPECT_EQ(JsonWriter::numberText(60.5), QByteArray("60.5"));
+    EXPECT_EQ(JsonWriter::numberText(757382400.123), QByteArray("757382400.123"));
+    EXPECT_EQ(JsonWriter::numberText(0.1), QByteArray("0.1"));
+}
+
+TEST(LibraryDateTest, ReferenceSecondsAndIsoFormsDecodeToTheSameMoment)
+{
+    const QDateTime expected =
+        QDateTime::fromString(QStringLiteral("2001-01-01T00:01:00.500Z"), Qt::ISODateWithMs);
+    EXPECT_EQ(decodeFlexibleDate(QJsonValue(60.5)), expected);
+    EXPECT_EQ(decodeFlexibleDate(QJsonValue(QStringLiteral("2001-01-01T00:01:00.5Z"))), expected);
+    EXPECT_EQ(decodeFlexibleDate(QJsonValue(QStringLiteral("2001-01-01T01:01:00.500+01:00"))),
+              expected);
+    EXPECT_EQ(decodeFlexibleDate(QJsonValue(QStringLiteral("2001-01-01T00:01:00Z"))),
+              expected.addMSecs(-500));
+    EXPECT_EQ(decodeFlexibleDate(QJsonValue(0)), LibraryDate::referenceDate());
+}
+
+TEST(LibraryDateTest, RejectsWhatIsNoInternetDateTime)
+{
+    for (const char* text :
+         {"2025-03-07", "2025-03-07T14:25:30", "2025-03-07 14:25:30Z", "2025-02-30T00:00:00Z",
+          "2025-03-07T24:00:00Z", "yesterday", "2025-03-07T14:25:30.Z", ""})
+        EXPECT_FALSE(decodeFlexibleDate(QJsonValue(QString::fromLatin1(text)))) << text;
+    EXPECT_FALSE(decodeFlexibleDate(QJsonValue(QJsonObject{})));
+    EXPECT_FALSE(decodeFlexibleDate(QJsonValue(true)));
+}
+
+TEST(LibraryDateTest, IsoTextsAreUtcWholeSecondsAndDistantPastIsYearOne)
+{
+    const struct {
+        double seconds;
+        const char* iso;
+    } cases[] = {
+        {0, "2001-01-01T00:00:00Z"},
+        {763050330.75, "2025-03-07T14:25:30Z"},
+        {-63114076800.0, "0001-01-01T00:00:00Z"},
+        {-13197600000.0, "1582-10-15T00:00:00Z"}, // the first Gregorian day
+        {-13197686400.0, "1582-10-04T00:00:00Z"}, // the Julian day before it
+        {-1.5, "2000-12-31T23:59:58Z"},
+    };
+    for (const auto& c : cases) {
+        const QDateTime date = LibraryDate::fromSecondsSinceReferenceDate(c.seconds);
+        EXPECT_EQ(LibraryDate::iso8601String(date), QString::fromLatin1(c.iso)) << c.seconds;
+        EXPECT_EQ(LibraryDate::parseIso8601(QString::fromLatin1(c.iso)),
+                  LibraryDate::fromSecondsSinceReferenceDate(std::floor(c.seconds)))
+            << c.iso;
+    }
+    EXPECT_EQ(LibraryDate::distantPast(),
+              LibraryDate::fromSecondsSinceReferenceDate(-63114076800.0));
+}
+
+TEST(LaunchTargetTest, RawValuesGroupsAndNames)
+{
+    QStringList raw, names;
+    for (LaunchTarget t : LaunchTarget::allCases()) {
+        raw << t.rawValue();
+        names << t.displayName();
+    }
+    EXPECT_EQ(raw.join(u','), QStringLiteral("terminal,textEdit,claude,cursor,chatgpt,codex"));
+    EXPECT_EQ(names.join(u','), QStringLiteral("Terminal,TextEdit,Claude,Cursor,ChatGPT,Codex"));
+    EXPECT_EQ(LaunchTarget::openInTargets(),
+              (std::vector<LaunchTarget>{LaunchTarget::terminal, LaunchTarget::textEdit}));
+    EXPECT_EQ(LaunchTarget::aiAppTargets(),
+              (std::vector<LaunchTarget>{LaunchTarget::claude, LaunchTarget::cursor,
+                                         LaunchTarget::chatGPT, LaunchTarget::codex}));
+}
+
+TEST(LaunchTargetTest, LenientParserAndStrictRawValues)
+{
+    const struct {
+        const char* text;
+        std::optional<LaunchTarget> parsed;
+        std::optional<LaunchTarget> raw;
+    } cases[] = {
+        {"textEdit", LaunchTarget::textEdit, LaunchTarget::textEdit},
+        {"TEXTEDIT", LaunchTarget::textEdit, std::nullopt},
+        {"  TextEdit \n", LaunchTarget::textEdit, std::nullopt},
+        {"text_edit", LaunchTarget::textEdit, std::nullopt},
+        {"text edit", std::nullopt, std::nullopt},
+        {"Chat-GPT", LaunchTarget::chatGPT, std::nullopt},
+        {"chatgpt", LaunchTarget::chatGPT, LaunchTarget::chatGPT},
+        {"chatGPT", LaunchTarget::chatGPT, std::nullopt},
+        {"chat_gpt", LaunchTarget::chatGPT, std::nullopt},
+        {"Terminal", LaunchTarget::terminal, std::nullopt},
+        {"codex", LaunchTarget::codex, LaunchTarget::codex},
+        {"", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(LaunchTarget::parse(text), c.parsed) << c.text;
+        EXPECT_EQ(LaunchTarget::fromRawValue(text), c.raw) << c.text;
+    }
+}
+
+TEST(LibraryJsonTest, MinimalLibraryAndRequiredMembers)
+{
+    const auto minimal =
+        LibraryJson::decodeAppData(QByteArray(R"({"folders":[],"loosePrompts":[]})"));
+    ASSERT_TRUE(minimal);
+    EXPECT_EQ(*minimal.value, AppData{});
+    EXPECT_EQ(minimal.value->schemaVersion, 1);
+
+    for (const char* bad : {R"({"folders":[]})", R"({"loosePrompts":[]})", "[]",
+                            R"({"folders":[],"loosePrompts":[],"schemaVersion":"1"})",
+                            R"({"folders":{},"loosePrompts":[]})", "{", ""})
+        EXPECT_FALSE(LibraryJson::decodeAppData(QByteArray(bad))) << bad;
+}
+
+TEST(LibraryJsonTest, StrictOutsideSnippets)
+{
+    const QString folder =
+        QStringLiteral(R"({"folders":[{"id":"%1","name":"F"%2}],"loosePrompts":[]})");
+    const QString list = QStringLiteral(R"({"id":"%1","title":"L"%2})");
+    const QString bin = QStringLiteral(
+        R"({"folders":[],"loosePrompts":[],"trashedSnippets":[{"snippet":{"id":"%1","content":"x"},"originPromptID":"%1"%2}]})");
+    const struct {
+        QString json;
+        bool ok;
+    } cases[] = {
+        {folder.arg(listID, QString()), true},
+        {folder.arg(listID, QStringLiteral(R"(,"createdAt":"2025-03-07"))")), false},
+        {folder.arg(listID, QStringLiteral(R"(,"createdAt":"2025-03-07T14:25:30Z")")), true},
+        {folder.arg(listID, QStringLiteral(R"(,"prompts":null,"subfolders":null)")), true},
+        {folder.arg(QStringLiteral("not-a-uuid"), QString()), false},
+        {folder.arg(listID.toLower(), QString()), true},
+        {QString::fromUtf8(libraryWithList(list.arg(listID, QStringLiteral(R"(,"snippets":"x")")))),
+         false},
+        {QString::fromUtf8(libraryWithList(QStringLiteral(R"({"id":"%1","title":3})").arg(listID))),
+         false},
+        {bin.arg(snippetID, QString()), true},
+        {bin.arg(snippetID, QStringLiteral(R"(,"deletedAt":{})")), false},
+        {bin.arg(snippetID, QStringLiteral(R"(,"originIndex":1.5)")), false},
+        {bin.arg(snippetID, QStringLiteral(R"(,"originPromptTitle":null)")), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bool(LibraryJson::decodeAppData(c.json.toUtf8())), c.ok) << c.json.toStdString();
+}
+
+TEST(LibraryJsonTest, DefaultsOfMissingMembers)
+{
+    const auto decoded = LibraryJson::decodeAppData(
+        QStringLiteral(
+            R"({"folders":[{"id":"%1","name":"F"}],"loosePrompts":[],)"
+            R"("trashedSnippets":[{"snippet":{"id":"%2","content":"x"},"originPromptID":"%1"}]})")
+            .arg(listID, snippetID)
+            .toUtf8());
+    ASSERT_TRUE(decoded) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.value->folders[0].createdAt, LibraryDate::distantPast());
+    const TrashedSnippet& entry = decoded.value->trashedSnippets[0];
+    EXPECT_EQ(entry.originIndex, 0);
+    EXPECT_EQ(entry.originPromptTitle, QString());
+    EXPECT_EQ(entry.deletedAt, LibraryDate::distantPast());
+    EXPECT_TRUE(compact(LibraryJson::encode(decoded.value->folders[0],
+                                            LibraryJson::DateEncoding::secondsSinceReferenceDate))
+                    .endsWith(QStringLiteral(R"("createdAt":-63114076800})")));
+}
+
+TEST(LibraryJsonTest, LenientInsideSnippets)
+{
+    const struct {
+        const char* members;
+        Snippet expected;
+    } cases[] = {
+        {R"("content":"x","customVariables":[{"key":"a","label":"A","inputType":"bogus"}])", {}},
+        {R"("content":"x","customVariables":[{"key":"a","label":"A","inputType":"textarea"}])",
+         {.customVariables = {{QStringLiteral("a"), QStringLiteral("A"),
+                               VariableInputType::textarea}}}},
+        {R"("content":"x","customVariables":"nope","description":7,"needsReview":"yes")", {}},
+        {R"("content":"x","launchTarget":"TextEdit")", {}},
+        {R"("content":"x","launchTarget":"textEdit")", {.launchTarget = LaunchTarget::textEdit}},
+        {R"("content":"x","launchTarget":5)", {}},
+        {R"("content":"x","appRun":{"port":3000})", {}},
+        {R"("content":"x","appRun":{"folder":"~/a","port":"3000"})", {}},
+        {R"("content":"x","appRun":{"folder":"~/a","port":3000})",
+         {.appRun = AppRun{QStringLiteral("~/a"), 3000, std::nullopt}}},
+        {R"("content":"x","needsReview":true,"description":"D","unknown":1)",
+         {.description = QStringLiteral("D"), .needsReview = true}},
+    };
+    for (const auto& c : cases) {
+        Snippet expected = c.expected;
+        expected.id = QUuid::fromString(snippetID);
+        expected.content = QStringLiteral("x");
+        EXPECT_EQ(onlySnippet(libraryWithSnippet(QString::fromLatin1(c.members))), expected)
+            << c.members;
+    }
+}
+
+TEST(LibraryJsonTest, FailingSnippetIsDroppedAndItsNeighboursSurvive)
+{
+    const auto decoded = LibraryJson::decodeAppData(libraryWithList(
+        QStringLiteral(
+            R"({"id":"%1","title":"L","snippets":[{"id":"%2"},{"id":"%2","content":"kept"}]})")
+            .arg(listID, snippetID)));
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded.value->loosePrompts[0].snippets.size(), 1);
+    EXPECT_EQ(decoded.value->loosePrompts[0].snippets[0].content, QStringLiteral("kept"));
+}
+
+TEST(LibraryJsonTest, LegacySnipletsAreReadAndWrittenAsSnippets)
+{
+    const auto decoded = LibraryJson::decodeAppData(libraryWithList(
+        QStringLiteral(
+            R"({"id":"%1","title":"L","snippets":null,"sniplets":[{"id":"%2","content":"old"}]})")
+            .arg(listID, snippetID)));
+    ASSERT_TRUE(decoded);
+    const QString written = compact(LibraryJson::encode(
+        decoded.value->loosePrompts[0], LibraryJson::DateEncoding::secondsSinceReferenceDate));
+    EXPECT_EQ(
+        written,
+        QStringLiteral(
+            R"({"id":"%1","title":"L","snippets":[{"id":"%2","content":"old","customVariables":[]}],"createdAt":-63114076800})")
+            .arg(listID, snippetID));
+}
+
+TEST(LibraryJsonTest, EmptyMembersAreLeftOut)
+{
+    Snippet s;
+    s.id = QUuid::fromString(snippetID);
+    s.content = QStringLiteral("x");
+    s.customVariables = {{QStringLiteral("a"), QStringLiteral("A"), VariableInputType::text}};
+    EXPECT_EQ(
+        compact(LibraryJson::encode(s)),
+        QStringLiteral(R"({"id":"%1","content":"x","customVariables":[{"key":"a","label":"A"}]})")
+            .arg(snippetID));
+    s.appRun = AppRun{QStringLiteral("~"), std::nullopt, std::nullopt};
+    EXPECT_TRUE(
+        compact(LibraryJson::encode(s)).endsWith(QStringLiteral(R"("appRun":{"folder":"~"}})")));
+}
+
+TEST(LibraryJsonTest, DataFileRoundTripsByteForByte)
+{
+    const AppData library = richLibrary();
+    const QByteArray bytes = LibraryJson::encodeDataFile(library);
+    const auto decoded = LibraryJson::decodeAppData(bytes);
+    ASSERT_TRUE(decoded) << decoded.error.toStdString();
+    EXPECT_EQ(*decoded.value, library);
+    EXPECT_EQ(LibraryJson::encodeDataFile(*decoded.value), bytes);
+    EXPECT_TRUE(bytes.startsWith(R"({"schemaVersion":1,"folders":[{"id":")"));
+    EXPECT_TRUE(bytes.contains(R"("createdAt":757382400.25)"));
+    EXPECT_TRUE(bytes.contains(R"(--port {{port}} \/ \"quoted\"\n\tnext)"));
+}
+
+TEST(LibraryJsonTest, IsoDatesDecodeLikeNumbers)
+{
+    const AppData library = richLibrary();
+    const QByteArray iso = JsonWriter::write(
+        LibraryJson::encode(library, LibraryJson::DateEncoding::iso8601), JsonWriter::archive());
+    const auto decoded = LibraryJson::decodeAppData(iso);
+    ASSERT_TRUE(decoded) << decoded.error.toStdString();
+    // ISO texts keep whole seconds only.
+    EXPECT_EQ(decoded.value->folders[0].createdAt, LibraryDate::fromSecondsSinceReferenceDate(12));
+    EXPECT_EQ(decoded.value->loosePrompts[0].snippets, library.loosePrompts[0].snippets);
+}
+
+TEST(LibraryJsonTest, UuidsAreCanonicalUpperCase)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("abcdef01-2345-6789-abcd-ef0123456789"));
+    EXPECT_EQ(LibraryJson::uuidString(id), QStringLiteral("ABCDEF01-2345-6789-ABCD-EF0123456789"));
+    EXPECT_EQ(LibraryJson::parseUuid(QStringLiteral("ABCDEF01-2345-6789-abcd-EF0123456789")), id);
+    for (const char* bad :
+         {"{abcdef01-2345-6789-abcd-ef0123456789}", "abcdef0123456789abcdef0123456789",
+          "abcdef01-2345-6789-abcd-ef012345678g", ""})
+        EXPECT_FALSE(LibraryJson::parseUuid(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(SnippetDragPayloadTest, RoundTripsAndRejectsOtherObjects)
+{
+    const SnippetDragPayload payload{QUuid::createUuid(), QUuid::createUuid()};
+    const auto back = SnippetDragPayload::fromJson(payload.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sourcePromptID, payload.sourcePromptID);
+    EXPECT_EQ(back->snippetID, payload.snippetID);
+    EXPECT_FALSE(SnippetDragPayload::fromJson(QByteArray(R"({"snippetID":"x"})")));
+    EXPECT_FALSE(SnippetDragPayload::fromJson(QByteArray("folder:1")));
+}

@@ -1,0 +1,267 @@
+// System variables against a fixed clock, an in-memory clipboard and preferences.
+#include "template/SystemVariableExpander.h"
+#include "TemplateTestPrinters.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "support/TestEnvironment.h"
+#include "template/Regex.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include <ctime>
+
+namespace {
+
+const QUuid kSnippet = QUuid::fromString(QStringLiteral("{1b4e28ba-2fa1-11d2-883f-0016d3cca427}"));
+const QUuid kOtherSnippet =
+    QUuid::fromString(QStringLiteral("{6fa459ea-ee8a-3ca4-894e-db77e160355e}"));
+// 2024-03-05 14:07:09.123 UTC
+const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1709647629123LL, QTimeZone::utc());
+
+// Runs a test body in a fixed time zone and locale, and puts back the
+// process's own afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* zone, const char* locale)
+        : oldZone_(qgetenv("TZ")), oldLocale_(qgetenv("LC_ALL")),
+          hadZone_(qEnvironmentVariableIsSet("TZ")), hadLocale_(qEnvironmentVariableIsSet("LC_ALL"))
+    {
+        qputenv("TZ", zone);
+        qputenv("LC_ALL", locale);
+        tzset();
+    }
+    ~ScopedEnvironment()
+    {
+        restore("TZ", hadZone_, oldZone_);
+        restore("LC_ALL", hadLocale_, oldLocale_);
+        tzset();
+    }
+
+private:
+    static void restore(const char* name, bool had, const QByteArray& value)
+    {
+        if (had)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    QByteArray oldZone_;
+    QByteArray oldLocale_;
+    bool hadZone_;
+    bool hadLocale_;
+};
+
+class SystemVariableExpanderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::resetSharedServices();
+        Clock::setShared(std::make_shared<FixedClock>(kNow));
+    }
+    void TearDown() override { testenv::resetSharedServices(); }
+
+    static QString expanded(const QString& text, const QUuid& id = kSnippet)
+    {
+        return SystemVariableExpander::expand(text, id).text;
+    }
+    static void setClipboard(const ClipboardContents& contents)
+    {
+        Clipboard::shared().setContents(contents);
+    }
+    static QVariant storedNumber(const QUuid& id = kSnippet)
+    {
+        return Preferences::shared().value(SystemVariableExpander::snippetNumberKey(id));
+    }
+};
+
+} // namespace
+
+TEST_F(SystemVariableExpanderTest, ClipboardFlavoursAndModifiers)
+{
+    const QString longHtml = QStringLiteral("<P>") + QString(120, QLatin1Char('X'));
+    setClipboard({QStringLiteral("hello wORLD"), longHtml,
+                  QByteArray("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 Rich {\\b Text}}")});
+    const std::pair<const char*, QString> cases[] = {
+        {"{{clipboard}}", "hello wORLD"},
+        {"{{ Clipboard | upper }}", "HELLO WORLD"},
+        {"{{CLIPBOARD|lower}}", "hello world"},
+        {"{{clipboard | capitalize}}", "Hello World"},
+        {"{{clipboard | upper | lower}}", "hello world"},
+        {"{{clipboard || upper |}}", "HELLO WORLD"},
+        {"{{clipboard\n| upper}}", "HELLO WORLD"},
+        {"{{clipboard | uppercase}}", "hello wORLD"},
+        {"{{clipboard | bogus}}", "hello wORLD"},
+        {"{{clipboard | trim(5)}}", "hello"},
+        {"{{clipboard | TRIM ( 0 )}}", ""},
+        {"{{clipboard | trim(11)}}", "hello wORLD"},
+        {"{{clipboard | trim(99999999999999999999999)}}", "hello wORLD"},
+        {"{{clipboard | trim(-1)}}", "hello wORLD"},
+        {"{{clipboard(rtf)}}", "Rich Text"},
+        {"{{clipboard(HTML)}}", longHtml},
+        {"{{clipboard(html) | trim_to_100char | lower}}", longHtml.left(100).toLower()},
+        {"{{clipboard(html) | trim_to_100}}", longHtml.left(100)},
+        {"{{clipboard(other)}}", "hello wORLD"},
+        {"{{ }} {{custom}} {{number_of_commits}}", "{{ }} {{custom}} {{number_of_commits}}"},
+    };
+    for (const auto& [text, result] : cases)
+        EXPECT_EQ(expanded(QString::fromUtf8(text)), result) << text;
+}
+
+TEST_F(SystemVariableExpanderTest, MissingClipboardFlavoursFallBackToPlainText)
+{
+    const char* text = "[{{clipboard}}|{{clipboard(html)}}|{{clipboard(rtf)}}]";
+    setClipboard({});
+    EXPECT_EQ(expanded(QString::fromUtf8(text)), QStringLiteral("[||]"));
+    setClipboard({QStringLiteral("plain"), QString(), QByteArray()});
+    EXPECT_EQ(expanded(QString::fromUtf8(text)), QStringLiteral("[plain|plain|plain]"));
+    // Only RTF: the plain text is the RTF read as text.
+    setClipboard({std::nullopt, std::nullopt, QByteArray("{\\rtf1 only rtf}")});
+    EXPECT_EQ(expanded(QString::fromUtf8(text)), QStringLiteral("[only rtf|only rtf|only rtf]"));
+}
+
+TEST_F(SystemVariableExpanderTest, DatesAndTimesInUtc)
+{
+    ScopedEnvironment environment("UTC", "de_DE.UTF-8");
+    const std::pair<const char*, const char*> cases[] = {
+        {"{{date(iso)}}", "2024-03-05"},
+        {"{{Date(ISO) | upper}}", "2024-03-05"},
+        {"{{date(us)}}", "03/05/2024"},
+        {"{{date(eu)}}", "05/03/2024"},
+        {"{{date}}", "05.03.2024"},
+        {"{{date(unknown)}}", "05.03.2024"},
+        {"{{date(unix)}}", "1709596800"},
+        {"{{date(unix_ms)}}", "1709596800000"},
+        {"{{time}}", "14:07:09"},
+        {"{{time(24h)}}", "14:07:09"},
+        {"{{time(iso)}}", "2024-03-05T14:07:09.123Z"},
+        {"{{time(unix)}}", "1709647629"},
+        {"{{time(unix_ms)}}", "1709647629123"},
+        {"{{datetime}}", "05.03.2024, 14:07:09"},
+        {"{{datetime(24h)}}", "2024-03-05 14:07:09"},
+        {"{{datetime(iso)}}", "2024-03-05T14:07:09.123Z"},
+        {"{{datetime(unix)}}", "1709647629"},
+    };
+    for (const auto& [text, result] : cases)
+        EXPECT_EQ(expanded(QString::fromUtf8(text)), QString::fromUtf8(result)) << text;
+}
+
+TEST_F(SystemVariableExpanderTest, DatesFollowTheLocalZoneAndLocale)
+{
+    ScopedEnvironment environment("Asia/Kolkata", "C");
+    const std::pair<const char*, const char*> cases[] = {
+        {"{{time(iso)}}", "2024-03-05T19:37:09.123+05:30"},
+        {"{{time(12h)}}", "7:37:09 PM"},
+        {"{{datetime(24h)}}", "2024-03-05 19:37:09"},
+        // Local midnight, not the current instant.
+        {"{{date(unix)}}", "1709577000"},
+    };
+    for (const auto& [text, result] : cases)
+        EXPECT_EQ(expanded(QString::fromUtf8(text)), QString::fromUtf8(result)) << text;
+
+    // The same local day gives the same date stamp; the time stamp moves.
+    static_cast<FixedClock&>(Clock::shared()).advance(3600 * 1000);
+    EXPECT_EQ(expanded(QStringLiteral("{{date(unix)}}")), QStringLiteral("1709577000"));
+    EXPECT_EQ(expanded(QStringLiteral("{{time(unix)}}")), QStringLiteral("1709651229"));
+}
+
+TEST_F(SystemVariableExpanderTest, RunningNumberPerSnippet)
+{
+    EXPECT_EQ(expanded(QStringLiteral("{{number_of_commits}}")),
+              QStringLiteral("{{number_of_commits}}"));
+    EXPECT_FALSE(storedNumber().isValid());
+
+    EXPECT_EQ(expanded(QStringLiteral("#{{number}}")), QStringLiteral("#1"));
+    EXPECT_EQ(storedNumber(), QVariant(qint64(1)));
+    EXPECT_EQ(expanded(QStringLiteral("{{number}} and {{ NUMBER | lower }}")),
+              QStringLiteral("2 and 2"));
+    EXPECT_EQ(expanded(QStringLiteral("{{number}}"), kOtherSnippet), QStringLiteral("1"));
+    // A name that only begins with the word counts without being expanded.
+    EXPECT_EQ(expanded(QStringLiteral("{{number-x}}")), QStringLiteral("{{number-x}}"));
+    EXPECT_EQ(storedNumber(), QVariant(qint64(3)));
+    EXPECT_EQ(SystemVariableExpander::snippetNumberKey(kSnippet),
+              QStringLiteral("Quillory.systemVariable.snippetNumberSequence."
+                             "1B4E28BA-2FA1-11D2-883F-0016D3CCA427"));
+}
+
+TEST_F(SystemVariableExpanderTest, RunningNumberFormatsAndStoredValues)
+{
+    struct Case {
+        QVariant stored;
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {3, "{{number(roman)}}", "IV"},
+        {1992, "{{number(ROMAN)}}", "MCMXCIII"},
+        {3998, "{{number(roman)}}", "MMMCMXCIX"},
+        {3999, "{{number(roman)}}", "4000"},
+        {0, "{{number(alpha)}}", "A"},
+        {25, "{{number(alpha)}}", "Z"},
+        {27, "{{number(alpha)}}", "AB"},
+        {51, "{{number(alpha)}}", "AZ"},
+        {701, "{{number(alpha)}}", "ZZ"},
+        {702, "{{number(alpha)}}", "AAA"},
+        {-5, "{{number(alpha)}}", "-4"},
+        {4, "{{number(padded_2)}}", "05"},
+        {4, "{{number(padded_3)}}", "005"},
+        {99, "{{number(padded_2)}}", "100"},
+        {QStringLiteral("41"), "{{number}}", "42"},
+        {QStringLiteral("abc"), "{{number}}", "1"},
+        {2.5, "{{number(bogus)}}", "1"},
+        {QVariant(), "{{number()}}", "1"},
+    };
+    for (const Case& c : cases) {
+        const QString key = SystemVariableExpander::snippetNumberKey(kSnippet);
+        if (c.stored.isValid())
+            Preferences::shared().setValue(key, c.stored);
+        else
+            Preferences::shared().remove(key);
+        EXPECT_EQ(expanded(QString::fromUtf8(c.text)), QString::fromUtf8(c.result))
+            << c.text << " after " << c.stored.toString().toStdString();
+    }
+}
+
+TEST_F(SystemVariableExpanderTest, RandomIdentifiers)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"{{id}}", "[a-z0-9]{8}"},
+        {"{{id(other)}}", "[a-z0-9]{8}"},
+        {"{{id(hex)}}", "[0-9a-f]{8}"},
+        {"{{id(UUID)}}", "[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}"},
+    };
+    for (const auto& [text, pattern] : cases) {
+        const QString first = expanded(QString::fromUtf8(text));
+        EXPECT_TRUE(Regex(QString::fromUtf8(pattern)).matchesEntirely(first))
+            << text << first.toStdString();
+        EXPECT_NE(first, expanded(QString::fromUtf8(text))) << text;
+    }
+}
+
+TEST_F(SystemVariableExpanderTest, AnimationTokensAndRangesAgree)
+{
+    ScopedEnvironment environment("UTC", "C");
+    setClipboard({QStringLiteral("a {{x}} b"), std::nullopt, std::nullopt});
+    const QString text =
+        QStringLiteral("A {{ date(iso) }} B {{custom}} {{clipboard | upper}} {{}} {{date\n}}");
+    const ExpandedText result = SystemVariableExpander::expand(text, kSnippet);
+    // The copied text keeps the braces; only the animation shows full-width ones.
+    EXPECT_EQ(result.text, QStringLiteral("A 2024-03-05 B {{custom}} A {{X}} B {{}} Mar 5, 2024"));
+    const QList<SystemVariableAnimationToken> tokens{
+        {QStringLiteral("date(iso)"), QStringLiteral("2024-03-05")},
+        {QStringLiteral("clipboard | upper"), QStringLiteral("A ｛｛X｝｝ B")},
+        {QStringLiteral("date"), QStringLiteral("Mar 5, 2024")},
+    };
+    EXPECT_EQ(result.tokens, tokens);
+
+    const auto ranges = SystemVariableExpander::systemTokenRanges(text);
+    ASSERT_EQ(ranges.size(), tokens.size());
+    const TextRange expectedRanges[] = {{2, 15}, {31, 21}, {58, 9}};
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        EXPECT_EQ(ranges[i].first, expectedRanges[i]) << i;
+        EXPECT_EQ(ranges[i].second, tokens[i].inner) << i;
+    }
+    EXPECT_TRUE(SystemVariableExpander::expand(QString(), kSnippet).text.isEmpty());
+}
