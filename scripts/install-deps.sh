@@ -11,8 +11,9 @@ packages=(
   libicu-dev libjavascriptcoregtk-6.0-dev libx11-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core sound-theme-freedesktop
-  lsof iproute2 xdg-utils
+  lsof iproute2 xdg-utils procps
   tzdata
+  xterm zsh fish tmux xdotool python3
 )
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)

@@ -3,6 +3,7 @@
 
 #include "template/Regex.h"
 #include "template/TextUtil.h"
+#include "template/TripleQuoteSegment.h"
 
 #include <QTextBoundaryFinder>
 
@@ -318,6 +319,16 @@ StyledText applyFilledValuesToCardText(const StyledText& base, const QString& pl
     }
     styleVariableTokens(m, scheme, palette);
     return m;
+}
+
+StyledText applyFilledValues(const StyledText& base, const QString& content,
+                             const QString& override, ColorScheme scheme,
+                             const SyntaxPalette& palette,
+                             const std::optional<QList<FillState>>& fillStates)
+{
+    return applyFilledValuesToCardText(base, contentWithoutCodeFences(content, true),
+                                       contentWithoutCodeFences(override, true), scheme, palette,
+                                       fillStates);
 }
 
 } // namespace SnippetHighlightedPreview

@@ -34,9 +34,17 @@ StyledText styledPreviewText(const StyledText& text);
 // The ten Markdown steps, in order, in place.
 void applyMarkdown(StyledText& text);
 
-// Shows the values of `filledCardText` in the tokens of `base`, whose text must
-// be exactly `placeholderCardText` (both are card texts without fence lines);
-// `base` unchanged when the token counts differ or the texts don't line up.
+// Shows the values of the last copy (`override`, the content with its tokens
+// filled) in the tokens of `base`, the coloured card text of `content`, or the
+// typing-back animation when fill states are given. `base` comes back
+// unchanged whenever the two cannot be lined up exactly.
+StyledText applyFilledValues(const StyledText& base, const QString& content,
+                             const QString& override, ColorScheme scheme,
+                             const SyntaxPalette& palette,
+                             const std::optional<QList<FillState>>& fillStates);
+// The same on card texts without fence lines: the values of `filledCardText` in the tokens of
+// `base`, whose text must be exactly `placeholderCardText` (both are card texts without fence
+// lines); `base` unchanged when the token counts differ or the texts don't line up.
 StyledText applyFilledValuesToCardText(const StyledText& base, const QString& placeholderCardText,
                                        const QString& filledCardText, ColorScheme scheme,
                                        const SyntaxPalette& palette,

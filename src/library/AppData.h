@@ -23,6 +23,8 @@ struct FoundSnippet {
     bool operator==(const FoundSnippet&) const = default;
 };
 
+struct LibraryLoadResult;
+
 struct AppData {
     static constexpr qint64 currentSchemaVersion = 1;
 
@@ -54,7 +56,51 @@ struct AppData {
 
     // Drops every blank snippet, live and in the Bin; lists and folders stay.
     void removeBlankSnippets();
+
+    // The library file.
+
+    // The data folder: "Quillory" in the user's data folder, or an earlier
+    // name's folder while the current one does not exist. Created (0700) when
+    // none exists.
+    static QString dataDirectory();
+    // "data.json" in the data folder.
+    static QString dataFilePath();
+    // Never fails: a missing, damaged or unreadable file gives the starter library.
+    static AppData load();
+    static LibraryLoadResult loadWithReport();
+    // The top-level "schemaVersion" when it reads as an integer.
+    static std::optional<qint64> peekSchemaVersion(const QByteArray& bytes);
+    // Copies the file into the backups folder as
+    // "corrupt-<reason>-<seconds>-<tag>.json"; the path of the copy, or empty.
+    static QString quarantineDataFile(const QString& file, const QString& reason);
+    // Like quarantineDataFile, but renames the file there (no free space
+    // needed), copying only when the rename fails.
+    static QString moveDataFileAside(const QString& file, const QString& reason);
+
+    // The starter library among the resources, else the sample library.
+    static AppData defaultLibrary();
+    static std::optional<AppData> decodeStarterArchive(const QByteArray& bytes);
+    // Lists without snippets are dropped; needsReview is cleared.
+    static QList<Prompt> cleanStarterLists(const QList<Prompt>& lists);
+    static QList<Folder> cleanStarterFolders(const QList<Folder>& folders);
+    // Folders Work (with the list Kickoff Notes) and Personal; loose lists
+    // Hello and World; no snippets; fresh ids; created now.
+    static AppData sampleLibrary();
 };
+
+// What loading the library file found, beyond the library itself.
+struct LibraryLoadResult {
+    AppData library;
+    // data.json could be neither read nor set aside: writing over it would
+    // lose it, so this session must not.
+    bool mustNotOverwrite = false;
+    // Where a damaged or newer file was set aside, if it was.
+    QString setAsidePath;
+};
+
+// "Backups" in the data folder, created (0700) when missing; a failure to
+// create it is left to the caller's next step to meet.
+QString backupsDirectory();
 
 // Puts a Bin entry's snippet back into the list it came from, or into a new
 // loose list when that list is gone. True when a new list was made. The caller

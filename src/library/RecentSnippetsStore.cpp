@@ -2,6 +2,7 @@
 
 #include "platform/Preferences.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -53,4 +54,21 @@ void RecentSnippetsStore::record(const QUuid& id)
         stored.append(recent.toString(QUuid::WithoutBraces).toUpper());
     preferences().setValue(defaultsKey, stored);
     emit recentIDsChanged();
+}
+
+QList<FlatSnippet> RecentSnippetsStore::recentSnippets(const QList<FlatSnippet>& snippets,
+                                                       qsizetype limit) const
+{
+    QList<FlatSnippet> out;
+    // At most twenty identifiers: a walk over the snippets for each is cheaper
+    // than building an index of the whole library on every call.
+    for (const QUuid& id : recentIDs_) {
+        if (out.size() >= limit)
+            break;
+        const auto found = std::find_if(snippets.begin(), snippets.end(),
+                                        [&id](const FlatSnippet& flat) { return flat.id == id; });
+        if (found != snippets.end())
+            out.append(*found);
+    }
+    return out;
 }

@@ -2,6 +2,8 @@
 // preferences and turned back into snapshot snippets on request.
 #pragma once
 
+#include "library/FlatSnippet.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -27,6 +29,10 @@ public:
     // Moves `id` to the front (the list keeps at most `capacity` entries),
     // notifies and writes the list back, even when nothing moved.
     void record(const QUuid& id);
+
+    // The snippets of `snippets` named in the recent list, newest first, at
+    // most `limit`. Identifiers that name no snippet are skipped (and kept).
+    QList<FlatSnippet> recentSnippets(const QList<FlatSnippet>& snippets, qsizetype limit) const;
 
 signals:
     void recentIDsChanged();

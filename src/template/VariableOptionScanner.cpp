@@ -67,6 +67,22 @@ bool touches(const Found& previous, const Found& next, const QString& text,
            !hasBlankLineBetween(previous.lineNumber, next.lineNumber, lines);
 }
 
+// The candidate is the token just before `found` in text order: founds never
+// overlap, so it is the last one that ends at or before `found` starts.
+std::optional<Found> labelBefore(const Found& found, const QList<Found>& founds,
+                                 const QString& text, const QStringList& lines)
+{
+    const auto after = std::partition_point(founds.begin(), founds.end(), [&](const Found& f) {
+        return f.range.end() <= found.range.location;
+    });
+    if (after == founds.begin())
+        return std::nullopt;
+    const Found& candidate = *(after - 1);
+    if (!isLabel(candidate) || !touches(candidate, found, text, lines))
+        return std::nullopt;
+    return candidate;
+}
+
 } // namespace
 
 bool isChoiceType(std::optional<VariableInputType> type)
@@ -139,16 +155,7 @@ bool hasBlankLineBetween(int fromLine, int toLine, const QStringList& lines)
 std::optional<Found> precedingLabel(const Found& found, const QList<Found>& founds,
                                     const QString& text)
 {
-    const Found* candidate = nullptr;
-    for (const Found& f : founds) {
-        if (f.range.end() <= found.range.location)
-            candidate = &f;
-        else
-            break;
-    }
-    if (!candidate || !isLabel(*candidate) || !touches(*candidate, found, text, scanLines(text)))
-        return std::nullopt;
-    return *candidate;
+    return labelBefore(found, founds, text, scanLines(text));
 }
 
 Grouping groups(const QList<Found>& founds, const QString& text)
@@ -177,10 +184,10 @@ Grouping groups(const QList<Found>& founds, const QString& text)
         }
         group.startLine = first.lineNumber;
         group.endLine = founds.at(next - 1).lineNumber;
-        if (const std::optional<Found> label = precedingLabel(first, founds, text)) {
+        if (const std::optional<Found> label = labelBefore(first, founds, text, lines)) {
             group.label = label->token.name;
             result.usedLabelStarts.insert(label->range.location);
-            if (const std::optional<Found> heading = precedingLabel(*label, founds, text)) {
+            if (const std::optional<Found> heading = labelBefore(*label, founds, text, lines)) {
                 group.heading = heading->token.name;
                 result.usedLabelStarts.insert(heading->range.location);
             }

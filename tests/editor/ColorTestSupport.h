@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <cmath>
 #include <optional>
+#include <ostream>
 
 inline ::testing::AssertionResult colorNear(const std::optional<DisplayColor>& actual,
                                             const DisplayColor& expected, double tolerance = 1e-6)
@@ -33,4 +36,10 @@ inline std::optional<DisplayColor> colorOf(const StyledText& text, const QString
     if (at < 0)
         return std::nullopt;
     return text.styleAt(at).foreground;
+}
+
+// Readable QString values in assertion messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
 }

@@ -142,9 +142,12 @@ TEST(VariableOptionScannerTest, LabelsAndHeadingsTouchTheirGroup)
         {"{{Tone[[label]]}}\n{{x}}\n{{a[[radio]]}}", std::nullopt, std::nullopt, {}},
     };
     for (const Case& c : cases) {
-        const Grouping g = groups(scan(c.text), c.text);
+        const QList<Found> founds = scan(c.text);
+        const Grouping g = groups(founds, c.text);
         ASSERT_EQ(g.groups.size(), 1) << c.text;
         EXPECT_EQ(g.groups[0].label, c.label) << c.text;
+        const std::optional<Found> label = precedingLabel(founds.last(), founds, c.text);
+        EXPECT_EQ(label ? std::optional(label->token.name) : std::nullopt, c.label) << c.text;
         EXPECT_EQ(g.groups[0].heading, c.heading) << c.text;
         EXPECT_EQ(g.usedLabelStarts, c.used) << c.text;
     }

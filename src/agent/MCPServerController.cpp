@@ -1,0 +1,111 @@
+// Starting, stopping and watching the agent server.
+#include "agent/MCPServerController.h"
+
+#include "agent/JSONRPC.h"
+#include "platform/Preferences.h"
+
+#include <QPointer>
+
+MCPServerController& MCPServerController::shared()
+{
+    static auto* controller = new MCPServerController;
+    return *controller;
+}
+
+MCPServerController::MCPServerController()
+    : isEnabled_(Preferences::shared().boolean(enabledKey, false))
+{
+}
+
+MCPServerController::~MCPServerController()
+{
+    delete server_;
+}
+
+void MCPServerController::setEnabled(bool enabled)
+{
+    if (enabled == isEnabled_)
+        return;
+    isEnabled_ = enabled;
+    Preferences::shared().setValue(enabledKey, enabled);
+    emit isEnabledChanged();
+    if (enabled)
+        start();
+    else
+        stop();
+}
+
+void MCPServerController::start()
+{
+    if (server_) {
+        server_->stop();
+        server_->deleteLater();
+        server_ = nullptr;
+    }
+    setStatus(Status::starting());
+    requestCount_ = 0;
+    emit requestCountChanged();
+
+    auto* server = new MCPHTTPServer(configuredPort(), this);
+    QPointer<MCPServerController> self(this);
+    QPointer<MCPHTTPServer> reporter(server);
+    // A report from a server that has since been replaced or stopped is
+    // dropped: it must not override the state of a newer one.
+    server->onStateChange = [self, reporter](MCPHTTPServer::ServerState state) {
+        if (!self || !reporter || self->server_ != reporter)
+            return;
+        switch (state.kind) {
+        case MCPHTTPServer::ServerState::Kind::running:
+            self->setStatus(Status::running(state.port));
+            break;
+        case MCPHTTPServer::ServerState::Kind::failed:
+            self->setStatus(Status::failed(state.message));
+            break;
+        case MCPHTTPServer::ServerState::Kind::stopped:
+            self->setStatus(Status::stopped());
+            break;
+        }
+    };
+    server->onRequestServed = [self] {
+        if (!self)
+            return;
+        ++self->requestCount_;
+        emit self->requestCountChanged();
+    };
+    server->bodyHandler = MCPJSONRPC::handleBody;
+    if (configureServer)
+        configureServer(*server);
+    server_ = server;
+    server->start();
+}
+
+void MCPServerController::stop()
+{
+    if (server_) {
+        server_->stop();
+        server_->deleteLater();
+        server_ = nullptr;
+    }
+    setStatus(Status::stopped());
+}
+
+std::optional<QString> MCPServerController::endpointURL() const
+{
+    if (status_.kind != Status::Kind::running)
+        return std::nullopt;
+    return QStringLiteral("http://127.0.0.1:%1/mcp").arg(status_.port);
+}
+
+quint16 MCPServerController::configuredPort()
+{
+    const qint64 port = Preferences::shared().integer(portKey, 0);
+    return port >= 1024 && port <= 65535 ? quint16(port) : defaultPort;
+}
+
+void MCPServerController::setStatus(Status status)
+{
+    if (status == status_)
+        return;
+    status_ = std::move(status);
+    emit statusChanged();
+}

@@ -1,0 +1,69 @@
+// The one switch of the agent server: persists the on/off choice, reads the
+// port, owns the running MCPHTTPServer, mirrors its state into `status` and
+// counts served requests.
+#pragma once
+
+#include "agent/MCPHTTPServer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class MCPServerController : public QObject {
+    Q_OBJECT
+public:
+    struct Status {
+        enum class Kind { running, failed, stopped, starting };
+        Kind kind = Kind::stopped;
+        quint16 port = 0;
+        QString message;
+
+        static Status running(quint16 port) { return {Kind::running, port, {}}; }
+        static Status failed(QString message) { return {Kind::failed, 0, std::move(message)}; }
+        static Status stopped() { return {}; }
+        static Status starting() { return {Kind::starting, 0, {}}; }
+        friend bool operator==(const Status&, const Status&) = default;
+    };
+
+    static inline const QString enabledKey = QStringLiteral("quillory.mcp.enabled");
+    static inline const QString portKey = QStringLiteral("quillory.mcp.port");
+    static constexpr quint16 defaultPort = 51703;
+
+    // The process-wide controller; creating it starts nothing.
+    static MCPServerController& shared();
+
+    MCPServerController();
+    ~MCPServerController() override;
+
+    Status status() const { return status_; }
+    bool isEnabled() const { return isEnabled_; }
+    int requestCount() const { return requestCount_; }
+
+    // Stores the choice and starts or stops the server; the current value does nothing.
+    void setEnabled(bool enabled);
+    void start();
+    void stop();
+
+    // "http://127.0.0.1:<port>/mcp" while running.
+    std::optional<QString> endpointURL() const;
+
+    // "quillory.mcp.port" when it lies in 1024...65535, otherwise 51703.
+    static quint16 configuredPort();
+
+    // Adjusts each new server before it starts (tests shorten its timings).
+    std::function<void(MCPHTTPServer&)> configureServer;
+
+signals:
+    void statusChanged();
+    void isEnabledChanged();
+    void requestCountChanged();
+
+private:
+    void setStatus(Status status);
+
+    Status status_;
+    bool isEnabled_ = false;
+    int requestCount_ = 0;
+    MCPHTTPServer* server_ = nullptr;
+};

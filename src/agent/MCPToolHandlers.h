@@ -1,0 +1,63 @@
+// The agent tools: the catalogue served by tools/list, the tools/call
+// dispatcher that wraps what a tool produces or fails with into a tool
+// result, the tools' own error and output types, and the tool handlers.
+#pragma once
+
+#include "agent/JSONRPC.h"
+#include "agent/JSONValue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace MCPToolHandlers {
+
+// A tool's refusal of its arguments; its message reaches the agent unchanged.
+class ToolError : public std::runtime_error {
+public:
+    explicit ToolError(const QString& message)
+        : std::runtime_error(message.toStdString()), message(message)
+    {
+    }
+    QString message;
+};
+
+// What a tool produces when it does not fail.
+struct ToolOutput {
+    enum class Kind { object, text };
+    Kind kind = Kind::object;
+    JSONValue object; // for Kind::object, always a JSON object
+    QString text;     // for Kind::text
+
+    static ToolOutput fromObject(JSONValue v) { return {Kind::object, std::move(v), {}}; }
+    static ToolOutput fromText(QString t) { return {Kind::text, {}, std::move(t)}; }
+};
+
+// A tool's output, or the description of the error it failed with.
+using ToolOutcome = std::variant<ToolOutput, QString>;
+
+inline constexpr int searchDefaultLimit = 10;
+inline constexpr int searchMaxLimit = 50;
+
+// The eight tool descriptors in catalogue order, built once per process.
+const JSONValue& toolList();
+
+// tools/call: reads the name and arguments from `params`, runs the tool and
+// answers the tool result object; only a missing tool name is a JSON-RPC error.
+void callTool(const std::optional<JSONValue>& params, std::function<void(MethodOutcome)> done);
+
+// Runs the tool called `name` with `arguments` as given.
+void dispatch(const QString& name, const JSONValue& arguments,
+              std::function<void(ToolOutcome)> done);
+
+// The tool result object for an outcome.
+JSONValue toolResult(const ToolOutcome& outcome);
+
+// The authoring reference answered by get_syntax_guide.
+const QString& syntaxGuide();
+
+} // namespace MCPToolHandlers

@@ -1,0 +1,32 @@
+// Modal alerts behind a small seam, so that the logic that shows them can be
+// tested without a screen.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class AlertPresenter {
+public:
+    struct Alert {
+        QString message;
+        QString informativeText;
+        // In the order shown; empty means the platform's single OK button.
+        QStringList buttons;
+        bool operator==(const Alert&) const = default;
+    };
+
+    virtual ~AlertPresenter() = default;
+    // Shows the alert application-modally and returns the index of the
+    // button that closed it (0 for the single OK button).
+    virtual int run(const Alert& alert) = 0;
+
+    static AlertPresenter& shared();
+    static void setShared(std::shared_ptr<AlertPresenter> presenter);
+};
+
+class MessageBoxAlertPresenter final : public AlertPresenter {
+public:
+    int run(const Alert& alert) override;
+};

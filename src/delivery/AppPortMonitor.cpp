@@ -1,0 +1,341 @@
+// Loopback probes on a small worker pool; polling, nudges and the
+// wait-and-open loop as single-shot timers on the main thread.
+#include "delivery/AppPortMonitor.h"
+
+#include "delivery/AppRunCommands.h"
+
+#include "platform/DesktopApps.h"
+#include "platform/Preferences.h"
+
+#include <QDeadlineTimer>
+#include <QMetaType>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+bool isInteger(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QHash<QUuid, int> readStartedOn(const QVariant& stored)
+{
+    QHash<QUuid, int> out;
+    if (stored.metaType().id() != QMetaType::QVariantMap)
+        return out;
+    const QVariantMap map = stored.toMap();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (!isInteger(it.value()))
+            return {};
+    }
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QUuid id = QUuid::fromString(it.key());
+        if (!id.isNull())
+            out.insert(id, static_cast<int>(it.value().toLongLong()));
+    }
+    return out;
+}
+} // namespace
+
+AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timing timing,
+                               QObject* parent)
+    : QObject(parent), preferences_(preferences), desktop_(desktop), timing_(std::move(timing)),
+      probes_(std::make_unique<QThreadPool>())
+{
+    startedOn_ = readStartedOn(preferences_.value(startedOnKey));
+    probes_->setMaxThreadCount(16);
+    probes_->setThreadPriority(QThread::LowPriority);
+}
+
+AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop)
+    : AppPortMonitor(preferences, desktop, Timing{})
+{
+}
+
+AppPortMonitor::~AppPortMonitor()
+{
+    probes_->waitForDone();
+}
+
+AppPortMonitor& AppPortMonitor::shared()
+{
+    static AppPortMonitor* monitor =
+        new AppPortMonitor(Preferences::shared(), DesktopApps::shared());
+    return *monitor;
+}
+
+std::optional<int> AppPortMonitor::port(const Snippet& snippet) const
+{
+    if (!AppRunCommands::isAppCard(snippet))
+        return std::nullopt;
+    if (const auto it = startedOn_.constFind(snippet.id); it != startedOn_.constEnd())
+        return it.value();
+    return AppRunCommands::preferredPort(snippet);
+}
+
+void AppPortMonitor::setStartedPort(std::optional<int> port, const QUuid& snippetId)
+{
+    if (port)
+        startedOn_.insert(snippetId, *port);
+    else
+        startedOn_.remove(snippetId);
+    storeStartedOn();
+    emit startedOnChanged();
+}
+
+void AppPortMonitor::storeStartedOn()
+{
+    QVariantMap map;
+    for (auto it = startedOn_.begin(); it != startedOn_.end(); ++it)
+        map.insert(it.key().toString(QUuid::WithoutBraces).toUpper(), it.value());
+    preferences_.setValue(startedOnKey, map);
+}
+
+void AppPortMonitor::runPolling(const QSet<int>& ports)
+{
+    const quint64 generation = ++pollGeneration_;
+    watched_ = ports;
+    if (!ports.isEmpty())
+        pollOnce(generation);
+}
+
+void AppPortMonitor::stopPolling()
+{
+    ++pollGeneration_;
+}
+
+void AppPortMonitor::pollOnce(quint64 generation)
+{
+    refresh([this, generation] {
+        if (generation != pollGeneration_)
+            return;
+        QTimer::singleShot(timing_.pollInterval, Qt::PreciseTimer, this, [this, generation] {
+            if (generation == pollGeneration_)
+                pollOnce(generation);
+        });
+    });
+}
+
+void AppPortMonitor::refresh(std::function<void()> done)
+{
+    const QSet<int> ports = watched_;
+    struct Pass {
+        qsizetype remaining;
+        QSet<int> listening;
+    };
+    auto pass = std::make_shared<Pass>(Pass{ports.size(), {}});
+    auto finish = [this, ports, pass, done] {
+        const QSet<int> now = pass->listening & watched_;
+        if (now != running_) {
+            running_ = now;
+            emit runningChanged();
+        }
+        const QHash<QUuid, int> records = startedOn_;
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            if (ports.contains(it.value()) && !now.contains(it.value()))
+                setStartedPort(std::nullopt, it.key());
+        }
+        if (done)
+            done();
+    };
+    if (ports.isEmpty()) {
+        QTimer::singleShot(0, this, finish);
+        return;
+    }
+    for (int port : ports) {
+        probeAsync(port, [pass, port, finish](bool listens) {
+            if (listens)
+                pass->listening.insert(port);
+            if (--pass->remaining == 0)
+                finish();
+        });
+    }
+}
+
+void AppPortMonitor::nudge()
+{
+    nudgeStep(++nudgeGeneration_, 0);
+}
+
+void AppPortMonitor::nudgeStep(quint64 generation, size_t index)
+{
+    if (index >= timing_.nudgeDelays.size())
+        return;
+    QTimer::singleShot(timing_.nudgeDelays[index], Qt::PreciseTimer, this,
+                       [this, generation, index] {
+                           if (generation != nudgeGeneration_)
+                               return;
+                           refresh([this, generation, index] { nudgeStep(generation, index + 1); });
+                       });
+}
+
+void AppPortMonitor::isListening(int port, std::function<void(bool)> answer)
+{
+    probeAsync(port, std::move(answer));
+}
+
+void AppPortMonitor::probeAsync(int port, std::function<void(bool)> answer)
+{
+    if (!isValidPort(port)) {
+        QTimer::singleShot(0, this, [answer] { answer(false); });
+        return;
+    }
+    probes_->start([this, port, answer] {
+        const bool listens = probe(false, port) || probe(true, port);
+        QMetaObject::invokeMethod(
+            this, [answer, listens] { answer(listens); }, Qt::QueuedConnection);
+    });
+}
+
+void AppPortMonitor::nextFreePort(int port, const QSet<int>& taken,
+                                  std::function<void(std::optional<int>)> answer)
+{
+    struct Search {
+        int next;
+        int last;
+        QSet<int> taken;
+        std::function<void(std::optional<int>)> answer;
+    };
+    auto search = std::make_shared<Search>(Search{port + 1, port + 50, taken, std::move(answer)});
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, search, step] {
+        while (search->next <= search->last &&
+               (!isValidPort(search->next) || search->taken.contains(search->next)))
+            ++search->next;
+        if (search->next > search->last) {
+            search->answer(std::nullopt);
+            *step = nullptr;
+            return;
+        }
+        const int candidate = search->next++;
+        probeAsync(candidate, [search, step, candidate](bool listens) {
+            if (!listens) {
+                search->answer(candidate);
+                *step = nullptr;
+            } else {
+                (*step)();
+            }
+        });
+    };
+    (*step)();
+}
+
+void AppPortMonitor::openWhenListening(const QUuid& snippetId, int port,
+                                       std::function<void()> onListening)
+{
+    const quint64 generation = ++openGeneration_;
+    pendingOpens_.insert(snippetId, PendingOpen{generation, std::move(onListening)});
+    const qint64 deadline = QDeadlineTimer(timing_.openDeadline).deadline();
+    openStep(snippetId, generation, port, deadline);
+}
+
+void AppPortMonitor::openStep(const QUuid& snippetId, quint64 generation, int port, qint64 deadline)
+{
+    const auto current = [this, snippetId, generation] {
+        const auto it = pendingOpens_.constFind(snippetId);
+        return it != pendingOpens_.constEnd() && it->generation == generation;
+    };
+    if (QDeadlineTimer::current().deadline() >= deadline) {
+        if (current())
+            pendingOpens_.remove(snippetId);
+        return;
+    }
+    QTimer::singleShot(
+        timing_.openInterval, Qt::PreciseTimer, this,
+        [this, snippetId, generation, port, deadline, current] {
+            if (!current())
+                return;
+            probeAsync(port, [this, snippetId, generation, port, deadline, current](bool listens) {
+                if (!current())
+                    return;
+                if (!listens) {
+                    openStep(snippetId, generation, port, deadline);
+                    return;
+                }
+                const auto callback = pendingOpens_.take(snippetId).onListening;
+                if (callback)
+                    callback();
+                openInBrowser(port);
+            });
+        });
+}
+
+void AppPortMonitor::cancelPendingOpen(const QUuid& snippetId)
+{
+    pendingOpens_.remove(snippetId);
+}
+
+void AppPortMonitor::openInBrowser(int port)
+{
+    if (const auto url = localURL(port))
+        desktop_.openUrl(*url);
+}
+
+std::optional<QUrl> AppPortMonitor::localURL(int port)
+{
+    const QUrl url(QStringLiteral("http://localhost:") + QString::number(port));
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+bool AppPortMonitor::probe(bool ipv6, int port)
+{
+    if (!isValidPort(port))
+        return false;
+    const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0)
+        return false;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        close(fd);
+        return false;
+    }
+    int result;
+    if (ipv6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_port = htons(static_cast<uint16_t>(port));
+        address.sin6_addr = in6addr_loopback;
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } else {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    bool listens = false;
+    if (result == 0) {
+        listens = true;
+    } else if (errno == EINPROGRESS) {
+        pollfd waiting{fd, POLLOUT, 0};
+        if (poll(&waiting, 1, 300) == 1) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            listens = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+    }
+    close(fd);
+    return listens;
+}

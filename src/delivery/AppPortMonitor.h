@@ -1,0 +1,110 @@
+// Which local ports of the app cards have a listening server, and on which
+// port each app card was last started. Lives on the main thread; only the
+// loopback probes run on worker threads.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DesktopApps;
+class Preferences;
+struct Snippet;
+
+class AppPortMonitor : public QObject {
+    Q_OBJECT
+public:
+    // Delays in milliseconds, shortened by tests.
+    struct Timing {
+        int pollInterval = 3000;
+        std::vector<int> nudgeDelays{600, 1500, 3000, 5000};
+        int openInterval = 400;
+        int openDeadline = 60000;
+    };
+
+    static inline const QString startedOnKey = QStringLiteral("quillory.appRun.startedOn");
+
+    AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timing timing,
+                   QObject* parent = nullptr);
+    AppPortMonitor(Preferences& preferences, DesktopApps& desktop);
+    ~AppPortMonitor() override;
+
+    // The one monitor of the run, on the shared preferences and desktop.
+    static AppPortMonitor& shared();
+
+    const QSet<int>& running() const { return running_; }
+    const QHash<QUuid, int>& startedOn() const { return startedOn_; }
+    const QSet<int>& watched() const { return watched_; }
+
+    // An app card's port: the recorded start port, else its preferred port.
+    std::optional<int> port(const Snippet& snippet) const;
+
+    // Records the port an app card was started on; nullopt removes the record.
+    void setStartedPort(std::optional<int> port, const QUuid& snippetId);
+
+    // Polls `ports` every pollInterval until stopPolling() or another
+    // runPolling() replaces it. An empty set probes nothing.
+    void runPolling(const QSet<int>& ports);
+    void stopPolling();
+
+    // One probe pass over the watched ports; `done` runs after it published.
+    void refresh(std::function<void()> done = {});
+    // Probe passes after each of the nudge delays; a new nudge replaces the running one.
+    void nudge();
+
+    // Whether a server listens on the loopback port (IPv4, then IPv6); the
+    // answer arrives on the main thread.
+    void isListening(int port, std::function<void(bool)> answer);
+    // The first of port+1 ... port+50 that is valid, not taken and not listening.
+    void nextFreePort(int port, const QSet<int>& taken,
+                      std::function<void(std::optional<int>)> answer);
+
+    // Waits for the port to listen, then runs `onListening` and opens the page.
+    void openWhenListening(const QUuid& snippetId, int port, std::function<void()> onListening);
+    void cancelPendingOpen(const QUuid& snippetId);
+    bool hasPendingOpen(const QUuid& snippetId) const { return pendingOpens_.contains(snippetId); }
+
+    void openInBrowser(int port);
+    static std::optional<QUrl> localURL(int port);
+
+    // One blocking non-blocking-connect attempt with a 300 ms limit; any thread.
+    static bool probe(bool ipv6, int port);
+    static bool isValidPort(qint64 port) { return port >= 1 && port <= 65535; }
+
+signals:
+    void runningChanged();
+    void startedOnChanged();
+
+private:
+    void probeAsync(int port, std::function<void(bool)> answer);
+    void pollOnce(quint64 generation);
+    void nudgeStep(quint64 generation, size_t index);
+    void openStep(const QUuid& snippetId, quint64 generation, int port, qint64 deadline);
+    void storeStartedOn();
+
+    Preferences& preferences_;
+    DesktopApps& desktop_;
+    Timing timing_;
+    QSet<int> running_;
+    QHash<QUuid, int> startedOn_;
+    QSet<int> watched_;
+    quint64 pollGeneration_ = 0;
+    quint64 nudgeGeneration_ = 0;
+    struct PendingOpen {
+        quint64 generation;
+        std::function<void()> onListening;
+    };
+    QHash<QUuid, PendingOpen> pendingOpens_;
+    quint64 openGeneration_ = 0;
+    // Declared last so that it is destroyed first: its destructor waits for
+    // the running probes, whose answers are then dropped with this object.
+    std::unique_ptr<QThreadPool> probes_;
+};

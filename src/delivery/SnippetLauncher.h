@@ -1,0 +1,115 @@
+// Puts a finished snippet text into another application: the prompt line of
+// a new terminal window, a new text document, or the prompt box of an AI chat
+// application. Also runs command lines in a new terminal window and shows a
+// failed launch as an alert. Entry points are called on the main thread;
+// pastes and their waits run one after another on the launch queue.
+#pragma once
+
+#include "delivery/AlertPresenter.h"
+#include "library/LaunchTarget.h"
+
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class Clipboard;
+class DesktopApps;
+class InputSynth;
+class TerminalLauncher;
+
+namespace SnippetLauncher {
+
+class LaunchError {
+public:
+    enum Kind { notPermitted, failed, appMissing, pasteFailed };
+
+    static LaunchError makeNotPermitted(LaunchTarget target) { return {notPermitted, target, {}}; }
+    static LaunchError makeFailed(LaunchTarget target, QString message)
+    {
+        return {failed, target, std::move(message)};
+    }
+    static LaunchError makeAppMissing(LaunchTarget target) { return {appMissing, target, {}}; }
+    static LaunchError makePasteFailed(LaunchTarget target) { return {pasteFailed, target, {}}; }
+
+    Kind kind() const { return kind_; }
+    LaunchTarget target() const { return target_; }
+    // The reason of a `failed` launch.
+    const QString& message() const { return message_; }
+    // The user-facing description.
+    QString errorDescription() const;
+
+    bool operator==(const LaunchError& other) const
+    {
+        return kind_ == other.kind_ && target_ == other.target_ && message_ == other.message_;
+    }
+
+private:
+    LaunchError(Kind kind, LaunchTarget target, QString message)
+        : kind_(kind), target_(target), message_(std::move(message))
+    {
+    }
+    Kind kind_;
+    LaunchTarget target_;
+    QString message_;
+};
+
+using Completion = std::function<void(std::optional<LaunchError>)>;
+
+// How a chat application is recognised on this desktop.
+struct ChatApp {
+    QStringList desktopIds;
+    QStringList windowClasses;
+    // Kernel process names (/proc/<pid>/comm) of the application's windows.
+    QStringList processNames;
+};
+// None for terminal and textEdit.
+std::optional<ChatApp> chatApp(LaunchTarget target);
+
+// Waits in milliseconds, shortened by tests.
+struct Timing {
+    int terminalWindowWait = 1000;
+    int chatAppWait = 250;
+    int claudeClickWait = 150;
+    // How long a started chat application may take to show its window.
+    int appWindowWait = 15000;
+    // How long an activated window may take to become the active one.
+    int frontWindowWait = 1000;
+};
+
+// What the launcher talks to; unset members mean the shared instances.
+struct Services {
+    TerminalLauncher* terminal = nullptr;
+    DesktopApps* desktop = nullptr;
+    InputSynth* input = nullptr;
+    Clipboard* clipboard = nullptr;
+    AlertPresenter* alerts = nullptr;
+    Timing timing;
+};
+void setServices(const Services& services);
+
+// Starts the launch; a failure is shown with presentError.
+void send(const QString& text, LaunchTarget target);
+// The outcome goes to `completion` exactly once, on the main thread; some
+// failures arrive before send returns.
+void send(const QString& text, LaunchTarget target, Completion completion);
+// The outcome of send as a future that finishes on the main thread.
+QFuture<std::optional<LaunchError>> launch(const QString& text, LaunchTarget target);
+
+// Runs the command line in a new terminal window as if typed and confirmed.
+void runInTerminal(const QString& commandLine, Completion completion);
+
+// Shows the failure application-modally; returns when the user closed it.
+void presentError(const LaunchError& error);
+AlertPresenter::Alert alertFor(const LaunchError& error);
+
+// The text without trailing spaces, tabs and line breaks.
+QString trimmingTrailingWhitespace(const QString& text);
+
+// Clicks into the prompt area of Claude's frontmost visible window, found by
+// window class and process name; nothing when there is none.
+void clickClaudePrompt();
+
+} // namespace SnippetLauncher

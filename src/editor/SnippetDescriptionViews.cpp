@@ -1,0 +1,131 @@
+// Normalising and showing snippet descriptions.
+#include "editor/SnippetDescriptionViews.h"
+
+#include "template/TextUtil.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QRegularExpression>
+
+namespace SnippetDescriptionViews {
+
+namespace {
+
+constexpr qsizetype kMaxShown = 140;
+
+QFont italicFont(int size)
+{
+    QFont font;
+    font.setPointSize(size);
+    font.setItalic(true);
+    return font;
+}
+
+} // namespace
+
+QString normalized(const QString& description)
+{
+    static const QRegularExpression breaks(QStringLiteral("\r\n|[\n\x0B\x0C\r\u0085\u2028\u2029]"));
+    QStringList pieces = description.split(breaks, Qt::SkipEmptyParts);
+    return text::trimmed(pieces.join(QLatin1Char(' ')));
+}
+
+QString shownLine(const QString& description)
+{
+    const QString shown = normalized(description);
+    if (text::characterCount(shown) <= kMaxShown)
+        return shown;
+    return text::leftCharacters(shown, kMaxShown - 1) + QStringLiteral("…");
+}
+
+EditorRow::EditorRow(const QString& description, bool isEditMode, QWidget* parent)
+    : QWidget(parent), description_(description), isEditMode_(isEditMode)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(40, 0, 40, isEditMode ? 2 : 6);
+    layout->setSpacing(6);
+    if (isEditMode) {
+        icon_ = new QLabel(QStringLiteral("💬"), this);
+        icon_->setFont(QFont(QString(), 12));
+        field_ = new QLineEdit(this);
+        field_->setFrame(false);
+        field_->setFont(italicFont(13));
+        field_->setPlaceholderText(QStringLiteral("Add description (will not be copied)…"));
+        field_->setText(description_);
+        field_->installEventFilter(this);
+        connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
+            description_ = text;
+            refresh();
+        });
+        connect(field_, &QLineEdit::returnPressed, this, &EditorRow::commit);
+        layout->addWidget(icon_);
+        layout->addWidget(field_, 1);
+    } else {
+        line_ = new QLabel(this);
+        line_->setTextFormat(Qt::PlainText);
+        line_->setFont(italicFont(13));
+        line_->setWordWrap(false);
+        layout->addWidget(line_, 1);
+    }
+    refresh();
+}
+
+void EditorRow::setDescription(const QString& description)
+{
+    description_ = description;
+    if (field_ && field_->text() != description)
+        field_->setText(description);
+    refresh();
+}
+
+void EditorRow::commit()
+{
+    const QString value = normalized(description_);
+    if (value == description_)
+        return;
+    setDescription(value);
+    emit descriptionChanged(value);
+}
+
+bool EditorRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == field_ && event->type() == QEvent::FocusOut)
+        commit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditorRow::refresh()
+{
+    const QString shown = normalized(description_);
+    const QPalette::ColorRole role = QPalette::PlaceholderText;
+    if (isEditMode_) {
+        field_->setAccessibleName(shown.isEmpty()
+                                      ? QStringLiteral("Add description, will not be copied")
+                                      : QStringLiteral("Description"));
+        QPalette p = icon_->palette();
+        p.setColor(QPalette::WindowText, palette().color(shown.isEmpty() ? role : QPalette::Text));
+        icon_->setPalette(p);
+        return;
+    }
+    line_->setText(shownLine(description_));
+    setAccessibleName(QStringLiteral("Description: ") + shown);
+    setVisible(!shown.isEmpty());
+}
+
+CardSubtitle::CardSubtitle(const QString& description, QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(italicFont(12));
+    setWordWrap(false);
+    setDescription(description);
+}
+
+void CardSubtitle::setDescription(const QString& description)
+{
+    const QString shown = normalized(description);
+    setText(shownLine(description));
+    setAccessibleName(QStringLiteral("Description: ") + shown);
+    setVisible(!shown.isEmpty());
+}
+
+} // namespace SnippetDescriptionViews

@@ -1,0 +1,47 @@
+// One whole snippet, read-only, in the detail pane's read mode: the
+// description line on top and the card text rendered exactly like a card
+// preview (shared caches and render path) in a scrolling, selectable text
+// view. Reports its vertical scroll offset.
+#pragma once
+
+#include "editor/PreviewRendering.h"
+#include "editor/SnippetDescriptionViews.h"
+
+#include <QTextEdit>
+#include <QWidget>
+
+#include <memory>
+
+class SnippetHighlightedDocumentView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        SnippetHighlightedPreview::PreviewRequest request; // no fill states here
+        QString description;
+        bool operator==(const Inputs&) const = default;
+    };
+
+    explicit SnippetHighlightedDocumentView(QWidget* parent = nullptr);
+
+    // The view's update step: header when the description changed, then the text.
+    void setInputs(const Inputs& inputs);
+
+    int generation() const { return *generation_; }
+    const StyledText& shownText() const { return shown_; }
+    QTextEdit* textView() const { return text_; }
+    SnippetDescriptionViews::EditorRow* header() const { return header_; }
+
+signals:
+    void scrollOffsetChanged(double offset);
+
+private:
+    void show(const StyledText& text);
+
+    Inputs inputs_;
+    std::optional<QString> lastRenderedDescription_;
+    std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+    StyledText shown_;
+    SnippetDescriptionViews::EditorRow* header_ = nullptr;
+    QTextEdit* text_ = nullptr;
+};

@@ -1,0 +1,108 @@
+// Drawing and updating of the card preview.
+#include "editor/SnippetPreviewView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace SnippetHighlightedPreview {
+
+View::View(QWidget* parent) : QWidget(parent), document_(std::make_unique<QTextDocument>())
+{
+    document_->setDocumentMargin(0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void View::setInputs(const Inputs& inputs)
+{
+    inputs_ = inputs;
+    setFocusPolicy(inputs.allowsTextSelection ? Qt::ClickFocus : Qt::NoFocus);
+    if (const std::optional<StyledText> rendering = cachedRendering(inputs.request)) {
+        show(displayedText(*rendering, inputs.request), false);
+        return;
+    }
+    if (shown_.isEmpty())
+        show(preliminaryText(inputs.request), true);
+    else
+        updateGeometry(); // maxLines may have changed
+    const int g = ++*generation_;
+    QPointer<View> self(this);
+    const Inputs captured = inputs;
+    startBackgroundRender(inputs.request, generation_, g, CacheWrites::HighlightDiskAndRender,
+                          [self, captured](const StyledText& rendering) {
+                              if (self)
+                                  self->show(displayedText(rendering, captured.request), false);
+                          });
+}
+
+void View::show(const StyledText& text, bool preliminary)
+{
+    shown_ = text;
+    preliminary_ = preliminary;
+    text.fill(document_.get());
+    document_->setTextWidth(width() > 0 ? width() : -1);
+    updateGeometry();
+    update();
+    emit shownTextChanged();
+}
+
+qreal View::linesHeight(int width) const
+{
+    document_->setTextWidth(width);
+    const qreal total = document_->documentLayout()->documentSize().height();
+    if (inputs_.maxLines <= 0)
+        return total;
+    int lines = 0;
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QRectF blockRect = document_->documentLayout()->blockBoundingRect(block);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            if (++lines == inputs_.maxLines) {
+                const QTextLine line = layout->lineAt(i);
+                return blockRect.top() + line.y() + line.height();
+            }
+        }
+    }
+    return total;
+}
+
+int View::heightForWidth(int width) const
+{
+    if (width <= 0)
+        return -1;
+    return int(std::ceil(linesHeight(width)));
+}
+
+QSize View::sizeHint() const
+{
+    const int w = width() > 2 ? width() : 300;
+    return {w, heightForWidth(w)};
+}
+
+void View::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    document_->setTextWidth(width());
+}
+
+void View::paintEvent(QPaintEvent*)
+{
+    if (preliminary_ || shown_.isEmpty())
+        return;
+    QPainter painter(this);
+    const qreal visible = linesHeight(width());
+    painter.setClipRect(QRectF(0, 0, width(), visible));
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.clip = QRectF(0, 0, width(), visible);
+    document_->documentLayout()->draw(&painter, context);
+}
+
+} // namespace SnippetHighlightedPreview

@@ -1,0 +1,66 @@
+// The compact, read-only, styled preview of one snippet on a card: the
+// snippet's card text coloured by the shared highlighter, palette and
+// Markdown applied, and for a while after a copy the filled-in values. Shown
+// at once from the caches; on a miss, an invisible stand-in of the right
+// height (or the previous rendering) stays until the background render lands.
+// Wraps at whatever width it gets; at most `maxLines` lines (0: no limit).
+#pragma once
+
+#include "editor/PreviewRendering.h"
+
+#include <QTextDocument>
+#include <QWidget>
+
+#include <memory>
+
+namespace SnippetHighlightedPreview {
+
+class View : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        PreviewRequest request;
+        int maxLines = 0;
+        bool allowsTextSelection = false;
+        bool operator==(const Inputs&) const = default;
+    };
+
+    explicit View(QWidget* parent = nullptr);
+
+    // Shows the rendering of `inputs` (the view's update step).
+    void setInputs(const Inputs& inputs);
+    const Inputs& inputs() const { return inputs_; }
+
+    // Background renders started so far.
+    int generation() const { return *generation_; }
+    // What the view draws (after styling); empty before the first update.
+    const StyledText& shownText() const { return shown_; }
+    bool isPreliminary() const { return preliminary_; }
+
+    // The height of at most maxLines wrapped lines at `width`; -1 for a width
+    // that is not above 0.
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+    QSize sizeHint() const override;
+
+signals:
+    // A new text is shown (a rendering or the stand-in).
+    void shownTextChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void show(const StyledText& text, bool preliminary);
+    qreal linesHeight(int width) const;
+
+    Inputs inputs_;
+    std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+    StyledText shown_;
+    bool preliminary_ = false;
+    std::unique_ptr<QTextDocument> document_;
+};
+
+} // namespace SnippetHighlightedPreview

@@ -1,0 +1,227 @@
+// Finding the data folder, loading data.json, setting aside files that can't
+// be used, and the library a new user starts with.
+#include "library/AppData.h"
+
+#include "library/LibraryArchive.h"
+#include "library/LibraryJson.h"
+#include "library/LibraryLog.h"
+#include "library/PrivateFiles.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+// Outside any namespace, as Q_INIT_RESOURCE requires.
+static void initLibraryResources()
+{
+    Q_INIT_RESOURCE(library);
+}
+
+namespace {
+
+const QString starterArchiveResource = QStringLiteral(":/library/DefaultLibrary.quillory");
+
+QString setAsideFileName(const QString& reason)
+{
+    const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
+    const QString tag = LibraryJson::uuidString(QUuid::createUuid()).left(4);
+    return QStringLiteral("corrupt-%1-%2-%3.json").arg(reason).arg(seconds).arg(tag);
+}
+
+Prompt newList(const QString& title, const QDateTime& now)
+{
+    Prompt p;
+    p.id = QUuid::createUuid();
+    p.title = title;
+    p.createdAt = now;
+    return p;
+}
+
+Folder newFolder(const QString& name, const QDateTime& now)
+{
+    Folder f;
+    f.id = QUuid::createUuid();
+    f.name = name;
+    f.createdAt = now;
+    return f;
+}
+
+} // namespace
+
+QString AppData::dataDirectory()
+{
+    const QString base = Paths::genericDataDirectory();
+    for (const char* name : {"Quillory", "Tessary", "Dorvel"}) {
+        const QString candidate = base + QLatin1Char('/') + QLatin1String(name);
+        if (PrivateFiles::itemExists(candidate))
+            return candidate;
+    }
+    const QString current = base + QStringLiteral("/Quillory");
+    if (!PrivateFiles::createDirectory(current))
+        qCWarning(libraryIoLog) << "Could not create the data folder" << current;
+    return current;
+}
+
+QString AppData::dataFilePath()
+{
+    return dataDirectory() + QStringLiteral("/data.json");
+}
+
+QString backupsDirectory()
+{
+    const QString path = AppData::dataDirectory() + QStringLiteral("/Backups");
+    PrivateFiles::createDirectory(path);
+    return path;
+}
+
+std::optional<qint64> AppData::peekSchemaVersion(const QByteArray& bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonValue version = document.object().value(QLatin1String("schemaVersion"));
+    if (!version.isDouble())
+        return std::nullopt;
+    const double d = version.toDouble();
+    if (std::trunc(d) != d || std::fabs(d) > 9.2e18)
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+QString AppData::quarantineDataFile(const QString& file, const QString& reason)
+{
+    const QString target = backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason);
+    if (!PrivateFiles::copyFile(file, target)) {
+        qCWarning(libraryIoLog) << "Could not copy" << file << "to" << target;
+        return {};
+    }
+    qCInfo(libraryIoLog) << "Set aside a copy of" << file << "as" << target;
+    return target;
+}
+
+QString AppData::moveDataFileAside(const QString& file, const QString& reason)
+{
+    const QString target = backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason);
+    if (QFile::rename(file, target)) {
+        qCInfo(libraryIoLog) << "Moved" << file << "aside to" << target;
+        return target;
+    }
+    return quarantineDataFile(file, reason);
+}
+
+AppData AppData::load()
+{
+    return loadWithReport().library;
+}
+
+LibraryLoadResult AppData::loadWithReport()
+{
+    const QString file = dataFilePath();
+    if (!PrivateFiles::itemExists(file))
+        return {defaultLibrary()};
+
+    QFile handle(file);
+    if (!handle.open(QIODevice::ReadOnly)) {
+        qCWarning(libraryIoLog) << "Could not read" << file << handle.errorString();
+        return {defaultLibrary(), true};
+    }
+    QByteArray bytes = handle.readAll();
+    if (handle.error() != QFileDevice::NoError) {
+        qCWarning(libraryIoLog) << "Could not read" << file << handle.errorString();
+        return {defaultLibrary(), true};
+    }
+    handle.close();
+
+    const qint64 version = peekSchemaVersion(bytes).value_or(1);
+    if (version <= 1) {
+        if (version != 1) {
+            if (auto migrated = migrateLibraryJSON(bytes, version))
+                bytes = *migrated;
+        }
+        auto decoded = LibraryJson::decodeAppData(bytes);
+        if (!decoded) {
+            qCWarning(libraryIoLog) << "Could not decode" << file << decoded.error;
+            // Moved rather than copied, so that the next save can't destroy it.
+            const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"));
+            return {defaultLibrary(), aside.isEmpty(), aside};
+        }
+        decoded.value->removeBlankSnippets();
+        return {std::move(*decoded.value)};
+    }
+
+    // Still in use, so copied; the original must survive this version's saves.
+    const QString aside = quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version));
+    auto decoded = LibraryJson::decodeAppData(bytes);
+    if (!decoded)
+        return {defaultLibrary(), aside.isEmpty(), aside};
+    return {std::move(*decoded.value), aside.isEmpty(), aside};
+}
+
+AppData AppData::defaultLibrary()
+{
+    initLibraryResources();
+    QFile starter(starterArchiveResource);
+    if (starter.open(QIODevice::ReadOnly)) {
+        if (auto library = decodeStarterArchive(starter.readAll()))
+            return *library;
+    }
+    qCWarning(libraryIoLog) << "The starter library is unusable; using the sample library";
+    return sampleLibrary();
+}
+
+std::optional<AppData> AppData::decodeStarterArchive(const QByteArray& bytes)
+{
+    auto decoded = decodeLibraryArchive(bytes);
+    auto* archived = std::get_if<AppData>(&decoded);
+    if (!archived)
+        return std::nullopt;
+    AppData library;
+    library.schemaVersion = archived->schemaVersion;
+    library.folders = archived->folders;
+    library.loosePrompts = archived->loosePrompts;
+    library.removeBlankSnippets();
+    library.loosePrompts = cleanStarterLists(library.loosePrompts);
+    library.folders = cleanStarterFolders(library.folders);
+    return library;
+}
+
+QList<Prompt> AppData::cleanStarterLists(const QList<Prompt>& lists)
+{
+    QList<Prompt> out;
+    for (Prompt list : lists) {
+        if (list.snippets.isEmpty())
+            continue;
+        for (Snippet& s : list.snippets)
+            s.needsReview = false;
+        out.append(list);
+    }
+    return out;
+}
+
+QList<Folder> AppData::cleanStarterFolders(const QList<Folder>& folders)
+{
+    QList<Folder> out;
+    for (Folder folder : folders) {
+        folder.prompts = cleanStarterLists(folder.prompts);
+        folder.subfolders = cleanStarterFolders(folder.subfolders);
+        out.append(folder);
+    }
+    return out;
+}
+
+AppData AppData::sampleLibrary()
+{
+    const QDateTime now = Clock::shared().now();
+    Folder work = newFolder(QStringLiteral("Work"), now);
+    work.prompts = {newList(QStringLiteral("Kickoff Notes"), now)};
+    AppData library;
+    library.folders = {work, newFolder(QStringLiteral("Personal"), now)};
+    library.loosePrompts = {newList(QStringLiteral("Hello"), now),
+                            newList(QStringLiteral("World"), now)};
+    return library;
+}

@@ -1,0 +1,11 @@
+// Taking over, once per user account, the data folder and settings left by
+// the product's earlier names ("Tessary", then "Dorvel"). Nothing earlier is
+// deleted: folders are moved only when the current one does not exist yet,
+// otherwise copied from, and earlier settings keys stay.
+#pragma once
+
+// Runs the two steps below unless the run flag
+// "quillory.migrationFromLegacyNames.v1" is set, then sets it.
+void migrateFromLegacyNamesIfNeeded();
+void migrateLegacyDataFolder();
+void migrateLegacyDefaults();

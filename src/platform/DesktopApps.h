@@ -1,0 +1,66 @@
+// Finding, starting and bringing forward desktop applications, and opening
+// files and pages with the user's default applications. The system one reads
+// .desktop entries (XDG) and talks EWMH to the X server.
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// A top-level window as the window manager lists it.
+struct AppWindow {
+    quint64 id = 0;
+    QString windowClass;  // WM_CLASS class part
+    QString instanceName; // WM_CLASS instance part
+    qint64 pid = 0;       // _NET_WM_PID, 0 when unknown
+    QRect bounds;         // in root-window pixels
+    bool hidden = false;  // unmapped or minimised
+};
+
+class DesktopApps {
+public:
+    virtual ~DesktopApps() = default;
+
+    // The path of the first installed entry among `desktopIds` ("foo.desktop").
+    virtual std::optional<QString> findDesktopEntry(const QStringList& desktopIds) const = 0;
+    // Starts the entry's Exec line; an error message when it can't.
+    virtual std::optional<QString> launch(const QString& desktopEntryPath) = 0;
+    // Top-level application windows, bottom to top.
+    virtual QList<AppWindow> windows() const = 0;
+    virtual std::optional<AppWindow> activeWindow() const = 0;
+    // Asks the window manager to raise and focus the window.
+    virtual bool activate(quint64 windowId) = 0;
+    // Hands a page or file to the user's default application (xdg-open).
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    // An X11 session that accepts synthetic input: DISPLAY set and not Wayland.
+    static bool isX11Session();
+    // The kernel's name of a process (/proc/<pid>/comm), empty when unknown.
+    static QString processName(qint64 pid);
+    // Whether the window's class or instance is one of `classes` (any case).
+    static bool hasClass(const AppWindow& window, const QStringList& classes);
+
+    static DesktopApps& shared();
+    static void setShared(std::shared_ptr<DesktopApps> apps);
+};
+
+// XDG application entries and EWMH over a display connection of its own per
+// call, so that the launch queue's thread may use it.
+class SystemDesktopApps final : public DesktopApps {
+public:
+    std::optional<QString> findDesktopEntry(const QStringList& desktopIds) const override;
+    std::optional<QString> launch(const QString& desktopEntryPath) override;
+    QList<AppWindow> windows() const override;
+    std::optional<AppWindow> activeWindow() const override;
+    bool activate(quint64 windowId) override;
+    bool openUrl(const QUrl& url) override;
+};
+
+// The program and arguments of a .desktop Exec value, field codes removed;
+// empty when the value can't be read.
+QStringList desktopExecArguments(const QString& exec);

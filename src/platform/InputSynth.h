@@ -1,0 +1,35 @@
+// Synthetic keyboard and mouse input for the launcher's paste and click:
+// XTest on X11; nothing under Wayland, where it reports failure.
+#pragma once
+
+#include <QPoint>
+
+#include <memory>
+
+class InputSynth {
+public:
+    enum class Shortcut { ControlV, ControlShiftV, ShiftInsert };
+
+    virtual ~InputSynth() = default;
+
+    // Whether synthetic input can reach other applications at all (an X11
+    // session with XTest; never under Wayland).
+    virtual bool isAvailable() const = 0;
+
+    // Presses and releases the shortcut in the focused window. False when no
+    // synthetic input can be sent.
+    virtual bool sendShortcut(Shortcut shortcut) = 0;
+    // A left click at a point of the root window, in pixels.
+    virtual bool click(QPoint position) = 0;
+
+    static InputSynth& shared();
+    static void setShared(std::shared_ptr<InputSynth> synth);
+};
+
+// XTest through its own display connection per call, so any thread may use it.
+class X11InputSynth final : public InputSynth {
+public:
+    bool isAvailable() const override;
+    bool sendShortcut(Shortcut shortcut) override;
+    bool click(QPoint position) override;
+};

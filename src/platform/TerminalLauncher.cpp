@@ -1,0 +1,427 @@
+#include "platform/TerminalLauncher.h"
+
+#include "platform/Paths.h"
+#include "platform/UserAccount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+std::shared_ptr<TerminalLauncher>& sharedSlot()
+{
+    static std::shared_ptr<TerminalLauncher> slot;
+    return slot;
+}
+
+const QString kLaunchDirVariable = QStringLiteral("QY_LAUNCH_DIR");
+
+// The shell's startup files restore what they borrow (ZDOTDIR, ENV), source
+// the user's own files, read the text from the launch folder, delete it and
+// then act. The terminal's answer to a status request (ESC [ 0 n) arrives as
+// the first input of the line editor; bash and fish bind it to place the text.
+
+const char* const kZshEnv = R"sh(__qy_dir=$ZDOTDIR
+if [[ -n ${QY_ZDOTDIR+set} ]]; then export ZDOTDIR=$QY_ZDOTDIR; else unset ZDOTDIR; fi
+unset QY_ZDOTDIR QY_LAUNCH_DIR
+[[ -r ${ZDOTDIR:-$HOME}/.zshenv ]] && builtin source -- "${ZDOTDIR:-$HOME}/.zshenv"
+__qy_user_zdotdir=${ZDOTDIR-}
+__qy_user_zdotdir_set=${ZDOTDIR+set}
+export ZDOTDIR=$__qy_dir
+)sh";
+
+const char* const kZshRcHead =
+    R"sh(if [[ -n $__qy_user_zdotdir_set ]]; then export ZDOTDIR=$__qy_user_zdotdir; else unset ZDOTDIR; fi
+unset __qy_user_zdotdir __qy_user_zdotdir_set
+[[ -r ${ZDOTDIR:-$HOME}/.zshrc ]] && builtin source -- "${ZDOTDIR:-$HOME}/.zshrc"
+)sh";
+
+const char* const kZshPrompt = R"sh(builtin print -rz -- "$(<"$__qy_dir/text")"
+command rm -rf -- "$__qy_dir"
+unset __qy_dir
+)sh";
+
+const char* const kZshRun =
+    R"sh(__qy_cmd=$(command cat -- "$__qy_dir/command"; builtin print -n x); __qy_cmd=${__qy_cmd%x}
+command rm -rf -- "$__qy_dir"
+unset __qy_dir
+builtin print -rs -- "$__qy_cmd"
+builtin eval "$__qy_cmd"
+unset __qy_cmd
+)sh";
+
+const char* const kBashHead = R"sh(__qy_dir=$QY_LAUNCH_DIR; unset QY_LAUNCH_DIR
+[ -r "$HOME/.bashrc" ] && . "$HOME/.bashrc"
+)sh";
+
+const char* const kBashPrompt =
+    R"sh(__qy_text=$(command cat -- "$__qy_dir/text"; printf x); __qy_text=${__qy_text%x}
+command rm -rf -- "$__qy_dir"; unset __qy_dir
+__qy_place() { READLINE_LINE=$__qy_text; READLINE_POINT=${#READLINE_LINE}; unset __qy_text; bind -r '\e[0n'; unset -f __qy_place; }
+bind -x '"\e[0n": __qy_place'
+builtin printf '\033[5n'
+)sh";
+
+const char* const kBashRun =
+    R"sh(__qy_cmd=$(command cat -- "$__qy_dir/command"; printf x); __qy_cmd=${__qy_cmd%x}
+command rm -rf -- "$__qy_dir"; unset __qy_dir
+history -s "$__qy_cmd"
+builtin eval "$__qy_cmd"
+unset __qy_cmd
+)sh";
+
+const char* const kFishHead = R"sh(set -g __qy_dir $QY_LAUNCH_DIR
+set -e QY_LAUNCH_DIR
+)sh";
+
+const char* const kFishPrompt =
+    R"sh(set -g __qy_text (string collect --allow-empty < "$__qy_dir/text")
+command rm -rf -- "$__qy_dir"
+set -e __qy_dir
+function __qy_place
+    commandline -r -- $__qy_text
+    set -e __qy_text
+    bind -e \e\[0n
+    bind -M insert -e \e\[0n
+    functions -e __qy_place
+end
+bind \e\[0n __qy_place
+bind -M insert \e\[0n __qy_place
+printf '\e[5n'
+)sh";
+
+const char* const kFishRun =
+    R"sh(set -g __qy_cmd (string collect --allow-empty < "$__qy_dir/command")
+command rm -rf -- "$__qy_dir"
+set -e __qy_dir
+eval $__qy_cmd
+set -e __qy_cmd
+)sh";
+
+const char* const kPosixRun = R"sh(__qy_dir=$QY_LAUNCH_DIR; unset QY_LAUNCH_DIR
+if [ -n "${QY_ENV+set}" ]; then ENV=$QY_ENV; export ENV; unset QY_ENV; [ -r "$ENV" ] && . "$ENV"; else unset ENV; fi
+__qy_cmd=$(cat -- "$__qy_dir/command"; printf x); __qy_cmd=${__qy_cmd%x}
+rm -rf -- "$__qy_dir"; unset __qy_dir
+eval "$__qy_cmd"
+unset __qy_cmd
+)sh";
+
+const QString kFishInit = QStringLiteral("source \"$QY_LAUNCH_DIR/init.fish\"");
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+bool writePrivateFile(const QString& path, const QString& contents)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const QByteArray bytes = contents.toUtf8();
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+const QString kNoEmulator = QStringLiteral(
+    "No terminal emulator was found. Set $TERMINAL to one, or install one such as xterm.");
+} // namespace
+
+TerminalLauncher& TerminalLauncher::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot)
+        slot = std::make_shared<SystemTerminalLauncher>();
+    return *slot;
+}
+
+void TerminalLauncher::setShared(std::shared_ptr<TerminalLauncher> launcher)
+{
+    sharedSlot() = std::move(launcher);
+}
+
+SystemTerminalLauncher::SystemTerminalLauncher(std::optional<QString> loginShell,
+                                               QProcessEnvironment environment)
+    : loginShell_(std::move(loginShell)), environment_(std::move(environment))
+{
+}
+
+SystemTerminalLauncher::SystemTerminalLauncher()
+    : SystemTerminalLauncher(UserAccount::loginShell(), QProcessEnvironment::systemEnvironment())
+{
+}
+
+SystemTerminalLauncher::Emulator
+SystemTerminalLauncher::describeEmulator(const QString& program, const QString& resolvedPath)
+{
+    using S = InputSynth::Shortcut;
+    QString name = QFileInfo(resolvedPath.isEmpty() ? program : resolvedPath).fileName();
+    if (name.endsWith(QLatin1String(".wrapper")))
+        name.chop(8);
+    struct Known {
+        const char* name;
+        QStringList lead;
+        QStringList classes;
+        S paste;
+    };
+    // xterm pastes the primary selection unless told that "SELECT" means the clipboard.
+    static const Known known[] = {
+        {"xterm", {"-xrm", "*selectToClipboard: true", "-e"}, {"XTerm", "xterm"}, S::ShiftInsert},
+        {"uxterm", {"-xrm", "*selectToClipboard: true", "-e"}, {"UXTerm", "xterm"}, S::ShiftInsert},
+        {"gnome-terminal", {"--"}, {"Gnome-terminal", "gnome-terminal-server"}, S::ControlShiftV},
+        {"konsole", {"-e"}, {"konsole"}, S::ControlShiftV},
+        {"xfce4-terminal", {"-x"}, {"Xfce4-terminal"}, S::ControlShiftV},
+        {"mate-terminal", {"-x"}, {"Mate-terminal"}, S::ControlShiftV},
+        {"terminator", {"-x"}, {"Terminator"}, S::ControlShiftV},
+        {"kitty", {}, {"kitty"}, S::ControlShiftV},
+        {"alacritty", {"-e"}, {"Alacritty"}, S::ControlShiftV},
+        {"foot", {}, {"foot"}, S::ControlShiftV},
+        {"wezterm", {"start", "--"}, {"org.wezfurlong.wezterm"}, S::ControlShiftV},
+        {"urxvt", {"-e"}, {"URxvt"}, S::ShiftInsert},
+        {"rxvt-unicode", {"-e"}, {"URxvt"}, S::ShiftInsert},
+        {"st", {"-e"}, {"st-256color", "st"}, S::ControlShiftV},
+    };
+    for (const Known& k : known) {
+        if (name == QLatin1String(k.name))
+            return {program, k.lead, k.classes, k.paste};
+    }
+    // x-terminal-emulator and $TERMINAL follow xterm's "-e program args".
+    return {program, {QStringLiteral("-e")}, {name}, S::ControlShiftV};
+}
+
+std::optional<SystemTerminalLauncher::Emulator> SystemTerminalLauncher::findEmulator() const
+{
+    const QStringList path =
+        environment_.value(QStringLiteral("PATH")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const auto locate = [&](const QString& name) {
+        return name.contains(QLatin1Char('/')) ? (QFileInfo(name).isExecutable() ? name : QString())
+                                               : QStandardPaths::findExecutable(name, path);
+    };
+    const auto emulator = [&](const QString& found, QStringList extra) {
+        Emulator e = describeEmulator(found, QFileInfo(found).canonicalFilePath());
+        e.leadArguments = extra + e.leadArguments;
+        return e;
+    };
+    const QString terminal = environment_.value(QStringLiteral("TERMINAL")).trimmed();
+    if (!terminal.isEmpty()) {
+        QStringList words = QProcess::splitCommand(terminal);
+        if (!words.isEmpty()) {
+            const QString found = locate(words.takeFirst());
+            if (!found.isEmpty())
+                return emulator(found, words);
+        }
+    }
+    static const char* const candidates[] = {"x-terminal-emulator",
+                                             "gnome-terminal",
+                                             "konsole",
+                                             "xfce4-terminal",
+                                             "mate-terminal",
+                                             "terminator",
+                                             "kitty",
+                                             "alacritty",
+                                             "foot",
+                                             "wezterm",
+                                             "urxvt",
+                                             "st",
+                                             "xterm"};
+    for (const char* candidate : candidates) {
+        const QString found = locate(QString::fromLatin1(candidate));
+        if (!found.isEmpty())
+            return emulator(found, {});
+    }
+    return std::nullopt;
+}
+
+SystemTerminalLauncher::ShellKind SystemTerminalLauncher::shellKind() const
+{
+    const QString name = QFileInfo(shellPath()).fileName();
+    if (name == QLatin1String("zsh"))
+        return ShellKind::Zsh;
+    if (name == QLatin1String("bash"))
+        return ShellKind::Bash;
+    if (name == QLatin1String("fish"))
+        return ShellKind::Fish;
+    static const QStringList posix{QStringLiteral("sh"),    QStringLiteral("dash"),
+                                   QStringLiteral("ksh"),   QStringLiteral("mksh"),
+                                   QStringLiteral("ksh93"), QStringLiteral("yash"),
+                                   QStringLiteral("posh")};
+    return posix.contains(name) ? ShellKind::Posix : ShellKind::Other;
+}
+
+QString SystemTerminalLauncher::shellPath() const
+{
+    return loginShell_.value_or(QStringLiteral("/bin/sh"));
+}
+
+TerminalLauncher::PromptRoute SystemTerminalLauncher::promptRoute() const
+{
+    switch (shellKind()) {
+    case ShellKind::Zsh:
+    case ShellKind::Bash:
+    case ShellKind::Fish:
+        return PromptRoute::LineEditor;
+    default:
+        return PromptRoute::Paste;
+    }
+}
+
+QStringList SystemTerminalLauncher::windowClasses() const
+{
+    const auto emulator = findEmulator();
+    return emulator ? emulator->windowClasses : QStringList();
+}
+
+InputSynth::Shortcut SystemTerminalLauncher::pasteShortcut() const
+{
+    const auto emulator = findEmulator();
+    return emulator ? emulator->pasteShortcut : InputSynth::Shortcut::ControlShiftV;
+}
+
+std::optional<QString> SystemTerminalLauncher::prepare(const QString& fileName,
+                                                       const QString& contents, QString& launchDir,
+                                                       QProcessEnvironment& environment)
+{
+    const QString parent = Paths::runtimeDirectory() + QStringLiteral("/quillory-launch");
+    if (!Paths::ensurePrivateDirectory(parent))
+        return QStringLiteral("The private folder for the launch could not be made.");
+    QTemporaryDir dir(parent + QStringLiteral("/XXXXXX"));
+    if (!dir.isValid())
+        return QStringLiteral("The private folder for the launch could not be made.");
+    dir.setAutoRemove(false);
+    launchDir = dir.path();
+    if (!writePrivateFile(launchDir + QLatin1Char('/') + fileName, contents)) {
+        QDir(launchDir).removeRecursively();
+        return QStringLiteral("The launch file could not be written.");
+    }
+    environment.insert(kLaunchDirVariable, launchDir);
+    return std::nullopt;
+}
+
+std::optional<QString> SystemTerminalLauncher::start(const QStringList& shellCommand,
+                                                     const QProcessEnvironment& environment,
+                                                     const QString& launchDir)
+{
+    const auto fail = [&](const QString& message) {
+        if (!launchDir.isEmpty())
+            QDir(launchDir).removeRecursively();
+        return std::optional<QString>(message);
+    };
+    const auto emulator = findEmulator();
+    if (!emulator)
+        return fail(kNoEmulator);
+    QProcess process;
+    process.setProgram(emulator->program);
+    process.setArguments(emulator->leadArguments + shellCommand);
+    process.setProcessEnvironment(environment);
+    const QString home = environment.value(QStringLiteral("HOME"));
+    process.setWorkingDirectory(QFileInfo(home).isDir() ? home : QDir::rootPath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        return fail(QStringLiteral("The terminal emulator %1 could not be started.")
+                        .arg(QFileInfo(emulator->program).fileName()));
+    return std::nullopt;
+}
+
+std::optional<QString> SystemTerminalLauncher::openWithPromptText(const QString& text)
+{
+    QProcessEnvironment environment = environment_;
+    QString dir;
+    if (auto error = prepare(QStringLiteral("text"), text, dir, environment))
+        return error;
+    const QString shell = shellPath();
+    const auto write = [&](const QString& name, const QString& contents) {
+        return writePrivateFile(dir + QLatin1Char('/') + name, contents);
+    };
+    bool written = false;
+    QStringList command;
+    switch (shellKind()) {
+    case ShellKind::Zsh:
+        if (environment.contains(QStringLiteral("ZDOTDIR")))
+            environment.insert(QStringLiteral("QY_ZDOTDIR"),
+                               environment.value(QStringLiteral("ZDOTDIR")));
+        environment.insert(QStringLiteral("ZDOTDIR"), dir);
+        written = write(QStringLiteral(".zshenv"), u8(kZshEnv)) &&
+                  write(QStringLiteral(".zshrc"), u8(kZshRcHead) + u8(kZshPrompt));
+        command = {shell, QStringLiteral("-i")};
+        break;
+    case ShellKind::Bash:
+        written = write(QStringLiteral("bashrc"), u8(kBashHead) + u8(kBashPrompt));
+        command = {shell, QStringLiteral("--rcfile"), dir + QStringLiteral("/bashrc"),
+                   QStringLiteral("-i")};
+        break;
+    case ShellKind::Fish:
+        written = write(QStringLiteral("init.fish"), u8(kFishHead) + u8(kFishPrompt));
+        command = {shell, QStringLiteral("-i"), QStringLiteral("-C"), kFishInit};
+        break;
+    default:
+        QDir(dir).removeRecursively();
+        return QStringLiteral("This login shell has no way to take a prompt text.");
+    }
+    if (!written) {
+        QDir(dir).removeRecursively();
+        return QStringLiteral("The launch file could not be written.");
+    }
+    return start(command, environment, dir);
+}
+
+std::optional<QString> SystemTerminalLauncher::openWindow()
+{
+    QProcessEnvironment environment = environment_;
+    return start({shellPath()}, environment, {});
+}
+
+std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine)
+{
+    QProcessEnvironment environment = environment_;
+    QString dir;
+    if (auto error = prepare(QStringLiteral("command"), commandLine, dir, environment))
+        return error;
+    const auto write = [&](const QString& name, const QString& contents) {
+        return writePrivateFile(dir + QLatin1Char('/') + name, contents);
+    };
+    bool written = false;
+    QStringList command;
+    QString shell = shellPath();
+    switch (shellKind()) {
+    case ShellKind::Zsh:
+        if (environment.contains(QStringLiteral("ZDOTDIR")))
+            environment.insert(QStringLiteral("QY_ZDOTDIR"),
+                               environment.value(QStringLiteral("ZDOTDIR")));
+        environment.insert(QStringLiteral("ZDOTDIR"), dir);
+        written = write(QStringLiteral(".zshenv"), u8(kZshEnv)) &&
+                  write(QStringLiteral(".zshrc"), u8(kZshRcHead) + u8(kZshRun));
+        command = {shell, QStringLiteral("-i")};
+        break;
+    case ShellKind::Bash:
+        written = write(QStringLiteral("bashrc"), u8(kBashHead) + u8(kBashRun));
+        command = {shell, QStringLiteral("--rcfile"), dir + QStringLiteral("/bashrc"),
+                   QStringLiteral("-i")};
+        break;
+    case ShellKind::Fish:
+        written = write(QStringLiteral("init.fish"), u8(kFishHead) + u8(kFishRun));
+        command = {shell, QStringLiteral("-i"), QStringLiteral("-C"), kFishInit};
+        break;
+    case ShellKind::Posix:
+    case ShellKind::Other:
+        // The command lines are POSIX shell text: a shell of another family
+        // (csh, nu, ...) hands them to /bin/sh instead.
+        if (shellKind() == ShellKind::Other)
+            shell = QStringLiteral("/bin/sh");
+        if (environment.contains(QStringLiteral("ENV")))
+            environment.insert(QStringLiteral("QY_ENV"), environment.value(QStringLiteral("ENV")));
+        environment.insert(QStringLiteral("ENV"), dir + QStringLiteral("/env.sh"));
+        written = write(QStringLiteral("env.sh"), u8(kPosixRun));
+        command = {shell, QStringLiteral("-i")};
+        break;
+    }
+    if (!written) {
+        QDir(dir).removeRecursively();
+        return QStringLiteral("The launch file could not be written.");
+    }
+    return start(command, environment, dir);
+}

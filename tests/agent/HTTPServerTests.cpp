@@ -1,0 +1,218 @@
+// The listener and its connections over real loopback sockets.
+#include "LoopbackClient.h"
+#include "agent/JSONRPC.h"
+#include "agent/MCPHTTPServer.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = MCPHTTPServer::ServerState;
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class HTTPServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port = freePort();
+        server = std::make_unique<MCPHTTPServer>(port);
+        server->onStateChange = [this](State s) { states.push_back(s); };
+        server->onRequestServed = [this] { ++served; };
+        server->bodyHandler = MCPJSONRPC::handleBody;
+        server->bindRetryDelayMs = 10;
+    }
+
+    void startAndWait()
+    {
+        server->start();
+        ASSERT_TRUE(loopback::waitUntil([&] { return !states.empty(); }));
+        ASSERT_EQ(states.back(), State::running(port));
+    }
+
+    quint16 port = 0;
+    std::unique_ptr<MCPHTTPServer> server;
+    std::vector<State> states;
+    int served = 0;
+};
+
+const QByteArray pingReply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                             "Content-Length: 36\r\nConnection: close\r\n\r\n"
+                             R"({"id":1,"jsonrpc":"2.0","result":{}})";
+
+TEST_F(HTTPServerTest, AnswersOneRequestPerConnection)
+{
+    startAndWait();
+    struct Case {
+        const char* name;
+        QByteArray request;
+        QByteArray reply; // the whole reply, or its status line when `prefixOnly`
+        bool prefixOnly;
+        int served;
+    };
+    const QByteArray ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    const Case cases[] = {
+        {"ping", loopback::post(ping), pingReply, false, 1},
+        {"lower-case method", "post / HTTP/1.1\r\nContent-Length: 40\r\n\r\n" + ping, pingReply,
+         false, 1},
+        {"two requests back to back", loopback::post(ping) + loopback::post(ping), pingReply, false,
+         1},
+        {"notification", loopback::post(R"({"jsonrpc":"2.0","method":"ping"})"),
+         "HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, 1},
+        {"no length", "POST / HTTP/1.1\r\nHost: localhost\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 75\r\n"
+         "Connection: close\r\n\r\n"
+         R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})",
+         false, 1},
+        {"GET", "GET / HTTP/1.1\r\nHost: localhost:1\r\n\r\n",
+         "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\nConnection: close\r\n"
+         "Allow: POST\r\n\r\n",
+         false, 0},
+        {"foreign host", loopback::post(ping, "Host: example.com\r\n"),
+         "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, 0},
+        {"foreign origin", loopback::post(ping, "Origin: http://localhost.evil.com\r\n"),
+         "HTTP/1.1 403 Forbidden\r\n", true, 0},
+        {"malformed", "NONSENSE\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, 0},
+        {"negative length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\n", true, 0},
+        {"chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\n", true, 0},
+        // The refusals of oversized input reach a client that is still sending.
+        {"head too large", "POST / HTTP/1.1\r\nX: " + QByteArray(200000, 'a'),
+         "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, 0},
+        {"body too large",
+         "POST / HTTP/1.1\r\nContent-Length: 4194305\r\n\r\n" + QByteArray(1000000, ' '),
+         "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        served = 0;
+        const QByteArray reply = loopback::exchange(port, c.request);
+        if (c.prefixOnly) {
+            EXPECT_TRUE(reply.startsWith(c.reply)) << c.name << ": " << reply.constData();
+        } else {
+            EXPECT_EQ(reply, c.reply) << c.name;
+        }
+        loopback::waitUntil([&] { return served >= c.served; }, 500);
+        EXPECT_EQ(served, c.served) << c.name;
+    }
+}
+
+TEST_F(HTTPServerTest, AnswersAPeerThatStoppedSendingMidBody)
+{
+    startAndWait();
+    const QByteArray reply =
+        loopback::exchange(port, "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"",
+                           {.shutdownAfterSending = true});
+    // Handled with the bytes that arrived (a parse error) and counted. The
+    // socket layer closes a connection whose peer ended its stream, so the
+    // reply itself cannot be delivered.
+    loopback::waitUntil([&] { return served == 1; }, 1000);
+    EXPECT_EQ(served, 1);
+    EXPECT_TRUE(reply.isEmpty() || reply.contains("Parse error")) << reply.constData();
+}
+
+TEST_F(HTTPServerTest, RefusesPeersOfOtherUsers)
+{
+    server->peerCheck = [](const QTcpSocket&) { return false; };
+    startAndWait();
+    EXPECT_TRUE(loopback::exchange(port, loopback::post(R"({"id":1,"method":"ping"})"))
+                    .startsWith("HTTP/1.1 403 Forbidden\r\n"));
+    EXPECT_EQ(served, 0);
+}
+
+TEST_F(HTTPServerTest, RequestMustArriveWithinTheDeadline)
+{
+    server->limits.requestDeadlineMs = 300;
+    startAndWait();
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray reply = loopback::whileServing<QByteArray>([this] {
+        const int fd = loopback::connectTo(port);
+        // Half a head, then nothing more.
+        return loopback::exchangeOn(fd, "POST / HTTP/1.1\r\nHost: loc", {});
+    });
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 400 Bad Request\r\n")) << reply.constData();
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(served, 0);
+}
+
+TEST_F(HTTPServerTest, ConnectionsBeyondTheCapWaitForASlot)
+{
+    server->maxConnections = 2;
+    startAndWait();
+    const auto result = loopback::whileServing<std::pair<QByteArray, QByteArray>>([this] {
+        const int idle1 = loopback::connectTo(port);
+        const int idle2 = loopback::connectTo(port);
+        ::send(idle1, "POST", 4, MSG_NOSIGNAL);
+        ::send(idle2, "POST", 4, MSG_NOSIGNAL);
+        ::usleep(200000);
+        const int third = loopback::connectTo(port);
+        const QByteArray ping = loopback::post(R"({"id":1,"method":"ping"})");
+        ::send(third, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL);
+        char buffer[4096];
+        timeval shortWait{0, 400000};
+        ::setsockopt(third, SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof shortWait);
+        const ssize_t early = ::recv(third, buffer, sizeof buffer, 0);
+        QByteArray before = early > 0 ? QByteArray(buffer, early) : QByteArray();
+        ::close(idle1);
+        const QByteArray after = loopback::exchangeOn(third, {}, {});
+        ::close(idle2);
+        return std::make_pair(before, after);
+    });
+    EXPECT_TRUE(result.first.isEmpty()) << result.first.constData();
+    EXPECT_EQ(result.second, pingReply);
+}
+
+TEST_F(HTTPServerTest, PortHeldForGoodFailsAfterSixRetries)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port));
+    server->start();
+    ASSERT_TRUE(loopback::waitUntil([&] { return !states.empty(); }));
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0],
+              State::failed(QStringLiteral("Port %1 is already in use by another app").arg(port)));
+    EXPECT_EQ(server->bindRetries(), 6);
+}
+
+TEST_F(HTTPServerTest, PortReleasedDuringRetriesStartsWithoutFailure)
+{
+    auto holder = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(holder->listen(QHostAddress::LocalHost, port));
+    server->bindRetryDelayMs = 100;
+    server->start();
+    QTimer::singleShot(150, [&] { holder.reset(); });
+    ASSERT_TRUE(loopback::waitUntil([&] { return !states.empty(); }));
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0], State::running(port));
+    EXPECT_GT(server->bindRetries(), 0);
+}
+
+TEST_F(HTTPServerTest, StopRefusesNewConnectionsAndReportsStopped)
+{
+    startAndWait();
+    server->stop();
+    server.reset(); // the owner drops it at once
+    ASSERT_TRUE(loopback::waitUntil([&] { return states.size() == 2; }));
+    EXPECT_EQ(states[1], State::stopped());
+    EXPECT_EQ(loopback::exchange(port, loopback::post("{}")), "<refused>");
+}
+
+TEST_F(HTTPServerTest, ListensOnIPv4LoopbackOnly)
+{
+    startAndWait();
+    QTcpSocket v6;
+    v6.connectToHost(QHostAddress::LocalHostIPv6, port);
+    EXPECT_FALSE(v6.waitForConnected(500));
+}
+
+} // namespace

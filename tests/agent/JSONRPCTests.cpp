@@ -1,0 +1,119 @@
+// The JSON-RPC layer: bodies in, exact reply bodies (or no reply) out.
+#include "agent/JSONRPC.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::optional<QByteArray> reply(const QByteArray& body)
+{
+    std::optional<std::optional<QByteArray>> result;
+    MCPJSONRPC::handleBody(body, [&](std::optional<QByteArray> r) { result = std::move(r); });
+    EXPECT_TRUE(result.has_value()) << "no completion for " << body.constData();
+    return result ? *result : std::nullopt;
+}
+
+struct Case {
+    const char* body;
+    const char* reply; // nullptr: no reply (HTTP 202)
+};
+
+TEST(JSONRPCTest, Cases)
+{
+    const Case cases[] = {
+        {"", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+        {"{not json",
+         R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+        {"[]", nullptr},
+        {R"({"jsonrpc":"2.0","id":7,"method":"ping"})", R"({"id":7,"jsonrpc":"2.0","result":{}})"},
+        {R"({"jsonrpc":"2.0","id":"a\/b","method":"ping"})",
+         R"({"id":"a\/b","jsonrpc":"2.0","result":{}})"},
+        {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", nullptr},
+        {R"({"jsonrpc":"2.0","method":"ping"})", nullptr},
+        {R"({"method":"ping","id":1})", R"({"id":1,"jsonrpc":"2.0","result":{}})"},
+        {R"({"jsonrpc":"1.0","method":"ping","id":1})", R"({"id":1,"jsonrpc":"2.0","result":{}})"},
+        {R"({"jsonrpc":"2.0","id":3})",
+         R"({"error":{"code":-32600,"message":"Invalid Request"},"id":3,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0"})",
+         R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})"},
+        {R"({"id":4,"method":5})",
+         R"({"error":{"code":-32600,"message":"Invalid Request"},"id":4,"jsonrpc":"2.0"})"},
+        {"42",
+         R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})"},
+        {R"("ping")",
+         R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"nope/x"})",
+         R"({"error":{"code":-32601,"message":"Method not found: nope\/x"},"id":1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"Ping"})",
+         R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","method":"nope"})", nullptr},
+        {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", nullptr},
+        {R"({"jsonrpc":"2.0","id":9,"method":"notifications/cancelled"})",
+         R"({"id":9,"jsonrpc":"2.0","result":null})"},
+        {R"([{"jsonrpc":"2.0","method":"ping"},{"jsonrpc":"2.0","method":"notifications/initialized"}])",
+         nullptr},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"jsonrpc":"2.0","method":"ping"}])",
+         R"([{"id":1,"jsonrpc":"2.0","result":{}}])"},
+        {R"([1,{"jsonrpc":"2.0","id":2,"method":"ping"},{"id":3}])",
+         R"([{"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"},)"
+         R"({"id":2,"jsonrpc":"2.0","result":{}},)"
+         R"({"error":{"code":-32600,"message":"Invalid Request"},"id":3,"jsonrpc":"2.0"}])"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/call"})",
+         R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":5}})",
+         R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"Search_Snippets"}})",
+         R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"Unknown tool: Search_Snippets",)"
+         R"("type":"text"}],"isError":true}})"},
+    };
+    for (const auto& c : cases) {
+        const auto r = reply(c.body);
+        if (!c.reply) {
+            EXPECT_FALSE(r.has_value()) << c.body << " -> " << r.value_or("").constData();
+        } else {
+            EXPECT_EQ(r.value_or("<no reply>"), QByteArray(c.reply)) << c.body;
+        }
+    }
+}
+
+TEST(JSONRPCTest, InitializeEchoesTheAskedVersion)
+{
+    const struct {
+        const char* params;
+        const char* version;
+    } cases[] = {
+        {R"(,"params":{"protocolVersion":"2024-11-05"})", "2024-11-05"},
+        {"", "2025-06-18"},
+        {R"(,"params":{"protocolVersion":20250618})", "2025-06-18"},
+        {R"(,"params":null)", "2025-06-18"},
+    };
+    for (const auto& c : cases) {
+        const auto r =
+            reply(QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"initialize")") + c.params + "}");
+        const auto decoded = JSONValue::decode(*r);
+        const JSONValue* result = decoded->member("result");
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->member("protocolVersion")->toString(), c.version) << c.params;
+        EXPECT_EQ(result->member("capabilities")->compactText(), R"({"tools":{}})");
+        EXPECT_EQ(result->member("serverInfo")->compactText(),
+                  R"({"name":"quillory","version":"1.0"})");
+        const QString instructions = result->member("instructions")->toString();
+        EXPECT_TRUE(instructions.startsWith("Quillory is the user's personal library of reusable "
+                                            "text snippets (prompts, boilerplate, commands, "
+                                            "templates) organized into folders and lists."));
+        EXPECT_TRUE(instructions.contains("Terminal gets the text on its prompt line and nothing "
+                                          "runs until the user presses Return."));
+        EXPECT_TRUE(instructions.endsWith("Agents never start or stop apps."));
+    }
+}
+
+TEST(JSONRPCTest, LongBatchDoesNotNestCalls)
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 200000; ++i)
+        body += (i ? "," : "") + QByteArray(R"({"jsonrpc":"2.0","method":"ping"})");
+    body += "]";
+    EXPECT_FALSE(reply(body).has_value());
+}
+
+} // namespace

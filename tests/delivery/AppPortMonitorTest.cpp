@@ -1,0 +1,256 @@
+#include "delivery/AppPortMonitor.h"
+
+#include "ProcessFixtures.h"
+#include "library/Snippet.h"
+#include "platform/Preferences.h"
+#include "support/FakePlatform.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+AppPortMonitor::Timing fastTiming()
+{
+    AppPortMonitor::Timing timing;
+    timing.pollInterval = 50;
+    timing.nudgeDelays = {20, 20, 20, 20};
+    timing.openInterval = 20;
+    timing.openDeadline = 400;
+    return timing;
+}
+
+Snippet appCard(const char* content, std::optional<qint64> port)
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = s(content);
+    snippet.launchTarget = LaunchTarget::terminal;
+    snippet.appRun = AppRun{s("~/app"), port, std::nullopt};
+    return snippet;
+}
+
+// A QTcpServer listening on one loopback address, on a port of its own choice.
+struct Server {
+    explicit Server(const QHostAddress& address = QHostAddress::LocalHost)
+    {
+        server.listen(address, 0);
+    }
+    int port() const { return server.serverPort(); }
+    QTcpServer server;
+};
+
+class MonitorTest : public ::testing::Test {
+protected:
+    MemoryPreferences preferences;
+    FakeDesktopApps desktop;
+};
+} // namespace
+
+TEST(AppPortMonitorProbe, LoopbackFamiliesAndInvalidPorts)
+{
+    Server v4;
+    Server v6(QHostAddress::LocalHostIPv6);
+    ASSERT_TRUE(v4.server.isListening());
+    ASSERT_TRUE(v6.server.isListening());
+    EXPECT_TRUE(AppPortMonitor::probe(false, v4.port()));
+    EXPECT_FALSE(AppPortMonitor::probe(false, v6.port()));
+    EXPECT_TRUE(AppPortMonitor::probe(true, v6.port()));
+    EXPECT_FALSE(AppPortMonitor::probe(false, unusedPort()));
+    for (int port : {0, -1, 65536})
+        EXPECT_FALSE(AppPortMonitor::probe(false, port)) << port;
+}
+
+TEST_F(MonitorTest, IsListeningTriesIPv6AfterIPv4)
+{
+    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    Server v6(QHostAddress::LocalHostIPv6);
+    std::optional<bool> answer;
+    monitor.isListening(v6.port(), [&](bool listens) { answer = listens; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 3000));
+    EXPECT_TRUE(*answer);
+    answer.reset();
+    monitor.isListening(70000, [&](bool listens) { answer = listens; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 3000));
+    EXPECT_FALSE(*answer);
+}
+
+TEST_F(MonitorTest, NextFreePortSkipsTakenBusyAndOutOfRange)
+{
+    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    const auto next = [&](int port, QSet<int> taken) {
+        std::optional<std::optional<int>> result;
+        monitor.nextFreePort(port, taken, [&](std::optional<int> found) { result = found; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        return result.value_or(std::nullopt);
+    };
+    // Two busy ports after the base are passed over; taken ports are
+    // skipped even though nothing listens there.
+    int base = 0;
+    QTcpServer busy, busyToo;
+    for (int attempt = 0; attempt < 20 && base == 0; ++attempt) {
+        const int candidate = unusedPort();
+        if (busy.listen(QHostAddress::LocalHost, candidate + 1) &&
+            busyToo.listen(QHostAddress::LocalHost, candidate + 2) &&
+            !AppPortMonitor::probe(false, candidate + 3))
+            base = candidate;
+        else {
+            busy.close();
+            busyToo.close();
+        }
+    }
+    ASSERT_NE(base, 0);
+    EXPECT_EQ(next(base, {}), base + 3);
+    busy.close();
+    busyToo.close();
+    EXPECT_EQ(next(base, {base + 1, base + 2}), base + 3);
+    EXPECT_EQ(next(65535, {}), std::nullopt);
+    EXPECT_EQ(next(65534, {65535}), std::nullopt);
+}
+
+TEST_F(MonitorTest, PollingPublishesListeningWatchedPorts)
+{
+    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    Server up;
+    const int down = unusedPort();
+    QSignalSpy changed(&monitor, &AppPortMonitor::runningChanged);
+    monitor.runPolling({up.port(), down});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running() == QSet<int>{up.port()}; }, 3000));
+    QTest::qWait(200);
+    EXPECT_EQ(changed.count(), 1);
+
+    up.server.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, 3000));
+
+    // An empty set stops polling and leaves the last answer alone.
+    monitor.runPolling({});
+    monitor.stopPolling();
+    QTest::qWait(150);
+    EXPECT_TRUE(monitor.running().isEmpty());
+}
+
+TEST_F(MonitorTest, RecordedPortWinsUntilAPassFindsItSilent)
+{
+    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    const Snippet card = appCard("npm run dev -- --port {{port}}", 3000);
+    const Snippet other = appCard("npm start", 4000);
+    Server running;
+    const int silent = unusedPort();
+    monitor.setStartedPort(silent, card.id);
+    monitor.setStartedPort(running.port(), other.id);
+    monitor.setStartedPort(5, QUuid::createUuid());
+    EXPECT_EQ(monitor.port(card), silent);
+
+    monitor.runPolling({silent, running.port()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.startedOn().contains(card.id); }, 3000));
+    monitor.stopPolling();
+    EXPECT_EQ(monitor.port(card), 3000);
+    EXPECT_EQ(monitor.port(other), running.port());
+    EXPECT_EQ(monitor.startedOn().size(), 2); // the unwatched record stays
+}
+
+TEST_F(MonitorTest, PortOfACard)
+{
+    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    struct Case {
+        Snippet snippet;
+        std::optional<int> port;
+    };
+    Snippet textEdit = appCard("npm start --port 3000", 1);
+    textEdit.launchTarget = LaunchTarget::textEdit;
+    const Case cases[] = {
+        {appCard("npm run dev -- --port 5173", 8080), 5173},
+        {appCard("npm start", 8080), 8080},
+        {appCard("serve --port {{ port }} --port 9000", 4000), 4000},
+        {appCard("npm start", 0), std::nullopt},
+        {appCard("npm start", 70000), std::nullopt},
+        {textEdit, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(monitor.port(c.snippet), c.port) << c.snippet.content.toStdString();
+}
+
+TEST(AppPortMonitorStore, StartedOnIsStoredAndReadBack)
+{
+    MemoryPreferences preferences;
+    FakeDesktopApps desktop;
+    const QUuid id = QUuid::createUuid();
+    {
+        AppPortMonitor monitor(preferences, desktop);
+        monitor.setStartedPort(3001, id);
+    }
+    const QVariantMap stored = preferences.value(AppPortMonitor::startedOnKey).toMap();
+    EXPECT_EQ(stored.keys(), QStringList{id.toString(QUuid::WithoutBraces).toUpper()});
+
+    struct Case {
+        const char* name;
+        QVariant stored;
+        qsizetype expected;
+    };
+    const QString key = id.toString(QUuid::WithoutBraces);
+    const Case cases[] = {
+        {"lower-case key", QVariantMap{{key, 3001}}, 1},
+        {"a key that is no identifier is dropped", QVariantMap{{key, 3001}, {s("nope"), 1}}, 1},
+        {"a value that is no integer drops all", QVariantMap{{key, 3001}, {key.toUpper(), s("1")}},
+         0},
+        {"not a map", QVariant(s("x")), 0},
+    };
+    for (const Case& c : cases) {
+        preferences.setValue(AppPortMonitor::startedOnKey, c.stored);
+        AppPortMonitor monitor(preferences, desktop);
+        EXPECT_EQ(monitor.startedOn().size(), c.expected) << c.name;
+    }
+}
+
+TEST_F(MonitorTest, NudgeProbesSoonAfterAStart)
+{
+    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    Server server;
+    monitor.runPolling({server.port()});
+    monitor.stopPolling();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.running().isEmpty(); }, 3000));
+    server.server.close();
+    monitor.nudge();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, 3000));
+}
+
+TEST_F(MonitorTest, OpenWhenListening)
+{
+    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    const QUuid id = QUuid::createUuid();
+
+    // The page opens once the port listens, after the callback.
+    const int port = unusedPort();
+    int callbacks = 0;
+    monitor.openWhenListening(id, port, [&] { ++callbacks; });
+    QTest::qWait(60);
+    QTcpServer late;
+    ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.openedUrls().isEmpty(); }, 3000));
+    EXPECT_EQ(desktop.openedUrls(), QList<QUrl>{QUrl(s("http://localhost:%1").arg(port))});
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_FALSE(monitor.hasPendingOpen(id));
+
+    // A second wait replaces the first; a cancelled wait opens nothing.
+    desktop.opened.clear();
+    const int silent = unusedPort();
+    int firstCallbacks = 0;
+    monitor.openWhenListening(id, port, [&] { ++firstCallbacks; });
+    monitor.openWhenListening(id, silent, [] {});
+    QTest::qWait(150);
+    EXPECT_EQ(firstCallbacks, 0);
+    monitor.cancelPendingOpen(id);
+    EXPECT_FALSE(monitor.hasPendingOpen(id));
+
+    // A port that never listens is given up at the deadline.
+    monitor.openWhenListening(id, silent, [] {});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !monitor.hasPendingOpen(id); }, 3000));
+    EXPECT_TRUE(desktop.openedUrls().isEmpty());
+}

@@ -1,0 +1,316 @@
+#include "delivery/SnippetLauncher.h"
+
+#include "platform/Clipboard.h"
+#include "platform/Paths.h"
+#include "support/FakePlatform.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace SnippetLauncher;
+
+namespace {
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class RecordingAlerts final : public AlertPresenter {
+public:
+    int run(const Alert& alert) override
+    {
+        shown.push_back(alert);
+        return 0;
+    }
+    std::vector<Alert> shown;
+};
+
+AppWindow window(quint64 id, const char* windowClass, qint64 pid = 0, QRect bounds = {})
+{
+    AppWindow w;
+    w.id = id;
+    w.windowClass = QString::fromLatin1(windowClass);
+    w.pid = pid;
+    w.bounds = bounds;
+    return w;
+}
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clipboard.setText(s("old clipboard"));
+        Services services;
+        services.terminal = &terminal;
+        services.desktop = &desktop;
+        services.input = &input;
+        services.clipboard = &clipboard;
+        services.alerts = &alerts;
+        services.timing = {10, 10, 10, 500, 100};
+        setServices(services);
+    }
+    void TearDown() override { setServices({}); }
+
+    // Sends and waits for the one outcome; counts how often the completion ran.
+    std::optional<LaunchError> sendAndWait(const QString& text, LaunchTarget target)
+    {
+        int calls = 0;
+        std::optional<LaunchError> outcome;
+        send(text, target, [&](std::optional<LaunchError> error) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            ++calls;
+            outcome = error;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+        QTest::qWait(30);
+        EXPECT_EQ(calls, 1);
+        return outcome;
+    }
+
+    FakeTerminalLauncher terminal;
+    FakeDesktopApps desktop;
+    FakeInputSynth input;
+    MemoryClipboard clipboard;
+    RecordingAlerts alerts;
+};
+} // namespace
+
+TEST(SnippetLauncherText, TrailingWhitespace)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"ls -la  \t\n\r\n", "ls -la"},
+        {"  lead\n inner \u2028\u2029\u0085\x0b\x0c", "  lead\n inner"},
+        {"keeps nbsp\u00a0", "keeps nbsp\u00a0"},
+        {" \n\t", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trimmingTrailingWhitespace(s(c.text)), s(c.expected)) << c.text;
+}
+
+TEST(SnippetLauncherText, DescriptionsAndAlerts)
+{
+    struct Case {
+        LaunchError error;
+        const char* description;
+        const char* message;
+        const char* informative;
+    };
+    const Case cases[] = {
+        {LaunchError::makeFailed(LaunchTarget::textEdit, s("no editor")),
+         "Couldn’t launch in TextEdit: no editor", "Couldn’t launch in TextEdit", "no editor"},
+        {LaunchError::makeAppMissing(LaunchTarget::chatGPT), "ChatGPT isn’t installed.",
+         "ChatGPT isn’t installed",
+         "Install ChatGPT, or pick a different launch target for this snippet."},
+        {LaunchError::makePasteFailed(LaunchTarget::claude),
+         "The snippet is on the clipboard and Claude is open. Click the prompt box and press "
+         "Ctrl+V.",
+         "Couldn’t paste into Claude",
+         "The snippet is on your clipboard and Claude is open. Click the prompt box and press "
+         "Ctrl+V. Pasting automatically needs an X11 session with Claude in front."},
+        {LaunchError::makePasteFailed(LaunchTarget::terminal),
+         "The snippet is on the clipboard and Terminal is open. Click the prompt box and press "
+         "Ctrl+Shift+V.",
+         "Couldn’t paste into Terminal",
+         "The snippet is on your clipboard and Terminal is open. Click the prompt box and press "
+         "Ctrl+Shift+V. Pasting automatically needs an X11 session with Terminal in front."},
+        {LaunchError::makeNotPermitted(LaunchTarget::terminal),
+         "Quillory can’t control Terminal. Allow it in your desktop’s settings, then launch "
+         "again.",
+         "Quillory can’t control Terminal",
+         "Allow it in your desktop’s settings, then launch again."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.error.errorDescription(), s(c.description));
+        const auto alert = alertFor(c.error);
+        EXPECT_EQ(alert.message, s(c.message));
+        EXPECT_EQ(alert.informativeText, s(c.informative));
+        EXPECT_TRUE(alert.buttons.isEmpty());
+    }
+}
+
+TEST_F(LauncherTest, MissingChatAppFailsAtOnceAndLeavesTheClipboard)
+{
+    std::optional<LaunchError> outcome;
+    bool reported = false;
+    send(s("hello"), LaunchTarget::cursor, [&](std::optional<LaunchError> error) {
+        reported = true;
+        outcome = error;
+    });
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(outcome, LaunchError::makeAppMissing(LaunchTarget::cursor));
+    EXPECT_EQ(clipboard.text(), s("old clipboard"));
+
+    send(s("hello"), LaunchTarget::codex);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, s("Codex isn’t installed"));
+    EXPECT_EQ(clipboard.text(), s("old clipboard"));
+}
+
+TEST_F(LauncherTest, ChatAppIsStartedBroughtForwardAndPasted)
+{
+    desktop.installed.insert(s("cursor.desktop"), s("/apps/cursor.desktop"));
+    desktop.windowOnLaunch = window(7, "Cursor");
+    EXPECT_EQ(sendAndWait(s("prompt text \n"), LaunchTarget::cursor), std::nullopt);
+    EXPECT_EQ(desktop.launched, QStringList{s("/apps/cursor.desktop")});
+    EXPECT_EQ(desktop.activated, QList<quint64>{7});
+    EXPECT_EQ(clipboard.text(), s("prompt text \n"));
+    ASSERT_EQ(input.shortcuts.size(), 1u);
+    EXPECT_EQ(input.shortcuts[0], InputSynth::Shortcut::ControlV);
+}
+
+TEST_F(LauncherTest, RunningChatAppIsFoundByItsWindowWithoutAnEntry)
+{
+    desktop.windowList = {window(3, "Cursor")};
+    EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::cursor), std::nullopt);
+    EXPECT_TRUE(desktop.launched.isEmpty());
+    EXPECT_EQ(desktop.activated, QList<quint64>{3});
+}
+
+TEST_F(LauncherTest, NoPasteUnlessTheTargetIsInFront)
+{
+    struct Case {
+        const char* name;
+        bool activationWorks;
+        bool inputAvailable;
+        bool inputWorks;
+        bool shortcutSent;
+    };
+    const Case cases[] = {
+        {"another window stays in front", false, true, true, false},
+        {"no synthetic input (Wayland)", true, false, true, false},
+        {"the key events fail", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.windowList = {window(3, "ChatGPT")};
+        desktop.active = window(9, "XTerm");
+        desktop.activationWorks = c.activationWorks;
+        input.available = c.inputAvailable;
+        input.works = c.inputWorks;
+        input.shortcuts.clear();
+        EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::chatGPT),
+                  LaunchError::makePasteFailed(LaunchTarget::chatGPT));
+        EXPECT_EQ(input.shortcuts.size(), c.shortcutSent ? 1u : 0u);
+        EXPECT_EQ(clipboard.text(), s("x"));
+    }
+}
+
+TEST_F(LauncherTest, ChatAppThatCannotStartFails)
+{
+    desktop.installed.insert(s("codex.desktop"), s("/apps/codex.desktop"));
+    desktop.launchError = s("The application could not be started.");
+    EXPECT_EQ(
+        sendAndWait(s("x"), LaunchTarget::codex),
+        LaunchError::makeFailed(LaunchTarget::codex, s("The application could not be started.")));
+}
+
+// Claude's window is clicked only when both its class and its process are
+// Claude's; a window that merely claims the class gets no click.
+TEST_F(LauncherTest, ClaudeClickNeedsClassAndProcess)
+{
+    QTemporaryDir dir;
+    const QString fake = dir.path() + s("/claude");
+    ASSERT_TRUE(QFile::link(QFileInfo(s("/bin/sleep")).canonicalFilePath(), fake));
+    QProcess claude;
+    claude.start(fake, {s("10")});
+    ASSERT_TRUE(claude.waitForStarted());
+
+    desktop.windowList = {
+        window(1, "Claude", claude.processId(), QRect(100, 50, 800, 600)),
+        window(2, "Claude", QCoreApplication::applicationPid(), QRect(0, 0, 400, 300))};
+    EXPECT_EQ(sendAndWait(s("hi"), LaunchTarget::claude), std::nullopt);
+    ASSERT_EQ(input.clicks.size(), 1u);
+    EXPECT_EQ(input.clicks[0], QPoint(100 + 360, 50 + 600 - 72));
+
+    input.clicks.clear();
+    desktop.windowList = {
+        window(2, "Claude", QCoreApplication::applicationPid(), QRect(0, 0, 400, 300))};
+    desktop.active.reset();
+    EXPECT_EQ(sendAndWait(s("hi"), LaunchTarget::claude), std::nullopt);
+    EXPECT_TRUE(input.clicks.empty());
+    claude.kill();
+    claude.waitForFinished();
+}
+
+TEST_F(LauncherTest, TerminalLineEditorRouteTrimsTheText)
+{
+    EXPECT_EQ(sendAndWait(s("echo 'it''s' \\ \"q\"\nls  \n\n"), LaunchTarget::terminal),
+              std::nullopt);
+    EXPECT_EQ(terminal.promptTexts, QStringList{s("echo 'it''s' \\ \"q\"\nls")});
+    EXPECT_EQ(clipboard.text(), s("old clipboard"));
+
+    terminal.error = s("No terminal emulator was found.");
+    EXPECT_EQ(
+        sendAndWait(s("x"), LaunchTarget::terminal),
+        LaunchError::makeFailed(LaunchTarget::terminal, s("No terminal emulator was found.")));
+}
+
+TEST_F(LauncherTest, TerminalPasteRouteForOtherShells)
+{
+    terminal.route = TerminalLauncher::PromptRoute::Paste;
+    terminal.onOpenWindow = [this] {
+        desktop.windowList = {window(5, "XTerm")};
+        desktop.active = desktop.windowList[0];
+    };
+    EXPECT_EQ(sendAndWait(s("make test \t\n"), LaunchTarget::terminal), std::nullopt);
+    EXPECT_EQ(terminal.windowsOpened, 1);
+    EXPECT_EQ(clipboard.text(), s("make test"));
+    ASSERT_EQ(input.shortcuts.size(), 1u);
+    EXPECT_EQ(input.shortcuts[0], InputSynth::Shortcut::ShiftInsert);
+
+    terminal.onOpenWindow = nullptr;
+    desktop.active.reset();
+    EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::terminal),
+              LaunchError::makePasteFailed(LaunchTarget::terminal));
+}
+
+TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)
+{
+    std::optional<LaunchError> outcome;
+    bool done = false;
+    runInTerminal(s("cd '/p' && (\nnpm start\n)  \n"), [&](std::optional<LaunchError> error) {
+        outcome = error;
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_EQ(outcome, std::nullopt);
+    EXPECT_EQ(terminal.commandLines, QStringList{s("cd '/p' && (\nnpm start\n)  \n")});
+}
+
+TEST_F(LauncherTest, TextDocumentIsAPrivateFileWithTheExactText)
+{
+    const QString text = s("line one  \n\"quoted\" \\ back\n\n");
+    auto future = launch(text, LaunchTarget::textEdit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+    EXPECT_EQ(future.result(), std::nullopt);
+    const QList<QUrl> opened = desktop.openedUrls();
+    ASSERT_EQ(opened.size(), 1);
+    const QString path = opened[0].toLocalFile();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), text);
+    EXPECT_EQ(file.permissions() & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & 0x00FF, 0);
+    EXPECT_TRUE(path.startsWith(Paths::runtimeDirectory()));
+}
+
+// A second launch waits behind the first one's paste.
+TEST_F(LauncherTest, LaunchesRunOneAfterAnother)
+{
+    desktop.windowList = {window(3, "Cursor")};
+    std::vector<int> order;
+    send(s("a"), LaunchTarget::cursor, [&](auto) { order.push_back(1); });
+    send(s("b"), LaunchTarget::textEdit, [&](auto) { order.push_back(2); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}

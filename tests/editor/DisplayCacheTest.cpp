@@ -1,0 +1,221 @@
+#include "ColorTestSupport.h"
+
+#include "editor/DisplayCache.h"
+#include "editor/PreviewCache.h"
+#include "editor/StyledTextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace DisplayCache;
+
+namespace {
+
+class DisplayCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SnippetHighlightedPreview::clearPreviewCaches();
+        setDataDirectory(dir.path());
+    }
+    void TearDown() override { setDataDirectory(QString()); }
+
+    static void touch(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QTemporaryDir dir;
+};
+
+StyledText sample()
+{
+    TextStyle code;
+    code.font = {true, 14, true, false};
+    code.foreground = DisplayColor::hex(0xC678DD);
+    code.background = DisplayColor::srgb(0.5, 0.5, 0.5, 0.12);
+    TextStyle prose;
+    prose.font.pointSize = 15;
+    prose.foreground = DisplayColor::srgb(0.9, 0.9, 0.9);
+    prose.underline = true;
+    StyledText text(QStringLiteral("Intro ✓\n"), prose);
+    text.append(QStringLiteral("def"), code);
+    return text;
+}
+
+QList<Prompt> looseList(const QStringList& contents)
+{
+    Prompt prompt;
+    for (const QString& content : contents) {
+        Snippet snippet;
+        snippet.content = content;
+        prompt.snippets.append(snippet);
+    }
+    return {prompt};
+}
+
+} // namespace
+
+TEST(StyledTextFileTest, RoundTripsAndRejectsDamage)
+{
+    const StyledText text = sample();
+    const QByteArray data = StyledTextFile::encode(text);
+    ASSERT_EQ(StyledTextFile::decode(data), text);
+
+    QByteArray badMagic = data;
+    badMagic[0] = 'X';
+    QByteArray badColor = data;
+    const qsizetype colorAt = data.size() - 4 * 8 - 4 * 8; // foreground red of the last run
+    const double huge = 1e9;
+    QByteArray hugeBytes(reinterpret_cast<const char*>(&huge), 8);
+    std::reverse(hugeBytes.begin(), hugeBytes.end()); // QDataStream writes big-endian
+    badColor.replace(colorAt, 8, hugeBytes);
+    const QByteArray cases[] = {
+        QByteArray(), data.left(data.size() - 1), data + "x", badMagic,
+        badColor,     QByteArray("QYDC"),
+    };
+    for (const QByteArray& bytes : cases)
+        EXPECT_FALSE(StyledTextFile::decode(bytes)) << bytes.size();
+}
+
+TEST_F(DisplayCacheTest, FileNamesAndStems)
+{
+    const QString stem = displayCacheStem(QStringLiteral("abc"));
+    EXPECT_EQ(stem,
+              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    struct Case {
+        double size;
+        const char* suffix;
+    };
+    for (const Case& c : {Case{14.5, "-light-15-g6t3.qydc"}, Case{15.4, "-light-15-g6t3.qydc"},
+                          Case{15.5, "-light-16-g6t3.qydc"}})
+        EXPECT_EQ(previewCacheFilePath(QStringLiteral("abc"), ColorScheme::Light, c.size),
+                  dir.path() + QStringLiteral("/DisplayCache/") + stem +
+                      QString::fromLatin1(c.suffix));
+    EXPECT_EQ(stripBlankLines(QStringLiteral("a\n  \n\t\n b \n\n")), QStringLiteral("a\n b "));
+}
+
+TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)
+{
+    const QString text = QStringLiteral("Intro ✓\n```py\ndef\n```");
+    StyledText highlighted = sample();
+    highlighted.modify({0, 8}, [](TextStyle& s) { s.isProse = true; });
+    storePreview(text, ColorScheme::Dark, highlighted, 15);
+    const QString path = previewCacheFilePath(text, ColorScheme::Dark, 15);
+    struct stat fileInfo {
+    }, folderInfo{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &fileInfo), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(directory()).constData(), &folderInfo), 0);
+    EXPECT_EQ(fileInfo.st_mode & 0777, 0600u);
+    EXPECT_EQ(folderInfo.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QDir(directory()).entryList(QDir::Files).size() == 1); // no temporary left
+
+    SnippetHighlightedPreview::clearPreviewCaches();
+    EXPECT_TRUE(cachedPreview(text, ColorScheme::Dark, 15));
+    EXPECT_EQ(SnippetHighlightedPreview::cachedHighlight(
+                  SnippetHighlightedPreview::highlightCacheKey(text, ColorScheme::Dark, 15)),
+              highlighted);
+    EXPECT_FALSE(cachedPreview(text, ColorScheme::Light, 15));
+
+    // An empty file body is ignored, and empty renderings are never written.
+    storePreview(QStringLiteral("e"), ColorScheme::Dark, StyledText(), 15);
+    EXPECT_FALSE(QFile::exists(previewCacheFilePath(QStringLiteral("e"), ColorScheme::Dark, 15)));
+    QFile empty(previewCacheFilePath(QStringLiteral("e"), ColorScheme::Dark, 15));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write(StyledTextFile::encode(StyledText()));
+    empty.close();
+    EXPECT_FALSE(cachedPreview(QStringLiteral("e"), ColorScheme::Dark, 15));
+}
+
+TEST_F(DisplayCacheTest, RebuildRendersMissingSchemesOnceAndLoadFillsMemory)
+{
+    const QString content = QStringLiteral("Intro\n\n```bash\nls\n```\n  \n{{date}}");
+    const QString card = stripBlankLines(content);
+    PreviewRebuilder& rebuilder = PreviewRebuilder::shared();
+    const int before = rebuilder.renderCount();
+    QFuture<void> first = rebuilder.rebuild(card, 15);
+    QFuture<void> second = rebuilder.rebuild(card, 15); // same text while the first runs
+    EXPECT_TRUE(second.isFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }, 10000));
+    EXPECT_EQ(rebuilder.renderCount() - before, 2);
+    EXPECT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Light, 15)));
+    EXPECT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Dark, 15)));
+    EXPECT_FALSE(rebuilder.isInFlight(displayCacheStem(card)));
+
+    // Both files there: a second rebuild renders nothing.
+    QFuture<void> again = rebuilder.rebuild(card, 15);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.isFinished(); }, 10000));
+    EXPECT_EQ(rebuilder.renderCount() - before, 2);
+
+    SnippetHighlightedPreview::clearPreviewCaches();
+    loadCachedPreviews({}, looseList({content, QStringLiteral(" \n\t")}), 15);
+    for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
+        EXPECT_TRUE(SnippetHighlightedPreview::hasHighlight(
+            SnippetHighlightedPreview::highlightCacheKey(card, scheme, 15)));
+
+    // A blank card schedules nothing.
+    const int rendersBefore = rebuilder.renderCount();
+    schedulePreviewRender(QStringLiteral(" \n\t\n"), 15);
+    EXPECT_EQ(rebuilder.renderCount(), rendersBefore);
+}
+
+TEST_F(DisplayCacheTest, PruneDeletesOnlyStaleRegularFiles)
+{
+    const QString keep = displayCacheStem(QStringLiteral("kept"));
+    const QString gone = displayCacheStem(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(directory() + QStringLiteral("/sub-g6t3.qydc")));
+    const QString cache = directory() + QLatin1Char('/');
+    const QStringList files{
+        keep + QStringLiteral("-light-15-g6t3.qydc"), keep + QStringLiteral("-dark-13-g6t3.qydc"),
+        keep + QStringLiteral("-dark-15-g6t2.qydc"), gone + QStringLiteral("-dark-15-g6t3.qydc"),
+        QStringLiteral("notes.txt")};
+    for (const QString& f : files)
+        touch(cache + f);
+    // A link to a file outside the folder, named like a stale cache file.
+    QTemporaryDir outside;
+    const QString victim = outside.path() + QStringLiteral("/victim.qydc");
+    touch(victim);
+    ASSERT_TRUE(QFile::link(victim, cache + gone + QStringLiteral("-light-15-g6t3.qydc")));
+
+    pruneDisplayCacheInBackground({keep}).waitForFinished();
+    const QStringList left =
+        QDir(directory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    EXPECT_EQ(QSet<QString>(left.begin(), left.end()),
+              (QSet<QString>{keep + QStringLiteral("-dark-13-g6t3.qydc"),
+                             keep + QStringLiteral("-light-15-g6t3.qydc"),
+                             gone + QStringLiteral("-light-15-g6t3.qydc"), // the link stays
+                             QStringLiteral("notes.txt"), QStringLiteral("sub-g6t3.qydc")}));
+    EXPECT_TRUE(QFile::exists(victim));
+
+    // No stems: every cache file goes, other files stay.
+    pruneDisplayCache({});
+    EXPECT_FALSE(QFile::exists(cache + keep + QStringLiteral("-light-15-g6t3.qydc")));
+    EXPECT_TRUE(QFile::exists(cache + QStringLiteral("notes.txt")));
+}
+
+TEST_F(DisplayCacheTest, PruneRefusesADisplayCacheThatIsALink)
+{
+    QTemporaryDir elsewhere;
+    const QString stale = elsewhere.path() + QStringLiteral("/x-dark-15-g6t3.qydc");
+    touch(stale);
+    ASSERT_TRUE(QFile::link(elsewhere.path(), directory()));
+    pruneDisplayCache({});
+    EXPECT_TRUE(QFile::exists(stale));
+}
+
+TEST_F(DisplayCacheTest, StemsOfTheLibrary)
+{
+    Folder folder;
+    Folder sub;
+    sub.prompts = looseList({QStringLiteral("deep\n\nline")});
+    folder.subfolders = {sub};
+    const QSet<QString> stems = currentPreviewCacheStems({folder}, looseList({QString()}));
+    EXPECT_EQ(stems, (QSet<QString>{displayCacheStem(QStringLiteral("deep\nline")),
+                                    displayCacheStem(QStringLiteral("deep\n\nline"))}));
+    EXPECT_EQ(collectLibrarySnippets({folder}, looseList({QStringLiteral("a")})).size(), 2);
+}

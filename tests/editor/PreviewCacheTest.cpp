@@ -1,0 +1,159 @@
+#include "ColorTestSupport.h"
+
+#include "editor/DisplayCache.h"
+#include "editor/PreviewCache.h"
+#include "editor/SnippetHighlightedDocumentView.h"
+#include "editor/SnippetPreviewView.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace SnippetHighlightedPreview;
+
+namespace {
+
+class PreviewCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearPreviewCaches();
+        DisplayCache::setDataDirectory(dir.path());
+    }
+    void TearDown() override { DisplayCache::setDataDirectory(QString()); }
+
+    QTemporaryDir dir;
+};
+
+PreviewRequest request(const QString& content, ColorScheme scheme = ColorScheme::Dark)
+{
+    return {content, SyntaxPalette{0.8, 0.65, 0.85}, scheme, 15, std::nullopt, std::nullopt};
+}
+
+bool waitUntilRendered(const View& view)
+{
+    return QTest::qWaitFor([&] { return !view.shownText().isEmpty() && !view.isPreliminary(); },
+                           10000);
+}
+
+} // namespace
+
+TEST(PreviewCacheKeyTest, KeysFollowTheirInputs)
+{
+    const SyntaxPalette p{0.4, 0.65, 0.95};
+    auto withIntensity = [&](double v) { return SyntaxPalette{v, 0.65, 0.95}; };
+    const QString c = QStringLiteral("text");
+    EXPECT_TRUE(highlightCacheKey(c, ColorScheme::Dark, 15).startsWith(QStringLiteral("hlbase:")));
+    EXPECT_EQ(highlightCacheKey(c, ColorScheme::Dark, 0.0),
+              highlightCacheKey(c, ColorScheme::Dark, -0.0));
+    EXPECT_NE(highlightCacheKey(c, ColorScheme::Dark, 15),
+              highlightCacheKey(c, ColorScheme::Light, 15));
+    EXPECT_NE(renderCacheKey(c, ColorScheme::Dark, withIntensity(0.40004), 15),
+              renderCacheKey(c, ColorScheme::Dark, withIntensity(0.40006), 15));
+    EXPECT_EQ(renderCacheKey(c, ColorScheme::Dark, withIntensity(0.40001), 15),
+              renderCacheKey(c, ColorScheme::Dark, withIntensity(0.40004), 15));
+    EXPECT_NE(renderCacheKey(c, ColorScheme::Dark, p, 15),
+              renderCacheKey(c, ColorScheme::Dark, p, 16));
+}
+
+TEST(PreviewCacheKeyTest, CachesHoldEightyEntries)
+{
+    clearPreviewCaches();
+    for (int i = 0; i < previewCacheLimit + 5; ++i)
+        storeRender(QString::number(i), StyledText(QStringLiteral("x"), TextStyle{}));
+    int kept = 0;
+    for (int i = 0; i < previewCacheLimit + 5; ++i)
+        kept += cachedRender(QString::number(i)) ? 1 : 0;
+    EXPECT_EQ(kept, previewCacheLimit);
+}
+
+TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache)
+{
+    View view;
+    view.resize(300, 100);
+    const QString content = QStringLiteral("# Title\n```python\nx = 1\n```");
+    view.setInputs({request(content), 0, false});
+    EXPECT_TRUE(view.isPreliminary());
+    EXPECT_EQ(view.shownText().text(), QStringLiteral("Title\nx = 1"));
+    EXPECT_EQ(view.shownText().styleAt(0).foreground->alpha, 0);
+    EXPECT_GT(view.heightForWidth(300), 0);
+    ASSERT_TRUE(waitUntilRendered(view));
+    EXPECT_EQ(view.generation(), 1);
+    EXPECT_EQ(view.shownText().text(), QStringLiteral("Title\nx = 1"));
+    EXPECT_TRUE(view.shownText().styleAt(0).font.bold);
+    // The base went to disk too.
+    EXPECT_TRUE(QFile::exists(DisplayCache::previewCacheFilePath(content, ColorScheme::Dark, 15)));
+
+    // Same inputs: from the render cache, no new render. A palette change only:
+    // from the highlight cache, synchronously.
+    View again;
+    again.setInputs({request(content), 2, true});
+    EXPECT_EQ(again.generation(), 0);
+    EXPECT_FALSE(again.isPreliminary());
+    PreviewRequest softer = request(content);
+    softer.palette.intensity = 0.1;
+    again.setInputs({softer, 2, true});
+    EXPECT_EQ(again.generation(), 0);
+    EXPECT_NE(again.shownText(), view.shownText());
+}
+
+TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
+{
+    View view;
+    view.resize(300, 100);
+    const QString first = QStringLiteral("first {{a}}");
+    const QString second = QStringLiteral("second {{b}}");
+    view.setInputs({request(first), 0, false});
+    view.setInputs({request(second), 0, false});
+    EXPECT_EQ(view.generation(), 2);
+    ASSERT_TRUE(waitUntilRendered(view));
+    QTest::qWait(50); // both renders have finished: the highlighter answers in order
+    EXPECT_EQ(view.shownText().text(), second);
+    EXPECT_FALSE(cachedHighlight(highlightCacheKey(first, ColorScheme::Dark, 15)));
+    EXPECT_TRUE(cachedHighlight(highlightCacheKey(second, ColorScheme::Dark, 15)));
+}
+
+TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
+{
+    View view;
+    view.resize(300, 100);
+    const QString content = QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix");
+    view.setInputs({request(content), 0, false});
+    ASSERT_TRUE(waitUntilRendered(view));
+    const int all = view.heightForWidth(300);
+    view.setInputs({request(content), 2, false});
+    const int two = view.heightForWidth(300);
+    EXPECT_LT(two, all / 2);
+    EXPECT_GT(two, 0);
+    EXPECT_EQ(view.heightForWidth(0), -1);
+}
+
+TEST_F(PreviewCacheTest, FilledValuesAreShownButNotCached)
+{
+    View view;
+    const QString content = QStringLiteral("Hi {{name}}");
+    view.setInputs({request(content), 0, false});
+    ASSERT_TRUE(waitUntilRendered(view));
+    PreviewRequest filled = request(content);
+    filled.variableOverride = QStringLiteral("Hi {{Ana}}");
+    view.setInputs({filled, 0, false});
+    EXPECT_EQ(view.shownText().text(), QStringLiteral("Hi {{Ana}}"));
+    filled.fillStates = QList<FillState>{{QStringLiteral("name"), QStringLiteral("Ana"), 0}};
+    view.setInputs({filled, 0, false});
+    EXPECT_EQ(view.shownText().text(), QStringLiteral("Hi Ana"));
+    EXPECT_EQ(view.generation(), 1);
+}
+
+TEST_F(PreviewCacheTest, DocumentViewSharesTheCachesButNotTheDisk)
+{
+    SnippetHighlightedDocumentView view;
+    const QString content = QStringLiteral("Intro\n```bash\necho hi\n```");
+    view.setInputs({request(content), QStringLiteral("  About\nthis ")});
+    EXPECT_EQ(view.header()->line()->text(), QStringLiteral("About this"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, 10000));
+    EXPECT_EQ(view.textView()->toPlainText(), QStringLiteral("Intro\necho hi"));
+    EXPECT_FALSE(QFile::exists(DisplayCache::previewCacheFilePath(content, ColorScheme::Dark, 15)));
+    SnippetHighlightedDocumentView second;
+    second.setInputs({request(content), QString()});
+    EXPECT_EQ(second.generation(), 0);
+    EXPECT_FALSE(second.header()->isVisibleTo(&second));
+}

@@ -1,0 +1,48 @@
+#include "library/FlatSnippet.h"
+
+#include "LibraryFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+
+TEST(FlatSnippetTest, CollapsedTextAndTitle)
+{
+    const QString sixty = QString(60, u'x');
+    struct Case {
+        const char* label;
+        QString content;
+        QString collapsed;
+        QString title;
+    };
+    const Case cases[] = {
+        {"empty", "", "Empty snippet", "Empty snippet"},
+        {"only whitespace and breaks", " \n\t\r\n\u2028 ", "Empty snippet", "Empty snippet"},
+        {"indent survives the join", "one\n\n  two  ", "one   two", "one   two"},
+        {"every break kind", "a\u000bb\u000cc\r\nd\u0085e\u2029f", "a b c d e f", "a b c d e f"},
+        {"inner spaces kept", "two  spaces", "two  spaces", "two  spaces"},
+        {"fence lines go", "```bash\nls -la\n```", "ls -la", "ls -la"},
+        {"exactly sixty", sixty, sixty, sixty},
+        {"sixty-one", sixty + "y", sixty + "y", sixty + QChar(0x2026)},
+        {"characters, not code units", QString(59, u'x') + "\U0001F600\U0001F600",
+         QString(59, u'x') + "\U0001F600\U0001F600",
+         QString(59, u'x') + "\U0001F600" + QChar(0x2026)},
+    };
+    for (const Case& c : cases) {
+        const FlatSnippet flat(snippet(c.content), QUuid::createUuid(), "L");
+        EXPECT_EQ(flat.collapsedText(), c.collapsed) << c.label;
+        EXPECT_EQ(flat.title(), c.title) << c.label;
+    }
+}
+
+TEST(FlatSnippetTest, DerivedTextsFollowContentChangesOfCopies)
+{
+    FlatSnippet original(snippet("first"), QUuid::createUuid(), "L");
+    EXPECT_EQ(original.collapsedText(), QStringLiteral("first"));
+    FlatSnippet copy = original;
+    copy.snippet.content = QStringLiteral("second");
+    EXPECT_EQ(copy.collapsedText(), QStringLiteral("second"));
+    EXPECT_EQ(copy.foldedFenceFreeCardText(), QStringLiteral("second"));
+    EXPECT_EQ(original.collapsedText(), QStringLiteral("first"));
+    EXPECT_NE(copy, original);
+}

@@ -1,0 +1,415 @@
+#include "library/AppData.h"
+#include "library/LibraryArchive.h"
+#include "library/LibraryJson.h"
+#include "library/LibraryStore.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "support/TestEnvironment.h"
+#include "template/ApplySelections.h"
+#include "template/VariableOptionScanner.h"
+
+#include "LibraryTestPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QDateTime fixedNow = QDateTime::fromSecsSinceEpoch(1741357530, Qt::UTC);
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QFileDevice::Permissions ownerOnly(QFileDevice::Permissions p)
+{
+    return p & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+constexpr QFileDevice::Permissions mode600 = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions mode700 = mode600 | QFileDevice::ExeOwner;
+
+const QString listID = QStringLiteral("11111111-1111-1111-1111-111111111111");
+
+// A library file with one list holding a blank and a real snippet.
+QByteArray libraryFile(const QString& schemaMember)
+{
+    return QStringLiteral(R"({%1"folders":[],"loosePrompts":[{"id":"%2","title":"L","snippets":[)"
+                          R"({"id":"33333333-3333-3333-3333-333333333333","content":"   \n"},)"
+                          R"({"id":"44444444-4444-4444-4444-444444444444","content":"kept"}]}]})")
+        .arg(schemaMember, listID)
+        .toUtf8();
+}
+
+bool isStarterLibrary(const AppData& library)
+{
+    return !library.loosePrompts.isEmpty() &&
+           library.loosePrompts[0].title == QStringLiteral("Start Here");
+}
+
+// Every snippet of the live library, depth first.
+QList<Snippet> allSnippets(const QList<Folder>& folders, const QList<Prompt>& lists)
+{
+    QList<Snippet> out;
+    for (const Prompt& p : lists)
+        out += p.snippets;
+    for (const Folder& f : folders)
+        out += allSnippets(f.subfolders, f.prompts);
+    return out;
+}
+
+class LibraryStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base = Paths::genericDataDirectory();
+        QDir(base).removeRecursively();
+        QDir().mkpath(base);
+        testenv::resetSharedServices();
+        Clock::setShared(std::make_shared<FixedClock>(fixedNow));
+    }
+    void TearDown() override
+    {
+        QFile::setPermissions(current() + QStringLiteral("/data.json"), mode600);
+        QDir(base).removeRecursively();
+        testenv::resetSharedServices();
+    }
+
+    QString current() const { return base + QStringLiteral("/Quillory"); }
+    QString dataFile() const { return current() + QStringLiteral("/data.json"); }
+    QString backups() const { return current() + QStringLiteral("/Backups"); }
+
+    QString base;
+};
+
+} // namespace
+
+TEST_F(LibraryStorageTest, DataDirectoryPrefersTheCurrentNameThenTheEarlierOnes)
+{
+    const struct {
+        QStringList present;
+        const char* expected;
+    } cases[] = {
+        {{}, "Quillory"},
+        {{QStringLiteral("Tessary")}, "Tessary"},
+        {{QStringLiteral("Dorvel")}, "Dorvel"},
+        {{QStringLiteral("Dorvel"), QStringLiteral("Tessary")}, "Tessary"},
+        {{QStringLiteral("Tessary"), QStringLiteral("Quillory")}, "Quillory"},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        for (const QString& name : c.present)
+            QDir().mkpath(base + u'/' + name);
+        EXPECT_EQ(AppData::dataDirectory(), base + u'/' + QLatin1String(c.expected)) << c.expected;
+        EXPECT_TRUE(QFileInfo(AppData::dataDirectory()).isDir());
+    }
+    QDir(base).removeRecursively();
+    AppData::dataDirectory();
+    EXPECT_EQ(ownerOnly(QFile::permissions(current())), mode700);
+}
+
+TEST_F(LibraryStorageTest, LoadsAndCleansUsableFiles)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 schemaVersion;
+        qsizetype snippets;
+        QString setAsideReason; // empty: nothing set aside
+    } cases[] = {
+        {"current", libraryFile({}), 1, 1, {}},
+        {"version 0", libraryFile(QStringLiteral(R"("schemaVersion":0,)")), 0, 1, {}},
+        {"newer", libraryFile(QStringLiteral(R"("schemaVersion":3,)")), 3, 2,
+         QStringLiteral("newer-schema-3")},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        writeAll(dataFile(), c.bytes);
+        const LibraryLoadResult loaded = AppData::loadWithReport();
+        EXPECT_EQ(loaded.library.schemaVersion, c.schemaVersion) << c.name;
+        ASSERT_EQ(loaded.library.loosePrompts.size(), 1) << c.name;
+        EXPECT_EQ(loaded.library.loosePrompts[0].snippets.size(), c.snippets) << c.name;
+        EXPECT_FALSE(loaded.mustNotOverwrite) << c.name;
+        EXPECT_EQ(readAll(dataFile()), c.bytes) << c.name;
+        if (c.setAsideReason.isEmpty()) {
+            EXPECT_TRUE(loaded.setAsidePath.isEmpty()) << c.name;
+            EXPECT_TRUE(entries(backups()).isEmpty()) << c.name;
+        } else {
+            ASSERT_EQ(entries(backups()).size(), 1) << c.name;
+            EXPECT_EQ(readAll(loaded.setAsidePath), c.bytes) << c.name;
+        }
+    }
+}
+
+TEST_F(LibraryStorageTest, DamagedFilesAreMovedAsideAndTheStarterIsUsed)
+{
+    const QByteArray cases[] = {
+        QByteArray("[]"),
+        QByteArray(R"({"folders":[]})"),
+        libraryFile(QStringLiteral(R"("schemaVersion":"1",)")),
+        QByteArray(
+            R"({"folders":[{"id":"11111111-1111-1111-1111-111111111111","name":"F","createdAt":"yesterday"}],"loosePrompts":[]})"),
+        QByteArray("{\"folders\":[],\"loosePr"),
+    };
+    const QRegularExpression name(
+        QStringLiteral("^corrupt-decode-failed-1741357530-[0-9A-F]{4}\\.json$"));
+    for (const QByteArray& bytes : cases) {
+        QDir(base).removeRecursively();
+        writeAll(dataFile(), bytes);
+        const LibraryLoadResult loaded = AppData::loadWithReport();
+        EXPECT_TRUE(isStarterLibrary(loaded.library)) << bytes.constData();
+        EXPECT_FALSE(loaded.mustNotOverwrite);
+        const QStringList aside = entries(backups());
+        ASSERT_EQ(aside.size(), 1) << bytes.constData();
+        EXPECT_TRUE(name.match(aside[0]).hasMatch()) << aside[0].toStdString();
+        EXPECT_EQ(readAll(backups() + u'/' + aside[0]), bytes);
+        EXPECT_EQ(ownerOnly(QFile::permissions(backups())), mode700);
+        // Moved, not copied: the next save can't destroy it.
+        EXPECT_FALSE(QFile::exists(dataFile()));
+    }
+}
+
+TEST_F(LibraryStorageTest, NewerUndecodableFileIsCopiedAsideOnce)
+{
+    const QByteArray bytes(R"({"schemaVersion":2,"folders":"changed"})");
+    writeAll(dataFile(), bytes);
+    const LibraryLoadResult loaded = AppData::loadWithReport();
+    EXPECT_TRUE(isStarterLibrary(loaded.library));
+    const QStringList aside = entries(backups());
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(aside[0].startsWith(QStringLiteral("corrupt-newer-schema-2-1741357530-")));
+    EXPECT_EQ(readAll(dataFile()), bytes);
+}
+
+TEST_F(LibraryStorageTest, AFileThatCantBeSetAsideIsNeverOverwritten)
+{
+    const QByteArray bytes("not json");
+    writeAll(dataFile(), bytes);
+    writeAll(backups(), "a file where the backups folder belongs");
+    const LibraryLoadResult loaded = AppData::loadWithReport();
+    EXPECT_TRUE(isStarterLibrary(loaded.library));
+    EXPECT_TRUE(loaded.mustNotOverwrite);
+
+    LibraryStore store(loaded.library, dataFile(), !loaded.mustNotOverwrite);
+    QSignalSpy failed(&store, &LibraryStore::saveFailed);
+    QSignalSpy changed(&store, &LibraryStore::changed);
+    EXPECT_FALSE(store.edit([](AppData& d) { d.loosePrompts.clear(); }));
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed[0][0].toString().contains(dataFile()));
+    EXPECT_TRUE(store.value().loosePrompts.isEmpty());
+    EXPECT_EQ(readAll(dataFile()), bytes);
+}
+
+TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file permissions don't bind the superuser";
+    writeAll(dataFile(), libraryFile({}));
+    QFile::setPermissions(dataFile(), QFileDevice::WriteOwner);
+    const LibraryLoadResult loaded = AppData::loadWithReport();
+    EXPECT_TRUE(isStarterLibrary(loaded.library));
+    EXPECT_TRUE(loaded.mustNotOverwrite);
+    EXPECT_TRUE(entries(backups()).isEmpty());
+}
+
+TEST_F(LibraryStorageTest, MissingFileGivesTheStarterWithoutWritingIt)
+{
+    const AppData library = AppData::load();
+    EXPECT_TRUE(isStarterLibrary(library));
+    EXPECT_FALSE(QFile::exists(dataFile()));
+    EXPECT_TRUE(QFileInfo(current()).isDir());
+}
+
+TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
+{
+    const QString tessary = base + QStringLiteral("/Tessary/data.json");
+    writeAll(tessary, libraryFile({}));
+    EXPECT_EQ(AppData::load().loosePrompts[0].snippets.size(), 1);
+    LibraryStore store(AppData::load(), QString());
+    EXPECT_TRUE(
+        store.edit([](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }));
+    EXPECT_TRUE(readAll(tessary).contains("\"title\":\"Renamed\""));
+    EXPECT_FALSE(QFileInfo::exists(current()));
+}
+
+TEST_F(LibraryStorageTest, SampleLibraryShape)
+{
+    const AppData sample = AppData::sampleLibrary();
+    ASSERT_EQ(sample.folders.size(), 2);
+    EXPECT_EQ(sample.folders[0].name, QStringLiteral("Work"));
+    ASSERT_EQ(sample.folders[0].prompts.size(), 1);
+    EXPECT_EQ(sample.folders[0].prompts[0].title, QStringLiteral("Kickoff Notes"));
+    EXPECT_EQ(sample.folders[1].name, QStringLiteral("Personal"));
+    EXPECT_TRUE(sample.folders[1].prompts.isEmpty());
+    ASSERT_EQ(sample.loosePrompts.size(), 2);
+    EXPECT_EQ(sample.loosePrompts[0].title, QStringLiteral("Hello"));
+    EXPECT_EQ(sample.loosePrompts[1].title, QStringLiteral("World"));
+    EXPECT_EQ(sample.loosePrompts[1].createdAt, fixedNow);
+    EXPECT_NE(sample.loosePrompts[0].id, AppData::sampleLibrary().loosePrompts[0].id);
+    EXPECT_EQ(sample.schemaVersion, 1);
+}
+
+TEST_F(LibraryStorageTest, StarterArchiveIsCleanedOnDecode)
+{
+    Snippet flagged;
+    flagged.id = QUuid::createUuid();
+    flagged.content = QStringLiteral("hello");
+    flagged.needsReview = true;
+    Prompt empty;
+    empty.id = QUuid::createUuid();
+    Prompt full = empty;
+    full.id = QUuid::createUuid();
+    full.snippets = {flagged};
+    Folder folder;
+    folder.id = QUuid::createUuid();
+    folder.prompts = {empty};
+    AppData archived;
+    archived.folders = {folder};
+    archived.loosePrompts = {empty, full};
+    archived.trashedPrompts = {full};
+    const auto starter = AppData::decodeStarterArchive(
+        encodeLibraryArchive(archived, QStringLiteral("1"), fixedNow));
+    ASSERT_TRUE(starter);
+    ASSERT_EQ(starter->loosePrompts.size(), 1);
+    EXPECT_FALSE(starter->loosePrompts[0].snippets[0].needsReview);
+    ASSERT_EQ(starter->folders.size(), 1);
+    EXPECT_TRUE(starter->folders[0].prompts.isEmpty());
+    EXPECT_TRUE(starter->trashedPrompts.isEmpty());
+    EXPECT_FALSE(AppData::decodeStarterArchive(QByteArray("[]")));
+}
+
+TEST_F(LibraryStorageTest, StarterLibraryShowsWhatQuilloryDoes)
+{
+    const AppData starter = AppData::defaultLibrary();
+    const QList<Snippet> snippets = allSnippets(starter.folders, starter.loosePrompts);
+    bool replyWithVariables = false, formWithChoices = false, systemVariables = false,
+         codeFence = false, markdownNote = false, appCard = false;
+    for (const Snippet& s : snippets) {
+        EXPECT_FALSE(s.description.isEmpty()) << s.content.toStdString();
+        EXPECT_FALSE(s.needsReview);
+        Snippet synced = s;
+        synced.syncCustomVariables();
+        EXPECT_EQ(synced.customVariables, s.customVariables) << s.content.toStdString();
+        const auto groups =
+            VariableOptionScanner::groups(VariableOptionScanner::scan(s.content), s.content).groups;
+        if (!groups.isEmpty()) {
+            formWithChoices = groups.size() >= 2;
+            for (const auto& g : groups)
+                EXPECT_TRUE(g.label.has_value()) << s.content.toStdString();
+            const QString copied = VariableOptionScanner::applySelections(s.content, {});
+            for (const char* control : {"[[radio]]", "[[select]]", "[[checkbox]]", "[[label]]"})
+                EXPECT_FALSE(copied.contains(QLatin1String(control))) << copied.toStdString();
+        } else if (!s.customVariables.isEmpty() && !s.launchTarget) {
+            replyWithVariables = replyWithVariables || s.customVariables.size() >= 2;
+        }
+        systemVariables = systemVariables || s.content.contains(QStringLiteral("{{date}}"));
+        codeFence = codeFence || (s.content.contains(QStringLiteral("```")) &&
+                                  s.launchTarget == LaunchTarget::terminal);
+        markdownNote = markdownNote || s.content.contains(QStringLiteral("\n# "));
+        appCard = appCard || s.isRunnableApp();
+    }
+    EXPECT_TRUE(replyWithVariables);
+    EXPECT_TRUE(formWithChoices);
+    EXPECT_TRUE(systemVariables);
+    EXPECT_TRUE(codeFence);
+    EXPECT_TRUE(markdownNote);
+    EXPECT_TRUE(appCard);
+}
+
+TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
+{
+    LibraryStore store(AppData::sampleLibrary(), dataFile());
+    QSignalSpy changed(&store, &LibraryStore::changed);
+    EXPECT_TRUE(store.commit(store.value()));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(QFile::exists(dataFile()));
+
+    EXPECT_TRUE(store.edit([](AppData& d) { d.loosePrompts.removeFirst(); }));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value()));
+    EXPECT_EQ(ownerOnly(QFile::permissions(dataFile())), mode600);
+    EXPECT_EQ(ownerOnly(QFile::permissions(current())), mode700);
+    EXPECT_EQ(entries(current()), QStringList{QStringLiteral("data.json")});
+    EXPECT_EQ(AppData::load(), store.value());
+}
+
+TEST_F(LibraryStorageTest, DataFolderThatIsAFileIsReported)
+{
+    writeAll(current(), "not a folder");
+    LibraryStore store(AppData::sampleLibrary(), dataFile());
+    QSignalSpy failed(&store, &LibraryStore::saveFailed);
+    EXPECT_FALSE(store.edit([](AppData& d) { d.folders.clear(); }));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed[0][0].toString().contains(QStringLiteral("is not a folder")));
+    EXPECT_EQ(store.lastSaveError(), failed[0][0].toString());
+    EXPECT_EQ(readAll(current()), QByteArray("not a folder"));
+}
+
+// Run by SaveLoopSurvivesBeingKilled in a child process: saves without end.
+TEST(LibraryStoreChild, SaveLoop)
+{
+    const QString path = qEnvironmentVariable("QUILLORY_SAVE_LOOP_FILE");
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs only as the child of SaveLoopSurvivesBeingKilled";
+    LibraryStore store(AppData::sampleLibrary(), path);
+    for (int i = 0;; ++i) {
+        store.edit([i](AppData& d) {
+            Snippet s;
+            s.id = QUuid::createUuid();
+            s.content = QString(200 + i % 5000, QLatin1Char('x'));
+            d.loosePrompts[0].snippets.append(s);
+            if (d.loosePrompts[0].snippets.size() > 50)
+                d.loosePrompts[0].snippets.removeFirst();
+        });
+    }
+}
+
+TEST_F(LibraryStorageTest, SaveLoopSurvivesBeingKilled)
+{
+    for (int round = 0; round < 5; ++round) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLORY_SAVE_LOOP_FILE"), dataFile());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=LibraryStoreChild.SaveLoop")});
+        ASSERT_TRUE(child.waitForStarted());
+        for (int i = 0; i < 200 && !QFile::exists(dataFile()); ++i)
+            QThread::msleep(10);
+        QThread::msleep(50 + round * 37);
+        child.kill();
+        child.waitForFinished();
+        const LibraryLoadResult loaded = AppData::loadWithReport();
+        EXPECT_TRUE(loaded.setAsidePath.isEmpty()) << "round " << round;
+        ASSERT_FALSE(loaded.library.loosePrompts.isEmpty());
+        EXPECT_FALSE(isStarterLibrary(loaded.library)) << "round " << round;
+        EXPECT_EQ(loaded.library.loosePrompts[0].title, QStringLiteral("Hello"));
+    }
+}

@@ -1,0 +1,41 @@
+// Counted labels of the sidebar and the Bin, and Bin snippet titles.
+#include "sidebar/SidebarLabels.h"
+
+#include <gtest/gtest.h>
+
+TEST(SidebarLabels, CountedTexts)
+{
+    using namespace SidebarLabels;
+    EXPECT_EQ(moveToBinLabel(true, 3, 5), "Move to Bin");
+    EXPECT_EQ(moveToBinLabel(false, 0, 2), "Move 2 lists to Bin");
+    EXPECT_EQ(moveToBinLabel(false, 1, 4), "Move 1 folder, 4 lists to Bin");
+    EXPECT_EQ(moveToBinLabel(false, 2, 1), "Move 2 folders, 1 list to Bin");
+    EXPECT_EQ(countedFolderListParts(1, 0), "1 folder");
+    EXPECT_EQ(countedFolderListParts(0, 0), "");
+    EXPECT_EQ(restoreItemsText(3), "Restore 3 items");
+    EXPECT_EQ(restoreItemsText(1), "Restore 1 item");
+    EXPECT_EQ(restoreItemsText(0), "Restore 0 items");
+    EXPECT_EQ(deleteItemsText(1), "Delete 1 item permanently");
+    EXPECT_EQ(deleteItemsText(0), "Delete 0 items permanently");
+}
+
+TEST(SidebarLabels, TrashedSnippetTitles)
+{
+    struct Case {
+        QString description, content, expected;
+    };
+    const Case cases[] = {
+        {"  Reply to client \n", "ignored", "Reply to client"},
+        {"   ", "\n\n  Hello there  \nsecond", "Hello there"},
+        {"",
+         "\r\n\x0b\x0c"
+         "first",
+         "first"},
+        {"", QStringLiteral("\u2028\u2029\u0085line"), "line"},
+        {"", "   \nlater text", "Untitled snippet"},
+        {"", "", "Untitled snippet"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SidebarLabels::trashedSnippetTitle(c.description, c.content), c.expected)
+            << c.content.toStdString();
+}

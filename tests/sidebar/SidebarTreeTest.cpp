@@ -1,0 +1,153 @@
+// Folder tree operations, top-most reduction, labels and drag previews.
+#include "sidebar/SidebarTree.h"
+#include "LibraryFixture.h"
+#include "sidebar/SidebarDragText.h"
+
+#include <gtest/gtest.h>
+
+using namespace fixture;
+using namespace Sidebar;
+
+namespace {
+
+// Work/[Plans, Notes, Old/[Archive, Deep/[Bottom]]], Home/[Chores]; loose: Inbox
+AppData sampleLibrary()
+{
+    AppData data;
+    data.folders = {folder("Work", {list("Plans"), list("Notes")},
+                           {folder("Old", {list("Archive")}, {folder("Deep", {list("Bottom")})})}),
+                    folder("Home", {list("Chores")})};
+    data.loosePrompts = {list("Inbox")};
+    return data;
+}
+
+} // namespace
+
+TEST(SidebarTree, LookupsSearchEveryDepth)
+{
+    const AppData data = sampleLibrary();
+    EXPECT_EQ(findFolder(idOf("Deep"), data.folders)->name, "Deep");
+    EXPECT_FALSE(findFolder(idOf("Plans"), data.folders));
+    EXPECT_TRUE(containsFolder(idOf("Deep"), data.folders));
+    EXPECT_FALSE(containsFolder(idOf("Deep"), {}));
+    EXPECT_EQ(promptTitle(idOf("Bottom"), data.folders), QString("Bottom"));
+    EXPECT_FALSE(promptTitle(idOf("Inbox"), data.folders));
+    EXPECT_EQ(parentFolderID(idOf("Bottom"), data.folders), idOf("Deep"));
+    EXPECT_EQ(parentFolderID(idOf("Plans"), data.folders), idOf("Work"));
+    EXPECT_FALSE(parentFolderID(idOf("Inbox"), data.folders));
+    EXPECT_EQ(currentName(L("Inbox"), data), QString("Inbox"));
+    EXPECT_EQ(currentName(L("Archive"), data), QString("Archive"));
+    EXPECT_EQ(currentName(F("Old"), data), QString("Old"));
+    EXPECT_FALSE(currentName(F("Inbox"), data));
+}
+
+TEST(SidebarTree, EditsFindTheirTargetAtAnyDepth)
+{
+    AppData data = sampleLibrary();
+    EXPECT_TRUE(insertPrompt(list("New"), idOf("Deep"), data.folders));
+    EXPECT_TRUE(insertFolder(folder("Sub"), idOf("Home"), data.folders));
+    EXPECT_FALSE(insertFolder(folder("Lost"), idOf("Nowhere"), data.folders));
+    renameFolder(idOf("Deep"), "Deeper", data.folders);
+    renamePrompt(idOf("Chores"), "Jobs", data.folders);
+    EXPECT_EQ(outline(data), "Inbox, Work/[Plans, Notes, Old/[Archive, Deeper/[Bottom, New]]], "
+                             "Home/[Jobs, Sub/[]]");
+
+    EXPECT_EQ(removeFolder(idOf("Old"), data.folders)->subfolders.size(), 1);
+    EXPECT_EQ(removePrompt(idOf("Notes"), data.folders)->title, "Notes");
+    EXPECT_FALSE(removePrompt(idOf("Inbox"), data.folders));
+    EXPECT_FALSE(removeFolder(idOf("Old"), data.folders));
+    EXPECT_EQ(outline(data), "Inbox, Work/[Plans], Home/[Jobs, Sub/[]]");
+}
+
+TEST(SidebarTree, RemoveFolderScansTheWholeLevelFirst)
+{
+    // The same id deeper inside the first folder and at the top level: the
+    // top-level one goes.
+    AppData data;
+    Folder twin = folder("Twin", {list("Top copy")});
+    Folder inner = folder("Twin", {list("Inner copy")});
+    data.folders = {folder("First", {}, {inner}), twin};
+    EXPECT_EQ(removeFolder(idOf("Twin"), data.folders)->prompts.first().title, "Top copy");
+    EXPECT_EQ(outline(data), "First/[Twin/[Inner copy]]");
+}
+
+TEST(SidebarTree, DescendantsAndCounts)
+{
+    const Folder work = sampleLibrary().folders.first();
+    EXPECT_EQ(descendants(work), (QList<SidebarSelection>{F("Old"), F("Deep"), L("Bottom"),
+                                                          L("Archive"), L("Plans"), L("Notes")}));
+    const ContentCounts counts = contentCounts(work);
+    EXPECT_EQ(counts.folders, 2);
+    EXPECT_EQ(counts.lists, 4);
+}
+
+TEST(SidebarTree, TopMostDropsItemsInsideSelectedFolders)
+{
+    const AppData data = sampleLibrary();
+    struct Case {
+        SidebarSelectionSet items, expected;
+    };
+    const Case cases[] = {
+        {{F("Work"), L("Plans")}, {F("Work")}},
+        {{F("Work"), F("Deep"), L("Bottom"), L("Inbox")}, {F("Work"), L("Inbox")}},
+        {{F("Old"), L("Plans")}, {F("Old"), L("Plans")}},
+        {{F("Deep"), F("Home"), L("Chores")}, {F("Deep"), F("Home")}},
+        {{L("Gone"), F("Work")}, {L("Gone"), F("Work")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(topMostSelection(c.items, data.folders), c.expected);
+}
+
+TEST(SidebarTree, MoveToBinLabelCountsEverythingThatGoes)
+{
+    const AppData data = sampleLibrary();
+    struct Case {
+        SidebarSelection row;
+        SidebarSelectionSet multi;
+        QString expected;
+    };
+    const Case cases[] = {
+        {F("Work"), {}, "Move to Bin"},
+        {F("Work"), {F("Work")}, "Move to Bin"},
+        {L("Inbox"), {L("Plans"), L("Notes")}, "Move to Bin"},
+        {L("Plans"), {L("Plans"), L("Notes")}, "Move 2 lists to Bin"},
+        {F("Old"), {F("Old"), L("Inbox")}, "Move 2 folders, 3 lists to Bin"},
+        {F("Home"), {F("Home"), L("Chores")}, "Move 1 folder, 1 list to Bin"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(moveToBinLabel(c.row, c.multi, data.folders), c.expected);
+}
+
+TEST(SidebarTree, DragPayloadCarriesTopMostItemsOfTheDraggedSet)
+{
+    const AppData data = sampleLibrary();
+    EXPECT_EQ(dragPayload(L("Plans"), {F("Work"), L("Plans")}, data.folders),
+              SidebarDragText::itemText(F("Work")));
+    EXPECT_EQ(dragPayload(L("Inbox"), {F("Work"), L("Plans"), F("Home")}, data.folders),
+              SidebarDragText::itemText(L("Inbox")));
+}
+
+TEST(SidebarTree, DragPreviewLabels)
+{
+    AppData data = sampleLibrary();
+    data.folders.append(folder("Empty"));
+    struct Case {
+        SidebarSelection row;
+        SidebarSelectionSet multi;
+        DragPreviewLabel expected;
+    };
+    const Case cases[] = {
+        {F("Empty"), {}, {"folder", "Empty"}},
+        {F("Work"), {}, {"folder", "Work (2 folders, 4 lists)"}},
+        {F("Home"), {F("Home")}, {"folder", "Home (1 list)"}},
+        {F("Old"), {}, {"folder", "Old (1 folder, 2 lists)"}},
+        {F("Gone"), {}, {"folder", ""}},
+        {L("Chores"), {}, {"list.bullet", "Chores"}},
+        {L("Plans"), {L("Plans"), L("Notes")}, {"list.bullet", "2 lists"}},
+        {L("Plans"), {L("Plans"), F("Work")}, {"folder", "1 folder, 1 list"}},
+        {L("Inbox"), {L("Plans"), F("Work")}, {"list.bullet", "Inbox"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dragPreviewLabel(c.row, c.multi, data), c.expected)
+            << c.expected.title.toStdString();
+}

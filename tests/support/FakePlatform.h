@@ -1,0 +1,137 @@
+// In-memory stand-ins for the desktop seams, recording what was asked of them.
+#pragma once
+
+#include "platform/DesktopApps.h"
+#include "platform/InputSynth.h"
+#include "platform/TerminalLauncher.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <functional>
+#include <vector>
+
+class FakeDesktopApps final : public DesktopApps {
+public:
+    std::optional<QString> findDesktopEntry(const QStringList& ids) const override
+    {
+        QMutexLocker lock(&mutex);
+        for (const QString& id : ids) {
+            if (installed.contains(id))
+                return installed.value(id);
+        }
+        return std::nullopt;
+    }
+    std::optional<QString> launch(const QString& path) override
+    {
+        QMutexLocker lock(&mutex);
+        launched << path;
+        if (!launchError && windowOnLaunch)
+            windowList << *windowOnLaunch;
+        return launchError;
+    }
+    QList<AppWindow> windows() const override
+    {
+        QMutexLocker lock(&mutex);
+        return windowList;
+    }
+    std::optional<AppWindow> activeWindow() const override
+    {
+        QMutexLocker lock(&mutex);
+        return active;
+    }
+    bool activate(quint64 id) override
+    {
+        QMutexLocker lock(&mutex);
+        activated << id;
+        for (const AppWindow& w : windowList) {
+            if (w.id == id && activationWorks)
+                active = w;
+        }
+        return true;
+    }
+    bool openUrl(const QUrl& url) override
+    {
+        QMutexLocker lock(&mutex);
+        opened << url;
+        return true;
+    }
+    QList<QUrl> openedUrls() const
+    {
+        QMutexLocker lock(&mutex);
+        return opened;
+    }
+
+    mutable QMutex mutex;
+    QMap<QString, QString> installed; // desktop id -> path
+    std::optional<QString> launchError;
+    std::optional<AppWindow> windowOnLaunch;
+    QList<AppWindow> windowList;
+    std::optional<AppWindow> active;
+    bool activationWorks = true;
+    QStringList launched;
+    QList<quint64> activated;
+    QList<QUrl> opened;
+};
+
+class FakeInputSynth final : public InputSynth {
+public:
+    bool isAvailable() const override { return available; }
+    bool sendShortcut(Shortcut shortcut) override
+    {
+        QMutexLocker lock(&mutex);
+        shortcuts.push_back(shortcut);
+        return works;
+    }
+    bool click(QPoint position) override
+    {
+        QMutexLocker lock(&mutex);
+        clicks.push_back(position);
+        return works;
+    }
+
+    QMutex mutex;
+    bool available = true;
+    bool works = true;
+    std::vector<Shortcut> shortcuts;
+    std::vector<QPoint> clicks;
+};
+
+class FakeTerminalLauncher final : public TerminalLauncher {
+public:
+    PromptRoute promptRoute() const override { return route; }
+    std::optional<QString> openWithPromptText(const QString& text) override
+    {
+        QMutexLocker lock(&mutex);
+        promptTexts << text;
+        return error;
+    }
+    std::optional<QString> openWindow() override
+    {
+        QMutexLocker lock(&mutex);
+        ++windowsOpened;
+        if (onOpenWindow)
+            onOpenWindow();
+        return error;
+    }
+    std::optional<QString> runCommandLine(const QString& line) override
+    {
+        QMutexLocker lock(&mutex);
+        commandLines << line;
+        return error;
+    }
+    QStringList windowClasses() const override { return {QStringLiteral("XTerm")}; }
+    InputSynth::Shortcut pasteShortcut() const override
+    {
+        return InputSynth::Shortcut::ShiftInsert;
+    }
+
+    QMutex mutex;
+    PromptRoute route = PromptRoute::LineEditor;
+    std::optional<QString> error;
+    std::function<void()> onOpenWindow;
+    QStringList promptTexts;
+    QStringList commandLines;
+    int windowsOpened = 0;
+};
