@@ -39,7 +39,10 @@ BackupBanner::BackupBanner(QWidget* parent) : QFrame(parent)
     hide();
 }
 
-QString BackupBanner::text() const { return isVisible() ? label_->text() : QString(); }
+QString BackupBanner::text() const
+{
+    return isVisible() ? label_->text() : QString();
+}
 
 void BackupBanner::present(const QString& text)
 {

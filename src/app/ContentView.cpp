@@ -56,9 +56,8 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
 
     buildMenus();
 
-    connect(libraryIO_, &LibraryIOCoordinator::changed, this, [this] {
-        QTimer::singleShot(0, this, &ContentView::presentLibraryIO);
-    });
+    connect(libraryIO_, &LibraryIOCoordinator::changed, this,
+            [this] { QTimer::singleShot(0, this, &ContentView::presentLibraryIO); });
     connect(&LibraryIONotifications::shared(), &LibraryIONotifications::backUpLibrary, this,
             [this] { libraryIO_->setShowExporter(true); });
     connect(&LibraryIONotifications::shared(), &LibraryIONotifications::restoreLibrary, this,
@@ -93,8 +92,7 @@ void ContentView::buildMenus()
 
 namespace {
 // The focused text field's own undo history comes before the window's.
-template <class Action>
-bool forwardToTextField(Action action)
+template <class Action> bool forwardToTextField(Action action)
 {
     QWidget* focus = QApplication::focusWidget();
     if (auto* edit = qobject_cast<QTextEdit*>(focus); edit && !edit->isReadOnly())

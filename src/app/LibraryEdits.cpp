@@ -8,8 +8,7 @@ namespace LibraryEdits {
 namespace {
 
 // Visits the lists in library order until `visit` returns true.
-template <class Library, class Visit>
-bool forEachList(Library& library, Visit visit)
+template <class Library, class Visit> bool forEachList(Library& library, Visit visit)
 {
     for (auto& list : library.loosePrompts) {
         if (visit(list))
@@ -29,8 +28,7 @@ bool forEachList(Library& library, Visit visit)
     return walk(walk, library.folders);
 }
 
-template <class Library>
-auto* findListIn(Library& library, const QUuid& listID)
+template <class Library> auto* findListIn(Library& library, const QUuid& listID)
 {
     decltype(&library.loosePrompts[0]) found = nullptr;
     forEachList(library, [&](auto& list) {
@@ -64,7 +62,10 @@ const Prompt* findList(const AppData& library, const QUuid& listID)
     return findListIn(library, listID);
 }
 
-Prompt* findList(AppData& library, const QUuid& listID) { return findListIn(library, listID); }
+Prompt* findList(AppData& library, const QUuid& listID)
+{
+    return findListIn(library, listID);
+}
 
 std::optional<Snippet> findSnippetByID(const AppData& library, const QUuid& snippetID)
 {

@@ -24,8 +24,7 @@ std::optional<QUuid> listHoldingSnippet(const AppData& library, const QUuid& sni
 
 // Removes the snippet from the list and returns it. A list with that
 // identifier that does not hold the snippet does not stop the walk.
-std::optional<Snippet> takeSnippet(AppData& library, const QUuid& snippetID,
-                                   const QUuid& listID);
+std::optional<Snippet> takeSnippet(AppData& library, const QUuid& snippetID, const QUuid& listID);
 // Inserts in front of `before` when that snippet is in the list, else at the
 // end. False, and nothing changed, when the list is not found.
 bool insertSnippet(AppData& library, const Snippet& snippet, const QUuid& listID,
@@ -39,8 +38,7 @@ std::optional<TrashedSnippet> moveSnippetToBin(AppData& library, const QUuid& sn
 bool containsSnippetID(const AppData& library, const QUuid& snippetID);
 
 // Applies `change` to the first snippet with the identifier; false when none.
-template <class Change>
-bool changeSnippet(AppData& library, const QUuid& snippetID, Change change);
+template <class Change> bool changeSnippet(AppData& library, const QUuid& snippetID, Change change);
 
 // The content with its description block taken out: the block's text, joined
 // into one line, replaces `description` when not empty.

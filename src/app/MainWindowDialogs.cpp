@@ -39,8 +39,8 @@ bool StandardMainWindowDialogs::confirmRestore(QWidget* parent, const QString& m
     // The message names a file: shown as plain text, never interpreted.
     QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* replace = box.addButton(QStringLiteral("Replace Library"),
-                                         QMessageBox::DestructiveRole);
+    QPushButton* replace =
+        box.addButton(QStringLiteral("Replace Library"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);

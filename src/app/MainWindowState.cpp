@@ -61,7 +61,10 @@ void MainWindowState::setOpenEditorInViewMode(bool viewMode)
     emit editingChanged();
 }
 
-void MainWindowState::setSidebarRenaming(bool renaming) { isSidebarRenaming_ = renaming; }
+void MainWindowState::setSidebarRenaming(bool renaming)
+{
+    isSidebarRenaming_ = renaming;
+}
 
 void MainWindowState::setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing)
 {
@@ -77,7 +80,10 @@ void MainWindowState::showCreateSnippet()
         setEditing(std::nullopt, false, true);
 }
 
-void MainWindowState::finishEditing() { setEditing(std::nullopt, false, false); }
+void MainWindowState::finishEditing()
+{
+    setEditing(std::nullopt, false, false);
+}
 
 QSet<int> MainWindowState::takenAppPorts(const std::optional<QUuid>& snippetID) const
 {
@@ -203,8 +209,8 @@ std::optional<Snippet> MainWindowState::createSnippet(const QString& content)
 void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& content,
                                       const QString& description)
 {
-    const LibraryEdits::ContentAndDescription parts = LibraryEdits::takeOutDescription(
-        content, LibraryEdits::normalizedDescription(description));
+    const LibraryEdits::ContentAndDescription parts =
+        LibraryEdits::takeOutDescription(content, LibraryEdits::normalizedDescription(description));
     AppData library = store_.value();
     if (!text::isBlank(parts.content)) {
         // Looked up wherever the snippet is now: an agent or another window
@@ -295,8 +301,7 @@ void MainWindowState::setAppRun(const QUuid& snippetID, const std::optional<AppR
 void MainWindowState::markReviewed(const QUuid& snippetID)
 {
     store_.edit([&](AppData& library) {
-        LibraryEdits::changeSnippet(library, snippetID,
-                                    [](Snippet& s) { s.needsReview = false; });
+        LibraryEdits::changeSnippet(library, snippetID, [](Snippet& s) { s.needsReview = false; });
     });
     if (editingSnippet_ && editingSnippet_->id == snippetID) {
         editingSnippet_->needsReview = false;

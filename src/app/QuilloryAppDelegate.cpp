@@ -6,7 +6,10 @@
 
 #include <QApplication>
 
-void QuilloryAppDelegate::applicationWillFinishLaunching() { migrateFromLegacyNamesIfNeeded(); }
+void QuilloryAppDelegate::applicationWillFinishLaunching()
+{
+    migrateFromLegacyNamesIfNeeded();
+}
 
 void QuilloryAppDelegate::applicationDidFinishLaunching()
 {
@@ -19,4 +22,7 @@ void QuilloryAppDelegate::applicationDidFinishLaunching()
         server.start();
 }
 
-void QuilloryAppDelegate::applicationWillTerminate() { MCPServerController::shared().stop(); }
+void QuilloryAppDelegate::applicationWillTerminate()
+{
+    MCPServerController::shared().stop();
+}

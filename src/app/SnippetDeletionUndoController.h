@@ -3,6 +3,7 @@
 // left in the undo history after that library is gone do nothing.
 #pragma once
 
+#include "library/LibraryStore.h"
 #include "library/Snippet.h"
 
 #include <QPointer>
@@ -12,7 +13,6 @@
 #include <optional>
 
 class Clock;
-class LibraryStore;
 
 class SnippetDeletionUndoController {
 public:

@@ -31,17 +31,17 @@ template <class Work, class Done>
 void runInBackground(LibraryIOCoordinator* coordinator, Work work, Done done)
 {
     QPointer<LibraryIOCoordinator> guard(coordinator);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work),
-                                          done = std::move(done)]() mutable {
-        auto outcome = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
-                if (guard)
-                    done(*guard, std::move(outcome));
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [guard, work = std::move(work), done = std::move(done)]() mutable {
+            auto outcome = work();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                    if (guard)
+                        done(*guard, std::move(outcome));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 QString defaultSafetyBackup(const AppData& library, const QString& appVersion)
@@ -73,7 +73,10 @@ QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
         QStringLiteral("This will replace your entire library — all folders, lists, and snippets "
                        "— with the contents of:\n\n\u201C") +
         filename +
-        QStringLiteral("\u201D\n\n(%1 folders, %2 lists, %3 snippets)\n\n").arg(folders).arg(lists).arg(snippets) +
+        QStringLiteral("\u201D\n\n(%1 folders, %2 lists, %3 snippets)\n\n")
+            .arg(folders)
+            .arg(lists)
+            .arg(snippets) +
         QStringLiteral("Your current library is backed up automatically before anything is "
                        "replaced.\n\nThis can\u2019t be undone from within ") +
         kProduct + QStringLiteral(" (you can restore from the backup file if needed).");
@@ -263,10 +266,11 @@ void LibraryIOCoordinator::preParse(const QString& path)
         [](LibraryIOCoordinator& self, Outcome outcome) {
             self.endBusy();
             if (outcome.pending) {
-                qCInfo(libraryIoLog,
-                       "Parsed OK: %lld folders, %lld lists, %lld snippets — showing confirm dialog",
-                       qint64(outcome.pending->folders), qint64(outcome.pending->lists),
-                       qint64(outcome.pending->snippets));
+                qCInfo(
+                    libraryIoLog,
+                    "Parsed OK: %lld folders, %lld lists, %lld snippets — showing confirm dialog",
+                    qint64(outcome.pending->folders), qint64(outcome.pending->lists),
+                    qint64(outcome.pending->snippets));
                 self.pendingRestore_ = std::move(outcome.pending);
                 emit self.changed();
             } else if (outcome.importError) {

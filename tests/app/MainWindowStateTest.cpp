@@ -1,12 +1,13 @@
 // The main window's selection rules and the library edits of the detail pane,
 // driven on a small library held by a real LibraryStore in a temporary folder.
-#include "app/LibraryEdits.h"
 #include "app/MainWindowState.h"
+#include "app/LibraryEdits.h"
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ protected:
 
     QTemporaryDir dir;
     MemoryPreferences prefs;
-    FixedClock clock{QDateTime(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::UTC)};
+    FixedClock clock{QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC)};
     std::unique_ptr<LibraryStore> store;
     std::unique_ptr<MainWindowState> state;
 };
@@ -234,8 +235,9 @@ TEST_F(MainWindowStateTest, AutoSaveFollowsTheSnippetAndDeletesItWhenEmptied)
 TEST_F(MainWindowStateTest, MoveToBinUndoAndRedoKeepThePosition)
 {
     AppData library;
-    Prompt l = list(QStringLiteral("L"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2")),
-                                          snippet(QStringLiteral("3"))});
+    Prompt l =
+        list(QStringLiteral("L"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2")),
+                                   snippet(QStringLiteral("3"))});
     library.loosePrompts = {l};
     start(library);
     state->handleAppear();
@@ -261,7 +263,8 @@ TEST_F(MainWindowStateTest, MoveToBinUndoAndRedoKeepThePosition)
 TEST_F(MainWindowStateTest, UndoAppendsWhenTheFollowerIsGoneAndNeverDuplicates)
 {
     AppData library;
-    Prompt l = list(QStringLiteral("L"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2"))});
+    Prompt l =
+        list(QStringLiteral("L"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2"))});
     library.loosePrompts = {l};
     start(library);
     state->handleAppear();
@@ -302,8 +305,9 @@ TEST_F(MainWindowStateTest, UndoLeavesTheSnippetInTheBinWhenItsListIsGone)
 TEST_F(MainWindowStateTest, MovesBetweenAndWithinLists)
 {
     AppData library;
-    Prompt a = list(QStringLiteral("A"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2")),
-                                          snippet(QStringLiteral("3"))});
+    Prompt a =
+        list(QStringLiteral("A"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2")),
+                                   snippet(QStringLiteral("3"))});
     Prompt b = list(QStringLiteral("B"), {snippet(QStringLiteral("b"))});
     library.loosePrompts = {a, b};
     start(library);

@@ -1,8 +1,8 @@
 // Backup and restore through the coordinator: real archive files in a
 // temporary folder, the worker thread's results awaited on the event loop.
+#include "library/LibraryIOCoordinator.h"
 #include "library/ImportError.h"
 #include "library/LibraryArchive.h"
-#include "library/LibraryIOCoordinator.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -32,11 +32,10 @@ Prompt listWith(const QString& title, int snippets, bool launch = false)
 class LibraryIOCoordinatorTest : public ::testing::Test {
 protected:
     LibraryIOCoordinatorTest()
-        : coordinator({10000, 50, 50},
-                      [this](const AppData& library, const QString&) {
-                          backedUp = library;
-                          return backupError;
-                      })
+        : coordinator({10000, 50, 50}, [this](const AppData& library, const QString&) {
+              backedUp = library;
+              return backupError;
+          })
     {
     }
 
@@ -93,14 +92,15 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmationMessage)
     pending.folders = 1;
     pending.lists = 1;
     pending.snippets = 0;
-    EXPECT_EQ(pending.confirmationMessage(),
-              QStringLiteral("This will replace your entire library — all folders, lists, and "
-                             "snippets — with the contents of:\n\n\u201CBackup.quillory\u201D\n\n(1 "
-                             "folders, 1 lists, 0 snippets)\n\nYour current library is backed up "
-                             "automatically before anything is replaced.\n\nThis can\u2019t be "
-                             "undone from within Quillory (you can restore from the backup file "
-                             "if needed).\n\nThis backup contains no snippets. Replacing will "
-                             "leave you with an empty library."));
+    EXPECT_EQ(
+        pending.confirmationMessage(),
+        QStringLiteral("This will replace your entire library — all folders, lists, and "
+                       "snippets — with the contents of:\n\n\u201CBackup.quillory\u201D\n\n(1 "
+                       "folders, 1 lists, 0 snippets)\n\nYour current library is backed up "
+                       "automatically before anything is replaced.\n\nThis can\u2019t be "
+                       "undone from within Quillory (you can restore from the backup file "
+                       "if needed).\n\nThis backup contains no snippets. Replacing will "
+                       "leave you with an empty library."));
     pending.snippets = 2;
     EXPECT_FALSE(pending.confirmationMessage().contains(QStringLiteral("no snippets")));
 }
@@ -109,9 +109,9 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
 {
     AppData archived;
     archived.loosePrompts = {listWith(QStringLiteral("Launchers"), 2, true)};
-    const QString path = writeFile(QStringLiteral("Saved.QUILLORY"),
-                                   encodeLibraryArchive(archived, QStringLiteral("1.0 (0)"),
-                                                        QDateTime::currentDateTimeUtc()));
+    const QString path = writeFile(
+        QStringLiteral("Saved.QUILLORY"),
+        encodeLibraryArchive(archived, QStringLiteral("1.0 (0)"), QDateTime::currentDateTimeUtc()));
     AppData current;
     current.loosePrompts = {listWith(QStringLiteral("Mine"), 1)};
 
@@ -130,7 +130,8 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
     for (const Snippet& s : applied->loosePrompts[0].snippets)
         EXPECT_TRUE(s.needsReview);
     ASSERT_TRUE(coordinator.banner().has_value());
-    EXPECT_EQ(coordinator.banner()->message, QStringLiteral("Library restored — 2 snippets in 1 lists"));
+    EXPECT_EQ(coordinator.banner()->message,
+              QStringLiteral("Library restored — 2 snippets in 1 lists"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.banner(); }, 2000));
 }
 
@@ -143,10 +144,12 @@ TEST_F(LibraryIOCoordinatorTest, FailuresLeaveTheLibraryAndSayWhy)
         QString message;
     };
     const Case cases[] = {
-        {QStringLiteral("missing.quillory"), {}, QStringLiteral("Couldn't read file"),
+        {QStringLiteral("missing.quillory"),
+         {},
+         QStringLiteral("Couldn't read file"),
          QStringLiteral("The file couldn't be opened. It may have been moved or deleted.")},
-        {QStringLiteral("notes.quillory"), "not json at all", QStringLiteral("Couldn't restore library"),
-         ImportError::invalidJSON().userMessage()},
+        {QStringLiteral("notes.quillory"), "not json at all",
+         QStringLiteral("Couldn't restore library"), ImportError::invalidJSON().userMessage()},
     };
     for (const Case& c : cases) {
         const QString path = c.bytes.isEmpty() ? dir.filePath(c.name) : writeFile(c.name, c.bytes);
@@ -172,9 +175,10 @@ TEST_F(LibraryIOCoordinatorTest, FailedSafetyBackupCancelsTheRestore)
     settle();
     EXPECT_FALSE(applied.has_value());
     EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't back up library"));
-    EXPECT_EQ(coordinator.errorAlert()->message,
-              QStringLiteral("Quillory couldn't save a safety backup, so the restore was "
-                             "cancelled. Free up disk space or check permissions, then try again."));
+    EXPECT_EQ(
+        coordinator.errorAlert()->message,
+        QStringLiteral("Quillory couldn't save a safety backup, so the restore was "
+                       "cancelled. Free up disk space or check permissions, then try again."));
 }
 
 TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
@@ -203,7 +207,8 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
 
 TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)
 {
-    LibraryIOCoordinator quick({300, 50, 50}, [](const AppData&, const QString&) { return QString(); });
+    LibraryIOCoordinator quick({300, 50, 50},
+                               [](const AppData&, const QString&) { return QString(); });
     QSignalSpy changes(&quick, &LibraryIOCoordinator::changed);
     const QString path = writeFile(QStringLiteral("q.quillory"), "[]");
     quick.openFromFinder(path, AppData{});
