@@ -24,6 +24,9 @@ const std::vector<std::pair<QString, Handler>>& handlers()
 {
     static const std::vector<std::pair<QString, Handler>> table{
         {QStringLiteral("get_syntax_guide"), syntaxGuideTool},
+        {QStringLiteral("create_snippet"), createSnippet},
+        {QStringLiteral("update_snippet"), updateSnippet},
+        {QStringLiteral("move_snippet"), moveSnippet},
         {QStringLiteral("launch_snippet"), launchUnavailable},
     };
     return table;

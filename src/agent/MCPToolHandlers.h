@@ -5,6 +5,9 @@
 
 #include "agent/JSONRPC.h"
 #include "agent/JSONValue.h"
+#include "agent/MCPLibraryWrite.h"
+#include "library/FlatSnippet.h"
+#include "library/LibraryStructure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -59,5 +62,19 @@ JSONValue toolResult(const ToolOutcome& outcome);
 
 // The authoring reference answered by get_syntax_guide.
 const QString& syntaxGuide();
+
+// The read tools, over a snapshot of the library.
+ToolOutput searchSnippets(const JSONValue& arguments, const QList<FlatSnippet>& snippets);
+ToolOutput getSnippet(const JSONValue& arguments, const QList<FlatSnippet>& snippets);
+ToolOutput listFolders(const JSONValue& arguments, const LibraryStructure& structure);
+// A search row's one-line preview: card text without fences, joined, cut to 120 characters.
+QString preview(const FlatSnippet& snippet);
+JSONValue structureJSON(const LibraryStructure& structure, bool includeLists);
+
+// The write tools, through the write coordinator.
+ToolOutput createSnippet(const JSONValue& arguments);
+ToolOutput updateSnippet(const JSONValue& arguments);
+ToolOutput moveSnippet(const JSONValue& arguments);
+JSONValue writeResultJSON(const MCPLibraryWrite::WriteResult& result, const QString& action);
 
 } // namespace MCPToolHandlers

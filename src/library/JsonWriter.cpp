@@ -1,9 +1,6 @@
 // The JSON text writer: escaping, number forms and the two layouts.
 #include "library/JsonWriter.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -26,40 +23,6 @@ JsonNode JsonNode::object()
     JsonNode n;
     n.type_ = Type::Object;
     return n;
-}
-
-JsonNode JsonNode::fromJsonValue(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        return JsonNode(value.toBool());
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        // Keep integers that QJsonValue holds exactly as integers.
-        if (std::trunc(d) == d && std::fabs(d) < 9007199254740992.0)
-            return JsonNode(value.toInteger());
-        return JsonNode(d);
-    }
-    case QJsonValue::String:
-        return JsonNode(value.toString());
-    case QJsonValue::Array: {
-        JsonNode n = array();
-        for (const QJsonValue& v : value.toArray())
-            n.append(fromJsonValue(v));
-        return n;
-    }
-    case QJsonValue::Object: {
-        JsonNode n = object();
-        const QJsonObject o = value.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            n.insert(it.key(), fromJsonValue(it.value()));
-        return n;
-    }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
 }
 
 JsonNode& JsonNode::append(JsonNode element)

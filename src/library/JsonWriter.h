@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonValue>
 #include <QString>
 
 #include <utility>
@@ -27,8 +26,6 @@ public:
 
     static JsonNode array();
     static JsonNode object();
-    // Converts a parsed value; object members come in QJsonObject's (sorted) order.
-    static JsonNode fromJsonValue(const QJsonValue& value);
 
     Type type() const { return type_; }
 

@@ -2,6 +2,8 @@
 // checks and the byte layout of the responses.
 #include "agent/MCPHTTPMessage.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace MCPHTTP;

@@ -1,6 +1,8 @@
 // The JSON-RPC layer: bodies in, exact reply bodies (or no reply) out.
 #include "agent/JSONRPC.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {

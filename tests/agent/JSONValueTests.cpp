@@ -2,6 +2,8 @@
 // the compact text.
 #include "agent/JSONValue.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,6 +2,8 @@
 // main thread keeps the server's event loop turning.
 #pragma once
 
+#include "QtPrinters.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -102,9 +104,3 @@ inline QByteArray post(const QByteArray& body, const QByteArray& extraHeaders = 
 }
 
 } // namespace loopback
-
-// Readable failure output for byte strings.
-inline void PrintTo(const QByteArray& bytes, std::ostream* os)
-{
-    *os << '"' << bytes.toStdString() << '"';
-}

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
@@ -209,34 +211,60 @@ TEST_F(LibraryStorageTest, NewerUndecodableFileIsCopiedAsideOnce)
 
 TEST_F(LibraryStorageTest, AFileThatCantBeSetAsideIsNeverOverwritten)
 {
-    const QByteArray bytes("not json");
-    writeAll(dataFile(), bytes);
-    writeAll(backups(), "a file where the backups folder belongs");
-    const LibraryLoadResult loaded = AppData::loadWithReport();
-    EXPECT_TRUE(isStarterLibrary(loaded.library));
-    EXPECT_TRUE(loaded.mustNotOverwrite);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool starter;
+    } cases[] = {
+        {"damaged", QByteArray("not json"), true},
+        {"newer", libraryFile(QStringLiteral(R"("schemaVersion":2,)")), false},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        writeAll(dataFile(), c.bytes);
+        writeAll(backups(), "a file where the backups folder belongs");
+        const LibraryLoadResult loaded = AppData::loadWithReport();
+        EXPECT_EQ(isStarterLibrary(loaded.library), c.starter) << c.name;
+        EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
 
-    LibraryStore store(loaded.library, dataFile(), !loaded.mustNotOverwrite);
-    QSignalSpy failed(&store, &LibraryStore::saveFailed);
-    QSignalSpy changed(&store, &LibraryStore::changed);
-    EXPECT_FALSE(store.edit([](AppData& d) { d.loosePrompts.clear(); }));
-    EXPECT_EQ(changed.count(), 1);
-    ASSERT_EQ(failed.count(), 1);
-    EXPECT_TRUE(failed[0][0].toString().contains(dataFile()));
-    EXPECT_TRUE(store.value().loosePrompts.isEmpty());
-    EXPECT_EQ(readAll(dataFile()), bytes);
+        LibraryStore store(loaded.library, dataFile(), !loaded.mustNotOverwrite);
+        QSignalSpy failed(&store, &LibraryStore::saveFailed);
+        QSignalSpy changed(&store, &LibraryStore::changed);
+        EXPECT_FALSE(store.edit([](AppData& d) { d.loosePrompts.clear(); })) << c.name;
+        EXPECT_EQ(changed.count(), 1) << c.name;
+        ASSERT_EQ(failed.count(), 1) << c.name;
+        EXPECT_TRUE(failed[0][0].toString().contains(dataFile())) << c.name;
+        EXPECT_TRUE(store.value().loosePrompts.isEmpty()) << c.name;
+        EXPECT_EQ(readAll(dataFile()), c.bytes) << c.name;
+    }
 }
 
 TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions don't bind the superuser";
-    writeAll(dataFile(), libraryFile({}));
-    QFile::setPermissions(dataFile(), QFileDevice::WriteOwner);
-    const LibraryLoadResult loaded = AppData::loadWithReport();
-    EXPECT_TRUE(isStarterLibrary(loaded.library));
-    EXPECT_TRUE(loaded.mustNotOverwrite);
-    EXPECT_TRUE(entries(backups()).isEmpty());
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool needsPermissions;
+    } cases[] = {
+        {"no read permission",
+         [&] {
+             writeAll(dataFile(), libraryFile({}));
+             QFile::setPermissions(dataFile(), QFileDevice::WriteOwner);
+         },
+         true},
+        {"a folder in its place", [&] { QDir().mkpath(dataFile()); }, false},
+    };
+    for (const auto& c : cases) {
+        if (c.needsPermissions && geteuid() == 0)
+            continue; // file permissions don't bind the superuser
+        QDir(base).removeRecursively();
+        c.make();
+        const LibraryLoadResult loaded = AppData::loadWithReport();
+        EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
+        EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
+        EXPECT_TRUE(entries(backups()).isEmpty()) << c.name;
+        QFile::setPermissions(dataFile(), mode600);
+    }
 }
 
 TEST_F(LibraryStorageTest, MissingFileGivesTheStarterWithoutWritingIt)

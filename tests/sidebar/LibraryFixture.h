@@ -5,6 +5,21 @@
 #include "library/AppData.h"
 #include "sidebar/SidebarSelection.h"
 
+#include <QStringList>
+
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
 namespace fixture {
 
 inline QUuid idOf(const QString& name)

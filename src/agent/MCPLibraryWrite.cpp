@@ -1,0 +1,308 @@
+// Agent writes on a library value: create, update and move, with their
+// destination rules and checks, in the order that decides which error wins.
+#include "agent/MCPLibraryWrite.h"
+
+#include "agent/MCPToolArguments.h"
+#include "library/LineJoin.h"
+#include "library/PortDetection.h"
+#include "platform/Clock.h"
+#include "template/StaticBlock.h"
+#include "template/TextUtil.h"
+
+#include <functional>
+
+namespace MCPLibraryWrite {
+
+WriteError::WriteError(Kind kind, QUuid id, int port, int suggestion)
+    : std::runtime_error(std::string()), kind(kind), id(id), port(port), suggestion(suggestion)
+{
+    static_cast<std::runtime_error&>(*this) = std::runtime_error(description().toStdString());
+}
+
+WriteError WriteError::portTaken(int port, int suggestion)
+{
+    return {Kind::portTaken, {}, port, suggestion};
+}
+
+QString WriteError::description() const
+{
+    switch (kind) {
+    case Kind::snippetNotFound:
+        return QStringLiteral("No snippet found with id %1.").arg(MCPToolHandlers::uuidString(id));
+    case Kind::listNotFound:
+        return QStringLiteral("No list found with id %1.").arg(MCPToolHandlers::uuidString(id));
+    case Kind::portTaken:
+        return QStringLiteral("Port %1 already belongs to another app in this library. Use a free "
+                              "one, such as %2, and put it in the start command too.")
+            .arg(port)
+            .arg(suggestion);
+    case Kind::emptyContent:
+        return QStringLiteral("Snippet content is empty after normalization; nothing to save.");
+    case Kind::noDestination:
+        return QStringLiteral("A destination list is required: pass list_id or list_name.");
+    case Kind::nothingToUpdate:
+        return QStringLiteral(
+            "Nothing to update: pass content, description, launch_target, and/or app_run.");
+    case Kind::incompleteApp:
+        return QStringLiteral(
+            "`app_run` needs a `folder` (absolute path or ~/…) and a port: written in the start "
+            "command (--port 5173), or `{{port}}` in the command with `app_run.port` as the "
+            "preferred port, or just `app_run.port`. A `stop_command` instead of a port also "
+            "works. App snippets also need launch_target terminal.");
+    }
+    return {};
+}
+
+namespace {
+
+using ListPredicate = std::function<bool(const Prompt&)>;
+
+Prompt* findListInFolders(QList<Folder>& folders, const ListPredicate& matches)
+{
+    for (Folder& folder : folders) {
+        for (Prompt& list : folder.prompts) {
+            if (matches(list))
+                return &list;
+        }
+        if (Prompt* found = findListInFolders(folder.subfolders, matches))
+            return found;
+    }
+    return nullptr;
+}
+
+// Loose lists first, then each top-level folder depth-first.
+Prompt* findList(AppData& library, const ListPredicate& matches)
+{
+    for (Prompt& list : library.loosePrompts) {
+        if (matches(list))
+            return &list;
+    }
+    return findListInFolders(library.folders, matches);
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return QString::compare(a.normalized(QString::NormalizationForm_C),
+                            b.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive) == 0;
+}
+
+Prompt newList(const QString& title)
+{
+    return Prompt{QUuid::createUuid(), title, {}, Clock::shared().now()};
+}
+
+Folder& topLevelFolder(AppData& library, const QString& name)
+{
+    for (Folder& folder : library.folders) {
+        if (sameName(folder.name, name))
+            return folder;
+    }
+    Folder folder;
+    folder.id = QUuid::createUuid();
+    folder.name = name;
+    folder.createdAt = Clock::shared().now();
+    library.folders.append(folder);
+    return library.folders.last();
+}
+
+bool isValidPort(const std::optional<qint64>& port)
+{
+    return port && *port >= 1 && *port <= 65535;
+}
+
+bool hasText(const std::optional<QString>& text)
+{
+    return text && !text::isBlank(*text);
+}
+
+// Splits off a ":::description" block: its collapsed text, when not empty,
+// replaces `description`, and the content becomes the text without it.
+void applyInlineDescription(QString& content, QString& description)
+{
+    const auto extraction = StaticBlock::extractDescription(content);
+    if (!extraction.found)
+        return;
+    const QString inline_ = collapsedDescription(extraction.description.value_or(QString()));
+    if (!inline_.isEmpty())
+        description = inline_;
+    content = extraction.body;
+}
+
+WriteResult resultFor(const Snippet& snippet, const std::pair<QUuid, QString>& list)
+{
+    return {snippet, list.first, list.second};
+}
+
+} // namespace
+
+QString collapsedDescription(const QString& text)
+{
+    return LineJoin::joinedLines(text);
+}
+
+std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
+                                             const std::optional<QString>& listName,
+                                             const std::optional<QString>& folderName,
+                                             bool allowDefault, AppData& library)
+{
+    if (listID) {
+        if (const Prompt* list =
+                findList(library, [&](const Prompt& p) { return p.id == *listID; }))
+            return {list->id, list->title};
+        if (!hasText(listName) && !allowDefault)
+            throw WriteError::listNotFound(*listID);
+    }
+    if (hasText(listName)) {
+        const QString name = text::trimmed(*listName);
+        if (const Prompt* list =
+                findList(library, [&](const Prompt& p) { return sameName(p.title, name); }))
+            return {list->id, list->title};
+        const Prompt created = newList(name);
+        if (hasText(folderName))
+            topLevelFolder(library, text::trimmed(*folderName)).prompts.append(created);
+        else
+            library.loosePrompts.append(created);
+        return {created.id, created.title};
+    }
+    if (!allowDefault)
+        throw WriteError::noDestination();
+    if (const Prompt* inbox =
+            findList(library, [](const Prompt& p) { return sameName(p.title, defaultListTitle); }))
+        return {inbox->id, inbox->title};
+    const Prompt created = newList(defaultListTitle);
+    library.loosePrompts.append(created);
+    return {created.id, created.title};
+}
+
+int suggestedPort(int port, const QSet<int>& taken)
+{
+    for (int candidate = std::max(port + 1, 1); candidate <= 65535; ++candidate) {
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+    for (int candidate = 3000; candidate <= 65535; ++candidate) {
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+    // Every port is taken; there is nothing better to name.
+    return 3000;
+}
+
+void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
+                  const QList<Prompt>& loosePrompts)
+{
+    if (!snippet.appRun)
+        return;
+    if (snippet.launchTarget != LaunchTarget::terminal || !snippet.isRunnableApp())
+        throw WriteError::incompleteApp();
+    std::optional<int> port;
+    const std::optional<qint64>& stored = snippet.appRun->port;
+    if (snippet.usesPortPlaceholder()) {
+        if (isValidPort(stored))
+            port = int(*stored);
+    } else {
+        port = AppRunCommands::detectedPort(snippet.content);
+        if (!port && isValidPort(stored))
+            port = int(*stored);
+    }
+    if (!port)
+        return;
+    QSet<int> taken;
+    AppData::collectAppPorts(loosePrompts, snippet.id, taken);
+    AppData::collectAppPortsInFolders(folders, snippet.id, taken);
+    if (taken.contains(*port))
+        throw WriteError::portTaken(*port, suggestedPort(*port, taken));
+}
+
+bool insert(const Snippet& snippet, const QUuid& listID, AppData& library)
+{
+    Prompt* list = findList(library, [&](const Prompt& p) { return p.id == listID; });
+    if (!list)
+        return false;
+    list->snippets.append(snippet);
+    return true;
+}
+
+WriteResult create(const CreateRequest& request, AppData& library)
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = request.content;
+    snippet.description = collapsedDescription(request.description.value_or(QString()));
+    applyInlineDescription(snippet.content, snippet.description);
+    if (text::isBlank(snippet.content))
+        throw WriteError::emptyContent();
+    snippet.syncCustomVariables();
+    snippet.launchTarget = request.launchTarget;
+    snippet.appRun = request.appRun;
+    snippet.needsReview = true;
+    // Before the destination is resolved, so that a refused app creates no list.
+    checkAppPort(snippet, library.folders, library.loosePrompts);
+    const auto destination =
+        resolveDestination(request.listID, request.listName, request.folder, true, library);
+    if (!insert(snippet, destination.first, library))
+        throw WriteError::listNotFound(destination.first);
+    return resultFor(snippet, destination);
+}
+
+WriteResult update(const UpdateRequest& request, AppData& library)
+{
+    if (!request.content && !request.description && !request.launchTarget && !request.appRun)
+        throw WriteError::nothingToUpdate();
+    const auto found = library.findSnippet(request.id);
+    if (!found)
+        throw WriteError::snippetNotFound(request.id);
+    Snippet snippet = found->snippet;
+    if (request.content) {
+        QString content = *request.content;
+        QString description =
+            collapsedDescription(request.description.value_or(snippet.description));
+        applyInlineDescription(content, description);
+        if (text::isBlank(content))
+            throw WriteError::emptyContent();
+        snippet.content = content;
+        snippet.description = description;
+        snippet.syncCustomVariables();
+    } else if (request.description) {
+        snippet.description = collapsedDescription(*request.description);
+    }
+    if (request.launchTarget)
+        snippet.launchTarget = *request.launchTarget;
+    if (request.appRun)
+        snippet.appRun = *request.appRun;
+    if (request.content || request.launchTarget || request.appRun)
+        snippet.needsReview = true;
+    checkAppPort(snippet, library.folders, library.loosePrompts);
+    if (!library.replaceSnippet(snippet, found->listID))
+        throw WriteError::snippetNotFound(request.id);
+    return {snippet, found->listID, found->listTitle};
+}
+
+WriteResult move(const MoveRequest& request, AppData& library)
+{
+    if (!request.listID && !hasText(request.listName))
+        throw WriteError::noDestination();
+    const auto found = library.findSnippet(request.id);
+    if (!found)
+        throw WriteError::snippetNotFound(request.id);
+    const auto destination =
+        resolveDestination(request.listID, request.listName, request.folder, false, library);
+    if (destination.first == found->listID)
+        return resultFor(found->snippet, destination);
+    Prompt* source = findList(library, [&](const Prompt& p) { return p.id == found->listID; });
+    const qsizetype index =
+        source ? std::find_if(source->snippets.cbegin(), source->snippets.cend(),
+                              [&](const Snippet& s) { return s.id == request.id; }) -
+                     source->snippets.cbegin()
+               : -1;
+    if (!source || index >= source->snippets.size())
+        throw WriteError::snippetNotFound(request.id);
+    const Snippet snippet = source->snippets.takeAt(index);
+    if (!insert(snippet, destination.first, library)) {
+        source->snippets.append(snippet);
+        throw WriteError::listNotFound(destination.first);
+    }
+    return resultFor(snippet, destination);
+}
+
+} // namespace MCPLibraryWrite

@@ -1,0 +1,106 @@
+// The three library writes agents make (create, update, move a snippet):
+// where a snippet goes, how its text is normalised, the app-port check and
+// the errors. Each changes the library value it is handed and nothing else.
+#pragma once
+
+#include "library/AppData.h"
+
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace MCPLibraryWrite {
+
+// The review list that created snippets land in by default.
+inline const QString defaultListTitle = QStringLiteral("AI Inbox");
+
+struct CreateRequest {
+    QString content;
+    std::optional<QString> description;
+    std::optional<QUuid> listID;
+    std::optional<QString> listName;
+    std::optional<QString> folder;
+    std::optional<LaunchTarget> launchTarget;
+    std::optional<AppRun> appRun;
+};
+
+// Outer level absent: leave the field alone; present and empty: remove it.
+template <class T> using FieldChange = std::optional<std::optional<T>>;
+
+struct UpdateRequest {
+    QUuid id;
+    std::optional<QString> content;
+    std::optional<QString> description;
+    FieldChange<LaunchTarget> launchTarget;
+    FieldChange<AppRun> appRun;
+};
+
+struct MoveRequest {
+    QUuid id;
+    std::optional<QUuid> listID;
+    std::optional<QString> listName;
+    std::optional<QString> folder;
+};
+
+struct WriteResult {
+    Snippet snippet; // as stored after the write
+    QUuid listID;    // the list that holds it
+    QString listTitle;
+};
+
+class WriteError : public std::runtime_error {
+public:
+    enum class Kind {
+        snippetNotFound,
+        listNotFound,
+        portTaken,
+        emptyContent,
+        noDestination,
+        nothingToUpdate,
+        incompleteApp
+    };
+
+    static WriteError snippetNotFound(const QUuid& id) { return {Kind::snippetNotFound, id}; }
+    static WriteError listNotFound(const QUuid& id) { return {Kind::listNotFound, id}; }
+    static WriteError portTaken(int port, int suggestion);
+    static WriteError emptyContent() { return {Kind::emptyContent}; }
+    static WriteError noDestination() { return {Kind::noDestination}; }
+    static WriteError nothingToUpdate() { return {Kind::nothingToUpdate}; }
+    static WriteError incompleteApp() { return {Kind::incompleteApp}; }
+
+    Kind kind;
+    QUuid id;
+    int port = 0;
+    int suggestion = 0;
+
+    QString description() const;
+
+private:
+    WriteError(Kind kind, QUuid id = {}, int port = 0, int suggestion = 0);
+};
+
+WriteResult create(const CreateRequest& request, AppData& library);
+WriteResult update(const UpdateRequest& request, AppData& library);
+WriteResult move(const MoveRequest& request, AppData& library);
+
+// The destination list's id and title; may create the list (and a top-level
+// folder for it) in `library`.
+std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
+                                             const std::optional<QString>& listName,
+                                             const std::optional<QString>& folderName,
+                                             bool allowDefault, AppData& library);
+// Throws incompleteApp or portTaken for app settings that can't be stored.
+void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
+                  const QList<Prompt>& loosePrompts);
+// The first free port above `port`, continuing at 3000 after 65535.
+int suggestedPort(int port, const QSet<int>& taken);
+// Appends the snippet to the first list with `listID`; false when there is none.
+bool insert(const Snippet& snippet, const QUuid& listID, AppData& library);
+// A description on one line: line breaks end pieces, empty pieces are dropped.
+QString collapsedDescription(const QString& text);
+
+} // namespace MCPLibraryWrite

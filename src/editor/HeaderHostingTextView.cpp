@@ -1,0 +1,92 @@
+// The header sits in the view's top margin rather than in the document, so
+// that resizing it never touches the document (and with it the undo history).
+#include "editor/HeaderHostingTextView.h"
+
+#include <QResizeEvent>
+
+#include <cmath>
+
+HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    document()->setDocumentMargin(0);
+}
+
+void HeaderHostingTextView::setBaseTextInsetHeight(double inset)
+{
+    baseTextInsetHeight_ = inset;
+    updateInsets();
+    layoutHeader();
+}
+
+void HeaderHostingTextView::setHorizontalTextInset(double inset)
+{
+    horizontalTextInset_ = inset;
+    updateInsets();
+}
+
+double HeaderHostingTextView::topTextInset() const
+{
+    return headerHeight_ > 0 ? baseTextInsetHeight_ + headerHeight_ + 10 : baseTextInsetHeight_;
+}
+
+void HeaderHostingTextView::setHeaderView(QWidget* view, double height)
+{
+    if (headerView_ && headerView_ != view) {
+        headerView_->hide();
+        headerView_->setParent(nullptr);
+        headerView_ = nullptr;
+    }
+    if (view && headerView_ != view) {
+        view->setParent(this);
+        view->show();
+        headerView_ = view;
+    }
+    if (!view)
+        height = 0;
+    if (height != headerHeight_ || std::isnan(height)) {
+        headerHeight_ = height;
+        updateInsets();
+    }
+    layoutHeader();
+}
+
+void HeaderHostingTextView::layoutHeader()
+{
+    if (!headerView_)
+        return;
+    const int width = viewport()->width() + int(2 * horizontalTextInset_);
+    if (!isMeasuringHeader_) {
+        isMeasuringHeader_ = true;
+        double measured = headerHeight_;
+        if (width > 0) {
+            const int fitting = headerView_->hasHeightForWidth()
+                                    ? headerView_->heightForWidth(width)
+                                    : headerView_->sizeHint().height();
+            measured = std::max(0, fitting);
+        }
+        if (std::abs(measured - headerHeight_) > 0.5) {
+            headerHeight_ = measured;
+            updateInsets();
+        }
+        isMeasuringHeader_ = false;
+    }
+    headerView_->setGeometry(0, int(baseTextInsetHeight_), std::max(0, width),
+                             int(std::lround(headerHeight_)));
+    headerView_->raise();
+}
+
+void HeaderHostingTextView::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    layoutHeader();
+}
+
+void HeaderHostingTextView::updateInsets()
+{
+    // The symmetric inset of the text: the height above the first line and
+    // below the last, the width on both sides.
+    const int horizontal = int(std::lround(horizontalTextInset_));
+    setViewportMargins(horizontal, int(std::lround(topTextInset())), horizontal,
+                       int(std::lround(baseTextInsetHeight_)));
+}

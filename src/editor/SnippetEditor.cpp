@@ -1,0 +1,635 @@
+#include "editor/SnippetEditor.h"
+
+#include "editor/EditorDescriptionField.h"
+#include "editor/EditorHighlighter.h"
+#include "editor/FocusAwareTextView.h"
+#include "editor/SharedHighlighter.h"
+#include "editor/SyntaxColoring.h"
+#include "editor/VariableAutocompletePanel.h"
+#include "template/VariableAutocomplete.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+SnippetEditor::SegmentHighlighter sharedSegmentHighlighter()
+{
+    return
+        [](const QList<TripleQuoteSegment>& segments, ColorScheme scheme, double proseIntensity) {
+            return SharedHighlighter::shared().highlightSegments(
+                segments, scheme, SnippetEditor::fontSize, SnippetEditor::codeFontDelta, false,
+                proseIntensity);
+        };
+}
+
+FontStyle editorFont()
+{
+    return FontStyle{true, SnippetEditor::fontSize, false, false};
+}
+
+} // namespace
+
+SnippetEditor::SnippetEditor(QWidget* parent)
+    : SnippetEditor(Timing{}, sharedSegmentHighlighter(), parent)
+{
+}
+
+SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWidget* parent)
+    : QWidget(parent), timing_(timing), segmentHighlighter_(std::move(highlighter))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    textView_ = new FocusAwareTextView(this);
+    textView_->setAcceptRichText(false);
+    textView_->setLineWrapMode(QTextEdit::WidgetWidth);
+    textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSizeF(fontSize);
+    textView_->setFont(font);
+    textView_->document()->setDefaultFont(font);
+    textView_->setHorizontalTextInset(horizontalTextInset);
+    textView_->setBaseTextInsetHeight(baseTextInsetHeight);
+    layout->addWidget(textView_);
+
+    highlighter_ = new EditorHighlighter(textView_->document());
+    highlighter_->typingStyle = [this](const StyledText& old, qsizetype position) {
+        return typingStyle(old, position);
+    };
+
+    descriptionField_ = new EditorDescriptionField;
+    descriptionField_->onDescriptionChanged = [this](const QString& description) {
+        emit descriptionChanged(description);
+    };
+    textView_->setHeaderView(descriptionField_, descriptionField_->sizeHint().height());
+
+    textView_->onFocusChanged = [this](bool focused) { handleFocusChange(focused); };
+    textView_->onKeyDown = [this](QKeyEvent* event) { return handleKey(event); };
+    connect(textView_, &QTextEdit::textChanged, this, &SnippetEditor::userTextChanged);
+    connect(textView_, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!applyingEdit_ && panel_)
+            updateAutocomplete();
+    });
+    observeScrollOffset(textView_, [this](double offset) {
+        emit scrollOffsetChanged(offset);
+        if (panel_)
+            placeAutocomplete();
+    });
+
+    updateProseColor();
+    hiddenEffect_ = new QGraphicsOpacityEffect(textView_);
+    hiddenEffect_->setOpacity(0);
+    textView_->setGraphicsEffect(hiddenEffect_);
+    QTimer::singleShot(timing_.revealFallbackMs, this, &SnippetEditor::reveal);
+
+    colorTimer_.setSingleShot(true);
+    connect(&colorTimer_, &QTimer::timeout, this, &SnippetEditor::startColoring);
+    loadText(QString());
+}
+
+SnippetEditor::~SnippetEditor()
+{
+    // The text view outlives this part of the destruction and reports losing focus.
+    textView_->onFocusChanged = nullptr;
+    textView_->onKeyDown = nullptr;
+    disconnect(textView_, nullptr, this, nullptr);
+    if (panel_)
+        delete panel_;
+}
+
+QString SnippetEditor::text() const
+{
+    return EditorHighlighter::plainText(textView_->document());
+}
+
+void SnippetEditor::setText(const QString& text)
+{
+    if (text == this->text()) {
+        pendingText_.reset();
+        return;
+    }
+    if (textView_->hasFocus()) {
+        pendingText_ = text;
+        return;
+    }
+    pendingText_.reset();
+    loadText(text);
+}
+
+void SnippetEditor::replaceText(const QString& text)
+{
+    pendingText_.reset();
+    const QString current = this->text();
+    if (text == current)
+        return;
+    const qsizetype caret = std::min(selection().location, text.size());
+    applyEdit({{0, current.size()}, text, {caret, 0}});
+}
+
+void SnippetEditor::loadText(const QString& text)
+{
+    applyingEdit_ = true;
+    dismissAutocomplete();
+    textView_->setPlainText(text);
+    applyLineHeight();
+    textView_->document()->clearUndoRedoStacks();
+    lastEmittedText_ = text;
+    applyingEdit_ = false;
+    scheduleHighlight();
+}
+
+void SnippetEditor::applyLineHeight()
+{
+    // New blocks take the format of the block they split from, so setting it
+    // once on load keeps every line at the fixed height.
+    QTextBlockFormat format;
+    format.setLineHeight(lineHeight * textView_->logicalDpiY() / 72.0,
+                         QTextBlockFormat::FixedHeight);
+    QTextCursor cursor(textView_->document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(format);
+}
+
+QString SnippetEditor::description() const
+{
+    return descriptionField_->description();
+}
+
+void SnippetEditor::setDescription(const QString& description)
+{
+    descriptionField_->setDescription(description);
+}
+
+void SnippetEditor::setCustomVariables(const QList<CustomVariable>& variables)
+{
+    customVariables_ = variables;
+}
+
+void SnippetEditor::setSyntaxPalette(const SyntaxPalette& palette)
+{
+    if (palette == palette_)
+        return;
+    palette_ = palette;
+    updateProseColor();
+    if (!reapplyPalette())
+        scheduleHighlight();
+}
+
+void SnippetEditor::setColorScheme(ColorScheme scheme)
+{
+    if (scheme == scheme_)
+        return;
+    scheme_ = scheme;
+    updateProseColor();
+    scheduleHighlight();
+}
+
+DisplayColor SnippetEditor::proseColor() const
+{
+    return SyntaxPalette::proseColor(scheme_, palette_.proseIntensity);
+}
+
+void SnippetEditor::updateProseColor()
+{
+    QPalette palette = textView_->palette();
+    palette.setColor(QPalette::Text, proseColor().toQColor());
+    textView_->setPalette(palette);
+}
+
+bool SnippetEditor::isReddish(const DisplayColor& color, ColorScheme scheme)
+{
+    const auto [r, g, b] = color.toSrgb();
+    if (scheme == ColorScheme::Light)
+        return r > 0.7 && g < 0.5 && b < 0.45 && r - g > 0.2 && r - b > 0.25;
+    return r > 0.75 && g < 0.55 && b < 0.55 && r - g > 0.2 && r - b > 0.2;
+}
+
+TextStyle SnippetEditor::typingStyle(const StyledText& old, qsizetype position) const
+{
+    TextStyle style;
+    style.font = editorFont();
+    style.foreground = proseColor();
+    if (old.isEmpty())
+        return style;
+    const TextStyle at = old.styleAt(std::min(old.length() - 1, position));
+    style.isProse = at.isProse;
+    if (at.foreground && !isReddish(*at.foreground, scheme_))
+        style.foreground = at.foreground;
+    return style;
+}
+
+const StyledText& SnippetEditor::coloring() const
+{
+    return highlighter_->coloring();
+}
+
+// Colouring --------------------------------------------------------------
+
+void SnippetEditor::scheduleHighlight()
+{
+    ++revision_;
+    colorTimer_.start(hasCompletedFirstHighlight_ ? timing_.highlightDelayMs : 0);
+}
+
+void SnippetEditor::startColoring()
+{
+    const int revision = revision_;
+    const QString text = this->text();
+    const ColorScheme scheme = scheme_;
+    baseBeforePalette_.reset();
+    segmentHighlighter_(parseCodeFenceSegments(text), scheme, palette_.proseIntensity)
+        .then(this, [this, revision, text, scheme](const StyledText& result) {
+            applyHighlight(revision, text, result, scheme);
+        });
+}
+
+void SnippetEditor::applyHighlight(int revision, const QString& text, const StyledText& result,
+                                   ColorScheme scheme)
+{
+    if (revision != revision_ || this->text() != text)
+        return;
+    StyledText base;
+    if (result.text() == text) {
+        base = result;
+    } else {
+        TextStyle plain;
+        plain.font = editorFont();
+        plain.foreground = proseColor();
+        base = StyledText(text, plain);
+        for (const StyledText::Run& run : result.runs()) {
+            if (run.start >= text.size())
+                break;
+            base.modify({run.start, std::min(run.end(), text.size()) - run.start},
+                        [&](TextStyle& style) { style = run.style; });
+        }
+    }
+    base.lineHeight = lineHeight;
+    SyntaxColoring::finish(base, scheme);
+    baseBeforePalette_ = base;
+    baseCode_ = text;
+    baseScheme_ = scheme;
+    palette_.apply(base, scheme);
+
+    applyingEdit_ = true;
+    highlighter_->setColoring(base);
+    applyingEdit_ = false;
+
+    reveal();
+    hasCompletedFirstHighlight_ = true;
+    if (panel_)
+        placeAutocomplete();
+}
+
+bool SnippetEditor::reapplyPalette()
+{
+    if (!baseBeforePalette_ || baseCode_ != text() || baseScheme_ != scheme_)
+        return false;
+    StyledText base = *baseBeforePalette_;
+    const DisplayColor prose = proseColor();
+    base.modify({0, base.length()}, [&](TextStyle& style) {
+        if (style.isProse)
+            style.foreground = prose;
+    });
+    palette_.apply(base, scheme_);
+    applyingEdit_ = true;
+    highlighter_->setColoring(base);
+    applyingEdit_ = false;
+    return true;
+}
+
+void SnippetEditor::reveal()
+{
+    if (revealed_)
+        return;
+    revealed_ = true;
+    textView_->setGraphicsEffect(nullptr); // deletes the effect
+    hiddenEffect_ = nullptr;
+}
+
+// Editing ----------------------------------------------------------------
+
+TextRange SnippetEditor::selection() const
+{
+    const QTextCursor cursor = textView_->textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void SnippetEditor::applyEdit(const TextEdit& edit, bool scrollToCaret)
+{
+    const qsizetype length = text().size();
+    const qsizetype from = std::clamp<qsizetype>(edit.range.location, 0, length);
+    const qsizetype to = std::clamp<qsizetype>(edit.range.end(), from, length);
+
+    applyingEdit_ = true;
+    QTextCursor cursor(textView_->document());
+    cursor.beginEditBlock();
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(to), QTextCursor::KeepAnchor);
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    if (!edit.replacement.isEmpty())
+        cursor.insertText(edit.replacement);
+    cursor.endEditBlock();
+
+    const qsizetype newLength = text().size();
+    const qsizetype anchor = std::clamp<qsizetype>(edit.selection.location, 0, newLength);
+    QTextCursor selected(textView_->document());
+    selected.setPosition(int(anchor));
+    selected.setPosition(int(std::clamp<qsizetype>(edit.selection.end(), anchor, newLength)),
+                         QTextCursor::KeepAnchor);
+    textView_->setTextCursor(selected);
+    if (scrollToCaret)
+        textView_->ensureCursorVisible();
+    applyingEdit_ = false;
+
+    emitTextIfChanged();
+    scheduleHighlight();
+}
+
+void SnippetEditor::emitTextIfChanged()
+{
+    const QString now = text();
+    if (now == lastEmittedText_)
+        return;
+    lastEmittedText_ = now;
+    emit textChanged(now);
+}
+
+void SnippetEditor::userTextChanged()
+{
+    // Format-only changes (the colouring) come through here too: only a
+    // changed text counts.
+    if (applyingEdit_ || text() == lastEmittedText_)
+        return;
+    emitTextIfChanged();
+    const ClosedToken closed =
+        EditorTextCommands::closedTokenBeforeCaret(text(), textView_->textCursor().position());
+    if (closed.customVariable)
+        emit customVariableCreated(*closed.customVariable);
+    if (closed.dismissesAutocomplete)
+        dismissAutocomplete();
+    scheduleHighlight();
+    updateAutocomplete();
+}
+
+void SnippetEditor::applyFormatAction(const FormatAction& action)
+{
+    focusEditor();
+    using K = FormatAction::Kind;
+    using P = LinePrefixKind::Kind;
+    const QString text = this->text();
+    const TextRange selected = selection();
+    auto prefix = [&](P kind, int level = 0) {
+        applyEdit(EditorTextCommands::applyLinePrefix(text, selected, {kind, level}));
+    };
+    switch (action.kind) {
+    case K::toggleBold:
+    case K::toggleItalic:
+    case K::toggleInlineCode:
+        if (const auto edit = EditorTextCommands::formatWrap(text, selected, action.kind))
+            applyEdit(*edit);
+        break;
+    case K::setHeading:
+        prefix(P::heading, action.level);
+        break;
+    case K::setBody:
+        prefix(P::body);
+        break;
+    case K::bulletedList:
+        prefix(P::bullet);
+        break;
+    case K::numberedList:
+        prefix(P::numbered);
+        break;
+    case K::taskList:
+        prefix(P::task);
+        break;
+    case K::blockQuote:
+        prefix(P::quote);
+        break;
+    case K::setMonospace:
+        if (const auto edit = EditorTextCommands::monospaceBlockEdit(text, selected))
+            applyEdit(*edit);
+        break;
+    case K::insertDivider:
+        applyEdit(EditorTextCommands::insertDivider(text, selected), true);
+        break;
+    case K::undo:
+    case K::redo:
+        dismissAutocomplete();
+        applyingEdit_ = true;
+        if (action.kind == K::undo)
+            textView_->undo();
+        else
+            textView_->redo();
+        applyingEdit_ = false;
+        emitTextIfChanged();
+        scheduleHighlight();
+        break;
+    }
+}
+
+void SnippetEditor::insertCodeBlock(const QString& block)
+{
+    if (block.isEmpty())
+        return;
+    focusEditor();
+    if (const auto edit = EditorTextCommands::codeBlockInsertion(text(), selection(), block))
+        applyEdit(*edit, true);
+}
+
+void SnippetEditor::insertVariableOpener()
+{
+    const TextRange selected = selection();
+    applyEdit(EditorTextCommands::variableOpenerInsertion(selected));
+    showAutocomplete(selected.location);
+}
+
+void SnippetEditor::focusEditor()
+{
+    if (!textView_->hasFocus())
+        textView_->setFocus(Qt::OtherFocusReason);
+}
+
+bool SnippetEditor::handleKey(QKeyEvent* event)
+{
+    if (panel_ && panel_->handleKeyDown(event))
+        return true;
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!isReturn)
+        return false;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier) {
+        // The text view would put a line separator (not a line break) into
+        // the text for Shift-Return; the snippet keeps plain line breaks.
+        if (modifiers == Qt::ShiftModifier) {
+            textView_->textCursor().insertText(QStringLiteral("\n"));
+            textView_->ensureCursorVisible();
+            return true;
+        }
+        return false;
+    }
+    const TextRange selected = selection();
+    if (selected.length > 0)
+        return false;
+    const auto edit = EditorTextCommands::continueList(text(), selected.location);
+    if (!edit)
+        return false;
+    applyEdit(*edit, true);
+    return true;
+}
+
+void SnippetEditor::handleFocusChange(bool focused)
+{
+    emit focusChanged(focused);
+    if (focused)
+        return;
+    dismissAutocomplete();
+    if (pendingText_) {
+        const QString pending = *pendingText_;
+        pendingText_.reset();
+        if (pending != text())
+            loadText(pending);
+    }
+}
+
+// Completion list --------------------------------------------------------
+
+void SnippetEditor::showAutocomplete(qsizetype location)
+{
+    openLocation_ = location;
+    const AutocompleteResult result = variableAutocompleteSuggestions(QString(), customVariables_);
+    if (!panel_) {
+        panel_ = new VariableAutocompletePanel(this);
+        panel_->onSelect = [this](const AutocompleteSuggestion& suggestion) {
+            insertSuggestion(suggestion);
+        };
+        panel_->onDismiss = [this] { dismissAutocomplete(); };
+    }
+    panel_->updateSuggestions(result.suggestions, result.level);
+    placeAutocomplete();
+    panel_->show();
+    if (QWidget* window = this->window(); window != observedWindow_) {
+        if (observedWindow_)
+            observedWindow_->removeEventFilter(this);
+        observedWindow_ = window;
+        window->installEventFilter(this);
+    }
+}
+
+void SnippetEditor::updateAutocomplete()
+{
+    if (applyingEdit_)
+        return;
+    const QString text = this->text();
+    const qsizetype caret = textView_->textCursor().position();
+    if (panel_) {
+        if (!openLocation_ || caret < *openLocation_ + 2) {
+            dismissAutocomplete();
+            return;
+        }
+        const qsizetype open = *openLocation_;
+        const qsizetype close = text.indexOf(QStringLiteral("}}"), open);
+        if (close >= 0 && caret >= close + 2) {
+            dismissAutocomplete();
+            return;
+        }
+        const QString fragment = text.mid(open + 2, caret - open - 2);
+        if (EditorTextCommands::containsNewline(fragment)) {
+            dismissAutocomplete();
+            return;
+        }
+        const AutocompleteResult result =
+            variableAutocompleteSuggestions(fragment, customVariables_);
+        if (result.suggestions.isEmpty() ||
+            result.level.kind() == AutocompleteLevel::Kind::complete) {
+            dismissAutocomplete();
+            return;
+        }
+        panel_->updateSuggestions(result.suggestions, result.level);
+        placeAutocomplete();
+        return;
+    }
+    const auto open = EditorTextCommands::openVariableLocation(text, caret);
+    if (!open)
+        return;
+    if (caret == *open + 2) {
+        showAutocomplete(*open);
+        return;
+    }
+    const QString fragment = text.mid(*open + 2, caret - *open - 2);
+    if (EditorTextCommands::containsNewline(fragment))
+        return;
+    showAutocomplete(*open);
+    const AutocompleteResult result = variableAutocompleteSuggestions(fragment, customVariables_);
+    if (!result.suggestions.isEmpty() && result.level.kind() != AutocompleteLevel::Kind::complete)
+        panel_->updateSuggestions(result.suggestions, result.level);
+}
+
+void SnippetEditor::insertSuggestion(const AutocompleteSuggestion& suggestion)
+{
+    if (!openLocation_)
+        return;
+    const QString text = this->text();
+    const qsizetype open = *openLocation_;
+    const qsizetype caret = textView_->textCursor().position();
+    if (caret < open + 2)
+        return;
+    const QString fragment = text.mid(open + 2, caret - open - 2);
+    const AutocompleteLevel level =
+        variableAutocompleteSuggestions(fragment, customVariables_).level;
+    const auto edit = EditorTextCommands::suggestionInsertion(text, open, caret, suggestion, level);
+    if (!edit) {
+        dismissAutocomplete();
+        return;
+    }
+    applyEdit(*edit);
+    if (suggestion.kind != SuggestionKind::system)
+        emit customVariableCreated(suggestion.insertText);
+    if (suggestion.closesExpression)
+        dismissAutocomplete();
+    else
+        updateAutocomplete();
+}
+
+void SnippetEditor::placeAutocomplete()
+{
+    if (!panel_)
+        return;
+    const QRect caret = textView_->cursorRect();
+    panel_->move(textView_->viewport()->mapToGlobal(QPoint(caret.left(), caret.bottom() + 4)));
+    panel_->raise();
+}
+
+void SnippetEditor::dismissAutocomplete()
+{
+    if (observedWindow_) {
+        observedWindow_->removeEventFilter(this);
+        observedWindow_ = nullptr;
+    }
+    if (panel_) {
+        panel_->hide();
+        panel_->onSelect = nullptr;
+        panel_->onDismiss = nullptr;
+        panel_->deleteLater();
+        panel_ = nullptr;
+    }
+    openLocation_.reset();
+}
+
+bool SnippetEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == observedWindow_ && panel_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeAutocomplete();
+    return QWidget::eventFilter(watched, event);
+}

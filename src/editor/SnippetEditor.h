@@ -1,0 +1,163 @@
+// The snippet text editor the detail pane hosts: a text view holding plain
+// text under a one-line description field, coloured shortly after each change
+// (code fences by language, "{{ }}" tokens, prose in the user's grey, all
+// through the user's palette) without the colouring ever entering the undo
+// history. It carries out the formatting commands, continues lists on Return,
+// inserts code blocks and variable openers, and drives the "{{" completion
+// list. Every edit the editor makes itself is one undo step.
+//
+// The pane sets the text, description, custom variables, palette and scheme,
+// calls the request methods, and listens to the signals.
+#pragma once
+
+#include "editor/EditorTextCommands.h"
+#include "editor/FormatAction.h"
+#include "editor/StyledText.h"
+#include "editor/SyntaxPalette.h"
+#include "library/CustomVariable.h"
+#include "platform/Appearance.h"
+#include "template/TripleQuoteSegment.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class EditorDescriptionField;
+class EditorHighlighter;
+class FocusAwareTextView;
+class QGraphicsOpacityEffect;
+class QKeyEvent;
+class VariableAutocompletePanel;
+
+class SnippetEditor : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Timing {
+        int highlightDelayMs = 120; // pause after the last change before colouring
+        int revealFallbackMs = 400; // shown by then even when no colouring arrived
+    };
+    // Colours the editor's fence segments (fence lines kept), before the
+    // finishing passes and the palette.
+    using SegmentHighlighter = std::function<QFuture<StyledText>(
+        const QList<TripleQuoteSegment>& segments, ColorScheme scheme, double proseIntensity)>;
+
+    static constexpr double fontSize = 15;
+    static constexpr double codeFontDelta = -1;
+    static constexpr double lineHeight = 22;
+    static constexpr double horizontalTextInset = 38;
+    static constexpr double baseTextInsetHeight = 24;
+
+    explicit SnippetEditor(QWidget* parent = nullptr);
+    SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWidget* parent = nullptr);
+    ~SnippetEditor() override;
+
+    QString text() const;
+    // A change from outside. While the editor has focus it is held back and
+    // shown when focus leaves, so the user's typing is never overwritten.
+    void setText(const QString& text);
+    // A change from outside shown at once, as one undo step, even while focused.
+    void replaceText(const QString& text);
+    bool hasPendingText() const { return pendingText_.has_value(); }
+
+    QString description() const;
+    void setDescription(const QString& description);
+
+    void setCustomVariables(const QList<CustomVariable>& variables);
+    SyntaxPalette syntaxPalette() const { return palette_; }
+    void setSyntaxPalette(const SyntaxPalette& palette);
+    ColorScheme colorScheme() const { return scheme_; }
+    void setColorScheme(ColorScheme scheme);
+
+    // Requests from the toolbar and the popovers.
+    void applyFormatAction(const FormatAction& action);
+    void insertCodeBlock(const QString& block);
+    void insertVariableOpener();
+    void focusEditor();
+
+    // Shown once the first colouring is in (or after the fallback pause).
+    bool isRevealed() const { return revealed_; }
+    bool hasCompletedFirstHighlight() const { return hasCompletedFirstHighlight_; }
+    // The colouring on screen, kept in step with edits between colourings.
+    const StyledText& coloring() const;
+
+    FocusAwareTextView* textView() const { return textView_; }
+    EditorDescriptionField* descriptionField() const { return descriptionField_; }
+    // The open completion list, or null.
+    VariableAutocompletePanel* autocompletePanel() const { return panel_; }
+
+    // True when the colour is a strong red for `scheme` (typing never continues in it).
+    static bool isReddish(const DisplayColor& color, ColorScheme scheme);
+
+signals:
+    // The text after every edit, the user's and the editor's own.
+    void textChanged(const QString& text);
+    void descriptionChanged(const QString& description);
+    void focusChanged(bool focused);
+    // A custom variable the user closed with "}}" or picked from the list.
+    void customVariableCreated(const QString& name);
+    void scrollOffsetChanged(double offset);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void loadText(const QString& text);
+    void applyLineHeight();
+    DisplayColor proseColor() const;
+    void updateProseColor();
+    TextStyle typingStyle(const StyledText& old, qsizetype position) const;
+
+    // Colouring.
+    void scheduleHighlight();
+    void startColoring();
+    void applyHighlight(int revision, const QString& text, const StyledText& result,
+                        ColorScheme scheme);
+    bool reapplyPalette();
+    void reveal();
+
+    // Editing.
+    TextRange selection() const;
+    void applyEdit(const TextEdit& edit, bool scrollToCaret = false);
+    void emitTextIfChanged();
+    void userTextChanged();
+    bool handleKey(QKeyEvent* event);
+    void handleFocusChange(bool focused);
+
+    // Completion list.
+    void showAutocomplete(qsizetype location);
+    void updateAutocomplete();
+    void insertSuggestion(const AutocompleteSuggestion& suggestion);
+    void placeAutocomplete();
+    void dismissAutocomplete();
+
+    Timing timing_;
+    SegmentHighlighter segmentHighlighter_;
+    FocusAwareTextView* textView_ = nullptr;
+    EditorDescriptionField* descriptionField_ = nullptr;
+    EditorHighlighter* highlighter_ = nullptr;
+    QGraphicsOpacityEffect* hiddenEffect_ = nullptr;
+    QTimer colorTimer_;
+
+    SyntaxPalette palette_;
+    ColorScheme scheme_ = ColorScheme::Dark;
+    QList<CustomVariable> customVariables_;
+
+    int revision_ = 0;
+    bool applyingEdit_ = false;
+    bool hasCompletedFirstHighlight_ = false;
+    bool revealed_ = false;
+    QString lastEmittedText_;
+    std::optional<QString> pendingText_;
+    std::optional<StyledText> baseBeforePalette_;
+    QString baseCode_;
+    ColorScheme baseScheme_ = ColorScheme::Dark;
+
+    QPointer<VariableAutocompletePanel> panel_;
+    std::optional<qsizetype> openLocation_;
+    QPointer<QWidget> observedWindow_;
+};

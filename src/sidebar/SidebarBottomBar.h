@@ -1,0 +1,32 @@
+// The strip under the tree: the add menu (New List, New Folder), the sort
+// menu (sort key, direction, folder position, the current one checked), and
+// at the right edge the Bin button, dimmed and disabled while the Bin is
+// empty, which opens and closes the Bin popover.
+#pragma once
+
+#include <QWidget>
+
+class SidebarController;
+class QToolButton;
+class QGraphicsOpacityEffect;
+
+class SidebarBottomBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarBottomBar(SidebarController& controller, QWidget* parent = nullptr);
+
+    QToolButton* addButton() const { return addButton_; }
+    QToolButton* sortButton() const { return sortButton_; }
+    QToolButton* binButton() const { return binButton_; }
+    // The Bin button's opacity: 1, or 0.35 while the Bin is empty.
+    qreal binOpacity() const;
+
+    void refresh();
+
+private:
+    SidebarController& controller_;
+    QToolButton* addButton_;
+    QToolButton* sortButton_;
+    QToolButton* binButton_;
+    QGraphicsOpacityEffect* binOpacity_;
+};

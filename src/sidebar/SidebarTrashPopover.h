@@ -1,0 +1,62 @@
+// The Bin popover: a header with "Empty Bin", the Bin's folders, lists and
+// snippets (trashed folders open to show what they hold), and, while
+// something is selected, a footer that restores or deletes the selection.
+// Clicks select (Shift extends, Ctrl toggles) and every command goes to the
+// controller; the content is rebuilt from the controller after each change.
+#pragma once
+
+#include "sidebar/TrashSelection.h"
+
+#include <QFrame>
+
+class SidebarController;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+struct Folder;
+struct Prompt;
+struct TrashedSnippet;
+
+class SidebarTrashPopover : public QFrame {
+    Q_OBJECT
+public:
+    explicit SidebarTrashPopover(SidebarController& controller, QWidget* parent = nullptr);
+
+    // Shows the popover next to the Bin button, above it when there is no
+    // room below.
+    void showAt(const QWidget* anchor);
+    void rebuild();
+
+    // For tests: the row of an entry, the header and footer buttons, and the
+    // context menu a row would show.
+    QWidget* rowFor(const TrashSelection& entry) const;
+    QPushButton* emptyButton() const { return emptyButton_; }
+    QPushButton* restoreButton() const { return restoreButton_; }
+    QPushButton* deleteButton() const { return deleteButton_; }
+    QStringList rowTexts() const;
+    QMenu* contextMenu(const TrashSelection& entry, QWidget* parent);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void scheduleRebuild();
+    void addFolder(const Folder& folder, int depth, bool isChild);
+    void addPrompt(const Prompt& prompt, int depth, bool isChild);
+    void addSnippet(const TrashedSnippet& entry);
+    void addRow(QWidget* row, const TrashSelection& entry, bool isChild);
+
+    SidebarController& controller_;
+    QPushButton* emptyButton_;
+    QScrollArea* scroll_;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    QFrame* footerDivider_;
+    QWidget* footer_;
+    QPushButton* restoreButton_;
+    QPushButton* deleteButton_;
+    QHash<TrashSelection, QWidget*> rows_;
+    bool rebuildScheduled_ = false;
+};

@@ -1,0 +1,49 @@
+// The sidebar column's layout.
+#include "sidebar/SidebarView.h"
+
+#include "sidebar/SidebarBottomBar.h"
+#include "sidebar/SidebarController.h"
+#include "sidebar/SidebarTrashPopover.h"
+#include "sidebar/SidebarTreeView.h"
+
+#include <QFrame>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+SidebarView::SidebarView(SidebarController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller)
+{
+    setMinimumWidth(180);
+    setMaximumWidth(280);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tree_ = new SidebarTreeView(controller_, this);
+    layout->addWidget(tree_, 1);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    bar_ = new SidebarBottomBar(controller_, this);
+    layout->addWidget(bar_);
+    popover_ = new SidebarTrashPopover(controller_, this);
+    popover_->hide();
+    connect(&controller_, &SidebarController::stateChanged, this, &SidebarView::syncTrashPopover);
+}
+
+void SidebarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!appeared_) {
+        appeared_ = true;
+        controller_.handleAppear();
+    }
+}
+
+void SidebarView::syncTrashPopover()
+{
+    if (controller_.showTrash() && !popover_->isVisible())
+        popover_->showAt(bar_->binButton());
+    else if (!controller_.showTrash() && popover_->isVisible())
+        popover_->hide();
+}

@@ -1,0 +1,37 @@
+// The sidebar column: the tree, a divider and the bottom bar, with the Bin
+// popover opened from the bar. The main window creates it over a
+// SidebarController, listens to the controller's selectionChanged and
+// renamingChanged, and sets the search text on it.
+#pragma once
+
+#include <QWidget>
+
+class SidebarBottomBar;
+class SidebarController;
+class SidebarTrashPopover;
+class SidebarTreeView;
+
+class SidebarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarView(SidebarController& controller, QWidget* parent = nullptr);
+
+    SidebarController& controller() const { return controller_; }
+    SidebarTreeView* tree() const { return tree_; }
+    SidebarBottomBar* bottomBar() const { return bar_; }
+    SidebarTrashPopover* trashPopover() const { return popover_; }
+
+    QSize sizeHint() const override { return {220, 400}; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void syncTrashPopover();
+
+    SidebarController& controller_;
+    SidebarTreeView* tree_;
+    SidebarBottomBar* bar_;
+    SidebarTrashPopover* popover_;
+    bool appeared_ = false;
+};

@@ -1,0 +1,165 @@
+// search_snippets, get_snippet and list_folders over a small library snapshot.
+#include "agent/MCPToolArguments.h"
+#include "agent/MCPToolHandlers.h"
+#include "library/AppData.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace MCPToolHandlers;
+
+namespace {
+
+JSONValue args(const char* json)
+{
+    return *JSONValue::decode(json);
+}
+
+FlatSnippet flat(const QString& content, const QString& description = {},
+                 const QString& listTitle = QStringLiteral("Replies"))
+{
+    Snippet s;
+    s.id = QUuid::createUuid();
+    s.content = content;
+    s.description = description;
+    s.syncCustomVariables();
+    return FlatSnippet(s, QUuid::createUuid(), listTitle);
+}
+
+template <class F> QString errorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const ToolError& e) {
+        return e.message;
+    }
+    return {};
+}
+
+TEST(ReadToolsTest, SearchLimitIsReadAndClamped)
+{
+    QList<FlatSnippet> many;
+    for (int i = 0; i < 60; ++i)
+        many << flat(QStringLiteral("deploy step %1").arg(i));
+    const std::pair<const char*, qint64> cases[] = {
+        {R"({"query":"deploy"})", 10},
+        {R"({"query":"deploy","limit":0})", 1},
+        {R"({"query":"deploy","limit":-3})", 1},
+        {R"({"query":"deploy","limit":7})", 7},
+        {R"({"query":"deploy","limit":2.9})", 2},
+        {R"({"query":"deploy","limit":500})", 50},
+        {R"({"query":"deploy","limit":"ten"})", 10},
+        {R"({"query":"deploy","limit":null})", 10},
+    };
+    for (const auto& [json, count] : cases) {
+        const JSONValue result = searchSnippets(args(json), many).object;
+        EXPECT_EQ(result.member("count")->toInt(), count) << json;
+        EXPECT_EQ(qint64(result.member("results")->toArray().size()), count) << json;
+    }
+}
+
+TEST(ReadToolsTest, SearchNeedsAQuery)
+{
+    for (const char* json : {R"({})", R"({"query":" \n "})", R"({"query":""})", R"({"query":5})"}) {
+        EXPECT_EQ(errorOf([&] { searchSnippets(args(json), {}); }),
+                  "`query` is required and must be non-empty.")
+            << json;
+    }
+    const JSONValue none = searchSnippets(args(R"({"query":"zzzz"})"), {}).object;
+    EXPECT_EQ(none.compactText(), R"({"count":0,"results":[]})");
+}
+
+TEST(ReadToolsTest, SearchRowShape)
+{
+    FlatSnippet s = flat("```bash\nls -la\n```\nline two\n\n line three", "  Lists files \n");
+    s.snippet.launchTarget = LaunchTarget::terminal;
+    const JSONValue result = searchSnippets(args(R"({"query":"Lists files"})"), {s}).object;
+    ASSERT_EQ(result.member("count")->toInt(), 1);
+    const JSONValue& row = result.member("results")->toArray()[0];
+    EXPECT_EQ(row.toObject().size(), 6u);
+    EXPECT_EQ(row.member("id")->toString(), uuidString(s.id));
+    EXPECT_EQ(row.member("list_id")->toString(), uuidString(s.promptID));
+    EXPECT_EQ(row.member("list_title")->toString(), "Replies");
+    EXPECT_EQ(row.member("preview")->toString(), "ls -la line two  line three");
+    EXPECT_EQ(row.member("description")->toString(), "Lists files");
+    EXPECT_EQ(row.member("launch_target")->toString(), "terminal");
+}
+
+TEST(ReadToolsTest, PreviewCutsAt120Characters)
+{
+    EXPECT_EQ(preview(flat(QString(120, u'a'))), QString(120, u'a'));
+    EXPECT_EQ(preview(flat(QString(200, u'a'))), QString(120, u'a') + QChar(0x2026));
+    EXPECT_EQ(preview(flat(":::description\nonly a description\n:::")), "");
+}
+
+TEST(ReadToolsTest, GetSnippet)
+{
+    FlatSnippet s = flat("Hi {{Client Name}}, {{date(iso)}}", "  Greeting  ");
+    const JSONValue result =
+        getSnippet(args(qPrintable(
+                       QStringLiteral(R"({"id":"%1"})").arg(s.id.toString(QUuid::WithoutBraces)))),
+                   {flat("x"), s})
+            .object;
+    const QString expected =
+        QStringLiteral(R"({"app_run":null,"content":"Hi {{Client Name}}, {{date(iso)}}",)"
+                       R"("custom_variables":[{"key":"client_name","label":"Client Name"}],)"
+                       R"("description":"  Greeting  ","id":"%1","launch_target":null,)"
+                       R"("list_id":"%2","list_title":"Replies","needs_review":false,)"
+                       R"("system_variables_used":["date"]})")
+            .arg(uuidString(s.id), uuidString(s.promptID));
+    EXPECT_EQ(result.compactText(), expected);
+
+    const QUuid missing = QUuid::createUuid();
+    EXPECT_EQ(errorOf([&] {
+                  getSnippet(args(qPrintable(QStringLiteral(R"({"id":"%1"})")
+                                                 .arg(missing.toString(QUuid::WithoutBraces)))),
+                             {s});
+              }),
+              "No snippet found with id " + uuidString(missing) + ".");
+    EXPECT_EQ(errorOf([&] { getSnippet(args("{}"), {s}); }), "`id` must be a valid snippet UUID.");
+}
+
+TEST(ReadToolsTest, ListFolders)
+{
+    AppData library;
+    Prompt loose{QUuid::createUuid(), "Loose", {Snippet{}, Snippet{}}, {}};
+    Folder empty;
+    empty.id = QUuid::createUuid();
+    empty.name = "Empty";
+    Folder parent;
+    parent.id = QUuid::createUuid();
+    parent.name = "Parent";
+    Prompt inner{QUuid::createUuid(), "Inner", {}, {}};
+    parent.prompts = {inner};
+    parent.subfolders = {empty};
+    library.loosePrompts = {loose};
+    library.folders = {parent};
+    const LibraryStructure structure = LibraryStructure::build(library);
+    const QString p = uuidString(parent.id), e = uuidString(empty.id), i = uuidString(inner.id),
+                  l = uuidString(loose.id);
+
+    const QString withLists =
+        QStringLiteral(R"({"folders":[{"id":"%1","lists":[{"id":"%2","snippet_count":0,)"
+                       R"("title":"Inner"}],"name":"Parent","subfolders":[{"id":"%3","lists":[],)"
+                       R"("name":"Empty"}]}],"loose_lists":[{"id":"%4","snippet_count":2,)"
+                       R"("title":"Loose"}]})")
+            .arg(p, i, e, l);
+    const QString withoutLists =
+        QStringLiteral(R"({"folders":[{"id":"%1","name":"Parent","subfolders":[{"id":"%2",)"
+                       R"("name":"Empty"}]}],"loose_lists":[]})")
+            .arg(p, e);
+    const std::pair<const char*, QString> cases[] = {
+        {"{}", withLists},
+        {R"({"include_lists":true})", withLists},
+        {R"({"include_lists":"false"})", withLists},
+        {R"({"include_lists":false})", withoutLists},
+        {"null", withLists},
+    };
+    for (const auto& [json, expected] : cases)
+        EXPECT_EQ(listFolders(args(json), structure).object.compactText(), expected) << json;
+    EXPECT_EQ(listFolders(args("{}"), LibraryStructure{}).object.compactText(),
+              R"({"folders":[],"loose_lists":[]})");
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// create_snippet, update_snippet and move_snippet through tools/call and the
+// write coordinator into a library store.
+#include "agent/MCPToolArguments.h"
+#include "agent/MCPToolHandlers.h"
+#include "agent/MCPWriteCoordinator.h"
+#include "library/LibraryStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace MCPToolHandlers;
+
+namespace {
+
+const QString windowClosed = QStringLiteral(
+    "The Quillory window isn't open, so the library can't be modified. Open the Quillory window "
+    "and retry.");
+
+// The tool result object of one tools/call.
+JSONValue call(const QString& name, const QString& argumentsJSON)
+{
+    std::optional<MethodOutcome> outcome;
+    const auto params = JSONValue::object(
+        {{"name", name}, {"arguments", *JSONValue::decode(argumentsJSON.toUtf8())}});
+    callTool(params, [&](MethodOutcome o) { outcome = std::move(o); });
+    return std::get<JSONValue>(*outcome);
+}
+
+QString errorText(const JSONValue& result)
+{
+    if (!result.member("isError")->toBool())
+        return {};
+    return result.member("content")->toArray()[0].member("text")->toString();
+}
+
+class WriteToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Snippet s;
+        s.id = QUuid::createUuid();
+        s.content = QStringLiteral("Hello {{name}}");
+        s.syncCustomVariables();
+        note = s;
+        AppData library;
+        notes = Prompt{QUuid::createUuid(), QStringLiteral("Notes"), {s}, {}};
+        library.loosePrompts = {notes};
+        store = std::make_unique<LibraryStore>(library, dir.filePath("data.json"));
+        MCPWriteCoordinator::shared().setAppDataBinding(store.get());
+    }
+    void TearDown() override { MCPWriteCoordinator::shared().setAppDataBinding(nullptr); }
+
+    QString id() const { return uuidString(note.id); }
+    Snippet stored() const { return store->value().findSnippet(note.id)->snippet; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<LibraryStore> store;
+    Snippet note;
+    Prompt notes;
+};
+
+TEST_F(WriteToolsTest, ArgumentErrorsComeFirstAndWriteNothing)
+{
+    const AppData before = store->value();
+    const std::tuple<const char*, QString, QString> cases[] = {
+        {"create_snippet", "{}", "`content` is required."},
+        {"create_snippet", R"({"content":5})", "`content` is required."},
+        {"create_snippet", R"({"content":""})", "`content` is required."},
+        {"create_snippet", R"({"launch_target":"vim"})", "`content` is required."},
+        {"create_snippet", R"({"content":"  \n "})",
+         "Snippet content is empty after normalization; nothing to save."},
+        {"create_snippet", R"({"content":"x","launch_target":"vim"})",
+         "`launch_target` must be one of: terminal, textedit, claude, cursor, chatgpt, codex, or "
+         "none."},
+        {"update_snippet", R"({"content":"x"})", "`id` must be a valid snippet UUID."},
+        {"update_snippet", QStringLiteral(R"({"id":"%1","app_run":5,"content":"new"})").arg(id()),
+         "`app_run` must be an object: {folder, port, stop_command}, or null to remove it."},
+        {"update_snippet", QStringLiteral(R"({"id":"%1"})").arg(id()),
+         "Nothing to update: pass content, description, launch_target, and/or app_run."},
+        {"update_snippet", QStringLiteral(R"({"id":"%1","content":1,"description":2})").arg(id()),
+         "Nothing to update: pass content, description, launch_target, and/or app_run."},
+        {"move_snippet", QStringLiteral(R"({"id":"%1","list_id":"nope"})").arg(id()),
+         "A destination list is required: pass list_id or list_name."},
+        {"create_snippet",
+         R"({"content":"npm start","app_run":{"folder":"~/x"},"list_name":"New"})",
+         "`app_run` needs a `folder` (absolute path or ~/…) and a port: written in the start "
+         "command (--port 5173), or `{{port}}` in the command with `app_run.port` as the "
+         "preferred port, or just `app_run.port`. A `stop_command` instead of a port also works. "
+         "App snippets also need launch_target terminal."},
+    };
+    for (const auto& [tool, arguments, message] : cases)
+        EXPECT_EQ(errorText(call(tool, arguments)), message)
+            << tool << ' ' << qPrintable(arguments);
+    EXPECT_EQ(store->value(), before);
+    EXPECT_FALSE(QFile::exists(dir.filePath("data.json")));
+}
+
+TEST_F(WriteToolsTest, CreateAnswersTheWriteResult)
+{
+    const JSONValue result = call("create_snippet", R"({"content":"Hi {{Who}}","list_id":"x"})");
+    ASSERT_EQ(errorText(result), "");
+    const JSONValue& v = *result.member("structuredContent");
+    EXPECT_EQ(v.toObject().size(), 8u);
+    EXPECT_EQ(v.member("action")->toString(), "created");
+    EXPECT_EQ(v.member("list_title")->toString(), "AI Inbox");
+    EXPECT_EQ(v.member("custom_variables")->compactText(), R"([{"key":"who","label":"Who"}])");
+    EXPECT_TRUE(v.member("launch_target")->isNull());
+    EXPECT_TRUE(v.member("app_run")->isNull());
+    EXPECT_EQ(result.member("content")->toArray()[0].member("text")->toString(), v.compactText());
+    // Committed once: in the store and in the file.
+    QFile file(dir.filePath("data.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Hi {{Who}}"));
+    EXPECT_EQ(store->value().loosePrompts.last().title, "AI Inbox");
+}
+
+TEST_F(WriteToolsTest, UpdateNamesOnlyWhatIsGiven)
+{
+    ASSERT_EQ(errorText(call("update_snippet",
+                             QStringLiteral(R"({"id":"%1","launch_target":"codex"})").arg(id()))),
+              "");
+    EXPECT_EQ(stored().launchTarget, LaunchTarget::codex);
+    // A member of the wrong type counts as absent; the target is still written.
+    ASSERT_EQ(errorText(call(
+                  "update_snippet",
+                  QStringLiteral(R"({"id":"%1","content":7,"launch_target":"claude"})").arg(id()))),
+              "");
+    EXPECT_EQ(stored().content, "Hello {{name}}");
+    EXPECT_EQ(stored().launchTarget, LaunchTarget::claude);
+    // Without the member the target stays.
+    call("update_snippet", QStringLiteral(R"({"id":"%1","description":"d"})").arg(id()));
+    EXPECT_EQ(stored().launchTarget, LaunchTarget::claude);
+    for (const char* clear : {"null", "\"\"", "\"None\""}) {
+        call("update_snippet", QStringLiteral(R"({"id":"%1","launch_target":"claude"})").arg(id()));
+        const JSONValue r = call(
+            "update_snippet", QStringLiteral(R"({"id":"%1","launch_target":%2})").arg(id(), clear));
+        EXPECT_TRUE(r.member("structuredContent")->member("launch_target")->isNull()) << clear;
+        EXPECT_EQ(stored().launchTarget, std::nullopt) << clear;
+    }
+}
+
+TEST_F(WriteToolsTest, MoveThenReadBackInOrder)
+{
+    const JSONValue created = call("create_snippet", R"({"content":"one"})");
+    const QString newID = created.member("structuredContent")->member("id")->toString();
+    const JSONValue moved = call(
+        "move_snippet",
+        QStringLiteral(R"({"id":"%1","list_id":"%2"})").arg(newID.toLower(), uuidString(notes.id)));
+    ASSERT_EQ(errorText(moved), "");
+    EXPECT_EQ(moved.member("structuredContent")->member("action")->toString(), "moved");
+    EXPECT_EQ(store->value().loosePrompts[0].snippets.last().content, "one");
+    EXPECT_TRUE(store->value().loosePrompts.last().snippets.isEmpty()); // the inbox
+}
+
+TEST_F(WriteToolsTest, WritesFailWithoutTheWindowsLibrary)
+{
+    MCPWriteCoordinator::shared().setAppDataBinding(nullptr);
+    EXPECT_EQ(errorText(call("create_snippet", R"({"content":"x"})")), windowClosed);
+    // A window that closed: its library is gone, and so is the handle.
+    MCPWriteCoordinator::shared().setAppDataBinding(store.get());
+    store.reset();
+    EXPECT_EQ(
+        errorText(call("update_snippet", QStringLiteral(R"({"id":"%1","content":"x"})").arg(id()))),
+        windowClosed);
+    EXPECT_EQ(
+        errorText(call("move_snippet", QStringLiteral(R"({"id":"%1","list_name":"x"})").arg(id()))),
+        windowClosed);
+}
+
+} // namespace

@@ -1,0 +1,420 @@
+// The snippet editor driven offscreen with key presses: colouring, typing and
+// undo together, the commands as undo steps, list continuation, the "{{"
+// completion list and outside changes while focused. The highlighter is a
+// stand-in whose answers the tests hold back or give at once.
+#include "editor/SnippetEditor.h"
+#include "EditorTestPrinters.h"
+#include "editor/EditorDescriptionField.h"
+#include "editor/FocusAwareTextView.h"
+#include "editor/VariableAutocompletePanel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const DisplayColor red = DisplayColor::srgb(1, 0, 0);
+
+// Paints every character whose text is in `redText` red, the rest green.
+class FakeHighlighter {
+public:
+    bool holdAnswers = false;
+    QString redText;
+    struct Request {
+        QString text;
+        std::shared_ptr<QPromise<StyledText>> promise;
+    };
+    std::vector<Request> requests;
+
+    StyledText paint(const QString& text) const
+    {
+        TextStyle green;
+        green.font = {true, 15, false, false};
+        green.foreground = DisplayColor::srgb(0.2, 0.8, 0.3);
+        StyledText styled(text, green);
+        if (!redText.isEmpty()) {
+            for (qsizetype at = text.indexOf(redText); at >= 0; at = text.indexOf(redText, at + 1))
+                styled.setForeground({at, redText.size()}, red);
+        }
+        return styled;
+    }
+
+    SnippetEditor::SegmentHighlighter function()
+    {
+        return [this](const QList<TripleQuoteSegment>& segments, ColorScheme, double) {
+            QString text;
+            for (const TripleQuoteSegment& segment : segments)
+                text += segment.content;
+            auto promise = std::make_shared<QPromise<StyledText>>();
+            promise->start();
+            requests.push_back({text, promise});
+            if (!holdAnswers)
+                answer(requests.size() - 1);
+            return promise->future();
+        };
+    }
+
+    void answer(size_t index)
+    {
+        requests[index].promise->addResult(paint(requests[index].text));
+        requests[index].promise->finish();
+    }
+};
+
+class SnippetEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        editor = std::make_unique<SnippetEditor>(SnippetEditor::Timing{40, 1000},
+                                                 highlighter.function());
+        editor->resize(600, 400);
+        editor->setSyntaxPalette({0, 0, 0.85});
+        editor->show();
+        QApplication::setActiveWindow(editor.get());
+        editor->textView()->setFocus();
+        settle();
+    }
+
+    // Lets queued work and the colouring pause run out.
+    static void settle(int ms = 80) { QTest::qWait(ms); }
+
+    QTextDocument* document() const { return editor->textView()->document(); }
+    FocusAwareTextView* view() const { return editor->textView(); }
+
+    void type(const QString& keys) { QTest::keyClicks(view(), keys); }
+
+    void setCaret(int position, int anchor = -1)
+    {
+        QTextCursor cursor = view()->textCursor();
+        cursor.setPosition(anchor < 0 ? position : anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        view()->setTextCursor(cursor);
+    }
+
+    void load(const QString& text)
+    {
+        view()->clearFocus();
+        editor->setText(text);
+        view()->setFocus();
+        settle();
+    }
+
+    FakeHighlighter highlighter;
+    std::unique_ptr<SnippetEditor> editor;
+};
+
+} // namespace
+
+TEST_F(SnippetEditorTest, FirstColouringIsImmediateAndReveals)
+{
+    // The editor made in SetUp coloured its empty text at once and is visible.
+    EXPECT_TRUE(editor->isRevealed());
+    EXPECT_TRUE(editor->hasCompletedFirstHighlight());
+
+    FakeHighlighter silent;
+    silent.holdAnswers = true;
+    SnippetEditor waiting(SnippetEditor::Timing{40, 60}, silent.function());
+    waiting.setText(QStringLiteral("hello"));
+    QTest::qWait(10);
+    EXPECT_FALSE(waiting.isRevealed());
+    ASSERT_FALSE(silent.requests.empty());
+    QTest::qWait(80);
+    EXPECT_TRUE(waiting.isRevealed()) << "the fallback shows the editor uncoloured";
+    silent.answer(silent.requests.size() - 1);
+    QTest::qWait(10);
+    EXPECT_TRUE(waiting.hasCompletedFirstHighlight());
+}
+
+TEST_F(SnippetEditorTest, TypingColouringAndUndoInterleave)
+{
+    QSignalSpy changes(editor.get(), &SnippetEditor::textChanged);
+    const size_t before = highlighter.requests.size();
+    type(QStringLiteral("abc"));
+    EXPECT_EQ(highlighter.requests.size(), before) << "colouring waits for the pause";
+    settle();
+    EXPECT_EQ(highlighter.requests.size(), before + 1) << "a burst of keys costs one pass";
+    EXPECT_EQ(changes.size(), 3);
+    EXPECT_EQ(changes.last().first().toString(), QStringLiteral("abc"));
+
+    setCaret(1);
+    type(QStringLiteral("X"));
+    settle();
+    setCaret(4);
+    type(QStringLiteral(" def"));
+    EXPECT_EQ(editor->coloring().text(), QStringLiteral("aXbc def"));
+    settle();
+
+    // Undo takes back the typing, never the colouring, and leaves text and colours aligned.
+    QStringList seen;
+    while (document()->isUndoAvailable()) {
+        editor->applyFormatAction(FormatAction::of(FormatAction::Kind::undo));
+        seen.append(editor->text());
+        EXPECT_EQ(editor->coloring().text(), editor->text());
+        settle(10);
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("aXbc"), QStringLiteral("abc"), QString()}));
+    EXPECT_EQ(changes.last().first().toString(), QString());
+    while (document()->isRedoAvailable())
+        editor->applyFormatAction(FormatAction::of(FormatAction::Kind::redo));
+    EXPECT_EQ(editor->text(), QStringLiteral("aXbc def"));
+    settle();
+    EXPECT_EQ(editor->coloring().text(), QStringLiteral("aXbc def"));
+
+    // Colouring passes add no undo steps.
+    const int steps = document()->availableUndoSteps();
+    editor->setSyntaxPalette({0.5, 0.5, 0.5});
+    editor->setColorScheme(ColorScheme::Light);
+    settle();
+    EXPECT_EQ(document()->availableUndoSteps(), steps);
+}
+
+TEST_F(SnippetEditorTest, StaleColouringIsDropped)
+{
+    highlighter.holdAnswers = true;
+    highlighter.redText = QStringLiteral("x");
+    type(QStringLiteral("x"));
+    settle();
+    ASSERT_FALSE(highlighter.requests.empty());
+    const size_t first = highlighter.requests.size() - 1;
+    type(QStringLiteral("y"));
+    settle();
+    const size_t second = highlighter.requests.size() - 1;
+    ASSERT_GT(second, first);
+
+    highlighter.answer(first);
+    settle(10);
+    EXPECT_EQ(editor->text(), QStringLiteral("xy"));
+    EXPECT_EQ(editor->coloring().text(), QStringLiteral("xy"));
+    EXPECT_NE(editor->coloring().styleAt(0).foreground, red) << "the old pass was applied";
+
+    highlighter.answer(second);
+    settle(10);
+    EXPECT_EQ(editor->coloring().styleAt(0).foreground, red);
+    EXPECT_EQ(editor->text(), QStringLiteral("xy"));
+}
+
+TEST_F(SnippetEditorTest, TypingAfterRedContinuesInProseColour)
+{
+    highlighter.redText = QStringLiteral("err");
+    load(QStringLiteral("err"));
+    ASSERT_EQ(editor->coloring().styleAt(0).foreground, red);
+    setCaret(3);
+    type(QStringLiteral("x"));
+    const auto typed = editor->coloring().styleAt(3).foreground;
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(*typed, SyntaxPalette::proseColor(ColorScheme::Dark, 0.85));
+}
+
+TEST_F(SnippetEditorTest, EveryCommandIsOneUndoStep)
+{
+    load(QStringLiteral("one\ntwo"));
+    const struct {
+        FormatAction action;
+        int anchor, position;
+        const char* after;
+    } cases[] = {
+        {FormatAction::of(FormatAction::Kind::toggleBold), 0, 3, "**one**\ntwo"},
+        {FormatAction::heading(2), 0, 7, "## one\n## two"},
+        {FormatAction::of(FormatAction::Kind::numberedList), 0, 7, "1. one\n2. two"},
+        {FormatAction::of(FormatAction::Kind::setMonospace), 0, 7, "```\none\ntwo\n```"},
+        {FormatAction::of(FormatAction::Kind::insertDivider), 1, 1, "o\n---\nne\ntwo"},
+    };
+    for (const auto& c : cases) {
+        load(QStringLiteral("one\ntwo"));
+        QSignalSpy changes(editor.get(), &SnippetEditor::textChanged);
+        setCaret(c.position, c.anchor);
+        editor->applyFormatAction(c.action);
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.after));
+        ASSERT_EQ(changes.size(), 1);
+        EXPECT_EQ(changes.first().first().toString(), QString::fromUtf8(c.after));
+        settle();
+        editor->applyFormatAction(FormatAction::of(FormatAction::Kind::undo));
+        EXPECT_EQ(editor->text(), QStringLiteral("one\ntwo"));
+        EXPECT_FALSE(document()->isUndoAvailable()) << c.after;
+        EXPECT_EQ(editor->coloring().text(), QStringLiteral("one\ntwo"));
+        editor->applyFormatAction(FormatAction::of(FormatAction::Kind::redo));
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.after));
+    }
+}
+
+TEST_F(SnippetEditorTest, ReturnContinuesLists)
+{
+    const struct {
+        const char* text;
+        Qt::KeyboardModifiers modifiers;
+        const char* after;
+    } cases[] = {
+        {"- a", Qt::NoModifier, "- a\n- "},   {"  3. c", Qt::NoModifier, "  3. c\n  4. "},
+        {"- ", Qt::NoModifier, ""},           {"- a", Qt::ShiftModifier, "- a\n"},
+        {"plain", Qt::NoModifier, "plain\n"},
+    };
+    for (const auto& c : cases) {
+        load(QString::fromUtf8(c.text));
+        setCaret(int(qstrlen(c.text)));
+        QTest::keyClick(view(), Qt::Key_Return, c.modifiers);
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.after)) << c.text;
+    }
+    load(QStringLiteral("- a"));
+    setCaret(3);
+    QTest::keyClick(view(), Qt::Key_Return);
+    type(QStringLiteral("b"));
+    document()->undo();
+    document()->undo();
+    EXPECT_EQ(editor->text(), QStringLiteral("- a"));
+}
+
+TEST_F(SnippetEditorTest, BracesOpenTheListUnderTheCaretAndReturnInserts)
+{
+    load(QStringLiteral("Hi "));
+    setCaret(3);
+    type(QStringLiteral("{{"));
+    VariableAutocompletePanel* panel = editor->autocompletePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    const QPoint caretBottom = view()->viewport()->mapToGlobal(view()->cursorRect().bottomLeft());
+    EXPECT_EQ(panel->pos(), caretBottom + QPoint(0, 4));
+    ASSERT_FALSE(panel->model().suggestions.isEmpty());
+    const AutocompleteSuggestion first = panel->model().suggestions.first();
+
+    QTest::keyClick(view(), Qt::Key_Down);
+    QTest::keyClick(view(), Qt::Key_Up);
+    QTest::keyClick(view(), Qt::Key_Return);
+    EXPECT_EQ(editor->text(), QStringLiteral("Hi {{") + first.insertText +
+                                  (first.closesExpression ? QStringLiteral("}}") : QString()));
+
+    // Typing the closing braces closes the list.
+    load(QStringLiteral("{{name"));
+    setCaret(6);
+    type(QStringLiteral("x"));
+    ASSERT_TRUE(editor->autocompletePanel());
+    QSignalSpy created(editor.get(), &SnippetEditor::customVariableCreated);
+    type(QStringLiteral("}}"));
+    EXPECT_FALSE(editor->autocompletePanel());
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created.first().first().toString(), QStringLiteral("namex"));
+}
+
+TEST_F(SnippetEditorTest, ListClosesWhenTheCaretLeavesTheToken)
+{
+    load(QStringLiteral("ab {{x}} cd"));
+    setCaret(6);
+    EXPECT_FALSE(editor->autocompletePanel()) << "moving into a closed token opens nothing";
+
+    load(QStringLiteral("ab  cd"));
+    setCaret(3);
+    type(QStringLiteral("{{da"));
+    ASSERT_TRUE(editor->autocompletePanel());
+    setCaret(1);
+    EXPECT_FALSE(editor->autocompletePanel());
+
+    load(QStringLiteral("ab"));
+    setCaret(2);
+    type(QStringLiteral("{{"));
+    ASSERT_TRUE(editor->autocompletePanel());
+    QTest::keyClick(view(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->autocompletePanel());
+}
+
+TEST_F(SnippetEditorTest, ChoosingAModifierReplacesThePartlyTypedOption)
+{
+    load(QStringLiteral("{{date | text_modifie"));
+    setCaret(21);
+    type(QStringLiteral("r"));
+    VariableAutocompletePanel* panel = editor->autocompletePanel();
+    ASSERT_TRUE(panel);
+    int upper = -1;
+    for (int i = 0; i < panel->model().suggestions.size(); ++i) {
+        if (panel->model().suggestions[i].insertText == QStringLiteral("upper"))
+            upper = i;
+    }
+    ASSERT_GE(upper, 0);
+    panel->tapRow(upper);
+    EXPECT_EQ(editor->text(), QStringLiteral("{{date | upper}}"));
+    EXPECT_FALSE(editor->autocompletePanel());
+}
+
+TEST_F(SnippetEditorTest, InsertVariableOpenerKeepsTheSelectionAsText)
+{
+    load(QStringLiteral("abcd"));
+    setCaret(3, 1);
+    editor->insertVariableOpener();
+    EXPECT_EQ(editor->text(), QStringLiteral("a{{bcd"));
+    EXPECT_EQ(view()->textCursor().position(), 3);
+    EXPECT_FALSE(view()->textCursor().hasSelection());
+    EXPECT_TRUE(editor->autocompletePanel());
+}
+
+TEST_F(SnippetEditorTest, CodeBlockLandsAtTheCaretOnItsOwnLine)
+{
+    load(QStringLiteral("run this now"));
+    setCaret(8);
+    editor->insertCodeBlock(QStringLiteral("```bash\nls\n```"));
+    EXPECT_EQ(editor->text(), QStringLiteral("run this\n```bash\nls\n``` now"));
+    EXPECT_EQ(view()->textCursor().position(), 23);
+    editor->insertCodeBlock(QString());
+    document()->undo();
+    EXPECT_EQ(editor->text(), QStringLiteral("run this now"));
+}
+
+TEST_F(SnippetEditorTest, OutsideChangesWaitWhileFocused)
+{
+    load(QStringLiteral("mine"));
+    ASSERT_TRUE(view()->hasFocus());
+    QSignalSpy changes(editor.get(), &SnippetEditor::textChanged);
+    editor->setText(QStringLiteral("theirs"));
+    EXPECT_EQ(editor->text(), QStringLiteral("mine"));
+    EXPECT_TRUE(editor->hasPendingText());
+    view()->clearFocus();
+    EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
+    EXPECT_TRUE(changes.isEmpty()) << "a change from outside is not echoed back";
+
+    view()->setFocus();
+    editor->replaceText(QStringLiteral("merged"));
+    EXPECT_EQ(editor->text(), QStringLiteral("merged"));
+    document()->undo();
+    EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
+}
+
+TEST_F(SnippetEditorTest, PaletteChangeReusesTheLastColouring)
+{
+    load(QStringLiteral("abc"));
+    const size_t passes = highlighter.requests.size();
+    editor->setSyntaxPalette({0.3, 0.3, 0.3});
+    settle();
+    EXPECT_EQ(highlighter.requests.size(), passes);
+    type(QStringLiteral("d"));
+    editor->setSyntaxPalette({0.6, 0.6, 0.6});
+    settle();
+    EXPECT_EQ(highlighter.requests.size(), passes + 1);
+}
+
+TEST_F(SnippetEditorTest, FocusAndDescriptionReports)
+{
+    QSignalSpy focus(editor.get(), &SnippetEditor::focusChanged);
+    QSignalSpy description(editor.get(), &SnippetEditor::descriptionChanged);
+    view()->clearFocus();
+    view()->setFocus();
+    view()->setFocus();
+    ASSERT_EQ(focus.size(), 2);
+    EXPECT_FALSE(focus[0].first().toBool());
+    EXPECT_TRUE(focus[1].first().toBool());
+
+    QLineEdit* field = editor->descriptionField()->lineEdit();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("  two  words "));
+    const int typed = int(description.size());
+    EXPECT_EQ(description.last().first().toString(), QStringLiteral("  two  words "));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(description.size(), typed + 1);
+    EXPECT_EQ(description.last().first().toString(), QStringLiteral("two  words"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(description.size(), typed + 1) << "an unchanged description is not written";
+}

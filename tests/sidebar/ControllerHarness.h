@@ -1,0 +1,51 @@
+// A sidebar controller over a real library store that saves into a temporary
+// folder, with in-memory preferences and a fixed clock.
+#pragma once
+
+#include "LibraryFixture.h"
+
+#include "library/LibraryStore.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "sidebar/SidebarController.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class ControllerHarness {
+public:
+    explicit ControllerHarness(AppData initial)
+        : clock_(fixture::t0.addDays(30)),
+          store_(std::move(initial), dir_.filePath(QStringLiteral("data.json"))),
+          controller_(store_, preferences_, clock_)
+    {
+        QObject::connect(&store_, &LibraryStore::changed, [this] { ++commits_; });
+    }
+
+    SidebarController& controller() { return controller_; }
+    LibraryStore& store() { return store_; }
+    MemoryPreferences& preferences() { return preferences_; }
+    const AppData& library() const { return store_.value(); }
+    QDateTime now() const { return clock_.now(); }
+    int commitCount() const { return commits_; }
+
+    // What was last written to data.json.
+    QJsonDocument savedFile() const
+    {
+        QFile file(store_.dataFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll());
+    }
+
+private:
+    QTemporaryDir dir_;
+    MemoryPreferences preferences_;
+    FixedClock clock_;
+    LibraryStore store_;
+    SidebarController controller_;
+    int commits_ = 0;
+};

@@ -1,0 +1,255 @@
+// The real sidebar widgets, offscreen: the tree shows the library in the
+// chosen order and filter, and user input through the widgets changes the
+// library file.
+#include "ControllerHarness.h"
+
+#include "sidebar/RenameTextField.h"
+#include "sidebar/SidebarBottomBar.h"
+#include "sidebar/SidebarDragText.h"
+#include "sidebar/SidebarTrashPopover.h"
+#include "sidebar/SidebarTreeModel.h"
+#include "sidebar/SidebarTreeView.h"
+#include "sidebar/SidebarView.h"
+#include "sidebar/SnippetDragMime.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace fixture;
+
+namespace {
+
+// Inbox, notes, Work/[Plans, Old/[Archive]], Home/[Chores]
+AppData viewLibrary()
+{
+    AppData data;
+    data.folders = {folder("Work", {list("Plans")}, {folder("Old", {list("Archive")})}),
+                    folder("Home", {list("Chores")})};
+    data.loosePrompts = {list("notes"), list("Inbox")};
+    return data;
+}
+
+QStringList visibleTexts(const QTreeView& tree, const QModelIndex& parent = {})
+{
+    QStringList texts;
+    const QAbstractItemModel* model = tree.model();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        texts.append(index.data().toString());
+        if (tree.isExpanded(index)) {
+            for (const QString& child : visibleTexts(tree, index))
+                texts.append(QStringLiteral("  ") + child);
+        }
+    }
+    return texts;
+}
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+    delete menu;
+    return texts;
+}
+
+QStringList names(const QJsonArray& items, const char* key)
+{
+    QStringList out;
+    for (const QJsonValue& item : items)
+        out.append(item.toObject().value(QLatin1String(key)).toString());
+    return out;
+}
+
+} // namespace
+
+class SidebarViewTest : public ::testing::Test {
+protected:
+    SidebarViewTest()
+    {
+        view.resize(240, 500);
+        view.show();
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QPoint centreOf(const SidebarSelection& item)
+    {
+        return tree()->visualRect(tree()->treeModel()->indexOf(item)).center();
+    }
+
+    SidebarTreeView* tree() { return view.tree(); }
+
+    ControllerHarness h{viewLibrary()};
+    SidebarController& sidebar = h.controller();
+    SidebarView view{sidebar};
+};
+
+TEST_F(SidebarViewTest, TreeShowsTheLibraryInTheChosenOrderAndFilter)
+{
+    EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Inbox", "notes", "Home", "Work"}));
+
+    sidebar.setFolderPosition(TreeFolderPosition::foldersOnTop);
+    sidebar.setExpanded(idOf("Work"), true);
+    settle();
+    EXPECT_EQ(visibleTexts(*tree()),
+              (QStringList{"Home", "Work", "  Old", "  Plans", "Inbox", "notes"}));
+
+    sidebar.setSearchText("arch");
+    settle();
+    EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Work", "  Old", "    Archive"}));
+    sidebar.setSearchText("");
+    settle();
+    EXPECT_EQ(visibleTexts(*tree()),
+              (QStringList{"Home", "Work", "  Old", "  Plans", "Inbox", "notes"}));
+}
+
+TEST_F(SidebarViewTest, ClicksSelectAndReportTheSelection)
+{
+    QSignalSpy spy(&sidebar, &SidebarController::selectionChanged);
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(L("notes")));
+    settle();
+    EXPECT_EQ(sidebar.selection(), L("notes"));
+    ASSERT_FALSE(spy.isEmpty());
+    EXPECT_EQ(spy.last().first().value<OptionalSidebarSelection>(), L("notes"));
+
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(F("Home")));
+    settle();
+    EXPECT_EQ(sidebar.multiSelection(), (SidebarSelectionSet{L("notes"), F("Home")}));
+    EXPECT_EQ(sidebar.selection(), F("Home"));
+    EXPECT_EQ(menuTexts(tree()->rowMenu(F("Home"), nullptr)),
+              (QStringList{"New List", "New Folder", "--", "Move 1 folder, 2 lists to Bin"}));
+}
+
+TEST_F(SidebarViewTest, ReturnRenamesInPlaceAndSavesTheFile)
+{
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(L("Inbox")));
+    settle();
+    QTest::keyClick(tree(), Qt::Key_Return);
+    settle();
+    auto* field = qobject_cast<RenameTextField*>(
+        tree()->indexWidget(tree()->treeModel()->indexOf(L("Inbox"))));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->selectedText(), "Inbox");
+    QTest::keyClicks(field, "  Incoming ");
+    QTest::keyClick(field, Qt::Key_Escape); // saves, like Return
+    settle();
+    EXPECT_FALSE(sidebar.isRenaming());
+    EXPECT_EQ(names(h.savedFile()["loosePrompts"].toArray(), "title"),
+              (QStringList{"notes", "Incoming"}));
+}
+
+TEST_F(SidebarViewTest, AddMenuCreatesAListAndOpensItsRenameField)
+{
+    QMenu* menu = view.bottomBar()->addButton()->menu();
+    menu->actions().at(1)->trigger(); // New Folder
+    settle();
+    EXPECT_TRUE(sidebar.isRenaming());
+    const QModelIndex index = tree()->treeModel()->indexOf(*sidebar.editingSelection());
+    auto* field = qobject_cast<RenameTextField*>(tree()->indexWidget(index));
+    ASSERT_TRUE(field);
+    field->selectAll();
+    QTest::keyClicks(field, "Travel");
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(names(h.savedFile()["folders"].toArray(), "name"),
+              (QStringList{"Work", "Home", "Travel"}));
+    EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Inbox", "notes", "Home", "Travel", "Work"}));
+}
+
+TEST_F(SidebarViewTest, TreeDropsMoveRowsAndForeignDropsAreRefused)
+{
+    auto drop = [&](QMimeData* data, const QPoint& at) {
+        QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree()->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree()->viewport(), &move);
+        QDropEvent event(at, Qt::MoveAction, data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(tree()->viewport(), &event);
+        settle();
+        return event.isAccepted();
+    };
+    QMimeData foreign;
+    foreign.setText(SidebarDragText::itemText(L("Inbox")));
+    EXPECT_FALSE(drop(&foreign, centreOf(F("Home"))));
+
+    std::unique_ptr<QMimeData> ours(
+        SidebarDragText::mimeData(SidebarDragText::itemText(L("Inbox"))));
+    EXPECT_TRUE(drop(ours.get(), centreOf(F("Home"))));
+    const QJsonArray folders = h.savedFile()["folders"].toArray();
+    EXPECT_EQ(names(folders[1].toObject()["prompts"].toArray(), "title"),
+              (QStringList{"Chores", "Inbox"}));
+    EXPECT_EQ(visibleTexts(*tree()), (QStringList{"notes", "Home", "  Chores", "  Inbox", "Work"}));
+
+    QList<QUuid> moved;
+    sidebar.setOnMoveSnippetToPrompt([&](const QUuid& s, const QUuid& from, const QUuid& to) {
+        moved = {s, from, to};
+    });
+    std::unique_ptr<QMimeData> card(
+        SnippetDragMime::mimeData(SnippetDragPayload{idOf("Chores"), idOf("card")}));
+    EXPECT_TRUE(drop(card.get(), centreOf(L("notes"))));
+    EXPECT_EQ(moved, (QList<QUuid>{idOf("card"), idOf("Chores"), idOf("notes")}));
+}
+
+TEST_F(SidebarViewTest, BinPopoverRestoresDeletesAndEmpties)
+{
+    QToolButton* bin = view.bottomBar()->binButton();
+    EXPECT_FALSE(bin->isEnabled());
+    EXPECT_EQ(bin->toolTip(), "Bin (empty)");
+    EXPECT_DOUBLE_EQ(view.bottomBar()->binOpacity(), 0.35);
+
+    sidebar.applyListSelection({F("Work"), L("notes")});
+    sidebar.backgroundDelete();
+    settle();
+    EXPECT_TRUE(bin->isEnabled());
+    EXPECT_EQ(bin->toolTip(), "Bin");
+    QTest::mouseClick(bin, Qt::LeftButton);
+    settle();
+    SidebarTrashPopover* popover = view.trashPopover();
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->rowTexts(), (QStringList{"notes", "Work"}));
+    EXPECT_FALSE(popover->restoreButton()->isVisible());
+
+    QTest::mouseClick(popover->rowFor(TrashSelection::folder(idOf("Work"))), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(popover->rowTexts(), (QStringList{"notes", "Work", "Plans", "Old"}));
+    QTest::mouseClick(popover->rowFor(TrashSelection::prompt(idOf("notes"))), Qt::LeftButton,
+                      Qt::ShiftModifier);
+    settle();
+    ASSERT_TRUE(popover->restoreButton()->isVisible());
+    EXPECT_EQ(popover->restoreButton()->text(), "Restore 2 items");
+    EXPECT_EQ(popover->deleteButton()->text(), "Delete 2 items permanently");
+    EXPECT_EQ(menuTexts(popover->contextMenu(TrashSelection::prompt(idOf("notes")), nullptr)),
+              (QStringList{"Restore 2 items", "Delete 2 items permanently"}));
+
+    QTest::mouseClick(popover->rowFor(TrashSelection::prompt(idOf("notes"))), Qt::LeftButton,
+                      Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(popover->deleteButton()->text(), "Delete 1 item permanently");
+    EXPECT_EQ(menuTexts(popover->contextMenu(TrashSelection::prompt(idOf("notes")), nullptr)),
+              (QStringList{"Restore", "Delete Permanently"}));
+    popover->restoreButton()->click();
+    settle();
+    EXPECT_EQ(names(h.savedFile()["folders"].toArray(), "name"), (QStringList{"Home", "Work"}));
+    EXPECT_FALSE(popover->restoreButton()->isVisible());
+
+    popover->emptyButton()->click();
+    settle();
+    EXPECT_TRUE(h.savedFile()["trashedPrompts"].toArray().isEmpty());
+    EXPECT_EQ(popover->rowTexts(), QStringList{"Bin is empty"});
+    EXPECT_FALSE(popover->emptyButton()->isVisible());
+    EXPECT_TRUE(popover->isVisible());
+}
