@@ -1,6 +1,7 @@
 // The tree widget: drawing from the controller and forwarding input to it.
 #include "sidebar/SidebarTreeView.h"
 
+#include "sidebar/RenameTextField.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarDragText.h"
 #include "sidebar/SidebarIcons.h"
@@ -103,8 +104,18 @@ void SidebarTreeView::scheduleSync()
 void SidebarTreeView::syncFromController()
 {
     syncing_ = true;
-    if (model_->rebuild(controller_.library(), controller_.displayState()))
+    // Rebuilding the rows takes an open rename field down; that is no loss
+    // of focus by the user and must not end the rename. The field is made
+    // again below with the text typed so far.
+    auto* field = qobject_cast<RenameTextField*>(indexWidget(editorIndex_));
+    if (field)
+        field->setOnResignFocus(nullptr);
+    if (model_->rebuild(controller_.library(), controller_.displayState())) {
         editorIndex_ = QPersistentModelIndex();
+    } else if (field) {
+        SidebarController* c = &controller_;
+        field->setOnResignFocus([c] { c->commitRename(); });
+    }
     syncExpansion(QModelIndex());
 
     QItemSelection wanted;

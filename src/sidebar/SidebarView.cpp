@@ -6,6 +6,9 @@
 #include "sidebar/SidebarTrashPopover.h"
 #include "sidebar/SidebarTreeView.h"
 
+#include "sidebar/SidebarDragText.h"
+
+#include <QDropEvent>
 #include <QFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,6 +31,7 @@ SidebarView::SidebarView(SidebarController& controller, QWidget* parent)
     layout->addWidget(bar_);
     popover_ = new SidebarTrashPopover(controller_, this);
     popover_->hide();
+    setAcceptDrops(true);
     connect(&controller_, &SidebarController::stateChanged, this, &SidebarView::syncTrashPopover);
 }
 
@@ -46,4 +50,22 @@ void SidebarView::syncTrashPopover()
         popover_->showAt(bar_->binButton());
     else if (!controller_.showTrash() && popover_->isVisible())
         popover_->hide();
+    setAcceptDrops(true);
+}
+
+void SidebarView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (SidebarDragText::fromMimeData(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SidebarView::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> text = SidebarDragText::fromMimeData(event->mimeData());
+    if (text && controller_.rootDrop(*text))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }

@@ -253,3 +253,62 @@ TEST_F(SidebarViewTest, BinPopoverRestoresDeletesAndEmpties)
     EXPECT_FALSE(popover->emptyButton()->isVisible());
     EXPECT_TRUE(popover->isVisible());
 }
+
+TEST_F(SidebarViewTest, PlainDoubleClickOpensAndClosesAFolder)
+{
+    const QPoint work = centreOf(F("Work"));
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, work);
+    settle();
+    EXPECT_TRUE(sidebar.expandedFolders().isEmpty());
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, work);
+    settle();
+    EXPECT_EQ(sidebar.expandedFolders(), QSet<QUuid>{idOf("Work")});
+    EXPECT_TRUE(tree()->isExpanded(tree()->treeModel()->indexOf(F("Work"))));
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, work);
+    settle();
+    EXPECT_TRUE(sidebar.expandedFolders().isEmpty());
+}
+
+TEST_F(SidebarViewTest, ClickingAnotherRowWhileRenamingSavesTheName)
+{
+    sidebar.beginRename(L("notes"));
+    settle();
+    auto* field = qobject_cast<RenameTextField*>(
+        tree()->indexWidget(tree()->treeModel()->indexOf(L("notes"))));
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "Ideas");
+    // The library changes under the open field: the rename stays open.
+    AppData changed = h.library();
+    changed.loosePrompts.append(list("Elsewhere"));
+    h.store().commit(changed);
+    settle();
+    ASSERT_TRUE(sidebar.isRenaming());
+    EXPECT_EQ(sidebar.editingText(), "Ideas");
+
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(F("Home")));
+    settle();
+    EXPECT_FALSE(sidebar.isRenaming());
+    EXPECT_EQ(names(h.savedFile()["loosePrompts"].toArray(), "title"),
+              (QStringList{"Ideas", "Inbox", "Elsewhere"}));
+    EXPECT_EQ(sidebar.selection(), F("Home"));
+}
+
+TEST_F(SidebarViewTest, SortMenuWritesTheSharedSetting)
+{
+    QMenu* menu = view.bottomBar()->sortButton()->menu();
+    emit menu->aboutToShow();
+    QStringList checked;
+    QAction* foldersOnTop = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (!action->icon().isNull())
+            checked.append(action->text());
+        if (action->text() == "Folders on top")
+            foldersOnTop = action;
+    }
+    EXPECT_EQ(checked, (QStringList{"Name", "Ascending", "Folders on bottom"}));
+    ASSERT_TRUE(foldersOnTop);
+    foldersOnTop->trigger();
+    settle();
+    EXPECT_EQ(h.preferences().string("treeFolderPosition"), "foldersOnTop");
+    EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Home", "Work", "Inbox", "notes"}));
+}
