@@ -11,7 +11,7 @@ packages=(
   libicu-dev libjavascriptcoregtk-6.0-dev libx11-dev libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core sound-theme-freedesktop
-  lsof iproute2 xdg-utils procps
+  lsof iproute2 xdg-utils procps file
   tzdata
   xterm zsh fish tmux xdotool python3
 )

@@ -1,12 +1,18 @@
-// Bitap matching with up to k edit errors (substitution, insertion, deletion).
-// State word R[d] has bit i set when the first i+1 pattern characters match a
-// text stretch ending at the current position with at most d errors; a set bit
-// m-1 is a whole match. The match's start is estimated as end - m + 1.
+// Bitap matching with edit errors (substitution, insertion, deletion). The
+// pattern is one bit mask per character; each text character updates, in a
+// handful of word operations, the column of edit distances between every
+// pattern prefix and the best text stretch ending at that character (kept as
+// bit vectors of the steps between rows, the bit-vector form of the Bitap
+// recurrence with errors), so the cost per character does not grow with the
+// number of errors allowed. A whole-pattern match ending at position j with e
+// errors is estimated to start at j - m + 1 and scores e / m plus its distance
+// from the expected location divided by the distance setting.
 #include "library/BitapMatcher.h"
 
 #include <QChar>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -35,12 +41,8 @@ BitapMatcher::BitapMatcher(Options options) : options_(options)
     options_.maxPatternLength = std::clamp(options_.maxPatternLength, 1, kWordBits);
 }
 
-char16_t BitapMatcher::fold(char16_t c) const
+char16_t BitapMatcher::foldOutsideAscii(char16_t c)
 {
-    if (options_.caseSensitive)
-        return c;
-    if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
     return QChar(c).toCaseFolded().unicode();
 }
 
@@ -63,6 +65,8 @@ std::optional<BitapMatcher::Pattern> BitapMatcher::makePattern(const QString& qu
         for (int bit = 0; bit < chunk.length; ++bit) {
             const char16_t c = fold(query.at(offset + bit).unicode());
             const std::uint64_t flag = std::uint64_t(1) << bit;
+            chunk.bucketMask |= std::uint64_t(1) << (c % kWordBits);
+            ++chunk.bucketCounts[c % kWordBits];
             if (c < chunk.latinMasks.size()) {
                 chunk.latinMasks[c] |= flag;
                 continue;
@@ -97,7 +101,6 @@ std::optional<double> BitapMatcher::match(const Pattern& pattern, QStringView te
 std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStringView text) const
 {
     const int m = chunk.length;
-    const qsizetype n = text.size();
     const qsizetype location = options_.location + chunk.offset;
     const double distance = options_.distance;
     const double threshold = options_.threshold;
@@ -108,6 +111,12 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
             return away == 0 ? 0.0 : 1.0;
         return double(away) / distance;
     };
+    // True when a match starting at `start` or later can't score `best` or better.
+    auto tooFar = [&](qsizetype start, double best) {
+        if (start <= location)
+            return false;
+        return distance == 0 ? best < 1.0 : double(start - location) > best * distance;
+    };
 
     // A match with every character wrong says nothing about the text.
     const int maxErrors = std::min(int(std::floor(threshold * m + kEpsilon)), m - 1);
@@ -115,44 +124,61 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
         distance == 0 ? 0 : qsizetype(std::floor(threshold * distance + kEpsilon));
     // Insertions can make a match begin up to maxErrors before its estimated start.
     const qsizetype begin = std::max<qsizetype>(0, location - radius - maxErrors);
-    const qsizetype end = std::min<qsizetype>(n, location + radius + m);
+    const qsizetype end = std::min<qsizetype>(text.size(), location + radius + m);
+    if (begin >= end)
+        return std::nullopt;
 
-    std::array<std::uint64_t, kWordBits> state{};
-    for (int d = 0; d <= maxErrors; ++d)
-        state[d] = (std::uint64_t(1) << d) - 1; // the first d characters deleted
-    const std::uint64_t matchBit = std::uint64_t(1) << (m - 1);
+    // Every pattern character that occurs nowhere in the window costs an
+    // error, so a window lacking too many of them can't match. Cheap next to
+    // the full pass and it turns most texts away.
+    std::uint64_t windowBuckets = 0;
+    for (qsizetype j = begin; j < end; ++j)
+        windowBuckets |= std::uint64_t(1) << (fold(text[j].unicode()) % kWordBits);
+    int missing = 0;
+    for (std::uint64_t absent = chunk.bucketMask & ~windowBuckets; absent; absent &= absent - 1)
+        missing += chunk.bucketCounts[std::countr_zero(absent)];
+    if (missing > maxErrors)
+        return std::nullopt;
+
+    // Column of edit distances between every pattern prefix and the best
+    // text stretch ending here, kept as bit vectors of +1 / -1 steps between
+    // neighbouring rows. Before the window every prefix costs its length.
+    std::uint64_t plus = ~std::uint64_t(0);
+    std::uint64_t minus = 0;
+    int errors = m; // of the whole pattern, at the current position
+    const std::uint64_t lastBit = std::uint64_t(1) << (m - 1);
 
     double best = threshold + kEpsilon;
     bool found = false;
-    int levels = maxErrors; // levels above this cannot beat `best`
     for (qsizetype j = begin; j < end; ++j) {
         const qsizetype start = std::max<qsizetype>(0, j - m + 1);
-        if (start > location && proximity(start) > best)
+        if (tooFar(start, best))
             break;
-        const std::uint64_t mask = chunk.maskFor(fold(text[j].unicode()));
-        std::uint64_t previousLevelBefore = state[0];
-        state[0] = ((state[0] << 1) | 1) & mask;
-        for (int d = 1; d <= levels; ++d) {
-            const std::uint64_t before = state[d];
-            state[d] = (((before << 1) | 1) & mask)       // match
-                       | ((previousLevelBefore << 1) | 1) // substitution
-                       | previousLevelBefore              // extra text character
-                       | ((state[d - 1] << 1) | 1);       // missing pattern character
-            previousLevelBefore = before;
+        const std::uint64_t equal = chunk.maskFor(fold(text[j].unicode()));
+        const std::uint64_t vertical = equal | minus;
+        const std::uint64_t horizontal = (((equal & plus) + plus) ^ plus) | equal;
+        std::uint64_t stepUp = minus | ~(horizontal | plus);
+        std::uint64_t stepDown = plus & horizontal;
+        if (stepUp & lastBit)
+            ++errors;
+        else if (stepDown & lastBit)
+            --errors;
+        // A match may start anywhere: the empty prefix costs nothing at every
+        // position, so no step is shifted in for it.
+        stepUp <<= 1;
+        stepDown <<= 1;
+        plus = stepDown | ~(vertical | stepUp);
+        minus = stepUp & vertical;
+
+        if (errors > maxErrors)
+            continue;
+        const double score = double(errors) / m + proximity(start);
+        if (score <= best) {
+            best = score;
+            found = true;
+            if (best <= 0)
+                break;
         }
-        for (int d = 0; d <= levels; ++d) {
-            if (!(state[d] & matchBit))
-                continue;
-            const double score = double(d) / m + proximity(start);
-            if (score <= best) {
-                best = score;
-                found = true;
-                levels = std::min(levels, int(std::floor(best * m + kEpsilon)));
-            }
-            break;
-        }
-        if (found && best <= 0)
-            break;
     }
     if (!found)
         return std::nullopt;

@@ -41,6 +41,9 @@ public:
             int length = 0;
             std::array<std::uint64_t, 256> latinMasks{};
             std::vector<std::pair<char16_t, std::uint64_t>> otherMasks;
+            // Characters grouped by code % 64: which groups occur, and how often.
+            std::uint64_t bucketMask = 0;
+            std::array<std::uint8_t, 64> bucketCounts{};
 
             std::uint64_t maskFor(char16_t c) const;
         };
@@ -64,7 +67,16 @@ public:
 
 private:
     std::optional<double> matchChunk(const Pattern::Chunk& chunk, QStringView text) const;
-    char16_t fold(char16_t c) const;
+    // Called once for every character matched, so the common case stays inline.
+    char16_t fold(char16_t c) const
+    {
+        if (options_.caseSensitive)
+            return c;
+        if (c < 0x80)
+            return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        return foldOutsideAscii(c);
+    }
+    static char16_t foldOutsideAscii(char16_t c);
 
     Options options_;
 };

@@ -11,6 +11,36 @@ namespace {
 const QString emptySnippetText = QStringLiteral("Empty snippet");
 constexpr qsizetype titleLength = 60;
 
+// Below U+0300 every UTF-16 unit is a character of its own, except CR LF
+// (two units, one character); the one-line texts here hold no CR. When that
+// holds for the units up to `end`, units and characters agree there and the
+// boundary search can be skipped.
+bool unitsAreCharacters(const QString& text, qsizetype end)
+{
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= 0x300 || unit == u'\r')
+            return false;
+    }
+    return true;
+}
+
+// The first `count` characters.
+QString leftCharacters(const QString& text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    // The unit after the cut must not join the last character kept either.
+    if (unitsAreCharacters(text, count + 1))
+        return text.left(count);
+    return text::leftCharacters(text, count);
+}
+
+qsizetype characterCount(const QString& text)
+{
+    return unitsAreCharacters(text, text.size()) ? text.size() : text::characterCount(text);
+}
+
 } // namespace
 
 struct FlatSnippet::Derived {
@@ -20,9 +50,7 @@ struct FlatSnippet::Derived {
     QString source;
     QString fenceFree;
     QString joined;
-    std::optional<QString> folded;
-    qsizetype prefixCount = -1;
-    QString prefix;
+    std::optional<SearchText> search;
 
     bool isFor(const QString& content) const
     {
@@ -54,6 +82,12 @@ FlatSnippet::Derived& FlatSnippet::derived() const
     return *derived_;
 }
 
+void FlatSnippet::adoptDerivedTexts(const FlatSnippet& earlier)
+{
+    if (earlier.derived_ && earlier.derived_->isFor(snippet.content))
+        derived_ = earlier.derived_;
+}
+
 QString FlatSnippet::collapsedText() const
 {
     const QString& joined = derived().joined;
@@ -65,9 +99,9 @@ QString FlatSnippet::title() const
     const QString& joined = derived().joined;
     if (joined.isEmpty())
         return emptySnippetText;
-    if (joined.size() <= titleLength || text::characterCount(joined) <= titleLength)
+    if (characterCount(joined) <= titleLength)
         return joined;
-    return text::leftCharacters(joined, titleLength) + QChar(0x2026);
+    return leftCharacters(joined, titleLength) + QChar(0x2026);
 }
 
 QString FlatSnippet::fenceFreeCardText() const
@@ -75,22 +109,44 @@ QString FlatSnippet::fenceFreeCardText() const
     return derived().fenceFree;
 }
 
-QString FlatSnippet::foldedFenceFreeCardText() const
+const FlatSnippet::SearchText& FlatSnippet::searchText() const
 {
     Derived& d = derived();
-    if (!d.folded)
-        d.folded = d.fenceFree.toCaseFolded();
-    return *d.folded;
+    if (!d.search) {
+        SearchText search;
+        search.display = leftCharacters(collapsedText(), SearchText::displayLength);
+        search.foldedCardText = d.fenceFree.toCaseFolded();
+        search.cardFilter = TextFilter::of(search.foldedCardText);
+        d.search = std::move(search);
+    }
+    return *d.search;
 }
 
-QString FlatSnippet::collapsedPrefix(qsizetype count) const
+FlatSnippet::TextFilter FlatSnippet::TextFilter::of(QStringView text)
 {
-    Derived& d = derived();
-    if (d.prefixCount != count) {
-        const QString text = collapsedText();
-        // A text no longer than `count` code units has no more than `count` characters.
-        d.prefix = text.size() <= count ? text : text::leftCharacters(text, count);
-        d.prefixCount = count;
+    TextFilter filter;
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        filter.units |= std::uint64_t(1) << (unit % 64);
+        if (i > 0) {
+            const std::uint32_t bit =
+                ((std::uint32_t(previous) * 2654435761u) ^ (std::uint32_t(unit) * 40503u)) >>
+                23; // 0..511
+            filter.pairs[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
+        previous = unit;
     }
-    return d.prefix;
+    return filter;
+}
+
+bool FlatSnippet::TextFilter::mayContain(const TextFilter& needle) const
+{
+    if (needle.units & ~units)
+        return false;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (needle.pairs[i] & ~pairs[i])
+            return false;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "library/SnippetSearch.h"
 
 #include "library/RecentSnippetsStore.h"
+#include "library/UnitSearch.h"
 #include "template/TextUtil.h"
 
 #include <algorithm>
@@ -9,9 +10,6 @@ namespace {
 
 constexpr double descriptionWeight = 1.4;
 constexpr double substringScore = 0.5;
-// Only the start of the one-line text is matched fuzzily; the substring
-// fallback sees all of it.
-constexpr qsizetype displayTextLength = 80;
 
 } // namespace
 
@@ -35,24 +33,42 @@ std::vector<std::pair<qsizetype, double>> scoreSnippets(const QList<FlatSnippet>
     const BitapMatcher& matcher = snippetMatcher();
     const std::optional<BitapMatcher::Pattern> pattern = matcher.makePattern(query);
     const QString foldedQuery = query.toCaseFolded();
+    const FlatSnippet::TextFilter queryFilter = FlatSnippet::TextFilter::of(foldedQuery);
 
     std::vector<std::pair<qsizetype, double>> kept;
+    // Snippets of one list follow each other and share its title's buffer, so
+    // a title is matched once per list rather than once per snippet.
+    QString lastTitle;
+    std::optional<double> lastTitleScore;
+    auto titleScore = [&](const QString& title) {
+        if (title.constData() != lastTitle.constData() || title.size() != lastTitle.size()) {
+            lastTitle = title;
+            lastTitleScore = matcher.match(*pattern, title);
+        }
+        return lastTitleScore;
+    };
     for (qsizetype i = 0; i < snippets.size(); ++i) {
         const FlatSnippet& flat = snippets[i];
+        const FlatSnippet::SearchText& searchText = flat.searchText();
         double best = 0;
         bool matched = false;
-        auto consider = [&](QStringView text, double weight) {
-            if (const auto score = matcher.match(*pattern, text)) {
+        auto consider = [&](const std::optional<double>& score, double weight) {
+            if (score) {
                 matched = true;
                 best = std::max(best, (1 - *score) * weight);
             }
         };
         if (pattern) {
-            consider(text::trimmedView(flat.snippet.description), descriptionWeight);
-            consider(flat.promptTitle, 1);
-            consider(flat.collapsedPrefix(displayTextLength), 1);
+            const QStringView description = text::trimmedView(flat.snippet.description);
+            if (!description.isEmpty())
+                consider(matcher.match(*pattern, description), descriptionWeight);
+            consider(titleScore(flat.promptTitle), 1);
+            consider(matcher.match(*pattern, searchText.display), 1);
         }
-        if (best < substringScore && flat.foldedFenceFreeCardText().contains(foldedQuery)) {
+        // Both sides are case-folded, which is what a case-insensitive
+        // comparison does character by character.
+        if (best < substringScore && searchText.cardFilter.mayContain(queryFilter) &&
+            UnitSearch::contains(searchText.foldedCardText, foldedQuery)) {
             best = substringScore;
             matched = true;
         }

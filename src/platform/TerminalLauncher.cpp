@@ -93,12 +93,12 @@ bind -M insert \e\[0n __qy_place
 printf '\e[5n'
 )sh";
 
+// "exit" in a sourced file only leaves that file, so the command itself is
+// run by the init command (kFishRunInit) at the top level.
 const char* const kFishRun =
     R"sh(set -g __qy_cmd (string collect --allow-empty < "$__qy_dir/command")
 command rm -rf -- "$__qy_dir"
 set -e __qy_dir
-eval $__qy_cmd
-set -e __qy_cmd
 )sh";
 
 const char* const kPosixRun = R"sh(__qy_dir=$QY_LAUNCH_DIR; unset QY_LAUNCH_DIR
@@ -110,6 +110,8 @@ unset __qy_cmd
 )sh";
 
 const QString kFishInit = QStringLiteral("source \"$QY_LAUNCH_DIR/init.fish\"");
+const QString kFishRunInit =
+    QStringLiteral("source \"$QY_LAUNCH_DIR/init.fish\"; eval $__qy_cmd; set -e __qy_cmd");
 
 QString u8(const char* text)
 {
@@ -404,7 +406,7 @@ std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& com
         break;
     case ShellKind::Fish:
         written = write(QStringLiteral("init.fish"), u8(kFishHead) + u8(kFishRun));
-        command = {shell, QStringLiteral("-i"), QStringLiteral("-C"), kFishInit};
+        command = {shell, QStringLiteral("-i"), QStringLiteral("-C"), kFishRunInit};
         break;
     case ShellKind::Posix:
     case ShellKind::Other:

@@ -27,6 +27,8 @@ TEST(FlatSnippetTest, CollapsedTextAndTitle)
         {"characters, not code units", QString(59, u'x') + "\U0001F600\U0001F600",
          QString(59, u'x') + "\U0001F600\U0001F600",
          QString(59, u'x') + "\U0001F600" + QChar(0x2026)},
+        {"a combining mark stays with its letter", QString(59, u'x') + "e\u0301y",
+         QString(59, u'x') + "e\u0301y", QString(59, u'x') + "e\u0301" + QChar(0x2026)},
     };
     for (const Case& c : cases) {
         const FlatSnippet flat(snippet(c.content), QUuid::createUuid(), "L");
@@ -42,7 +44,13 @@ TEST(FlatSnippetTest, DerivedTextsFollowContentChangesOfCopies)
     FlatSnippet copy = original;
     copy.snippet.content = QStringLiteral("second");
     EXPECT_EQ(copy.collapsedText(), QStringLiteral("second"));
-    EXPECT_EQ(copy.foldedFenceFreeCardText(), QStringLiteral("second"));
+    EXPECT_EQ(copy.searchText().foldedCardText, QStringLiteral("second"));
     EXPECT_EQ(original.collapsedText(), QStringLiteral("first"));
     EXPECT_NE(copy, original);
+
+    // Texts made for other content are not taken over.
+    FlatSnippet refreshed(snippet("Third\n```\ncode\n```"), QUuid::createUuid(), "L");
+    refreshed.adoptDerivedTexts(original);
+    EXPECT_EQ(refreshed.collapsedText(), QStringLiteral("Third code"));
+    EXPECT_EQ(refreshed.searchText().foldedCardText, QStringLiteral("third\ncode"));
 }

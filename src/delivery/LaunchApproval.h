@@ -1,0 +1,69 @@
+// The approval gate of launches, app starts and app stops: a fingerprint of
+// what would go out, the fingerprints the user trusted for good (kept in the
+// preferences), and the texts and sizes of the confirmation dialog.
+#pragma once
+
+#include "library/AppRun.h"
+#include "library/LaunchTarget.h"
+#include "library/Snippet.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Preferences;
+class QFont;
+
+namespace LaunchApproval {
+
+inline const QString trustedKey = QStringLiteral("quillory.appRun.trusted");
+
+// The answer of the dialog: its first button, its second, or anything else.
+enum class Decision { always, once, cancel };
+
+// SHA-256 of what a launch sends: content and target word for a snippet with
+// a target, the app fields for an app card; none without a target.
+std::optional<QString> fingerprint(const Snippet& snippet);
+// Each field is written with its length first, so that moving text from one
+// field into the next always changes the fingerprint.
+QString appFingerprint(const QString& content, const AppRun& appRun);
+// "terminal", "textedit", "claude", "cursor", "chatgpt", "codex".
+QString targetWord(LaunchTarget target);
+
+// Whether the stored fingerprint under the snippet's identifier is its current one.
+bool isTrusted(const Snippet& snippet, const Preferences& preferences);
+// Stores the current fingerprint as the lasting approval; no-op without a target.
+void rememberTrust(const Snippet& snippet, Preferences& preferences);
+// Whether a launch of the snippet goes ahead without asking.
+bool needsNoApproval(const Snippet& snippet, const Preferences& preferences);
+
+// A snippet with a Terminal target and app-run settings.
+bool isAppRun(const Snippet& snippet);
+
+QString title(bool isAppRun, const std::optional<LaunchTarget>& target, bool byAgent);
+QString destinationSentence(LaunchTarget target);
+// The dialog's explanation: why it asks, then where the text goes.
+QString informativeText(const Snippet& snippet);
+// "Always for This App" for an app card, else "Always for This Snippet".
+QString alwaysButtonTitle(bool isAppRun);
+inline const QString onceButtonTitle = QStringLiteral("Just This Once");
+inline const QString cancelButtonTitle = QStringLiteral("Cancel");
+
+// Lines of the preview: its pieces between newline characters, at least one.
+int previewLineCount(const QString& preview);
+// The preview box: max(120, lineHeight x lines + 20), capped at 55 % of the
+// screen's available height (495 without a screen).
+int commandViewHeight(const QString& preview, int lineHeight,
+                      std::optional<int> availableScreenHeight);
+inline constexpr int commandViewWidth = 680;
+// The preview font: the system's fixed-width font at 12 points.
+QFont commandFont();
+// ceil(ascent + descent + leading) + 1 of the font.
+int commandLineHeight(const QFont& font);
+
+} // namespace LaunchApproval
+
+// Two lower-case hex digits per byte of the digest, in order.
+QStringList digestHexBytes(const QByteArray& digest);

@@ -1,0 +1,81 @@
+#include "delivery/LaunchApprovalDialog.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString& preview,
+                                           bool byAgent, QWidget* parent)
+    : QDialog(parent)
+{
+    const bool appRun = LaunchApproval::isAppRun(snippet);
+    const QString titleText = LaunchApproval::title(appRun, snippet.launchTarget, byAgent);
+    setWindowTitle(titleText);
+    setWindowModality(Qt::ApplicationModal);
+
+    title_ = new QLabel(titleText, this);
+    title_->setTextFormat(Qt::PlainText);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+
+    informative_ = new QLabel(LaunchApproval::informativeText(snippet), this);
+    informative_->setTextFormat(Qt::PlainText);
+    informative_->setWordWrap(true);
+
+    command_ = new QPlainTextEdit(this);
+    command_->setPlainText(preview);
+    command_->setReadOnly(true);
+    command_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    command_->setFont(LaunchApproval::commandFont());
+    command_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    command_->setFrameShape(QFrame::StyledPanel);
+    command_->document()->setDocumentMargin(8);
+    std::optional<int> available;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        available = screen->availableGeometry().height();
+    command_->setFixedSize(
+        LaunchApproval::commandViewWidth,
+        LaunchApproval::commandViewHeight(
+            preview, LaunchApproval::commandLineHeight(LaunchApproval::commandFont()), available));
+
+    always_ = new QPushButton(LaunchApproval::alwaysButtonTitle(appRun), this);
+    once_ = new QPushButton(LaunchApproval::onceButtonTitle, this);
+    cancel_ = new QPushButton(LaunchApproval::cancelButtonTitle, this);
+    always_->setDefault(true);
+    connect(always_, &QPushButton::clicked, this, [this] {
+        decision_ = LaunchApproval::Decision::always;
+        accept();
+    });
+    connect(once_, &QPushButton::clicked, this, [this] {
+        decision_ = LaunchApproval::Decision::once;
+        accept();
+    });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(once_);
+    buttons->addWidget(always_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title_);
+    layout->addWidget(informative_);
+    layout->addWidget(command_);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+LaunchApproval::Decision LaunchApprovalDialog::run()
+{
+    decision_ = LaunchApproval::Decision::cancel;
+    QApplication::setActiveWindow(this);
+    exec();
+    return decision_;
+}

@@ -1,0 +1,40 @@
+// The approval dialog of a launch, app start or app stop: title, the reason
+// it asks, a read-only monospace preview of what goes out and the three
+// answers "Always for This Snippet" (or App), "Just This Once" and "Cancel".
+#pragma once
+
+#include "delivery/LaunchApproval.h"
+#include "library/Snippet.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class LaunchApprovalDialog : public QDialog {
+    Q_OBJECT
+public:
+    LaunchApprovalDialog(const Snippet& snippet, const QString& preview, bool byAgent,
+                         QWidget* parent = nullptr);
+
+    // Shows the dialog application-modal and waits for the answer.
+    LaunchApproval::Decision run();
+    LaunchApproval::Decision decision() const { return decision_; }
+
+    QLabel* titleLabel() const { return title_; }
+    QLabel* informativeLabel() const { return informative_; }
+    QPlainTextEdit* commandView() const { return command_; }
+    QPushButton* alwaysButton() const { return always_; }
+    QPushButton* onceButton() const { return once_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+private:
+    LaunchApproval::Decision decision_ = LaunchApproval::Decision::cancel;
+    QLabel* title_;
+    QLabel* informative_;
+    QPlainTextEdit* command_;
+    QPushButton* always_;
+    QPushButton* once_;
+    QPushButton* cancel_;
+};

@@ -1,0 +1,13 @@
+// Exact substring test over UTF-16 units, the inner loop of the search's
+// substring fallback: both sides are already case-folded, so a plain
+// unit-by-unit comparison is all that is left, and it runs over the whole
+// library's text on every query.
+#pragma once
+
+#include <QStringView>
+
+namespace UnitSearch {
+
+bool contains(QStringView haystack, QStringView needle);
+
+} // namespace UnitSearch

@@ -1,0 +1,245 @@
+// A press on a card: copy, fill form, approval gate, launch and the copied
+// badge, against recording services.
+#include "delivery/CardActions.h"
+#include "DeliveryFakes.h"
+#include "delivery/CopySoundOption.h"
+#include "library/RecentSnippetsStore.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Decision = LaunchApproval::Decision;
+
+class CardActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::resetSharedServices();
+        Clock::setShared(std::make_shared<FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30))));
+        // {{clipboard}} reads the shared clipboard: make it the one the actions write.
+        Clipboard::setShared(clipboardHolder);
+        actions.onMarkReviewed = [this](const QUuid& id) { reviewed.append(id); };
+    }
+    void TearDown() override { testenv::resetSharedServices(); }
+
+    static Snippet snippetWith(const QString& content,
+                               std::optional<LaunchTarget> target = std::nullopt)
+    {
+        Snippet snippet;
+        snippet.id = QUuid::createUuid();
+        snippet.content = content;
+        snippet.launchTarget = target;
+        snippet.syncCustomVariables();
+        return snippet;
+    }
+    QString clipboardText() const { return clipboard().contents().plainText.value_or("<none>"); }
+    Clipboard& clipboard() const { return *clipboardHolder; }
+
+    std::shared_ptr<MemoryClipboard> clipboardHolder = std::make_shared<MemoryClipboard>();
+    MemoryPreferences preferences;
+    RecentSnippetsStore recents{&preferences};
+    FakeSoundPlayer sound;
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
+    CardActions actions{{clipboard(), sound, preferences, recents, dialogs, launcher},
+                        {60000, 60000, {60000, 60000}}};
+    QList<QUuid> reviewed;
+};
+
+} // namespace
+
+TEST_F(CardActionsTest, APlainPressCopiesTheFinalText)
+{
+    const Snippet snippet =
+        snippetWith(QStringLiteral("Today {{date(iso)}}\n```sh\nls -la\n```\n:::note\nmine\n:::"));
+    actions.handleCardPress(snippet);
+    EXPECT_EQ(clipboardText(), QStringLiteral("Today 2024-03-05\nls -la"));
+    EXPECT_EQ(actions.copiedCardID(), snippet.id);
+    EXPECT_EQ(recents.recentIDs(), QList<QUuid>{snippet.id});
+    EXPECT_EQ(sound.playCount(), 1);
+    EXPECT_FALSE(actions.variableFillSnippet());
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    // The system value shows on the card, then types itself back.
+    EXPECT_EQ(actions.revertController().systemAnimations(snippet.id).size(), 1);
+
+    const Snippet plain = snippetWith(QStringLiteral("no tokens"));
+    actions.handleCardPress(plain);
+    EXPECT_EQ(clipboardText(), QStringLiteral("no tokens"));
+    EXPECT_FALSE(actions.revertController().hasPendingStep(plain.id));
+    EXPECT_EQ(actions.copiedCardID(), plain.id);
+}
+
+TEST_F(CardActionsTest, VariablesOpenTheFormAndCopyFillsThem)
+{
+    clipboard().setText(QStringLiteral("before"));
+    const Snippet snippet =
+        snippetWith(QStringLiteral("Hello {{client_name}}, {{date(iso)}} {{clipboard}}"));
+    actions.handleCardPress(snippet);
+    ASSERT_TRUE(actions.variableFillSnippet());
+    EXPECT_EQ(actions.variableFillSnippet()->id, snippet.id);
+    EXPECT_EQ(actions.variableFillValues(), (QHash<QString, QString>{{"client_name", ""}}));
+    EXPECT_FALSE(actions.variableFillStartsApp());
+    EXPECT_EQ(clipboardText(), QStringLiteral("before"));
+
+    actions.fillAnswers().setTextAnswer("client_name", "Ada");
+    actions.commitFillSheet({{"Client_name", "Ada", QStringLiteral("client_name"), "Ada"}});
+    EXPECT_FALSE(actions.variableFillSnippet());
+    EXPECT_EQ(clipboardText(), QStringLiteral("Hello Ada, 2024-03-05 before"));
+    EXPECT_EQ(actions.copiedCardID(), snippet.id);
+    EXPECT_TRUE(actions.isCardPressSuppressed(snippet.id));
+    EXPECT_EQ(actions.revertController().filledVariables(snippet.id).size(), 1);
+    EXPECT_EQ(actions.revertController().systemAnimations(snippet.id).size(), 2);
+
+    // Every opening starts with empty answers; Cancel closes without copying.
+    actions.handleCardPress(snippet);
+    EXPECT_EQ(actions.variableFillValues().value("client_name"), "");
+    actions.cancelFillSheet();
+    EXPECT_FALSE(actions.variableFillSnippet());
+    EXPECT_EQ(clipboardText(), QStringLiteral("Hello Ada, 2024-03-05 before"));
+}
+
+TEST_F(CardActionsTest, ChoiceControlsShapeTheCopiedText)
+{
+    const QString text =
+        QStringLiteral("Reply in a {{Tone[[label]]}}\n{{warm <<warm tone>>[[radio]]}}\n"
+                       "{{cool <<cool tone>>[[radio]]}}\n\n"
+                       "{{Sign off[[toggle]]}}\nThanks");
+    const Snippet snippet = snippetWith(text);
+    actions.handleCardPress(snippet);
+    ASSERT_TRUE(actions.variableFillSnippet());
+    EXPECT_TRUE(actions.variableFillValues().isEmpty());
+
+    actions.fillAnswers().chooseOption(0, 1);
+    actions.commitFillSheet({});
+    const QString withCool = clipboardText();
+    EXPECT_TRUE(withCool.contains("cool tone")) << withCool.toStdString();
+    EXPECT_FALSE(withCool.contains("warm")) << withCool.toStdString();
+    EXPECT_FALSE(withCool.contains("Sign off")) << withCool.toStdString();
+
+    actions.handleCardPress(snippet);
+    actions.fillAnswers().chooseOption(0, 0);
+    actions.fillAnswers().flipOption(1, 0);
+    actions.commitFillSheet({});
+    EXPECT_TRUE(clipboardText().contains("warm tone"));
+    EXPECT_TRUE(clipboardText().contains("Sign off"));
+}
+
+TEST_F(CardActionsTest, ApprovalIsAskedFirstAfterEditsAndWhileNotReviewed)
+{
+    Snippet snippet = snippetWith(QStringLiteral("git status"), LaunchTarget::terminal);
+    clipboard().setText(QStringLiteral("untouched"));
+
+    dialogs.answers = {Decision::cancel};
+    actions.handleCardPress(snippet);
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].preview, QStringLiteral("git status"));
+    EXPECT_FALSE(dialogs.asked[0].byAgent);
+    EXPECT_TRUE(launcher.sent.isEmpty());
+    EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
+    EXPECT_FALSE(actions.copiedCardID());
+    EXPECT_EQ(sound.playCount(), 0);
+    EXPECT_TRUE(reviewed.isEmpty());
+
+    dialogs.answers = {Decision::once};
+    actions.handleCardPress(snippet);
+    EXPECT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(launcher.sent.size(), 1);
+    EXPECT_EQ(reviewed, QList<QUuid>{snippet.id});
+
+    dialogs.answers = {Decision::always};
+    actions.handleCardPress(snippet);
+    EXPECT_EQ(dialogs.asked.size(), 3);
+    actions.handleCardPress(snippet);
+    EXPECT_EQ(dialogs.asked.size(), 3);
+    EXPECT_EQ(launcher.sent.size(), 3);
+
+    snippet.content = QStringLiteral("git status -s");
+    dialogs.answers = {Decision::always};
+    actions.handleCardPress(snippet);
+    EXPECT_EQ(dialogs.asked.size(), 4);
+
+    snippet.needsReview = true;
+    dialogs.answers = {Decision::once};
+    actions.handleCardPress(snippet);
+    EXPECT_EQ(dialogs.asked.size(), 5);
+    EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
+}
+
+TEST_F(CardActionsTest, TheFormsCancelledApprovalLeavesEverythingAlone)
+{
+    const Snippet snippet = snippetWith(QStringLiteral("Ask {{question}}"), LaunchTarget::claude);
+    clipboard().setText(QStringLiteral("untouched"));
+    actions.handleCardPress(snippet);
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    actions.fillAnswers().setTextAnswer("question", "why?");
+    dialogs.answers = {Decision::cancel};
+    actions.commitFillSheet({{"Question", "why?", QStringLiteral("question"), "why?"}});
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].preview, QStringLiteral("Ask why?"));
+    EXPECT_FALSE(actions.variableFillSnippet());
+    EXPECT_TRUE(launcher.sent.isEmpty());
+    EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
+    EXPECT_FALSE(actions.revertController().displayText(snippet));
+}
+
+TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
+{
+    const Snippet snippet = snippetWith(QStringLiteral("Summarise this"), LaunchTarget::cursor);
+    LaunchApproval::rememberTrust(snippet, preferences);
+
+    actions.handleCardPress(snippet);
+    ASSERT_EQ(launcher.sent.size(), 1);
+    EXPECT_EQ(launcher.sent[0].first, QStringLiteral("Summarise this"));
+    EXPECT_EQ(launcher.sent[0].second, LaunchTarget::cursor);
+    EXPECT_FALSE(actions.copiedCardID());
+    EXPECT_EQ(sound.playCount(), 0);
+    EXPECT_TRUE(recents.recentIDs().isEmpty());
+
+    launcher.answerNext(false);
+    EXPECT_FALSE(actions.copiedCardID());
+    EXPECT_EQ(sound.playCount(), 0);
+    EXPECT_TRUE(recents.recentIDs().isEmpty());
+
+    actions.handleCardPress(snippet);
+    launcher.answerNext(true);
+    EXPECT_EQ(actions.copiedCardID(), snippet.id);
+    EXPECT_EQ(sound.playCount(), 1);
+    EXPECT_EQ(recents.recentIDs(), QList<QUuid>{snippet.id});
+    EXPECT_EQ(CardActions::copiedBadgeText(snippet), QStringLiteral("Launched in Cursor"));
+}
+
+TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
+{
+    CardActions quick({clipboard(), sound, preferences, recents, dialogs, launcher},
+                      {120, 40, {60000, 60000}});
+    const Snippet first = snippetWith(QStringLiteral("one"));
+    const Snippet second = snippetWith(QStringLiteral("two"));
+    quick.handleCardPress(first);
+    EXPECT_EQ(quick.copiedCardID(), first.id);
+    QTest::qWait(60);
+    quick.handleCardPress(second);
+    EXPECT_EQ(quick.copiedCardID(), second.id);
+    QTest::qWait(80); // past the first copy's delay, not the second's
+    EXPECT_EQ(quick.copiedCardID(), second.id);
+    QElapsedTimer waited;
+    waited.start();
+    while (quick.copiedCardID() && waited.elapsed() < 3000)
+        QTest::qWait(10);
+    EXPECT_FALSE(quick.copiedCardID());
+
+    quick.suppressCardPress(first.id);
+    EXPECT_TRUE(quick.isCardPressSuppressed(first.id));
+    EXPECT_FALSE(quick.isCardPressSuppressed(second.id));
+    while (quick.suppressedCardID() && waited.elapsed() < 3000)
+        QTest::qWait(10);
+    EXPECT_FALSE(quick.isCardPressSuppressed(first.id));
+    EXPECT_EQ(CardActions::copiedBadgeText(first), QStringLiteral("Copied to clipboard"));
+}

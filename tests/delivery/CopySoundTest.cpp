@@ -1,0 +1,162 @@
+// The copy sound choice, its player as a child process, and the plain copy
+// of a rendered snippet.
+#include "DeliveryFakes.h"
+#include "delivery/CopySoundOption.h"
+#include "delivery/SnippetCopier.h"
+#include "library/RecentSnippetsStore.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(CopySoundOptionTest, StoredChoiceFallsBackToTink)
+{
+    struct Case {
+        const char* label;
+        QVariant stored;
+        CopySoundOption expected;
+    };
+    const Case cases[] = {
+        {"nothing stored", QVariant(), CopySoundOption::tink},
+        {"Pop", QStringLiteral("Pop"), CopySoundOption::pop},
+        {"lower-case tink is no option", QStringLiteral("tink"), CopySoundOption::tink},
+        {"none", QStringLiteral("none"), CopySoundOption::none},
+        {"None is its label, not its value", QStringLiteral("None"), CopySoundOption::tink},
+        {"a number", 3, CopySoundOption::tink},
+    };
+    for (const Case& c : cases) {
+        MemoryPreferences preferences;
+        if (c.stored.isValid())
+            preferences.setValue(CopySoundOption::defaultsKey, c.stored);
+        EXPECT_EQ(CopySoundOption::current(preferences), c.expected) << c.label;
+    }
+    QStringList labels;
+    for (const CopySoundOption option : CopySoundOption::allCases())
+        labels << option.label();
+    EXPECT_EQ(labels.join(','), QStringLiteral("Tink,Pop,Purr,Glass,Bottle,None"));
+}
+
+TEST(CopySoundOptionTest, PlayStopsThePreviousSoundFirst)
+{
+    FakeSoundPlayer player;
+    CopySoundOption::play(CopySoundOption::glass, player);
+    CopySoundOption::play(CopySoundOption::none, player);
+    ASSERT_EQ(player.events.size(), 3);
+    EXPECT_EQ(player.events[0], QStringLiteral("stop"));
+    EXPECT_TRUE(player.events[1].endsWith(
+        QLatin1String("/sounds/freedesktop/stereo/dialog-information.oga")))
+        << player.events[1].toStdString();
+    EXPECT_EQ(player.events[2], QStringLiteral("stop"));
+}
+
+TEST(CopySoundOptionTest, EveryNamedOptionHasAThemeSound)
+{
+    for (const CopySoundOption option : CopySoundOption::allCases()) {
+        if (option == CopySoundOption::none)
+            continue;
+        EXPECT_TRUE(SoundPlayer::freedesktopSoundFile(*option.themeSoundName()))
+            << option.rawValue().toStdString();
+    }
+    EXPECT_FALSE(SoundPlayer::freedesktopSoundFile(QStringLiteral("no-such-sound")));
+}
+
+class ProcessSoundPlayerTest : public ::testing::Test {
+protected:
+    // A player that notes its argument and keeps playing until killed.
+    QString writePlayer()
+    {
+        const QString path = dir.filePath(QStringLiteral("fake-play"));
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/played\"\nexec sleep 30\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    QStringList played() const
+    {
+        QFile file(dir.filePath(QStringLiteral("played")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ProcessSoundPlayerTest, NoPlayerMeansSilence)
+{
+    ProcessSoundPlayer player({dir.filePath(QStringLiteral("missing-player")),
+                               QStringLiteral("quillory-no-such-player")});
+    EXPECT_FALSE(player.playerProgram());
+    player.play(QStringLiteral("/tmp/sound.oga"));
+    player.stop();
+}
+
+TEST_F(ProcessSoundPlayerTest, PlaysTheFileAsAChildAndStopsIt)
+{
+    ProcessSoundPlayer player({dir.filePath(QStringLiteral("missing-player")), writePlayer()});
+    player.play(QStringLiteral("/sounds/one.oga"));
+    QElapsedTimer waited;
+    waited.start();
+    while (played().isEmpty() && waited.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_EQ(played(), QStringList{QStringLiteral("/sounds/one.oga")});
+
+    // A second play stops the first before it starts; stop() returns only
+    // after the child is gone.
+    player.play(QStringLiteral("/sounds/two.oga"));
+    while (played().size() < 2 && waited.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_EQ(played().value(1), QStringLiteral("/sounds/two.oga"));
+    player.stop();
+}
+
+class SnippetCopierTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::resetSharedServices();
+        Clock::setShared(std::make_shared<FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30))));
+    }
+    void TearDown() override { testenv::resetSharedServices(); }
+
+    MemoryClipboard clipboard;
+    MemoryPreferences preferences;
+    RecentSnippetsStore recents{&preferences};
+    FakeSoundPlayer sound;
+    SnippetCopier::Services services{&clipboard, &recents, &sound, &preferences};
+    const QUuid id = QUuid::createUuid();
+};
+
+TEST_F(SnippetCopierTest, CopiesTheFinalTextRecordsAndPlays)
+{
+    clipboard.setContents({QStringLiteral("old"), QStringLiteral("<b>old</b>"), std::nullopt});
+    const QString text = QStringLiteral("Hi {{name}}, {{date(iso)}}\n```sh\nls\n```\n"
+                                        "{{Warm <<warm>>[[radio]]}}\n{{Cool <<cool>>[[radio]]}}");
+    SnippetCopier::copyRendered(text, id, QHash<QString, QString>{{"name", "Ada"}}, services);
+    const ClipboardContents copied = clipboard.contents();
+    EXPECT_EQ(copied.plainText.value_or("<none>").toStdString(), "Hi Ada, 2024-03-05\nls");
+    EXPECT_FALSE(copied.html);
+    EXPECT_FALSE(copied.rtf);
+    EXPECT_EQ(recents.recentIDs(), QList<QUuid>{id});
+    EXPECT_EQ(sound.playCount(), 1);
+}
+
+TEST_F(SnippetCopierTest, AnEmptyTextIsStillCopiedRecordedAndAnnounced)
+{
+    clipboard.setText(QStringLiteral("old"));
+    preferences.setValue(CopySoundOption::defaultsKey, QStringLiteral("none"));
+    SnippetCopier::copyRendered(QStringLiteral(":::note\nonly a note\n:::"), id, std::nullopt,
+                                services);
+    EXPECT_EQ(clipboard.contents().plainText, QString(""));
+    EXPECT_EQ(recents.recentIDs(), QList<QUuid>{id});
+    EXPECT_EQ(sound.events, QStringList{QStringLiteral("stop")});
+}

@@ -1,0 +1,202 @@
+// The launcher and the app runner against the real desktop tools, in a
+// private X server: terminal windows, xdg-open and .desktop lookups.
+#include "delivery/AppPortMonitor.h"
+#include "delivery/AppRunCommands.h"
+#include "delivery/SnippetLauncher.h"
+
+#include "ProcessFixtures.h"
+#include "platform/Clipboard.h"
+#include "platform/Preferences.h"
+#include "support/FakePlatform.h"
+#include "support/XvfbServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace SnippetLauncher;
+
+namespace {
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+void writeFile(const QString& path, const QString& text, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(text.toUtf8());
+    file.close();
+    if (executable)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+}
+
+class RecordingAlerts final : public AlertPresenter {
+public:
+    int run(const Alert& alert) override
+    {
+        shown.push_back(alert);
+        return 0;
+    }
+    std::vector<Alert> shown;
+};
+
+// Points DISPLAY (and nothing else of the desktop) at the private server
+// while the test runs.
+class DisplayScope {
+public:
+    explicit DisplayScope(const QString& display)
+        : saved_(qgetenv("DISPLAY")), desktop_(qgetenv("XDG_CURRENT_DESKTOP"))
+    {
+        qputenv("DISPLAY", display.toLocal8Bit());
+        qunsetenv("XDG_CURRENT_DESKTOP");
+    }
+    ~DisplayScope()
+    {
+        if (saved_.isNull())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", saved_);
+        if (!desktop_.isNull())
+            qputenv("XDG_CURRENT_DESKTOP", desktop_);
+    }
+
+private:
+    QByteArray saved_;
+    QByteArray desktop_;
+};
+
+class DesktopLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(x.display().isEmpty());
+        display = std::make_unique<DisplayScope>(x.display());
+        clipboard.setText(s("old clipboard"));
+    }
+    void TearDown() override { setServices({}); }
+
+    void useServices(TerminalLauncher* terminal, DesktopApps* desktop)
+    {
+        Services services;
+        services.terminal = terminal;
+        services.desktop = desktop;
+        services.clipboard = &clipboard;
+        services.alerts = &alerts;
+        setServices(services);
+    }
+
+    XvfbServer x;
+    std::unique_ptr<DisplayScope> display;
+    MemoryClipboard clipboard;
+    RecordingAlerts alerts;
+};
+} // namespace
+
+TEST_F(DesktopLaunchTest, MissingChatAppShowsTheAlertAndKeepsTheClipboard)
+{
+    SystemDesktopApps desktop;
+    useServices(nullptr, &desktop);
+    send(s("hello"), LaunchTarget::claude);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0], alertFor(LaunchError::makeAppMissing(LaunchTarget::claude)));
+    EXPECT_EQ(alerts.shown[0].message, s("Claude isn’t installed"));
+    EXPECT_EQ(clipboard.text(), s("old clipboard"));
+}
+
+// xdg-open hands the document to the default text/plain application, here
+// a small editor registered in the test's own XDG folders.
+TEST_F(DesktopLaunchTest, TextEditorGetsADocumentWithTheExactText)
+{
+    QTemporaryDir dir;
+    const QString result = dir.path() + s("/result.txt");
+    const QString editor = dir.path() + s("/editor.sh");
+    writeFile(editor, s("#!/bin/sh\ncat \"$1\" > '") + result + s("'\n"), true);
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    writeFile(dataHome + s("/applications/qy-editor.desktop"),
+              s("[Desktop Entry]\nType=Application\nName=Editor\nExec=") + editor +
+                  s(" %f\nMimeType=text/plain;\n"));
+    writeFile(configHome + s("/mimeapps.list"),
+              s("[Default Applications]\ntext/plain=qy-editor.desktop\n"));
+
+    SystemDesktopApps desktop;
+    useServices(nullptr, &desktop);
+    const QString text = s("first  \n\"quoted\" and \\ back\n\ttabbed\n\n");
+    std::optional<std::optional<LaunchError>> outcome;
+    send(text, LaunchTarget::textEdit, [&](std::optional<LaunchError> e) { outcome = e; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+    EXPECT_EQ(*outcome, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(result).size() > 0; }, 10000));
+    QFile file(result);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), text);
+}
+
+// Start runs the command in a terminal window; the monitor sees the port,
+// the page opens, and Stop ends the server.
+TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + s("/home");
+    const QString folder = dir.path() + s("/my app");
+    QDir().mkpath(home);
+    QDir().mkpath(folder);
+    const QString bin = dir.path() + s("/bin");
+    QDir().mkpath(bin);
+    QFile::link(python3Path(), bin + s("/python3"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(s("HOME"), home);
+    environment.insert(s("DISPLAY"), x.display());
+    environment.insert(s("TERMINAL"), s("xterm"));
+    environment.insert(s("PATH"), bin + s(":") + environment.value(s("PATH")));
+    SystemTerminalLauncher terminal(QStandardPaths::findExecutable(s("bash")), environment);
+    FakeDesktopApps browser;
+    useServices(&terminal, &browser);
+    MemoryPreferences preferences;
+    AppPortMonitor::Timing timing;
+    timing.pollInterval = 200;
+    timing.openInterval = 100;
+    AppPortMonitor monitor(preferences, browser, timing);
+
+    const int port = unusedPort();
+    Snippet card;
+    card.id = QUuid::createUuid();
+    card.content = s("python3 -m http.server {{port}} --bind 127.0.0.1");
+    card.launchTarget = LaunchTarget::terminal;
+    card.appRun = AppRun{folder, port, std::nullopt};
+    QString rendered = card.content;
+    rendered.replace(s("{{port}}"), s("\"$QY_PORT\""));
+    const auto start =
+        AppRunCommands::startCommand(card, rendered, std::nullopt, AppRunCommands::Shell::Posix);
+    ASSERT_TRUE(start.has_value());
+
+    std::optional<std::optional<LaunchError>> started;
+    runInTerminal(*start, [&](std::optional<LaunchError> e) { started = e; });
+    monitor.openWhenListening(card.id, port, [] {});
+    monitor.runPolling({port});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
+    EXPECT_EQ(*started, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running().contains(port); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.openedUrls().isEmpty(); }, 5000));
+    EXPECT_EQ(browser.openedUrls().first(), QUrl(s("http://localhost:%1").arg(port)));
+
+    const auto stop =
+        AppRunCommands::stopCommand(card, monitor.port(card), AppRunCommands::Shell::Posix);
+    ASSERT_TRUE(stop.has_value());
+    std::optional<std::optional<LaunchError>> stopped;
+    runInTerminal(*stop, [&](std::optional<LaunchError> e) { stopped = e; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, 5000));
+    EXPECT_EQ(*stopped, std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, 15000));
+    EXPECT_TRUE(waitForSilence(port, 1000));
+    monitor.stopPolling();
+}

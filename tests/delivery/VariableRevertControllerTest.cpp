@@ -1,0 +1,192 @@
+// The after-copy animation: the filled list, the blend, the step timing and
+// the card text at each stage.
+#include "delivery/VariableRevertController.h"
+#include "library/Snippet.h"
+#include "template/StaticBlock.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using FilledVar = VariableRevertController::FilledVar;
+using Progress = VariableRevertController::RevertProgress;
+
+CustomVariable variable(const QString& key, const QString& label)
+{
+    return CustomVariable{key, label, VariableInputType::text};
+}
+
+Snippet snippetWith(const QString& content)
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = content;
+    return snippet;
+}
+
+// Records the progress published after each step.
+struct StepRecorder {
+    StepRecorder(VariableRevertController& controller, const QUuid& card)
+    {
+        QObject::connect(&controller, &VariableRevertController::cardChanged, &context,
+                         [&controller, card, this](const QUuid& changed) {
+                             if (changed == card)
+                                 steps.append(controller.revertProgress(card));
+                         });
+    }
+    QObject context;
+    QList<std::optional<Progress>> steps;
+};
+
+bool waitUntil(const std::function<bool()>& done, int limit = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limit)
+        QTest::qWait(5);
+    return done();
+}
+
+} // namespace
+
+TEST(VariableRevertControllerTest, BuildsOneEntryPerTokenOfAnAskedVariable)
+{
+    const QString text = QStringLiteral("{{ Client Name | upper }} and {{client_name}}, "
+                                        "{{date}} {{other}} {{tone|lower|upper}}\n"
+                                        ":::static\n{{tone}}\n:::");
+    const QList<CustomVariable> variables{variable("client_name", "Client Name"),
+                                          variable("tone", "Tone")};
+    const QList<FilledVar> filled = VariableRevertController::buildFilledVars(
+        text, variables, {{"client_name", "ada"}, {"tone", "WARM"}},
+        StaticBlock::applyCaseModifier);
+    const QList<FilledVar> expected{
+        {"Client Name", "ada", QStringLiteral(" Client Name | upper "), "ADA"},
+        {"Client Name", "ada", QStringLiteral("client_name"), "ada"},
+        {"Tone", "WARM", QStringLiteral("tone|lower|upper"), "warm"},
+        {"Tone", "WARM", QStringLiteral("tone"), "WARM"},
+    };
+    EXPECT_EQ(filled, expected);
+
+    const QList<FilledVar> unanswered = VariableRevertController::buildFilledVars(
+        QStringLiteral("{{tone | upper}}"), variables, {});
+    EXPECT_EQ(unanswered, (QList<FilledVar>{{"Tone", "", QStringLiteral("tone | upper"), ""}}));
+}
+
+TEST(VariableRevertControllerTest, BlendTypesThePlaceholderFromTheLeft)
+{
+    struct Case {
+        const char* display;
+        const char* placeholder;
+        int k;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Ada", "name", 0, "Ada"},          {"Ada", "name", 1, "nda"},
+        {"Ada", "name", 3, "nam"},          {"Ada", "name", 4, "name"},
+        {"Ada", "name", 9, "name"},         {"Alexandra", "nm", 1, "nlexandra"},
+        {"Alexandra", "nm", 3, "nmxandra"}, {"", "name", 2, "na"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VariableRevertController::blend(c.display, c.placeholder, c.k).toStdString(),
+                  c.expected)
+            << c.display << " " << c.k;
+    // Clusters are never split.
+    EXPECT_EQ(VariableRevertController::blend(QStringLiteral("e\u0301x"), QStringLiteral("ab"), 1),
+              QStringLiteral("ax"));
+}
+
+TEST(VariableRevertControllerTest, HoldsThenStepsThroughEachItemAndClears)
+{
+    VariableRevertController controller({40, 110});
+    const Snippet snippet = snippetWith(QStringLiteral("Dear {{name}}, {{date}}"));
+    StepRecorder recorder(controller, snippet.id);
+    // Value of four characters, body of four: span 8, nine steps of 110/9 ms.
+    controller.beginRevert(snippet.id, {{"Name", "Adam", QStringLiteral("name"), "Adam"}},
+                           {{QStringLiteral("date"), QStringLiteral("Mar 5")}});
+    EXPECT_EQ(controller.displayText(snippet), QStringLiteral("Dear {{Adam}}, {{Mar 5}}"));
+    EXPECT_FALSE(controller.revertProgress(snippet.id));
+
+    ASSERT_TRUE(waitUntil([&] { return !controller.hasPendingStep(snippet.id); }));
+    QList<std::optional<Progress>> expected{std::nullopt};
+    for (int c = 1; c <= 8; ++c)
+        expected.append(Progress{0, c});
+    for (int c = 0; c <= 8; ++c) // "date" and "Mar 5": span 8
+        expected.append(Progress{1, c});
+    expected.append(std::nullopt);
+    EXPECT_EQ(recorder.steps, expected);
+    EXPECT_FALSE(controller.displayText(snippet));
+    EXPECT_FALSE(controller.innerFillStates(snippet));
+}
+
+TEST(VariableRevertControllerTest, CardTextAndFillStatesDuringTheRevert)
+{
+    VariableRevertController controller({60000, 60000});
+    const Snippet snippet =
+        snippetWith(QStringLiteral("{{a}} {{b}} {{skip}} {{a}}\n```\n{{time}}\n```"));
+    const QList<FilledVar> filled{{"A", "one", QStringLiteral("a"), "one"},
+                                  {"B", "", QStringLiteral("b"), ""},
+                                  {"A", "uno", QStringLiteral("a"), "uno"}};
+    controller.beginRevert(snippet.id, filled, {{QStringLiteral("time"), QStringLiteral("9:30")}});
+    // The system step works on the card text, fences removed.
+    EXPECT_EQ(controller.displayText(snippet),
+              QStringLiteral("{{one}} {{}} {{skip}} {{uno}}\n{{9:30}}"));
+
+    const auto states = controller.innerFillStates(snippet);
+    ASSERT_TRUE(states);
+    EXPECT_EQ(states->size(), 4);
+    EXPECT_EQ(states->at(1), (VariableRevertController::VariableInnerFillState{"b", "", 0}));
+
+    // Two filled lists against a text that no longer has their tokens: the
+    // custom values drop, a mismatched system count drops the system values.
+    const Snippet edited = snippetWith(QStringLiteral("{{b}} {{time}} {{date}}"));
+    controller.beginRevert(
+        edited.id,
+        {{"A", "one", QStringLiteral("a"), "one"}, {"B", "two", QStringLiteral("b"), "two"}},
+        {{QStringLiteral("time"), QStringLiteral("9:30")}});
+    EXPECT_EQ(controller.displayText(edited), QStringLiteral("{{b}} {{time}} {{date}}"));
+
+    controller.cancelAll();
+    EXPECT_FALSE(controller.displayText(snippet));
+    EXPECT_FALSE(controller.hasPendingStep(snippet.id));
+}
+
+TEST(VariableRevertControllerTest, ProgressShapesTextAndStates)
+{
+    VariableRevertController controller({1, 60000});
+    const Snippet snippet = snippetWith(QStringLiteral("{{first}} {{second}}"));
+    controller.beginRevert(snippet.id,
+                           {{"First", "Ada", QStringLiteral("first"), "Ada"},
+                            {"Second", "Lovelace", QStringLiteral("second"), "Lovelace"}},
+                           {});
+    ASSERT_TRUE(waitUntil([&] { return controller.revertProgress(snippet.id).has_value(); }));
+    EXPECT_EQ(controller.revertProgress(snippet.id), (Progress{0, 1}));
+    EXPECT_EQ(controller.displayText(snippet), QStringLiteral("{{fda}} {{Lovelace}}"));
+    const auto states = controller.innerFillStates(snippet);
+    ASSERT_TRUE(states);
+    EXPECT_EQ(states->at(0).leadingPlaceholderCharCount, 1);
+    EXPECT_EQ(states->at(1).leadingPlaceholderCharCount, 0);
+
+    // A second copy restarts from the hold.
+    controller.beginRevert(snippet.id, {{"First", "Bo", QStringLiteral("first"), "Bo"}}, {});
+    EXPECT_FALSE(controller.revertProgress(snippet.id));
+    EXPECT_EQ(controller.displayText(snippet), QStringLiteral("{{Bo}} {{second}}"));
+
+    // Two empty lists only clear the card.
+    controller.beginRevert(snippet.id, {}, {});
+    EXPECT_FALSE(controller.displayText(snippet));
+    EXPECT_FALSE(controller.hasPendingStep(snippet.id));
+}
+
+TEST(VariableRevertControllerTest, FallsBackToTheTokenThatNamesTheLabel)
+{
+    VariableRevertController controller({60000, 60000});
+    const Snippet snippet = snippetWith(QStringLiteral("Hi {{ Client  Name |upper}}"));
+    controller.beginRevert(snippet.id, {{"Client Name", "ada", std::nullopt, "ADA"}}, {});
+    EXPECT_EQ(controller.displayText(snippet), QStringLiteral("Hi {{ADA}}"));
+    EXPECT_EQ(controller.innerFillStates(snippet)->at(0).placeholderInner,
+              QStringLiteral(" Client  Name |upper"));
+}

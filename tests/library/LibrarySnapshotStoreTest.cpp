@@ -1,0 +1,150 @@
+#include "library/LibrarySnapshotStore.h"
+
+#include "library/LibraryStore.h"
+
+#include "LibraryFixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+
+namespace {
+
+QStringList contents(const QList<FlatSnippet>& flat)
+{
+    QStringList out;
+    for (const FlatSnippet& f : flat)
+        out.append(f.snippet.content);
+    return out;
+}
+
+AppData nestedLibrary()
+{
+    AppData library;
+    library.folders = {
+        folder("Work", {list("W1", {snippet("w1a"), snippet("w1b")})},
+               {folder("Sub", {list("S1", {snippet("s1")})})}),
+        folder("Home", {list("H1", {snippet("h1")})}),
+    };
+    library.loosePrompts = {list("Loose", {snippet("loose")})};
+    library.trashedPrompts = {list("Binned", {snippet("binned")})};
+    library.trashedFolders = {folder("BinF", {list("BL", {snippet("binF")})})};
+    TrashedSnippet entry;
+    entry.snippet = snippet("binS");
+    library.trashedSnippets = {entry};
+    return library;
+}
+
+} // namespace
+
+TEST(LibrarySnapshotStoreTest, FlattensLooseListsFirstThenFoldersDepthFirst)
+{
+    const AppData library = nestedLibrary();
+    const QList<FlatSnippet> flat = LibrarySnapshotStore::flatten(library);
+    EXPECT_EQ(contents(flat), (QStringList{"loose", "w1a", "w1b", "s1", "h1"}));
+    EXPECT_EQ(flat[3].promptID, library.folders[0].subfolders[0].prompts[0].id);
+    EXPECT_EQ(flat[3].promptTitle, QStringLiteral("S1"));
+    EXPECT_EQ(flat[3].id, flat[3].snippet.id);
+
+    EXPECT_TRUE(LibrarySnapshotStore::flatten(AppData{}).isEmpty());
+}
+
+TEST(LibrarySnapshotStoreTest, StructureOutlinesFoldersAndListsWithCounts)
+{
+    const AppData library = nestedLibrary();
+    const LibraryStructure structure = LibraryStructure::build(library);
+    using L = LibraryStructure::ListNode;
+    using F = LibraryStructure::FolderNode;
+    const LibraryStructure expected{
+        {F{library.folders[0].id,
+           "Work",
+           {L{library.folders[0].prompts[0].id, "W1", 2}},
+           {F{library.folders[0].subfolders[0].id,
+              "Sub",
+              {L{library.folders[0].subfolders[0].prompts[0].id, "S1", 1}},
+              {}}}},
+         F{library.folders[1].id, "Home", {L{library.folders[1].prompts[0].id, "H1", 1}}, {}}},
+        {L{library.loosePrompts[0].id, "Loose", 1}}};
+    EXPECT_EQ(structure, expected);
+    EXPECT_EQ(LibraryStructure::build(AppData{}), LibraryStructure{});
+}
+
+TEST(LibrarySnapshotStoreTest, UpdateAlwaysAnnouncesSnippetsAndStructureOnlyWhenItChanged)
+{
+    int loads = 0;
+    AppData library = nestedLibrary();
+    LibrarySnapshotStore store([&] {
+        ++loads;
+        return library;
+    });
+    QSignalSpy snippetsChanged(&store, &LibrarySnapshotStore::snippetsChanged);
+    QSignalSpy structureChanged(&store, &LibrarySnapshotStore::structureChanged);
+
+    // Read before anything was pushed: the store loads once, silently.
+    EXPECT_EQ(store.snippets().size(), 5);
+    EXPECT_EQ(store.structure().looseLists.size(), 1);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(snippetsChanged.count(), 0);
+
+    struct Step {
+        const char* label;
+        std::function<void(AppData&)> edit;
+        bool structureChanges;
+    };
+    const Step steps[] = {
+        {"same library", [](AppData&) {}, false},
+        {"text edit", [](AppData& l) { l.folders[0].prompts[0].snippets[0].content = "new"; },
+         false},
+        {"reorder within a list",
+         [](AppData& l) { l.folders[0].prompts[0].snippets.swapItemsAt(0, 1); }, false},
+        {"move to another list",
+         [](AppData& l) {
+             l.folders[1].prompts[0].snippets.append(l.folders[0].prompts[0].snippets.takeFirst());
+         },
+         true},
+        {"rename a folder", [](AppData& l) { l.folders[0].subfolders[0].name = "Renamed"; }, true},
+        {"Bin edit", [](AppData& l) { l.trashedPrompts.clear(); }, false},
+    };
+    int expectedStructure = 0;
+    for (const Step& step : steps) {
+        step.edit(library);
+        store.update(library);
+        expectedStructure += step.structureChanges ? 1 : 0;
+        EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library)) << step.label;
+        EXPECT_EQ(store.structure(), LibraryStructure::build(library)) << step.label;
+        EXPECT_EQ(structureChanged.count(), expectedStructure) << step.label;
+    }
+    EXPECT_EQ(snippetsChanged.count(), int(std::size(steps)));
+    EXPECT_EQ(loads, 1);
+}
+
+TEST(LibrarySnapshotStoreTest, PushedLibraryMeansNoLoad)
+{
+    int loads = 0;
+    LibrarySnapshotStore store([&] {
+        ++loads;
+        return AppData{};
+    });
+    store.update(nestedLibrary());
+    EXPECT_EQ(store.snippets().size(), 5);
+    EXPECT_EQ(loads, 0);
+}
+
+TEST(LibrarySnapshotStoreTest, FollowsALibraryStoreCommitByCommit)
+{
+    QTemporaryDir dir;
+    LibraryStore library(nestedLibrary(), dir.filePath(QStringLiteral("data.json")));
+    LibrarySnapshotStore store([] { return AppData{}; });
+    QSignalSpy snippetsChanged(&store, &LibrarySnapshotStore::snippetsChanged);
+
+    store.follow(library);
+    EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library.value()));
+
+    library.edit(
+        [](AppData& l) { l.loosePrompts[0].snippets[0].content = QStringLiteral("edited"); });
+    EXPECT_EQ(store.snippets().first().snippet.content, QStringLiteral("edited"));
+    EXPECT_EQ(snippetsChanged.count(), 2);
+}
