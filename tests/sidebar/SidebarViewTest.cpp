@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMimeData>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -311,4 +310,16 @@ TEST_F(SidebarViewTest, SortMenuWritesTheSharedSetting)
     settle();
     EXPECT_EQ(h.preferences().string("treeFolderPosition"), "foldersOnTop");
     EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Home", "Work", "Inbox", "notes"}));
+}
+
+TEST_F(SidebarViewTest, EscapeReachingTheTreeDiscardsTheRename)
+{
+    sidebar.beginRename(F("Home"));
+    settle();
+    sidebar.setEditingText("House");
+    QTest::keyClick(tree(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(sidebar.isRenaming());
+    EXPECT_EQ(h.library(), viewLibrary());
+    EXPECT_FALSE(tree()->indexWidget(tree()->treeModel()->indexOf(F("Home"))));
 }
