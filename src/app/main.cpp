@@ -1,15 +1,29 @@
-// Program entry point.
+// Program entry point: one running instance per user session; a later start
+// hands the files it was given to that instance and brings its window up.
+#include "app/QuilloryApp.h"
+#include "platform/SingleInstance.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quillory"));
-    window.resize(1100, 720);
-    window.show();
+    QApplication::setApplicationVersion(QStringLiteral(QUILLORY_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quillory"));
+
+    const QStringList files = app.arguments().mid(1);
+    SingleInstance instance;
+    if (!instance.claimOrForward(files))
+        return 0;
+
+    QuilloryApp quillory;
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &quillory,
+                     [&quillory](const QStringList& arguments) {
+                         quillory.showMainWindow();
+                         quillory.handleArguments(arguments);
+                     });
+    quillory.launch(files);
     return app.exec();
 }

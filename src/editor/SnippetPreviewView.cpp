@@ -17,7 +17,6 @@ View::View(QWidget* parent) : QWidget(parent), document_(std::make_unique<QTextD
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void View::setInputs(const Inputs& inputs)

@@ -82,7 +82,8 @@ void StyledText::replace(TextRange range, const StyledText& replacement)
         run.start += delta;
         runs_.push_back(run);
     }
-    coalesce();
+    std::erase_if(runs_, [](const Run& run) { return run.length <= 0; });
+    coalesce(0, runs_.size());
 }
 
 bool StyledText::clip(TextRange& range) const
@@ -95,31 +96,40 @@ bool StyledText::clip(TextRange& range) const
     return true;
 }
 
-void StyledText::splitAt(qsizetype position)
+size_t StyledText::splitAt(qsizetype position)
 {
-    auto it = std::find_if(runs_.begin(), runs_.end(), [&](const Run& run) {
-        return run.start < position && position < run.end();
-    });
-    if (it == runs_.end())
-        return;
-    Run tail{position, it->end() - position, it->style};
-    it->length = position - it->start;
-    runs_.insert(it + 1, tail);
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), position,
+                               [](qsizetype p, const Run& run) { return p < run.start; });
+    if (it == runs_.begin())
+        return 0;
+    Run& holder = *(it - 1);
+    if (holder.start == position)
+        return size_t(it - 1 - runs_.begin());
+    if (position >= holder.end())
+        return size_t(it - runs_.begin());
+    Run tail{position, holder.end() - position, holder.style};
+    holder.length = position - holder.start;
+    // Insert first: it may reallocate, so begin() is read afterwards.
+    const auto inserted = runs_.insert(it, tail);
+    return size_t(inserted - runs_.begin());
 }
 
-void StyledText::coalesce()
+void StyledText::coalesce(size_t from, size_t to)
 {
-    std::vector<Run> merged;
-    merged.reserve(runs_.size());
-    for (const Run& run : runs_) {
-        if (run.length <= 0)
-            continue;
-        if (!merged.empty() && merged.back().style == run.style)
-            merged.back().length += run.length;
-        else
-            merged.push_back(run);
+    to = std::min(to, runs_.size());
+    if (to <= from + 1)
+        return;
+    size_t out = from;
+    for (size_t i = from + 1; i < to; ++i) {
+        if (runs_[i].style == runs_[out].style) {
+            runs_[out].length += runs_[i].length;
+        } else {
+            ++out;
+            if (out != i)
+                runs_[out] = std::move(runs_[i]);
+        }
     }
-    runs_ = std::move(merged);
+    runs_.erase(runs_.begin() + qsizetype(out + 1), runs_.begin() + qsizetype(to));
 }
 
 QTextCharFormat charFormat(const TextStyle& style)

@@ -77,13 +77,11 @@ public:
     {
         if (!clip(range))
             return;
-        splitAt(range.location);
-        splitAt(range.end());
-        for (Run& run : runs_) {
-            if (run.start >= range.location && run.end() <= range.end())
-                change(run.style);
-        }
-        coalesce();
+        const size_t first = splitAt(range.location);
+        const size_t last = splitAt(range.end());
+        for (size_t i = first; i < last; ++i)
+            change(runs_[i].style);
+        coalesce(first == 0 ? 0 : first - 1, last + 1);
     }
     void setForeground(TextRange range, const DisplayColor& color);
     // Replaces `range` with `replacement` in one style; the range is clipped.
@@ -99,8 +97,11 @@ public:
 
 private:
     bool clip(TextRange& range) const;
-    void splitAt(qsizetype position);
-    void coalesce();
+    // Splits the run holding `position`; the index of the run that starts there
+    // (the run count for the end of the text).
+    size_t splitAt(qsizetype position);
+    // Merges equal neighbours among runs [from, to).
+    void coalesce(size_t from, size_t to);
 
     QString text_;
     std::vector<Run> runs_;

@@ -105,33 +105,45 @@ StyledText highlightSegments(const QList<TripleQuoteSegment>& segments, ColorSch
             result.append(segment.content, proseStyle);
             continue;
         }
-        const qsizetype segmentStart = result.length();
-        result.append(segment.content, codeStyle);
-        if (!segment.codeRange || segment.codeRange->length < 1 || !segment.language)
-            continue;
-        const TextRange codeRange = *segment.codeRange;
-        if (codeRange.end() > segment.content.size())
-            continue;
-        const QString language = segment.language->toLower();
-        if (isShellLanguage(language)) {
-            colorShellCommands(result, {segmentStart + codeRange.location, codeRange.length},
-                               scheme);
+        // Each segment is coloured on its own and appended whole, so that long
+        // code never edits the growing result run by run.
+        const QString& content = segment.content;
+        const std::optional<TextRange> codeRange = segment.codeRange;
+        const QString language = segment.language ? segment.language->toLower() : QString();
+        const bool colorable = codeRange && codeRange->length >= 1 &&
+                               codeRange->end() <= content.size() && !language.isEmpty();
+        if (colorable && isShellLanguage(language)) {
+            StyledText piece(content, codeStyle);
+            colorShellCommands(piece, *codeRange, scheme);
+            result.append(piece);
             continue;
         }
-        if (language.isEmpty() || isPlainLanguage(language) || !colorer)
+        if (!colorable || isPlainLanguage(language) || !colorer) {
+            result.append(content, codeStyle);
             continue;
-        const QString code = segment.content.mid(codeRange.location, codeRange.length);
+        }
+        const QString code = content.mid(codeRange->location, codeRange->length);
         const std::optional<HighlightTheme::Result> colored = colorer(code, language, scheme);
-        if (!colored)
+        if (!colored) {
+            result.append(content, codeStyle);
             continue;
+        }
         const qsizetype usable = std::min(code.size(), colored->text.size());
+        StyledText piece(content.left(codeRange->location), codeStyle);
+        qsizetype at = 0;
         for (const HighlightTheme::ColorRun& run : colored->runs) {
             if (run.start >= usable)
-                continue;
+                break;
+            if (run.start > at)
+                piece.append(code.mid(at, run.start - at), codeStyle);
             const qsizetype length = std::min(run.length, usable - run.start);
-            result.setForeground({segmentStart + codeRange.location + run.start, length},
-                                 run.color);
+            TextStyle style = codeStyle;
+            style.foreground = run.color;
+            piece.append(code.mid(run.start, length), style);
+            at = run.start + length;
         }
+        piece.append(content.mid(codeRange->location + at), codeStyle);
+        result.append(piece);
     }
     return result;
 }

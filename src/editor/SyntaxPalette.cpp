@@ -7,14 +7,19 @@ namespace {
 
 using Entry = SyntaxPalette::RemapEntry;
 
-Entry hexEntry(unsigned source, double r, double g, double b, bool isDefault = false)
+Entry entry(DisplayColor source, DisplayColor target, bool isDefault = false)
 {
-    return {DisplayColor::hex(source), DisplayColor::p3(r, g, b), isDefault};
+    return {source, target, isDefault, source.toSrgb()};
+}
+
+Entry hexEntry(unsigned source, double r, double g, double b)
+{
+    return entry(DisplayColor::hex(source), DisplayColor::p3(r, g, b));
 }
 
 Entry srgbEntry(double sr, double sg, double sb, double r, double g, double b)
 {
-    return {DisplayColor::srgb(sr, sg, sb), DisplayColor::p3(r, g, b), false};
+    return entry(DisplayColor::srgb(sr, sg, sb), DisplayColor::p3(r, g, b));
 }
 
 } // namespace
@@ -22,7 +27,7 @@ Entry srgbEntry(double sr, double sg, double sb, double r, double g, double b)
 const std::vector<Entry>& SyntaxPalette::darkRemapTable()
 {
     static const std::vector<Entry> table{
-        {DisplayColor::hex(0xABB2BF), DisplayColor::srgb(1, 1, 1), true},
+        entry(DisplayColor::hex(0xABB2BF), DisplayColor::srgb(1, 1, 1), true),
         hexEntry(0x5C6370, 0.72, 0.75, 0.82),
         hexEntry(0xC678DD, 0.85, 0.45, 1.0),
         hexEntry(0x98C379, 0.4, 0.95, 0.55),
@@ -45,7 +50,7 @@ const std::vector<Entry>& SyntaxPalette::darkRemapTable()
 const std::vector<Entry>& SyntaxPalette::lightRemapTable()
 {
     static const std::vector<Entry> table{
-        {DisplayColor::hex(0x74757A), DisplayColor::srgb(0, 0, 0), true},
+        entry(DisplayColor::hex(0x74757A), DisplayColor::srgb(0, 0, 0), true),
         hexEntry(0xA0A1A7, 0.58, 0.59, 0.66),
         hexEntry(0xA626A4, 0.85, 0.45, 1.0),
         hexEntry(0xE45649, 1.0, 0.4, 0.45),
@@ -112,13 +117,16 @@ std::pair<DisplayColor, DisplayColor> SyntaxPalette::basePair(ColorScheme scheme
 
 const Entry* SyntaxPalette::nearestEntry(const DisplayColor& color, const std::vector<Entry>& table)
 {
+    const auto c = color.toSrgb();
     const Entry* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (const Entry& entry : table) {
-        const double d = color.srgbDistanceSquared(entry.source);
+    for (const Entry& e : table) {
+        double d = 0;
+        for (int i = 0; i < 3; ++i)
+            d += (c[i] - e.sourceSrgb[i]) * (c[i] - e.sourceSrgb[i]);
         if (d < bestDistance) {
             bestDistance = d;
-            best = &entry;
+            best = &e;
         }
     }
     return bestDistance <= 0.1 ? best : nullptr;

@@ -10,6 +10,7 @@
 #include "editor/StyledText.h"
 #include "platform/Appearance.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct SyntaxPalette {
         DisplayColor source;
         DisplayColor target;
         bool isDefaultText = false;
+        // `source` in sRGB, worked out once: the lookup compares in sRGB.
+        std::array<double, 3> sourceSrgb{};
     };
 
     static const std::vector<RemapEntry>& darkRemapTable();

@@ -1,5 +1,8 @@
 #include "library/SafetyBackups.h"
 
+#include "library/AppData.h"
+#include "library/LibraryArchive.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -123,4 +126,20 @@ storeSafetyBackup(const QByteArray& bytes, const QString& folder, const QDateTim
         return SnapshotError::writeFailed(file.errorString());
     pruneSafetyBackups(folder, keep, path);
     return path;
+}
+
+std::variant<QString, SnapshotError> writeSafetyBackup(const AppData& library,
+                                                       const QString& appVersion, int keep,
+                                                       const QString& folder,
+                                                       const QDateTime& moment)
+{
+    // The archive writer has no failure of its own to report.
+    const QByteArray bytes = encodeLibraryArchive(library, appVersion, moment);
+    return storeSafetyBackup(bytes, folder, moment, keep);
+}
+
+std::variant<QString, SnapshotError> writeSafetyBackup(const AppData& library,
+                                                       const QString& appVersion, int keep)
+{
+    return writeSafetyBackup(library, appVersion, keep, backupsDirectory(), Clock::shared().now());
 }

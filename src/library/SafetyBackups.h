@@ -4,6 +4,8 @@
 
 #include "library/SnapshotError.h"
 
+struct AppData;
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -37,3 +39,13 @@ void pruneSafetyBackups(const QString& folder, int keep, const QString& protecte
 std::variant<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes,
                                                        const QString& folder,
                                                        const QDateTime& moment, int keep);
+
+// Writes `library` as an archive (schema version 1, `appVersion`, exported
+// now) into the backups folder and prunes to `keep`; the restore passes 5.
+std::variant<QString, SnapshotError> writeSafetyBackup(const AppData& library,
+                                                       const QString& appVersion, int keep);
+// The same into `folder`, written at `moment`.
+std::variant<QString, SnapshotError> writeSafetyBackup(const AppData& library,
+                                                       const QString& appVersion, int keep,
+                                                       const QString& folder,
+                                                       const QDateTime& moment);

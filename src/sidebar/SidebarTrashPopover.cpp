@@ -12,10 +12,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -43,10 +43,12 @@ QColor rowTextColor(const QWidget* widget)
     return widget->palette().color(QPalette::WindowText);
 }
 
+// The popover's small texts, given in the sizes of a 13-point system font and
+// scaled to the desktop's own default size.
 QFont sizedFont(int pointSize, bool semibold = false)
 {
     QFont font = QApplication::font();
-    font.setPointSize(pointSize);
+    font.setPointSizeF(font.pointSizeF() * pointSize / 13.0);
     if (semibold)
         font.setWeight(QFont::DemiBold);
     return font;
@@ -201,10 +203,12 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
-QPushButton* flatButton(const QString& text, QWidget* parent)
+QToolButton* flatButton(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFont(sizedFont(11));
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -234,7 +238,7 @@ SidebarTrashPopover::SidebarTrashPopover(SidebarController& controller, QWidget*
     headerLayout->addWidget(title);
     headerLayout->addStretch(1);
     emptyButton_ = flatButton(tr("Empty Bin"), header);
-    connect(emptyButton_, &QPushButton::clicked, &controller_, &SidebarController::emptyBin);
+    connect(emptyButton_, &QToolButton::clicked, &controller_, &SidebarController::emptyBin);
     headerLayout->addWidget(emptyButton_);
     layout->addWidget(header);
     layout->addWidget(divider(this));
@@ -256,9 +260,9 @@ SidebarTrashPopover::SidebarTrashPopover(SidebarController& controller, QWidget*
     restoreButton_->setIcon(SidebarIcons::icon(QStringLiteral("arrow.uturn.backward")));
     deleteButton_ = flatButton(QString(), footer_);
     deleteButton_->setIcon(SidebarIcons::icon(QStringLiteral("trash.slash")));
-    connect(restoreButton_, &QPushButton::clicked, &controller_,
+    connect(restoreButton_, &QToolButton::clicked, &controller_,
             &SidebarController::restoreSelectedTrashItems);
-    connect(deleteButton_, &QPushButton::clicked, &controller_,
+    connect(deleteButton_, &QToolButton::clicked, &controller_,
             &SidebarController::deleteSelectedTrashItems);
     footerLayout->addWidget(restoreButton_);
     footerLayout->addStretch(1);
@@ -270,12 +274,21 @@ SidebarTrashPopover::SidebarTrashPopover(SidebarController& controller, QWidget*
     rebuild();
 }
 
-void SidebarTrashPopover::showAt(const QWidget* anchor)
+void SidebarTrashPopover::showAt(QWidget* anchor)
 {
+    anchor_ = anchor;
     rebuild();
-    adjustSize();
-    const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    const QRect screen = anchor->screen() ? anchor->screen()->availableGeometry() : QRect();
+    place();
+    show();
+}
+
+void SidebarTrashPopover::place()
+{
+    if (!anchor_)
+        return;
+    resize(sizeHint().expandedTo(minimumSizeHint()));
+    const QRect button(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+    const QRect screen = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
     QPoint at(button.center().x() - width() / 2, button.bottom() + 4);
     if (screen.isValid()) {
         if (at.y() + height() > screen.bottom())
@@ -285,7 +298,6 @@ void SidebarTrashPopover::showAt(const QWidget* anchor)
         at.setY(std::max(at.y(), screen.top()));
     }
     move(at);
-    show();
 }
 
 void SidebarTrashPopover::hideEvent(QHideEvent* event)
@@ -368,6 +380,8 @@ void SidebarTrashPopover::rebuild()
     const int count = controller_.selectedTopLevelTrashCount();
     restoreButton_->setText(SidebarLabels::restoreItemsText(count));
     deleteButton_->setText(SidebarLabels::deleteItemsText(count));
+    if (isVisible())
+        place();
 }
 
 void SidebarTrashPopover::addRow(QWidget* row, const TrashSelection& entry, bool isChild)

@@ -8,11 +8,12 @@
 #include "sidebar/TrashSelection.h"
 
 #include <QFrame>
+#include <QPointer>
 
 class SidebarController;
 class QLabel;
 class QMenu;
-class QPushButton;
+class QToolButton;
 class QScrollArea;
 class QVBoxLayout;
 struct Folder;
@@ -26,15 +27,15 @@ public:
 
     // Shows the popover next to the Bin button, above it when there is no
     // room below.
-    void showAt(const QWidget* anchor);
+    void showAt(QWidget* anchor);
     void rebuild();
 
     // For tests: the row of an entry, the header and footer buttons, and the
     // context menu a row would show.
     QWidget* rowFor(const TrashSelection& entry) const;
-    QPushButton* emptyButton() const { return emptyButton_; }
-    QPushButton* restoreButton() const { return restoreButton_; }
-    QPushButton* deleteButton() const { return deleteButton_; }
+    QToolButton* emptyButton() const { return emptyButton_; }
+    QToolButton* restoreButton() const { return restoreButton_; }
+    QToolButton* deleteButton() const { return deleteButton_; }
     QStringList rowTexts() const;
     QMenu* contextMenu(const TrashSelection& entry, QWidget* parent);
 
@@ -43,20 +44,23 @@ protected:
 
 private:
     void scheduleRebuild();
+    // Sized to its content and placed next to the anchor.
+    void place();
     void addFolder(const Folder& folder, int depth, bool isChild);
     void addPrompt(const Prompt& prompt, int depth, bool isChild);
     void addSnippet(const TrashedSnippet& entry);
     void addRow(QWidget* row, const TrashSelection& entry, bool isChild);
 
     SidebarController& controller_;
-    QPushButton* emptyButton_;
+    QToolButton* emptyButton_;
     QScrollArea* scroll_;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
     QFrame* footerDivider_;
     QWidget* footer_;
-    QPushButton* restoreButton_;
-    QPushButton* deleteButton_;
+    QToolButton* restoreButton_;
+    QToolButton* deleteButton_;
     QHash<TrashSelection, QWidget*> rows_;
     bool rebuildScheduled_ = false;
+    QPointer<QWidget> anchor_;
 };

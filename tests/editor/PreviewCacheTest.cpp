@@ -2,6 +2,7 @@
 
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
+#include "editor/SharedHighlighter.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetPreviewView.h"
 
@@ -102,6 +103,16 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
     view.resize(300, 100);
     const QString first = QStringLiteral("first {{a}}");
     const QString second = QStringLiteral("second {{b}}");
+    // Keep the highlighter busy so that neither render can finish before both
+    // have been started.
+    const QString longCode =
+        QStringLiteral("```python\n") +
+        QStringLiteral("x = [i * 2 for i in range(10)]  # c\n").repeated(1500) +
+        QStringLiteral("```");
+    QList<QFuture<std::optional<StyledText>>> busy;
+    for (int i = 0; i < 4; ++i)
+        busy.append(
+            SharedHighlighter::shared().highlightedText(longCode, ColorScheme::Dark, 15, 0.85));
     view.setInputs({request(first), 0, false});
     view.setInputs({request(second), 0, false});
     EXPECT_EQ(view.generation(), 2);
@@ -155,5 +166,7 @@ TEST_F(PreviewCacheTest, DocumentViewSharesTheCachesButNotTheDisk)
     SnippetHighlightedDocumentView second;
     second.setInputs({request(content), QString()});
     EXPECT_EQ(second.generation(), 0);
-    EXPECT_FALSE(second.header()->isVisibleTo(&second));
+    EXPECT_FALSE(second.header()->line()->isVisibleTo(&second));
+    EXPECT_EQ(second.textView()->headerHeight(), 0);
+    EXPECT_GT(view.textView()->headerHeight(), 0);
 }

@@ -1,8 +1,15 @@
 #include "library/SafetyBackups.h"
 
+#include "library/AppData.h"
+#include "library/LibraryArchive.h"
+#include "platform/Clock.h"
+#include "support/TestEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -187,4 +194,47 @@ TEST(SafetyBackupsTest, FolderThatCannotBeCreatedFailsWithoutPruning)
 
     const auto blocked = storeSafetyBackup("x", blocker, utc(2025, 3, 7, 14, 25, 30), 5);
     ASSERT_TRUE(std::holds_alternative<SnapshotError>(blocked));
+}
+
+TEST(SafetyBackupsTest, WritesTheLibraryAsAnArchiveThatReadsBack)
+{
+    AppData library;
+    library.schemaVersion = 0;
+    Prompt list;
+    list.id = QUuid::createUuid();
+    list.title = QStringLiteral("Deploy");
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = QStringLiteral("kubectl rollout status deploy/web");
+    list.snippets = {snippet};
+    library.loosePrompts = {list};
+
+    auto clock = std::make_shared<FixedClock>(utc(2025, 3, 7, 14, 25, 30));
+    Clock::setShared(clock);
+    const auto result = writeSafetyBackup(library, QStringLiteral("2.1"), 5);
+    testenv::resetSharedServices();
+    ASSERT_TRUE(std::holds_alternative<QString>(result));
+    const QString path = std::get<QString>(result);
+    EXPECT_EQ(path, backupsDirectory() +
+                        QStringLiteral("/Quillory Safety Backup 2025-03-07 142530.quillory"));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QJsonObject envelope = QJsonDocument::fromJson(bytes).object();
+    EXPECT_EQ(envelope.value(QLatin1String("schemaVersion")).toInt(), 1);
+    EXPECT_EQ(envelope.value(QLatin1String("appVersion")).toString(), QStringLiteral("2.1"));
+    EXPECT_EQ(envelope.value(QLatin1String("exportedAt")).toString(),
+              QStringLiteral("2025-03-07T14:25:30Z"));
+    EXPECT_EQ(envelope.value(QLatin1String("data"))
+                  .toObject()
+                  .value(QLatin1String("schemaVersion"))
+                  .toInt(),
+              1);
+
+    const auto decoded = decodeLibraryArchive(bytes);
+    ASSERT_TRUE(std::holds_alternative<AppData>(decoded));
+    AppData expected = library;
+    expected.schemaVersion = 1;
+    EXPECT_EQ(std::get<AppData>(decoded), expected);
 }

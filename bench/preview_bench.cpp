@@ -1,0 +1,109 @@
+// Colouring and styling of card previews: 1,000 generated cards rendered cold
+// through the shared highlighter, and windows of cards shown from the disk
+// cache after a restart (in-memory caches empty). Run with
+//   build/bench/preview_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// and read the medians. The aim: a window of 50 cards from disk in under 100 ms.
+#include "editor/DisplayCache.h"
+#include "editor/PreviewCache.h"
+#include "editor/PreviewStyling.h"
+#include "editor/SharedHighlighter.h"
+#include "editor/SyntaxPalette.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double kFontSize = 15;
+const SyntaxPalette kPalette{0.8, 0.65, 0.85};
+
+// Cards like a real library: prose with Markdown, tokens, and code in a few languages.
+QStringList generatedCards(int count)
+{
+    static const char* const languages[] = {"python", "bash", "javascript", "go", "sql", "json"};
+    static const char* const bodies[] = {
+        "def handler(event, ctx):\n    items = [x * 2 for x in event['items']]\n    return {'n': "
+        "len(items)}",
+        "cd {{project}} && git pull --rebase\nnpm ci && npm run build -- --port 5173\n# done",
+        "const total = rows.reduce((sum, r) => sum + r.price * r.qty, 0);\nconsole.log(`total: "
+        "${total}`);",
+        "func main() {\n\tfmt.Println(\"hello\", os.Args[1:])\n}",
+        "SELECT id, name FROM users WHERE created_at > '{{date}}' ORDER BY name LIMIT 20;",
+        "{\"name\": \"{{name}}\", \"tags\": [\"a\", \"b\"], \"count\": 3}",
+    };
+    QStringList cards;
+    for (int i = 0; i < count; ++i) {
+        const int k = i % 6;
+        cards << QStringLiteral("## Card %1\nUse **this** to `run` things for {{client [[select]]}}"
+                                " - see [docs](https://example.com/%1).\n- first step\n- [x] "
+                                "checked\n```%2\n%3\n```\n> note %1 | {{date(iso) | upper}}")
+                     .arg(i)
+                     .arg(QString::fromLatin1(languages[k]), QString::fromLatin1(bodies[k]));
+    }
+    return cards;
+}
+
+StyledText render(const StyledText& base, ColorScheme scheme)
+{
+    return SnippetHighlightedPreview::styledPreviewText(
+        SnippetHighlightedPreview::renderBase(base, kPalette, scheme));
+}
+
+void BM_ColdColouringAndStyling(benchmark::State& state)
+{
+    const QStringList cards = generatedCards(int(state.range(0)));
+    SharedHighlighter::shared()
+        .highlightedText(QStringLiteral("warm up"), ColorScheme::Dark, kFontSize, 0.85)
+        .waitForFinished();
+    for (auto _ : state) {
+        for (const QString& card : cards) {
+            const auto base = SharedHighlighter::shared()
+                                  .highlightedText(card, ColorScheme::Dark, kFontSize, 0.85)
+                                  .result();
+            benchmark::DoNotOptimize(render(*base, ColorScheme::Dark));
+        }
+    }
+    state.counters["cards"] = double(cards.size());
+}
+BENCHMARK(BM_ColdColouringAndStyling)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Cards shown after a restart: read from disk, palette, Markdown.
+void BM_FromDiskCache(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    DisplayCache::setDataDirectory(dir.path());
+    const QStringList cards = generatedCards(int(state.range(0)));
+    for (const QString& card : cards) {
+        const auto base = SharedHighlighter::shared()
+                              .highlightedText(card, ColorScheme::Dark, kFontSize, 0.85)
+                              .result();
+        DisplayCache::storePreview(card, ColorScheme::Dark, *base, kFontSize);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        SnippetHighlightedPreview::clearPreviewCaches();
+        state.ResumeTiming();
+        for (const QString& card : cards) {
+            DisplayCache::cachedPreview(card, ColorScheme::Dark, kFontSize);
+            const auto base = SnippetHighlightedPreview::cachedHighlight(
+                SnippetHighlightedPreview::highlightCacheKey(card, ColorScheme::Dark, kFontSize));
+            benchmark::DoNotOptimize(render(*base, ColorScheme::Dark));
+        }
+    }
+    state.counters["cards"] = double(cards.size());
+    DisplayCache::setDataDirectory(QString());
+}
+BENCHMARK(BM_FromDiskCache)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,192 @@
+#include "app/ContentView.h"
+
+#include "app/BackupBanner.h"
+#include "app/MainWindowDialogs.h"
+#include "app/MainWindowState.h"
+#include "library/LibraryIOCoordinator.h"
+#include "library/LibraryIONotifications.h"
+#include "library/LibraryStore.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), store_(store), dialogs_(dialogs),
+      state_(new MainWindowState(store, Preferences::shared(), Clock::shared(), this)),
+      libraryIO_(new LibraryIOCoordinator(this))
+{
+    setWindowTitle(QStringLiteral("Quillory"));
+    setMinimumSize(650, 350);
+    resize(1100, 720);
+
+    columns_ = new QSplitter(Qt::Horizontal, this);
+    columns_->setChildrenCollapsible(false);
+    detailColumn_ = new QWidget(columns_);
+    detailColumn_->setObjectName(QStringLiteral("DetailColumn"));
+    detailColumn_->setLayout(new QVBoxLayout);
+    detailColumn_->layout()->setContentsMargins(0, 0, 0, 0);
+    columns_->addWidget(detailColumn_);
+    setCentralWidget(columns_);
+
+    banner_ = new BackupBanner(detailColumn_);
+    busyOverlay_ = new QWidget(this);
+    busyOverlay_->setObjectName(QStringLiteral("BusyOverlay"));
+    busyOverlay_->setStyleSheet(
+        QStringLiteral("#BusyOverlay { background: palette(window); border-radius: 14px; }"));
+    auto* busyLayout = new QVBoxLayout(busyOverlay_);
+    busyLayout->setContentsMargins(28, 28, 28, 28);
+    auto* spinner = new QProgressBar(busyOverlay_);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(120);
+    busyLayout->addWidget(spinner);
+    busyOverlay_->hide();
+
+    buildMenus();
+
+    connect(libraryIO_, &LibraryIOCoordinator::changed, this,
+            [this] { QTimer::singleShot(0, this, &ContentView::presentLibraryIO); });
+    connect(&LibraryIONotifications::shared(), &LibraryIONotifications::backUpLibrary, this,
+            [this] { libraryIO_->setShowExporter(true); });
+    connect(&LibraryIONotifications::shared(), &LibraryIONotifications::restoreLibrary, this,
+            [this] { libraryIO_->presentRestorePicker(); });
+}
+
+ContentView::~ContentView() = default;
+
+void ContentView::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("Back Up Library…"), &LibraryIONotifications::shared(),
+                    &LibraryIONotifications::backUpLibrary);
+    file->addAction(tr("Restore Library…"), &LibraryIONotifications::shared(),
+                    &LibraryIONotifications::restoreLibrary);
+    file->addSeparator();
+    QAction* close = file->addAction(tr("Close Window"), this, &QWidget::close);
+    close->setShortcut(QKeySequence::Close);
+    QAction* quit = file->addAction(tr("Quit"), qApp, &QApplication::quit);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* undo = edit->addAction(tr("Undo"), this, &ContentView::undo);
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = edit->addAction(tr("Redo"), this, &ContentView::redo);
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // The text field that has focus handles its own shortcut; the menu's
+    // shortcut only fires where no text field claims it.
+    undo->setShortcutContext(Qt::WindowShortcut);
+    redo->setShortcutContext(Qt::WindowShortcut);
+}
+
+namespace {
+// The focused text field's own undo history comes before the window's.
+template <class Action> bool forwardToTextField(Action action)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* edit = qobject_cast<QTextEdit*>(focus); edit && !edit->isReadOnly())
+        return action(edit), true;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus); plain && !plain->isReadOnly())
+        return action(plain), true;
+    if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly())
+        return action(line), true;
+    return false;
+}
+} // namespace
+
+void ContentView::undo()
+{
+    if (!forwardToTextField([](auto* w) { w->undo(); }))
+        state_->undoStack().undo();
+}
+
+void ContentView::redo()
+{
+    if (!forwardToTextField([](auto* w) { w->redo(); }))
+        state_->undoStack().redo();
+}
+
+void ContentView::openFile(const QString& path)
+{
+    if (QFileInfo(path).suffix().toLower() != QLatin1String("quillory"))
+        return;
+    libraryIO_->openFromFinder(path, store_.value());
+}
+
+void ContentView::presentLibraryIO()
+{
+    if (presenting_)
+        return;
+    presenting_ = true;
+    LibraryIOCoordinator& io = *libraryIO_;
+    if (io.showExporter()) {
+        const std::optional<QString> path =
+            dialogs_.saveBackupPath(this, LibraryIOCoordinator::defaultBackupFilename());
+        io.setShowExporter(false);
+        if (path)
+            io.exportLibrary(store_.value(), *path);
+    }
+    if (io.showImporter()) {
+        const LibraryIOCoordinator::ImportResult result = dialogs_.openRestoreFile(this);
+        io.setShowImporter(false);
+        io.handleImportResult(result, store_.value());
+    }
+    if (io.pendingRestore()) {
+        if (dialogs_.confirmRestore(this, io.pendingRestore()->confirmationMessage())) {
+            io.confirmRestore(store_.value(), [this](const AppData& restored) {
+                state_->applyRestoredLibrary(restored);
+            });
+        } else {
+            io.clearPendingRestore();
+        }
+    }
+    if (io.errorAlert()) {
+        const LibraryIOCoordinator::ErrorAlert alert = *io.errorAlert();
+        dialogs_.showError(this, alert.title, alert.message);
+        io.clearErrorAlert();
+    }
+    const QString bannerText = io.banner() ? io.banner()->message : QString();
+    if (bannerText != banner_->text())
+        banner_->present(bannerText);
+    busyOverlay_->setVisible(io.isBusy());
+    placeOverlays();
+    presenting_ = false;
+}
+
+void ContentView::placeOverlays()
+{
+    banner_->adjustSize();
+    banner_->move((detailColumn_->width() - banner_->width()) / 2, 10);
+    busyOverlay_->adjustSize();
+    busyOverlay_->move((width() - busyOverlay_->width()) / 2,
+                       (height() - busyOverlay_->height()) / 2);
+    busyOverlay_->raise();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    placeOverlays();
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    state_->handleAppear();
+}
+
+void ContentView::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+}

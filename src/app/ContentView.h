@@ -1,0 +1,56 @@
+// The main window: the sidebar column and the detail column, the menus, and
+// the backup and restore dialogs. It lends its library to the agent server
+// while it is shown and withdraws it when it closes.
+#pragma once
+
+#include <QMainWindow>
+
+class BackupBanner;
+class LibraryIOCoordinator;
+class LibraryStore;
+class MainWindowDialogs;
+class MainWindowState;
+class QProgressBar;
+class QSplitter;
+class QUndoStack;
+
+class ContentView : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int minSidebarWidth = 180;
+    static constexpr int idealSidebarWidth = 220;
+    static constexpr int maxSidebarWidth = 280;
+
+    ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    MainWindowState& state() { return *state_; }
+    LibraryIOCoordinator& libraryIO() { return *libraryIO_; }
+
+    // A file handed over by the desktop or a second start: only archives
+    // with the extension "quillory" (any capitals) start a restore.
+    void openFile(const QString& path);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildMenus();
+    void undo();
+    void redo();
+    // Carries out what the coordinator asks to show, one dialog at a time.
+    void presentLibraryIO();
+    void placeOverlays();
+
+    LibraryStore& store_;
+    MainWindowDialogs& dialogs_;
+    MainWindowState* state_;
+    LibraryIOCoordinator* libraryIO_;
+    QSplitter* columns_;
+    QWidget* detailColumn_;
+    BackupBanner* banner_;
+    QWidget* busyOverlay_;
+    bool presenting_ = false;
+};

@@ -1,0 +1,58 @@
+#include "app/MainWindowDialogs.h"
+
+#include "library/LibraryArchive.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+std::optional<QString> StandardMainWindowDialogs::saveBackupPath(QWidget* parent,
+                                                                 const QString& proposedName)
+{
+    QFileDialog dialog(parent, QObject::tr("Back Up Library"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("Quillory Library (*.%1)").arg(archiveFileExtension));
+    dialog.setDefaultSuffix(archiveFileExtension);
+    dialog.setDirectory(QDir::homePath());
+    dialog.selectFile(proposedName + QLatin1Char('.') + archiveFileExtension);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+LibraryIOCoordinator::ImportResult StandardMainWindowDialogs::openRestoreFile(QWidget* parent)
+{
+    QFileDialog dialog(parent, QObject::tr("Restore Library"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(LibraryIOCoordinator::importNameFilters());
+    dialog.setDirectory(QDir::homePath());
+    if (dialog.exec() != QDialog::Accepted)
+        return {{}, true, {}};
+    return {dialog.selectedFiles(), false, {}};
+}
+
+bool StandardMainWindowDialogs::confirmRestore(QWidget* parent, const QString& message)
+{
+    const QString title = QStringLiteral("Replace your library?");
+    // The message names a file: shown as plain text, never interpreted.
+    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* replace =
+        box.addButton(QStringLiteral("Replace Library"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+void StandardMainWindowDialogs::showError(QWidget* parent, const QString& title,
+                                          const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    box.exec();
+}

@@ -1,0 +1,32 @@
+// The modal questions the main window asks: the save and open panels of
+// backup and restore, the restore confirmation and error alerts. Behind an
+// interface so that tests answer them without a screen.
+#pragma once
+
+#include "library/LibraryIOCoordinator.h"
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+class MainWindowDialogs {
+public:
+    virtual ~MainWindowDialogs() = default;
+
+    // The chosen path, or nullopt when cancelled.
+    virtual std::optional<QString> saveBackupPath(QWidget* parent, const QString& proposedName) = 0;
+    virtual LibraryIOCoordinator::ImportResult openRestoreFile(QWidget* parent) = 0;
+    // True for "Replace Library".
+    virtual bool confirmRestore(QWidget* parent, const QString& message) = 0;
+    virtual void showError(QWidget* parent, const QString& title, const QString& message) = 0;
+};
+
+class StandardMainWindowDialogs final : public MainWindowDialogs {
+public:
+    std::optional<QString> saveBackupPath(QWidget* parent, const QString& proposedName) override;
+    LibraryIOCoordinator::ImportResult openRestoreFile(QWidget* parent) override;
+    bool confirmRestore(QWidget* parent, const QString& message) override;
+    void showError(QWidget* parent, const QString& title, const QString& message) override;
+};

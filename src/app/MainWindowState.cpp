@@ -1,0 +1,330 @@
+#include "app/MainWindowState.h"
+
+#include "app/LibraryEdits.h"
+#include "library/LibraryStore.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "template/TextUtil.h"
+#include "template/VariableToken.h"
+
+MainWindowState::MainWindowState(LibraryStore& store, Preferences& preferences, Clock& clock,
+                                 QObject* parent)
+    : QObject(parent), store_(store), preferences_(preferences), clock_(clock), deletionUndo_(clock)
+{
+}
+
+void MainWindowState::setSelection(const OptionalSidebarSelection& selection)
+{
+    if (selection == selection_)
+        return;
+    selection_ = selection;
+    emit selectionChanged(selection_);
+    rememberSelection();
+}
+
+void MainWindowState::setExpandedFolders(const QSet<QUuid>& folders)
+{
+    if (folders == expandedFolders_)
+        return;
+    expandedFolders_ = folders;
+    emit expandedFoldersChanged(expandedFolders_);
+}
+
+void MainWindowState::setSearchText(const QString& text)
+{
+    if (text == searchText_)
+        return;
+    searchText_ = text;
+    emit searchTextChanged(searchText_);
+}
+
+std::optional<QUuid> MainWindowState::selectedListID() const
+{
+    if (selection_ && selection_->isPrompt())
+        return selection_->id;
+    if (lastSelection_ && lastSelection_->isPrompt())
+        return lastSelection_->id;
+    return std::nullopt;
+}
+
+const Prompt* MainWindowState::selectedPage() const
+{
+    const std::optional<QUuid> id = selectedListID();
+    return id ? LibraryEdits::findList(store_.value(), *id) : nullptr;
+}
+
+void MainWindowState::setOpenEditorInViewMode(bool viewMode)
+{
+    if (viewMode == openEditorInViewMode_)
+        return;
+    openEditorInViewMode_ = viewMode;
+    emit editingChanged();
+}
+
+void MainWindowState::setSidebarRenaming(bool renaming)
+{
+    isSidebarRenaming_ = renaming;
+}
+
+void MainWindowState::setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing)
+{
+    editingSnippet_ = std::move(snippet);
+    openEditorInViewMode_ = viewMode;
+    isEditingSnippet_ = editing;
+    emit editingChanged();
+}
+
+void MainWindowState::showCreateSnippet()
+{
+    if (canCreateSnippet())
+        setEditing(std::nullopt, false, true);
+}
+
+void MainWindowState::finishEditing()
+{
+    setEditing(std::nullopt, false, false);
+}
+
+QSet<int> MainWindowState::takenAppPorts(const std::optional<QUuid>& snippetID) const
+{
+    return store_.value().takenAppPorts(snippetID);
+}
+
+void MainWindowState::rememberSelection()
+{
+    if (!selection_ || selection_->isFolder())
+        return;
+    lastSelection_ = selection_;
+    preferences_.setValue(lastSelectedListKey,
+                          selection_->id.toString(QUuid::WithoutBraces).toUpper());
+    if (LibraryEdits::findList(store_.value(), selection_->id))
+        setEditing(std::nullopt, false, false);
+}
+
+void MainWindowState::restoreSelection()
+{
+    if (selection_ || lastSelection_)
+        return;
+    const AppData& library = store_.value();
+    std::optional<QUuid> candidate;
+    const QUuid stored(preferences_.string(lastSelectedListKey));
+    if (!stored.isNull() && LibraryEdits::findList(library, stored))
+        candidate = stored;
+    else
+        candidate = firstListInTreeOrder(library.folders, library.loosePrompts,
+                                         TreeOrder::load(preferences_));
+    if (!candidate)
+        return;
+    QSet<QUuid> expanded = expandedFolders_;
+    for (const QUuid& folder : folderPath(library.folders, *candidate))
+        expanded.insert(folder);
+    setExpandedFolders(expanded);
+    setSelection(SidebarSelection::prompt(*candidate));
+}
+
+std::optional<QUuid> MainWindowState::firstListInTreeOrder(const QList<Folder>& folders,
+                                                           const QList<Prompt>& lists,
+                                                           const TreeOrder& order)
+{
+    const QList<Folder> sortedFolders = treeSorted(
+        folders, order, [](const Folder& f) { return f.name; },
+        [](const Folder& f) { return f.createdAt; });
+    const QList<Prompt> sortedLists = treeSorted(
+        lists, order, [](const Prompt& p) { return p.title; },
+        [](const Prompt& p) { return p.createdAt; });
+    auto fromFolders = [&]() -> std::optional<QUuid> {
+        for (const Folder& folder : sortedFolders) {
+            if (auto found = firstListInTreeOrder(folder.subfolders, folder.prompts, order))
+                return found;
+        }
+        return std::nullopt;
+    };
+    if (order.folderPosition == TreeFolderPosition::foldersOnBottom) {
+        if (!sortedLists.isEmpty())
+            return sortedLists.first().id;
+        return fromFolders();
+    }
+    if (auto found = fromFolders())
+        return found;
+    if (!sortedLists.isEmpty())
+        return sortedLists.first().id;
+    return std::nullopt;
+}
+
+QList<QUuid> MainWindowState::folderPath(const QList<Folder>& folders, const QUuid& listID)
+{
+    for (const Folder& folder : folders) {
+        for (const Prompt& list : folder.prompts) {
+            if (list.id == listID)
+                return {folder.id};
+        }
+        QList<QUuid> inner = folderPath(folder.subfolders, listID);
+        if (!inner.isEmpty()) {
+            inner.prepend(folder.id);
+            return inner;
+        }
+    }
+    return {};
+}
+
+void MainWindowState::handleAppear()
+{
+    deletionUndo_.setLibrary(&store_);
+    restoreSelection();
+}
+
+void MainWindowState::applyRestoredLibrary(const AppData& restored)
+{
+    setEditing(std::nullopt, false, false);
+    isSidebarRenaming_ = false;
+    setSearchText(QString());
+    selection_.reset();
+    lastSelection_.reset();
+    emit selectionChanged(selection_);
+    setExpandedFolders({});
+    store_.commit(restored);
+}
+
+std::optional<Snippet> MainWindowState::createSnippet(const QString& content)
+{
+    const std::optional<QUuid> listID = selectedListID();
+    if (!listID)
+        return std::nullopt;
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    const LibraryEdits::ContentAndDescription parts =
+        LibraryEdits::takeOutDescription(content, QString());
+    snippet.content = parts.content;
+    snippet.description = parts.description;
+    if (text::isBlank(snippet.content))
+        return std::nullopt;
+    AppData library = store_.value();
+    if (!LibraryEdits::insertSnippet(library, snippet, *listID, std::nullopt))
+        return std::nullopt;
+    store_.commit(library);
+    emit snippetContentStored(snippet.content);
+    return snippet;
+}
+
+void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& content,
+                                      const QString& description)
+{
+    const LibraryEdits::ContentAndDescription parts =
+        LibraryEdits::takeOutDescription(content, LibraryEdits::normalizedDescription(description));
+    AppData library = store_.value();
+    if (!text::isBlank(parts.content)) {
+        // Looked up wherever the snippet is now: an agent or another window
+        // may have moved it since the editor opened.
+        const bool found = LibraryEdits::changeSnippet(library, snippetID, [&](Snippet& s) {
+            s.content = parts.content;
+            s.description = parts.description;
+        });
+        if (!found)
+            return;
+        store_.commit(library);
+        emit snippetContentStored(parts.content);
+        return;
+    }
+    // Emptied by the user: deleted for good, with no Bin entry and no undo.
+    if (const std::optional<QUuid> listID = LibraryEdits::listHoldingSnippet(library, snippetID)) {
+        LibraryEdits::takeSnippet(library, snippetID, *listID);
+        store_.commit(library);
+    }
+    if (editingSnippet_ && editingSnippet_->id == snippetID)
+        setEditing(std::nullopt, false, false);
+}
+
+void MainWindowState::editSnippet(const Snippet& snippet, bool openInViewMode)
+{
+    std::optional<Snippet> stored = LibraryEdits::findSnippetByID(store_.value(), snippet.id);
+    setEditing(stored ? *stored : snippet, openInViewMode, true);
+}
+
+void MainWindowState::deleteSnippet(const QUuid& snippetID)
+{
+    const Prompt* list = selectedPage();
+    if (!list)
+        return;
+    const bool inList = std::any_of(list->snippets.begin(), list->snippets.end(),
+                                    [&](const Snippet& s) { return s.id == snippetID; });
+    if (!inList)
+        return;
+    deletionUndo_.setLibrary(&store_);
+    undoStack_.push(new MoveToBinCommand(deletionUndo_, snippetID, list->id));
+}
+
+void MainWindowState::moveSnippet(const QUuid& snippetID, const QUuid& fromListID,
+                                  const QUuid& toListID, const std::optional<QUuid>& before)
+{
+    if (fromListID == toListID && before == snippetID)
+        return;
+    AppData library = store_.value();
+    const std::optional<Snippet> taken = LibraryEdits::takeSnippet(library, snippetID, fromListID);
+    if (!taken)
+        return;
+    if (!LibraryEdits::insertSnippet(library, *taken, toListID, before)) {
+        LibraryEdits::insertSnippet(library, *taken, fromListID, std::nullopt);
+        store_.commit(library);
+        return;
+    }
+    store_.commit(library);
+    if (toListID != fromListID) {
+        setSelection(SidebarSelection::prompt(toListID));
+        lastSelection_ = SidebarSelection::prompt(toListID);
+    }
+}
+
+void MainWindowState::setLaunchTarget(const QUuid& snippetID,
+                                      const std::optional<LaunchTarget>& target)
+{
+    store_.edit([&](AppData& library) {
+        LibraryEdits::changeSnippet(library, snippetID,
+                                    [&](Snippet& s) { s.launchTarget = target; });
+    });
+    if (editingSnippet_ && editingSnippet_->id == snippetID) {
+        editingSnippet_->launchTarget = target;
+        emit editingChanged();
+    }
+}
+
+void MainWindowState::setAppRun(const QUuid& snippetID, const std::optional<AppRun>& appRun)
+{
+    store_.edit([&](AppData& library) {
+        LibraryEdits::changeSnippet(library, snippetID, [&](Snippet& s) { s.appRun = appRun; });
+    });
+    if (editingSnippet_ && editingSnippet_->id == snippetID) {
+        editingSnippet_->appRun = appRun;
+        emit editingChanged();
+    }
+}
+
+void MainWindowState::markReviewed(const QUuid& snippetID)
+{
+    store_.edit([&](AppData& library) {
+        LibraryEdits::changeSnippet(library, snippetID, [](Snippet& s) { s.needsReview = false; });
+    });
+    if (editingSnippet_ && editingSnippet_->id == snippetID) {
+        editingSnippet_->needsReview = false;
+        emit editingChanged();
+    }
+}
+
+void MainWindowState::registerCustomVariable(const QString& tokenBody)
+{
+    const Prompt* list = selectedPage();
+    if (!list)
+        return;
+    std::optional<QUuid> target;
+    if (editingSnippet_)
+        target = editingSnippet_->id;
+    else if (isEditingSnippet_ && !list->snippets.isEmpty())
+        target = list->snippets.last().id;
+    if (!target)
+        return;
+    const VariableToken token = VariableToken::parse(tokenBody);
+    const VariableInputType type = token.inputType.value_or(VariableInputType::text);
+    store_.edit([&](AppData& library) {
+        LibraryEdits::changeSnippet(library, *target,
+                                    [&](Snippet& s) { s.setInputType(type, token.name); });
+    });
+}

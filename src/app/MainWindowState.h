@@ -1,0 +1,116 @@
+// The main window's state without its widgets: the list selection and its
+// memory across launches, the editing state of the detail pane, and the
+// library edits the pane asks for. Every edit commits the library once.
+#pragma once
+
+#include "app/SnippetDeletionUndoController.h"
+#include "library/AppData.h"
+#include "sidebar/SidebarSelection.h"
+#include "sidebar/TreeOrder.h"
+
+#include <QObject>
+#include <QSet>
+#include <QUndoStack>
+#include <QUuid>
+
+#include <optional>
+
+class Clock;
+class LibraryStore;
+class Preferences;
+
+class MainWindowState : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString lastSelectedListKey = QStringLiteral("quillory.lastSelectedListID");
+
+    MainWindowState(LibraryStore& store, Preferences& preferences, Clock& clock,
+                    QObject* parent = nullptr);
+
+    LibraryStore& library() const { return store_; }
+    QUndoStack& undoStack() { return undoStack_; }
+
+    // Selection
+    OptionalSidebarSelection selection() const { return selection_; }
+    OptionalSidebarSelection lastSelection() const { return lastSelection_; }
+    // Runs rememberSelection when the value changes.
+    void setSelection(const OptionalSidebarSelection& selection);
+    QSet<QUuid> expandedFolders() const { return expandedFolders_; }
+    void setExpandedFolders(const QSet<QUuid>& folders);
+    QString searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+
+    // The list the detail pane works on: the selected list, else the last
+    // selected one.
+    std::optional<QUuid> selectedListID() const;
+    // The selected list as it is in the library now, or null.
+    const Prompt* selectedPage() const;
+    // Only when the selected list exists: a snippet made for a list that is
+    // gone would be lost.
+    bool canCreateSnippet() const { return selectedPage() != nullptr; }
+
+    // Editing state of the detail pane
+    bool isEditingSnippet() const { return isEditingSnippet_; }
+    const std::optional<Snippet>& editingSnippet() const { return editingSnippet_; }
+    bool openEditorInViewMode() const { return openEditorInViewMode_; }
+    void setOpenEditorInViewMode(bool viewMode);
+    bool isSidebarRenaming() const { return isSidebarRenaming_; }
+    void setSidebarRenaming(bool renaming);
+
+    void showCreateSnippet();
+    void finishEditing();
+    QSet<int> takenAppPorts(const std::optional<QUuid>& snippetID) const;
+
+    // Window life
+    void restoreSelection();
+    // Hands the library to the undo steps and makes the first selection.
+    void handleAppear();
+    void applyRestoredLibrary(const AppData& restored);
+
+    // The first list the sidebar shows, in the user's tree order.
+    static std::optional<QUuid> firstListInTreeOrder(const QList<Folder>& folders,
+                                                     const QList<Prompt>& lists,
+                                                     const TreeOrder& order);
+    // The folders that hold the list, outermost first; empty for a loose list.
+    static QList<QUuid> folderPath(const QList<Folder>& folders, const QUuid& listID);
+
+    // Library edits of the detail pane
+    std::optional<Snippet> createSnippet(const QString& content);
+    void autoSaveSnippet(const QUuid& snippetID, const QString& content,
+                         const QString& description);
+    void editSnippet(const Snippet& snippet, bool openInViewMode);
+    void deleteSnippet(const QUuid& snippetID);
+    void moveSnippet(const QUuid& snippetID, const QUuid& fromListID, const QUuid& toListID,
+                     const std::optional<QUuid>& before);
+    void setLaunchTarget(const QUuid& snippetID, const std::optional<LaunchTarget>& target);
+    void setAppRun(const QUuid& snippetID, const std::optional<AppRun>& appRun);
+    void markReviewed(const QUuid& snippetID);
+    void registerCustomVariable(const QString& tokenBody);
+
+signals:
+    void selectionChanged(const OptionalSidebarSelection& selection);
+    void expandedFoldersChanged(const QSet<QUuid>& folders);
+    void searchTextChanged(const QString& text);
+    void editingChanged();
+    // A snippet's text was stored and its preview should be rendered again.
+    void snippetContentStored(const QString& content);
+
+private:
+    void rememberSelection();
+    void setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing);
+
+    LibraryStore& store_;
+    Preferences& preferences_;
+    Clock& clock_;
+    QUndoStack undoStack_;
+    SnippetDeletionUndoController deletionUndo_;
+
+    OptionalSidebarSelection selection_;
+    OptionalSidebarSelection lastSelection_;
+    QSet<QUuid> expandedFolders_;
+    QString searchText_;
+    bool isEditingSnippet_ = false;
+    std::optional<Snippet> editingSnippet_;
+    bool openEditorInViewMode_ = false;
+    bool isSidebarRenaming_ = false;
+};

@@ -1,0 +1,50 @@
+#include "app/QuilloryApp.h"
+
+#include "app/ContentView.h"
+#include "app/MainWindowDialogs.h"
+#include "editor/SyntaxPaletteStore.h"
+#include "library/LibraryStore.h"
+
+#include <QApplication>
+
+QuilloryApp::QuilloryApp(QObject* parent)
+    : QObject(parent), dialogs_(std::make_unique<StandardMainWindowDialogs>())
+{
+    // Reads the colour settings once, before any coloured view exists.
+    SyntaxPaletteStore::shared();
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [this] { delegate_.applicationWillTerminate(); });
+}
+
+QuilloryApp::~QuilloryApp()
+{
+    delete window_;
+}
+
+void QuilloryApp::launch(const QStringList& arguments)
+{
+    delegate_.applicationWillFinishLaunching();
+    library_ = std::make_unique<LibraryStore>();
+    QApplication::setQuitOnLastWindowClosed(false);
+    showMainWindow();
+    delegate_.applicationDidFinishLaunching();
+    handleArguments(arguments);
+}
+
+ContentView& QuilloryApp::showMainWindow()
+{
+    if (!window_) {
+        window_ = new ContentView(*library_, *dialogs_);
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    return *window_;
+}
+
+void QuilloryApp::handleArguments(const QStringList& arguments)
+{
+    for (const QString& argument : arguments)
+        showMainWindow().openFile(argument);
+}

@@ -1,0 +1,28 @@
+#include "app/QuilloryAppDelegate.h"
+
+#include "agent/MCPServerController.h"
+#include "app/TabletDragFilter.h"
+#include "library/LegacyMigration.h"
+
+#include <QApplication>
+
+void QuilloryAppDelegate::applicationWillFinishLaunching()
+{
+    migrateFromLegacyNamesIfNeeded();
+}
+
+void QuilloryAppDelegate::applicationDidFinishLaunching()
+{
+    if (!tabletDragMonitor_) {
+        tabletDragMonitor_ = new TabletDragEventFilter(this);
+        qApp->installEventFilter(tabletDragMonitor_);
+    }
+    MCPServerController& server = MCPServerController::shared();
+    if (server.isEnabled())
+        server.start();
+}
+
+void QuilloryAppDelegate::applicationWillTerminate()
+{
+    MCPServerController::shared().stop();
+}

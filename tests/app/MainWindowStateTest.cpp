@@ -1,0 +1,396 @@
+// The main window's selection rules and the library edits of the detail pane,
+// driven on a small library held by a real LibraryStore in a temporary folder.
+#include "app/MainWindowState.h"
+#include "app/LibraryEdits.h"
+#include "library/LibraryStore.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Snippet snippet(const QString& content)
+{
+    Snippet s;
+    s.id = QUuid::createUuid();
+    s.content = content;
+    return s;
+}
+
+Prompt list(const QString& title, QList<Snippet> snippets = {})
+{
+    Prompt p;
+    p.id = QUuid::createUuid();
+    p.title = title;
+    p.snippets = std::move(snippets);
+    return p;
+}
+
+Folder folder(const QString& name, QList<Prompt> prompts, QList<Folder> subfolders = {})
+{
+    Folder f;
+    f.id = QUuid::createUuid();
+    f.name = name;
+    f.prompts = std::move(prompts);
+    f.subfolders = std::move(subfolders);
+    return f;
+}
+
+QStringList contents(const Prompt& p)
+{
+    QStringList out;
+    for (const Snippet& s : p.snippets)
+        out << s.content;
+    return out;
+}
+
+class MainWindowStateTest : public ::testing::Test {
+protected:
+    void start(AppData library)
+    {
+        store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
+        state = std::make_unique<MainWindowState>(*store, prefs, clock);
+    }
+    const AppData& value() const { return store->value(); }
+    const Prompt& listNamed(const QString& title) const
+    {
+        static const Prompt none;
+        for (const Prompt& p : value().loosePrompts)
+            if (p.title == title)
+                return p;
+        std::function<const Prompt*(const QList<Folder>&)> walk =
+            [&](const QList<Folder>& folders) -> const Prompt* {
+            for (const Folder& f : folders) {
+                for (const Prompt& p : f.prompts)
+                    if (p.title == title)
+                        return &p;
+                if (const Prompt* p = walk(f.subfolders))
+                    return p;
+            }
+            return nullptr;
+        };
+        const Prompt* p = walk(value().folders);
+        return p ? *p : none;
+    }
+
+    QTemporaryDir dir;
+    MemoryPreferences prefs;
+    FixedClock clock{QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC)};
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<MainWindowState> state;
+};
+
+} // namespace
+
+TEST_F(MainWindowStateTest, FirstLaunchSelectsANestedListAndExpandsItsFolders)
+{
+    AppData library;
+    Prompt inner = list(QStringLiteral("Inner"));
+    Folder child = folder(QStringLiteral("Child"), {inner});
+    Folder parent = folder(QStringLiteral("Parent"), {}, {child});
+    library.folders = {parent};
+    start(library);
+    state->handleAppear();
+    ASSERT_TRUE(state->selection().has_value());
+    EXPECT_EQ(state->selection()->id, inner.id);
+    EXPECT_EQ(state->expandedFolders(), (QSet<QUuid>{parent.id, child.id}));
+    EXPECT_EQ(QUuid(prefs.string(MainWindowState::lastSelectedListKey)), inner.id);
+}
+
+TEST_F(MainWindowStateTest, FirstListFollowsTheTreeOrderSettings)
+{
+    Prompt zeta = list(QStringLiteral("zeta"));
+    Prompt alpha = list(QStringLiteral("Alpha"));
+    Prompt alphaTwin = list(QStringLiteral("alpha"));
+    Prompt inFolder = list(QStringLiteral("Aardvark"));
+    Folder f = folder(QStringLiteral("A folder"), {inFolder});
+    struct Case {
+        TreeOrder order;
+        QUuid expected;
+    };
+    const Case cases[] = {
+        {{TreeSortBy::name, TreeSortOrder::ascending, TreeFolderPosition::foldersOnBottom},
+         alpha.id},
+        {{TreeSortBy::name, TreeSortOrder::descending, TreeFolderPosition::foldersOnBottom},
+         zeta.id},
+        {{TreeSortBy::name, TreeSortOrder::ascending, TreeFolderPosition::foldersOnTop},
+         inFolder.id},
+    };
+    for (const Case& c : cases) {
+        // Equal names apart from case keep their stored order.
+        EXPECT_EQ(MainWindowState::firstListInTreeOrder({f}, {zeta, alpha, alphaTwin}, c.order),
+                  c.expected);
+    }
+    EXPECT_FALSE(MainWindowState::firstListInTreeOrder({}, {}, {}).has_value());
+}
+
+TEST_F(MainWindowStateTest, StoredSelectionWinsWhenTheListStillExists)
+{
+    AppData library;
+    Prompt a = list(QStringLiteral("A"));
+    Prompt b = list(QStringLiteral("B"));
+    library.loosePrompts = {a, b};
+    prefs.setValue(MainWindowState::lastSelectedListKey, b.id.toString(QUuid::WithoutBraces));
+    start(library);
+    state->handleAppear();
+    EXPECT_EQ(state->selection()->id, b.id);
+
+    prefs.setValue(MainWindowState::lastSelectedListKey, QStringLiteral("not a uuid"));
+    start(library);
+    state->handleAppear();
+    EXPECT_EQ(state->selection()->id, a.id);
+}
+
+TEST_F(MainWindowStateTest, FolderSelectionKeepsTheLastListAndListSelectionClosesTheEditor)
+{
+    AppData library;
+    Prompt a = list(QStringLiteral("A"), {snippet(QStringLiteral("x"))});
+    Prompt b = list(QStringLiteral("B"));
+    Folder f = folder(QStringLiteral("F"), {b});
+    library.loosePrompts = {a};
+    library.folders = {f};
+    start(library);
+    state->handleAppear();
+    state->editSnippet(a.snippets[0], false);
+    ASSERT_TRUE(state->isEditingSnippet());
+    state->setSelection(SidebarSelection::folder(f.id));
+    EXPECT_EQ(state->selectedListID(), a.id);
+    EXPECT_TRUE(state->isEditingSnippet());
+    state->setSelection(SidebarSelection::prompt(b.id));
+    EXPECT_FALSE(state->isEditingSnippet());
+    EXPECT_EQ(state->selectedListID(), b.id);
+}
+
+TEST_F(MainWindowStateTest, CreateStoresTheContentAndTakesTheDescriptionOut)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("L"), {snippet(QStringLiteral("first"))})};
+    start(library);
+    state->handleAppear();
+
+    EXPECT_FALSE(state->createSnippet(QStringLiteral(" \t\n ")).has_value());
+    EXPECT_EQ(listNamed(QStringLiteral("L")).snippets.size(), 1);
+
+    const auto created = state->createSnippet(QStringLiteral("  word  "));
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(contents(listNamed(QStringLiteral("L"))).last(), QStringLiteral("  word  "));
+
+    const auto described = state->createSnippet(
+        QStringLiteral(":::description\nFirst line\n\nsecond  line\n:::\nBody"));
+    ASSERT_TRUE(described.has_value());
+    EXPECT_EQ(described->description, QStringLiteral("First line second  line"));
+    EXPECT_EQ(described->content, QStringLiteral("Body"));
+
+    const auto blankBlock = state->createSnippet(QStringLiteral(":::description\n \n:::\nBody"));
+    ASSERT_TRUE(blankBlock.has_value());
+    EXPECT_EQ(blankBlock->description, QString());
+    EXPECT_EQ(blankBlock->content, QStringLiteral("Body"));
+}
+
+TEST_F(MainWindowStateTest, NothingIsCreatedForASelectedListThatIsGone)
+{
+    AppData library;
+    Prompt a = list(QStringLiteral("A"));
+    library.loosePrompts = {a};
+    start(library);
+    state->handleAppear();
+    store->edit([](AppData& l) { l.loosePrompts.clear(); });
+    EXPECT_FALSE(state->canCreateSnippet());
+    state->showCreateSnippet();
+    EXPECT_FALSE(state->isEditingSnippet());
+    EXPECT_FALSE(state->createSnippet(QStringLiteral("text")).has_value());
+}
+
+TEST_F(MainWindowStateTest, AutoSaveFollowsTheSnippetAndDeletesItWhenEmptied)
+{
+    AppData library;
+    Snippet s = snippet(QStringLiteral("old"));
+    Prompt a = list(QStringLiteral("A"), {s});
+    Prompt b = list(QStringLiteral("B"));
+    library.loosePrompts = {a, b};
+    start(library);
+    state->handleAppear();
+    state->editSnippet(s, false);
+
+    // Moved to another list behind the editor's back: the save still lands.
+    store->edit([&](AppData& l) {
+        LibraryEdits::insertSnippet(l, *LibraryEdits::takeSnippet(l, s.id, a.id), b.id, {});
+    });
+    state->autoSaveSnippet(s.id, QStringLiteral("new"), QStringLiteral("one\n\ntwo  \n"));
+    ASSERT_EQ(listNamed(QStringLiteral("B")).snippets.size(), 1);
+    EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("new"));
+    EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].description, QStringLiteral("one two"));
+
+    state->autoSaveSnippet(s.id, QStringLiteral("  \n"), QString());
+    EXPECT_TRUE(listNamed(QStringLiteral("B")).snippets.isEmpty());
+    EXPECT_TRUE(value().trashedSnippets.isEmpty());
+    EXPECT_FALSE(state->isEditingSnippet());
+    EXPECT_EQ(state->undoStack().count(), 0);
+}
+
+TEST_F(MainWindowStateTest, MoveToBinUndoAndRedoKeepThePosition)
+{
+    AppData library;
+    Prompt l =
+        list(QStringLiteral("L"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2")),
+                                   snippet(QStringLiteral("3"))});
+    library.loosePrompts = {l};
+    start(library);
+    state->handleAppear();
+
+    state->deleteSnippet(l.snippets[1].id);
+    EXPECT_EQ(contents(listNamed(QStringLiteral("L"))), (QStringList{"1", "3"}));
+    ASSERT_EQ(value().trashedSnippets.size(), 1);
+    EXPECT_EQ(value().trashedSnippets[0].originPromptTitle, QStringLiteral("L"));
+    EXPECT_EQ(value().trashedSnippets[0].originIndex, 1);
+    EXPECT_EQ(value().trashedSnippets[0].deletedAt, clock.now());
+    EXPECT_EQ(state->undoStack().undoText(), QStringLiteral("Move to Bin"));
+
+    for (int round = 0; round < 2; ++round) {
+        state->undoStack().undo();
+        EXPECT_EQ(contents(listNamed(QStringLiteral("L"))), (QStringList{"1", "2", "3"}));
+        EXPECT_TRUE(value().trashedSnippets.isEmpty());
+        state->undoStack().redo();
+        EXPECT_EQ(contents(listNamed(QStringLiteral("L"))), (QStringList{"1", "3"}));
+        EXPECT_EQ(value().trashedSnippets.size(), 1);
+    }
+}
+
+TEST_F(MainWindowStateTest, UndoAppendsWhenTheFollowerIsGoneAndNeverDuplicates)
+{
+    AppData library;
+    Prompt l =
+        list(QStringLiteral("L"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2"))});
+    library.loosePrompts = {l};
+    start(library);
+    state->handleAppear();
+
+    state->deleteSnippet(l.snippets[0].id);
+    store->edit([&](AppData& d) {
+        d.loosePrompts[0].snippets.clear();
+        d.loosePrompts[0].snippets.append(snippet(QStringLiteral("later")));
+    });
+    state->undoStack().undo();
+    EXPECT_EQ(contents(listNamed(QStringLiteral("L"))), (QStringList{"later", "1"}));
+
+    // Put back by other means before the next undo: no second copy.
+    state->undoStack().redo();
+    store->edit([&](AppData& d) {
+        d.loosePrompts[0].snippets.append(d.trashedSnippets[0].snippet);
+        d.trashedSnippets.clear();
+    });
+    const AppData before = value();
+    state->undoStack().undo();
+    EXPECT_EQ(value(), before);
+}
+
+TEST_F(MainWindowStateTest, UndoLeavesTheSnippetInTheBinWhenItsListIsGone)
+{
+    AppData library;
+    Prompt l = list(QStringLiteral("L"), {snippet(QStringLiteral("1"))});
+    library.loosePrompts = {l, list(QStringLiteral("M"))};
+    start(library);
+    state->handleAppear();
+    state->deleteSnippet(l.snippets[0].id);
+    store->edit([](AppData& d) { d.loosePrompts.removeFirst(); });
+    const AppData before = value();
+    state->undoStack().undo();
+    EXPECT_EQ(value(), before);
+}
+
+TEST_F(MainWindowStateTest, MovesBetweenAndWithinLists)
+{
+    AppData library;
+    Prompt a =
+        list(QStringLiteral("A"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2")),
+                                   snippet(QStringLiteral("3"))});
+    Prompt b = list(QStringLiteral("B"), {snippet(QStringLiteral("b"))});
+    library.loosePrompts = {a, b};
+    start(library);
+    state->handleAppear();
+    const QUuid one = a.snippets[0].id, two = a.snippets[1].id, three = a.snippets[2].id;
+
+    state->moveSnippet(one, a.id, a.id, one);
+    state->moveSnippet(one, a.id, a.id, two);
+    EXPECT_EQ(contents(listNamed(QStringLiteral("A"))), (QStringList{"1", "2", "3"}));
+    state->moveSnippet(three, a.id, a.id, one);
+    EXPECT_EQ(contents(listNamed(QStringLiteral("A"))), (QStringList{"3", "1", "2"}));
+
+    state->moveSnippet(two, a.id, QUuid::createUuid(), std::nullopt);
+    EXPECT_EQ(contents(listNamed(QStringLiteral("A"))), (QStringList{"3", "1", "2"}));
+    EXPECT_EQ(state->selectedListID(), a.id);
+
+    state->moveSnippet(one, a.id, b.id, std::nullopt);
+    EXPECT_EQ(contents(listNamed(QStringLiteral("B"))), (QStringList{"b", "1"}));
+    EXPECT_EQ(state->selection(), SidebarSelection::prompt(b.id));
+    EXPECT_EQ(state->lastSelection(), SidebarSelection::prompt(b.id));
+}
+
+TEST_F(MainWindowStateTest, EditsOfTheOpenSnippetReachTheEditorCopy)
+{
+    AppData library;
+    Snippet s = snippet(QStringLiteral("{{tone}}"));
+    s.needsReview = true;
+    Prompt a = list(QStringLiteral("A"), {s});
+    library.loosePrompts = {a};
+    start(library);
+    state->handleAppear();
+    state->editSnippet(s, true);
+    EXPECT_TRUE(state->openEditorInViewMode());
+
+    state->setLaunchTarget(s.id, LaunchTarget(LaunchTarget::terminal));
+    state->setAppRun(s.id, AppRun{QStringLiteral("~/app"), 5173, std::nullopt});
+    state->markReviewed(s.id);
+    state->registerCustomVariable(QStringLiteral("tone[[radio]]"));
+    state->registerCustomVariable(QStringLiteral("name"));
+
+    const Snippet stored = listNamed(QStringLiteral("A")).snippets[0];
+    EXPECT_EQ(stored.launchTarget, LaunchTarget(LaunchTarget::terminal));
+    EXPECT_EQ(stored.appRun->port, 5173);
+    EXPECT_FALSE(stored.needsReview);
+    ASSERT_EQ(stored.customVariables.size(), 2);
+    EXPECT_EQ(stored.customVariables[0].key, QStringLiteral("tone"));
+    EXPECT_EQ(stored.customVariables[0].inputType, VariableInputType::radio);
+    EXPECT_EQ(stored.customVariables[1].inputType, VariableInputType::text);
+    EXPECT_EQ(state->editingSnippet()->launchTarget, stored.launchTarget);
+    EXPECT_EQ(state->editingSnippet()->appRun, stored.appRun);
+    EXPECT_FALSE(state->editingSnippet()->needsReview);
+}
+
+TEST_F(MainWindowStateTest, NewSnippetInAFolderListGetsTheRegisteredVariable)
+{
+    AppData library;
+    Prompt inner = list(QStringLiteral("Inner"), {snippet(QStringLiteral("other"))});
+    library.folders = {folder(QStringLiteral("F"), {inner})};
+    start(library);
+    state->handleAppear();
+    state->showCreateSnippet();
+    ASSERT_TRUE(state->createSnippet(QStringLiteral("Hi {{who}}")).has_value());
+    state->registerCustomVariable(QStringLiteral("who"));
+    const Prompt& stored = listNamed(QStringLiteral("Inner"));
+    EXPECT_TRUE(stored.snippets[0].customVariables.isEmpty());
+    ASSERT_EQ(stored.snippets[1].customVariables.size(), 1);
+    EXPECT_EQ(stored.snippets[1].customVariables[0].key, QStringLiteral("who"));
+}
+
+TEST_F(MainWindowStateTest, RestoredLibraryClearsSelectionSearchAndExpansion)
+{
+    AppData library;
+    Prompt inner = list(QStringLiteral("Inner"));
+    library.folders = {folder(QStringLiteral("F"), {inner})};
+    start(library);
+    state->handleAppear();
+    state->setSearchText(QStringLiteral("query"));
+    AppData restored;
+    restored.loosePrompts = {list(QStringLiteral("Restored"))};
+    state->applyRestoredLibrary(restored);
+    EXPECT_FALSE(state->selection().has_value());
+    EXPECT_FALSE(state->lastSelection().has_value());
+    EXPECT_TRUE(state->searchText().isEmpty());
+    EXPECT_TRUE(state->expandedFolders().isEmpty());
+    EXPECT_EQ(value(), restored);
+}
