@@ -329,8 +329,14 @@ QFuture<std::optional<LaunchError>> launch(const QString& text, LaunchTarget tar
 
 void runInTerminal(const QString& commandLine, Completion completion)
 {
-    afterQueue([commandLine, completion] {
-        const auto error = services().terminal->runCommandLine(commandLine);
+    runInTerminal(commandLine, {}, std::move(completion));
+}
+
+void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
+                   Completion completion)
+{
+    afterQueue([commandLine, environment, completion] {
+        const auto error = services().terminal->runCommandLine(commandLine, environment);
         completion(error ? std::optional(LaunchError::makeFailed(LaunchTarget::terminal, *error))
                          : std::nullopt);
     });

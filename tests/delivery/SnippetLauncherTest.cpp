@@ -314,3 +314,13 @@ TEST_F(LauncherTest, LaunchesRunOneAfterAnother)
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
+
+TEST_F(LauncherTest, RunInTerminalHandsTheValuesToTheWindow)
+{
+    bool done = false;
+    runInTerminal(s("echo \"$__1\""), {{s("__1"), s("it's")}},
+                  [&](std::optional<LaunchError>) { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_EQ(terminal.environments.size(), 1);
+    EXPECT_EQ(terminal.environments[0].value(s("__1")), s("it's"));
+}
