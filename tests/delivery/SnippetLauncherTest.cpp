@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "support/FakePlatform.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -203,6 +204,26 @@ TEST_F(LauncherTest, NoPasteUnlessTheTargetIsInFront)
         EXPECT_EQ(input.shortcuts.size(), c.shortcutSent ? 1u : 0u);
         EXPECT_EQ(clipboard.text(), s("x"));
     }
+}
+
+TEST_F(LauncherTest, WithoutSyntheticInputAStartedAppIsNotWaitedFor)
+{
+    desktop.installed.insert(s("cursor.desktop"), s("/apps/cursor.desktop"));
+    input.available = false;
+    Services services;
+    services.terminal = &terminal;
+    services.desktop = &desktop;
+    services.input = &input;
+    services.clipboard = &clipboard;
+    services.alerts = &alerts;
+    services.timing.appWindowWait = 60000;
+    setServices(services);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::cursor),
+              LaunchError::makePasteFailed(LaunchTarget::cursor));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(desktop.launched, QStringList{s("/apps/cursor.desktop")});
 }
 
 TEST_F(LauncherTest, ChatAppThatCannotStartFails)
