@@ -1,4 +1,5 @@
-// Colouring and styling of card previews: 1,000 generated cards rendered cold
+// Colouring and styling of card previews: the starter library (argument 0)
+// and 1,000 generated cards rendered cold
 // through the shared highlighter, and windows of cards shown from the disk
 // cache after a restart (in-memory caches empty). Run with
 //   build/bench/preview_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -8,6 +9,8 @@
 #include "editor/PreviewStyling.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPalette.h"
+#include "library/AppData.h"
+#include "template/StaticBlock.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -45,6 +48,25 @@ QStringList generatedCards(int count)
     return cards;
 }
 
+// The card texts of the library a new user starts with.
+QStringList starterCards()
+{
+    const AppData library = AppData::defaultLibrary();
+    QStringList cards;
+    for (const Snippet& snippet :
+         DisplayCache::collectLibrarySnippets(library.folders, library.loosePrompts)) {
+        const QString card = DisplayCache::stripBlankLines(StaticBlock::cardText(snippet.content));
+        if (!card.isEmpty())
+            cards << card;
+    }
+    return cards;
+}
+
+QStringList cardsFor(int count)
+{
+    return count == 0 ? starterCards() : generatedCards(count);
+}
+
 StyledText render(const StyledText& base, ColorScheme scheme)
 {
     return SnippetHighlightedPreview::styledPreviewText(
@@ -53,7 +75,7 @@ StyledText render(const StyledText& base, ColorScheme scheme)
 
 void BM_ColdColouringAndStyling(benchmark::State& state)
 {
-    const QStringList cards = generatedCards(int(state.range(0)));
+    const QStringList cards = cardsFor(int(state.range(0)));
     SharedHighlighter::shared()
         .highlightedText(QStringLiteral("warm up"), ColorScheme::Dark, kFontSize, 0.85)
         .waitForFinished();
@@ -67,14 +89,19 @@ void BM_ColdColouringAndStyling(benchmark::State& state)
     }
     state.counters["cards"] = double(cards.size());
 }
-BENCHMARK(BM_ColdColouringAndStyling)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Argument 0: the starter library; otherwise that many generated cards.
+BENCHMARK(BM_ColdColouringAndStyling)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Cards shown after a restart: read from disk, palette, Markdown.
 void BM_FromDiskCache(benchmark::State& state)
 {
     QTemporaryDir dir;
     DisplayCache::setDataDirectory(dir.path());
-    const QStringList cards = generatedCards(int(state.range(0)));
+    const QStringList cards = cardsFor(int(state.range(0)));
     for (const QString& card : cards) {
         const auto base = SharedHighlighter::shared()
                               .highlightedText(card, ColorScheme::Dark, kFontSize, 0.85)
@@ -95,7 +122,7 @@ void BM_FromDiskCache(benchmark::State& state)
     state.counters["cards"] = double(cards.size());
     DisplayCache::setDataDirectory(QString());
 }
-BENCHMARK(BM_FromDiskCache)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FromDiskCache)->Arg(0)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

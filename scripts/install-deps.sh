@@ -13,7 +13,7 @@ packages=(
   xvfb xauth fonts-dejavu-core sound-theme-freedesktop
   lsof iproute2 xdg-utils procps file
   tzdata
-  xterm zsh fish tmux xdotool python3
+  xterm zsh fish xdotool python3
 )
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)

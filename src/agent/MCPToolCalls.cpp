@@ -1,6 +1,7 @@
 // tools/call: from the request's params to a tool handler and back to a tool
 // result. Every failure of a tool becomes a result marked as an error.
 #include "agent/MCPToolHandlers.h"
+#include "library/LibrarySnapshotStore.h"
 
 #include <exception>
 
@@ -15,6 +16,22 @@ ToolOutput launchUnavailable(const JSONValue&)
     throw ToolError(QStringLiteral("Launching snippets is not available in this build yet."));
 }
 
+// The read tools see the library as last saved, with or without the main window.
+ToolOutput searchTool(const JSONValue& arguments)
+{
+    return searchSnippets(arguments, LibrarySnapshotStore::shared().snippets());
+}
+
+ToolOutput getSnippetTool(const JSONValue& arguments)
+{
+    return getSnippet(arguments, LibrarySnapshotStore::shared().snippets());
+}
+
+ToolOutput listFoldersTool(const JSONValue& arguments)
+{
+    return listFolders(arguments, LibrarySnapshotStore::shared().structure());
+}
+
 ToolOutput syntaxGuideTool(const JSONValue&)
 {
     return ToolOutput::fromText(syntaxGuide());
@@ -23,6 +40,9 @@ ToolOutput syntaxGuideTool(const JSONValue&)
 const std::vector<std::pair<QString, Handler>>& handlers()
 {
     static const std::vector<std::pair<QString, Handler>> table{
+        {QStringLiteral("search_snippets"), searchTool},
+        {QStringLiteral("get_snippet"), getSnippetTool},
+        {QStringLiteral("list_folders"), listFoldersTool},
         {QStringLiteral("get_syntax_guide"), syntaxGuideTool},
         {QStringLiteral("create_snippet"), createSnippet},
         {QStringLiteral("update_snippet"), updateSnippet},

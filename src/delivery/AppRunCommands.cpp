@@ -4,6 +4,8 @@
 #include "delivery/AppPortMonitor.h"
 
 #include "platform/UserAccount.h"
+#include "template/StaticBlock.h"
+#include "template/SystemVariableExpander.h"
 #include "template/TextUtil.h"
 
 #include <QStringList>
@@ -137,6 +139,66 @@ QMap<QString, QString> shellQuotedValues(const QMap<QString, QString>& values, S
     QMap<QString, QString> out;
     for (auto it = values.begin(); it != values.end(); ++it)
         out.insert(it.key(), quoted(it.value(), shell));
+    return out;
+}
+
+QString ShellValues::add(const QString& value)
+{
+    // Underscores and digits only, so that a case modifier on the token
+    // ({{name|upper}}) cannot break the reference.
+    const QString name = QStringLiteral("__") + QString::number(environment.size() + 1);
+    environment.insert(name, value);
+    return QStringLiteral("\"$") + name + QLatin1Char('"');
+}
+
+ShellValues answersAsEnvironment(const QHash<QString, QString>& answers)
+{
+    ShellValues values;
+    QStringList keys = answers.keys();
+    keys.sort();
+    for (const QString& key : keys)
+        values.answers.insert(key, values.add(answers.value(key)));
+    return values;
+}
+
+QString systemValuesAsEnvironment(const QString& text, const QUuid& snippetID, ShellValues& values)
+{
+    const std::set<int> staticLines = StaticBlock::staticLineIndexes(text);
+    QList<TextRange> live;
+    for (const auto& [range, body] : SystemVariableExpander::systemTokenRanges(text)) {
+        const int line = static_cast<int>(text.left(range.location).count(QLatin1Char('\n')));
+        if (!staticLines.count(line))
+            live << range;
+    }
+    if (live.isEmpty())
+        return text;
+    // One expansion for all tokens, so that a running number advances once,
+    // as it does for a whole text.
+    const QString separator =
+        QStringLiteral("\n") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("\n");
+    QStringList tokens;
+    for (const TextRange& range : live)
+        tokens << text.mid(range.location, range.length);
+    const QStringList expanded =
+        SystemVariableExpander::expand(tokens.join(separator), snippetID).text.split(separator);
+    if (expanded.size() != tokens.size())
+        return text;
+    QString out = text;
+    QStringList references;
+    for (const QString& value : expanded)
+        references << values.add(value);
+    for (qsizetype i = live.size(); i-- > 0;)
+        out.replace(live[i].location, live[i].length, references[i]);
+    return out;
+}
+
+QString withValuesShown(const QString& command, const QMap<QString, QString>& environment,
+                        Shell shell)
+{
+    QString out = command;
+    for (const QString& name : environment.keys())
+        out.replace(QStringLiteral("\"$") + name + QLatin1Char('"'),
+                    quoted(environment.value(name), shell));
     return out;
 }
 

@@ -6,8 +6,10 @@
 #include "library/PortDetection.h"
 #include "library/Snippet.h"
 
+#include <QHash>
 #include <QMap>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -41,6 +43,27 @@ QString quoted(const QString& text, Shell shell);
 // login shell's, since under fish the command runs through "fish -c".
 QMap<QString, QString> shellQuotedValues(const QMap<QString, QString>& values);
 QMap<QString, QString> shellQuotedValues(const QMap<QString, QString>& values, Shell shell);
+
+// Values that reach a start command through the environment of its terminal
+// window: the command text only names them ("$__1", "$__2", ...), so no answer
+// or system value is ever parsed as shell text, whatever it holds.
+struct ShellValues {
+    // Variable key to its reference, for rendering the answers.
+    QHash<QString, QString> answers;
+    // Variable name to value, for the terminal window.
+    QMap<QString, QString> environment;
+
+    // A new variable "__n" holding `value`; returns its double-quoted reference.
+    QString add(const QString& value);
+};
+ShellValues answersAsEnvironment(const QHash<QString, QString>& answers);
+// The text with every system-variable token of its live lines replaced by a
+// reference to its value, expanded once for the whole text.
+QString systemValuesAsEnvironment(const QString& text, const QUuid& snippetID, ShellValues& values);
+// The command as the user should see it for approval: each reference
+// replaced by its value as one shell word.
+QString withValuesShown(const QString& command, const QMap<QString, QString>& environment,
+                        Shell shell);
 
 // The folder as written after "cd": "~" and "~/" become "$HOME".
 QString shellFolder(const QString& folder, Shell shell = Shell::Posix);

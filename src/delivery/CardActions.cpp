@@ -1,9 +1,12 @@
 #include "delivery/CardActions.h"
 
+#include "delivery/AppPortMonitor.h"
+#include "delivery/AppRunCommands.h"
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "delivery/CopySoundOption.h"
 #include "delivery/SnippetCopier.h"
+#include "library/PortDetection.h"
 #include "library/RecentSnippetsStore.h"
 #include "template/ApplySelections.h"
 #include "template/StaticBlock.h"
@@ -27,8 +30,25 @@ CardActions::CardActions(Services services, Timing timing, QObject* parent)
 
 CardActions::~CardActions() = default;
 
+const QHash<QString, QString>& CardActions::portPlaceholderValues()
+{
+    static const QHash<QString, QString> values{
+        {QStringLiteral("port"), QStringLiteral("\"$QY_PORT\"")}};
+    return values;
+}
+
 void CardActions::handleCardPress(const Snippet& snippet)
 {
+    if (AppRunCommands::isAppCard(snippet)) {
+        const std::optional<int> port = services_.ports.port(snippet);
+        if (port && services_.ports.running().contains(*port)) {
+            if (const auto again = services_.ports.port(snippet))
+                services_.ports.openInBrowser(*again);
+            return;
+        }
+        startApp(snippet);
+        return;
+    }
     if (openFillSheetIfNeeded(snippet, false))
         return;
     const QString answered = VariableOptionScanner::applySelections(snippet.content, {});
@@ -38,6 +58,137 @@ void CardActions::handleCardPress(const Snippet& snippet)
     if (!rendered.tokens.isEmpty())
         revert_.beginRevert(snippet.id, {}, rendered.tokens);
     deliver(rendered.text, snippet.id, snippet.launchTarget);
+}
+
+void CardActions::startApp(const Snippet& snippet)
+{
+    if (!snippet.isRunnableApp()) {
+        services_.dialogs.showAppNotSetUp();
+        return;
+    }
+    if (openFillSheetIfNeeded(snippet, true))
+        return;
+    const QHash<QString, QString> values =
+        AppRunCommands::isAppCard(snippet) && snippet.usesPortPlaceholder()
+            ? portPlaceholderValues()
+            : QHash<QString, QString>();
+    const QString answered = VariableOptionScanner::applySelections(snippet.content, {});
+    runAppStart(snippet, StaticBlock::resolvedCopyText(answered, snippet.id, values).text);
+}
+
+void CardActions::runAppStart(const Snippet& snippet, const QString& commandText)
+{
+    AppPortMonitor& ports = services_.ports;
+    const auto started = ports.startedOn().constFind(snippet.id);
+    if (started == ports.startedOn().constEnd()) {
+        continueAppStart(snippet, commandText);
+        return;
+    }
+    ports.isListening(*started,
+                      [self = QPointer<CardActions>(this), snippet, commandText](bool listening) {
+                          if (!self)
+                              return;
+                          if (!listening) {
+                              self->continueAppStart(snippet, commandText);
+                              return;
+                          }
+                          // Started here before and still up: show it instead of a second copy.
+                          if (const auto port = self->services_.ports.port(snippet))
+                              self->services_.ports.openInBrowser(*port);
+                      });
+}
+
+void CardActions::continueAppStart(const Snippet& snippet, const QString& commandText)
+{
+    const bool usesPlaceholder = snippet.usesPortPlaceholder();
+    std::optional<int> known;
+    if (AppRunCommands::isAppCard(snippet)) {
+        const auto detected =
+            usesPlaceholder ? std::nullopt : AppRunCommands::detectedPort(snippet.content);
+        if (detected)
+            known = detected;
+        else if (snippet.appRun->port && AppPortMonitor::isValidPort(*snippet.appRun->port))
+            known = static_cast<int>(*snippet.appRun->port);
+    }
+    if (!known) {
+        startAppCommand(snippet, commandText, std::nullopt);
+        return;
+    }
+    const int preferred = *known;
+    services_.ports.isListening(preferred, [self = QPointer<CardActions>(this), snippet,
+                                            commandText, preferred,
+                                            usesPlaceholder](bool listening) {
+        if (!self)
+            return;
+        AppPortMonitor& ports = self->services_.ports;
+        if (listening && usesPlaceholder) {
+            const QSet<int> taken =
+                self->takenAppPorts ? self->takenAppPorts(snippet.id) : QSet<int>();
+            ports.nextFreePort(
+                preferred, taken, [self, snippet, commandText](std::optional<int> alternative) {
+                    if (!self)
+                        return;
+                    if (!self->startAppCommand(snippet, commandText, alternative) || !alternative)
+                        return;
+                    AppPortMonitor* monitor = &self->services_.ports;
+                    const int port = *alternative;
+                    monitor->openWhenListening(snippet.id, port, [monitor, port, id = snippet.id] {
+                        monitor->setStartedPort(port, id);
+                    });
+                });
+            return;
+        }
+        // A busy port without the placeholder is reported by the start
+        // line's own check in the terminal; no page is opened for it.
+        if (!self->startAppCommand(snippet, commandText, std::nullopt) || listening)
+            return;
+        ports.setStartedPort(std::nullopt, snippet.id);
+        ports.openWhenListening(snippet.id, preferred, [] {});
+    });
+}
+
+bool CardActions::startAppCommand(const Snippet& snippet, const QString& commandText,
+                                  std::optional<int> alternativePort)
+{
+    const auto command = AppRunCommands::startCommand(snippet, commandText, alternativePort);
+    if (!command) {
+        services_.dialogs.showAppNotSetUp();
+        return false;
+    }
+    const QString preview =
+        AppRunCommands::summary(snippet, AppRunCommands::stripCodeFences(commandText));
+    if (!approveLaunch(snippet, preview))
+        return false;
+    services_.launcher.runInTerminal(
+        *command, [self = QPointer<CardActions>(this), id = snippet.id](bool ran) {
+            if (self && ran)
+                self->showCopyFeedback(id);
+        });
+    services_.ports.nudge();
+    return true;
+}
+
+void CardActions::stopApp(const Snippet& snippet)
+{
+    const auto command = AppRunCommands::stopCommand(snippet, services_.ports.port(snippet),
+                                                     AppRunCommands::loginShellKind());
+    if (!command) {
+        services_.dialogs.showAppNotSetUp();
+        return;
+    }
+    const QString preview =
+        AppRunCommands::summary(snippet, AppRunCommands::stripCodeFences(snippet.content));
+    if (!approveLaunch(snippet, preview))
+        return;
+    services_.launcher.runInTerminal(*command, {});
+    services_.ports.cancelPendingOpen(snippet.id);
+    services_.ports.nudge();
+}
+
+void CardActions::openRunningApp(const Snippet& snippet)
+{
+    if (const auto port = services_.ports.port(snippet))
+        services_.ports.openInBrowser(*port);
 }
 
 bool CardActions::openFillSheetIfNeeded(const Snippet& snippet, bool startsApp)
@@ -83,6 +234,25 @@ void CardActions::commitFillSheet(const QList<VariableRevertController::FilledVa
         return;
     const Snippet snippet = *variableFillSnippet_;
     suppressCardPress(snippet.id);
+
+    if (variableFillStartsApp_) {
+        QMap<QString, QString> answers;
+        for (auto it = answers_.values().cbegin(); it != answers_.values().cend(); ++it)
+            answers.insert(it.key(), it.value());
+        QHash<QString, QString> quoted;
+        const QMap<QString, QString> quotedAnswers =
+            AppRunCommands::shellQuotedValues(answers, AppRunCommands::loginShellKind());
+        for (auto it = quotedAnswers.cbegin(); it != quotedAnswers.cend(); ++it)
+            quoted.insert(it.key(), it.value());
+        if (AppRunCommands::isAppCard(snippet) && snippet.usesPortPlaceholder())
+            quoted.insert(portPlaceholderValues());
+        const QString answered =
+            VariableOptionScanner::applySelections(snippet.content, answers_.selections());
+        const QString text = StaticBlock::resolvedCopyText(answered, snippet.id, quoted).text;
+        setVariableFillSnippet(std::nullopt);
+        runAppStart(snippet, text);
+        return;
+    }
 
     const QString answered =
         VariableOptionScanner::applySelections(snippet.content, answers_.selections());

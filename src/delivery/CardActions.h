@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class AppPortMonitor;
 class CardDialogs;
 class CardLauncher;
 class Clipboard;
@@ -43,7 +44,12 @@ public:
         RecentSnippetsStore& recents;
         CardDialogs& dialogs;
         CardLauncher& launcher;
+        AppPortMonitor& ports;
     };
+
+    // Rendering an app start with this turns {{port}} into a reference to the
+    // shell variable the start command exports.
+    static const QHash<QString, QString>& portPlaceholderValues();
 
     CardActions(Services services, Timing timing, QObject* parent = nullptr);
     ~CardActions() override;
@@ -55,6 +61,13 @@ public:
 
     // A plain press on a card.
     void handleCardPress(const Snippet& snippet);
+    // The Start, Stop and Open controls of an app card.
+    void startApp(const Snippet& snippet);
+    void stopApp(const Snippet& snippet);
+    void openRunningApp(const Snippet& snippet);
+    // Starts the app in the background: it probes its ports first, so the
+    // outcome comes later.
+    void runAppStart(const Snippet& snippet, const QString& commandText);
     // Opens the fill form when the snippet asks anything; false lets the caller go on.
     bool openFillSheetIfNeeded(const Snippet& snippet, bool startsApp);
     // The form's Copy: renders the stored answers and copies or launches.
@@ -91,6 +104,10 @@ signals:
     void suppressedCardIDChanged();
 
 private:
+    void continueAppStart(const Snippet& snippet, const QString& commandText);
+    // Builds and runs the start line; false when it did not go ahead.
+    bool startAppCommand(const Snippet& snippet, const QString& commandText,
+                         std::optional<int> alternativePort);
     void setVariableFillSnippet(std::optional<Snippet> snippet);
     void setCopiedCardID(std::optional<QUuid> cardID);
 

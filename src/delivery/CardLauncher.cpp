@@ -1,38 +1,27 @@
 #include "delivery/CardLauncher.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
+#include "delivery/SnippetLauncher.h"
 
 namespace {
 
-void reportUnavailable(LaunchTarget target, CardLauncher::Done done)
+SnippetLauncher::Completion reportingTo(CardLauncher::Done done)
 {
-    // The outcome arrives after the call returns, as a real launch's would.
-    QTimer::singleShot(0, qApp, [target, done = std::move(done)] {
-        QMessageBox box(QMessageBox::Warning, UnavailableLauncher::failureTitle(target),
-                        UnavailableLauncher::failureTitle(target), QMessageBox::Ok);
-        box.setInformativeText(UnavailableLauncher::failureText);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+    return [done = std::move(done)](std::optional<SnippetLauncher::LaunchError> error) {
+        if (error)
+            SnippetLauncher::presentError(*error);
         if (done)
-            done(false);
-    });
+            done(!error);
+    };
 }
 
 } // namespace
 
-QString UnavailableLauncher::failureTitle(LaunchTarget target)
+void SnippetCardLauncher::send(const QString& text, LaunchTarget target, Done done)
 {
-    return QStringLiteral("Couldn\u2019t launch in ") + target.displayName();
+    SnippetLauncher::send(text, target, reportingTo(std::move(done)));
 }
 
-void UnavailableLauncher::send(const QString&, LaunchTarget target, Done done)
+void SnippetCardLauncher::runInTerminal(const QString& commandLine, Done done)
 {
-    reportUnavailable(target, std::move(done));
-}
-
-void UnavailableLauncher::runInTerminal(const QString&, Done done)
-{
-    reportUnavailable(LaunchTarget::terminal, std::move(done));
+    SnippetLauncher::runInTerminal(commandLine, reportingTo(std::move(done)));
 }

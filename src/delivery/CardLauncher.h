@@ -20,14 +20,9 @@ public:
     virtual void runInTerminal(const QString& commandLine, Done done) = 0;
 };
 
-// Stands in while this build has no launcher: every launch fails with an
-// alert saying so, and nothing is sent.
-class UnavailableLauncher final : public CardLauncher {
+// The snippet launcher; a failure is shown with its alert before `done` hears of it.
+class SnippetCardLauncher final : public CardLauncher {
 public:
     void send(const QString& text, LaunchTarget target, Done done) override;
     void runInTerminal(const QString& commandLine, Done done) override;
-
-    static QString failureTitle(LaunchTarget target);
-    static inline const QString failureText =
-        QStringLiteral("Launching isn\u2019t available in this build.");
 };

@@ -149,6 +149,10 @@ std::optional<LaunchError> openAndPaste(const Resolved& s, LaunchTarget target, 
             return LaunchError::makeAppMissing(target);
         if (const auto error = s.desktop->launch(*entry))
             return LaunchError::makeFailed(target, *error);
+        // Without synthetic input (Wayland) the windows can't be seen either:
+        // the application opens and the paste is left to the user.
+        if (!s.input->isAvailable())
+            return LaunchError::makePasteFailed(target);
         QElapsedTimer waited;
         waited.start();
         while (!(window = appWindow(*s.desktop, app)) && waited.elapsed() < s.timing.appWindowWait)
@@ -329,8 +333,14 @@ QFuture<std::optional<LaunchError>> launch(const QString& text, LaunchTarget tar
 
 void runInTerminal(const QString& commandLine, Completion completion)
 {
-    afterQueue([commandLine, completion] {
-        const auto error = services().terminal->runCommandLine(commandLine);
+    runInTerminal(commandLine, {}, std::move(completion));
+}
+
+void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
+                   Completion completion)
+{
+    afterQueue([commandLine, environment, completion] {
+        const auto error = services().terminal->runCommandLine(commandLine, environment);
         completion(error ? std::optional(LaunchError::makeFailed(LaunchTarget::terminal, *error))
                          : std::nullopt);
     });

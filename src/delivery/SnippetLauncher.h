@@ -9,6 +9,7 @@
 #include "library/LaunchTarget.h"
 
 #include <QFuture>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -100,6 +101,9 @@ QFuture<std::optional<LaunchError>> launch(const QString& text, LaunchTarget tar
 
 // Runs the command line in a new terminal window as if typed and confirmed.
 void runInTerminal(const QString& commandLine, Completion completion);
+// The same, with values the command line refers to in the window's environment.
+void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
+                   Completion completion);
 
 // Shows the failure application-modally; returns when the user closed it.
 void presentError(const LaunchError& error);

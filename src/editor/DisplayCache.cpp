@@ -6,6 +6,7 @@
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxColoring.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "library/AppData.h"
 #include "platform/Paths.h"
 #include "template/StaticBlock.h"
 #include "template/TextUtil.h"
@@ -93,7 +94,7 @@ QString dataDirectory()
         if (!directoryOverride.isEmpty())
             return directoryOverride;
     }
-    return Paths::genericDataDirectory() + QStringLiteral("/Quillory");
+    return AppData::dataDirectory();
 }
 
 void setDataDirectory(const QString& path)
@@ -136,8 +137,8 @@ void storePreview(const QString& text, ColorScheme scheme, const StyledText& hig
 {
     if (highlighted.isEmpty())
         return;
-    if (Paths::ensurePrivateDirectory(dataDirectory()) &&
-        Paths::ensurePrivateDirectory(directory()))
+    // A DisplayCache that is a link or a file is left alone: nothing is written.
+    if (Paths::ensurePrivateDirectory(directory()))
         writeAtomically(previewCacheFilePath(text, scheme, fontSize),
                         StyledTextFile::encode(highlighted));
     SnippetHighlightedPreview::storeHighlight(

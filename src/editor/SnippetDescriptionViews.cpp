@@ -107,9 +107,12 @@ void EditorRow::refresh()
         icon_->setPalette(p);
         return;
     }
+    // An empty read-only row shows nothing and takes no space, but stays in
+    // place so that a host can keep it installed.
     line_->setText(shownLine(description_));
+    line_->setVisible(!shown.isEmpty());
+    layout()->setContentsMargins(40, 0, 40, shown.isEmpty() ? 0 : 6);
     setAccessibleName(QStringLiteral("Description: ") + shown);
-    setVisible(!shown.isEmpty());
 }
 
 CardSubtitle::CardSubtitle(const QString& description, QWidget* parent) : QLabel(parent)

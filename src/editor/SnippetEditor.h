@@ -11,9 +11,11 @@
 #pragma once
 
 #include "editor/EditorTextCommands.h"
+#include "editor/FocusAwareTextView.h"
 #include "editor/FormatAction.h"
 #include "editor/StyledText.h"
 #include "editor/SyntaxPalette.h"
+#include "editor/VariableAutocompletePanel.h"
 #include "library/CustomVariable.h"
 #include "platform/Appearance.h"
 #include "template/TripleQuoteSegment.h"
@@ -28,10 +30,8 @@
 
 class EditorDescriptionField;
 class EditorHighlighter;
-class FocusAwareTextView;
 class QGraphicsOpacityEffect;
 class QKeyEvent;
-class VariableAutocompletePanel;
 
 class SnippetEditor : public QWidget {
     Q_OBJECT

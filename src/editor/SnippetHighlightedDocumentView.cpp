@@ -10,22 +10,26 @@ using namespace SnippetHighlightedPreview;
 SnippetHighlightedDocumentView::SnippetHighlightedDocumentView(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 24, 0, 0);
-    layout->setSpacing(10);
-    header_ = new SnippetDescriptionViews::EditorRow(QString(), false, this);
-    text_ = new QTextEdit(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    text_ = new HeaderHostingTextView(this);
     text_->setReadOnly(true);
     text_->setAcceptRichText(false);
-    text_->setFrameShape(QFrame::NoFrame);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text_->setContentsMargins(36 - 4, 0, 36 - 4, 0);
     text_->viewport()->setAutoFillBackground(false);
     text_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
-    layout->addWidget(header_);
-    layout->addWidget(text_, 1);
+    text_->setHorizontalTextInset(36);
+    text_->setBaseTextInsetHeight(24);
+    header_ = new SnippetDescriptionViews::EditorRow(QString(), false, text_);
+    installHeader();
+    layout->addWidget(text_);
     connect(text_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { emit scrollOffsetChanged(value); });
+}
+
+void SnippetHighlightedDocumentView::installHeader()
+{
+    text_->setHeaderView(header_, header_->sizeHint().height());
 }
 
 void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
@@ -35,6 +39,7 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
     if (!lastRenderedDescription_ || *lastRenderedDescription_ != inputs.description) {
         lastRenderedDescription_ = inputs.description;
         header_->setDescription(inputs.description);
+        installHeader();
     }
     if (const std::optional<StyledText> rendering = cachedRendering(inputs_.request)) {
         show(displayedText(*rendering, inputs_.request));

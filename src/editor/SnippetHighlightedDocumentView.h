@@ -4,10 +4,10 @@
 // view. Reports its vertical scroll offset.
 #pragma once
 
+#include "editor/HeaderHostingTextView.h"
 #include "editor/PreviewRendering.h"
 #include "editor/SnippetDescriptionViews.h"
 
-#include <QTextEdit>
 #include <QWidget>
 
 #include <memory>
@@ -29,7 +29,7 @@ public:
 
     int generation() const { return *generation_; }
     const StyledText& shownText() const { return shown_; }
-    QTextEdit* textView() const { return text_; }
+    HeaderHostingTextView* textView() const { return text_; }
     SnippetDescriptionViews::EditorRow* header() const { return header_; }
 
 signals:
@@ -37,11 +37,12 @@ signals:
 
 private:
     void show(const StyledText& text);
+    void installHeader();
 
     Inputs inputs_;
     std::optional<QString> lastRenderedDescription_;
     std::shared_ptr<int> generation_ = std::make_shared<int>(0);
     StyledText shown_;
     SnippetDescriptionViews::EditorRow* header_ = nullptr;
-    QTextEdit* text_ = nullptr;
+    HeaderHostingTextView* text_ = nullptr;
 };

@@ -377,9 +377,12 @@ std::optional<QString> SystemTerminalLauncher::openWindow()
     return start({shellPath()}, environment, {});
 }
 
-std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine)
+std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine,
+                                                              const QMap<QString, QString>& values)
 {
     QProcessEnvironment environment = environment_;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        environment.insert(it.key(), it.value());
     QString dir;
     if (auto error = prepare(QStringLiteral("command"), commandLine, dir, environment))
         return error;

@@ -6,6 +6,7 @@
 
 #include "platform/InputSynth.h"
 
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -26,8 +27,10 @@ public:
     virtual std::optional<QString> openWithPromptText(const QString& text) = 0;
     // A new window with an empty prompt line, for the paste route.
     virtual std::optional<QString> openWindow() = 0;
-    // A new window that runs the command line as if typed and confirmed.
-    virtual std::optional<QString> runCommandLine(const QString& commandLine) = 0;
+    // A new window that runs the command line as if typed and confirmed,
+    // with `environment` added to the window's environment.
+    virtual std::optional<QString> runCommandLine(const QString& commandLine,
+                                                  const QMap<QString, QString>& environment) = 0;
     // The new windows' WM_CLASS names and the terminal's paste keys.
     virtual QStringList windowClasses() const = 0;
     virtual InputSynth::Shortcut pasteShortcut() const = 0;
@@ -54,7 +57,8 @@ public:
     PromptRoute promptRoute() const override;
     std::optional<QString> openWithPromptText(const QString& text) override;
     std::optional<QString> openWindow() override;
-    std::optional<QString> runCommandLine(const QString& commandLine) override;
+    std::optional<QString> runCommandLine(const QString& commandLine,
+                                          const QMap<QString, QString>& environment) override;
     QStringList windowClasses() const override;
     InputSynth::Shortcut pasteShortcut() const override;
 

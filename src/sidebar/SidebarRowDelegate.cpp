@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTreeView>
 
 namespace {
 
@@ -42,6 +43,24 @@ QColor unemphasizedSelection(const QPalette& palette)
 
 } // namespace
 
+// The rows shown above and below are the tree's own: asking the view is the
+// same as walking the controller's row order, without building it for every
+// painted row.
+Sidebar::SelectionRun SidebarRowDelegate::selectionRun(const SidebarSelection& row,
+                                                       const QModelIndex& index,
+                                                       const QWidget* widget) const
+{
+    const auto* view = qobject_cast<const QTreeView*>(widget);
+    if (!view)
+        return controller_.selectionRun(row);
+    const SidebarSelectionSet multi = controller_.multiSelection();
+    if (!multi.contains(row))
+        return {};
+    const auto above = SidebarTreeModel::selectionAt(view->indexAbove(index));
+    const auto below = SidebarTreeModel::selectionAt(view->indexBelow(index));
+    return {!above || !multi.contains(*above), !below || !multi.contains(*below)};
+}
+
 SidebarRowDelegate::SidebarRowDelegate(SidebarController& controller, QObject* parent)
     : QStyledItemDelegate(parent), controller_(controller)
 {
@@ -75,7 +94,7 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setPen(QPen(border, 2));
         painter->drawPath(roundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1));
     } else if (controller_.highlightedSelection().contains(*row)) {
-        const Sidebar::SelectionRun run = controller_.selectionRun(*row);
+        const Sidebar::SelectionRun run = selectionRun(*row, index, option.widget);
         const QRectF r = full.adjusted(0, run.topFree ? 1 : 0, 0, run.bottomFree ? -1 : 0);
         painter->fillPath(roundedRect(r, run.topFree ? radius : 0, run.bottomFree ? radius : 0),
                           unemphasizedSelection(option.palette));

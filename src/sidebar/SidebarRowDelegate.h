@@ -4,6 +4,8 @@
 // reads as one block; the row under a drag gets the accent outline instead.
 #pragma once
 
+#include "sidebar/SidebarDisplay.h"
+
 #include <QStyledItemDelegate>
 
 class SidebarController;
@@ -31,5 +33,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Sidebar::SelectionRun selectionRun(const SidebarSelection& row, const QModelIndex& index,
+                                       const QWidget* widget) const;
+
     SidebarController& controller_;
 };

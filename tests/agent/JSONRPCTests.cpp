@@ -64,6 +64,18 @@ TEST(JSONRPCTest, Cases)
          R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":1,"jsonrpc":"2.0"})"},
         {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":5}})",
          R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_snippet"}})",
+         R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"`id` must be a valid snippet )"
+         R"(UUID.","type":"text"}],"isError":true}})"},
+        {R"({"id":1,"method":"tools/call","params":{"name":"get_snippet","arguments":"x"}})",
+         R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"`id` must be a valid snippet )"
+         R"(UUID.","type":"text"}],"isError":true}})"},
+        {R"({"id":1,"method":"tools/call","params":{"name":"search_snippets","arguments":null}})",
+         R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"`query` is required and must )"
+         R"(be non-empty.","type":"text"}],"isError":true}})"},
+        {R"({"id":1,"method":"tools/call","params":{"name":"launch_snippet","arguments":{}}})",
+         R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"Launching snippets is not )"
+         R"(available in this build yet.","type":"text"}],"isError":true}})"},
         {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"Search_Snippets"}})",
          R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"Unknown tool: Search_Snippets",)"
          R"("type":"text"}],"isError":true}})"},

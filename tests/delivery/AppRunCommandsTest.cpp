@@ -1,7 +1,9 @@
 #include "delivery/AppRunCommands.h"
 
 #include "ProcessFixtures.h"
+#include "platform/Clipboard.h"
 #include "platform/DesktopApps.h"
+#include "template/StaticBlock.h"
 
 #include <QDir>
 #include <QFile>
@@ -409,4 +411,47 @@ TEST(AppRunCommandsSnippet, Summary)
     Snippet plain = card("echo hi", "/a", 1);
     plain.appRun.reset();
     EXPECT_EQ(summary(plain, s("echo \"$QY_PORT\"")), s("echo \"$QY_PORT\""));
+}
+
+// Answers and system values reach the command through the environment: the
+// shell sees only references, whatever quotes, substitutions or tokens the
+// values hold.
+TEST(AppRunCommandsValues, AnswersAndSystemValuesStayData)
+{
+    QTemporaryDir dir;
+    const QString hostile = s("it's $(touch pwned) `touch pwned` \\ {{date}}");
+    Clipboard::shared().setText(hostile);
+    const QString answer = s("a'b \"c\" {{clipboard}}");
+    const QUuid id = QUuid::createUuid();
+    for (Shell shell : {Shell::Posix, Shell::Fish}) {
+        SCOPED_TRACE(shell == Shell::Fish ? "fish" : "sh");
+        ShellValues values = answersAsEnvironment({{s("who"), answer}});
+        const QString text = systemValuesAsEnvironment(
+            s("printf '%s|%s' {{who}} {{clipboard}} > out.txt"), id, values);
+        const QString command = StaticBlock::resolvedCopyText(text, id, values.answers).text;
+        EXPECT_FALSE(command.contains(s("pwned")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = values.environment.begin(); it != values.environment.end(); ++it)
+            environment.insert(it.key(), it.value());
+        const ShellRun run = runProgram(shell == Shell::Fish ? s("fish") : s("/bin/sh"),
+                                        {s("-c"), command}, dir.path(), environment);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QFile out(dir.path() + s("/out.txt"));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(out.readAll()), answer + s("|") + hostile);
+        EXPECT_FALSE(QFile::exists(dir.path() + s("/pwned")));
+
+        EXPECT_EQ(withValuesShown(command, values.environment, shell),
+                  s("printf '%s|%s' ") + quoted(answer, shell) + s(" ") + quoted(hostile, shell) +
+                      s(" > out.txt"));
+    }
+}
+
+TEST(AppRunCommandsValues, TokensOfStaticBlocksStayAsWritten)
+{
+    ShellValues values;
+    const QString text = s(":::static\necho {{date}}\n:::\necho {{time}}");
+    const QString out = systemValuesAsEnvironment(text, QUuid::createUuid(), values);
+    EXPECT_EQ(out, s(":::static\necho {{date}}\n:::\necho \"$__1\""));
+    EXPECT_EQ(values.environment.size(), 1);
 }

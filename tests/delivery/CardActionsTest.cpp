@@ -2,11 +2,14 @@
 // badge, against recording services.
 #include "delivery/CardActions.h"
 #include "DeliveryFakes.h"
+#include "ProcessFixtures.h"
+#include "delivery/AppPortMonitor.h"
 #include "delivery/CopySoundOption.h"
 #include "library/RecentSnippetsStore.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -49,7 +52,9 @@ protected:
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;
-    CardActions actions{{clipboard(), sound, preferences, recents, dialogs, launcher},
+    FakeDesktopApps desktop;
+    AppPortMonitor ports{preferences, desktop, {60000, {60000}, 20, 60000}};
+    CardActions actions{{clipboard(), sound, preferences, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
@@ -218,7 +223,7 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
 
 TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
 {
-    CardActions quick({clipboard(), sound, preferences, recents, dialogs, launcher},
+    CardActions quick({clipboard(), sound, preferences, recents, dialogs, launcher, ports},
                       {120, 40, {60000, 60000}});
     const Snippet first = snippetWith(QStringLiteral("one"));
     const Snippet second = snippetWith(QStringLiteral("two"));

@@ -71,7 +71,8 @@ public:
     void answerNext(bool launched)
     {
         Done done = pending.takeFirst();
-        done(launched);
+        if (done)
+            done(launched);
     }
 
     QList<std::pair<QString, LaunchTarget>> sent;

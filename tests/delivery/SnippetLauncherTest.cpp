@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "support/FakePlatform.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -205,6 +206,26 @@ TEST_F(LauncherTest, NoPasteUnlessTheTargetIsInFront)
     }
 }
 
+TEST_F(LauncherTest, WithoutSyntheticInputAStartedAppIsNotWaitedFor)
+{
+    desktop.installed.insert(s("cursor.desktop"), s("/apps/cursor.desktop"));
+    input.available = false;
+    Services services;
+    services.terminal = &terminal;
+    services.desktop = &desktop;
+    services.input = &input;
+    services.clipboard = &clipboard;
+    services.alerts = &alerts;
+    services.timing.appWindowWait = 60000;
+    setServices(services);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::cursor),
+              LaunchError::makePasteFailed(LaunchTarget::cursor));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(desktop.launched, QStringList{s("/apps/cursor.desktop")});
+}
+
 TEST_F(LauncherTest, ChatAppThatCannotStartFails)
 {
     desktop.installed.insert(s("codex.desktop"), s("/apps/codex.desktop"));
@@ -313,4 +334,14 @@ TEST_F(LauncherTest, LaunchesRunOneAfterAnother)
     send(s("b"), LaunchTarget::textEdit, [&](auto) { order.push_back(2); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(LauncherTest, RunInTerminalHandsTheValuesToTheWindow)
+{
+    bool done = false;
+    runInTerminal(s("echo \"$__1\""), {{s("__1"), s("it's")}},
+                  [&](std::optional<LaunchError>) { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_EQ(terminal.environments.size(), 1);
+    EXPECT_EQ(terminal.environments[0].value(s("__1")), s("it's"));
 }

@@ -47,7 +47,8 @@ TEST(DescriptionViewsTest, EditingCommitsOnlyChanges)
 TEST(DescriptionViewsTest, ReadOnlyLineAndCardSubtitle)
 {
     EditorRow blank(QStringLiteral("  \n "), false);
-    EXPECT_FALSE(blank.isVisibleTo(nullptr));
+    EXPECT_TRUE(blank.line()->isHidden());
+    EXPECT_EQ(blank.sizeHint().height(), 0);
     CardSubtitle subtitle(QString(141, u'b'));
     EXPECT_EQ(subtitle.text(), QString(139, u'b') + QStringLiteral("…"));
     EXPECT_EQ(subtitle.accessibleName(), QStringLiteral("Description: ") + QString(141, u'b'));

@@ -198,7 +198,7 @@ TEST_F(DisplayCacheTest, PruneDeletesOnlyStaleRegularFiles)
     EXPECT_TRUE(QFile::exists(cache + QStringLiteral("notes.txt")));
 }
 
-TEST_F(DisplayCacheTest, PruneRefusesADisplayCacheThatIsALink)
+TEST_F(DisplayCacheTest, ADisplayCacheThatIsALinkIsNeitherPrunedNorWritten)
 {
     QTemporaryDir elsewhere;
     const QString stale = elsewhere.path() + QStringLiteral("/x-dark-15-g6t3.qydc");
@@ -206,6 +206,9 @@ TEST_F(DisplayCacheTest, PruneRefusesADisplayCacheThatIsALink)
     ASSERT_TRUE(QFile::link(elsewhere.path(), directory()));
     pruneDisplayCache({});
     EXPECT_TRUE(QFile::exists(stale));
+    // Nor is anything written through the link.
+    storePreview(QStringLiteral("t"), ColorScheme::Dark, sample(), 15);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(DisplayCacheTest, StemsOfTheLibrary)

@@ -166,5 +166,7 @@ TEST_F(PreviewCacheTest, DocumentViewSharesTheCachesButNotTheDisk)
     SnippetHighlightedDocumentView second;
     second.setInputs({request(content), QString()});
     EXPECT_EQ(second.generation(), 0);
-    EXPECT_FALSE(second.header()->isVisibleTo(&second));
+    EXPECT_FALSE(second.header()->line()->isVisibleTo(&second));
+    EXPECT_EQ(second.textView()->headerHeight(), 0);
+    EXPECT_GT(view.textView()->headerHeight(), 0);
 }

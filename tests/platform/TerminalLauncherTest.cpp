@@ -155,7 +155,7 @@ TEST(TerminalEmulators, NoEmulatorIsAClearFailureAndLeavesNoFiles)
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, s("No terminal emulator was found. Set $TERMINAL to one, or install one "
                         "such as xterm."));
-    EXPECT_TRUE(launcher.runCommandLine(s("ls")).has_value());
+    EXPECT_TRUE(launcher.runCommandLine(s("ls"), {}).has_value());
     EXPECT_TRUE(launchFolderEmpty());
     EXPECT_EQ(QFileInfo(Paths::runtimeDirectory() + s("/quillory-launch")).permissions() & 0x0FF,
               0);
@@ -195,7 +195,8 @@ TEST(TerminalWindows, PromptTextStandsUnrunInEachShell)
     }
 }
 
-// A command line runs at once, as if typed, in each shell family.
+// A command line runs at once, as if typed, in each shell family, with the
+// values it refers to in its environment.
 TEST(TerminalWindows, CommandLineRunsAsTyped)
 {
     XvfbServer x;
@@ -206,10 +207,11 @@ TEST(TerminalWindows, CommandLineRunsAsTyped)
         const QString out = session.home() + s("/ran.txt");
         SystemTerminalLauncher launcher(QStandardPaths::findExecutable(s(shellName)),
                                         session.environment());
-        ASSERT_EQ(launcher.runCommandLine(s("cd \"$HOME\" && printf '%s' \"it's\" > ran.txt && "
-                                            "exit")),
+        ASSERT_EQ(launcher.runCommandLine(
+                      s("cd \"$HOME\" && printf '%s|%s' \"it's\" \"$__1\" > ran.txt && exit"),
+                      {{s("__1"), s("a 'b' $(c)")}}),
                   std::nullopt);
-        ASSERT_TRUE(waitFor([&] { return readFile(out) == s("it's"); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return readFile(out) == s("it's|a 'b' $(c)"); }, 10000));
         // "exit" closes the window.
         EXPECT_TRUE(waitFor([&] { return session.xtermWindows().isEmpty(); }, 10000));
     }

@@ -311,3 +311,15 @@ TEST_F(SidebarViewTest, SortMenuWritesTheSharedSetting)
     EXPECT_EQ(h.preferences().string("treeFolderPosition"), "foldersOnTop");
     EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Home", "Work", "Inbox", "notes"}));
 }
+
+TEST_F(SidebarViewTest, EscapeReachingTheTreeDiscardsTheRename)
+{
+    sidebar.beginRename(F("Home"));
+    settle();
+    sidebar.setEditingText("House");
+    QTest::keyClick(tree(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(sidebar.isRenaming());
+    EXPECT_EQ(h.library(), viewLibrary());
+    EXPECT_FALSE(tree()->indexWidget(tree()->treeModel()->indexOf(F("Home"))));
+}

@@ -115,10 +115,12 @@ public:
             onOpenWindow();
         return error;
     }
-    std::optional<QString> runCommandLine(const QString& line) override
+    std::optional<QString> runCommandLine(const QString& line,
+                                          const QMap<QString, QString>& environment) override
     {
         QMutexLocker lock(&mutex);
         commandLines << line;
+        environments << environment;
         return error;
     }
     QStringList windowClasses() const override { return {QStringLiteral("XTerm")}; }
@@ -133,5 +135,6 @@ public:
     std::function<void()> onOpenWindow;
     QStringList promptTexts;
     QStringList commandLines;
+    QList<QMap<QString, QString>> environments;
     int windowsOpened = 0;
 };

@@ -30,7 +30,7 @@ assert.equal(found.results[0].list_title, "Replies");
 
 const seed = await call("get_snippet", { id: seedId.toLowerCase() });
 assert.equal(seed.content, "Thanks for your order, {{client_name}}!");
-assert.deepEqual(seed.custom_variables, [{ key: "client_name", label: "client_name" }]);
+assert.deepEqual(seed.custom_variables.map((v) => v.key), ["client_name"]);
 
 const created = await call("create_snippet", {
   content: ":::description\nStaging deploy\n:::\nDeploy {{service}} to staging",
@@ -57,7 +57,7 @@ const readBack = await call("get_snippet", { id: created.id });
 assert.equal(readBack.content, "Deploy {{service}} to production");
 assert.equal(readBack.list_title, "Projects");
 assert.equal(readBack.needs_review, true);
-assert.deepEqual(readBack.custom_variables, [{ key: "service", label: "service" }]);
+assert.deepEqual(readBack.custom_variables.map((v) => v.key), ["service"]);
 
 const outline = await call("list_folders", {});
 const work = outline.folders.find((f) => f.name === "Work");

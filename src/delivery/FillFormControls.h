@@ -1,0 +1,76 @@
+// The choice controls and the tinted panel of the fill form. Each control
+// shows the answers it is bound to and reports the user's clicks and keys;
+// the form writes the answers.
+#pragma once
+
+#include "platform/Appearance.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+
+// The tint of every panel: white at 5 % in dark, black at 7.5 % in light.
+QColor panelBackground(ColorScheme scheme);
+
+// A rounded, tinted box of rows with a divider line between each two.
+class FillPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit FillPanel(QWidget* parent = nullptr);
+    void addRow(QWidget* row);
+    int rowCount() const { return rows_; }
+    int dividerCount() const { return rows_ > 0 ? rows_ - 1 : 0; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int rows_ = 0;
+};
+
+// A radio or switch row: the option's label, a flexible space and an
+// untitled indicator. The whole row takes clicks; Space acts as a click while
+// the row has focus, and the arrow keys are left to the form.
+class ChoiceRow : public QWidget {
+    Q_OBJECT
+public:
+    enum class Indicator { radio, toggle };
+
+    ChoiceRow(const QString& label, Indicator indicator, std::function<void()> activate,
+              QWidget* parent = nullptr);
+
+    void setOn(bool on);
+    bool isOn() const;
+    QLabel* label() const { return label_; }
+    QAbstractButton* indicator() const { return indicator_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* label_;
+    QAbstractButton* indicator_;
+    std::function<void()> activate_;
+};
+
+// The pop-up of a select group: "None" and the options. Space and Down step
+// to the next item, Up to the previous one, wrapping through "None".
+class ChoicePopUp : public QComboBox {
+    Q_OBJECT
+public:
+    ChoicePopUp(const QStringList& items, std::function<void(int step)> step,
+                QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void(int)> step_;
+};

@@ -1,0 +1,45 @@
+// Shows the card actions' fill form as a sheet over the main window: a
+// window-modal dialog that opens when the actions hold a snippet to fill and
+// closes when they no longer do. Escape and the window's close button
+// cancel through the actions.
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+class CardActions;
+class VariableFillSheetView;
+
+class FillSheetDialog : public QDialog {
+    Q_OBJECT
+public:
+    FillSheetDialog(VariableFillSheetView* view, QWidget* parent);
+    VariableFillSheetView* view() const { return view_; }
+
+signals:
+    void cancelRequested();
+
+public slots:
+    // The form never closes itself: its owner does.
+    void reject() override;
+
+private:
+    VariableFillSheetView* view_;
+};
+
+class FillSheetPresenter : public QObject {
+    Q_OBJECT
+public:
+    FillSheetPresenter(CardActions& actions, QWidget* window);
+    ~FillSheetPresenter() override;
+
+    FillSheetDialog* dialog() const { return dialog_; }
+
+private:
+    void update();
+
+    CardActions& actions_;
+    QPointer<QWidget> window_;
+    QPointer<FillSheetDialog> dialog_;
+};

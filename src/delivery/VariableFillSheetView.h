@@ -1,0 +1,68 @@
+// The form "Fill in variables": title, the scrolling sections of questions,
+// and the bar with Cancel and Copy (or Launch). It reads and writes the
+// answers it is given and only reports its two buttons; its owner builds the
+// text and closes it.
+#pragma once
+
+#include "delivery/VariableFillSheet.h"
+#include "library/Snippet.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class VariableFillAnswers;
+
+class VariableFillSheetView : public QWidget {
+    Q_OBJECT
+public:
+    VariableFillSheetView(const Snippet& snippet, VariableFillAnswers& answers,
+                          QWidget* parent = nullptr);
+
+    const QList<VariableFillSheet::FillSection>& sections() const { return sections_; }
+    bool hasMultiLineField() const { return multiLine_; }
+    std::optional<VariableFillSheet::FocusTarget> focus() const;
+    // The widget that takes the keyboard for a focus target, if the form has it.
+    QWidget* focusWidget(const VariableFillSheet::FocusTarget& target) const;
+
+    QPushButton* primaryButton() const { return primary_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QLabel* hintLabel() const { return hint_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+    // What the primary button and its key do.
+    void copyAnswers();
+
+signals:
+    void cancelRequested();
+    void copyRequested(const QList<VariableRevertController::FilledVar>& filled);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildSection(const VariableFillSheet::FillSection& section, int sectionIndex);
+    QWidget* buildRow(const VariableFillSheet::PanelRow& row, int sectionIndex, int rowIndex);
+    void updateScrollHeight();
+
+    Snippet snippet_;
+    VariableFillAnswers& answers_;
+    QList<VariableFillSheet::FillSection> sections_;
+    bool multiLine_ = false;
+    bool focusedOnce_ = false;
+    // Each control shows the answers again through its refresher.
+    QList<std::function<void()>> refreshers_;
+    QHash<QString, QWidget*> fieldWidgets_;
+    QHash<QPair<int, int>, QWidget*> controlWidgets_;
+    QWidget* content_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* primary_ = nullptr;
+};

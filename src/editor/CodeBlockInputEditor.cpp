@@ -1,0 +1,137 @@
+#include "editor/CodeBlockInputEditor.h"
+
+#include "editor/EditorHighlighter.h"
+#include "editor/SharedHighlighter.h"
+
+namespace {
+
+CodeBlockInputEditor::CodeHighlighter sharedCodeHighlighter()
+{
+    return [](const QString& code, const QString& language, ColorScheme scheme, double fontSize,
+              const SyntaxPalette& palette) {
+        return SharedHighlighter::shared().highlightedCode(code, language, scheme, fontSize,
+                                                           palette);
+    };
+}
+
+} // namespace
+
+CodeBlockInputEditor::CodeBlockInputEditor(QWidget* parent)
+    : CodeBlockInputEditor(sharedCodeHighlighter(), parent)
+{
+}
+
+CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, QWidget* parent)
+    : QPlainTextEdit(parent), highlighter_(std::move(highlighter))
+{
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(false);
+    QFont font(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSizeF(fontSize);
+    setFont(font);
+    document()->setDocumentMargin(4);
+
+    coloring_ = new EditorHighlighter(document());
+    coloring_->typingStyle = [this](const StyledText& old, qsizetype position) {
+        TextStyle style =
+            old.isEmpty() ? baseStyle() : old.styleAt(std::min(old.length() - 1, position));
+        style.font = baseStyle().font;
+        return style;
+    };
+
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &CodeBlockInputEditor::startColoring);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (applying_)
+            return;
+        if (onTextChanged)
+            onTextChanged(text());
+        scheduleHighlight();
+    });
+}
+
+QString CodeBlockInputEditor::text() const
+{
+    return EditorHighlighter::plainText(document());
+}
+
+void CodeBlockInputEditor::setText(const QString& text)
+{
+    if (text == this->text())
+        return;
+    applying_ = true;
+    setPlainText(text);
+    applying_ = false;
+    scheduleHighlight();
+}
+
+void CodeBlockInputEditor::setLanguage(const QString& language)
+{
+    if (language == language_)
+        return;
+    language_ = language;
+    scheduleHighlight();
+}
+
+void CodeBlockInputEditor::setSyntaxPalette(const SyntaxPalette& palette)
+{
+    if (palette == palette_)
+        return;
+    palette_ = palette;
+    scheduleHighlight();
+}
+
+void CodeBlockInputEditor::setColorScheme(ColorScheme scheme)
+{
+    if (scheme == scheme_)
+        return;
+    scheme_ = scheme;
+    scheduleHighlight();
+}
+
+const StyledText& CodeBlockInputEditor::coloring() const
+{
+    return coloring_->coloring();
+}
+
+TextStyle CodeBlockInputEditor::baseStyle() const
+{
+    TextStyle style;
+    style.font = FontStyle{true, fontSize, false, false};
+    style.foreground = SyntaxPalette::proseColor(scheme_, palette_.proseIntensity);
+    return style;
+}
+
+void CodeBlockInputEditor::scheduleHighlight()
+{
+    ++revision_;
+    timer_.start(highlightDelayMs);
+}
+
+void CodeBlockInputEditor::startColoring()
+{
+    const int revision = revision_;
+    const QString text = this->text();
+    highlighter_(text, language_, scheme_, fontSize, palette_)
+        .then(this, [this, revision, text](const std::optional<StyledText>& result) {
+            apply(revision, text, result);
+        });
+}
+
+void CodeBlockInputEditor::apply(int revision, const QString& text,
+                                 const std::optional<StyledText>& result)
+{
+    if (revision != revision_ || this->text() != text)
+        return;
+    StyledText styled = result && result->text() == text ? *result : StyledText(text, baseStyle());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, baseStyle().foreground->toQColor());
+    setPalette(palette);
+    applying_ = true;
+    coloring_->setColoring(styled);
+    applying_ = false;
+}

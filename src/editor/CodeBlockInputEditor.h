@@ -1,0 +1,60 @@
+// The code-block popover's small code editor: plain text in a 13-point
+// monospaced font, coloured in its language by the shared highlighter 80 ms
+// after the last change, and never by an outdated result.
+#pragma once
+
+#include "editor/StyledText.h"
+#include "editor/SyntaxPalette.h"
+#include "platform/Appearance.h"
+
+#include <QFuture>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class EditorHighlighter;
+
+class CodeBlockInputEditor : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    // Colours one piece of code after the palette; none when it cannot.
+    using CodeHighlighter = std::function<QFuture<std::optional<StyledText>>(
+        const QString& code, const QString& language, ColorScheme scheme, double fontSize,
+        const SyntaxPalette& palette)>;
+
+    static constexpr double fontSize = 13;
+    static constexpr int highlightDelayMs = 80;
+
+    explicit CodeBlockInputEditor(QWidget* parent = nullptr);
+    CodeBlockInputEditor(CodeHighlighter highlighter, QWidget* parent = nullptr);
+
+    QString text() const;
+    // Shown without being reported back.
+    void setText(const QString& text);
+    void setLanguage(const QString& language);
+    void setSyntaxPalette(const SyntaxPalette& palette);
+    void setColorScheme(ColorScheme scheme);
+
+    const StyledText& coloring() const;
+
+    // Every change the user makes.
+    std::function<void(const QString&)> onTextChanged;
+
+private:
+    void scheduleHighlight();
+    void startColoring();
+    void apply(int revision, const QString& text, const std::optional<StyledText>& result);
+    TextStyle baseStyle() const;
+
+    CodeHighlighter highlighter_;
+    EditorHighlighter* coloring_ = nullptr;
+    QTimer timer_;
+    int revision_ = 0;
+    bool applying_ = false;
+    QString language_;
+    ColorScheme scheme_ = ColorScheme::Dark;
+    SyntaxPalette palette_;
+};

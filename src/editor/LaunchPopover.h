@@ -1,0 +1,77 @@
+// The "Launch" settings behind the toolbar button: where the snippet is
+// launched and, for Terminal, whether it is an app card with a project
+// folder, a port and a stop command. Edits stay in the form until Save, which
+// hands the result to the owner through `onSave`; a Save the app card could
+// not start from is refused with a message.
+#pragma once
+
+#include "editor/LaunchSettingsForm.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+class LaunchPopover : public QDialog {
+    Q_OBJECT
+
+public:
+    LaunchPopover(std::optional<LaunchTarget> current, std::optional<AppRun> currentApp,
+                  const QString& content, const QSet<int>& takenPorts, QWidget* parent = nullptr);
+
+    std::function<void()> onCancel;
+    std::function<void(std::optional<LaunchTarget>, std::optional<AppRun>)> onSave;
+    // Asks for a folder; none when the user cancels. A folder dialog by default.
+    std::function<std::optional<QString>()> folderChooser;
+
+    const LaunchSettingsForm& form() const { return form_; }
+
+    // Parts the owner's tests drive.
+    QComboBox* targetPicker() const { return picker_; }
+    QCheckBox* appSwitch() const { return appSwitch_; }
+    QLineEdit* folderField() const { return folderField_; }
+    QLineEdit* portField() const { return portField_; }
+    QLineEdit* stopCommandField() const { return stopField_; }
+    QPushButton* chooseButton() const { return chooseButton_; }
+    QPushButton* saveButton() const { return saveButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QLabel* targetCaption() const { return targetCaption_; }
+    QLabel* duplicateWarning() const { return duplicateWarning_; }
+    QLabel* incompleteMessage() const { return incompleteMessage_; }
+    QWidget* appSection() const { return appSection_; }
+    QWidget* appDetails() const { return appDetails_; }
+
+    void save();
+    void chooseFolder();
+
+protected:
+    void reject() override;
+
+private:
+    void refresh();
+
+    LaunchSettingsForm form_;
+    QComboBox* picker_ = nullptr;
+    QLabel* targetCaption_ = nullptr;
+    QWidget* appSection_ = nullptr;
+    QCheckBox* appSwitch_ = nullptr;
+    QWidget* appDetails_ = nullptr;
+    QLineEdit* folderField_ = nullptr;
+    QPushButton* chooseButton_ = nullptr;
+    QLabel* portLabel_ = nullptr;
+    QLineEdit* portField_ = nullptr;
+    QLabel* commandPort_ = nullptr;
+    QLabel* portCaption_ = nullptr;
+    QLabel* duplicateWarning_ = nullptr;
+    QLineEdit* stopField_ = nullptr;
+    QLabel* incompleteMessage_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+};

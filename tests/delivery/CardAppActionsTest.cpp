@@ -1,0 +1,203 @@
+// The Start, Stop and Open controls of an app card and a press on one:
+// approval, the start line with its port, the badge after a successful run,
+// and the page of a running app.
+#include "DeliveryFakes.h"
+#include "delivery/AppPortMonitor.h"
+#include "delivery/AppRunCommands.h"
+#include "delivery/CardActions.h"
+#include "library/RecentSnippetsStore.h"
+#include "platform/Clipboard.h"
+#include "platform/Preferences.h"
+#include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Decision = LaunchApproval::Decision;
+
+bool waitUntil(const std::function<bool()>& done, int limit = 8000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limit)
+        QTest::qWait(10);
+    return done();
+}
+
+// A loopback port that nothing listens on: bound once, then released.
+int freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+class CardAppActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::resetSharedServices();
+        actions.onMarkReviewed = [this](const QUuid& id) { reviewed.append(id); };
+    }
+    void TearDown() override { testenv::resetSharedServices(); }
+
+    static Snippet appCard(const QString& content, std::optional<qint64> port,
+                           const QString& folder = QStringLiteral("/srv/site"))
+    {
+        Snippet snippet;
+        snippet.id = QUuid::createUuid();
+        snippet.content = content;
+        snippet.launchTarget = LaunchTarget::terminal;
+        snippet.appRun = AppRun{folder, port, std::nullopt};
+        snippet.syncCustomVariables();
+        return snippet;
+    }
+
+    MemoryClipboard clipboard;
+    MemoryPreferences preferences;
+    RecentSnippetsStore recents{&preferences};
+    FakeSoundPlayer sound;
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
+    FakeDesktopApps desktop;
+    AppPortMonitor ports{preferences, desktop, {50, {20, 20}, 20, 2000}};
+    CardActions actions{{clipboard, sound, preferences, recents, dialogs, launcher, ports},
+                        {60000, 60000, {60000, 60000}}};
+    QList<QUuid> reviewed;
+};
+
+} // namespace
+
+TEST_F(CardAppActionsTest, AnAppThatIsNotSetUpSaysSoAndRunsNothing)
+{
+    const Snippet noFolder =
+        appCard(QStringLiteral("npm run dev -- --port 5173"), std::nullopt, QString());
+    actions.handleCardPress(noFolder);
+    actions.stopApp(appCard(QStringLiteral("npm run dev"), std::nullopt));
+    EXPECT_EQ(dialogs.notSetUpShown, 2);
+    EXPECT_TRUE(launcher.commandLines.isEmpty());
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+}
+
+TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
+{
+    const int port = freePort();
+    const Snippet card = appCard(QStringLiteral("python3 -m http.server {{port}}"), port);
+    dialogs.answers = {Decision::always};
+    actions.handleCardPress(card);
+    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+
+    const QString text = QStringLiteral("python3 -m http.server \"$QY_PORT\"");
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].preview, AppRunCommands::summary(card, text));
+    EXPECT_EQ(launcher.commandLines[0], AppRunCommands::startCommand(card, text, std::nullopt));
+    EXPECT_EQ(reviewed, QList<QUuid>{card.id});
+    EXPECT_TRUE(ports.hasPendingOpen(card.id));
+    EXPECT_FALSE(actions.copiedCardID());
+    EXPECT_EQ(sound.playCount(), 0);
+
+    launcher.answerNext(true);
+    EXPECT_EQ(actions.copiedCardID(), card.id);
+    EXPECT_EQ(sound.playCount(), 1);
+    EXPECT_EQ(CardActions::copiedBadgeText(card), QStringLiteral("Started in Terminal"));
+
+    // The lasting approval covers the stop too; a stop gives no feedback.
+    actions.stopApp(card);
+    EXPECT_EQ(dialogs.asked.size(), 1);
+    ASSERT_EQ(launcher.commandLines.size(), 2);
+    EXPECT_EQ(launcher.commandLines[1],
+              AppRunCommands::stopCommand(card, port, AppRunCommands::loginShellKind()));
+    EXPECT_FALSE(ports.hasPendingOpen(card.id));
+    launcher.answerNext(true);
+    EXPECT_EQ(sound.playCount(), 1);
+}
+
+TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
+{
+    const Snippet card = appCard(QStringLiteral("npm run dev"), freePort());
+    dialogs.answers = {Decision::cancel};
+    actions.startApp(card);
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.asked.isEmpty(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(launcher.commandLines.isEmpty());
+    EXPECT_FALSE(ports.hasPendingOpen(card.id));
+    EXPECT_TRUE(reviewed.isEmpty());
+}
+
+TEST_F(CardAppActionsTest, TheFormAnswersOfAStartAreShellWords)
+{
+    Snippet card = appCard(QStringLiteral("serve --name {{name}} --port {{port}}"), freePort());
+    ASSERT_EQ(card.customVariables.size(), 2);
+    LaunchApproval::rememberTrust(card, preferences);
+
+    actions.handleCardPress(card);
+    ASSERT_TRUE(actions.variableFillSnippet());
+    EXPECT_TRUE(actions.variableFillStartsApp());
+    // {{port}} is never asked: the command gets the shell variable.
+    EXPECT_EQ(actions.variableFillValues().keys(), QStringList{QStringLiteral("name")});
+    actions.fillAnswers().setTextAnswer("name", QStringLiteral("O'Brien"));
+    actions.fillAnswers().setTextAnswer("port", QStringLiteral("1; rm -rf ~"));
+    actions.commitFillSheet({});
+    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+
+    const QString text =
+        QStringLiteral("serve --name ") +
+        AppRunCommands::quoted(QStringLiteral("O'Brien"), AppRunCommands::loginShellKind()) +
+        QStringLiteral(" --port \"$QY_PORT\"");
+    EXPECT_EQ(launcher.commandLines[0], AppRunCommands::startCommand(card, text, std::nullopt));
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+}
+
+TEST_F(CardAppActionsTest, ABusyPreferredPortMovesToTheNextFreeOneNotTaken)
+{
+    QTcpServer busy;
+    ASSERT_TRUE(busy.listen(QHostAddress::LocalHost));
+    const int preferred = busy.serverPort();
+    QTcpServer next;
+    const bool nextFree = next.listen(QHostAddress::LocalHost, preferred + 1);
+    next.close();
+    if (!nextFree || preferred > 65000)
+        GTEST_SKIP() << "the ports after the busy one are in use";
+
+    const Snippet card = appCard(QStringLiteral("vite --port {{port}}"), preferred);
+    LaunchApproval::rememberTrust(card, preferences);
+    actions.takenAppPorts = [&](const std::optional<QUuid>&) { return QSet<int>{preferred + 1}; };
+    actions.startApp(card);
+    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+
+    const QString text = QStringLiteral("vite --port \"$QY_PORT\"");
+    const auto expected = AppRunCommands::startCommand(card, text, preferred + 2);
+    EXPECT_EQ(launcher.commandLines[0], expected);
+    EXPECT_TRUE(ports.hasPendingOpen(card.id));
+
+    // Once the app listens on that port, it is recorded as the card's port.
+    QTcpServer app;
+    ASSERT_TRUE(app.listen(QHostAddress::LocalHost, preferred + 2));
+    ASSERT_TRUE(waitUntil([&] { return ports.startedOn().value(card.id) == preferred + 2; }));
+    EXPECT_EQ(ports.port(card), preferred + 2);
+}
+
+TEST_F(CardAppActionsTest, APressOnARunningAppOpensItsPage)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const int port = server.serverPort();
+    const Snippet card = appCard(QStringLiteral("npm run dev"), port);
+    ports.runPolling({port});
+    ASSERT_TRUE(waitUntil([&] { return ports.running().contains(port); }));
+
+    actions.handleCardPress(card);
+    EXPECT_EQ(desktop.openedUrls(), QList<QUrl>{*AppPortMonitor::localURL(port)});
+    EXPECT_TRUE(launcher.commandLines.isEmpty());
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+
+    actions.openRunningApp(card);
+    EXPECT_EQ(desktop.openedUrls().size(), 2);
+    ports.stopPolling();
+}

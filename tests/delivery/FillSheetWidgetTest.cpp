@@ -1,0 +1,279 @@
+// The fill form, its controls and the approval dialog as real widgets,
+// driven by keys and clicks on the offscreen platform.
+#include "DeliveryFakes.h"
+#include "delivery/AppPortMonitor.h"
+#include "delivery/CardActions.h"
+#include "delivery/FillFormControls.h"
+#include "delivery/FillSheetPresenter.h"
+#include "delivery/GrowingTextEditor.h"
+#include "delivery/LaunchApprovalDialog.h"
+#include "delivery/VariableFillSheetView.h"
+#include "library/RecentSnippetsStore.h"
+#include "platform/Clipboard.h"
+#include "platform/Preferences.h"
+#include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FillSheetWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::resetSharedServices();
+        Clipboard::setShared(clipboard);
+        window.resize(800, 600);
+        window.show();
+    }
+    void TearDown() override { testenv::resetSharedServices(); }
+
+    static Snippet snippetWith(const QString& content)
+    {
+        Snippet snippet;
+        snippet.id = QUuid::createUuid();
+        snippet.content = content;
+        snippet.syncCustomVariables();
+        return snippet;
+    }
+    FillSheetDialog* openForm(const Snippet& snippet)
+    {
+        actions.handleCardPress(snippet);
+        FillSheetDialog* dialog = presenter.dialog();
+        if (dialog) {
+            QApplication::setActiveWindow(dialog);
+            QTest::qWait(10);
+        }
+        return dialog;
+    }
+    QString clipboardText() const { return clipboard->contents().plainText.value_or("<none>"); }
+
+    std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
+    MemoryPreferences preferences;
+    RecentSnippetsStore recents{&preferences};
+    FakeSoundPlayer sound;
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
+    FakeDesktopApps desktop;
+    AppPortMonitor ports{preferences, desktop};
+    CardActions actions{{*clipboard, sound, preferences, recents, dialogs, launcher, ports},
+                        {60000, 60000, {60000, 60000}}};
+    QWidget window;
+    FillSheetPresenter presenter{actions, &window};
+};
+
+} // namespace
+
+TEST_F(FillSheetWidgetTest, TypingANameAndReturnCopiesTheFilledText)
+{
+    FillSheetDialog* dialog =
+        openForm(snippetWith(QStringLiteral("Dear {{client_name}},\nthanks")));
+    ASSERT_TRUE(dialog);
+    VariableFillSheetView* view = dialog->view();
+    EXPECT_EQ(view->width(), 420);
+    EXPECT_FALSE(view->hintLabel());
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Copy"));
+    auto* field = qobject_cast<QLineEdit*>(
+        view->focusWidget(VariableFillSheet::FocusTarget::field("client_name")));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasFocus());
+
+    QTest::keyClicks(field, QStringLiteral("Ada"));
+    EXPECT_EQ(actions.variableFillValues().value("client_name"), QStringLiteral("Ada"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(clipboardText(), QStringLiteral("Dear Ada,\nthanks"));
+    EXPECT_FALSE(actions.variableFillSnippet());
+    QTest::qWait(10);
+    EXPECT_FALSE(presenter.dialog());
+}
+
+TEST_F(FillSheetWidgetTest, EscapeCancelsAndLeavesTheClipboardAlone)
+{
+    clipboard->setText(QStringLiteral("untouched"));
+    FillSheetDialog* dialog = openForm(snippetWith(QStringLiteral("Hi {{name}}")));
+    ASSERT_TRUE(dialog);
+    QWidget* field = dialog->view()->focusWidget(VariableFillSheet::FocusTarget::field("name"));
+    QTest::keyClicks(field, QStringLiteral("Bo"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(actions.variableFillSnippet());
+    EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
+    EXPECT_TRUE(sound.events.isEmpty());
+}
+
+TEST_F(FillSheetWidgetTest, AMultiLineFieldTakesReturnAndCopyTakesCtrlReturn)
+{
+    Snippet snippet = snippetWith(QStringLiteral("Notes:\n{{notes[[textarea]]}}"));
+    snippet.launchTarget = LaunchTarget::textEdit;
+    LaunchApproval::rememberTrust(snippet, preferences);
+    FillSheetDialog* dialog = openForm(snippet);
+    ASSERT_TRUE(dialog);
+    VariableFillSheetView* view = dialog->view();
+    EXPECT_EQ(view->width(), 560);
+    ASSERT_TRUE(view->hintLabel());
+    EXPECT_EQ(view->hintLabel()->text(), QStringLiteral("Ctrl+\u21a9 to launch"));
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Launch"));
+
+    auto* editor = qobject_cast<QPlainTextEdit*>(
+        view->focusWidget(VariableFillSheet::FocusTarget::field("notes")));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->hasFocus());
+    QTest::keyClicks(editor, QStringLiteral("one"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("two"));
+    EXPECT_TRUE(actions.variableFillSnippet());
+    EXPECT_EQ(actions.variableFillValues().value("notes"), QStringLiteral("one\ntwo"));
+
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(actions.variableFillSnippet());
+    ASSERT_EQ(launcher.sent.size(), 1);
+    EXPECT_EQ(launcher.sent[0].first, QStringLiteral("Notes:\none\ntwo"));
+}
+
+TEST_F(FillSheetWidgetTest, ChoiceControlsAnswerKeysAndClicks)
+{
+    const QString text =
+        QStringLiteral("{{Tone[[label]]}}\n{{warm <<W>>[[radio]]}}\n{{cool <<C>>[[radio]]}}\n\n"
+                       "{{Size[[label]]}}\n{{small <<S>>[[select]]}} {{large <<L>>[[select]]}}\n\n"
+                       "{{sign <<Thanks!>>[[toggle]]}}\n\n"
+                       "{{cc <<CC>>[[checkbox]]}}\n{{bcc <<BCC>>[[checkbox]]}}");
+    FillSheetDialog* dialog = openForm(snippetWith(text));
+    ASSERT_TRUE(dialog);
+    VariableFillSheetView* view = dialog->view();
+    using VariableFillSheet::FocusTarget;
+    ASSERT_EQ(view->sections().size(), 4);
+    EXPECT_EQ(view->sections()[0].header, QStringLiteral("Tone"));
+
+    // Rows of the radio section: None, warm, cool. The first focus is the None row.
+    auto* none = qobject_cast<ChoiceRow*>(view->focusWidget(FocusTarget::control(0, 0)));
+    auto* cool = qobject_cast<ChoiceRow*>(view->focusWidget(FocusTarget::control(0, 2)));
+    ASSERT_TRUE(none && cool);
+    EXPECT_TRUE(none->hasFocus());
+    EXPECT_TRUE(none->isOn());
+    cool->setFocus();
+    QTest::keyClick(cool, Qt::Key_Space);
+    EXPECT_EQ(actions.variableFillSelections().value(0), QSet<int>{1});
+    EXPECT_TRUE(cool->isOn());
+    EXPECT_FALSE(none->isOn());
+    QTest::mouseClick(none->label(), Qt::LeftButton);
+    EXPECT_TRUE(actions.variableFillSelections().value(0).isEmpty());
+    QTest::mouseClick(cool, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(actions.variableFillSelections().value(0), QSet<int>{1});
+
+    auto* popUp = qobject_cast<QComboBox*>(view->focusWidget(FocusTarget::control(1, 0)));
+    ASSERT_TRUE(popUp);
+    popUp->setFocus();
+    QList<int> shown;
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(popUp, key);
+        shown << popUp->currentIndex();
+    }
+    EXPECT_EQ(shown, (QList<int>{1, 2, 0, 2}));
+    EXPECT_EQ(actions.variableFillSelections().value(1), QSet<int>{1});
+
+    auto* toggle = qobject_cast<ChoiceRow*>(view->focusWidget(FocusTarget::control(2, 0)));
+    ASSERT_TRUE(toggle);
+    toggle->setFocus();
+    QTest::keyClick(toggle, Qt::Key_Space);
+    EXPECT_TRUE(actions.fillAnswers().isOptionChosen(2, 0));
+
+    auto* bcc = qobject_cast<QCheckBox*>(view->focusWidget(FocusTarget::control(3, 1)));
+    ASSERT_TRUE(bcc);
+    QTest::mouseClick(bcc, Qt::LeftButton, {}, QPoint(6, bcc->height() / 2));
+    EXPECT_EQ(actions.variableFillSelections().value(3), QSet<int>{1});
+
+    view->primaryButton()->click();
+    EXPECT_EQ(clipboardText(), QStringLiteral("C\n\n L\n\nThanks!\n\nBCC"));
+}
+
+TEST_F(FillSheetWidgetTest, AnswersGivenBeforeShowingAreShown)
+{
+    VariableFillAnswers answers;
+    answers.setValues({{"name", "Ada"}});
+    answers.setSelections({{0, {1}}});
+    const Snippet snippet =
+        snippetWith(QStringLiteral("{{name}}\n\n{{a[[select]]}} {{b[[select]]}}"));
+    VariableFillSheetView view(snippet, answers);
+    using VariableFillSheet::FocusTarget;
+    EXPECT_EQ(qobject_cast<QLineEdit*>(view.focusWidget(FocusTarget::field("name")))->text(),
+              "Ada");
+    EXPECT_EQ(qobject_cast<QComboBox*>(view.focusWidget(FocusTarget::control(1, 0)))->currentText(),
+              "b");
+}
+
+TEST(GrowingTextEditorTest, GrowsWithItsTextBetweenItsLimits)
+{
+    EXPECT_EQ(GrowingTextEditor::boxHeight(0), 58);
+    EXPECT_EQ(GrowingTextEditor::boxHeight(46), 58);
+    EXPECT_EQ(GrowingTextEditor::boxHeight(100), 112);
+    EXPECT_EQ(GrowingTextEditor::boxHeight(500), 232);
+
+    GrowingTextEditor editor(QStringLiteral("Enter value..."));
+    editor.resize(300, editor.sizeHint().height());
+    editor.show();
+    EXPECT_GT(editor.measured(), 0);
+    EXPECT_EQ(editor.height(), 58 + 6);
+    EXPECT_FALSE(editor.placeholderLabel()->isHidden());
+    editor.setText(QStringLiteral("x"));
+    EXPECT_TRUE(editor.placeholderLabel()->isHidden());
+    EXPECT_EQ(editor.height(), 58 + 6);
+    editor.setText(QStringLiteral("line\n").repeated(40));
+    EXPECT_EQ(editor.height(), 232 + 6);
+
+    editor.editor()->setFocus();
+    QApplication::setActiveWindow(&editor);
+    QTest::qWait(GrowingTextEditor::focusFadeMs + 100);
+    EXPECT_TRUE(editor.isFocused());
+    EXPECT_DOUBLE_EQ(editor.focusRingOpacity(), 1.0);
+}
+
+TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = QStringLiteral("git push");
+    snippet.launchTarget = LaunchTarget::terminal;
+    struct Case {
+        int button;
+        LaunchApproval::Decision decision;
+    };
+    const Case cases[] = {{0, LaunchApproval::Decision::always},
+                          {1, LaunchApproval::Decision::once},
+                          {2, LaunchApproval::Decision::cancel},
+                          {3, LaunchApproval::Decision::cancel}};
+    for (const Case& c : cases) {
+        LaunchApprovalDialog dialog(snippet, QStringLiteral("git push"), false);
+        EXPECT_EQ(dialog.titleLabel()->text(), QStringLiteral("Paste this into Terminal?"));
+        EXPECT_EQ(dialog.alwaysButton()->text(), QStringLiteral("Always for This Snippet"));
+        EXPECT_EQ(dialog.onceButton()->text(), QStringLiteral("Just This Once"));
+        EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
+        EXPECT_TRUE(dialog.commandView()->isReadOnly());
+        EXPECT_EQ(dialog.commandView()->size(), QSize(680, 120));
+        QTimer::singleShot(0, &dialog, [&] {
+            switch (c.button) {
+            case 0:
+                dialog.alwaysButton()->click();
+                break;
+            case 1:
+                dialog.onceButton()->click();
+                break;
+            case 2:
+                dialog.cancelButton()->click();
+                break;
+            default:
+                dialog.close();
+            }
+        });
+        EXPECT_EQ(dialog.run(), c.decision) << c.button;
+    }
+}
