@@ -6,7 +6,11 @@
 #include "app/SnippetListScreen.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/CardActions.h"
+#include "delivery/FillSheetPresenter.h"
+#include "editor/CodeBlockPopover.h"
 #include "editor/FocusAwareTextView.h"
+#include "editor/FormatPopover.h"
+#include "editor/LaunchPopover.h"
 #include "editor/SnippetDescriptionViews.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
@@ -19,6 +23,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,11 +123,13 @@ DetailView::DetailView(Services services, QWidget* parent)
         },
         this);
     renameShield_->hide();
+    fillSheet_ = new FillSheetPresenter(services.cardActions, this);
 
     // The list's actions.
     connect(list_, &SnippetListScreen::showCreateSnippet, &model_,
             &DetailPaneModel::showCreateSnippet);
-    connect(list_, &SnippetListScreen::copyBlock, this, &DetailView::performCardAction);
+    CardActions& actions = services_.cardActions;
+    connect(list_, &SnippetListScreen::copyBlock, &actions, &CardActions::handleCardPress);
     connect(list_, &SnippetListScreen::editSnippet, this,
             [this](const Snippet& s, bool read) { services_.window.editSnippet(s, read); });
     connect(list_, &SnippetListScreen::deleteSnippet, this,
@@ -136,17 +143,10 @@ DetailView::DetailView(Services services, QWidget* parent)
             [this](const QUuid& id, const std::optional<LaunchTarget>& target) {
                 services_.window.setLaunchTarget(id, target);
             });
-    connect(list_, &SnippetListScreen::startApp, this, [this](const Snippet& s) {
-        if (onStartApp)
-            onStartApp(s);
-    });
-    connect(list_, &SnippetListScreen::stopApp, this, [this](const Snippet& s) {
-        if (onStopApp)
-            onStopApp(s);
-    });
-    connect(list_, &SnippetListScreen::openApp, this, &DetailView::openApp);
+    connect(list_, &SnippetListScreen::startApp, &actions, &CardActions::startApp);
+    connect(list_, &SnippetListScreen::stopApp, &actions, &CardActions::stopApp);
+    connect(list_, &SnippetListScreen::openApp, &actions, &CardActions::openRunningApp);
 
-    CardActions& actions = services_.cardActions;
     connect(&actions, &CardActions::copiedCardIDChanged, this,
             [this] { list_->setCopiedCardID(services_.cardActions.copiedCardID()); });
     connect(&actions, &CardActions::suppressedCardIDChanged, this,
@@ -198,6 +198,21 @@ DetailView::~DetailView() = default;
 QWidget* DetailView::currentPage() const
 {
     return stack_->currentWidget();
+}
+
+CodeBlockPopover* DetailView::codeBlockPopover() const
+{
+    return codeBlockPopover_;
+}
+
+LaunchPopover* DetailView::launchPopover() const
+{
+    return launchPopover_;
+}
+
+FormatPopover* DetailView::formatPopover() const
+{
+    return formatPopover_;
 }
 
 void DetailView::resizeEvent(QResizeEvent* event)
@@ -268,6 +283,7 @@ void DetailView::refreshPane()
     }
     if (stack_->currentWidget() != page)
         stack_->setCurrentWidget(page);
+    syncPopovers();
 }
 
 void DetailView::toolbarTriggered(DetailToolbar::Action action)
@@ -307,21 +323,92 @@ void DetailView::toolbarTriggered(DetailToolbar::Action action)
     }
 }
 
-void DetailView::performCardAction(const Snippet& snippet)
+void DetailView::placePopover(QWidget* popover, DetailToolbar::Action anchor)
 {
-    if (CardContent::isAppCard(snippet)) {
-        const std::optional<int> port = services_.portMonitor.port(snippet);
-        if (port && services_.portMonitor.running().contains(*port))
-            openApp(snippet);
-        else if (onStartApp)
-            onStartApp(snippet);
-        return;
-    }
-    services_.cardActions.handleCardPress(snippet);
+    popover->adjustSize();
+    QPoint at = mapToGlobal(QPoint(width() - popover->width() - 8, toolbar_->height()));
+    if (const QToolButton* button = toolbar_->button(anchor))
+        at = button->mapToGlobal(
+            QPoint(button->width() / 2 - popover->width() / 2, button->height() + 4));
+    popover->move(at);
+    popover->show();
+    popover->raise();
+    popover->activateWindow();
 }
 
-void DetailView::openApp(const Snippet& snippet)
+namespace {
+
+// Closes a popover the pane no longer shows, without it reporting a cancel.
+template <class Popover> void dismiss(QPointer<Popover>& popover)
 {
-    if (const std::optional<int> port = services_.portMonitor.port(snippet))
-        services_.portMonitor.openInBrowser(*port);
+    Popover* shown = popover.data();
+    popover.clear();
+    if (!shown)
+        return;
+    shown->removeEventFilter(shown->parent());
+    shown->hide();
+    shown->deleteLater();
+}
+
+} // namespace
+
+void DetailView::syncPopovers()
+{
+    const bool editing = services_.window.isEditingSnippet() && model_.isEditMode();
+    const ColorScheme scheme = Appearance::current();
+
+    if (!(editing && model_.isCodeBlockPopoverPresented()))
+        dismiss(codeBlockPopover_);
+    else if (!codeBlockPopover_) {
+        auto* popover = new CodeBlockPopover(model_.codeBlockLanguage(), model_.codeBlockInput(),
+                                             services_.palettes.palette(scheme), scheme, this);
+        popover->setWindowFlag(Qt::Tool);
+        popover->onLanguageChanged = [this](const QString& l) { model_.setCodeBlockLanguage(l); };
+        popover->onCancel = [this] { model_.closeCodeBlockPopover(); };
+        popover->onInsert = [this, popover](const QString&) {
+            model_.setCodeBlockLanguage(popover->language());
+            model_.setCodeBlockInput(popover->input());
+            model_.insertCodeBlock();
+        };
+        codeBlockPopover_ = popover;
+        placePopover(popover, DetailToolbar::Action::openCodeBlockPopover);
+    }
+
+    if (!(editing && model_.isLaunchPopoverPresented()))
+        dismiss(launchPopover_);
+    else if (!launchPopover_) {
+        const QSet<int> taken = services_.window.takenAppPorts(model_.editingSnippetID());
+        auto* popover = new LaunchPopover(model_.launchTarget(), model_.appRun(),
+                                          model_.snippetContent(), taken, this);
+        popover->setWindowFlag(Qt::Tool);
+        popover->onCancel = [this] { model_.closeLaunchPopover(); };
+        popover->onSave = [this](const std::optional<LaunchTarget>& target,
+                                 const std::optional<AppRun>& appRun) {
+            model_.saveLaunchSettings(target, appRun);
+        };
+        launchPopover_ = popover;
+        placePopover(popover, DetailToolbar::Action::openLaunchPopover);
+    }
+
+    if (!(editing && model_.isFormatPopoverPresented()))
+        dismiss(formatPopover_);
+    else if (!formatPopover_) {
+        auto* popover = new FormatPopover(this);
+        popover->onAction = [this](const FormatAction& action) {
+            model_.applyFormatAction(action);
+        };
+        // A click outside closes the popup; the pane hears of it here.
+        popover->installEventFilter(this);
+        formatPopover_ = popover;
+        placePopover(popover, DetailToolbar::Action::openFormatPopover);
+    }
+}
+
+bool DetailView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Hide && formatPopover_ && watched == formatPopover_.data()) {
+        dismiss(formatPopover_);
+        model_.closeFormatPopover();
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -8,6 +8,7 @@
 #include "app/DetailPaneModel.h"
 #include "app/DetailToolbar.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,10 @@
 class AppPortMonitor;
 class CardActions;
 class Clipboard;
+class CodeBlockPopover;
+class FillSheetPresenter;
+class FormatPopover;
+class LaunchPopover;
 class MainWindowState;
 class Preferences;
 class QLabel;
@@ -43,10 +48,6 @@ public:
     explicit DetailView(Services services, QWidget* parent = nullptr);
     ~DetailView() override;
 
-    // Start and stop of app cards; absent: nothing happens.
-    std::function<void(const Snippet&)> onStartApp;
-    std::function<void(const Snippet&)> onStopApp;
-
     DetailPaneModel& model() { return model_; }
     DetailToolbar* toolbar() const { return toolbar_; }
     SnippetListScreen* listScreen() const { return list_; }
@@ -59,19 +60,23 @@ public:
     // While the sidebar renames, a click in the column ends the rename.
     void setSidebarRenaming(bool renaming, std::function<void()> commit = {});
 
-    // A press on a card: open a running app card, start a stopped one, or
-    // copy or launch through the card actions.
-    void performCardAction(const Snippet& snippet);
-    void openApp(const Snippet& snippet);
+    // The popovers hanging from the toolbar, while shown.
+    CodeBlockPopover* codeBlockPopover() const;
+    LaunchPopover* launchPopover() const;
+    FormatPopover* formatPopover() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshList();
     void refreshPane();
     void loadEditor();
     void toolbarTriggered(DetailToolbar::Action action);
+    // Shows or closes each popover as the pane's flags say.
+    void syncPopovers();
+    void placePopover(QWidget* popover, DetailToolbar::Action anchor);
 
     Services services_;
     DetailPaneModel model_;
@@ -85,4 +90,8 @@ private:
     SnippetDescriptionViews::EditorRow* blankReadDescription_ = nullptr;
     QWidget* renameShield_ = nullptr;
     std::function<void()> commitRename_;
+    FillSheetPresenter* fillSheet_ = nullptr;
+    QPointer<CodeBlockPopover> codeBlockPopover_;
+    QPointer<LaunchPopover> launchPopover_;
+    QPointer<FormatPopover> formatPopover_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/MainWindowState.h"
+#include "delivery/AppPortMonitor.h"
 #include "delivery/CardActions.h"
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
@@ -12,6 +13,8 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
+
+#include "support/FakePlatform.h"
 
 #include <QTemporaryDir>
 
@@ -76,7 +79,8 @@ protected:
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
         window = std::make_unique<MainWindowState>(*store, prefs, clock);
         actions = std::make_unique<CardActions>(
-            CardActions::Services{clipboard, sound, prefs, recents, dialogs, launcher}, timing);
+            CardActions::Services{clipboard, sound, prefs, recents, dialogs, launcher, monitor},
+            timing);
         if (!library.loosePrompts.isEmpty())
             window->setSelection(SidebarSelection::prompt(library.loosePrompts.first().id));
     }
@@ -98,6 +102,8 @@ protected:
     RecentSnippetsStore recents{&prefs};
     ApprovingDialogs dialogs;
     RecordingLauncher launcher;
+    FakeDesktopApps desktop;
+    AppPortMonitor monitor{prefs, desktop};
     std::unique_ptr<LibraryStore> store;
     std::unique_ptr<MainWindowState> window;
     std::unique_ptr<CardActions> actions;

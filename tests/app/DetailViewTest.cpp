@@ -6,6 +6,7 @@
 #include "app/SnippetCard.h"
 #include "app/SnippetListScreen.h"
 #include "delivery/AppPortMonitor.h"
+#include "editor/CodeBlockPopover.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
@@ -14,7 +15,6 @@
 #include "editor/VariableAutocompletePanel.h"
 #include "library/SnippetDragPayload.h"
 #include "sidebar/SnippetDragMime.h"
-#include "support/FakePlatform.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -53,10 +53,9 @@ protected:
         CardActions::Timing timing;
         timing.copyFeedback = 150;
         start(library, timing);
-        monitor = std::make_unique<AppPortMonitor>(prefs, desktop);
         palettes = std::make_unique<SyntaxPaletteStore>(prefs);
         view = std::make_unique<DetailView>(
-            DetailView::Services{*window, *actions, *palettes, *monitor, prefs, clipboard});
+            DetailView::Services{*window, *actions, *palettes, monitor, prefs, clipboard});
         view->resize(700, 600);
         view->show();
         QApplication::processEvents();
@@ -75,8 +74,6 @@ protected:
         delete data;
     }
 
-    FakeDesktopApps desktop;
-    std::unique_ptr<AppPortMonitor> monitor;
     std::unique_ptr<SyntaxPaletteStore> palettes;
     std::unique_ptr<DetailView> view;
 };
@@ -289,6 +286,46 @@ TEST_F(DetailViewTest, CardToolbarFollowsHoverTargetAndFeedback)
     EXPECT_EQ(dialogs.asked, 1);
     EXPECT_FALSE(card(1)->toolbar()) << "the feedback replaces the toolbar";
     EXPECT_TRUE(card(1)->feedbackLabel()->text().endsWith(QStringLiteral("Launched in Claude")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, PopoversHangFromTheToolbarAndCloseInReadMode)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a})};
+    show(library);
+    window->editSnippet(a, false);
+    clipboard.setText(QStringLiteral("print(1)"));
+
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::openCodeBlockPopover),
+                      Qt::LeftButton);
+    ASSERT_TRUE(view->codeBlockPopover());
+    EXPECT_EQ(view->codeBlockPopover()->input(), QStringLiteral("print(1)"));
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::openLaunchPopover),
+                      Qt::LeftButton);
+    ASSERT_TRUE(view->launchPopover());
+
+    view->model().enterReadMode();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->codeBlockPopover());
+    EXPECT_FALSE(view->launchPopover());
+    EXPECT_EQ(view->currentPage(), view->documentView());
+}
+
+TEST_F(DetailViewTest, ACardWithVariablesOpensTheFillForm)
+{
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"), {snippet(QStringLiteral("Hi {{client_name}}"))})};
+    show(library);
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    ASSERT_TRUE(actions->variableFillSnippet());
+    EXPECT_FALSE(clipboard.contents().plainText);
+    actions->cancelFillSheet();
 }
 
 } // namespace
