@@ -185,12 +185,20 @@ int main(int argc, char** argv)
     LibrarySnapshotStore snapshot([] { return AppData{}; });
     report("snapshot update (flatten and outline)",
            medianMilliseconds(9, [&] { snapshot.update(library); }));
+    // A search before the store has prepared the search texts makes them all at once.
+    report("search right after an update, texts not yet prepared", medianMilliseconds(1, [&] {
+               searchSnippets(snapshot.snippets(), QStringLiteral("deploy"), 5);
+           }));
+    {
+        LibrarySnapshotStore idle([] { return AppData{}; });
+        idle.update(library);
+        report("preparing the search texts while idle (all slices)", medianMilliseconds(1, [&] {
+                   while (!idle.searchTextsReady())
+                       QCoreApplication::processEvents();
+               }));
+    }
     const QList<FlatSnippet>& snippets = snapshot.snippets();
 
-    // The first query after a library change also derives each snippet's
-    // one-line and fence-free texts; later queries reuse them.
-    report("search, first query after a change: \"deploy\"",
-           medianMilliseconds(1, [&] { searchSnippets(snippets, QStringLiteral("deploy"), 5); }));
     const char* const queries[] = {
         "d",
         "dep",
@@ -204,7 +212,7 @@ int main(int argc, char** argv)
         const QString text = QString::fromLatin1(query);
         const QByteArray label = "search \"" + QByteArray(query) + "\"";
         report(label.constData(),
-               medianMilliseconds(21, [&] { searchSnippets(snippets, text, 5); }));
+               medianMilliseconds(51, [&] { searchSnippets(snippets, text, 5); }));
     }
 
     const QString copyText = copyTemplate();

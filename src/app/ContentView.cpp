@@ -1,13 +1,17 @@
 #include "app/ContentView.h"
 
+#include "agent/MCPWriteCoordinator.h"
 #include "app/BackupBanner.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
+#include "editor/DisplayCache.h"
 #include "library/LibraryIOCoordinator.h"
 #include "library/LibraryIONotifications.h"
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "sidebar/SidebarController.h"
+#include "sidebar/SidebarView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +26,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+// The font size the cards' previews are rendered and cached for.
+constexpr double kPreviewFontSize = 15;
+} // namespace
+
 ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), store_(store), dialogs_(dialogs),
       state_(new MainWindowState(store, Preferences::shared(), Clock::shared(), this)),
@@ -33,6 +42,7 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
 
     columns_ = new QSplitter(Qt::Horizontal, this);
     columns_->setChildrenCollapsible(false);
+    buildSidebarColumn();
     detailColumn_ = new QWidget(columns_);
     detailColumn_->setObjectName(QStringLiteral("DetailColumn"));
     detailColumn_->setLayout(new QVBoxLayout);
@@ -56,6 +66,10 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
 
     buildMenus();
 
+    connect(state_, &MainWindowState::snippetContentStored, this, [](const QString& content) {
+        DisplayCache::schedulePreviewRender(content, kPreviewFontSize);
+    });
+
     connect(libraryIO_, &LibraryIOCoordinator::changed, this,
             [this] { QTimer::singleShot(0, this, &ContentView::presentLibraryIO); });
     connect(&LibraryIONotifications::shared(), &LibraryIONotifications::backUpLibrary, this,
@@ -65,6 +79,55 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
 }
 
 ContentView::~ContentView() = default;
+
+void ContentView::buildSidebarColumn()
+{
+    auto* column = new QWidget(columns_);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 6, 0, 0);
+    layout->setSpacing(4);
+    searchField_ = new QLineEdit(column);
+    searchField_->setPlaceholderText(tr("Search"));
+    searchField_->setClearButtonEnabled(true);
+    layout->addWidget(searchField_);
+
+    sidebarController_ =
+        new SidebarController(store_, Preferences::shared(), Clock::shared(), this);
+    sidebarController_->setOnMoveSnippetToPrompt(
+        [this](const QUuid& snippet, const QUuid& from, const QUuid& to) {
+            state_->moveSnippet(snippet, from, to, std::nullopt);
+        });
+    sidebar_ = new SidebarView(*sidebarController_, column);
+    layout->addWidget(sidebar_, 1);
+    sidebar_->setFocus();
+    column->setMinimumWidth(minSidebarWidth);
+    column->setMaximumWidth(maxSidebarWidth);
+    columns_->addWidget(column);
+    columns_->setSizes({idealSidebarWidth, 1100 - idealSidebarWidth});
+    columns_->setStretchFactor(0, 0);
+
+    // The window keeps the one selection, search text and expansion; the
+    // sidebar shows them and reports the user's changes back.
+    connect(sidebarController_, &SidebarController::selectionChanged, state_,
+            &MainWindowState::setSelection);
+    connect(state_, &MainWindowState::selectionChanged, sidebarController_,
+            [this](const OptionalSidebarSelection& selection) {
+                sidebarController_->setSelection(selection);
+                sidebarController_->setLastSelection(state_->lastSelection());
+            });
+    connect(sidebarController_, &SidebarController::stateChanged, state_,
+            [this] { state_->setExpandedFolders(sidebarController_->expandedFolders()); });
+    connect(state_, &MainWindowState::expandedFoldersChanged, sidebarController_,
+            &SidebarController::setExpandedFolders);
+    connect(sidebarController_, &SidebarController::renamingChanged, state_,
+            &MainWindowState::setSidebarRenaming);
+    connect(searchField_, &QLineEdit::textChanged, state_, &MainWindowState::setSearchText);
+    connect(state_, &MainWindowState::searchTextChanged, this, [this](const QString& text) {
+        sidebarController_->setSearchText(text);
+        if (searchField_->text() != text)
+            searchField_->setText(text);
+    });
+}
 
 void ContentView::buildMenus()
 {
@@ -91,29 +154,44 @@ void ContentView::buildMenus()
 }
 
 namespace {
-// The focused text field's own undo history comes before the window's.
-template <class Action> bool forwardToTextField(Action action)
+// The focused text field's own undo history comes before the window's; a
+// field with nothing to undo or redo leaves the step to the window.
+bool forwardToTextField(bool redo)
 {
     QWidget* focus = QApplication::focusWidget();
-    if (auto* edit = qobject_cast<QTextEdit*>(focus); edit && !edit->isReadOnly())
-        return action(edit), true;
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus); plain && !plain->isReadOnly())
-        return action(plain), true;
-    if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly())
-        return action(line), true;
+    if (auto* edit = qobject_cast<QTextEdit*>(focus); edit && !edit->isReadOnly()) {
+        QTextDocument* doc = edit->document();
+        if (redo ? !doc->isRedoAvailable() : !doc->isUndoAvailable())
+            return false;
+        redo ? edit->redo() : edit->undo();
+        return true;
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus); plain && !plain->isReadOnly()) {
+        QTextDocument* doc = plain->document();
+        if (redo ? !doc->isRedoAvailable() : !doc->isUndoAvailable())
+            return false;
+        redo ? plain->redo() : plain->undo();
+        return true;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly()) {
+        if (redo ? !line->isRedoAvailable() : !line->isUndoAvailable())
+            return false;
+        redo ? line->redo() : line->undo();
+        return true;
+    }
     return false;
 }
 } // namespace
 
 void ContentView::undo()
 {
-    if (!forwardToTextField([](auto* w) { w->undo(); }))
+    if (!forwardToTextField(false))
         state_->undoStack().undo();
 }
 
 void ContentView::redo()
 {
-    if (!forwardToTextField([](auto* w) { w->redo(); }))
+    if (!forwardToTextField(true))
         state_->undoStack().redo();
 }
 
@@ -146,6 +224,7 @@ void ContentView::presentLibraryIO()
         if (dialogs_.confirmRestore(this, io.pendingRestore()->confirmationMessage())) {
             io.confirmRestore(store_.value(), [this](const AppData& restored) {
                 state_->applyRestoredLibrary(restored);
+                refreshPreviews();
             });
         } else {
             io.clearPendingRestore();
@@ -184,9 +263,25 @@ void ContentView::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     state_->handleAppear();
+    MCPWriteCoordinator::shared().setAppDataBinding(&store_);
+    refreshPreviews();
+    const AppData& library = store_.value();
+    DisplayCache::pruneDisplayCacheInBackground(
+        DisplayCache::currentPreviewCacheStems(library.folders, library.loosePrompts));
+}
+
+void ContentView::refreshPreviews()
+{
+    const AppData& library = store_.value();
+    DisplayCache::loadCachedPreviews(library.folders, library.loosePrompts, kPreviewFontSize);
+    DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts,
+                                             kPreviewFontSize);
 }
 
 void ContentView::closeEvent(QCloseEvent* event)
 {
+    // Agent writes need an open window from here on.
+    if (MCPWriteCoordinator::shared().appDataBinding() == &store_)
+        MCPWriteCoordinator::shared().setAppDataBinding(nullptr);
     QMainWindow::closeEvent(event);
 }

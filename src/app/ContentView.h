@@ -10,8 +10,11 @@ class LibraryIOCoordinator;
 class LibraryStore;
 class MainWindowDialogs;
 class MainWindowState;
+class QLineEdit;
 class QProgressBar;
 class QSplitter;
+class SidebarController;
+class SidebarView;
 class QUndoStack;
 
 class ContentView : public QMainWindow {
@@ -38,17 +41,23 @@ protected:
 
 private:
     void buildMenus();
+    void buildSidebarColumn();
     void undo();
     void redo();
     // Carries out what the coordinator asks to show, one dialog at a time.
     void presentLibraryIO();
     void placeOverlays();
+    // Fills the preview caches from disk and renders what is missing.
+    void refreshPreviews();
 
     LibraryStore& store_;
     MainWindowDialogs& dialogs_;
     MainWindowState* state_;
     LibraryIOCoordinator* libraryIO_;
     QSplitter* columns_;
+    SidebarController* sidebarController_;
+    SidebarView* sidebar_;
+    QLineEdit* searchField_;
     QWidget* detailColumn_;
     BackupBanner* banner_;
     QWidget* busyOverlay_;

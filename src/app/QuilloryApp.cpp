@@ -3,6 +3,7 @@
 #include "app/ContentView.h"
 #include "app/MainWindowDialogs.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.applicationWillFinishLaunching();
     library_ = std::make_unique<LibraryStore>();
+    LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
     showMainWindow();
     delegate_.applicationDidFinishLaunching();

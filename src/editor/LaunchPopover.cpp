@@ -48,7 +48,6 @@ LaunchPopover::LaunchPopover(std::optional<LaunchTarget> current, std::optional<
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* headline = new QLabel(QStringLiteral("Launch"), this);
     QFont bold = headline->font();
@@ -207,6 +206,7 @@ void LaunchPopover::refresh()
     duplicateWarning_->setVisible(form_.hasDuplicatePort());
     incompleteMessage_->setText(form_.incompleteMessage());
     incompleteMessage_->setVisible(form_.showsIncomplete());
+    adjustSize();
 }
 
 void LaunchPopover::save()

@@ -5,6 +5,7 @@
 #include "editor/FocusAwareTextView.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxColoring.h"
+#include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "template/VariableAutocomplete.h"
 
@@ -41,13 +42,18 @@ SnippetEditor::SnippetEditor(QWidget* parent)
 }
 
 SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWidget* parent)
-    : QWidget(parent), timing_(timing), segmentHighlighter_(std::move(highlighter))
+    : QWidget(parent), timing_(timing), segmentHighlighter_(std::move(highlighter)),
+      scheme_(Appearance::current())
 {
+    palette_ = SyntaxPaletteStore::shared().palette(scheme_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
     textView_ = new FocusAwareTextView(this);
     textView_->setAcceptRichText(false);
+    // The pane's background shows through.
+    textView_->viewport()->setAutoFillBackground(false);
+    textView_->setAutoFillBackground(false);
     textView_->setLineWrapMode(QTextEdit::WidgetWidth);
     textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -202,6 +208,7 @@ void SnippetEditor::updateProseColor()
 {
     QPalette palette = textView_->palette();
     palette.setColor(QPalette::Text, proseColor().toQColor());
+    palette.setColor(QPalette::Base, Qt::transparent);
     textView_->setPalette(palette);
 }
 

@@ -143,8 +143,8 @@ private:
     QGraphicsOpacityEffect* hiddenEffect_ = nullptr;
     QTimer colorTimer_;
 
+    ColorScheme scheme_;
     SyntaxPalette palette_;
-    ColorScheme scheme_ = ColorScheme::Dark;
     QList<CustomVariable> customVariables_;
 
     int revision_ = 0;

@@ -3,6 +3,7 @@
 #include "library/AppData.h"
 #include "library/LibraryStore.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 namespace {
@@ -49,6 +50,8 @@ void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earl
 LibrarySnapshotStore::LibrarySnapshotStore(Loader loader, QObject* parent)
     : QObject(parent), loader_(std::move(loader))
 {
+    preparer_.setInterval(0);
+    connect(&preparer_, &QTimer::timeout, this, &LibrarySnapshotStore::prepareSearchTexts);
 }
 
 LibrarySnapshotStore& LibrarySnapshotStore::shared()
@@ -87,12 +90,27 @@ void LibrarySnapshotStore::update(const AppData& library)
     QList<FlatSnippet> snippets = flatten(library);
     adoptDerivedTexts(snippets, snippets_);
     snippets_ = std::move(snippets);
+    prepared_ = 0;
+    preparer_.start();
     emit snippetsChanged();
     LibraryStructure structure = LibraryStructure::build(library);
     if (hadLibrary && structure == structure_)
         return;
     structure_ = std::move(structure);
     emit structureChanged();
+}
+
+void LibrarySnapshotStore::prepareSearchTexts()
+{
+    // Short slices keep the window responsive; texts carried over from the
+    // previous snapshot cost nothing here.
+    constexpr qint64 sliceMilliseconds = 4;
+    QElapsedTimer slice;
+    slice.start();
+    while (prepared_ < snippets_.size() && !slice.hasExpired(sliceMilliseconds))
+        snippets_.at(prepared_++).searchText();
+    if (prepared_ >= snippets_.size())
+        preparer_.stop();
 }
 
 void LibrarySnapshotStore::follow(LibraryStore& store)

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -37,6 +38,11 @@ public:
     // is first shown.
     void follow(LibraryStore& store);
 
+    // Whether every snippet's search texts are made. After an update they are
+    // made a few milliseconds at a time while the event loop is idle, so that
+    // the first search after a start or a large change need not make them all.
+    bool searchTextsReady() const { return prepared_ >= snippets_.size(); }
+
     // Loose lists first, then each folder depth-first: its own lists before
     // its subfolders'. Each list's snippets in order; the Bin is left out.
     static QList<FlatSnippet> flatten(const AppData& library);
@@ -47,10 +53,13 @@ signals:
 
 private:
     void loadIfNeeded() const;
+    void prepareSearchTexts();
 
     Loader loader_;
     // Set once values exist, by an update or by the first read's own load.
     mutable bool hasLibrary_ = false;
     mutable QList<FlatSnippet> snippets_;
     mutable LibraryStructure structure_;
+    QTimer preparer_;
+    qsizetype prepared_ = 0;
 };

@@ -375,7 +375,9 @@ bool SystemDesktopApps::activate(quint64 windowId)
         event.xclient.window = w;
         event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = 1; // a request from an application
+        // Source 2 (a pager): the user asked for this window, and window managers
+        // with focus-stealing prevention refuse many requests from applications.
+        event.xclient.data.l[0] = 2;
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     } else {

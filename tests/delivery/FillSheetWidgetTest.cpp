@@ -277,3 +277,57 @@ TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)
         EXPECT_EQ(dialog.run(), c.decision) << c.button;
     }
 }
+
+namespace {
+
+// Answers the next approval dialog with the button at `button` (0 Always,
+// 1 Once, 2 Cancel) once it is on screen, and notes that it appeared.
+void answerApproval(int button, int& shown)
+{
+    QTimer::singleShot(0, [button, &shown] {
+        auto* dialog = qobject_cast<LaunchApprovalDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            answerApproval(button, shown);
+            return;
+        }
+        ++shown;
+        QPushButton* buttons[] = {dialog->alwaysButton(), dialog->onceButton(),
+                                  dialog->cancelButton()};
+        buttons[button]->click();
+    });
+}
+
+} // namespace
+
+TEST_F(FillSheetWidgetTest, TheApprovalDialogAsksFirstNotAfterAlwaysAndAgainAfterAnEdit)
+{
+    WidgetCardDialogs widgetDialogs(&window);
+    CardActions gated({*clipboard, sound, preferences, recents, widgetDialogs, launcher, ports},
+                      {60000, 60000, {60000, 60000}});
+    Snippet snippet = snippetWith(QStringLiteral("ls -la"));
+    snippet.launchTarget = LaunchTarget::terminal;
+    clipboard->setText(QStringLiteral("untouched"));
+    int shown = 0;
+
+    answerApproval(2, shown);
+    gated.handleCardPress(snippet);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(launcher.sent.isEmpty());
+    EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
+
+    answerApproval(0, shown);
+    gated.handleCardPress(snippet);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(launcher.sent.size(), 1);
+
+    gated.handleCardPress(snippet);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(launcher.sent.size(), 2);
+
+    snippet.content = QStringLiteral("ls -la ~");
+    answerApproval(1, shown);
+    gated.handleCardPress(snippet);
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(launcher.sent.size(), 3);
+    EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
+}

@@ -76,6 +76,7 @@ protected:
         editor = std::make_unique<SnippetEditor>(SnippetEditor::Timing{40, 1000},
                                                  highlighter.function());
         editor->resize(600, 400);
+        editor->setColorScheme(ColorScheme::Dark);
         editor->setSyntaxPalette({0, 0, 0.85});
         editor->show();
         QApplication::setActiveWindow(editor.get());

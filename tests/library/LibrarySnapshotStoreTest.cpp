@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,19 @@ TEST(LibrarySnapshotStoreTest, FollowsALibraryStoreCommitByCommit)
         [](AppData& l) { l.loosePrompts[0].snippets[0].content = QStringLiteral("edited"); });
     EXPECT_EQ(store.snippets().first().snippet.content, QStringLiteral("edited"));
     EXPECT_EQ(snippetsChanged.count(), 2);
+}
+
+TEST(LibrarySnapshotStoreTest, PreparesSearchTextsWhileIdle)
+{
+    LibrarySnapshotStore store([] { return AppData{}; });
+    AppData library;
+    QList<Snippet> many;
+    for (int i = 0; i < 2000; ++i)
+        many.append(snippet(QStringLiteral("line one %1\n```\ncode\n```").arg(i)));
+    library.loosePrompts = {list("Many", many)};
+    store.update(library);
+    const QList<FlatSnippet> readerCopy = store.snippets(); // shares the snapshot
+    EXPECT_FALSE(store.searchTextsReady());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.searchTextsReady(); }, 10000));
+    EXPECT_EQ(readerCopy.last().searchText().display, QStringLiteral("line one 1999 code"));
 }

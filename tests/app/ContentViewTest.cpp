@@ -1,0 +1,174 @@
+// The real main window, offscreen: its size, the sidebar following the
+// window's selection, the Edit menu's undo, and backup and restore through
+// the menu commands with scripted answers to the dialogs.
+#include "app/ContentView.h"
+#include "agent/MCPWriteCoordinator.h"
+#include "app/MainWindowDialogs.h"
+#include "app/MainWindowState.h"
+#include "library/AppData.h"
+#include "library/LibraryArchive.h"
+#include "library/LibraryIONotifications.h"
+#include "library/LibraryStore.h"
+#include "library/SafetyBackups.h"
+#include "sidebar/SidebarController.h"
+
+#include <QDir>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScriptedDialogs : public MainWindowDialogs {
+public:
+    std::optional<QString> savePath;
+    bool replace = true;
+    QStringList errors;
+    int confirmations = 0;
+
+    std::optional<QString> saveBackupPath(QWidget*, const QString& proposedName) override
+    {
+        proposed = proposedName;
+        return savePath;
+    }
+    LibraryIOCoordinator::ImportResult openRestoreFile(QWidget*) override { return {{}, true, {}}; }
+    bool confirmRestore(QWidget*, const QString&) override
+    {
+        ++confirmations;
+        return replace;
+    }
+    void showError(QWidget*, const QString& title, const QString& message) override
+    {
+        errors << title + QStringLiteral(": ") + message;
+    }
+    QString proposed;
+};
+
+Prompt listWith(const QString& title, QStringList contents)
+{
+    Prompt p;
+    p.id = QUuid::createUuid();
+    p.title = title;
+    for (const QString& content : contents) {
+        Snippet s;
+        s.id = QUuid::createUuid();
+        s.content = content;
+        p.snippets << s;
+    }
+    return p;
+}
+
+QAction* menuAction(QMainWindow& window, const QString& text)
+{
+    for (QAction* menu : window.menuBar()->actions()) {
+        for (QAction* action : menu->menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        library.loosePrompts = {listWith(QStringLiteral("Replies"), {"one", "two"}),
+                                listWith(QStringLiteral("Notes"), {"n"})};
+        store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
+        window = std::make_unique<ContentView>(*store, dialogs);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QTemporaryDir dir;
+    AppData library;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<ContentView> window;
+};
+
+} // namespace
+
+TEST_F(ContentViewTest, OpensAtItsDefaultSizeWithTheFirstListSelected)
+{
+    EXPECT_EQ(window->size(), QSize(1100, 720));
+    EXPECT_EQ(window->minimumSize(), QSize(650, 350));
+    // "Notes" sorts before "Replies".
+    const Prompt& notes = library.loosePrompts[1];
+    EXPECT_EQ(window->state().selection(), SidebarSelection::prompt(notes.id));
+    const Prompt& replies = library.loosePrompts[0];
+    window->state().setSelection(SidebarSelection::prompt(replies.id));
+    EXPECT_EQ(window->state().selectedPage()->title, QStringLiteral("Replies"));
+    EXPECT_EQ(window->findChild<SidebarController*>()->selection(),
+              SidebarSelection::prompt(replies.id));
+}
+
+TEST_F(ContentViewTest, EditMenuUndoesMoveToBin)
+{
+    const Prompt& replies = library.loosePrompts[0];
+    window->state().setSelection(SidebarSelection::prompt(replies.id));
+    window->state().deleteSnippet(replies.snippets[0].id);
+    EXPECT_EQ(store->value().trashedSnippets.size(), 1);
+    QAction* undo = menuAction(*window, QStringLiteral("Undo"));
+    QAction* redo = menuAction(*window, QStringLiteral("Redo"));
+    ASSERT_TRUE(undo && redo);
+    undo->trigger();
+    EXPECT_TRUE(store->value().trashedSnippets.isEmpty());
+    EXPECT_EQ(store->value().loosePrompts[0].snippets[0].content, QStringLiteral("one"));
+    redo->trigger();
+    EXPECT_EQ(store->value().trashedSnippets.size(), 1);
+}
+
+TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
+{
+    const QString archive = dir.filePath(QStringLiteral("Backup.quillory"));
+    dialogs.savePath = archive;
+    emit LibraryIONotifications::shared().backUpLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archive); }, 3000));
+    EXPECT_TRUE(dialogs.proposed.startsWith(QStringLiteral("Quillory Library ")));
+
+    store->edit([](AppData& l) { l.loosePrompts.removeLast(); });
+    const qsizetype backupsBefore = listSafetyBackups(backupsDirectory()).size();
+
+    // A JSON file handed over by the desktop is not a restore.
+    window->openFile(dir.filePath(QStringLiteral("library.json")));
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs.confirmations, 0);
+
+    QFile::copy(archive, dir.filePath(QStringLiteral("Copy.QUILLORY")));
+    window->openFile(dir.filePath(QStringLiteral("Copy.QUILLORY")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->value().loosePrompts.size() == 2; }, 5000));
+    EXPECT_EQ(dialogs.confirmations, 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(listSafetyBackups(backupsDirectory()).size(), backupsBefore + 1);
+    EXPECT_FALSE(window->state().selection().has_value());
+}
+
+TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)
+{
+    const QString archive = dir.filePath(QStringLiteral("Other.quillory"));
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeLibraryArchive(AppData{}, QStringLiteral("1.0 (0)"),
+                                    QDateTime::currentDateTimeUtc()));
+    file.close();
+    dialogs.replace = false;
+    const AppData before = store->value();
+    window->openFile(archive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.confirmations == 1; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(store->value(), before);
+    EXPECT_FALSE(window->libraryIO().pendingRestore().has_value());
+}
+
+TEST_F(ContentViewTest, LendsTheLibraryToAgentsOnlyWhileShown)
+{
+    EXPECT_EQ(MCPWriteCoordinator::shared().appDataBinding(), store.get());
+    window->close();
+    EXPECT_EQ(MCPWriteCoordinator::shared().appDataBinding(), nullptr);
+    window->show();
+    EXPECT_EQ(MCPWriteCoordinator::shared().appDataBinding(), store.get());
+}

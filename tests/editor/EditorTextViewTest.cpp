@@ -1,0 +1,102 @@
+// The text view's header margin, focus reports, key hook and scroll reports,
+// and the editor colouring a real snippet through the shared highlighter.
+#include "EditorTestPrinters.h"
+#include "editor/FocusAwareTextView.h"
+#include "editor/SnippetEditor.h"
+#include "editor/SyntaxColoring.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(EditorTextViewTest, HeaderSetsTheTopInset)
+{
+    HeaderHostingTextView view;
+    view.resize(400, 300);
+    view.setBaseTextInsetHeight(24);
+    EXPECT_EQ(view.topTextInset(), 24);
+
+    QLabel header(QStringLiteral("description"));
+    header.setFixedHeight(30);
+    view.setHeaderView(&header, 30);
+    EXPECT_EQ(view.headerView(), &header);
+    EXPECT_EQ(header.parentWidget(), &view);
+    EXPECT_EQ(view.topTextInset(), 24 + 30 + 10);
+    EXPECT_EQ(header.geometry().top(), 24);
+
+    // The same header again stays in place; a removed one takes its gap with it.
+    view.setHeaderView(&header, 30);
+    EXPECT_EQ(header.parentWidget(), &view);
+    view.setHeaderView(nullptr, 40);
+    EXPECT_EQ(view.headerView(), nullptr);
+    EXPECT_EQ(view.topTextInset(), 24);
+    EXPECT_EQ(header.parentWidget(), nullptr);
+}
+
+TEST(EditorTextViewTest, FocusIsReportedOncePerChangeAndKeysCanBeTaken)
+{
+    QWidget window;
+    auto* other = new QLabel(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    auto* view = new FocusAwareTextView(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QList<bool> reports;
+    view->onFocusChanged = [&](bool focused) { reports.append(focused); };
+    view->setFocus();
+    view->setFocus();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton);
+    other->setFocus();
+    EXPECT_EQ(reports, (QList<bool>{true, false}));
+
+    view->setFocus();
+    view->onKeyDown = [](QKeyEvent* event) { return event->key() == Qt::Key_X; };
+    QTest::keyClicks(view, QStringLiteral("axb"));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("ab"));
+
+    EXPECT_NEAR(FocusAwareTextView::insertionIndicatorWidthScale(2), 1.933, 0.001);
+    EXPECT_NEAR(FocusAwareTextView::insertionIndicatorWidthScale(1), 1.517, 0.001);
+    EXPECT_NEAR(FocusAwareTextView::insertionIndicatorWidthScale(0.5), 1.517, 0.001);
+}
+
+TEST(EditorTextViewTest, ScrollOffsetIsReportedWhenItChanges)
+{
+    QTextEdit view;
+    view.resize(200, 100);
+    view.setPlainText(QString(200, QLatin1Char('\n')));
+    view.show();
+    QList<double> offsets;
+    observeScrollOffset(&view, [&](double offset) { offsets.append(offset); });
+    QScrollBar* bar = view.verticalScrollBar();
+    bar->setValue(30);
+    bar->setValue(30);
+    bar->setValue(0);
+    EXPECT_EQ(offsets, (QList<double>{30, 0}));
+}
+
+TEST(EditorTextViewTest, EditorColoursFencesAndTokensWithTheSharedHighlighter)
+{
+    SnippetEditor editor;
+    editor.setColorScheme(ColorScheme::Dark);
+    editor.setSyntaxPalette({0, 0, 0.85});
+    const QString text = QStringLiteral("Say {{date}}\n```python\ndef f(): pass\n```\n");
+    editor.setText(text);
+    for (int i = 0; i < 100 && editor.coloring().styleAt(text.indexOf("def")).foreground !=
+                                   DisplayColor::hex(0xC678DD);
+         ++i)
+        QTest::qWait(20);
+    const StyledText& coloring = editor.coloring();
+    ASSERT_EQ(coloring.text(), text);
+    EXPECT_TRUE(editor.isRevealed());
+    EXPECT_EQ(coloring.styleAt(text.indexOf("def")).foreground, DisplayColor::hex(0xC678DD));
+    EXPECT_EQ(coloring.styleAt(text.indexOf("def")).font.pointSize, 14);
+    const auto tokens = SyntaxColoring::tokenColors(ColorScheme::Dark);
+    EXPECT_EQ(coloring.styleAt(text.indexOf("{{")).foreground, tokens.braces);
+    EXPECT_EQ(coloring.styleAt(text.indexOf("date")).foreground, tokens.systemName);
+    EXPECT_EQ(coloring.styleAt(0).foreground, SyntaxPalette::proseColor(ColorScheme::Dark, 0.85));
+    EXPECT_FALSE(editor.textView()->document()->isUndoAvailable());
+}
