@@ -5,7 +5,13 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class BackupBanner;
+class CardActions;
+class CardDialogs;
+class CardLauncher;
+class DetailView;
 class LibraryIOCoordinator;
 class LibraryStore;
 class MainWindowDialogs;
@@ -62,4 +68,8 @@ private:
     BackupBanner* banner_;
     QWidget* busyOverlay_;
     bool presenting_ = false;
+    std::unique_ptr<CardDialogs> cardDialogs_;
+    std::unique_ptr<CardLauncher> cardLauncher_;
+    CardActions* cardActions_;
+    DetailView* detailView_;
 };
