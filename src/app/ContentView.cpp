@@ -10,6 +10,7 @@
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/Updater.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
 
@@ -151,6 +152,10 @@ void ContentView::buildMenus()
     // shortcut only fires where no text field claims it.
     undo->setShortcutContext(Qt::WindowShortcut);
     redo->setShortcutContext(Qt::WindowShortcut);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("Check for Updates…"), this,
+                    [this] { Updater::shared().checkForUpdates(this); });
 }
 
 namespace {
