@@ -67,6 +67,19 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
 
     buildMenus();
 
+    // A save that fails is reported once; the next successful save re-arms it.
+    connect(&store_, &LibraryStore::saveFailed, this, [this](const QString& message) {
+        if (saveFailureShown_)
+            return;
+        saveFailureShown_ = true;
+        QTimer::singleShot(0, this, [this, message] {
+            dialogs_.showError(this, tr("Couldn't save your library"), message);
+        });
+    });
+    connect(&store_, &LibraryStore::changed, this, [this] {
+        if (store_.lastSaveError().isEmpty())
+            saveFailureShown_ = false;
+    });
     connect(state_, &MainWindowState::snippetContentStored, this, [](const QString& content) {
         DisplayCache::schedulePreviewRender(content, kPreviewFontSize);
     });

@@ -62,4 +62,5 @@ private:
     BackupBanner* banner_;
     QWidget* busyOverlay_;
     bool presenting_ = false;
+    bool saveFailureShown_ = false;
 };
