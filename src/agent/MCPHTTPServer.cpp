@@ -1,6 +1,7 @@
 // Binding, retrying, accepting and reporting for the agent server.
 #include "agent/MCPHTTPServer.h"
 
+#include "agent/JSONRPC.h"
 #include "agent/MCPPeerCheck.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ MCPHTTPServer::MCPHTTPServer(quint16 preferredPort, QObject* parent)
 {
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, &MCPHTTPServer::setUpListener);
+    bodyHandler = MCPJSONRPC::handleBody;
     peerCheck = [](const QTcpSocket& socket) {
         return MCPPeerCheck::isSameUser(socket.peerAddress(), socket.peerPort(),
                                         socket.localAddress(), socket.localPort());

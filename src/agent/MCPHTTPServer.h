@@ -37,7 +37,7 @@ public:
     std::function<void(ServerState)> onStateChange;
     // Told once for every request handed to the JSON-RPC layer.
     std::function<void()> onRequestServed;
-    // Where accepted POST bodies go (the JSON-RPC layer).
+    // Where accepted POST bodies go; the JSON-RPC layer unless replaced.
     MCPHTTPConnection::BodyHandler bodyHandler;
     // Whether an accepted socket's peer may be served; by default the peer's
     // socket must belong to this user.

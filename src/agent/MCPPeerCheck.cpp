@@ -52,13 +52,29 @@ Q_IPV6ADDR mapped(const QHostAddress& ipv4)
     return bytes;
 }
 
-std::optional<uint> findRow(const QByteArray& table, const QByteArray& localColumn,
-                            const QByteArray& remoteColumn)
+// The rows that can be the peer's socket: " <local> <remote> " as printed.
+QList<QByteArray> needles(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
+                          quint16 localPort)
 {
-    const QByteArray needle = ' ' + localColumn + ' ' + remoteColumn + ' ';
-    const qsizetype at = table.indexOf(needle);
-    if (at < 0)
-        return std::nullopt;
+    auto needle = [](const QByteArray& localColumn, const QByteArray& remoteColumn) {
+        return ' ' + localColumn + ' ' + remoteColumn + ' ';
+    };
+    bool peerIsV4 = false;
+    bool localIsV4 = false;
+    const QHostAddress peer4(peer.toIPv4Address(&peerIsV4));
+    const QHostAddress local4(local.toIPv4Address(&localIsV4));
+    if (peerIsV4 && localIsV4) {
+        return {needle(tableAddress4(peer4, peerPort), tableAddress4(local4, localPort)),
+                needle(tableAddress6(mapped(peer4), peerPort),
+                       tableAddress6(mapped(local4), localPort))};
+    }
+    return {needle(tableAddress6(peer.toIPv6Address(), peerPort),
+                   tableAddress6(local.toIPv6Address(), localPort))};
+}
+
+// The uid of the row holding `needle` at `at`, once the row is complete.
+std::optional<uint> uidOfRow(const QByteArray& table, qsizetype at)
+{
     const qsizetype lineEnd = table.indexOf('\n', at);
     const QList<QByteArray> fields =
         table.mid(at, lineEnd < 0 ? -1 : lineEnd - at).simplified().split(' ');
@@ -75,31 +91,44 @@ std::optional<uint> findRow(const QByteArray& table, const QByteArray& localColu
 std::optional<uint> uidInTable(const QByteArray& table, const QHostAddress& peer, quint16 peerPort,
                                const QHostAddress& local, quint16 localPort)
 {
-    bool peerIsV4 = false;
-    bool localIsV4 = false;
-    const QHostAddress peer4(peer.toIPv4Address(&peerIsV4));
-    const QHostAddress local4(local.toIPv4Address(&localIsV4));
-    if (peerIsV4 && localIsV4) {
-        if (auto uid =
-                findRow(table, tableAddress4(peer4, peerPort), tableAddress4(local4, localPort)))
-            return uid;
-        return findRow(table, tableAddress6(mapped(peer4), peerPort),
-                       tableAddress6(mapped(local4), localPort));
+    for (const QByteArray& needle : needles(peer, peerPort, local, localPort)) {
+        const qsizetype at = table.indexOf(needle);
+        if (at >= 0)
+            return uidOfRow(table, at);
     }
-    return findRow(table, tableAddress6(peer.toIPv6Address(), peerPort),
-                   tableAddress6(local.toIPv6Address(), localPort));
+    return std::nullopt;
 }
 
 std::optional<uint> peerUid(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
                             quint16 localPort)
 {
+    const QList<QByteArray> wanted = needles(peer, peerPort, local, localPort);
     for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile file(QString::fromLatin1(path));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             continue;
-        // /proc files report no size: read to the end.
-        if (auto uid = uidInTable(file.readAll(), peer, peerPort, local, localPort))
-            return uid;
+        // The kernel writes these tables as they are read, so reading stops
+        // at the peer's row rather than walking every socket of the machine.
+        QByteArray table;
+        qsizetype searchedUpTo = 0;
+        for (;;) {
+            const QByteArray chunk = file.read(65536);
+            const bool atEnd = chunk.isEmpty();
+            table += chunk;
+            qsizetype found = -1;
+            for (const QByteArray& needle : wanted) {
+                found = table.indexOf(needle, std::max<qsizetype>(0, searchedUpTo - needle.size()));
+                if (found >= 0)
+                    break;
+            }
+            if (found >= 0 && (atEnd || table.indexOf('\n', found) >= 0))
+                return uidOfRow(table, found);
+            if (atEnd)
+                break;
+            // A row found but not yet whole is searched again after the next read.
+            if (found < 0)
+                searchedUpTo = table.size();
+        }
     }
     return std::nullopt;
 }

@@ -1,7 +1,6 @@
 // Starting, stopping and watching the agent server.
 #include "agent/MCPServerController.h"
 
-#include "agent/JSONRPC.h"
 #include "platform/Preferences.h"
 
 #include <QPointer>
@@ -72,7 +71,6 @@ void MCPServerController::start()
         ++self->requestCount_;
         emit self->requestCountChanged();
     };
-    server->bodyHandler = MCPJSONRPC::handleBody;
     if (configureServer)
         configureServer(*server);
     server_ = server;

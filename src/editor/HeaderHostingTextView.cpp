@@ -55,7 +55,7 @@ void HeaderHostingTextView::layoutHeader()
 {
     if (!headerView_)
         return;
-    const int width = viewport()->width() + int(2 * horizontalTextInset_);
+    const int width = this->width();
     if (!isMeasuringHeader_) {
         isMeasuringHeader_ = true;
         double measured = headerHeight_;

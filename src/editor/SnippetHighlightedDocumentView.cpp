@@ -14,7 +14,7 @@ SnippetHighlightedDocumentView::SnippetHighlightedDocumentView(QWidget* parent) 
     text_ = new HeaderHostingTextView(this);
     text_->setReadOnly(true);
     text_->setAcceptRichText(false);
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text_->viewport()->setAutoFillBackground(false);
     text_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
@@ -42,7 +42,7 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
         installHeader();
     }
     if (const std::optional<StyledText> rendering = cachedRendering(inputs_.request)) {
-        show(displayedText(*rendering, inputs_.request));
+        display(displayedText(*rendering, inputs_.request));
         return;
     }
     const int g = ++*generation_;
@@ -51,11 +51,11 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
     startBackgroundRender(request, generation_, g, CacheWrites::HighlightAndRender,
                           [self, request](const StyledText& rendering) {
                               if (self)
-                                  self->show(displayedText(rendering, request));
+                                  self->display(displayedText(rendering, request));
                           });
 }
 
-void SnippetHighlightedDocumentView::show(const StyledText& text)
+void SnippetHighlightedDocumentView::display(const StyledText& text)
 {
     shown_ = text;
     text.fill(text_->document());

@@ -36,7 +36,7 @@ signals:
     void scrollOffsetChanged(double offset);
 
 private:
-    void show(const StyledText& text);
+    void display(const StyledText& text);
     void installHeader();
 
     Inputs inputs_;

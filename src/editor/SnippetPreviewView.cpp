@@ -24,11 +24,11 @@ void View::setInputs(const Inputs& inputs)
     inputs_ = inputs;
     setFocusPolicy(inputs.allowsTextSelection ? Qt::ClickFocus : Qt::NoFocus);
     if (const std::optional<StyledText> rendering = cachedRendering(inputs.request)) {
-        show(displayedText(*rendering, inputs.request), false);
+        display(displayedText(*rendering, inputs.request), false);
         return;
     }
     if (shown_.isEmpty())
-        show(preliminaryText(inputs.request), true);
+        display(preliminaryText(inputs.request), true);
     else
         updateGeometry(); // maxLines may have changed
     const int g = ++*generation_;
@@ -37,11 +37,11 @@ void View::setInputs(const Inputs& inputs)
     startBackgroundRender(inputs.request, generation_, g, CacheWrites::HighlightDiskAndRender,
                           [self, captured](const StyledText& rendering) {
                               if (self)
-                                  self->show(displayedText(rendering, captured.request), false);
+                                  self->display(displayedText(rendering, captured.request), false);
                           });
 }
 
-void View::show(const StyledText& text, bool preliminary)
+void View::display(const StyledText& text, bool preliminary)
 {
     shown_ = text;
     preliminary_ = preliminary;

@@ -53,7 +53,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void show(const StyledText& text, bool preliminary);
+    void display(const StyledText& text, bool preliminary);
     qreal linesHeight(int width) const;
 
     Inputs inputs_;

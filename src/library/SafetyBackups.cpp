@@ -2,12 +2,11 @@
 
 #include "library/AppData.h"
 #include "library/LibraryArchive.h"
+#include "library/PrivateFiles.h"
 #include "platform/Clock.h"
-#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -114,16 +113,12 @@ void pruneSafetyBackups(const QString& folder, int keep, const QString& protecte
 std::variant<QString, SnapshotError>
 storeSafetyBackup(const QByteArray& bytes, const QString& folder, const QDateTime& moment, int keep)
 {
-    if (!Paths::ensurePrivateDirectory(folder))
+    if (!PrivateFiles::createDirectory(folder))
         return SnapshotError::writeFailed(
             QStringLiteral("The folder “%1” couldn’t be created.").arg(folder));
     const QString path = QDir(folder).filePath(safetyBackupFileName(folder, moment));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return SnapshotError::writeFailed(file.errorString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return SnapshotError::writeFailed(file.errorString());
+    if (const QString error = PrivateFiles::writeAtomically(path, bytes); !error.isEmpty())
+        return SnapshotError::writeFailed(error);
     pruneSafetyBackups(folder, keep, path);
     return path;
 }

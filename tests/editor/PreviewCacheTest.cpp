@@ -141,16 +141,18 @@ TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
 TEST_F(PreviewCacheTest, FilledValuesAreShownButNotCached)
 {
     View view;
-    const QString content = QStringLiteral("Hi {{name}}");
+    // The coloured card text lines up with the override even across fences.
+    const QString content = QStringLiteral("Hi {{name}}\n```bash\necho {{name}}\n```\n");
     view.setInputs({request(content), 0, false});
     ASSERT_TRUE(waitUntilRendered(view));
     PreviewRequest filled = request(content);
-    filled.variableOverride = QStringLiteral("Hi {{Ana}}");
+    filled.variableOverride = QStringLiteral("Hi {{Ana}}\n```bash\necho {{Ana}}\n```\n");
     view.setInputs({filled, 0, false});
-    EXPECT_EQ(view.shownText().text(), QStringLiteral("Hi {{Ana}}"));
-    filled.fillStates = QList<FillState>{{QStringLiteral("name"), QStringLiteral("Ana"), 0}};
+    EXPECT_EQ(view.shownText().text(), QStringLiteral("Hi {{Ana}}\necho {{Ana}}\n"));
+    filled.fillStates = QList<FillState>{{QStringLiteral("name"), QStringLiteral("Ana"), 0},
+                                         {QStringLiteral("name"), QStringLiteral("Ana"), 3}};
     view.setInputs({filled, 0, false});
-    EXPECT_EQ(view.shownText().text(), QStringLiteral("Hi Ana"));
+    EXPECT_EQ(view.shownText().text(), QStringLiteral("Hi Ana\necho {{n\n"));
     EXPECT_EQ(view.generation(), 1);
 }
 

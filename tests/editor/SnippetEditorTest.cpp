@@ -73,7 +73,7 @@ class SnippetEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        editor = std::make_unique<SnippetEditor>(SnippetEditor::Timing{40, 1000},
+        editor = std::make_unique<SnippetEditor>(SnippetEditor::Timing{30, 1000},
                                                  highlighter.function());
         editor->resize(600, 400);
         editor->setColorScheme(ColorScheme::Dark);
@@ -85,7 +85,7 @@ protected:
     }
 
     // Lets queued work and the colouring pause run out.
-    static void settle(int ms = 80) { QTest::qWait(ms); }
+    static void settle(int ms = 150) { QTest::qWait(ms); }
 
     QTextDocument* document() const { return editor->textView()->document(); }
     FocusAwareTextView* view() const { return editor->textView(); }
@@ -291,6 +291,17 @@ TEST_F(SnippetEditorTest, BracesOpenTheListUnderTheCaretAndReturnInserts)
     EXPECT_EQ(editor->text(), QStringLiteral("Hi {{") + first.insertText +
                                   (first.closesExpression ? QStringLiteral("}}") : QString()));
 
+    // Tab chooses too, and stays in the editor.
+    load(QStringLiteral("x "));
+    setCaret(2);
+    type(QStringLiteral("{{"));
+    ASSERT_TRUE(editor->autocompletePanel());
+    QTest::keyClick(view(), Qt::Key_Down);
+    const AutocompleteSuggestion second = editor->autocompletePanel()->model().suggestions[1];
+    QTest::keyClick(view(), Qt::Key_Tab);
+    EXPECT_TRUE(editor->text().startsWith(QStringLiteral("x {{") + second.insertText));
+    EXPECT_TRUE(view()->hasFocus());
+
     // Typing the closing braces closes the list.
     load(QStringLiteral("{{name"));
     setCaret(6);
@@ -377,11 +388,16 @@ TEST_F(SnippetEditorTest, OutsideChangesWaitWhileFocused)
     EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
     EXPECT_TRUE(changes.isEmpty()) << "a change from outside is not echoed back";
 
+    // No-break spaces and tabs survive the round trip through the text view.
+    setCaret(6);
+    type(QStringLiteral("\u00A0\tz"));
+    EXPECT_EQ(changes.last().first().toString(), QStringLiteral("theirs\u00A0\tz"));
+
     view()->setFocus();
     editor->replaceText(QStringLiteral("merged"));
     EXPECT_EQ(editor->text(), QStringLiteral("merged"));
     document()->undo();
-    EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
+    EXPECT_EQ(editor->text(), QStringLiteral("theirs\u00A0\tz"));
 }
 
 TEST_F(SnippetEditorTest, PaletteChangeReusesTheLastColouring)
