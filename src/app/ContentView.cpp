@@ -2,15 +2,24 @@
 
 #include "agent/MCPWriteCoordinator.h"
 #include "app/BackupBanner.h"
+#include "app/DetailView.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
+#include "delivery/AppPortMonitor.h"
+#include "delivery/CardActions.h"
+#include "delivery/CardDialogs.h"
+#include "delivery/CardLauncher.h"
 #include "editor/DisplayCache.h"
+#include "editor/SyntaxPaletteStore.h"
 #include "library/LibraryIOCoordinator.h"
 #include "library/LibraryIONotifications.h"
 #include "library/LibraryStore.h"
+#include "library/RecentSnippetsStore.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/Updater.h"
+#include "platform/SoundPlayer.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
 
@@ -48,6 +57,23 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
     detailColumn_->setObjectName(QStringLiteral("DetailColumn"));
     detailColumn_->setLayout(new QVBoxLayout);
     detailColumn_->layout()->setContentsMargins(0, 0, 0, 0);
+    cardDialogs_ = std::make_unique<WidgetCardDialogs>(this);
+    cardLauncher_ = std::make_unique<SnippetCardLauncher>();
+    cardActions_ = new CardActions({Clipboard::shared(), SoundPlayer::shared(),
+                                    Preferences::shared(), RecentSnippetsStore::shared(),
+                                    *cardDialogs_, *cardLauncher_, AppPortMonitor::shared()},
+                                   CardActions::Timing(), this);
+    detailView_ =
+        new DetailView({*state_, *cardActions_, SyntaxPaletteStore::shared(),
+                        AppPortMonitor::shared(), Preferences::shared(), Clipboard::shared()},
+                       detailColumn_);
+    detailColumn_->layout()->addWidget(detailView_);
+    // A click in the detail column ends a rename in the sidebar.
+    connect(sidebarController_, &SidebarController::renamingChanged, detailView_,
+            [this](bool renaming) {
+                detailView_->setSidebarRenaming(renaming,
+                                                [this] { sidebarController_->commitRename(); });
+            });
     columns_->addWidget(detailColumn_);
     setCentralWidget(columns_);
 

@@ -5,7 +5,13 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class BackupBanner;
+class CardActions;
+class CardDialogs;
+class CardLauncher;
+class DetailView;
 class LibraryIOCoordinator;
 class LibraryStore;
 class MainWindowDialogs;
@@ -63,4 +69,8 @@ private:
     QWidget* busyOverlay_;
     bool presenting_ = false;
     bool saveFailureShown_ = false;
+    std::unique_ptr<CardDialogs> cardDialogs_;
+    std::unique_ptr<CardLauncher> cardLauncher_;
+    CardActions* cardActions_;
+    DetailView* detailView_;
 };

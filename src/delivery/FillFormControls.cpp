@@ -1,6 +1,5 @@
 #include "delivery/FillFormControls.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,7 +31,7 @@ void FillPanel::addRow(QWidget* row)
         auto* divider = new QFrame(this);
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
-        divider->setObjectName(QStringLiteral("divider"));
+        divider->setForegroundRole(QPalette::Mid);
         rows->addWidget(divider);
     }
     row->setContentsMargins(0, 7, 0, 7);
@@ -50,6 +49,28 @@ void FillPanel::paintEvent(QPaintEvent*)
     painter.fillPath(shape, panelBackground(Appearance::current()));
 }
 
+SwitchIndicator::SwitchIndicator(QWidget* parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SwitchIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = track.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? palette().color(QPalette::Highlight)
+                                 : palette().color(QPalette::Mid));
+    painter.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
 ChoiceRow::ChoiceRow(const QString& label, Indicator indicator, std::function<void()> activate,
                      QWidget* parent)
     : QWidget(parent), label_(new QLabel(label, this)), activate_(std::move(activate))
@@ -60,7 +81,7 @@ ChoiceRow::ChoiceRow(const QString& label, Indicator indicator, std::function<vo
         radio->setAutoExclusive(false);
         indicator_ = radio;
     } else {
-        indicator_ = new QCheckBox(this);
+        indicator_ = new SwitchIndicator(this);
     }
     // The row holds the focus and the answer; the indicator only shows it.
     indicator_->setFocusPolicy(Qt::NoFocus);

@@ -5,13 +5,13 @@
 
 #include "platform/Appearance.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QComboBox>
 #include <QWidget>
 
 #include <functional>
 
-class QAbstractButton;
 class QLabel;
 
 // The tint of every panel: white at 5 % in dark, black at 7.5 % in light.
@@ -24,13 +24,23 @@ public:
     explicit FillPanel(QWidget* parent = nullptr);
     void addRow(QWidget* row);
     int rowCount() const { return rows_; }
-    int dividerCount() const { return rows_ > 0 ? rows_ - 1 : 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     int rows_ = 0;
+};
+
+// A switch: a rounded track with a knob at its right end when on.
+class SwitchIndicator : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SwitchIndicator(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {32, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A radio or switch row: the option's label, a flexible space and an

@@ -42,6 +42,7 @@ QFrame* divider(QWidget* parent)
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
     return line;
 }
 
@@ -56,9 +57,12 @@ VariableFillSheetView::VariableFillSheetView(const Snippet& snippet, VariableFil
     sections_ = buildSections(used, snippet_.content);
     setFixedWidth(formWidth(multiLine_));
 
-    auto* title = plainLabel(VariableFillSheet::title, this);
+    auto* titleBar = new QWidget(this);
+    auto* titleLayout = new QHBoxLayout(titleBar);
+    titleLayout->setContentsMargins(40, 18, 40, 12);
+    auto* title = plainLabel(VariableFillSheet::title, titleBar);
     title->setFont(headlineFont(font()));
-    title->setContentsMargins(40, 18, 40, 12);
+    titleLayout->addWidget(title);
 
     content_ = new QWidget;
     auto* stack = new QVBoxLayout(content_);
@@ -113,7 +117,7 @@ VariableFillSheetView::VariableFillSheetView(const Snippet& snippet, VariableFil
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(title);
+    layout->addWidget(titleBar);
     layout->addWidget(divider(this));
     layout->addWidget(scroll_);
     layout->addWidget(divider(this));

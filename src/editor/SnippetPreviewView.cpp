@@ -1,7 +1,11 @@
 // Drawing and updating of the card preview.
 #include "editor/SnippetPreviewView.h"
 
+#include "platform/Clipboard.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTextBlock>
@@ -45,6 +49,7 @@ void View::display(const StyledText& text, bool preliminary)
 {
     shown_ = text;
     preliminary_ = preliminary;
+    selectionAnchor_ = selectionPosition_ = 0;
     text.fill(document_.get());
     document_->setTextWidth(width() > 0 ? width() : -1);
     updateGeometry();
@@ -101,7 +106,59 @@ void View::paintEvent(QPaintEvent*)
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.clip = QRectF(0, 0, width(), visible);
+    if (selectionAnchor_ != selectionPosition_) {
+        QTextCursor cursor(document_.get());
+        cursor.setPosition(selectionAnchor_);
+        cursor.setPosition(selectionPosition_, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setBackground(palette().brush(QPalette::Highlight));
+        format.setForeground(palette().brush(QPalette::HighlightedText));
+        context.selections.append({cursor, format});
+    }
     document_->documentLayout()->draw(&painter, context);
+}
+
+int View::hitPosition(const QPointF& point) const
+{
+    document_->setTextWidth(width());
+    return std::max(0, document_->documentLayout()->hitTest(point, Qt::FuzzyHit));
+}
+
+void View::mousePressEvent(QMouseEvent* event)
+{
+    if (!inputs_.allowsTextSelection || preliminary_ || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    selectionAnchor_ = selectionPosition_ = hitPosition(event->position());
+    update();
+}
+
+void View::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!inputs_.allowsTextSelection || !(event->buttons() & Qt::LeftButton)) {
+        event->ignore();
+        return;
+    }
+    selectionPosition_ = hitPosition(event->position());
+    update();
+}
+
+void View::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && selectionAnchor_ != selectionPosition_) {
+        Clipboard::shared().setText(selectedText());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString View::selectedText() const
+{
+    QTextCursor cursor(document_.get());
+    cursor.setPosition(selectionAnchor_);
+    cursor.setPosition(selectionPosition_, QTextCursor::KeepAnchor);
+    return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 } // namespace SnippetHighlightedPreview

@@ -4,6 +4,8 @@
 // at once from the caches; on a miss, an invisible stand-in of the right
 // height (or the previous rendering) stays until the background render lands.
 // Wraps at whatever width it gets; at most `maxLines` lines (0: no limit).
+// With allowsTextSelection the text can be selected with the mouse and copied;
+// otherwise mouse presses go to the card underneath.
 #pragma once
 
 #include "editor/PreviewRendering.h"
@@ -36,6 +38,8 @@ public:
     int generation() const { return *generation_; }
     // What the view draws (after styling); empty before the first update.
     const StyledText& shownText() const { return shown_; }
+    // The text selected with the mouse (allowsTextSelection), lines joined by "\n".
+    QString selectedText() const;
     bool isPreliminary() const { return preliminary_; }
 
     // The height of at most maxLines wrapped lines at `width`; -1 for a width
@@ -50,6 +54,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -60,7 +67,12 @@ private:
     std::shared_ptr<int> generation_ = std::make_shared<int>(0);
     StyledText shown_;
     bool preliminary_ = false;
+    int hitPosition(const QPointF& point) const;
+
     std::unique_ptr<QTextDocument> document_;
+    // Document positions of the mouse selection; equal when nothing is selected.
+    int selectionAnchor_ = 0;
+    int selectionPosition_ = 0;
 };
 
 } // namespace SnippetHighlightedPreview

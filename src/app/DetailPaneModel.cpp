@@ -1,0 +1,310 @@
+#include "app/DetailPaneModel.h"
+
+#include "app/LibraryEdits.h"
+#include "app/MainWindowState.h"
+#include "delivery/CardActions.h"
+#include "library/LibraryStore.h"
+#include "platform/Clipboard.h"
+#include "template/TextUtil.h"
+
+namespace {
+
+// Whether the text, once its description block is taken out, keeps anything
+// to save; the same test the library's create makes.
+bool hasContent(const QString& content, const QString& description)
+{
+    const LibraryEdits::ContentAndDescription parts =
+        LibraryEdits::takeOutDescription(content, LibraryEdits::normalizedDescription(description));
+    return !text::isBlank(parts.content);
+}
+
+} // namespace
+
+DetailPaneModel::DetailPaneModel(MainWindowState& window, CardActions& actions,
+                                 Clipboard& clipboard, QObject* parent)
+    : QObject(parent), window_(window), actions_(actions), clipboard_(clipboard)
+{
+    actions_.onMarkReviewed = [this](const QUuid& id) { window_.markReviewed(id); };
+    actions_.takenAppPorts = [this](const std::optional<QUuid>& id) {
+        return window_.takenAppPorts(id);
+    };
+    isEditing_ = window_.isEditingSnippet();
+    connect(&window_, &MainWindowState::editingChanged, this,
+            &DetailPaneModel::handleEditingChanged);
+    connect(&window_.library(), &LibraryStore::changed, this, &DetailPaneModel::libraryChanged);
+    if (isEditing_)
+        openEditor();
+}
+
+QList<CustomVariable> DetailPaneModel::customVariables() const
+{
+    if (const std::optional<Snippet> stored = storedSnippet())
+        return stored->customVariables;
+    if (window_.editingSnippet())
+        return window_.editingSnippet()->customVariables;
+    return {};
+}
+
+bool DetailPaneModel::hasVisibleContent() const
+{
+    return !text::isBlank(snippetContent_);
+}
+
+void DetailPaneModel::handleEditingChanged()
+{
+    const bool editing = window_.isEditingSnippet();
+    const std::optional<QUuid> opened =
+        window_.editingSnippet() ? std::optional(window_.editingSnippet()->id) : std::nullopt;
+    // Launch settings and review marks of the open snippet also come through
+    // here; only a change of what is open reloads the working copy.
+    if (editing == isEditing_ && (!editing || opened == openedID_ || !opened))
+        return;
+    isEditing_ = editing;
+    if (!editing) {
+        openedID_.reset();
+        setEditorMode(EditorMode::edit);
+        emit changed();
+        return;
+    }
+    openEditor();
+}
+
+void DetailPaneModel::openEditor()
+{
+    const bool viewMode = window_.openEditorInViewMode();
+    window_.setOpenEditorInViewMode(false);
+    const std::optional<Snippet>& snippet = window_.editingSnippet();
+    openedID_ = snippet ? std::optional(snippet->id) : std::nullopt;
+    if (!snippet) {
+        snippetContent_.clear();
+        snippetDescription_.clear();
+        launchTarget_.reset();
+        appRun_.reset();
+        editingSnippetID_.reset();
+        editorFocused_ = false;
+        knownStored_.reset();
+        setEditorMode(EditorMode::edit);
+    } else {
+        snippetContent_ = snippet->content;
+        snippetDescription_ = snippet->description;
+        launchTarget_ = snippet->launchTarget;
+        appRun_ = snippet->appRun;
+        editingSnippetID_ = snippet->id;
+        rememberStored();
+        setEditorMode(viewMode ? EditorMode::read : EditorMode::edit);
+    }
+    emit workingCopyLoaded();
+    emit changed();
+}
+
+void DetailPaneModel::setSnippetContent(const QString& content)
+{
+    if (content == snippetContent_)
+        return;
+    const bool hadContent = hasContent(snippetContent_, snippetDescription_);
+    snippetContent_ = content;
+    saveEdits(hadContent);
+    emit changed();
+}
+
+void DetailPaneModel::setSnippetDescription(const QString& description)
+{
+    if (description == snippetDescription_)
+        return;
+    snippetDescription_ = description;
+    saveEdits(false);
+    emit changed();
+}
+
+void DetailPaneModel::saveEdits(bool userEmptiedText)
+{
+    if (!window_.isEditingSnippet())
+        return;
+    const bool worthKeeping = hasContent(snippetContent_, snippetDescription_);
+    saving_ = true;
+    if (!editingSnippetID_) {
+        if (worthKeeping) {
+            if (const std::optional<Snippet> created = window_.createSnippet(snippetContent_)) {
+                editingSnippetID_ = created->id;
+                openedID_ = created->id;
+                if (launchTarget_)
+                    window_.setLaunchTarget(created->id, launchTarget_);
+                if (appRun_)
+                    window_.setAppRun(created->id, appRun_);
+                if (!LibraryEdits::normalizedDescription(snippetDescription_).isEmpty())
+                    window_.autoSaveSnippet(created->id, snippetContent_, snippetDescription_);
+            }
+        }
+    } else if (worthKeeping || userEmptiedText) {
+        // A snippet whose text was already blank is only deleted when the
+        // user empties it, never by an edit of its description or of blanks.
+        window_.autoSaveSnippet(*editingSnippetID_, snippetContent_, snippetDescription_);
+    }
+    saving_ = false;
+    rememberStored();
+}
+
+std::optional<Snippet> DetailPaneModel::storedSnippet() const
+{
+    if (!editingSnippetID_)
+        return std::nullopt;
+    return LibraryEdits::findSnippetByID(window_.library().value(), *editingSnippetID_);
+}
+
+void DetailPaneModel::rememberStored()
+{
+    knownStored_ = storedSnippet();
+}
+
+void DetailPaneModel::libraryChanged()
+{
+    if (saving_ || !isEditing_ || !editingSnippetID_)
+        return;
+    const std::optional<Snippet> stored = storedSnippet();
+    if (!stored || stored == knownStored_)
+        return;
+    const bool textChanged = !knownStored_ || stored->content != knownStored_->content ||
+                             stored->description != knownStored_->description;
+    knownStored_ = stored;
+    launchTarget_ = stored->launchTarget;
+    appRun_ = stored->appRun;
+    if (textChanged) {
+        snippetContent_ = stored->content;
+        snippetDescription_ = stored->description;
+        emit workingCopyChangedElsewhere();
+    }
+    emit changed();
+}
+
+void DetailPaneModel::setSnippetEditorFocused(bool focused)
+{
+    if (focused == editorFocused_)
+        return;
+    editorFocused_ = focused;
+    emit changed();
+}
+
+void DetailPaneModel::showCreateSnippet()
+{
+    window_.showCreateSnippet();
+}
+
+void DetailPaneModel::insertVariable()
+{
+    emit insertVariableRequested();
+}
+
+void DetailPaneModel::openCodeBlockPopover()
+{
+    codeBlockInput_ = clipboard_.contents().plainText.value_or(QString());
+    codeBlockPopover_ = true;
+    emit changed();
+}
+
+void DetailPaneModel::openLaunchPopover()
+{
+    launchPopover_ = true;
+    emit changed();
+}
+
+void DetailPaneModel::openFormatPopover()
+{
+    formatPopover_ = true;
+    emit changed();
+}
+
+void DetailPaneModel::undo()
+{
+    emit formatActionRequested(FormatAction::of(FormatAction::Kind::undo));
+}
+
+void DetailPaneModel::redo()
+{
+    emit formatActionRequested(FormatAction::of(FormatAction::Kind::redo));
+}
+
+void DetailPaneModel::done()
+{
+    window_.finishEditing();
+}
+
+void DetailPaneModel::setEditorMode(EditorMode mode)
+{
+    if (mode == editorMode_)
+        return;
+    editorMode_ = mode;
+    if (mode == EditorMode::read) {
+        codeBlockPopover_ = false;
+        launchPopover_ = false;
+        formatPopover_ = false;
+        editorFocused_ = false;
+    }
+    emit changed();
+}
+
+void DetailPaneModel::closeCodeBlockPopover()
+{
+    codeBlockPopover_ = false;
+    emit changed();
+}
+
+QString DetailPaneModel::codeBlockText(const QString& language, const QString& code)
+{
+    QString lang = text::trimmed(language).toLower();
+    if (lang.isEmpty())
+        lang = QStringLiteral("plaintext");
+    return QStringLiteral("```") + lang + QLatin1Char('\n') + code + QStringLiteral("\n```");
+}
+
+void DetailPaneModel::insertCodeBlock()
+{
+    emit codeBlockInsertRequested(codeBlockText(codeBlockLanguage_, codeBlockInput_));
+    editorFocused_ = true;
+    codeBlockPopover_ = false;
+    emit focusEditorRequested();
+    emit changed();
+}
+
+void DetailPaneModel::closeLaunchPopover()
+{
+    launchPopover_ = false;
+    emit changed();
+}
+
+void DetailPaneModel::saveLaunchSettings(const std::optional<LaunchTarget>& target,
+                                         const std::optional<AppRun>& appRun)
+{
+    launchTarget_ = target;
+    appRun_ = appRun;
+    if (editingSnippetID_) {
+        saving_ = true;
+        window_.setLaunchTarget(*editingSnippetID_, target);
+        window_.setAppRun(*editingSnippetID_, appRun);
+        saving_ = false;
+        rememberStored();
+    }
+    launchPopover_ = false;
+    emit changed();
+}
+
+void DetailPaneModel::closeFormatPopover()
+{
+    formatPopover_ = false;
+    emit changed();
+}
+
+void DetailPaneModel::applyFormatAction(const FormatAction& action)
+{
+    emit formatActionRequested(action);
+    formatPopover_ = false;
+    emit changed();
+}
+
+void DetailPaneModel::backgroundClicked()
+{
+    if (editorMode_ != EditorMode::edit)
+        return;
+    editorFocused_ = true;
+    emit focusEditorRequested();
+    emit changed();
+}

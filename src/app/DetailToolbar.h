@@ -1,0 +1,74 @@
+// The detail column's toolbar: "Add block" while a list is shown; the insert,
+// launch, format, undo, redo and view-mode buttons and "Done" while a snippet
+// is edited; "Edit" and "Done" while it is read. It holds no state: the pane
+// tells it its situation and it reports which button was pressed. Popovers
+// hang from the buttons it hands out.
+#pragma once
+
+#include "library/LaunchTarget.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+class DetailToolbar : public QWidget {
+    Q_OBJECT
+public:
+    enum class Action {
+        showCreateSnippet,
+        insertVariable,
+        openCodeBlockPopover,
+        openLaunchPopover,
+        openFormatPopover,
+        undo,
+        redo,
+        enterReadMode,
+        enterEditMode,
+        done
+    };
+
+    struct Item {
+        Action action;
+        QString title;
+        QString symbol;
+        QString help;
+        bool showsTitle = false;
+        bool accent = false;
+        bool groupStart = false; // a gap before it
+        bool operator==(const Item&) const = default;
+    };
+
+    struct Situation {
+        bool isEditingSnippet = false;
+        bool canCreateSnippet = false;
+        bool isEditMode = true;
+        std::optional<LaunchTarget> launchTarget;
+        bool operator==(const Situation&) const = default;
+    };
+
+    // The buttons of a situation, left to right.
+    static QList<Item> items(const Situation& situation);
+
+    explicit DetailToolbar(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    void setSituation(const Situation& situation);
+    // The shown button of the action, or null.
+    QToolButton* button(Action action) const;
+    QList<QToolButton*> buttons() const { return buttons_; }
+
+signals:
+    void triggered(DetailToolbar::Action action);
+
+private:
+    QLabel* title_;
+    QHBoxLayout* itemsLayout_;
+    QList<QToolButton*> buttons_;
+    std::optional<Situation> situation_;
+};

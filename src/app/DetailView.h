@@ -1,0 +1,97 @@
+// The main window's detail column: the toolbar over either the selected
+// list's cards or the open snippet (the editor in edit mode, the read-only
+// document view in read mode). It connects the pane's state, the card list,
+// the editor and the card actions, and, while the sidebar renames a row,
+// turns a click anywhere in the column into the end of that rename.
+#pragma once
+
+#include "app/DetailPaneModel.h"
+#include "app/DetailToolbar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class AppPortMonitor;
+class CardActions;
+class Clipboard;
+class CodeBlockPopover;
+class FillSheetPresenter;
+class FormatPopover;
+class LaunchPopover;
+class MainWindowState;
+class Preferences;
+class QLabel;
+class QStackedWidget;
+class SnippetEditor;
+class SnippetHighlightedDocumentView;
+class SnippetListScreen;
+class SyntaxPaletteStore;
+
+namespace SnippetDescriptionViews {
+class EditorRow;
+}
+
+class DetailView : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        MainWindowState& window;
+        CardActions& cardActions;
+        SyntaxPaletteStore& palettes;
+        AppPortMonitor& portMonitor;
+        Preferences& preferences;
+        Clipboard& clipboard;
+    };
+
+    explicit DetailView(Services services, QWidget* parent = nullptr);
+    ~DetailView() override;
+
+    DetailPaneModel& model() { return model_; }
+    DetailToolbar* toolbar() const { return toolbar_; }
+    SnippetListScreen* listScreen() const { return list_; }
+    SnippetEditor* editor() const { return editor_; }
+    SnippetHighlightedDocumentView* documentView() const { return document_; }
+    // The page the column shows now.
+    QWidget* currentPage() const;
+    QWidget* blankReadPage() const { return blankRead_; }
+
+    // While the sidebar renames, a click in the column ends the rename.
+    void setSidebarRenaming(bool renaming, std::function<void()> commit = {});
+
+    // The popovers hanging from the toolbar, while shown.
+    CodeBlockPopover* codeBlockPopover() const;
+    LaunchPopover* launchPopover() const;
+    FormatPopover* formatPopover() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshList();
+    void refreshPane();
+    void loadEditor();
+    void toolbarTriggered(DetailToolbar::Action action);
+    // Shows or closes each popover as the pane's flags say.
+    void syncPopovers();
+    void placePopover(QWidget* popover, DetailToolbar::Action anchor);
+
+    Services services_;
+    DetailPaneModel model_;
+    DetailToolbar* toolbar_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    SnippetListScreen* list_ = nullptr;
+    QWidget* editorPage_ = nullptr;
+    SnippetEditor* editor_ = nullptr;
+    SnippetHighlightedDocumentView* document_ = nullptr;
+    QWidget* blankRead_ = nullptr;
+    SnippetDescriptionViews::EditorRow* blankReadDescription_ = nullptr;
+    QWidget* renameShield_ = nullptr;
+    std::function<void()> commitRename_;
+    FillSheetPresenter* fillSheet_ = nullptr;
+    QPointer<CodeBlockPopover> codeBlockPopover_;
+    QPointer<LaunchPopover> launchPopover_;
+    QPointer<FormatPopover> formatPopover_;
+};

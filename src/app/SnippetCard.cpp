@@ -1,0 +1,653 @@
+#include "app/SnippetCard.h"
+
+#include "app/AppRunControls.h"
+#include "app/DetailIcons.h"
+#include "app/DragPreviewBadge.h"
+#include "app/SnippetListScreen.h"
+#include "delivery/AppPortMonitor.h"
+#include "delivery/VariableRevertController.h"
+#include "editor/SnippetDescriptionViews.h"
+#include "editor/SnippetPreviewView.h"
+#include "editor/SyntaxPaletteStore.h"
+#include "library/SnippetDragPayload.h"
+#include "sidebar/SnippetDragMime.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int shadowMargin = 3;
+constexpr int buttonPadding = 4; // the card button's own vertical padding
+
+// A rounded, lightly filled strip that holds a row of small controls.
+class Chip : public QWidget {
+public:
+    explicit Chip(QWidget* parent) : QWidget(parent)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+    }
+    QHBoxLayout* row() const { return static_cast<QHBoxLayout*>(layout()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Window);
+        fill.setAlphaF(0.92f);
+        p.setPen(QPen(palette().color(QPalette::Mid), 0.5));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
+    }
+};
+
+class ReviewBadge : public QLabel {
+public:
+    explicit ReviewBadge(QWidget* parent) : QLabel(CardContent::reviewBadgeText, parent)
+    {
+        setToolTip(CardContent::reviewBadgeHelp);
+        setFixedHeight(20);
+        setContentsMargins(7, 0, 7, 0);
+        QFont f = font();
+        f.setPixelSize(10);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, QColor(0xFF, 0x95, 0x00));
+        setPalette(pal);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(1.0f, 0.58f, 0.0f, 0.12f));
+        p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+        p.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+QFont smallFont(int pixelSize, QFont::Weight weight)
+{
+    QFont f = QApplication::font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+QToolButton* smallButton(QWidget* parent, const QString& title, const QString& symbol,
+                         const QColor& color, int height = 26)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(smallFont(11, QFont::DemiBold));
+    if (!symbol.isEmpty()) {
+        button->setIcon(DetailIcons::icon(symbol, color));
+        button->setIconSize(QSize(11, 11));
+    }
+    button->setText(title);
+    button->setToolButtonStyle(title.isEmpty() ? Qt::ToolButtonIconOnly
+                                               : Qt::ToolButtonTextBesideIcon);
+    button->setFixedHeight(height);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0 9px; color: %1; }")
+                              .arg(color.name(QColor::HexArgb)));
+    return button;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFixedHeight(14);
+    line->setFixedWidth(1);
+    line->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    return line;
+}
+
+} // namespace
+
+SnippetCard::SnippetCard(SnippetListScreen& screen, const Snippet& snippet, QWidget* parent)
+    : QWidget(parent), screen_(screen), snippet_(snippet)
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+
+    auto* layout = new QVBoxLayout(this);
+    const QMargins pad = SnippetCardButtonStyle::padding;
+    layout->setContentsMargins(shadowMargin + pad.left(), shadowMargin + pad.top() + buttonPadding,
+                               shadowMargin + pad.right(),
+                               shadowMargin + 1 + pad.bottom() + buttonPadding);
+    layout->setSpacing(6);
+    subtitle_ = new SnippetDescriptionViews::CardSubtitle(snippet.description, this);
+    subtitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(subtitle_);
+    preview_ = new SnippetHighlightedPreview::View(this);
+    preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(preview_);
+
+    bottomButton_ = new QToolButton(this);
+    bottomButton_->setAutoRaise(true);
+    bottomButton_->setFocusPolicy(Qt::NoFocus);
+    bottomButton_->setCursor(Qt::PointingHandCursor);
+    connect(bottomButton_, &QToolButton::clicked, this, [this] {
+        if (values_.bottomControl == SnippetCardValues::BottomControl::moreLines)
+            emit screen_.editSnippet(snippet_, true);
+        else
+            screen_.model().toggleExpanded(snippet_.id);
+    });
+
+    feedback_ = new QLabel(this);
+    feedback_->setFont(smallFont(11, QFont::DemiBold));
+    feedback_->setTextFormat(Qt::PlainText);
+
+    holdTimer_.setSingleShot(true);
+    connect(&holdTimer_, &QTimer::timeout, this, [this] {
+        holdReady_ = true;
+        QApplication::setOverrideCursor(Qt::ClosedHandCursor);
+    });
+    refresh(snippet);
+}
+
+QColor SnippetCard::secondaryColor() const
+{
+    QColor c = palette().color(QPalette::WindowText);
+    c.setAlphaF(0.6f);
+    return c;
+}
+
+SnippetCardButtonStyle SnippetCard::buttonStyle() const
+{
+    const SnippetListScreenModel& model = screen_.model();
+    SnippetCardButtonStyle style;
+    style.isHovered = model.hoveredCardID() == snippet_.id;
+    style.isCopied = screen_.copiedCardID() == snippet_.id;
+    style.isSelected = model.selectedSnippetIDs().contains(snippet_.id);
+    style.isPressedExternally = model.pressedCardID() == snippet_.id;
+    style.ignorePressVisual = screen_.suppressedCardID() == snippet_.id;
+    return style;
+}
+
+void SnippetCard::refresh(const Snippet& snippet)
+{
+    snippet_ = snippet;
+    SnippetListScreenModel& model = screen_.model();
+    values_ = SnippetCardValues::make(snippet_, model.expandedCardID() == snippet_.id,
+                                      model.cardContentWidth());
+
+    subtitle_->setDescription(snippet_.description);
+    preview_->setVisible(!snippet_.content.isEmpty());
+    if (!snippet_.content.isEmpty()) {
+        VariableRevertController& revert = screen_.services().revertController;
+        const ColorScheme scheme = screen_.colorScheme();
+        SnippetHighlightedPreview::View::Inputs inputs;
+        inputs.request.content = values_.previewText;
+        inputs.request.palette = screen_.services().palettes.palette(scheme);
+        inputs.request.scheme = scheme;
+        inputs.request.fontSize = SnippetCardValues::previewFontSize;
+        inputs.request.variableOverride = revert.displayText(snippet_);
+        if (const auto states = revert.innerFillStates(snippet_); states && !states->isEmpty()) {
+            QList<SnippetHighlightedPreview::FillState> fill;
+            for (const auto& s : *states)
+                fill.append({s.placeholderInner, s.displayInner, s.leadingPlaceholderCharCount});
+            inputs.request.fillStates = fill;
+        }
+        inputs.maxLines = values_.capped ? SnippetCardValues::cappedMaxLines : 0;
+        if (!(inputs == preview_->inputs()))
+            preview_->setInputs(inputs);
+        preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
+                                                  : QWIDGETSIZE_MAX);
+        if (values_.faded) {
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(preview_->graphicsEffect());
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(preview_);
+                preview_->setGraphicsEffect(effect);
+            }
+            QLinearGradient fade(0, 0, 0, 1);
+            fade.setCoordinateMode(QGradient::ObjectBoundingMode);
+            fade.setColorAt(0, Qt::white);
+            fade.setColorAt(0.6, Qt::white);
+            fade.setColorAt(1.0, Qt::transparent);
+            effect->setOpacity(1.0);
+            effect->setOpacityMask(QBrush(fade));
+        } else if (preview_->graphicsEffect()) {
+            preview_->setGraphicsEffect(nullptr);
+        }
+    }
+
+    const QColor secondary = secondaryColor();
+    switch (values_.bottomControl) {
+    case SnippetCardValues::BottomControl::none:
+        bottomButton_->hide();
+        break;
+    case SnippetCardValues::BottomControl::expandChevron:
+        bottomButton_->setText(QString());
+        bottomButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bottomButton_->setIcon(DetailIcons::icon(values_.expanded ? QStringLiteral("chevron.up")
+                                                                  : QStringLiteral("chevron.down"),
+                                                 secondary));
+        bottomButton_->setIconSize(QSize(10, 10));
+        bottomButton_->setFixedSize(26, 26);
+        bottomButton_->setAccessibleName(values_.expanded ? tr("Collapse") : tr("Expand"));
+        bottomButton_->show();
+        break;
+    case SnippetCardValues::BottomControl::moreLines:
+        bottomButton_->setText(CardContent::moreLinesText(values_.hiddenLines));
+        bottomButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bottomButton_->setLayoutDirection(Qt::RightToLeft);
+        bottomButton_->setIcon(DetailIcons::icon(QStringLiteral("chevron.right"), secondary));
+        bottomButton_->setIconSize(QSize(10, 10));
+        bottomButton_->setFont(smallFont(11, QFont::Normal));
+        bottomButton_->setMinimumSize(0, 0);
+        bottomButton_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        bottomButton_->setAccessibleName(bottomButton_->text());
+        bottomButton_->adjustSize();
+        bottomButton_->show();
+        break;
+    }
+    bottomButton_->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 0 10px; "
+                       "background: palette(window); color: %1; }")
+            .arg(secondary.name(QColor::HexArgb)));
+
+    const CardContent::Feedback fb = CardContent::feedback(snippet_);
+    feedback_->setText(QStringLiteral("\u2713 ") + fb.text);
+    if (fb.symbol != QLatin1String("checkmark"))
+        feedback_->setText(QStringLiteral("\u27A4 ") + fb.text);
+    feedback_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: palette(window); "
+                                            "border-radius: 6px; padding: 6px 10px; }")
+                                 .arg(secondary.name(QColor::HexArgb)));
+    const bool copied = screen_.copiedCardID() == snippet_.id;
+    feedback_->setVisible(copied);
+    feedback_->adjustSize();
+
+    rebuildToolbar();
+
+    AppPortMonitor& monitor = screen_.services().portMonitor;
+    setAccessibleName(CardContent::dragTitle(snippet_));
+    setAccessibleDescription(
+        CardContent::accessibilityHint(snippet_, monitor.port(snippet_), monitor.running()));
+    placeOverlays();
+    updateGeometry();
+    update();
+}
+
+void SnippetCard::rebuildToolbar()
+{
+    const SnippetListScreenModel& model = screen_.model();
+    const bool hovered = model.hoveredCardID() == snippet_.id;
+    const bool copied = screen_.copiedCardID() == snippet_.id;
+    const bool shown = !copied && (hovered || snippet_.launchTarget.has_value());
+    AppPortMonitor& monitor = screen_.services().portMonitor;
+    const std::optional<int> port = monitor.port(snippet_);
+
+    QString key;
+    if (shown) {
+        key = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                  .arg(hovered)
+                  .arg(snippet_.launchTarget ? snippet_.launchTarget->rawValue() : QString())
+                  .arg(snippet_.needsReview)
+                  .arg(port.value_or(0))
+                  .arg(port && monitor.running().contains(*port))
+                  .arg(snippet_.appRun ? snippet_.appRun->folder + QLatin1Char('\x1f') +
+                                             snippet_.appRun->stopCommand.value_or(QString())
+                                       : QString());
+        key += snippet_.content;
+    }
+    if (toolbar_ && key == toolbarKey_)
+        return;
+    toolbarKey_ = key;
+    delete toolbar_;
+    toolbar_ = nullptr;
+    if (!shown)
+        return;
+
+    const QColor secondary = secondaryColor();
+    toolbar_ = new QWidget(this);
+    auto* row = new QHBoxLayout(toolbar_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    if (hovered) {
+        auto* edit = new Chip(toolbar_);
+        QToolButton* button = smallButton(edit, tr("Edit"), QStringLiteral("pencil"), secondary);
+        button->setIconSize(QSize(14, 14));
+        button->setAccessibleName(tr("Edit snippet"));
+        connect(button, &QToolButton::clicked, this,
+                [this] { emit screen_.editSnippet(snippet_, false); });
+        edit->row()->addWidget(button);
+        row->addWidget(edit);
+    }
+    if (snippet_.launchTarget) {
+        if (snippet_.needsReview)
+            row->addWidget(new ReviewBadge(toolbar_));
+        auto* chip = new Chip(toolbar_);
+        if (CardContent::isAppCard(snippet_)) {
+            for (const AppRunControls::Item& item :
+                 AppRunControls::items(snippet_, port, monitor.running())) {
+                using Kind = AppRunControls::Item::Kind;
+                if (item.kind == Kind::divider) {
+                    chip->row()->addWidget(divider(chip));
+                    continue;
+                }
+                if (item.kind == Kind::status) {
+                    auto* status = new QLabel(chip);
+                    status->setTextFormat(Qt::RichText);
+                    status->setText(QStringLiteral("<span style=\"color:#34c759\">\u25CF</span> ") +
+                                    item.title.toHtmlEscaped());
+                    status->setFont(smallFont(11, QFont::DemiBold));
+                    status->setStyleSheet(QStringLiteral("color: %1; padding: 0 9px;")
+                                              .arg(secondary.name(QColor::HexArgb)));
+                    status->setFixedHeight(26);
+                    status->setToolTip(item.help);
+                    status->setAccessibleName(item.accessibleName);
+                    chip->row()->addWidget(status);
+                    continue;
+                }
+                QToolButton* button = smallButton(chip, item.title, item.symbol, secondary);
+                if (item.kind == Kind::open) {
+                    button->setIconSize(QSize(10, 10));
+                    button->setFixedWidth(26);
+                    button->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
+                }
+                button->setToolTip(item.help);
+                button->setAccessibleName(item.accessibleName);
+                connect(button, &QToolButton::clicked, this, [this, kind = item.kind] {
+                    if (kind == Kind::start)
+                        emit screen_.startApp(snippet_);
+                    else if (kind == Kind::stop)
+                        emit screen_.stopApp(snippet_);
+                    else
+                        emit screen_.openApp(snippet_);
+                });
+                chip->row()->addWidget(button);
+            }
+        } else {
+            const QString name = snippet_.launchTarget->displayName();
+            QToolButton* launch =
+                smallButton(chip, tr("Launch in ") + name, QStringLiteral("paperplane"), secondary);
+            launch->setStyleSheet(launch->styleSheet().replace(
+                QStringLiteral("padding: 0 9px"), QStringLiteral("padding: 0 8px 0 10px")));
+            connect(launch, &QToolButton::clicked, this,
+                    [this] { emit screen_.copyBlock(snippet_); });
+            chip->row()->addWidget(launch);
+            chip->row()->addWidget(divider(chip));
+            QToolButton* picker =
+                smallButton(chip, QString(), QStringLiteral("chevron.down"), secondary);
+            picker->setIconSize(QSize(9, 9));
+            picker->setFixedWidth(24);
+            picker->setStyleSheet(QStringLiteral(
+                "QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+            picker->setAccessibleName(tr("Choose where to launch"));
+            picker->setPopupMode(QToolButton::InstantPopup);
+            auto* menu = new QMenu(picker);
+            auto* group = new QActionGroup(menu);
+            auto addTarget = [&](const QString& title, std::optional<LaunchTarget> target) {
+                QAction* action = menu->addAction(title);
+                action->setCheckable(true);
+                action->setChecked(snippet_.launchTarget == target);
+                group->addAction(action);
+                connect(action, &QAction::triggered, this,
+                        [this, target] { emit screen_.setLaunchTarget(snippet_.id, target); });
+            };
+            addTarget(tr("None"), std::nullopt);
+            menu->addSeparator();
+            for (LaunchTarget t : LaunchTarget::openInTargets())
+                addTarget(t.displayName(), t);
+            menu->addSeparator();
+            for (LaunchTarget t : LaunchTarget::aiAppTargets())
+                addTarget(t.displayName(), t);
+            picker->setMenu(menu);
+            chip->row()->addWidget(picker);
+        }
+        row->addWidget(chip);
+    }
+    toolbar_->adjustSize();
+    toolbar_->show();
+}
+
+QList<QAbstractButton*> SnippetCard::toolbarButtons() const
+{
+    if (!toolbar_)
+        return {};
+    return toolbar_->findChildren<QAbstractButton*>();
+}
+
+void SnippetCard::placeOverlays()
+{
+    const int right = width() - shadowMargin - 4;
+    auto place = [&](QWidget* w) {
+        if (!w)
+            return;
+        w->adjustSize();
+        const int y = values_.singleLine ? (height() - w->height()) / 2 : shadowMargin + 8;
+        w->move(right - w->width(), y);
+        w->raise();
+    };
+    place(toolbar_);
+    place(feedback_);
+    if (bottomButton_->isVisible()) {
+        bottomButton_->adjustSize();
+        if (values_.bottomControl == SnippetCardValues::BottomControl::expandChevron)
+            bottomButton_->resize(26, 26);
+        bottomButton_->move(right - bottomButton_->width(),
+                            height() - shadowMargin - 1 - 8 - bottomButton_->height() + 4);
+        bottomButton_->raise();
+    }
+}
+
+void SnippetCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRectF surface =
+        QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin - 1);
+    const SnippetCardButtonStyle::Look look =
+        buttonStyle().look(pressing_, screen_.colorScheme(), palette().color(QPalette::Highlight));
+    SnippetCardButtonStyle::paint(painter, surface, look, palette());
+}
+
+void SnippetCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+    if (preview_->isVisible())
+        screen_.model().updateCardContentWidth(preview_->width());
+}
+
+void SnippetCard::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    screen_.model().setHovered(snippet_.id, true);
+}
+
+void SnippetCard::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    screen_.model().setHovered(snippet_.id, false);
+}
+
+void SnippetCard::resetDragState()
+{
+    holdTimer_.stop();
+    if (holdReady_)
+        QApplication::restoreOverrideCursor();
+    holdReady_ = false;
+    dragStarted_ = false;
+    pressing_ = false;
+}
+
+void SnippetCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    resetDragState();
+    pressing_ = true;
+    screen_.model().setPressed(snippet_.id, true);
+    holdTimer_.start(holdDelay);
+    update();
+}
+
+void SnippetCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressing_ || !holdReady_ || dragStarted_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    startDrag();
+}
+
+QPixmap SnippetCard::dragBadge()
+{
+    const QString title = CardContent::dragTitle(snippet_);
+    const ColorScheme scheme = screen_.colorScheme();
+    const QString key = DragPreviewBadge::cacheKey(QStringLiteral("doc.text"), title, scheme);
+    if (key != badgeKey_ || badge_.isNull()) {
+        badgeKey_ = key;
+        badge_ = DragPreviewBadge::render(QStringLiteral("doc.text"), title, scheme);
+    }
+    return badge_;
+}
+
+void SnippetCard::startDrag()
+{
+    const std::optional<Prompt>& page = screen_.model().selectedPage();
+    if (!page)
+        return;
+    dragStarted_ = true;
+    holdTimer_.stop();
+    QApplication::restoreOverrideCursor();
+    holdReady_ = false;
+    screen_.model().setPressed(snippet_.id, false);
+    screen_.model().setHovered(snippet_.id, false);
+
+    auto* drag = new QDrag(this);
+    drag->setMimeData(SnippetDragMime::mimeData({page->id, snippet_.id}));
+    drag->setPixmap(dragBadge());
+    drag->setHotSpot(QPoint(0, 0));
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    resetDragState();
+    update();
+}
+
+void SnippetCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressing_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const bool wasDragged = dragStarted_;
+    resetDragState();
+    screen_.model().setPressed(snippet_.id, false);
+    update();
+    if (!wasDragged && rect().contains(event->position().toPoint()))
+        click(event->modifiers());
+}
+
+void SnippetCard::click(Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ControlModifier) {
+        screen_.model().toggleSelection(snippet_.id);
+        return;
+    }
+    if (modifiers & Qt::ShiftModifier) {
+        screen_.model().extendSelection(snippet_.id);
+        return;
+    }
+    emit screen_.copyBlock(snippet_);
+}
+
+QMenu* SnippetCard::makeContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const QColor color = palette().color(QPalette::WindowText);
+    auto item = [&](const QString& title, const QString& symbol) {
+        return menu->addAction(DetailIcons::icon(symbol, color), title);
+    };
+    connect(item(tr("Edit"), QStringLiteral("pencil")), &QAction::triggered, this,
+            [this] { emit screen_.editSnippet(snippet_, false); });
+    if (CardContent::isAppCard(snippet_)) {
+        menu->addSeparator();
+        connect(item(tr("Start"), QStringLiteral("play.fill")), &QAction::triggered, this,
+                [this] { emit screen_.startApp(snippet_); });
+        connect(item(tr("Stop"), QStringLiteral("stop.fill")), &QAction::triggered, this,
+                [this] { emit screen_.stopApp(snippet_); });
+        if (screen_.services().portMonitor.port(snippet_))
+            connect(item(tr("Open in Browser"), QStringLiteral("arrow.up.right")),
+                    &QAction::triggered, this, [this] { emit screen_.openApp(snippet_); });
+        menu->addSeparator();
+    }
+    if (CardContent::offersCounterReset(snippet_)) {
+        connect(item(tr("Reset counter to 0"), QStringLiteral("arrow.counterclockwise")),
+                &QAction::triggered, this, [this] {
+                    CardContent::resetNumberCounter(screen_.services().preferences, snippet_.id);
+                });
+    }
+    connect(item(tr("Move to Bin"), QStringLiteral("trash")), &QAction::triggered, this,
+            [this] { emit screen_.deleteSnippet(snippet_.id); });
+    return menu;
+}
+
+void SnippetCard::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void SnippetCard::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!SnippetDragMime::canDecode(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    screen_.model().cardTargeted(snippet_.id, true);
+}
+
+void SnippetCard::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QWidget::dragLeaveEvent(event);
+    screen_.model().cardTargeted(snippet_.id, false);
+}
+
+void SnippetCard::dropEvent(QDropEvent* event)
+{
+    screen_.model().cardTargeted(snippet_.id, false);
+    const std::optional<SnippetDragPayload> payload = SnippetDragMime::payload(event->mimeData());
+    if (!payload) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    // After the drag's own event handling: the move rebuilds the list.
+    const QUuid target = snippet_.id;
+    QPointer<SnippetListScreen> screen(&screen_);
+    QTimer::singleShot(0, &screen_, [screen, payload = *payload, target] {
+        if (screen)
+            screen->model().handleCardDrop(payload, target);
+    });
+}

@@ -1,0 +1,76 @@
+// What a snippet card shows, worked out from the snippet and the list
+// screen's state on every rendering: its lines and their cap, the bottom
+// control, the drag title, the feedback label, the accessibility hint and
+// whether the context menu offers "Reset counter to 0". Pure functions; the
+// card widget only draws them.
+#pragma once
+
+#include "library/Snippet.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Preferences;
+
+struct SnippetCardValues {
+    enum class BottomControl { none, expandChevron, moreLines };
+
+    QString cardText;
+    QStringList lines; // trimmed of spaces and tabs, trailing empty ones dropped
+    int lineCount = 0;
+    int nonEmptyCount = 0;
+    bool expanded = false;
+    QString previewText;
+    bool capped = false; // 84 points high, at most 4 lines
+    int hiddenLines = 0;
+    bool singleLine = false;
+    bool faded = false;
+    BottomControl bottomControl = BottomControl::none;
+
+    static constexpr int cappedHeight = 84;
+    static constexpr int cappedMaxLines = 4;
+    static constexpr double previewFontSize = 15;
+
+    // `contentWidth` is the list's last measured preview width (0: not yet).
+    static SnippetCardValues make(const Snippet& snippet, bool expanded, double contentWidth);
+};
+
+namespace CardContent {
+
+// The first line of the card text without fence lines, trimmed; "Snippet"
+// when empty; 71 characters and "…" when longer than 72.
+QString dragTitle(const Snippet& snippet);
+
+// Wrapped lines of the styled preview of `text` laid out at `width`.
+int measureVisualLineCount(const QString& text, double width, double fontSize);
+
+// "View 1 more line", else "View N more lines".
+QString moreLinesText(int hidden);
+
+struct Feedback {
+    QString text;
+    QString symbol;
+};
+Feedback feedback(const Snippet& snippet);
+
+// The card's accessibility hint; `port` and `running` from the port monitor.
+QString accessibilityHint(const Snippet& snippet, std::optional<int> port,
+                          const QSet<int>& running);
+
+// The card text (fence lines removed) holds a {{number}} token.
+bool offersCounterReset(const Snippet& snippet);
+// The next {{number}} of the snippet expands to 1.
+void resetNumberCounter(Preferences& preferences, const QUuid& snippetID);
+
+// A snippet with launch target Terminal and app settings.
+bool isAppCard(const Snippet& snippet);
+
+inline const QString reviewBadgeText = QStringLiteral("Not reviewed");
+inline const QString reviewBadgeHelp =
+    QStringLiteral("An agent or an import wrote this. Quillory shows you exactly what it sends "
+                   "before the first launch.");
+
+} // namespace CardContent

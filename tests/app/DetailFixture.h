@@ -1,0 +1,112 @@
+// A main window's state over a small library in a temporary folder, with the
+// card actions on in-memory services, for the detail pane's tests.
+#pragma once
+
+#include "app/MainWindowState.h"
+#include "delivery/AppPortMonitor.h"
+#include "delivery/CardActions.h"
+#include "delivery/CardDialogs.h"
+#include "delivery/CardLauncher.h"
+#include "library/LibraryStore.h"
+#include "library/RecentSnippetsStore.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "platform/SoundPlayer.h"
+
+#include "support/FakePlatform.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace detailtest {
+
+class SilentSound final : public SoundPlayer {
+public:
+    void stop() override {}
+    void play(const QString&) override { ++played; }
+    int played = 0;
+};
+
+class ApprovingDialogs final : public CardDialogs {
+public:
+    LaunchApproval::Decision confirmLaunch(const Snippet&, const QString&, bool) override
+    {
+        ++asked;
+        return LaunchApproval::Decision::once;
+    }
+    void showAppNotSetUp() override {}
+    int asked = 0;
+};
+
+class RecordingLauncher final : public CardLauncher {
+public:
+    void send(const QString& text, LaunchTarget, Done done) override
+    {
+        sent << text;
+        done(true);
+    }
+    void runInTerminal(const QString&, Done done) override { done(false); }
+    QStringList sent;
+};
+
+inline Snippet snippet(const QString& content, const QString& description = {})
+{
+    Snippet s;
+    s.id = QUuid::createUuid();
+    s.content = content;
+    s.description = description;
+    return s;
+}
+
+inline Prompt list(const QString& title, QList<Snippet> snippets = {})
+{
+    Prompt p;
+    p.id = QUuid::createUuid();
+    p.title = title;
+    p.snippets = std::move(snippets);
+    return p;
+}
+
+class DetailFixture : public ::testing::Test {
+protected:
+    // Starts on `library` with its first loose list selected.
+    void start(const AppData& library, CardActions::Timing timing = {})
+    {
+        store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
+        window = std::make_unique<MainWindowState>(*store, prefs, clock);
+        actions = std::make_unique<CardActions>(
+            CardActions::Services{clipboard, sound, prefs, recents, dialogs, launcher, monitor},
+            timing);
+        if (!library.loosePrompts.isEmpty())
+            window->setSelection(SidebarSelection::prompt(library.loosePrompts.first().id));
+    }
+
+    const Prompt& firstList() const { return store->value().loosePrompts.first(); }
+    QStringList contents() const
+    {
+        QStringList out;
+        for (const Snippet& s : firstList().snippets)
+            out << s.content;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    MemoryPreferences prefs;
+    FixedClock clock{QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC)};
+    MemoryClipboard clipboard;
+    SilentSound sound;
+    RecentSnippetsStore recents{&prefs};
+    ApprovingDialogs dialogs;
+    RecordingLauncher launcher;
+    FakeDesktopApps desktop;
+    AppPortMonitor monitor{prefs, desktop};
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<MainWindowState> window;
+    std::unique_ptr<CardActions> actions;
+};
+
+} // namespace detailtest

@@ -1,0 +1,229 @@
+// The detail pane's working copy: what a user's edit saves, what opening a
+// snippet must never do, changes made elsewhere while the snippet is open,
+// modes and popovers, and the code-block text.
+#include "DetailFixture.h"
+
+#include "app/DetailPaneModel.h"
+#include "app/LibraryEdits.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace detailtest;
+
+namespace {
+
+class DetailPaneModelTest : public DetailFixture {
+protected:
+    void open(AppData library)
+    {
+        start(library);
+        model = std::make_unique<DetailPaneModel>(*window, *actions, clipboard);
+    }
+    bool dataFileWritten() const
+    {
+        return QFile::exists(dir.filePath(QStringLiteral("data.json")));
+    }
+    std::optional<Snippet> stored(const QUuid& id) const
+    {
+        return LibraryEdits::findSnippetByID(store->value(), id);
+    }
+
+    std::unique_ptr<DetailPaneModel> model;
+};
+
+TEST_F(DetailPaneModelTest, NewSnippetIsCreatedByTheFirstVisibleCharacterAndSavedAfterwards)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("first"))})};
+    open(library);
+    window->showCreateSnippet();
+    ASSERT_TRUE(window->isEditingSnippet());
+
+    model->setSnippetContent(QStringLiteral("  \n\t"));
+    EXPECT_EQ(contents(), QStringList{QStringLiteral("first")});
+    EXPECT_FALSE(model->editingSnippetID());
+
+    model->setSnippetContent(QStringLiteral("  \n\tH"));
+    ASSERT_TRUE(model->editingSnippetID());
+    EXPECT_EQ(contents(), (QStringList{QStringLiteral("first"), QStringLiteral("  \n\tH")}));
+
+    model->setSnippetContent(QStringLiteral("  \n\tHi"));
+    EXPECT_EQ(contents().last(), QStringLiteral("  \n\tHi"));
+    EXPECT_EQ(firstList().snippets.size(), 2);
+}
+
+TEST_F(DetailPaneModelTest, SettingsChosenBeforeTheFirstTextArriveWithTheCreatedSnippet)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"))};
+    open(library);
+    window->showCreateSnippet();
+
+    model->openLaunchPopover();
+    model->saveLaunchSettings(LaunchTarget::terminal, AppRun{QStringLiteral("~/site"), 5173, {}});
+    EXPECT_FALSE(model->isLaunchPopoverPresented());
+    model->setSnippetDescription(QStringLiteral("Runs\nthe site"));
+    EXPECT_TRUE(firstList().snippets.isEmpty());
+
+    model->setSnippetContent(QStringLiteral("npm run dev"));
+    ASSERT_EQ(firstList().snippets.size(), 1);
+    const Snippet& created = firstList().snippets.first();
+    EXPECT_EQ(created.launchTarget, LaunchTarget::terminal);
+    ASSERT_TRUE(created.appRun);
+    EXPECT_EQ(created.appRun->port, 5173);
+    EXPECT_EQ(created.description, QStringLiteral("Runs the site"));
+}
+
+TEST_F(DetailPaneModelTest, OpeningASnippetNeverWritesIt)
+{
+    // Each of these would be changed by a save: a description block in the
+    // text, a description of several lines, and blank text (deleted).
+    const Snippet withBlock = snippet(QStringLiteral(":::description\nAbout\n:::\nBody"));
+    const Snippet manyLines = snippet(QStringLiteral("Body"), QStringLiteral("one\ntwo"));
+    const Snippet blank = snippet(QStringLiteral("   "));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {withBlock, manyLines, blank})};
+    open(library);
+
+    for (const Snippet& s : {withBlock, manyLines, blank}) {
+        for (bool readMode : {false, true}) {
+            window->editSnippet(s, readMode);
+            EXPECT_EQ(model->snippetContent(), s.content);
+            EXPECT_EQ(model->snippetDescription(), s.description);
+            window->finishEditing();
+        }
+    }
+    EXPECT_EQ(store->value(), library);
+    EXPECT_FALSE(dataFileWritten());
+}
+
+TEST_F(DetailPaneModelTest, BlankTextIsDeletedOnlyWhenTheUserEmptiesIt)
+{
+    const Snippet blank = snippet(QStringLiteral(" "));
+    const Snippet full = snippet(QStringLiteral("text"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {blank, full})};
+    open(library);
+
+    window->editSnippet(blank, false);
+    model->setSnippetDescription(QStringLiteral("a note"));
+    model->setSnippetContent(QStringLiteral("  "));
+    EXPECT_TRUE(stored(blank.id)) << "edits of an already blank snippet keep it";
+    EXPECT_TRUE(window->isEditingSnippet());
+
+    window->finishEditing();
+    window->editSnippet(full, false);
+    model->setSnippetContent(QString());
+    EXPECT_FALSE(stored(full.id));
+    EXPECT_FALSE(window->isEditingSnippet());
+}
+
+TEST_F(DetailPaneModelTest, AChangeMadeElsewhereReachesTheWorkingCopyBeforeTheNextKeystroke)
+{
+    const Snippet open_ = snippet(QStringLiteral("draft"), QStringLiteral("old"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {open_})};
+    open(library);
+    window->editSnippet(open_, false);
+    model->setSnippetContent(QStringLiteral("draft!"));
+    QSignalSpy elsewhere(model.get(), &DetailPaneModel::workingCopyChangedElsewhere);
+
+    // Own saves are not mistaken for changes made elsewhere.
+    EXPECT_EQ(elsewhere.count(), 0);
+
+    store->edit([&](AppData& data) {
+        LibraryEdits::changeSnippet(data, open_.id, [](Snippet& s) {
+            s.content = QStringLiteral("agent text");
+            s.description = QStringLiteral("agent note");
+            s.launchTarget = LaunchTarget::claude;
+        });
+    });
+    EXPECT_EQ(elsewhere.count(), 1);
+    EXPECT_EQ(model->snippetContent(), QStringLiteral("agent text"));
+    EXPECT_EQ(model->snippetDescription(), QStringLiteral("agent note"));
+    EXPECT_EQ(model->launchTarget(), LaunchTarget::claude);
+
+    // The editor now holds the agent's text; the user's next keystroke builds on it.
+    model->setSnippetContent(QStringLiteral("agent text."));
+    EXPECT_EQ(stored(open_.id)->content, QStringLiteral("agent text."));
+    EXPECT_EQ(stored(open_.id)->description, QStringLiteral("agent note"));
+}
+
+TEST_F(DetailPaneModelTest, ViewModeRequestIsUsedOnce)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    const Snippet b = snippet(QStringLiteral("b"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a, b})};
+    open(library);
+
+    window->editSnippet(a, true);
+    EXPECT_EQ(model->editorMode(), DetailPaneModel::EditorMode::read);
+    EXPECT_FALSE(window->openEditorInViewMode());
+    window->finishEditing();
+    EXPECT_EQ(model->editorMode(), DetailPaneModel::EditorMode::edit);
+    window->editSnippet(b, false);
+    EXPECT_EQ(model->editorMode(), DetailPaneModel::EditorMode::edit);
+}
+
+TEST_F(DetailPaneModelTest, ReadModeClosesPopoversAndTakesTheFocus)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a})};
+    open(library);
+    window->editSnippet(a, false);
+    clipboard.setText(QStringLiteral("print(1)"));
+
+    model->openCodeBlockPopover();
+    EXPECT_EQ(model->codeBlockInput(), QStringLiteral("print(1)"));
+    model->openLaunchPopover();
+    model->openFormatPopover();
+    model->backgroundClicked();
+    EXPECT_TRUE(model->isSnippetEditorFocused());
+
+    model->enterReadMode();
+    EXPECT_FALSE(model->isCodeBlockPopoverPresented());
+    EXPECT_FALSE(model->isLaunchPopoverPresented());
+    EXPECT_FALSE(model->isFormatPopoverPresented());
+    EXPECT_FALSE(model->isSnippetEditorFocused());
+    model->backgroundClicked();
+    EXPECT_FALSE(model->isSnippetEditorFocused()) << "a click in read mode does nothing";
+}
+
+TEST_F(DetailPaneModelTest, CodeBlockInsertAsksTheEditorOnceAndFocusesIt)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a})};
+    open(library);
+    window->editSnippet(a, false);
+    QSignalSpy inserted(model.get(), &DetailPaneModel::codeBlockInsertRequested);
+    model->openCodeBlockPopover();
+    model->setCodeBlockLanguage(QStringLiteral(" Rust "));
+    model->setCodeBlockInput(QStringLiteral("fn main() {}"));
+    model->insertCodeBlock();
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.first().first().toString(), QStringLiteral("```rust\nfn main() {}\n```"));
+    EXPECT_FALSE(model->isCodeBlockPopoverPresented());
+    EXPECT_TRUE(model->isSnippetEditorFocused());
+    EXPECT_EQ(model->codeBlockLanguage(), QStringLiteral(" Rust ")) << "kept for next time";
+}
+
+TEST(DetailPaneCodeBlock, LanguageIsTrimmedLowerCasedOrPlaintext)
+{
+    struct Case {
+        QString language;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("```plaintext\nx\n```")},
+        {QStringLiteral(" \n "), QStringLiteral("```plaintext\nx\n```")},
+        {QStringLiteral("  Python\n"), QStringLiteral("```python\nx\n```")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DetailPaneModel::codeBlockText(c.language, QStringLiteral("x")), c.expected);
+}
+
+} // namespace

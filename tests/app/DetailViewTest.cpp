@@ -1,0 +1,331 @@
+// The detail column driven as a user would, offscreen: clicks on cards, the
+// chevron, drops, the toolbar and the context menus.
+#include "DetailFixture.h"
+
+#include "app/DetailView.h"
+#include "app/SnippetCard.h"
+#include "app/SnippetListScreen.h"
+#include "delivery/AppPortMonitor.h"
+#include "editor/CodeBlockPopover.h"
+#include "editor/FocusAwareTextView.h"
+#include "editor/SnippetEditor.h"
+#include "editor/SnippetHighlightedDocumentView.h"
+#include "editor/SnippetPreviewView.h"
+#include "editor/SyntaxPaletteStore.h"
+#include "editor/VariableAutocompletePanel.h"
+#include "library/SnippetDragPayload.h"
+#include "sidebar/SnippetDragMime.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QToolButton>
+
+using namespace detailtest;
+
+namespace {
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            out << action->text();
+    }
+    return out;
+}
+
+QAction* menuAction(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+class DetailViewTest : public DetailFixture {
+protected:
+    void show(const AppData& library)
+    {
+        CardActions::Timing timing;
+        timing.copyFeedback = 150;
+        start(library, timing);
+        palettes = std::make_unique<SyntaxPaletteStore>(prefs);
+        view = std::make_unique<DetailView>(
+            DetailView::Services{*window, *actions, *palettes, monitor, prefs, clipboard});
+        view->resize(700, 600);
+        view->show();
+        QApplication::processEvents();
+    }
+    SnippetListScreen& screen() const { return *view->listScreen(); }
+    SnippetCard* card(int index) const { return screen().cards().value(index); }
+    void drop(QWidget* target, QMimeData* data)
+    {
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        if (enter.isAccepted())
+            QApplication::sendEvent(target, &dropped);
+        QApplication::processEvents();
+        delete data;
+    }
+
+    std::unique_ptr<SyntaxPaletteStore> palettes;
+    std::unique_ptr<DetailView> view;
+};
+
+TEST_F(DetailViewTest, AClickCopiesAndTheBadgeShowsForItsTime)
+{
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"),
+             {snippet(QStringLiteral("Hello ```\nthere")), snippet(QStringLiteral("second"))})};
+    show(library);
+    ASSERT_EQ(screen().cards().size(), 2);
+    SnippetCard* second = card(1);
+
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, second->rect().center());
+    EXPECT_EQ(clipboard.contents().plainText, QStringLiteral("second"));
+    EXPECT_TRUE(second->feedbackLabel()->isVisible());
+    EXPECT_TRUE(second->feedbackLabel()->text().endsWith(QStringLiteral("Copied to clipboard")));
+    EXPECT_FALSE(card(0)->feedbackLabel()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->feedbackLabel()->isVisible(); }, 1000));
+}
+
+TEST_F(DetailViewTest, CtrlAndShiftClicksSelectWithoutCopying)
+{
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"), {snippet(QStringLiteral("a")), snippet(QStringLiteral("b")),
+                                       snippet(QStringLiteral("c"))})};
+    show(library);
+    QTest::mouseClick(card(1), Qt::LeftButton, Qt::ControlModifier, card(1)->rect().center());
+    QTest::mouseClick(card(2), Qt::LeftButton, Qt::ShiftModifier, card(2)->rect().center());
+    EXPECT_FALSE(clipboard.contents().plainText);
+    EXPECT_EQ(screen().model().selectedSnippetIDs().size(), 2);
+    EXPECT_TRUE(card(2)->buttonStyle().isSelected);
+    EXPECT_FALSE(card(0)->buttonStyle().isSelected);
+}
+
+TEST_F(DetailViewTest, ALongCardExpandsAndCollapsesWithItsChevronAndEscape)
+{
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"), {snippet(QStringLiteral("1\n2\n3\n4\n5\n6"))})};
+    show(library);
+    SnippetCard* c = card(0);
+    ASSERT_TRUE(c->bottomButton()->isVisible());
+    EXPECT_EQ(c->preview()->inputs().maxLines, 4);
+    const int collapsedHeight = c->height();
+
+    QTest::mouseClick(c->bottomButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(c->values().expanded);
+    EXPECT_EQ(c->preview()->inputs().maxLines, 0);
+    EXPECT_FALSE(clipboard.contents().plainText) << "the chevron does not copy";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c->height() > collapsedHeight; }, 1000));
+
+    screen().setFocus();
+    QTest::keyClick(&screen(), Qt::Key_Escape);
+    EXPECT_FALSE(c->values().expanded);
+}
+
+TEST_F(DetailViewTest, ACardDroppedOnAnotherMovesBeforeIt)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    const Snippet b = snippet(QStringLiteral("b"));
+    const Snippet c = snippet(QStringLiteral("c"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a, b, c})};
+    show(library);
+    const QUuid listID = library.loosePrompts.first().id;
+
+    drop(card(0), SnippetDragMime::mimeData({listID, c.id}));
+    EXPECT_EQ(contents(),
+              (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    QTest::qWait(600); // the drop's cool-down
+    drop(screen().appendZone(), SnippetDragMime::mimeData({listID, c.id}));
+    EXPECT_EQ(contents(),
+              (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+TEST_F(DetailViewTest, DropsFromOtherProgramsAreRefused)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    const Snippet b = snippet(QStringLiteral("b"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a, b})};
+    show(library);
+    // The same JSON another program could put on a drag, without this
+    // process's mark.
+    auto* foreign = new QMimeData;
+    foreign->setData(QStringLiteral("application/json"),
+                     SnippetDragPayload{library.loosePrompts.first().id, b.id}.toJson());
+    drop(card(0), foreign);
+    EXPECT_EQ(contents(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_FALSE(screen().model().dropState());
+}
+
+TEST_F(DetailViewTest, AddCreatesASnippetAtTheEndAndEditViewDoneSwitchThePane)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("first"))})};
+    show(library);
+    EXPECT_EQ(view->currentPage(), view->listScreen());
+
+    QToolButton* add = view->toolbar()->button(DetailToolbar::Action::showCreateSnippet);
+    ASSERT_TRUE(add);
+    EXPECT_EQ(view->toolbar()->buttons().size(), 1);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(view->currentPage()->isAncestorOf(view->editor()));
+    view->editor()->textView()->setFocus();
+    QTest::keyClicks(view->editor()->textView(), QStringLiteral("New one"));
+    EXPECT_EQ(contents(), (QStringList{QStringLiteral("first"), QStringLiteral("New one")}));
+
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::enterReadMode),
+                      Qt::LeftButton);
+    EXPECT_EQ(view->currentPage(), view->documentView());
+    EXPECT_EQ(view->toolbar()->buttons().size(), 2);
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::enterEditMode),
+                      Qt::LeftButton);
+    EXPECT_TRUE(view->currentPage()->isAncestorOf(view->editor()));
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::done), Qt::LeftButton);
+    EXPECT_EQ(view->currentPage(), view->listScreen());
+    EXPECT_EQ(screen().cards().size(), 2);
+}
+
+TEST_F(DetailViewTest, BlankTextReadsAsNoContentYet)
+{
+    const Snippet blank = snippet(QString(), QStringLiteral("Just a note"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {blank})};
+    show(library);
+    window->editSnippet(blank, true);
+    EXPECT_EQ(view->currentPage(), view->blankReadPage());
+    EXPECT_EQ(store->value(), library);
+}
+
+TEST_F(DetailViewTest, EmptyStatesAndTheListMenu)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Empty"))};
+    show(library);
+    ASSERT_TRUE(screen().emptyLabel());
+    EXPECT_EQ(screen().emptyLabel()->text(),
+              QStringLiteral("No blocks yet. Use the + button to add one."));
+    std::unique_ptr<QMenu> menu(screen().makeContextMenu(nullptr));
+    EXPECT_EQ(menuTexts(menu.get()), QStringList{QStringLiteral("Add snippet")});
+    menuAction(menu.get(), QStringLiteral("Add snippet"))->trigger();
+    EXPECT_TRUE(window->isEditingSnippet());
+
+    window->finishEditing();
+    window->setSelection(std::nullopt);
+    AppData none;
+    store->commit(none);
+    ASSERT_TRUE(screen().emptyLabel());
+    EXPECT_EQ(screen().emptyLabel()->text(), QStringLiteral("Create your first list"));
+    std::unique_ptr<QMenu> noMenu(screen().makeContextMenu(nullptr));
+    EXPECT_TRUE(noMenu->actions().isEmpty());
+}
+
+TEST_F(DetailViewTest, CardMenuOffersCounterResetAndMovesToTheBin)
+{
+    const Snippet numbered = snippet(QStringLiteral("Ticket {{number}}"));
+    Snippet app = snippet(QStringLiteral("npm run dev --port 5173"));
+    app.launchTarget = LaunchTarget::terminal;
+    app.appRun = AppRun{QStringLiteral("~/site"), std::nullopt, std::nullopt};
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {numbered, app})};
+    show(library);
+
+    std::unique_ptr<QMenu> appMenu(card(1)->makeContextMenu(nullptr));
+    EXPECT_EQ(menuTexts(appMenu.get()),
+              (QStringList{QStringLiteral("Edit"), QStringLiteral("Start"), QStringLiteral("Stop"),
+                           QStringLiteral("Open in Browser"), QStringLiteral("Move to Bin")}));
+
+    std::unique_ptr<QMenu> menu(card(0)->makeContextMenu(nullptr));
+    EXPECT_EQ(menuTexts(menu.get()),
+              (QStringList{QStringLiteral("Edit"), QStringLiteral("Reset counter to 0"),
+                           QStringLiteral("Move to Bin")}));
+    menuAction(menu.get(), QStringLiteral("Move to Bin"))->trigger();
+    EXPECT_EQ(contents(), QStringList{app.content});
+    EXPECT_EQ(store->value().trashedSnippets.size(), 1);
+}
+
+TEST_F(DetailViewTest, CardToolbarFollowsHoverTargetAndFeedback)
+{
+    Snippet launched = snippet(QStringLiteral("say hi"));
+    launched.launchTarget = LaunchTarget::claude;
+    launched.needsReview = true;
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"), {snippet(QStringLiteral("plain")), launched})};
+    show(library);
+
+    EXPECT_FALSE(card(0)->toolbar()) << "no target: only while hovered";
+    screen().model().setHovered(card(0)->snippet().id, true);
+    ASSERT_TRUE(card(0)->toolbar());
+    EXPECT_EQ(card(0)->toolbarButtons().size(), 1);
+    EXPECT_EQ(card(0)->toolbarButtons().first()->accessibleName(), QStringLiteral("Edit snippet"));
+
+    ASSERT_TRUE(card(1)->toolbar());
+    const QList<QLabel*> labels = card(1)->toolbar()->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == QStringLiteral("Not reviewed"); }));
+    QStringList names;
+    for (QAbstractButton* b : card(1)->toolbarButtons())
+        names << b->text();
+    EXPECT_TRUE(names.contains(QStringLiteral("Launch in Claude")));
+
+    QTest::mouseClick(card(1)->toolbarButtons().first(), Qt::LeftButton);
+    ASSERT_EQ(launcher.sent, QStringList{QStringLiteral("say hi")});
+    EXPECT_EQ(dialogs.asked, 1);
+    EXPECT_FALSE(card(1)->toolbar()) << "the feedback replaces the toolbar";
+    EXPECT_TRUE(card(1)->feedbackLabel()->text().endsWith(QStringLiteral("Launched in Claude")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, PopoversHangFromTheToolbarAndCloseInReadMode)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a})};
+    show(library);
+    window->editSnippet(a, false);
+    clipboard.setText(QStringLiteral("print(1)"));
+
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::openCodeBlockPopover),
+                      Qt::LeftButton);
+    ASSERT_TRUE(view->codeBlockPopover());
+    EXPECT_EQ(view->codeBlockPopover()->input(), QStringLiteral("print(1)"));
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::openLaunchPopover),
+                      Qt::LeftButton);
+    ASSERT_TRUE(view->launchPopover());
+
+    view->model().enterReadMode();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->codeBlockPopover());
+    EXPECT_FALSE(view->launchPopover());
+    EXPECT_EQ(view->currentPage(), view->documentView());
+}
+
+TEST_F(DetailViewTest, ACardWithVariablesOpensTheFillForm)
+{
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"), {snippet(QStringLiteral("Hi {{client_name}}"))})};
+    show(library);
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    ASSERT_TRUE(actions->variableFillSnippet());
+    EXPECT_FALSE(clipboard.contents().plainText);
+    actions->cancelFillSheet();
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+// What a card shows: line cap and bottom control, drag title, the counter
+// reset offer, feedback and hints, the app controls and the surface looks.
+#include "app/SnippetCardValues.h"
+#include "app/AppRunControls.h"
+#include "app/SnippetCardButtonStyle.h"
+#include "platform/Preferences.h"
+#include "template/SystemVariableExpander.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Snippet withContent(const QString& content)
+{
+    Snippet s;
+    s.id = QUuid::createUuid();
+    s.content = content;
+    return s;
+}
+
+QString lines(int n, const QString& prefix = QStringLiteral("line"))
+{
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        out << prefix + QString::number(i);
+    return out.join(QLatin1Char('\n'));
+}
+
+using Bottom = SnippetCardValues::BottomControl;
+
+TEST(SnippetCardValues, LineCapFadeAndBottomControl)
+{
+    struct Case {
+        QString content;
+        bool expanded;
+        int lineCount;
+        bool capped;
+        bool faded;
+        Bottom bottom;
+        int hidden;
+    };
+    const Case cases[] = {
+        {lines(4), false, 4, false, false, Bottom::none, 0},
+        {lines(5), false, 5, true, true, Bottom::expandChevron, 0},
+        {lines(5), true, 5, false, false, Bottom::expandChevron, 0},
+        {lines(12), true, 12, false, false, Bottom::expandChevron, 0},
+        // Before any width is known: the non-empty lines minus 3.
+        {lines(13), false, 13, true, true, Bottom::moreLines, 10},
+        {lines(13), true, 13, true, false, Bottom::moreLines, 10},
+        // Trailing empty lines do not count; interior ones do.
+        {lines(4) + QStringLiteral("\n\n\n"), false, 4, false, false, Bottom::none, 0},
+        {QStringLiteral("a\n\n\n\nb"), false, 5, true, true, Bottom::expandChevron, 0},
+        {QStringLiteral("a\n\n\n\n\n\n\n\n\n\n\n\nb"), false, 13, true, true, Bottom::moreLines, 0},
+        // Hidden blocks and the description block are not card text.
+        {lines(3) + QStringLiteral("\n:::hide\nx\ny\nz\n:::"), false, 3, false, false, Bottom::none,
+         0},
+    };
+    for (const Case& c : cases) {
+        const SnippetCardValues v = SnippetCardValues::make(withContent(c.content), c.expanded, 0);
+        SCOPED_TRACE(c.content.toStdString());
+        EXPECT_EQ(v.lineCount, c.lineCount);
+        EXPECT_EQ(v.capped, c.capped);
+        EXPECT_EQ(v.faded, c.faded);
+        EXPECT_EQ(v.bottomControl, c.bottom);
+        EXPECT_EQ(v.hiddenLines, c.hidden);
+    }
+}
+
+TEST(SnippetCardValues, CollapsedPreviewDropsBlankLinesExpandedKeepsThem)
+{
+    const Snippet s = withContent(QStringLiteral("a\n\n  \nb\nc\nd\ne"));
+    EXPECT_EQ(SnippetCardValues::make(s, false, 0).previewText, QStringLiteral("a\nb\nc\nd\ne"));
+    EXPECT_EQ(SnippetCardValues::make(s, true, 0).previewText, s.content);
+}
+
+TEST(SnippetCardValues, MeasuredWidthCountsWrappedLines)
+{
+    const QString longLine = QString(QStringLiteral("word ")).repeated(30);
+    const Snippet s = withContent(lines(12) + QLatin1Char('\n') + longLine);
+    const SnippetCardValues narrow = SnippetCardValues::make(s, false, 300);
+    const SnippetCardValues wide = SnippetCardValues::make(s, false, 3000);
+    EXPECT_GT(narrow.hiddenLines, wide.hiddenLines);
+    EXPECT_EQ(wide.hiddenLines, 10);
+    EXPECT_EQ(CardContent::measureVisualLineCount(QString(), 300, 15), 0);
+    EXPECT_EQ(CardContent::measureVisualLineCount(s.content, 1, 15), 0);
+}
+
+TEST(SnippetCardContent, DragTitle)
+{
+    struct Case {
+        QString content;
+        QString title;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("Snippet")},
+        {QStringLiteral("\n  \n"), QStringLiteral("Snippet")},
+        {QStringLiteral("```bash\nls -la\n```\nmore"), QStringLiteral("ls -la")},
+        {QStringLiteral("  Hello  \nworld"), QStringLiteral("Hello")},
+        {QString(80, QLatin1Char('x')), QString(71, QLatin1Char('x')) + QStringLiteral("\u2026")},
+        {QString(72, QLatin1Char('y')), QString(72, QLatin1Char('y'))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CardContent::dragTitle(withContent(c.content)), c.title)
+            << c.content.toStdString();
+}
+
+TEST(SnippetCardContent, CounterResetIsOfferedForNumberTokensOnTheCard)
+{
+    struct Case {
+        QString content;
+        bool offered;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Ticket {{number}}"), true},
+        {QStringLiteral("{{ NUMBER }}"), true},
+        {QStringLiteral("{{number(3)}}"), true},
+        {QStringLiteral("{{numbered}}"), false},
+        {QStringLiteral("```\n{{number}}\n```"), true},
+        {QStringLiteral(":::hide\n{{number}}\n:::\nx"), false},
+        {QStringLiteral(":::description\n{{number}}\n:::\nx"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CardContent::offersCounterReset(withContent(c.content)), c.offered)
+            << c.content.toStdString();
+
+    MemoryPreferences prefs;
+    const Snippet s = withContent(QStringLiteral("{{number}}"));
+    const QString key = SystemVariableExpander::snippetNumberKey(s.id);
+    prefs.setValue(key, 7);
+    CardContent::resetNumberCounter(prefs, s.id);
+    EXPECT_FALSE(prefs.contains(key));
+    EXPECT_TRUE(key.startsWith(QStringLiteral("Quillory.systemVariable.snippetNumberSequence.")));
+}
+
+TEST(SnippetCardContent, FeedbackAndHintFollowTheTarget)
+{
+    Snippet plain = withContent(QStringLiteral("x"));
+    Snippet cursor = plain;
+    cursor.launchTarget = LaunchTarget::cursor;
+    Snippet terminal = plain;
+    terminal.launchTarget = LaunchTarget::terminal;
+    Snippet app = terminal;
+    app.appRun = AppRun{QStringLiteral("~/site"), 5173, std::nullopt};
+
+    struct Case {
+        Snippet snippet;
+        std::optional<int> port;
+        QSet<int> running;
+        QString feedback;
+        QString hint;
+    };
+    const Case cases[] = {
+        {plain,
+         {},
+         {},
+         QStringLiteral("Copied to clipboard"),
+         QStringLiteral("Copies snippet content to clipboard")},
+        {cursor,
+         {},
+         {},
+         QStringLiteral("Launched in Cursor"),
+         QStringLiteral("Launches the snippet in Cursor")},
+        {terminal,
+         {},
+         {},
+         QStringLiteral("Launched in Terminal"),
+         QStringLiteral("Launches the snippet in Terminal")},
+        {app,
+         {},
+         {},
+         QStringLiteral("Started in Terminal"),
+         QStringLiteral("Starts the app in Terminal")},
+        {app,
+         5173,
+         {},
+         QStringLiteral("Started in Terminal"),
+         QStringLiteral("Starts the app in Terminal")},
+        {app,
+         5173,
+         {5173},
+         QStringLiteral("Started in Terminal"),
+         QStringLiteral("Opens the running app in your browser")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CardContent::feedback(c.snippet).text, c.feedback);
+        EXPECT_EQ(CardContent::accessibilityHint(c.snippet, c.port, c.running), c.hint);
+    }
+    EXPECT_EQ(CardContent::moreLinesText(1), QStringLiteral("View 1 more line"));
+    EXPECT_EQ(CardContent::moreLinesText(0), QStringLiteral("View 0 more lines"));
+    EXPECT_EQ(CardContent::moreLinesText(12), QStringLiteral("View 12 more lines"));
+}
+
+TEST(AppRunControls, StatesTitlesAndHelp)
+{
+    using Kind = AppRunControls::Item::Kind;
+    Snippet app = withContent(QStringLiteral("npm run dev -- --port {{ PORT }}"));
+    app.launchTarget = LaunchTarget::terminal;
+    app.appRun = AppRun{QStringLiteral("~/site"), 5173, std::nullopt};
+
+    const QList<AppRunControls::Item> stopped = AppRunControls::items(app, 5173, {});
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0].title, QStringLiteral("Start: 5173"));
+    EXPECT_EQ(stopped[0].help,
+              QStringLiteral("Start in ~/site, on the next free port if this one is busy"));
+    EXPECT_EQ(stopped[0].accessibleName, QStringLiteral("Start on port 5173"));
+
+    const QList<AppRunControls::Item> running = AppRunControls::items(app, 5173, {5173});
+    QList<Kind> kinds;
+    for (const auto& item : running)
+        kinds << item.kind;
+    EXPECT_EQ(kinds,
+              (QList<Kind>{Kind::status, Kind::divider, Kind::stop, Kind::divider, Kind::open}));
+    EXPECT_EQ(running[0].title, QStringLiteral("Running: 5173"));
+    EXPECT_EQ(running[0].help,
+              QStringLiteral("Something answers on port 5173. Started from ~/site."));
+    EXPECT_EQ(running[2].help, QStringLiteral("Stops what runs on this app\u2019s port"));
+    EXPECT_EQ(running[4].help, QStringLiteral("Open localhost:5173 in your browser"));
+
+    Snippet portless = withContent(QStringLiteral("make serve"));
+    portless.launchTarget = LaunchTarget::terminal;
+    portless.appRun =
+        AppRun{QStringLiteral("~/srv"), std::nullopt, QStringLiteral("  make stop\n")};
+    const QList<AppRunControls::Item> noPort = AppRunControls::items(portless, std::nullopt, {});
+    ASSERT_EQ(noPort.size(), 3);
+    EXPECT_EQ(noPort[0].title, QStringLiteral("Start"));
+    EXPECT_EQ(noPort[0].help, QStringLiteral("Start in ~/srv"));
+    EXPECT_EQ(noPort[2].help, QStringLiteral("Runs make stop"));
+}
+
+TEST(SnippetCardButtonStyle, LooksByStateAndScheme)
+{
+    const QColor accent(0, 122, 255);
+    auto alpha = [](const QColor& c) { return qRound(c.alphaF() * 100); };
+    struct Case {
+        SnippetCardButtonStyle style;
+        bool buttonPressed;
+        ColorScheme scheme;
+        double wash;
+        int borderAlpha;
+        int shadowAlpha;
+        double shadowRadius;
+        double offset;
+    };
+    const Case cases[] = {
+        {{}, false, ColorScheme::Light, 0, 6, 8, 2, 0},
+        {{}, false, ColorScheme::Dark, 0, 10, 35, 2, 0},
+        {{true}, false, ColorScheme::Dark, 0.08, 16, 50, 3, 0},
+        {{false, true}, false, ColorScheme::Light, 0.03, 10, 12, 3, 0},
+        {{false, false, false, true}, false, ColorScheme::Light, 0.06, 6, 0, 0, 1},
+        {{true}, true, ColorScheme::Dark, 0.12, 16, 0, 0, 1},
+        // A suppressed press keeps the hovered look and position.
+        {{true, false, false, true, true}, true, ColorScheme::Light, 0.03, 10, 12, 3, 0},
+        {{false, false, true}, false, ColorScheme::Light, 0, 50, 8, 2, 0},
+    };
+    for (const Case& c : cases) {
+        const SnippetCardButtonStyle::Look look = c.style.look(c.buttonPressed, c.scheme, accent);
+        EXPECT_DOUBLE_EQ(look.washOpacity, c.wash);
+        EXPECT_EQ(alpha(look.border), c.borderAlpha);
+        EXPECT_EQ(alpha(look.shadow), c.shadowAlpha);
+        EXPECT_DOUBLE_EQ(look.shadowRadius, c.shadowRadius);
+        EXPECT_DOUBLE_EQ(look.contentOffset, c.offset);
+        EXPECT_EQ(look.selectedFill, c.style.isSelected);
+    }
+    SnippetCardButtonStyle selected;
+    selected.isSelected = true;
+    EXPECT_EQ(selected.look(false, ColorScheme::Light, accent).border.rgb(), accent.rgb());
+}
+
+} // namespace
