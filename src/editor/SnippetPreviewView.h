@@ -41,6 +41,8 @@ public:
     // The text selected with the mouse (allowsTextSelection), lines joined by "\n".
     QString selectedText() const;
     bool isPreliminary() const { return preliminary_; }
+    // More text than maxLines lines: the last shown line ends in "…".
+    bool isTruncated() const;
 
     // The height of at most maxLines wrapped lines at `width`; -1 for a width
     // that is not above 0.
@@ -61,6 +63,14 @@ protected:
 
 private:
     void display(const StyledText& text, bool preliminary);
+    struct VisibleLines {
+        qreal bottom = 0;
+        bool truncated = false;
+        QRectF lastLine;
+        qreal lastLineAscent = 0;
+        int lastLineEnd = 0;
+    };
+    VisibleLines visibleLines(int width) const;
     qreal linesHeight(int width) const;
 
     Inputs inputs_;

@@ -132,8 +132,10 @@ TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
     view.setInputs({request(content), 0, false});
     ASSERT_TRUE(waitUntilRendered(view));
     const int all = view.heightForWidth(300);
+    EXPECT_FALSE(view.isTruncated());
     view.setInputs({request(content), 2, false});
     const int two = view.heightForWidth(300);
+    EXPECT_TRUE(view.isTruncated());
     EXPECT_LT(two, all / 2);
     EXPECT_GT(two, 0);
     EXPECT_EQ(view.heightForWidth(0), -1);
