@@ -447,7 +447,7 @@ void SnippetCard::placeOverlays()
     };
     place(toolbar_);
     place(feedback_);
-    if (bottomButton_->isVisible()) {
+    if (!bottomButton_->isHidden()) {
         bottomButton_->adjustSize();
         if (values_.bottomControl == SnippetCardValues::BottomControl::expandChevron)
             bottomButton_->resize(26, 26);
@@ -471,7 +471,7 @@ void SnippetCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
-    if (preview_->isVisible())
+    if (!preview_->isHidden())
         screen_.model().updateCardContentWidth(preview_->width());
 }
 

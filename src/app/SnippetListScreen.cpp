@@ -8,6 +8,7 @@
 #include "sidebar/SnippetDragMime.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -262,6 +263,14 @@ void SnippetListScreen::rebuild()
             cardsLayout_->addWidget(c);
         }
         order_ = ids;
+        // Cards moved under a still pointer get no enter or leave events.
+        QTimer::singleShot(0, this, [this] {
+            for (SnippetCard* c : std::as_const(cards_)) {
+                const bool under =
+                    c->isVisible() && c->rect().contains(c->mapFromGlobal(QCursor::pos()));
+                model_.setHovered(c->snippet().id, under);
+            }
+        });
     }
     noListLabel_->setVisible(!page);
     emptyListLabel_->setVisible(page && page->snippets.isEmpty());
