@@ -250,7 +250,10 @@ void SnippetListScreen::rebuild()
             if (SnippetCard* existing = cards_.take(id))
                 kept.insert(id, existing);
         }
-        qDeleteAll(cards_);
+        for (SnippetCard* gone : std::as_const(cards_)) {
+            cardsLayout_->removeWidget(gone);
+            gone->release();
+        }
         cards_ = kept;
         while (cardsLayout_->count() > 0)
             delete cardsLayout_->takeAt(0);
