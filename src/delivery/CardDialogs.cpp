@@ -8,8 +8,7 @@
 LaunchApproval::Decision WidgetCardDialogs::confirmLaunch(const Snippet& snippet,
                                                           const QString& preview, bool byAgent)
 {
-    LaunchApprovalDialog dialog(snippet, preview, byAgent, parent_);
-    return dialog.run();
+    return LaunchApproval::confirm(snippet, preview, byAgent, parent_);
 }
 
 void WidgetCardDialogs::showAppNotSetUp()

@@ -24,7 +24,6 @@ public:
     explicit FillPanel(QWidget* parent = nullptr);
     void addRow(QWidget* row);
     int rowCount() const { return rows_; }
-    int dividerCount() const { return rows_ > 0 ? rows_ - 1 : 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

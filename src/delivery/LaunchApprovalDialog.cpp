@@ -79,3 +79,10 @@ LaunchApproval::Decision LaunchApprovalDialog::run()
     exec();
     return decision_;
 }
+
+LaunchApproval::Decision LaunchApproval::confirm(const Snippet& snippet, const QString& preview,
+                                                 bool byAgent, QWidget* parent)
+{
+    LaunchApprovalDialog dialog(snippet, preview, byAgent, parent);
+    return dialog.run();
+}

@@ -38,3 +38,12 @@ private:
     QPushButton* once_;
     QPushButton* cancel_;
 };
+
+namespace LaunchApproval {
+
+// Runs the approval dialog for the snippet over the active window and
+// returns the answer; every ending but the first two buttons is a cancel.
+Decision confirm(const Snippet& snippet, const QString& preview, bool byAgent,
+                 QWidget* parent = nullptr);
+
+} // namespace LaunchApproval

@@ -46,11 +46,8 @@ CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, QWidget*
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &CodeBlockInputEditor::startColoring);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (applying_)
-            return;
-        if (onTextChanged)
-            onTextChanged(text());
-        scheduleHighlight();
+        if (!applying_)
+            scheduleHighlight();
     });
 }
 

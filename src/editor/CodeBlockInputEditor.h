@@ -40,9 +40,6 @@ public:
 
     const StyledText& coloring() const;
 
-    // Every change the user makes.
-    std::function<void(const QString&)> onTextChanged;
-
 private:
     void scheduleHighlight();
     void startColoring();

@@ -22,8 +22,6 @@ public:
     // Sees every key first; true means handled, and the text view never sees it.
     std::function<bool(QKeyEvent*)> onKeyDown;
 
-    std::optional<bool> lastReportedFocus() const { return lastReportedFocus_; }
-
     // max(1.15, 2.35 - 2 / (2.4 x scale)) for a device pixel ratio (at least 1).
     static double insertionIndicatorWidthScale(double devicePixelRatio);
 

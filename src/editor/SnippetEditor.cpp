@@ -119,6 +119,12 @@ QString SnippetEditor::text() const
 
 void SnippetEditor::setText(const QString& text)
 {
+    pendingText_.reset();
+    loadText(text);
+}
+
+void SnippetEditor::setTextWhenUnfocused(const QString& text)
+{
     if (text == this->text()) {
         pendingText_.reset();
         return;

@@ -57,10 +57,14 @@ public:
     ~SnippetEditor() override;
 
     QString text() const;
-    // A change from outside. While the editor has focus it is held back and
-    // shown when focus leaves, so the user's typing is never overwritten.
+    // Opens `text` (another snippet): shown at once, with a fresh undo history.
     void setText(const QString& text);
-    // A change from outside shown at once, as one undo step, even while focused.
+    // A change to the open snippet from outside. While the editor has focus
+    // it is held back and shown when focus leaves, so the user's typing is
+    // never overwritten.
+    void setTextWhenUnfocused(const QString& text);
+    // A change to the open snippet from outside shown at once, as one undo
+    // step, even while focused.
     void replaceText(const QString& text);
     bool hasPendingText() const { return pendingText_.has_value(); }
 

@@ -4,6 +4,8 @@
 // at once from the caches; on a miss, an invisible stand-in of the right
 // height (or the previous rendering) stays until the background render lands.
 // Wraps at whatever width it gets; at most `maxLines` lines (0: no limit).
+// With allowsTextSelection the text can be selected with the mouse and copied;
+// otherwise mouse presses go to the card underneath.
 #pragma once
 
 #include "editor/PreviewRendering.h"
@@ -36,7 +38,11 @@ public:
     int generation() const { return *generation_; }
     // What the view draws (after styling); empty before the first update.
     const StyledText& shownText() const { return shown_; }
+    // The text selected with the mouse (allowsTextSelection), lines joined by "\n".
+    QString selectedText() const;
     bool isPreliminary() const { return preliminary_; }
+    // More text than maxLines lines: the last shown line ends in "…".
+    bool isTruncated() const;
 
     // The height of at most maxLines wrapped lines at `width`; -1 for a width
     // that is not above 0.
@@ -50,17 +56,33 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void display(const StyledText& text, bool preliminary);
+    struct VisibleLines {
+        qreal bottom = 0;
+        bool truncated = false;
+        QRectF lastLine;
+        qreal lastLineAscent = 0;
+        int lastLineEnd = 0;
+    };
+    VisibleLines visibleLines(int width) const;
     qreal linesHeight(int width) const;
 
     Inputs inputs_;
     std::shared_ptr<int> generation_ = std::make_shared<int>(0);
     StyledText shown_;
     bool preliminary_ = false;
+    int hitPosition(const QPointF& point) const;
+
     std::unique_ptr<QTextDocument> document_;
+    // Document positions of the mouse selection; equal when nothing is selected.
+    int selectionAnchor_ = 0;
+    int selectionPosition_ = 0;
 };
 
 } // namespace SnippetHighlightedPreview

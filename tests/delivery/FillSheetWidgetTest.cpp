@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -194,6 +196,29 @@ TEST_F(FillSheetWidgetTest, ChoiceControlsAnswerKeysAndClicks)
 
     view->primaryButton()->click();
     EXPECT_EQ(clipboardText(), QStringLiteral("C\n\n L\n\nThanks!\n\nBCC"));
+}
+
+TEST_F(FillSheetWidgetTest, ManyQuestionsScrollInsideTheCap)
+{
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("{{question %1}}").arg(i);
+    FillSheetDialog* dialog = openForm(snippetWith(lines.join('\n')));
+    ASSERT_TRUE(dialog);
+    QScrollArea* scroll = dialog->view()->scrollArea();
+    const int content = scroll->widget()->sizeHint().height();
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().height();
+    EXPECT_GT(content, scroll->height());
+    EXPECT_EQ(scroll->height(), VariableFillSheet::scrollAreaHeight(content, available));
+
+    // One panel of forty rows, a divider between each two.
+    const QList<FillPanel*> panels = scroll->widget()->findChildren<FillPanel*>();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_EQ(panels[0]->rowCount(), 40);
+    int dividers = 0;
+    for (const QFrame* frame : panels[0]->findChildren<QFrame*>())
+        dividers += frame->frameShape() == QFrame::HLine ? 1 : 0;
+    EXPECT_EQ(dividers, 39);
 }
 
 TEST_F(FillSheetWidgetTest, AnswersGivenBeforeShowingAreShown)

@@ -5,6 +5,7 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetPreviewView.h"
+#include "platform/Clipboard.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,11 +132,38 @@ TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
     view.setInputs({request(content), 0, false});
     ASSERT_TRUE(waitUntilRendered(view));
     const int all = view.heightForWidth(300);
+    EXPECT_FALSE(view.isTruncated());
     view.setInputs({request(content), 2, false});
     const int two = view.heightForWidth(300);
+    EXPECT_TRUE(view.isTruncated());
     EXPECT_LT(two, all / 2);
     EXPECT_GT(two, 0);
     EXPECT_EQ(view.heightForWidth(0), -1);
+}
+
+TEST_F(PreviewCacheTest, SelectionOnlyWhenAllowed)
+{
+    View view;
+    view.resize(400, 100);
+    const QString content = QStringLiteral("alpha beta\ngamma");
+    view.setInputs({request(content), 0, false});
+    ASSERT_TRUE(waitUntilRendered(view));
+    const int lineHeight = view.heightForWidth(400) / 2;
+    // Without selection the press is left to the card underneath.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), view.mapToGlobal(QPointF(1, 1)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &press);
+    EXPECT_FALSE(press.isAccepted());
+
+    view.setInputs({request(content), 0, true});
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(1, lineHeight / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(399, lineHeight + lineHeight / 2),
+                     view.mapToGlobal(QPointF(399, lineHeight + lineHeight / 2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("alpha beta\ngamma"));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Clipboard::shared().text(), QStringLiteral("alpha beta\ngamma"));
 }
 
 TEST_F(PreviewCacheTest, FilledValuesAreShownButNotCached)

@@ -381,7 +381,7 @@ TEST_F(SnippetEditorTest, OutsideChangesWaitWhileFocused)
     load(QStringLiteral("mine"));
     ASSERT_TRUE(view()->hasFocus());
     QSignalSpy changes(editor.get(), &SnippetEditor::textChanged);
-    editor->setText(QStringLiteral("theirs"));
+    editor->setTextWhenUnfocused(QStringLiteral("theirs"));
     EXPECT_EQ(editor->text(), QStringLiteral("mine"));
     EXPECT_TRUE(editor->hasPendingText());
     view()->clearFocus();
@@ -398,6 +398,40 @@ TEST_F(SnippetEditorTest, OutsideChangesWaitWhileFocused)
     EXPECT_EQ(editor->text(), QStringLiteral("merged"));
     document()->undo();
     EXPECT_EQ(editor->text(), QStringLiteral("theirs\u00A0\tz"));
+}
+
+TEST_F(SnippetEditorTest, OpeningAnotherSnippetStartsAFreshHistory)
+{
+    load(QStringLiteral("first"));
+    setCaret(5);
+    type(QStringLiteral("!"));
+    ASSERT_TRUE(view()->hasFocus());
+    editor->setText(QStringLiteral("second"));
+    EXPECT_EQ(editor->text(), QStringLiteral("second"));
+    EXPECT_FALSE(document()->isUndoAvailable()) << "undo never brings back another snippet";
+}
+
+TEST_F(SnippetEditorTest, ChoosingACustomVariableReportsIt)
+{
+    editor->setCustomVariables({CustomVariable{QStringLiteral("client"), QStringLiteral("Client"),
+                                               VariableInputType::text}});
+    load(QStringLiteral("Hi "));
+    setCaret(3);
+    type(QStringLiteral("{{Cli"));
+    VariableAutocompletePanel* panel = editor->autocompletePanel();
+    ASSERT_TRUE(panel);
+    int custom = -1;
+    for (int i = 0; i < panel->model().suggestions.size(); ++i) {
+        if (panel->model().suggestions[i].kind == SuggestionKind::custom)
+            custom = i;
+    }
+    ASSERT_GE(custom, 0);
+    QSignalSpy created(editor.get(), &SnippetEditor::customVariableCreated);
+    panel->tapRow(custom);
+    EXPECT_EQ(editor->text(), QStringLiteral("Hi {{client}}"));
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created.first().first().toString(), QStringLiteral("client"));
+    EXPECT_FALSE(editor->autocompletePanel());
 }
 
 TEST_F(SnippetEditorTest, PaletteChangeReusesTheLastColouring)

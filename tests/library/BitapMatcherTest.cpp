@@ -129,6 +129,13 @@ TEST(BitapMatcherTest, PatternsLongerThanTheLimitMatchInPieces)
     const BitapMatcher wide(options);
     EXPECT_EQ(score(wide, longText, longText), 0.0);
     EXPECT_FALSE(score(wide, longText, QStringLiteral("short")).has_value());
+
+    // A piece of exactly 64 characters uses every bit of the word.
+    const QString sixtyFour = longText.left(64);
+    QString oneWrong = sixtyFour;
+    oneWrong[63] = u'#';
+    EXPECT_EQ(score(wide, sixtyFour, longText), 0.0);
+    EXPECT_NEAR(*score(wide, oneWrong, longText), 1.0 / 64, 1e-9);
 }
 
 TEST(BitapMatcherTest, ScoreStaysWithinZeroAndTheThreshold)
