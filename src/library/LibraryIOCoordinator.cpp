@@ -308,8 +308,8 @@ void LibraryIOCoordinator::confirmRestore(const AppData& current, Apply apply)
             if (auto* error = std::get_if<ImportError>(&decoded))
                 return {std::nullopt, *error};
             AppData library = std::get<AppData>(std::move(decoded));
-            library.loosePrompts = markLaunchSnippetsForReview(library.loosePrompts);
-            library.folders = markLaunchSnippetsForReview(library.folders);
+            // The Bin too: a snippet restored from it later keeps its mark.
+            library = markLaunchSnippetsForReview(std::move(library));
             return {std::move(library), std::nullopt};
         },
         [pending, apply = std::move(apply)](LibraryIOCoordinator& self, Outcome outcome) {

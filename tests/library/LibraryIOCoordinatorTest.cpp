@@ -135,6 +135,34 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
     EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.banner(); }, 2000));
 }
 
+TEST_F(LibraryIOCoordinatorTest, RestoredBinSnippetsWithLaunchTargetsAreMarkedToo)
+{
+    AppData archived;
+    archived.trashedPrompts = {listWith(QStringLiteral("Binned list"), 1, true)};
+    Folder binnedFolder;
+    binnedFolder.id = QUuid::createUuid();
+    binnedFolder.name = QStringLiteral("Binned folder");
+    binnedFolder.prompts = {listWith(QStringLiteral("Inside"), 1, true)};
+    archived.trashedFolders = {binnedFolder};
+    TrashedSnippet entry;
+    entry.snippet = listWith(QStringLiteral("Origin"), 1, true).snippets[0];
+    entry.originPromptID = QUuid::createUuid();
+    archived.trashedSnippets = {entry};
+    const QString path = writeFile(
+        QStringLiteral("Bin.quillory"),
+        encodeLibraryArchive(archived, QStringLiteral("1.0 (0)"), QDateTime::currentDateTimeUtc()));
+
+    coordinator.openFromFinder(path, AppData{});
+    settle();
+    ASSERT_TRUE(coordinator.pendingRestore().has_value());
+    coordinator.confirmRestore(AppData{}, [&](const AppData& library) { applied = library; });
+    settle();
+    ASSERT_TRUE(applied.has_value());
+    EXPECT_TRUE(applied->trashedPrompts[0].snippets[0].needsReview);
+    EXPECT_TRUE(applied->trashedFolders[0].prompts[0].snippets[0].needsReview);
+    EXPECT_TRUE(applied->trashedSnippets[0].snippet.needsReview);
+}
+
 TEST_F(LibraryIOCoordinatorTest, FailuresLeaveTheLibraryAndSayWhy)
 {
     struct Case {
