@@ -356,3 +356,31 @@ TEST_F(DetailViewTest, TypingAfterAnAgentChangedTheOpenSnippetKeepsTheAgentsText
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, ChoosingNoneInTheLaunchMenuRemovesTheChip)
+{
+    Snippet launched = snippet(QStringLiteral("say hi"));
+    launched.launchTarget = LaunchTarget::codex;
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {launched})};
+    show(library);
+    QToolButton* picker = nullptr;
+    for (QAbstractButton* b : card(0)->toolbarButtons()) {
+        if (b->accessibleName() == QStringLiteral("Choose where to launch"))
+            picker = qobject_cast<QToolButton*>(b);
+    }
+    ASSERT_TRUE(picker && picker->menu());
+    QStringList rows;
+    for (QAction* a : picker->menu()->actions())
+        rows << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(rows.first(), QStringLiteral("None"));
+    EXPECT_EQ(rows.count(QStringLiteral("-")), 2);
+    menuAction(picker->menu(), QStringLiteral("None"))->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(firstList().snippets.first().launchTarget);
+    EXPECT_FALSE(card(0)->toolbar());
+}
+
+} // namespace
