@@ -132,6 +132,14 @@ TEST_F(DetailViewTest, ALongCardExpandsAndCollapsesWithItsChevronAndEscape)
     screen().setFocus();
     QTest::keyClick(&screen(), Qt::Key_Escape);
     EXPECT_FALSE(c->values().expanded);
+
+    // Opening the editor and coming back gives a fresh list.
+    screen().model().toggleExpanded(c->snippet().id);
+    screen().model().toggleSelection(c->snippet().id);
+    window->editSnippet(c->snippet(), true);
+    window->finishEditing();
+    EXPECT_FALSE(screen().model().expandedCardID());
+    EXPECT_TRUE(screen().model().selectedSnippetIDs().isEmpty());
 }
 
 TEST_F(DetailViewTest, ACardDroppedOnAnotherMovesBeforeIt)
