@@ -23,10 +23,8 @@ constexpr double kEpsilon = 1e-9;
 
 } // namespace
 
-std::uint64_t BitapMatcher::Pattern::Chunk::maskFor(char16_t c) const
+std::uint64_t BitapMatcher::Pattern::Chunk::otherMaskFor(char16_t c) const
 {
-    if (c < latinMasks.size())
-        return latinMasks[c];
     for (const auto& [ch, mask] : otherMasks) {
         if (ch == c)
             return mask;

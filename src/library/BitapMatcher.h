@@ -45,7 +45,11 @@ public:
             std::uint64_t bucketMask = 0;
             std::array<std::uint8_t, 64> bucketCounts{};
 
-            std::uint64_t maskFor(char16_t c) const;
+            std::uint64_t maskFor(char16_t c) const
+            {
+                return c < latinMasks.size() ? latinMasks[c] : otherMaskFor(c);
+            }
+            std::uint64_t otherMaskFor(char16_t c) const;
         };
         std::vector<Chunk> chunks_;
         qsizetype length_ = 0;
