@@ -48,8 +48,8 @@ void MCPServerController::start()
     auto* server = new MCPHTTPServer(configuredPort(), this);
     QPointer<MCPServerController> self(this);
     QPointer<MCPHTTPServer> reporter(server);
-    // A report from a server that has since been replaced or stopped is
-    // dropped: it must not override the state of a newer one.
+    // Reports and served requests of a server that has since been replaced
+    // or stopped are dropped: they belong to no current start.
     server->onStateChange = [self, reporter](MCPHTTPServer::ServerState state) {
         if (!self || !reporter || self->server_ != reporter)
             return;
@@ -65,8 +65,8 @@ void MCPServerController::start()
             break;
         }
     };
-    server->onRequestServed = [self] {
-        if (!self)
+    server->onRequestServed = [self, reporter] {
+        if (!self || !reporter || self->server_ != reporter)
             return;
         ++self->requestCount_;
         emit self->requestCountChanged();

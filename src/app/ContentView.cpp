@@ -18,6 +18,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/Updater.h"
 #include "platform/SoundPlayer.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
@@ -92,6 +93,19 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
 
     buildMenus();
 
+    // A save that fails is reported once; the next successful save re-arms it.
+    connect(&store_, &LibraryStore::saveFailed, this, [this](const QString& message) {
+        if (saveFailureShown_)
+            return;
+        saveFailureShown_ = true;
+        QTimer::singleShot(0, this, [this, message] {
+            dialogs_.showError(this, tr("Couldn't save your library"), message);
+        });
+    });
+    connect(&store_, &LibraryStore::changed, this, [this] {
+        if (store_.lastSaveError().isEmpty())
+            saveFailureShown_ = false;
+    });
     connect(state_, &MainWindowState::snippetContentStored, this, [](const QString& content) {
         DisplayCache::schedulePreviewRender(content, kPreviewFontSize);
     });
@@ -177,6 +191,10 @@ void ContentView::buildMenus()
     // shortcut only fires where no text field claims it.
     undo->setShortcutContext(Qt::WindowShortcut);
     redo->setShortcutContext(Qt::WindowShortcut);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("Check for Updates…"), this,
+                    [this] { Updater::shared().checkForUpdates(this); });
 }
 
 namespace {

@@ -68,6 +68,7 @@ private:
     BackupBanner* banner_;
     QWidget* busyOverlay_;
     bool presenting_ = false;
+    bool saveFailureShown_ = false;
     std::unique_ptr<CardDialogs> cardDialogs_;
     std::unique_ptr<CardLauncher> cardLauncher_;
     CardActions* cardActions_;

@@ -206,9 +206,11 @@ QSet<QString> currentPreviewCacheStems(const QList<Folder>& folders,
     return stems;
 }
 
-void pruneDisplayCache(const QSet<QString>& stemsToKeep)
+namespace {
+
+void pruneFolder(const QString& cacheFolder, const QSet<QString>& stemsToKeep)
 {
-    const QByteArray folder = QFile::encodeName(directory());
+    const QByteArray folder = QFile::encodeName(cacheFolder);
     // O_NOFOLLOW | O_DIRECTORY: a symbolic link or a file in the folder's place
     // is refused; the entries are then handled relative to this very folder.
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -239,13 +241,21 @@ void pruneDisplayCache(const QSet<QString>& stemsToKeep)
     ::closedir(dir);
 }
 
+} // namespace
+
+void pruneDisplayCache(const QSet<QString>& stemsToKeep)
+{
+    pruneFolder(directory(), stemsToKeep);
+}
+
 QFuture<void> pruneDisplayCacheInBackground(const QSet<QString>& stemsToKeep)
 {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, stemsToKeep] {
-        pruneDisplayCache(stemsToKeep);
+    // The folder is looked up here, where the library's folder is known.
+    QThreadPool::globalInstance()->start([promise, stemsToKeep, folder = directory()] {
+        pruneFolder(folder, stemsToKeep);
         promise->finish();
     });
     return future;

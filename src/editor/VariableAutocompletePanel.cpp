@@ -257,7 +257,10 @@ void VariableAutocompletePanel::refreshContent()
         }
     }
     layout->addStretch(1);
-    listArea_->setWidget(listContent_); // deletes the previous content
+    // A click on a row can refresh the list: its row must outlive the click.
+    if (QWidget* previous = listArea_->takeWidget())
+        previous->deleteLater();
+    listArea_->setWidget(listContent_);
     refreshSelection();
 }
 

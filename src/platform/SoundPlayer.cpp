@@ -1,5 +1,6 @@
 #include "platform/SoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,6 +44,10 @@ ProcessSoundPlayer::ProcessSoundPlayer(QStringList players) : players_(std::move
 {
     if (players_.isEmpty())
         players_ = {QStringLiteral("pw-play"), QStringLiteral("paplay")};
+    // The shared player outlives the application object; a sound still
+    // playing at quit is stopped while the event loop can still reap it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        quitConnection_ = QObject::connect(app, &QCoreApplication::aboutToQuit, [this] { stop(); });
 }
 
 ProcessSoundPlayer::~ProcessSoundPlayer()

@@ -2,6 +2,7 @@
 // (pw-play, else paplay). Without a player nothing sounds and nothing fails.
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -42,4 +43,5 @@ public:
 private:
     QStringList players_;
     QProcess* playing_ = nullptr;
+    QMetaObject::Connection quitConnection_;
 };

@@ -172,3 +172,23 @@ TEST_F(ContentViewTest, LendsTheLibraryToAgentsOnlyWhileShown)
     window->show();
     EXPECT_EQ(MCPWriteCoordinator::shared().appDataBinding(), store.get());
 }
+
+TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
+{
+    QTemporaryDir dir;
+    // A folder where data.json should be: every save fails.
+    const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+    QDir().mkpath(dataFile);
+    AppData library;
+    library.loosePrompts = {listWith(QStringLiteral("L"), {"a"})};
+    LibraryStore store(library, dataFile);
+    ScriptedDialogs dialogs;
+    ContentView window(store, dialogs);
+    window.show();
+    for (const char* text : {"b", "c"})
+        store.edit([&](AppData& l) { l.loosePrompts[0].snippets[0].content = text; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Couldn't save your library: ")));
+}

@@ -291,6 +291,18 @@ TEST_F(SnippetEditorTest, BracesOpenTheListUnderTheCaretAndReturnInserts)
     EXPECT_EQ(editor->text(), QStringLiteral("Hi {{") + first.insertText +
                                   (first.closesExpression ? QStringLiteral("}}") : QString()));
 
+    // A click on a row that keeps the token open shows the next list.
+    load(QStringLiteral("y "));
+    setCaret(2);
+    type(QStringLiteral("{{"));
+    ASSERT_TRUE(editor->autocompletePanel());
+    const AutocompleteSuggestion top = editor->autocompletePanel()->model().suggestions.first();
+    ASSERT_FALSE(top.closesExpression);
+    QTest::mouseClick(editor->autocompletePanel()->rowWidget(0), Qt::LeftButton);
+    EXPECT_EQ(editor->text(), QStringLiteral("y {{") + top.insertText);
+    EXPECT_TRUE(editor->autocompletePanel());
+    settle(10);
+
     // Tab chooses too, and stays in the editor.
     load(QStringLiteral("x "));
     setCaret(2);
