@@ -447,7 +447,7 @@ void SnippetCard::placeOverlays()
     };
     place(toolbar_);
     place(feedback_);
-    if (bottomButton_->isVisible()) {
+    if (!bottomButton_->isHidden()) {
         bottomButton_->adjustSize();
         if (values_.bottomControl == SnippetCardValues::BottomControl::expandChevron)
             bottomButton_->resize(26, 26);
@@ -471,7 +471,7 @@ void SnippetCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
-    if (preview_->isVisible())
+    if (!preview_->isHidden())
         screen_.model().updateCardContentWidth(preview_->width());
 }
 
@@ -504,6 +504,8 @@ void SnippetCard::mousePressEvent(QMouseEvent* event)
         return;
     }
     resetDragState();
+    // The list takes the keyboard, so that Escape collapses an expanded card.
+    screen_.setFocus(Qt::MouseFocusReason);
     pressing_ = true;
     screen_.model().setPressed(snippet_.id, true);
     holdTimer_.start(holdDelay);
@@ -545,9 +547,27 @@ void SnippetCard::startDrag()
     drag->setMimeData(SnippetDragMime::mimeData({page->id, snippet_.id}));
     drag->setPixmap(dragBadge());
     drag->setHotSpot(QPoint(0, 0));
+    dragging_ = true;
     drag->exec(Qt::MoveAction, Qt::MoveAction);
+    dragging_ = false;
+    if (orphaned_) {
+        // The list let go of this card while the drag ran (the drop showed
+        // another list); only now may it go.
+        deleteLater();
+        return;
+    }
     resetDragState();
     update();
+}
+
+void SnippetCard::release()
+{
+    if (!dragging_) {
+        delete this;
+        return;
+    }
+    orphaned_ = true;
+    hide();
 }
 
 void SnippetCard::mouseReleaseEvent(QMouseEvent* event)

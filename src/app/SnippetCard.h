@@ -53,6 +53,9 @@ public:
 
     // A click as the card handles it after the press ended without a drag.
     void click(Qt::KeyboardModifiers modifiers);
+    bool isDragging() const { return dragging_; }
+    // The list no longer shows this card: deleted now, or when its drag ends.
+    void release();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,6 +91,8 @@ private:
     bool pressing_ = false;
     bool holdReady_ = false;
     bool dragStarted_ = false;
+    bool dragging_ = false;
+    bool orphaned_ = false;
     QString badgeKey_;
     QPixmap badge_;
 };

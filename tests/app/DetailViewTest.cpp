@@ -329,3 +329,30 @@ TEST_F(DetailViewTest, ACardWithVariablesOpensTheFillForm)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, TypingAfterAnAgentChangedTheOpenSnippetKeepsTheAgentsText)
+{
+    const Snippet open = snippet(QStringLiteral("draft"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {open})};
+    show(library);
+    window->editSnippet(open, false);
+    QWidget* text = view->editor()->textView();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral("!"));
+    ASSERT_EQ(contents(), QStringList{QStringLiteral("draft!")});
+
+    store->edit([&](AppData& data) {
+        data.loosePrompts.first().snippets.first().content = QStringLiteral("agent wrote this");
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(view->editor()->text(), QStringLiteral("agent wrote this"));
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral("."));
+    EXPECT_EQ(contents(), QStringList{QStringLiteral("agent wrote this.")});
+}
+
+} // namespace
