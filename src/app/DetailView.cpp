@@ -281,8 +281,12 @@ void DetailView::refreshPane()
             page = blankRead_;
         }
     }
-    if (stack_->currentWidget() != page)
+    if (stack_->currentWidget() != page) {
+        // The list comes back as a fresh screen after the editor.
+        if (stack_->currentWidget() == list_)
+            list_->model().resetViewState();
         stack_->setCurrentWidget(page);
+    }
     syncPopovers();
 }
 

@@ -53,6 +53,9 @@ public:
 
     // A click as the card handles it after the press ended without a drag.
     void click(Qt::KeyboardModifiers modifiers);
+    bool isDragging() const { return dragging_; }
+    // The list no longer shows this card: deleted now, or when its drag ends.
+    void release();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +80,9 @@ private:
     SnippetListScreen& screen_;
     Snippet snippet_;
     SnippetCardValues values_;
+    bool valuesReady_ = false;
+    QString valuesContent_;
+    double valuesWidth_ = 0;
     SnippetDescriptionViews::CardSubtitle* subtitle_ = nullptr;
     SnippetHighlightedPreview::View* preview_ = nullptr;
     QToolButton* bottomButton_ = nullptr;
@@ -88,6 +94,8 @@ private:
     bool pressing_ = false;
     bool holdReady_ = false;
     bool dragStarted_ = false;
+    bool dragging_ = false;
+    bool orphaned_ = false;
     QString badgeKey_;
     QPixmap badge_;
 };

@@ -8,6 +8,7 @@
 #include "sidebar/SnippetDragMime.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -249,7 +250,10 @@ void SnippetListScreen::rebuild()
             if (SnippetCard* existing = cards_.take(id))
                 kept.insert(id, existing);
         }
-        qDeleteAll(cards_);
+        for (SnippetCard* gone : std::as_const(cards_)) {
+            cardsLayout_->removeWidget(gone);
+            gone->release();
+        }
         cards_ = kept;
         while (cardsLayout_->count() > 0)
             delete cardsLayout_->takeAt(0);
@@ -262,6 +266,14 @@ void SnippetListScreen::rebuild()
             cardsLayout_->addWidget(c);
         }
         order_ = ids;
+        // Cards moved under a still pointer get no enter or leave events.
+        QTimer::singleShot(0, this, [this] {
+            for (SnippetCard* c : std::as_const(cards_)) {
+                const bool under =
+                    c->isVisible() && c->rect().contains(c->mapFromGlobal(QCursor::pos()));
+                model_.setHovered(c->snippet().id, under);
+            }
+        });
     }
     noListLabel_->setVisible(!page);
     emptyListLabel_->setVisible(page && page->snippets.isEmpty());

@@ -68,38 +68,49 @@ void CardActions::startApp(const Snippet& snippet)
     }
     if (openFillSheetIfNeeded(snippet, true))
         return;
-    const QHash<QString, QString> values =
-        AppRunCommands::isAppCard(snippet) && snippet.usesPortPlaceholder()
-            ? portPlaceholderValues()
-            : QHash<QString, QString>();
-    const QString answered = VariableOptionScanner::applySelections(snippet.content, {});
-    runAppStart(snippet, StaticBlock::resolvedCopyText(answered, snippet.id, values).text);
+    startRendered(snippet, {}, {});
 }
 
-void CardActions::runAppStart(const Snippet& snippet, const QString& commandText)
+void CardActions::startRendered(const Snippet& snippet, const QHash<QString, QString>& answers,
+                                const ChoiceAnswers& selections)
 {
+    // Answers and system values stay out of the command text: it only names
+    // them, and the terminal window's environment carries them.
+    AppRunCommands::ShellValues values = AppRunCommands::answersAsEnvironment(answers);
+    const QString answered = AppRunCommands::systemValuesAsEnvironment(
+        VariableOptionScanner::applySelections(snippet.content, selections), snippet.id, values);
+    if (AppRunCommands::isAppCard(snippet) && snippet.usesPortPlaceholder())
+        values.answers.insert(portPlaceholderValues());
+    const QString text = StaticBlock::resolvedCopyText(answered, snippet.id, values.answers).text;
+    runAppStart(snippet, text, values.environment);
+}
+
+void CardActions::runAppStart(const Snippet& snippet, const QString& commandText,
+                              const QMap<QString, QString>& environment)
+{
+    const AppStart start{snippet, commandText, environment};
     AppPortMonitor& ports = services_.ports;
     const auto started = ports.startedOn().constFind(snippet.id);
     if (started == ports.startedOn().constEnd()) {
-        continueAppStart(snippet, commandText);
+        continueAppStart(start);
         return;
     }
-    ports.isListening(*started,
-                      [self = QPointer<CardActions>(this), snippet, commandText](bool listening) {
-                          if (!self)
-                              return;
-                          if (!listening) {
-                              self->continueAppStart(snippet, commandText);
-                              return;
-                          }
-                          // Started here before and still up: show it instead of a second copy.
-                          if (const auto port = self->services_.ports.port(snippet))
-                              self->services_.ports.openInBrowser(*port);
-                      });
+    ports.isListening(*started, [self = QPointer<CardActions>(this), start](bool listening) {
+        if (!self)
+            return;
+        if (!listening) {
+            self->continueAppStart(start);
+            return;
+        }
+        // Started here before and still up: show it instead of a second copy.
+        if (const auto port = self->services_.ports.port(start.snippet))
+            self->services_.ports.openInBrowser(*port);
+    });
 }
 
-void CardActions::continueAppStart(const Snippet& snippet, const QString& commandText)
+void CardActions::continueAppStart(const AppStart& start)
 {
+    const Snippet& snippet = start.snippet;
     const bool usesPlaceholder = snippet.usesPortPlaceholder();
     std::optional<int> known;
     if (AppRunCommands::isAppCard(snippet)) {
@@ -111,56 +122,54 @@ void CardActions::continueAppStart(const Snippet& snippet, const QString& comman
             known = static_cast<int>(*snippet.appRun->port);
     }
     if (!known) {
-        startAppCommand(snippet, commandText, std::nullopt);
+        startAppCommand(start, std::nullopt);
         return;
     }
     const int preferred = *known;
-    services_.ports.isListening(preferred, [self = QPointer<CardActions>(this), snippet,
-                                            commandText, preferred,
+    services_.ports.isListening(preferred, [self = QPointer<CardActions>(this), start, preferred,
                                             usesPlaceholder](bool listening) {
         if (!self)
             return;
         AppPortMonitor& ports = self->services_.ports;
+        const QUuid id = start.snippet.id;
         if (listening && usesPlaceholder) {
-            const QSet<int> taken =
-                self->takenAppPorts ? self->takenAppPorts(snippet.id) : QSet<int>();
-            ports.nextFreePort(
-                preferred, taken, [self, snippet, commandText](std::optional<int> alternative) {
-                    if (!self)
-                        return;
-                    if (!self->startAppCommand(snippet, commandText, alternative) || !alternative)
-                        return;
-                    AppPortMonitor* monitor = &self->services_.ports;
-                    const int port = *alternative;
-                    monitor->openWhenListening(snippet.id, port, [monitor, port, id = snippet.id] {
-                        monitor->setStartedPort(port, id);
-                    });
-                });
+            const QSet<int> taken = self->takenAppPorts ? self->takenAppPorts(id) : QSet<int>();
+            ports.nextFreePort(preferred, taken, [self, start, id](std::optional<int> alternative) {
+                if (!self || !self->startAppCommand(start, alternative) || !alternative)
+                    return;
+                AppPortMonitor* monitor = &self->services_.ports;
+                const int port = *alternative;
+                monitor->openWhenListening(
+                    id, port, [monitor, port, id] { monitor->setStartedPort(port, id); });
+            });
             return;
         }
         // A busy port without the placeholder is reported by the start
         // line's own check in the terminal; no page is opened for it.
-        if (!self->startAppCommand(snippet, commandText, std::nullopt) || listening)
+        if (!self->startAppCommand(start, std::nullopt) || listening)
             return;
-        ports.setStartedPort(std::nullopt, snippet.id);
-        ports.openWhenListening(snippet.id, preferred, [] {});
+        ports.setStartedPort(std::nullopt, id);
+        ports.openWhenListening(id, preferred, [] {});
     });
 }
 
-bool CardActions::startAppCommand(const Snippet& snippet, const QString& commandText,
-                                  std::optional<int> alternativePort)
+bool CardActions::startAppCommand(const AppStart& start, std::optional<int> alternativePort)
 {
-    const auto command = AppRunCommands::startCommand(snippet, commandText, alternativePort);
+    const Snippet& snippet = start.snippet;
+    const auto command = AppRunCommands::startCommand(snippet, start.commandText, alternativePort);
     if (!command) {
         services_.dialogs.showAppNotSetUp();
         return false;
     }
-    const QString preview =
-        AppRunCommands::summary(snippet, AppRunCommands::stripCodeFences(commandText));
-    if (!approveLaunch(snippet, preview))
+    // The approval shows the values themselves, as the shell will get them.
+    const QString shown =
+        AppRunCommands::withValuesShown(AppRunCommands::stripCodeFences(start.commandText),
+                                        start.environment, AppRunCommands::loginShellKind());
+    if (!approveLaunch(snippet, AppRunCommands::summary(snippet, shown)))
         return false;
     services_.launcher.runInTerminal(
-        *command, [self = QPointer<CardActions>(this), id = snippet.id](bool ran) {
+        *command, start.environment,
+        [self = QPointer<CardActions>(this), id = snippet.id](bool ran) {
             if (self && ran)
                 self->showCopyFeedback(id);
         });
@@ -180,7 +189,7 @@ void CardActions::stopApp(const Snippet& snippet)
         AppRunCommands::summary(snippet, AppRunCommands::stripCodeFences(snippet.content));
     if (!approveLaunch(snippet, preview))
         return;
-    services_.launcher.runInTerminal(*command, {});
+    services_.launcher.runInTerminal(*command, {}, {});
     services_.ports.cancelPendingOpen(snippet.id);
     services_.ports.nudge();
 }
@@ -236,21 +245,13 @@ void CardActions::commitFillSheet(const QList<VariableRevertController::FilledVa
     suppressCardPress(snippet.id);
 
     if (variableFillStartsApp_) {
-        QMap<QString, QString> answers;
-        for (auto it = answers_.values().cbegin(); it != answers_.values().cend(); ++it)
-            answers.insert(it.key(), it.value());
-        QHash<QString, QString> quoted;
-        const QMap<QString, QString> quotedAnswers =
-            AppRunCommands::shellQuotedValues(answers, AppRunCommands::loginShellKind());
-        for (auto it = quotedAnswers.cbegin(); it != quotedAnswers.cend(); ++it)
-            quoted.insert(it.key(), it.value());
+        QHash<QString, QString> answers = answers_.values();
+        // The port placeholder replaces any answer for "port".
         if (AppRunCommands::isAppCard(snippet) && snippet.usesPortPlaceholder())
-            quoted.insert(portPlaceholderValues());
-        const QString answered =
-            VariableOptionScanner::applySelections(snippet.content, answers_.selections());
-        const QString text = StaticBlock::resolvedCopyText(answered, snippet.id, quoted).text;
+            answers.remove(QStringLiteral("port"));
+        const ChoiceAnswers selections = answers_.selections();
         setVariableFillSnippet(std::nullopt);
-        runAppStart(snippet, text);
+        startRendered(snippet, answers, selections);
         return;
     }
 

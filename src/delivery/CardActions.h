@@ -10,6 +10,7 @@
 #include "delivery/VariableRevertController.h"
 #include "library/Snippet.h"
 
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -66,8 +67,10 @@ public:
     void stopApp(const Snippet& snippet);
     void openRunningApp(const Snippet& snippet);
     // Starts the app in the background: it probes its ports first, so the
-    // outcome comes later.
-    void runAppStart(const Snippet& snippet, const QString& commandText);
+    // outcome comes later. `environment` holds the values the command text
+    // refers to.
+    void runAppStart(const Snippet& snippet, const QString& commandText,
+                     const QMap<QString, QString>& environment = {});
     // Opens the fill form when the snippet asks anything; false lets the caller go on.
     bool openFillSheetIfNeeded(const Snippet& snippet, bool startsApp);
     // The form's Copy: renders the stored answers and copies or launches.
@@ -104,10 +107,17 @@ signals:
     void suppressedCardIDChanged();
 
 private:
-    void continueAppStart(const Snippet& snippet, const QString& commandText);
+    struct AppStart {
+        Snippet snippet;
+        QString commandText;
+        QMap<QString, QString> environment;
+    };
+    // Renders the start command with the answers and runs it.
+    void startRendered(const Snippet& snippet, const QHash<QString, QString>& answers,
+                       const ChoiceAnswers& selections);
+    void continueAppStart(const AppStart& start);
     // Builds and runs the start line; false when it did not go ahead.
-    bool startAppCommand(const Snippet& snippet, const QString& commandText,
-                         std::optional<int> alternativePort);
+    bool startAppCommand(const AppStart& start, std::optional<int> alternativePort);
     void setVariableFillSnippet(std::optional<Snippet> snippet);
     void setCopiedCardID(std::optional<QUuid> cardID);
 

@@ -21,7 +21,8 @@ void SnippetCardLauncher::send(const QString& text, LaunchTarget target, Done do
     SnippetLauncher::send(text, target, reportingTo(std::move(done)));
 }
 
-void SnippetCardLauncher::runInTerminal(const QString& commandLine, Done done)
+void SnippetCardLauncher::runInTerminal(const QString& commandLine,
+                                        const QMap<QString, QString>& environment, Done done)
 {
-    SnippetLauncher::runInTerminal(commandLine, reportingTo(std::move(done)));
+    SnippetLauncher::runInTerminal(commandLine, environment, reportingTo(std::move(done)));
 }

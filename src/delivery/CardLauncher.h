@@ -6,6 +6,7 @@
 
 #include "library/LaunchTarget.h"
 
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -17,12 +18,16 @@ public:
     virtual ~CardLauncher() = default;
 
     virtual void send(const QString& text, LaunchTarget target, Done done) = 0;
-    virtual void runInTerminal(const QString& commandLine, Done done) = 0;
+    // `environment` holds values the command line refers to; the terminal
+    // window gets them as environment variables.
+    virtual void runInTerminal(const QString& commandLine,
+                               const QMap<QString, QString>& environment, Done done) = 0;
 };
 
 // The snippet launcher; a failure is shown with its alert before `done` hears of it.
 class SnippetCardLauncher final : public CardLauncher {
 public:
     void send(const QString& text, LaunchTarget target, Done done) override;
-    void runInTerminal(const QString& commandLine, Done done) override;
+    void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
+                       Done done) override;
 };

@@ -23,10 +23,8 @@ constexpr double kEpsilon = 1e-9;
 
 } // namespace
 
-std::uint64_t BitapMatcher::Pattern::Chunk::maskFor(char16_t c) const
+std::uint64_t BitapMatcher::Pattern::Chunk::otherMaskFor(char16_t c) const
 {
-    if (c < latinMasks.size())
-        return latinMasks[c];
     for (const auto& [ch, mask] : otherMasks) {
         if (ch == c)
             return mask;
@@ -65,8 +63,8 @@ std::optional<BitapMatcher::Pattern> BitapMatcher::makePattern(const QString& qu
         for (int bit = 0; bit < chunk.length; ++bit) {
             const char16_t c = fold(query.at(offset + bit).unicode());
             const std::uint64_t flag = std::uint64_t(1) << bit;
-            chunk.bucketMask |= std::uint64_t(1) << (c % kWordBits);
-            ++chunk.bucketCounts[c % kWordBits];
+            chunk.groupMask |= std::uint64_t(1) << (c % kWordBits);
+            ++chunk.groupCounts[c % kWordBits];
             if (c < chunk.latinMasks.size()) {
                 chunk.latinMasks[c] |= flag;
                 continue;
@@ -86,9 +84,38 @@ std::optional<BitapMatcher::Pattern> BitapMatcher::makePattern(const QString& qu
 
 std::optional<double> BitapMatcher::match(const Pattern& pattern, QStringView text) const
 {
+    return matchPieces<false>(pattern, text, 0);
+}
+
+std::optional<double> BitapMatcher::matchFolded(const Pattern& pattern, QStringView folded,
+                                                std::uint64_t groups) const
+{
+    return matchPieces<true>(pattern, folded, groups);
+}
+
+QString BitapMatcher::foldedText(QStringView text, bool caseSensitive)
+{
+    QString folded(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        folded[i] = QChar(fold(text[i].unicode(), caseSensitive));
+    return folded;
+}
+
+std::uint64_t BitapMatcher::unitGroups(QStringView folded)
+{
+    std::uint64_t groups = 0;
+    for (QChar c : folded)
+        groups |= std::uint64_t(1) << (c.unicode() % kWordBits);
+    return groups;
+}
+
+template <bool Folded>
+std::optional<double> BitapMatcher::matchPieces(const Pattern& pattern, QStringView text,
+                                                std::uint64_t groups) const
+{
     double weighted = 0;
     for (const Pattern::Chunk& chunk : pattern.chunks_) {
-        const std::optional<double> score = matchChunk(chunk, text);
+        const std::optional<double> score = matchChunk<Folded>(chunk, text, groups);
         if (!score)
             return std::nullopt;
         weighted += *score * chunk.length;
@@ -98,8 +125,14 @@ std::optional<double> BitapMatcher::match(const Pattern& pattern, QStringView te
     return std::clamp(weighted / double(pattern.length_), 0.0, options_.threshold);
 }
 
-std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStringView text) const
+template <bool Folded>
+std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStringView text,
+                                               std::uint64_t groups) const
 {
+    auto unitAt = [&](qsizetype j) {
+        const char16_t unit = text[j].unicode();
+        return Folded ? unit : fold(unit);
+    };
     const int m = chunk.length;
     const qsizetype location = options_.location + chunk.offset;
     const double distance = options_.distance;
@@ -130,13 +163,16 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
 
     // Every pattern character that occurs nowhere in the window costs an
     // error, so a window lacking too many of them can't match. Cheap next to
-    // the full pass and it turns most texts away.
-    std::uint64_t windowBuckets = 0;
-    for (qsizetype j = begin; j < end; ++j)
-        windowBuckets |= std::uint64_t(1) << (fold(text[j].unicode()) % kWordBits);
+    // the full pass and it turns most texts away. A folded text brings the
+    // groups of all its units, which serve as well, only less sharply.
+    std::uint64_t windowGroups = groups;
+    if (!Folded) {
+        for (qsizetype j = begin; j < end; ++j)
+            windowGroups |= std::uint64_t(1) << (unitAt(j) % kWordBits);
+    }
     int missing = 0;
-    for (std::uint64_t absent = chunk.bucketMask & ~windowBuckets; absent; absent &= absent - 1)
-        missing += chunk.bucketCounts[std::countr_zero(absent)];
+    for (std::uint64_t absent = chunk.groupMask & ~windowGroups; absent; absent &= absent - 1)
+        missing += chunk.groupCounts[std::countr_zero(absent)];
     if (missing > maxErrors)
         return std::nullopt;
 
@@ -154,7 +190,7 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
         const qsizetype start = std::max<qsizetype>(0, j - m + 1);
         if (tooFar(start, best))
             break;
-        const std::uint64_t equal = chunk.maskFor(fold(text[j].unicode()));
+        const std::uint64_t equal = chunk.maskFor(unitAt(j));
         const std::uint64_t vertical = equal | minus;
         const std::uint64_t horizontal = (((equal & plus) + plus) ^ plus) | equal;
         std::uint64_t stepUp = minus | ~(horizontal | plus);

@@ -42,10 +42,14 @@ public:
             std::array<std::uint64_t, 256> latinMasks{};
             std::vector<std::pair<char16_t, std::uint64_t>> otherMasks;
             // Characters grouped by code % 64: which groups occur, and how often.
-            std::uint64_t bucketMask = 0;
-            std::array<std::uint8_t, 64> bucketCounts{};
+            std::uint64_t groupMask = 0;
+            std::array<std::uint8_t, 64> groupCounts{};
 
-            std::uint64_t maskFor(char16_t c) const;
+            std::uint64_t maskFor(char16_t c) const
+            {
+                return c < latinMasks.size() ? latinMasks[c] : otherMaskFor(c);
+            }
+            std::uint64_t otherMaskFor(char16_t c) const;
         };
         std::vector<Chunk> chunks_;
         qsizetype length_ = 0;
@@ -65,17 +69,33 @@ public:
     // offset from `location`, and matches only when every piece does.
     std::optional<double> match(const Pattern& pattern, QStringView text) const;
 
+    // A text that is matched again and again can be folded once: `text` with
+    // the case rule of a matcher (case-sensitive or not), and the groups
+    // (code % 64) of its units.
+    static QString foldedText(QStringView text, bool caseSensitive);
+    static std::uint64_t unitGroups(QStringView folded);
+    // As match(), for a text folded by foldedText() with this matcher's case
+    // rule, whose unitGroups() are `groups`.
+    std::optional<double> matchFolded(const Pattern& pattern, QStringView folded,
+                                      std::uint64_t groups) const;
+
 private:
-    std::optional<double> matchChunk(const Pattern::Chunk& chunk, QStringView text) const;
+    template <bool Folded>
+    std::optional<double> matchPieces(const Pattern& pattern, QStringView text,
+                                      std::uint64_t groups) const;
+    template <bool Folded>
+    std::optional<double> matchChunk(const Pattern::Chunk& chunk, QStringView text,
+                                     std::uint64_t groups) const;
     // Called once for every character matched, so the common case stays inline.
-    char16_t fold(char16_t c) const
+    static char16_t fold(char16_t c, bool caseSensitive)
     {
-        if (options_.caseSensitive)
+        if (caseSensitive)
             return c;
         if (c < 0x80)
             return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
         return foldOutsideAscii(c);
     }
+    char16_t fold(char16_t c) const { return fold(c, options_.caseSensitive); }
     static char16_t foldOutsideAscii(char16_t c);
 
     Options options_;

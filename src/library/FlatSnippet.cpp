@@ -1,5 +1,6 @@
 #include "library/FlatSnippet.h"
 
+#include "library/BitapMatcher.h"
 #include "library/LineJoin.h"
 #include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
@@ -115,6 +116,8 @@ const FlatSnippet::SearchText& FlatSnippet::searchText() const
     if (!d.search) {
         SearchText search;
         search.display = leftCharacters(collapsedText(), SearchText::displayLength);
+        search.foldedDisplay = BitapMatcher::foldedText(search.display, false);
+        search.displayGroups = BitapMatcher::unitGroups(search.foldedDisplay);
         search.foldedCardText = d.fenceFree.toCaseFolded();
         search.cardFilter = TextFilter::of(search.foldedCardText);
         d.search = std::move(search);

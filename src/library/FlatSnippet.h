@@ -33,6 +33,9 @@ struct FlatSnippet {
         static constexpr qsizetype displayLength = 80;
         // collapsedText cut to its first 80 characters.
         QString display;
+        // display folded for a case-insensitive BitapMatcher, and its unit groups.
+        QString foldedDisplay;
+        std::uint64_t displayGroups = 0;
         // fenceFreeCardText case-folded.
         QString foldedCardText;
         TextFilter cardFilter; // of foldedCardText

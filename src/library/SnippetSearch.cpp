@@ -63,7 +63,9 @@ std::vector<std::pair<qsizetype, double>> scoreSnippets(const QList<FlatSnippet>
             if (!description.isEmpty())
                 consider(matcher.match(*pattern, description), descriptionWeight);
             consider(titleScore(flat.promptTitle), 1);
-            consider(matcher.match(*pattern, searchText.display), 1);
+            consider(
+                matcher.matchFolded(*pattern, searchText.foldedDisplay, searchText.displayGroups),
+                1);
         }
         // Both sides are case-folded, which is what a case-insensitive
         // comparison does character by character.

@@ -1,13 +1,13 @@
-// Candidates are found eight positions at a time by comparing the needle's
-// first and last units at once (SSE2, part of every x86-64 processor); only
-// positions where both agree are compared in full.
+// Candidates are found many positions at a time by comparing the needle's
+// first and last units at once; only positions where both agree are compared
+// in full.
 #include "library/UnitSearch.h"
 
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace UnitSearch {
@@ -29,6 +29,64 @@ bool scalarContains(QStringView haystack, QStringView needle, qsizetype from)
     return false;
 }
 
+#if defined(__x86_64__)
+// Sixteen start positions at a time, on processors that have AVX2. Returns
+// where the caller should go on: the first start position it did not check.
+__attribute__((target("avx2"))) qsizetype wideBlocks(QStringView haystack, QStringView needle,
+                                                     bool& found)
+{
+    const qsizetype n = needle.size();
+    const auto* units = reinterpret_cast<const char*>(haystack.data());
+    const __m256i first = _mm256_set1_epi16(short(needle.front().unicode()));
+    const __m256i last = _mm256_set1_epi16(short(needle.back().unicode()));
+    qsizetype i = 0;
+    for (; i + 16 + n - 1 <= haystack.size(); i += 16) {
+        const __m256i starts =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + i * sizeof(QChar)));
+        const __m256i ends = _mm256_loadu_si256(
+            reinterpret_cast<const __m256i*>(units + (i + n - 1) * sizeof(QChar)));
+        const __m256i both =
+            _mm256_and_si256(_mm256_cmpeq_epi16(starts, first), _mm256_cmpeq_epi16(ends, last));
+        // Two mask bits per unit.
+        for (unsigned mask = unsigned(_mm256_movemask_epi8(both)); mask; mask &= mask - 1) {
+            const int bit = std::countr_zero(mask);
+            mask &= mask - 1; // the unit's second bit
+            if (sameUnits(haystack.data() + i + bit / 2, needle.data(), n)) {
+                found = true;
+                return i;
+            }
+        }
+    }
+    return i;
+}
+
+// Eight start positions at a time (SSE2, part of every x86-64 processor).
+qsizetype narrowBlocks(QStringView haystack, QStringView needle, qsizetype i, bool& found)
+{
+    const qsizetype n = needle.size();
+    const auto* units = reinterpret_cast<const char*>(haystack.data());
+    const __m128i first = _mm_set1_epi16(short(needle.front().unicode()));
+    const __m128i last = _mm_set1_epi16(short(needle.back().unicode()));
+    for (; i + 8 + n - 1 <= haystack.size(); i += 8) {
+        const __m128i starts =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i * sizeof(QChar)));
+        const __m128i ends =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + (i + n - 1) * sizeof(QChar)));
+        const __m128i both =
+            _mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, last));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(both)); mask; mask &= mask - 1) {
+            const int bit = std::countr_zero(mask);
+            mask &= mask - 1;
+            if (sameUnits(haystack.data() + i + bit / 2, needle.data(), n)) {
+                found = true;
+                return i;
+            }
+        }
+    }
+    return i;
+}
+#endif
+
 } // namespace
 
 bool contains(QStringView haystack, QStringView needle)
@@ -39,26 +97,15 @@ bool contains(QStringView haystack, QStringView needle)
     if (n > haystack.size())
         return false;
     qsizetype i = 0;
-#if defined(__SSE2__)
-    const auto* units = reinterpret_cast<const char*>(haystack.data());
-    const __m128i first = _mm_set1_epi16(short(needle.front().unicode()));
-    const __m128i last = _mm_set1_epi16(short(needle.back().unicode()));
-    // Block i covers start positions i..i+7; its last units reach i+7+n-1.
-    for (; i + 8 + n - 1 <= haystack.size(); i += 8) {
-        const __m128i starts =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i * sizeof(QChar)));
-        const __m128i ends =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + (i + n - 1) * sizeof(QChar)));
-        const __m128i both =
-            _mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, last));
-        // Two mask bits per unit.
-        for (unsigned mask = unsigned(_mm_movemask_epi8(both)); mask; mask &= mask - 1) {
-            const int bit = std::countr_zero(mask);
-            mask &= mask - 1; // the unit's second bit
-            if (sameUnits(haystack.data() + i + bit / 2, needle.data(), n))
-                return true;
-        }
-    }
+#if defined(__x86_64__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    bool found = false;
+    if (hasAvx2)
+        i = wideBlocks(haystack, needle, found);
+    if (!found)
+        i = narrowBlocks(haystack, needle, i, found);
+    if (found)
+        return true;
 #endif
     return scalarContains(haystack, needle, i);
 }

@@ -49,7 +49,10 @@ public:
         sent << text;
         done(true);
     }
-    void runInTerminal(const QString&, Done done) override { done(false); }
+    void runInTerminal(const QString&, const QMap<QString, QString>&, Done done) override
+    {
+        done(false);
+    }
     QStringList sent;
 };
 

@@ -132,6 +132,14 @@ TEST_F(DetailViewTest, ALongCardExpandsAndCollapsesWithItsChevronAndEscape)
     screen().setFocus();
     QTest::keyClick(&screen(), Qt::Key_Escape);
     EXPECT_FALSE(c->values().expanded);
+
+    // Opening the editor and coming back gives a fresh list.
+    screen().model().toggleExpanded(c->snippet().id);
+    screen().model().toggleSelection(c->snippet().id);
+    window->editSnippet(c->snippet(), true);
+    window->finishEditing();
+    EXPECT_FALSE(screen().model().expandedCardID());
+    EXPECT_TRUE(screen().model().selectedSnippetIDs().isEmpty());
 }
 
 TEST_F(DetailViewTest, ACardDroppedOnAnotherMovesBeforeIt)
@@ -326,6 +334,61 @@ TEST_F(DetailViewTest, ACardWithVariablesOpensTheFillForm)
     ASSERT_TRUE(actions->variableFillSnippet());
     EXPECT_FALSE(clipboard.contents().plainText);
     actions->cancelFillSheet();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, TypingAfterAnAgentChangedTheOpenSnippetKeepsTheAgentsText)
+{
+    const Snippet open = snippet(QStringLiteral("draft"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {open})};
+    show(library);
+    window->editSnippet(open, false);
+    QWidget* text = view->editor()->textView();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral("!"));
+    ASSERT_EQ(contents(), QStringList{QStringLiteral("draft!")});
+
+    store->edit([&](AppData& data) {
+        data.loosePrompts.first().snippets.first().content = QStringLiteral("agent wrote this");
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(view->editor()->text(), QStringLiteral("agent wrote this"));
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral("."));
+    EXPECT_EQ(contents(), QStringList{QStringLiteral("agent wrote this.")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, ChoosingNoneInTheLaunchMenuRemovesTheChip)
+{
+    Snippet launched = snippet(QStringLiteral("say hi"));
+    launched.launchTarget = LaunchTarget::codex;
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {launched})};
+    show(library);
+    QToolButton* picker = nullptr;
+    for (QAbstractButton* b : card(0)->toolbarButtons()) {
+        if (b->accessibleName() == QStringLiteral("Choose where to launch"))
+            picker = qobject_cast<QToolButton*>(b);
+    }
+    ASSERT_TRUE(picker && picker->menu());
+    QStringList rows;
+    for (QAction* a : picker->menu()->actions())
+        rows << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(rows.first(), QStringLiteral("None"));
+    EXPECT_EQ(rows.count(QStringLiteral("-")), 2);
+    menuAction(picker->menu(), QStringLiteral("None"))->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(firstList().snippets.first().launchTarget);
+    EXPECT_FALSE(card(0)->toolbar());
 }
 
 } // namespace

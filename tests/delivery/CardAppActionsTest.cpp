@@ -130,11 +130,13 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
     EXPECT_TRUE(reviewed.isEmpty());
 }
 
-TEST_F(CardAppActionsTest, TheFormAnswersOfAStartAreShellWords)
+TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
 {
-    Snippet card = appCard(QStringLiteral("serve --name {{name}} --port {{port}}"), freePort());
+    const QString hostile = QStringLiteral("$(touch pwned) `id` 'x'");
+    Clipboard::shared().setText(hostile);
+    Snippet card = appCard(
+        QStringLiteral("serve --name {{name}} --from {{clipboard}} --port {{port}}"), freePort());
     ASSERT_EQ(card.customVariables.size(), 2);
-    LaunchApproval::rememberTrust(card, preferences);
 
     actions.handleCardPress(card);
     ASSERT_TRUE(actions.variableFillSnippet());
@@ -143,15 +145,26 @@ TEST_F(CardAppActionsTest, TheFormAnswersOfAStartAreShellWords)
     EXPECT_EQ(actions.variableFillValues().keys(), QStringList{QStringLiteral("name")});
     actions.fillAnswers().setTextAnswer("name", QStringLiteral("O'Brien"));
     actions.fillAnswers().setTextAnswer("port", QStringLiteral("1; rm -rf ~"));
+    dialogs.answers = {Decision::once};
     actions.commitFillSheet({});
     ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
 
+    // The command only names the values; the terminal's environment holds them.
     const QString text =
-        QStringLiteral("serve --name ") +
-        AppRunCommands::quoted(QStringLiteral("O'Brien"), AppRunCommands::loginShellKind()) +
-        QStringLiteral(" --port \"$QY_PORT\"");
+        QStringLiteral("serve --name \"$__1\" --from \"$__2\" --port \"$QY_PORT\"");
     EXPECT_EQ(launcher.commandLines[0], AppRunCommands::startCommand(card, text, std::nullopt));
-    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_EQ(launcher.environments[0],
+              (QMap<QString, QString>{{"__1", QStringLiteral("O'Brien")}, {"__2", hostile}}));
+
+    // The approval shows the values as the shell will receive them.
+    const AppRunCommands::Shell shell = AppRunCommands::loginShellKind();
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].preview,
+              AppRunCommands::summary(
+                  card, QStringLiteral("serve --name ") +
+                            AppRunCommands::quoted(QStringLiteral("O'Brien"), shell) +
+                            QStringLiteral(" --from ") + AppRunCommands::quoted(hostile, shell) +
+                            QStringLiteral(" --port \"$QY_PORT\"")));
 }
 
 TEST_F(CardAppActionsTest, ABusyPreferredPortMovesToTheNextFreeOneNotTaken)

@@ -63,9 +63,11 @@ public:
         sent.append({text, target});
         pending.append(std::move(done));
     }
-    void runInTerminal(const QString& commandLine, Done done) override
+    void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
+                       Done done) override
     {
         commandLines.append(commandLine);
+        environments.append(environment);
         pending.append(std::move(done));
     }
     void answerNext(bool launched)
@@ -77,5 +79,6 @@ public:
 
     QList<std::pair<QString, LaunchTarget>> sent;
     QStringList commandLines;
+    QList<QMap<QString, QString>> environments;
     QList<Done> pending;
 };

@@ -31,6 +31,21 @@ PreviewRequest request(const QString& content, ColorScheme scheme = ColorScheme:
     return {content, SyntaxPalette{0.8, 0.65, 0.85}, scheme, 15, std::nullopt, std::nullopt};
 }
 
+// Queues long highlighting work, so that a render asked for next can't finish
+// (and be shown at once) before the caller has looked at the stand-in.
+QList<QFuture<std::optional<StyledText>>> keepHighlighterBusy()
+{
+    const QString longCode =
+        QStringLiteral("```python\n") +
+        QStringLiteral("x = [i * 2 for i in range(10)]  # c\n").repeated(1500) +
+        QStringLiteral("```");
+    QList<QFuture<std::optional<StyledText>>> busy;
+    for (int i = 0; i < 4; ++i)
+        busy.append(
+            SharedHighlighter::shared().highlightedText(longCode, ColorScheme::Dark, 15, 0.85));
+    return busy;
+}
+
 bool waitUntilRendered(const View& view)
 {
     return QTest::qWaitFor([&] { return !view.shownText().isEmpty() && !view.isPreliminary(); },
@@ -73,6 +88,7 @@ TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache
     View view;
     view.resize(300, 100);
     const QString content = QStringLiteral("# Title\n```python\nx = 1\n```");
+    const auto busy = keepHighlighterBusy();
     view.setInputs({request(content), 0, false});
     EXPECT_TRUE(view.isPreliminary());
     EXPECT_EQ(view.shownText().text(), QStringLiteral("Title\nx = 1"));
@@ -104,16 +120,8 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
     view.resize(300, 100);
     const QString first = QStringLiteral("first {{a}}");
     const QString second = QStringLiteral("second {{b}}");
-    // Keep the highlighter busy so that neither render can finish before both
-    // have been started.
-    const QString longCode =
-        QStringLiteral("```python\n") +
-        QStringLiteral("x = [i * 2 for i in range(10)]  # c\n").repeated(1500) +
-        QStringLiteral("```");
-    QList<QFuture<std::optional<StyledText>>> busy;
-    for (int i = 0; i < 4; ++i)
-        busy.append(
-            SharedHighlighter::shared().highlightedText(longCode, ColorScheme::Dark, 15, 0.85));
+    // Neither render can finish before both have been started.
+    const auto busy = keepHighlighterBusy();
     view.setInputs({request(first), 0, false});
     view.setInputs({request(second), 0, false});
     EXPECT_EQ(view.generation(), 2);

@@ -154,8 +154,9 @@ TEST(BitapMatcherTest, ScoreStaysWithinZeroAndTheThreshold)
 }
 
 // Independent oracle: the fewest edits that turn the pattern into some text
-// stretch ending at each position (Sellers' dynamic programme), scored the way
-// the matcher promises.
+// stretch ending at each position (Sellers' dynamic programme, letter case
+// ignored), scored the way the matcher promises; texts matched as they are and
+// folded once beforehand.
 TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
 {
     BitapMatcher::Options options = searchOptions();
@@ -172,7 +173,7 @@ TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
     auto randomText = [&](int length) {
         QString s;
         for (int i = 0; i < length; ++i)
-            s.append(QChar(u'a' + next(3)));
+            s.append(QChar(u"abcAB"[next(5)]));
         return s;
     };
 
@@ -190,8 +191,8 @@ TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
             column[0] = 0;
             for (int i = 1; i <= m; ++i) {
                 const int above = column[i];
-                column[i] = std::min(
-                    {above + 1, column[i - 1] + 1, diagonal + (pattern[i - 1] == text[j] ? 0 : 1)});
+                const bool same = pattern[i - 1].toLower() == text[j].toLower();
+                column[i] = std::min({above + 1, column[i - 1] + 1, diagonal + (same ? 0 : 1)});
                 diagonal = above;
             }
             if (column[m] > maxErrors)
@@ -201,11 +202,16 @@ TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
             if (s <= options.threshold + 1e-9 && (!expected || s < *expected))
                 expected = s;
         }
-        const auto actual = score(matcher, pattern, text);
+        const auto prepared = matcher.makePattern(pattern);
+        const QString folded = BitapMatcher::foldedText(text, false);
         const std::string label = (pattern + " in " + text).toStdString();
-        ASSERT_EQ(actual.has_value(), expected.has_value()) << label;
-        if (expected) {
-            EXPECT_NEAR(*actual, *expected, 1e-9) << label;
+        for (const auto& actual :
+             {matcher.match(*prepared, text),
+              matcher.matchFolded(*prepared, folded, BitapMatcher::unitGroups(folded))}) {
+            ASSERT_EQ(actual.has_value(), expected.has_value()) << label;
+            if (expected) {
+                EXPECT_NEAR(*actual, *expected, 1e-9) << label;
+            }
         }
     }
 }

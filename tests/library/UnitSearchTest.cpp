@@ -44,7 +44,7 @@ TEST(UnitSearchTest, AgreesWithQtOnRandomTexts)
     };
     for (int round = 0; round < 3000; ++round) {
         QString haystack, needle;
-        for (int i = next(40); i > 0; --i)
+        for (int i = next(100); i > 0; --i)
             haystack.append(QChar(u'a' + next(3)));
         for (int i = 1 + next(6); i > 0; --i)
             needle.append(QChar(u'a' + next(3)));
