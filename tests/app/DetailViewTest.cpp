@@ -392,3 +392,49 @@ TEST_F(DetailViewTest, ChoosingNoneInTheLaunchMenuRemovesTheChip)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, PollingWatchesThePortsOfTheShownListsAppCards)
+{
+    Snippet app = snippet(QStringLiteral("python3 -m http.server 8765"));
+    app.launchTarget = LaunchTarget::terminal;
+    app.appRun = AppRun{QStringLiteral("~/site"), std::nullopt, std::nullopt};
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Apps"), {app}), list(QStringLiteral("Other"))};
+    show(library);
+    EXPECT_EQ(monitor.watched(), QSet<int>{8765});
+
+    Snippet second = app;
+    second.id = QUuid::createUuid();
+    second.content = QStringLiteral("npm start -- --port 8766");
+    store->edit([&](AppData& data) { data.loosePrompts.first().snippets.append(second); });
+    EXPECT_EQ(monitor.watched(), (QSet<int>{8765, 8766}));
+
+    window->setSelection(SidebarSelection::prompt(library.loosePrompts[1].id));
+    EXPECT_TRUE(monitor.watched().isEmpty());
+}
+
+TEST_F(DetailViewTest, WhileTheSidebarRenamesAClickInThePaneOnlyEndsTheRename)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("a"))})};
+    show(library);
+    int commits = 0;
+    view->setSidebarRenaming(true, [&] { ++commits; });
+    // What lies on top of the card takes the click.
+    const QPoint onCard = card(0)->mapTo(view.get(), card(0)->rect().center());
+    QWidget* top = view->childAt(onCard);
+    ASSERT_TRUE(top);
+    EXPECT_FALSE(card(0)->isAncestorOf(top) || top == card(0));
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFrom(view.get(), onCard));
+    EXPECT_EQ(commits, 1);
+    EXPECT_FALSE(clipboard.contents().plainText);
+
+    view->setSidebarRenaming(false);
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(clipboard.contents().plainText, QStringLiteral("a"));
+}
+
+} // namespace
