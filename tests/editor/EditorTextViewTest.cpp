@@ -40,13 +40,13 @@ TEST(EditorTextViewTest, HeaderSetsTheTopInset)
 
 TEST(EditorTextViewTest, FocusIsReportedOncePerChangeAndKeysCanBeTaken)
 {
+    QList<bool> reports; // outlives the window, which reports losing focus as it closes
     QWidget window;
     auto* other = new QLabel(&window);
     other->setFocusPolicy(Qt::StrongFocus);
     auto* view = new FocusAwareTextView(&window);
     window.show();
     QApplication::setActiveWindow(&window);
-    QList<bool> reports;
     view->onFocusChanged = [&](bool focused) { reports.append(focused); };
     view->setFocus();
     view->setFocus();
