@@ -14,12 +14,14 @@
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "library/SnippetDragPayload.h"
+#include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -435,6 +437,61 @@ TEST_F(DetailViewTest, WhileTheSidebarRenamesAClickInThePaneOnlyEndsTheRename)
     QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
     EXPECT_EQ(commits, 1);
     EXPECT_EQ(clipboard.contents().plainText, QStringLiteral("a"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, APressBecomesADragOnlyWhenMovedAfterTheHold)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("a"))})};
+    show(library);
+    SnippetCard* c = card(0);
+    const QPoint at(30, 30);
+    struct Case {
+        int waitBeforeMove; // -1: no move
+        int waitBeforeRelease;
+        bool copies;
+    };
+    const Case cases[] = {
+        {-1, 0, true},                            // a quick click
+        {-1, SnippetCard::holdDelay + 150, true}, // held still, released
+        {50, 50, true},                           // moved before the hold ended
+        {SnippetCard::holdDelay + 150, 0, false}, // moved after the hold: a drag
+    };
+    for (const Case& k : cases) {
+        clipboard.setContents({});
+        QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(c->buttonStyle().isPressedExternally);
+        if (k.waitBeforeMove >= 0) {
+            QTest::qWait(k.waitBeforeMove);
+            QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(12, 12)),
+                             c->mapToGlobal(QPointF(at + QPoint(12, 12))), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(c, &move);
+        }
+        QTest::qWait(k.waitBeforeRelease);
+        QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_FALSE(c->buttonStyle().isPressedExternally);
+        EXPECT_EQ(clipboard.contents().plainText.has_value(), k.copies)
+            << k.waitBeforeMove << " " << k.waitBeforeRelease;
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
+}
+
+TEST_F(DetailViewTest, TheDragBadgeIsDrawnAgainOnlyForANewTitleOrScheme)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("a"))})};
+    show(library);
+    const qint64 first = card(0)->dragBadge().cacheKey();
+    EXPECT_EQ(card(0)->dragBadge().cacheKey(), first);
+    Appearance::setOverride(ColorScheme::Dark);
+    const qint64 dark = card(0)->dragBadge().cacheKey();
+    Appearance::setOverride(std::nullopt);
+    EXPECT_NE(dark, first);
 }
 
 } // namespace
