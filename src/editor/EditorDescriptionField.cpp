@@ -1,4 +1,5 @@
 #include "editor/EditorDescriptionField.h"
+#include "platform/Appearance.h"
 
 #include "editor/SnippetDescriptionViews.h"
 
@@ -18,7 +19,7 @@ EditorDescriptionField::EditorDescriptionField(QWidget* parent) : QWidget(parent
     field_->setFrame(false);
     field_->setPlaceholderText(QStringLiteral("Add description (will not be copied)…"));
     QFont font = field_->font();
-    font.setPointSizeF(13);
+    font.setPointSizeF(Appearance::qtPointSize(13));
     font.setItalic(true);
     field_->setFont(font);
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
