@@ -1,6 +1,6 @@
 #include "editor/EditorDescriptionField.h"
 
-#include "template/TextUtil.h"
+#include "editor/SnippetDescriptionViews.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,27 +46,9 @@ void EditorDescriptionField::setDescription(const QString& description)
     updateStyle();
 }
 
-QString EditorDescriptionField::normalized(const QString& description)
-{
-    QStringList pieces;
-    QString piece;
-    for (const QChar c : description) {
-        if (text::isLineTerminator(c) || c == QChar(0x0B) || c == QChar(0x0C)) {
-            if (!piece.isEmpty())
-                pieces.append(piece);
-            piece.clear();
-        } else {
-            piece.append(c);
-        }
-    }
-    if (!piece.isEmpty())
-        pieces.append(piece);
-    return text::trimmed(pieces.join(QLatin1Char(' ')));
-}
-
 void EditorDescriptionField::commit()
 {
-    const QString folded = normalized(field_->text());
+    const QString folded = SnippetDescriptionViews::normalized(field_->text());
     if (folded == field_->text())
         return;
     field_->setText(folded);
@@ -77,7 +59,7 @@ void EditorDescriptionField::commit()
 
 void EditorDescriptionField::updateStyle()
 {
-    const bool empty = normalized(field_->text()).isEmpty();
+    const bool empty = SnippetDescriptionViews::normalized(field_->text()).isEmpty();
     QPalette palette = this->palette();
     QColor color = palette.color(QPalette::WindowText);
     color.setAlphaF(empty ? 0.35 : 0.6);
