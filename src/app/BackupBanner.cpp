@@ -1,4 +1,5 @@
 #include "app/BackupBanner.h"
+#include "platform/Appearance.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ BackupBanner::BackupBanner(QWidget* parent) : QFrame(parent)
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);
     QFont font = label_->font();
-    font.setPointSizeF(11);
+    font.setPointSizeF(Appearance::qtPointSize(11));
     font.setWeight(QFont::DemiBold);
     label_->setFont(font);
     label_->setForegroundRole(QPalette::PlaceholderText);

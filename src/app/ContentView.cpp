@@ -18,8 +18,8 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
-#include "platform/Updater.h"
 #include "platform/SoundPlayer.h"
+#include "platform/Updater.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
 

@@ -233,9 +233,14 @@ void DetailView::setSidebarRenaming(bool renaming, std::function<void()> commit)
 void DetailView::refreshList()
 {
     const Prompt* page = services_.window.selectedPage();
-    list_->setCanCreateSnippet(services_.window.canCreateSnippet());
-    list_->setSelectedPage(page ? std::optional<Prompt>(*page) : std::nullopt);
     toolbar_->setTitle(page ? page->title : QString());
+    // Each keystroke in the editor saves the library; the hidden cards catch
+    // up when the list is shown again.
+    listOutOfDate_ = services_.window.isEditingSnippet();
+    if (!listOutOfDate_) {
+        list_->setCanCreateSnippet(services_.window.canCreateSnippet());
+        list_->setSelectedPage(page ? std::optional<Prompt>(*page) : std::nullopt);
+    }
     refreshPane();
 }
 
@@ -281,8 +286,14 @@ void DetailView::refreshPane()
             page = blankRead_;
         }
     }
-    if (stack_->currentWidget() != page)
+    if (stack_->currentWidget() != page) {
+        // The list comes back as a fresh screen after the editor.
+        if (stack_->currentWidget() == list_)
+            list_->model().resetViewState();
         stack_->setCurrentWidget(page);
+        if (page == list_ && listOutOfDate_)
+            refreshList();
+    }
     syncPopovers();
 }
 

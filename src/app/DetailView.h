@@ -90,6 +90,7 @@ private:
     SnippetDescriptionViews::EditorRow* blankReadDescription_ = nullptr;
     QWidget* renameShield_ = nullptr;
     std::function<void()> commitRename_;
+    bool listOutOfDate_ = false;
     FillSheetPresenter* fillSheet_ = nullptr;
     QPointer<CodeBlockPopover> codeBlockPopover_;
     QPointer<LaunchPopover> launchPopover_;

@@ -6,6 +6,7 @@
 #include "app/SnippetListScreen.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/VariableRevertController.h"
+#include "editor/LaunchSettingsForm.h"
 #include "editor/SnippetDescriptionViews.h"
 #include "editor/SnippetPreviewView.h"
 #include "editor/SyntaxPaletteStore.h"
@@ -194,8 +195,18 @@ void SnippetCard::refresh(const Snippet& snippet)
 {
     snippet_ = snippet;
     SnippetListScreenModel& model = screen_.model();
-    values_ = SnippetCardValues::make(snippet_, model.expandedCardID() == snippet_.id,
-                                      model.cardContentWidth());
+    // Hover and press changes refresh every card; the line measurement only
+    // reruns when what it depends on changed.
+    const bool expanded = model.expandedCardID() == snippet_.id;
+    const bool sameLayout = valuesReady_ && values_.expanded == expanded &&
+                            valuesContent_ == snippet_.content &&
+                            valuesWidth_ == model.cardContentWidth();
+    if (!sameLayout) {
+        values_ = SnippetCardValues::make(snippet_, expanded, model.cardContentWidth());
+        valuesReady_ = true;
+        valuesContent_ = snippet_.content;
+        valuesWidth_ = model.cardContentWidth();
+    }
 
     subtitle_->setDescription(snippet_.description);
     preview_->setVisible(!snippet_.content.isEmpty());
@@ -319,8 +330,12 @@ void SnippetCard::rebuildToolbar()
     if (toolbar_ && key == toolbarKey_)
         return;
     toolbarKey_ = key;
-    delete toolbar_;
-    toolbar_ = nullptr;
+    if (toolbar_) {
+        // Its own button may be the one whose click led here.
+        toolbar_->hide();
+        toolbar_->deleteLater();
+        toolbar_ = nullptr;
+    }
     if (!shown)
         return;
 
@@ -403,21 +418,19 @@ void SnippetCard::rebuildToolbar()
             picker->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(picker);
             auto* group = new QActionGroup(menu);
-            auto addTarget = [&](const QString& title, std::optional<LaunchTarget> target) {
-                QAction* action = menu->addAction(title);
+            for (const LaunchTargetPickerItem& item : launchTargetPickerItems()) {
+                if (item.isDivider) {
+                    menu->addSeparator();
+                    continue;
+                }
+                QAction* action = menu->addAction(item.title);
                 action->setCheckable(true);
-                action->setChecked(snippet_.launchTarget == target);
+                action->setChecked(snippet_.launchTarget == item.target);
                 group->addAction(action);
-                connect(action, &QAction::triggered, this,
-                        [this, target] { emit screen_.setLaunchTarget(snippet_.id, target); });
-            };
-            addTarget(tr("None"), std::nullopt);
-            menu->addSeparator();
-            for (LaunchTarget t : LaunchTarget::openInTargets())
-                addTarget(t.displayName(), t);
-            menu->addSeparator();
-            for (LaunchTarget t : LaunchTarget::aiAppTargets())
-                addTarget(t.displayName(), t);
+                connect(action, &QAction::triggered, this, [this, target = item.target] {
+                    emit screen_.setLaunchTarget(snippet_.id, target);
+                });
+            }
             picker->setMenu(menu);
             chip->row()->addWidget(picker);
         }

@@ -80,6 +80,9 @@ private:
     SnippetListScreen& screen_;
     Snippet snippet_;
     SnippetCardValues values_;
+    bool valuesReady_ = false;
+    QString valuesContent_;
+    double valuesWidth_ = 0;
     SnippetDescriptionViews::CardSubtitle* subtitle_ = nullptr;
     SnippetHighlightedPreview::View* preview_ = nullptr;
     QToolButton* bottomButton_ = nullptr;

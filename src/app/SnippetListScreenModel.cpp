@@ -35,6 +35,18 @@ void SnippetListScreenModel::setSelectedPage(const std::optional<Prompt>& page)
     emit changed();
 }
 
+void SnippetListScreenModel::resetViewState()
+{
+    hovered_.reset();
+    pressed_.reset();
+    expanded_.reset();
+    dropCooldown_.stop();
+    dropState_.reset();
+    selected_.clear();
+    anchor_.reset();
+    emit changed();
+}
+
 void SnippetListScreenModel::setHovered(const QUuid& card, bool hovered)
 {
     if (hovered) {

@@ -47,6 +47,10 @@ public:
     // expansion, selection, anchor and drop state and emits listChanged.
     void setSelectedPage(const std::optional<Prompt>& page);
 
+    // Back to a fresh screen's state (after the editor was shown); the
+    // measured width is kept.
+    void resetViewState();
+
     const std::optional<QUuid>& hoveredCardID() const { return hovered_; }
     const std::optional<QUuid>& pressedCardID() const { return pressed_; }
     const std::optional<QUuid>& expandedCardID() const { return expanded_; }

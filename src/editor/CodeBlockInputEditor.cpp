@@ -1,4 +1,5 @@
 #include "editor/CodeBlockInputEditor.h"
+#include "platform/Appearance.h"
 
 #include "editor/EditorHighlighter.h"
 #include "editor/SharedHighlighter.h"
@@ -31,7 +32,7 @@ CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, QWidget*
     QFont font(QStringLiteral("monospace"));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    font.setPointSizeF(fontSize);
+    font.setPointSizeF(Appearance::qtPointSize(fontSize));
     setFont(font);
     document()->setDocumentMargin(4);
 

@@ -1,6 +1,7 @@
 #include "editor/EditorDescriptionField.h"
+#include "platform/Appearance.h"
 
-#include "template/TextUtil.h"
+#include "editor/SnippetDescriptionViews.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +19,7 @@ EditorDescriptionField::EditorDescriptionField(QWidget* parent) : QWidget(parent
     field_->setFrame(false);
     field_->setPlaceholderText(QStringLiteral("Add description (will not be copied)…"));
     QFont font = field_->font();
-    font.setPointSizeF(13);
+    font.setPointSizeF(Appearance::qtPointSize(13));
     font.setItalic(true);
     field_->setFont(font);
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -46,27 +47,9 @@ void EditorDescriptionField::setDescription(const QString& description)
     updateStyle();
 }
 
-QString EditorDescriptionField::normalized(const QString& description)
-{
-    QStringList pieces;
-    QString piece;
-    for (const QChar c : description) {
-        if (text::isLineTerminator(c) || c == QChar(0x0B) || c == QChar(0x0C)) {
-            if (!piece.isEmpty())
-                pieces.append(piece);
-            piece.clear();
-        } else {
-            piece.append(c);
-        }
-    }
-    if (!piece.isEmpty())
-        pieces.append(piece);
-    return text::trimmed(pieces.join(QLatin1Char(' ')));
-}
-
 void EditorDescriptionField::commit()
 {
-    const QString folded = normalized(field_->text());
+    const QString folded = SnippetDescriptionViews::normalized(field_->text());
     if (folded == field_->text())
         return;
     field_->setText(folded);
@@ -77,7 +60,7 @@ void EditorDescriptionField::commit()
 
 void EditorDescriptionField::updateStyle()
 {
-    const bool empty = normalized(field_->text()).isEmpty();
+    const bool empty = SnippetDescriptionViews::normalized(field_->text()).isEmpty();
     QPalette palette = this->palette();
     QColor color = palette.color(QPalette::WindowText);
     color.setAlphaF(empty ? 0.35 : 0.6);

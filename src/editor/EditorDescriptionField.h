@@ -21,9 +21,6 @@ public:
     void setDescription(const QString& description);
     QLineEdit* lineEdit() const { return field_; }
 
-    // Split at line breaks, empty pieces dropped, joined by one space, trimmed.
-    static QString normalized(const QString& description);
-
     // Every change the user makes, and the folded text on commit.
     std::function<void(const QString&)> onDescriptionChanged;
 

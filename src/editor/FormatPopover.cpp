@@ -1,4 +1,5 @@
 #include "editor/FormatPopover.h"
+#include "platform/Appearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,7 +150,7 @@ FormatPopover::FormatPopover(QWidget* parent) : QFrame(parent, Qt::Popup)
 
         QAbstractButton* button = nullptr;
         QFont font = this->font();
-        font.setPointSizeF(entry.pointSize);
+        font.setPointSizeF(Appearance::qtPointSize(entry.pointSize));
         font.setBold(entry.bold);
         if (entry.section == Section::icons) {
             auto* tool = new QToolButton(this);

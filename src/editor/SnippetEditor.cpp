@@ -1,4 +1,5 @@
 #include "editor/SnippetEditor.h"
+#include "platform/Appearance.h"
 
 #include "editor/EditorDescriptionField.h"
 #include "editor/EditorHighlighter.h"
@@ -60,7 +61,7 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWid
     QFont font(QStringLiteral("monospace"));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    font.setPointSizeF(fontSize);
+    font.setPointSizeF(Appearance::qtPointSize(fontSize));
     textView_->setFont(font);
     textView_->document()->setDefaultFont(font);
     textView_->setHorizontalTextInset(horizontalTextInset);

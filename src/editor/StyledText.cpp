@@ -1,5 +1,6 @@
 // Run bookkeeping for StyledText and its conversion to Qt text formats.
 #include "editor/StyledText.h"
+#include "platform/Appearance.h"
 
 #include "editor/HorizontalRule.h"
 
@@ -140,7 +141,7 @@ QTextCharFormat charFormat(const TextStyle& style)
         format.setFontFixedPitch(true);
         format.setFontStyleHint(QFont::Monospace);
     }
-    format.setFontPointSize(style.font.pointSize);
+    format.setFontPointSize(Appearance::qtPointSize(style.font.pointSize));
     format.setFontWeight(style.font.bold ? QFont::Bold : QFont::Normal);
     format.setFontItalic(style.font.italic);
     if (style.foreground)

@@ -1,4 +1,5 @@
 #include "editor/VariableAutocompletePanel.h"
+#include "platform/Appearance.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,7 +78,7 @@ private:
     QFont titleFont() const
     {
         QFont font = this->font();
-        font.setPointSizeF(13);
+        font.setPointSizeF(Appearance::qtPointSize(13));
         if (suggestion_.kind == SuggestionKind::system ||
             suggestion_.kind == SuggestionKind::custom)
             font.setFamilies({QStringLiteral("monospace")});
@@ -86,7 +87,7 @@ private:
     QFont descriptionFont() const
     {
         QFont font = this->font();
-        font.setPointSizeF(11);
+        font.setPointSizeF(Appearance::qtPointSize(11));
         return font;
     }
     int titleHeight() const { return QFontMetrics(titleFont()).height(); }
@@ -166,7 +167,7 @@ VariableAutocompletePanel::VariableAutocompletePanel(QWidget* parent)
         auto* label = new QLabel(hint, footer);
         label->setTextFormat(Qt::PlainText);
         QFont font = label->font();
-        font.setPointSizeF(11);
+        font.setPointSizeF(Appearance::qtPointSize(11));
         label->setFont(font);
         label->setForegroundRole(QPalette::PlaceholderText);
         footerLayout->addWidget(label);
@@ -242,7 +243,7 @@ void VariableAutocompletePanel::refreshContent()
             auto* heading = new QLabel(section.heading.toUpper(), listContent_);
             heading->setTextFormat(Qt::PlainText);
             QFont font = heading->font();
-            font.setPointSizeF(10);
+            font.setPointSizeF(Appearance::qtPointSize(10));
             font.setWeight(QFont::DemiBold);
             heading->setFont(font);
             heading->setForegroundRole(QPalette::PlaceholderText);

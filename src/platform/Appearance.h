@@ -19,4 +19,12 @@ ColorScheme fromPalette(const QPalette& palette);
 // Forces `current()` to answer `scheme`; nullopt goes back to the palette.
 void setOverride(std::optional<ColorScheme> scheme);
 
+// The program's text sizes are given in layout points, one point to a
+// logical pixel. Qt's point is 1/72 inch at 96 dots per inch, a third
+// larger, so a size is scaled before it becomes a Qt point size.
+constexpr double qtPointSize(double layoutPoints)
+{
+    return layoutPoints * 72.0 / 96.0;
+}
+
 } // namespace Appearance

@@ -14,12 +14,14 @@
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "library/SnippetDragPayload.h"
+#include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 
@@ -132,6 +134,14 @@ TEST_F(DetailViewTest, ALongCardExpandsAndCollapsesWithItsChevronAndEscape)
     screen().setFocus();
     QTest::keyClick(&screen(), Qt::Key_Escape);
     EXPECT_FALSE(c->values().expanded);
+
+    // Opening the editor and coming back gives a fresh list.
+    screen().model().toggleExpanded(c->snippet().id);
+    screen().model().toggleSelection(c->snippet().id);
+    window->editSnippet(c->snippet(), true);
+    window->finishEditing();
+    EXPECT_FALSE(screen().model().expandedCardID());
+    EXPECT_TRUE(screen().model().selectedSnippetIDs().isEmpty());
 }
 
 TEST_F(DetailViewTest, ACardDroppedOnAnotherMovesBeforeIt)
@@ -353,6 +363,135 @@ TEST_F(DetailViewTest, TypingAfterAnAgentChangedTheOpenSnippetKeepsTheAgentsText
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(text, QStringLiteral("."));
     EXPECT_EQ(contents(), QStringList{QStringLiteral("agent wrote this.")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, ChoosingNoneInTheLaunchMenuRemovesTheChip)
+{
+    Snippet launched = snippet(QStringLiteral("say hi"));
+    launched.launchTarget = LaunchTarget::codex;
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {launched})};
+    show(library);
+    QToolButton* picker = nullptr;
+    for (QAbstractButton* b : card(0)->toolbarButtons()) {
+        if (b->accessibleName() == QStringLiteral("Choose where to launch"))
+            picker = qobject_cast<QToolButton*>(b);
+    }
+    ASSERT_TRUE(picker && picker->menu());
+    QStringList rows;
+    for (QAction* a : picker->menu()->actions())
+        rows << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(rows.first(), QStringLiteral("None"));
+    EXPECT_EQ(rows.count(QStringLiteral("-")), 2);
+    menuAction(picker->menu(), QStringLiteral("None"))->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(firstList().snippets.first().launchTarget);
+    EXPECT_FALSE(card(0)->toolbar());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, PollingWatchesThePortsOfTheShownListsAppCards)
+{
+    Snippet app = snippet(QStringLiteral("python3 -m http.server 8765"));
+    app.launchTarget = LaunchTarget::terminal;
+    app.appRun = AppRun{QStringLiteral("~/site"), std::nullopt, std::nullopt};
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Apps"), {app}), list(QStringLiteral("Other"))};
+    show(library);
+    EXPECT_EQ(monitor.watched(), QSet<int>{8765});
+
+    Snippet second = app;
+    second.id = QUuid::createUuid();
+    second.content = QStringLiteral("npm start -- --port 8766");
+    store->edit([&](AppData& data) { data.loosePrompts.first().snippets.append(second); });
+    EXPECT_EQ(monitor.watched(), (QSet<int>{8765, 8766}));
+
+    window->setSelection(SidebarSelection::prompt(library.loosePrompts[1].id));
+    EXPECT_TRUE(monitor.watched().isEmpty());
+}
+
+TEST_F(DetailViewTest, WhileTheSidebarRenamesAClickInThePaneOnlyEndsTheRename)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("a"))})};
+    show(library);
+    int commits = 0;
+    view->setSidebarRenaming(true, [&] { ++commits; });
+    // What lies on top of the card takes the click.
+    const QPoint onCard = card(0)->mapTo(view.get(), card(0)->rect().center());
+    QWidget* top = view->childAt(onCard);
+    ASSERT_TRUE(top);
+    EXPECT_FALSE(card(0)->isAncestorOf(top) || top == card(0));
+    QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->mapFrom(view.get(), onCard));
+    EXPECT_EQ(commits, 1);
+    EXPECT_FALSE(clipboard.contents().plainText);
+
+    view->setSidebarRenaming(false);
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(clipboard.contents().plainText, QStringLiteral("a"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, APressBecomesADragOnlyWhenMovedAfterTheHold)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("a"))})};
+    show(library);
+    SnippetCard* c = card(0);
+    const QPoint at(30, 30);
+    struct Case {
+        int waitBeforeMove; // -1: no move
+        int waitBeforeRelease;
+        bool copies;
+    };
+    const Case cases[] = {
+        {-1, 0, true},                            // a quick click
+        {-1, SnippetCard::holdDelay + 150, true}, // held still, released
+        {50, 50, true},                           // moved before the hold ended
+        {SnippetCard::holdDelay + 150, 0, false}, // moved after the hold: a drag
+    };
+    for (const Case& k : cases) {
+        clipboard.setContents({});
+        QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(c->buttonStyle().isPressedExternally);
+        if (k.waitBeforeMove >= 0) {
+            QTest::qWait(k.waitBeforeMove);
+            QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(12, 12)),
+                             c->mapToGlobal(QPointF(at + QPoint(12, 12))), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(c, &move);
+        }
+        QTest::qWait(k.waitBeforeRelease);
+        QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_FALSE(c->buttonStyle().isPressedExternally);
+        EXPECT_EQ(clipboard.contents().plainText.has_value(), k.copies)
+            << k.waitBeforeMove << " " << k.waitBeforeRelease;
+        EXPECT_FALSE(QApplication::overrideCursor());
+    }
+}
+
+TEST_F(DetailViewTest, TheDragBadgeIsDrawnAgainOnlyForANewTitleOrScheme)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("a"))})};
+    show(library);
+    const qint64 first = card(0)->dragBadge().cacheKey();
+    EXPECT_EQ(card(0)->dragBadge().cacheKey(), first);
+    Appearance::setOverride(ColorScheme::Dark);
+    const qint64 dark = card(0)->dragBadge().cacheKey();
+    Appearance::setOverride(std::nullopt);
+    EXPECT_NE(dark, first);
 }
 
 } // namespace

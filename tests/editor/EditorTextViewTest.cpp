@@ -1,7 +1,6 @@
 // The text view's header margin, focus reports, key hook and scroll reports,
 // and the editor colouring a real snippet through the shared highlighter.
 #include "EditorTestPrinters.h"
-#include "editor/EditorDescriptionField.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SyntaxColoring.h"
@@ -40,13 +39,13 @@ TEST(EditorTextViewTest, HeaderSetsTheTopInset)
 
 TEST(EditorTextViewTest, FocusIsReportedOncePerChangeAndKeysCanBeTaken)
 {
+    QList<bool> reports; // outlives the window, which reports losing focus as it closes
     QWidget window;
     auto* other = new QLabel(&window);
     other->setFocusPolicy(Qt::StrongFocus);
     auto* view = new FocusAwareTextView(&window);
     window.show();
     QApplication::setActiveWindow(&window);
-    QList<bool> reports;
     view->onFocusChanged = [&](bool focused) { reports.append(focused); };
     view->setFocus();
     view->setFocus();
@@ -100,20 +99,4 @@ TEST(EditorTextViewTest, EditorColoursFencesAndTokensWithTheSharedHighlighter)
     EXPECT_EQ(coloring.styleAt(text.indexOf("date")).foreground, tokens.systemName);
     EXPECT_EQ(coloring.styleAt(0).foreground, SyntaxPalette::proseColor(ColorScheme::Dark, 0.85));
     EXPECT_FALSE(editor.textView()->document()->isUndoAvailable());
-}
-
-TEST(EditorTextViewTest, DescriptionFoldsIntoOneLine)
-{
-    const struct {
-        const char16_t* typed;
-        const char16_t* folded;
-    } cases[] = {
-        {u"  a  b ", u"a  b"},
-        {u"one\r\ntwo\n\nthree", u"one two three"},
-        {u"x\u2028y\u2029z\u0085w\vv\fu\rt", u"x y z w v u t"},
-        {u" \n \n", u""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(EditorDescriptionField::normalized(QString::fromUtf16(c.typed)),
-                  QString::fromUtf16(c.folded));
 }
