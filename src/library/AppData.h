@@ -7,6 +7,7 @@
 #include "library/TrashedSnippet.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -70,6 +71,7 @@ struct AppData {
     static LibraryLoadResult loadWithReport();
     // The top-level "schemaVersion" when it reads as an integer.
     static std::optional<qint64> peekSchemaVersion(const QByteArray& bytes);
+    static std::optional<qint64> peekSchemaVersion(const QJsonDocument& document);
     // Copies the file into the backups folder as
     // "corrupt-<reason>-<seconds>-<tag>.json"; the path of the copy, or empty.
     static QString quarantineDataFile(const QString& file, const QString& reason);

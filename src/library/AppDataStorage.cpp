@@ -81,7 +81,11 @@ QString backupsDirectory()
 
 std::optional<qint64> AppData::peekSchemaVersion(const QByteArray& bytes)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    return peekSchemaVersion(QJsonDocument::fromJson(bytes));
+}
+
+std::optional<qint64> AppData::peekSchemaVersion(const QJsonDocument& document)
+{
     if (!document.isObject())
         return std::nullopt;
     const QJsonValue version = document.object().value(QLatin1String("schemaVersion"));
@@ -130,20 +134,23 @@ LibraryLoadResult AppData::loadWithReport()
         qCWarning(libraryIoLog) << "Could not read" << file << handle.errorString();
         return {defaultLibrary(), true};
     }
-    QByteArray bytes = handle.readAll();
+    const QByteArray bytes = handle.readAll();
     if (handle.error() != QFileDevice::NoError) {
         qCWarning(libraryIoLog) << "Could not read" << file << handle.errorString();
         return {defaultLibrary(), true};
     }
     handle.close();
 
-    const qint64 version = peekSchemaVersion(bytes).value_or(1);
+    // Parsed once: the version check and the decoding share the document.
+    QJsonParseError parseError;
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    const qint64 version = peekSchemaVersion(document).value_or(1);
     if (version <= 1) {
         if (version != 1) {
             if (auto migrated = migrateLibraryJSON(bytes, version))
-                bytes = *migrated;
+                document = QJsonDocument::fromJson(*migrated, &parseError);
         }
-        auto decoded = LibraryJson::decodeAppData(bytes);
+        auto decoded = LibraryJson::decodeAppData(document, parseError);
         if (!decoded) {
             qCWarning(libraryIoLog) << "Could not decode" << file << decoded.error;
             // Moved rather than copied, so that the next save can't destroy it.
@@ -156,7 +163,7 @@ LibraryLoadResult AppData::loadWithReport()
 
     // Still in use, so copied; the original must survive this version's saves.
     const QString aside = quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version));
-    auto decoded = LibraryJson::decodeAppData(bytes);
+    auto decoded = LibraryJson::decodeAppData(document, parseError);
     if (!decoded)
         return {defaultLibrary(), aside.isEmpty(), aside};
     return {std::move(*decoded.value), aside.isEmpty(), aside};

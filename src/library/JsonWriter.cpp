@@ -37,63 +37,114 @@ JsonNode& JsonNode::insert(const QString& key, JsonNode value)
     return *this;
 }
 
-QByteArray JsonWriter::numberText(double value)
+namespace {
+
+// Appends through a stack buffer: one append per number, no temporary array.
+template <class T> void appendChars(QByteArray& out, T value)
+{
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, end - buf);
+}
+
+void appendNumber(QByteArray& out, double value)
 {
     if (!std::isfinite(value))
-        return QByteArrayLiteral("null"); // JSON has no such numbers
-    if (std::trunc(value) == value && std::fabs(value) < 1e17) {
-        char buf[32];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
-        return QByteArray(buf, end - buf);
+        out += "null"; // JSON has no such numbers
+    else if (std::trunc(value) == value && std::fabs(value) < 1e17)
+        appendChars(out, static_cast<long long>(value));
+    else
+        appendChars(out, value);
+}
+
+// What an ASCII character becomes inside a string literal: itself (empty
+// text) or its escape.
+const char* asciiEscape(char16_t c, bool escapeSlashes)
+{
+    switch (c) {
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    case '/':
+        return escapeSlashes ? "\\/" : "";
+    case '\b':
+        return "\\b";
+    case '\f':
+        return "\\f";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\t':
+        return "\\t";
+    default:
+        return "";
     }
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return QByteArray(buf, end - buf);
+}
+
+// The string's UTF-8 form with the JSON escapes, appended straight to `out`.
+// Runs of plain ASCII are copied at once; runs of other characters go through
+// QString's own UTF-8 conversion, so unpaired surrogates come out as before.
+// A run boundary is always an ASCII character, never inside a surrogate pair.
+void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    const char16_t* p = s.utf16();
+    const char16_t* const end = p + s.size();
+    char plain[256];
+    while (p < end) {
+        if (*p >= 0x80) {
+            const char16_t* start = p;
+            while (p < end && *p >= 0x80)
+                ++p;
+            out += QStringView(start, p).toUtf8();
+            continue;
+        }
+        // Plain ASCII: gathered in a buffer and appended in blocks.
+        int n = 0;
+        while (p < end && *p < 0x80 && n < int(sizeof plain)) {
+            const char16_t c = *p;
+            const bool special = c < 0x20 || c == '"' || c == '\\' || c == '/';
+            if (!special) {
+                plain[n++] = char(c);
+                ++p;
+                continue;
+            }
+            if (n > 0) {
+                out.append(plain, n);
+                n = 0;
+            }
+            if (const char* escape = asciiEscape(c, escapeSlashes); *escape) {
+                out += escape;
+            } else if (c < 0x20) {
+                const char unicodeEscape[] = {'\\',        'u', '0', '0', hex[(c >> 4) & 0xF],
+                                              hex[c & 0xF]};
+                out.append(unicodeEscape, sizeof unicodeEscape);
+            } else {
+                out += char(c);
+            }
+            ++p;
+        }
+        out.append(plain, n);
+    }
+    out += '"';
+}
+
+} // namespace
+
+QByteArray JsonWriter::numberText(double value)
+{
+    QByteArray out;
+    appendNumber(out, value);
+    return out;
 }
 
 QByteArray JsonWriter::stringLiteral(const QString& s, bool escapeSlashes)
 {
     QByteArray out;
-    out.reserve(s.size() + 2);
-    out += '"';
-    static const char hex[] = "0123456789abcdef";
-    for (const char c : s.toUtf8()) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += escapeSlashes ? "\\/" : "/";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += hex[(c >> 4) & 0xF];
-                out += hex[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    appendStringLiteral(out, s, escapeSlashes);
     return out;
 }
 
@@ -107,7 +158,7 @@ void newline(QByteArray& out, const JsonWriter::Options& options, int depth)
     if (!options.pretty)
         return;
     out += '\n';
-    out += QByteArray(depth * 2, ' ');
+    out.append(depth * 2, ' ');
 }
 
 } // namespace
@@ -126,13 +177,13 @@ struct JsonWriterAccess {
             out += node.bool_ ? "true" : "false";
             return;
         case JsonNode::Type::Integer:
-            out += QByteArray::number(node.integer_);
+            appendChars(out, static_cast<long long>(node.integer_));
             return;
         case JsonNode::Type::Double:
-            out += JsonWriter::numberText(node.double_);
+            appendNumber(out, node.double_);
             return;
         case JsonNode::Type::String:
-            out += JsonWriter::stringLiteral(node.string_, options.escapeSlashes);
+            appendStringLiteral(out, node.string_, options.escapeSlashes);
             return;
         case JsonNode::Type::Array: {
             out += '[';
@@ -164,7 +215,7 @@ struct JsonWriterAccess {
                     out += ',';
                 first = false;
                 newline(out, options, depth + 1);
-                out += JsonWriter::stringLiteral(m->first, options.escapeSlashes);
+                appendStringLiteral(out, m->first, options.escapeSlashes);
                 out += options.pretty ? " : " : ":";
                 writeNode(out, m->second, options, depth + 1);
             }

@@ -18,18 +18,40 @@ struct DecodeFailure {
     QString description;
 };
 
-// A JSON value together with where it sits in the document, for messages.
+// A JSON value together with where it sits in the document. The path is
+// spelled out only for a failure's message: building it for every value read
+// took most of the decoding time. A reader refers to its parent, which the
+// recursive readers keep alive for as long as their children are in use.
 class Reader {
 public:
-    Reader(QJsonValue value, QString path) : value_(std::move(value)), path_(std::move(path)) {}
+    explicit Reader(QJsonValue value) : value_(std::move(value)) {}
+    Reader(QJsonValue value, const Reader& parent, QString key)
+        : value_(std::move(value)), parent_(&parent), key_(std::move(key))
+    {
+    }
+    Reader(QJsonValue value, const Reader& parent, qsizetype index)
+        : value_(std::move(value)), parent_(&parent), index_(index)
+    {
+    }
 
     const QJsonValue& value() const { return value_; }
-    const QString& path() const { return path_; }
     bool isNull() const { return value_.isNull() || value_.isUndefined(); }
+
+    // "folders[0].prompts[2].id"; empty at the top.
+    QString path() const
+    {
+        if (!parent_)
+            return QString();
+        const QString base = parent_->path();
+        if (index_ >= 0)
+            return base + QStringLiteral("[%1]").arg(index_);
+        return base.isEmpty() ? key_ : base + QLatin1Char('.') + key_;
+    }
 
     [[noreturn]] void fail(const QString& what) const
     {
-        throw DecodeFailure{path_.isEmpty() ? what : what + QStringLiteral(" at ") + path_};
+        const QString where = path();
+        throw DecodeFailure{where.isEmpty() ? what : what + QStringLiteral(" at ") + where};
     }
 
     QJsonObject object() const
@@ -88,32 +110,33 @@ public:
 
     Reader element(const QJsonArray& array, qsizetype index) const
     {
-        return Reader(array.at(index), path_ + QStringLiteral("[%1]").arg(index));
+        return Reader(array.at(index), *this, index);
     }
 
 private:
     QJsonValue value_;
-    QString path_;
+    const Reader* parent_ = nullptr;
+    QString key_;
+    qsizetype index_ = -1;
 };
 
-// An object being read, member by member.
+// An object being read, member by member. Lives no longer than `reader`.
 class ObjectReader {
 public:
-    explicit ObjectReader(const Reader& reader) : object_(reader.object()), path_(reader.path()) {}
+    explicit ObjectReader(const Reader& reader) : object_(reader.object()), reader_(reader) {}
 
-    Reader member(const QString& key) const
-    {
-        return Reader(object_.value(key), path_.isEmpty() ? key : path_ + QLatin1Char('.') + key);
-    }
+    Reader member(const QString& key) const { return Reader(object_.value(key), reader_, key); }
 
     // A required member: present and not null.
     Reader required(const QString& key) const
     {
         Reader r = member(key);
-        if (r.isNull())
+        if (r.isNull()) {
+            const QString where = reader_.path();
             throw DecodeFailure{
                 QStringLiteral("Missing value for key \"%1\"%2")
-                    .arg(key, path_.isEmpty() ? QString() : QStringLiteral(" at ") + path_)};
+                    .arg(key, where.isEmpty() ? QString() : QStringLiteral(" at ") + where)};
+        }
         return r;
     }
 
@@ -128,7 +151,7 @@ public:
 
 private:
     QJsonObject object_;
-    QString path_;
+    const Reader& reader_;
 };
 
 template <class T, class F> QList<T> readArray(const Reader& reader, F readElement)
@@ -300,7 +323,7 @@ AppData readAppData(const Reader& reader)
 template <class T, class F> Decoded<T> decodeWith(const QJsonValue& value, F read)
 {
     try {
-        return {read(Reader(value, QString())), QString()};
+        return {read(Reader(value)), QString()};
     } catch (const DecodeFailure& failure) {
         return {std::nullopt, failure.description};
     }
@@ -445,6 +468,11 @@ Decoded<AppData> decodeAppData(const QByteArray& bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    return decodeAppData(document, error);
+}
+
+Decoded<AppData> decodeAppData(const QJsonDocument& document, const QJsonParseError& error)
+{
     if (error.error != QJsonParseError::NoError)
         return {std::nullopt, QStringLiteral("The data isn't valid JSON (%1 at offset %2)")
                                   .arg(error.errorString())

@@ -130,6 +130,57 @@ TEST(JsonWriterTest, NumbersAreShortestRoundTrip)
     EXPECT_EQ(JsonWriter::numberText(0.1), QByteArray("0.1"));
 }
 
+// The writer copies ASCII through a fixed buffer and converts other runs on
+// their own; every boundary must give the same bytes as escaping the whole
+// UTF-8 form.
+TEST(JsonWriterTest, StringLiteralsMatchEscapedUtf8AcrossRunBoundaries)
+{
+    const auto escapedUtf8 = [](const QString& s, bool escapeSlashes) {
+        QByteArray out = "\"";
+        for (const char c : s.toUtf8()) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\')
+                out += QByteArray("\\") + c;
+            else if (c == '/')
+                out += escapeSlashes ? "\\/" : "/";
+            else if (c == '\n')
+                out += "\\n";
+            else if (c == '\t')
+                out += "\\t";
+            else if (c == '\r')
+                out += "\\r";
+            else if (c == '\b')
+                out += "\\b";
+            else if (c == '\f')
+                out += "\\f";
+            else if (u < 0x20)
+                out += QByteArray("\\u00") + QByteArray::number(u, 16).rightJustified(2, '0');
+            else
+                out += c;
+        }
+        return out + "\"";
+    };
+    const QString longAscii = QString(255, QLatin1Char('a')) + QStringLiteral("/\"x") +
+                              QString(300, QLatin1Char('b')) + QLatin1Char('\n');
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("plain"),
+        QStringLiteral("\x01\x1f\x7f \b\f\r"),
+        QStringLiteral("é/ü ✓\n日本"),
+        QString::fromUtf16(u"a\U0001F600b\U0001F600"),
+        QString::fromUtf16(u"x") + QChar(0xD800) + QLatin1Char('y') + QChar(0xDC00),
+        QString(QChar(0xDBFF)),
+        longAscii,
+        QString(256, QLatin1Char('/')),
+        QString(300, QChar(0x00E9)) + longAscii + QString(3, QChar(0x4E2D)),
+    };
+    for (const QString& text : cases) {
+        for (const bool slashes : {true, false})
+            EXPECT_EQ(JsonWriter::stringLiteral(text, slashes), escapedUtf8(text, slashes))
+                << text.left(40).toStdString() << " slashes " << slashes;
+    }
+}
+
 TEST(LibraryDateTest, ReferenceSecondsAndIsoFormsDecodeToTheSameMoment)
 {
     const QDateTime expected =
@@ -232,6 +283,42 @@ TEST(LibraryJsonTest, MinimalLibraryAndRequiredMembers)
                             R"({"folders":[],"loosePrompts":[],"schemaVersion":"1"})",
                             R"({"folders":{},"loosePrompts":[]})", "{", ""})
         EXPECT_FALSE(LibraryJson::decodeAppData(QByteArray(bad))) << bad;
+}
+
+TEST(LibraryJsonTest, FailuresNameWhereTheyHappened)
+{
+    const QString id = listID;
+    const struct {
+        QString json;
+        QString error;
+    } cases[] = {
+        {QStringLiteral(R"({"loosePrompts":[]})"),
+         QStringLiteral(R"(Missing value for key "folders")")},
+        {QStringLiteral(R"({"folders":{},"loosePrompts":[]})"),
+         QStringLiteral("Expected an array at folders")},
+        {QStringLiteral(R"({"folders":[],"loosePrompts":[{"id":"bad","title":"L"}]})"),
+         QStringLiteral("Invalid UUID string at loosePrompts[0].id")},
+        {QStringLiteral(R"({"folders":[{"id":"%1","name":"F","subfolders":[{"id":"%1"}]}],)"
+                        R"("loosePrompts":[]})")
+             .arg(id),
+         QStringLiteral(R"(Missing value for key "name" at folders[0].subfolders[0])")},
+        {QStringLiteral(R"({"folders":[],"loosePrompts":[{"id":"%1","title":"L"},)"
+                        R"({"id":"%1","title":"L","createdAt":true}]})")
+             .arg(id),
+         QStringLiteral("Unrecognized date encoding at loosePrompts[1].createdAt")},
+        {QStringLiteral(R"({"folders":[],"loosePrompts":[],"trashedSnippets":[)"
+                        R"({"snippet":{"id":"x","content":""},"originPromptID":"%1"}]})")
+             .arg(id),
+         QStringLiteral("Invalid UUID string at trashedSnippets[0].snippet.id")},
+        {QStringLiteral("[]"), QStringLiteral("Expected an object")},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = LibraryJson::decodeAppData(c.json.toUtf8());
+        EXPECT_FALSE(decoded) << c.json.toStdString();
+        EXPECT_EQ(decoded.error, c.error) << c.json.toStdString();
+    }
+    EXPECT_TRUE(LibraryJson::decodeAppData(QByteArray("{\"folders\":"))
+                    .error.startsWith(QStringLiteral("The data isn't valid JSON (")));
 }
 
 TEST(LibraryJsonTest, StrictOutsideSnippets)
