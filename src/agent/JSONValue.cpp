@@ -2,6 +2,8 @@
 // (sorted keys, escaped slashes, UTF-8), so the replies are the same on every run.
 #include "agent/JSONValue.h"
 
+#include "library/JsonWriter.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -100,51 +102,6 @@ JSONValue fromQt(const QJsonValue& v)
     return JSONValue();
 }
 
-void writeString(QByteArray& out, const QString& s)
-{
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    const QByteArray utf8 = s.toUtf8();
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += "\\/";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (u < 0x20) {
-                out += "\\u00";
-                out += hex[u >> 4];
-                out += hex[u & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
 bool write(QByteArray& out, const JSONValue& v)
 {
     switch (v.type()) {
@@ -160,7 +117,7 @@ bool write(QByteArray& out, const JSONValue& v)
         out += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
         return true;
     case JSONValue::Type::String:
-        writeString(out, v.toString());
+        out += JsonWriter::stringLiteral(v.toString(), /*escapeSlashes=*/true);
         return true;
     case JSONValue::Type::Array: {
         out += '[';
@@ -182,7 +139,7 @@ bool write(QByteArray& out, const JSONValue& v)
             if (!first)
                 out += ',';
             first = false;
-            writeString(out, key);
+            out += JsonWriter::stringLiteral(key, /*escapeSlashes=*/true);
             out += ':';
             if (!write(out, value))
                 return false;

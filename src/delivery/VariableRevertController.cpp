@@ -24,6 +24,22 @@ int span(const QString& display, const QString& placeholder)
         std::max(text::characterCount(display), text::characterCount(placeholder) + 4));
 }
 
+// The span of the animation's item `varIndex`: filled variables first, then
+// system-variable tokens; 0 past the end.
+int itemSpan(const QList<VariableRevertController::FilledVar>& filled,
+             const QList<SystemVariableAnimationToken>& systemTokens, int varIndex)
+{
+    if (varIndex < filled.size()) {
+        const auto& item = filled.at(varIndex);
+        return span(item.displayValue, item.originalInner.value_or(item.label));
+    }
+    if (varIndex - filled.size() < systemTokens.size()) {
+        const auto& item = systemTokens.at(varIndex - filled.size());
+        return span(item.expandedDisplay, item.inner);
+    }
+    return 0;
+}
+
 // The grapheme clusters of a text, so that blending never splits one.
 QStringList characters(const QString& s)
 {
@@ -170,15 +186,7 @@ void VariableRevertController::scheduleStep(const QUuid& card, int varIndex, int
 
     int delay = timing_.hold;
     if (varIndex != 0 || charProgress != 0) {
-        int m = 0;
-        if (varIndex < filled.size()) {
-            const FilledVar& item = filled.at(varIndex);
-            m = span(item.displayValue, item.originalInner.value_or(item.label));
-        } else if (varIndex - filled.size() < systemTokens.size()) {
-            const auto& item = systemTokens.at(varIndex - filled.size());
-            m = span(item.expandedDisplay, item.inner);
-        }
-        delay = timing_.itemDuration / (m + 1);
+        delay = timing_.itemDuration / (itemSpan(filled, systemTokens, varIndex) + 1);
     }
 
     cancelPending(card);
@@ -200,14 +208,7 @@ void VariableRevertController::advance(const QUuid& card, int varIndex, int char
                                        const QList<SystemVariableAnimationToken>& systemTokens,
                                        int total)
 {
-    int m = 0;
-    if (varIndex < filled.size()) {
-        const FilledVar& item = filled.at(varIndex);
-        m = span(item.displayValue, item.originalInner.value_or(item.label));
-    } else if (varIndex - filled.size() < systemTokens.size()) {
-        const auto& item = systemTokens.at(varIndex - filled.size());
-        m = span(item.expandedDisplay, item.inner);
-    }
+    const int m = itemSpan(filled, systemTokens, varIndex);
     int v = varIndex;
     int c = charProgress + 1;
     if (c >= m + 1) {

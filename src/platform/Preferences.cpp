@@ -77,7 +77,7 @@ void Preferences::setShared(std::shared_ptr<Preferences> preferences)
 }
 
 struct SettingsPreferences::Impl {
-    QSettings settings{QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillory"),
+    QSettings settings{QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillory"),
                        QStringLiteral("Quillory")};
 };
 

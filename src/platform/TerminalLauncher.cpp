@@ -329,62 +329,23 @@ std::optional<QString> SystemTerminalLauncher::start(const QStringList& shellCom
     return std::nullopt;
 }
 
-std::optional<QString> SystemTerminalLauncher::openWithPromptText(const QString& text)
-{
-    QProcessEnvironment environment = environment_;
-    QString dir;
-    if (auto error = prepare(QStringLiteral("text"), text, dir, environment))
-        return error;
-    const QString shell = shellPath();
-    const auto write = [&](const QString& name, const QString& contents) {
-        return writePrivateFile(dir + QLatin1Char('/') + name, contents);
-    };
-    bool written = false;
-    QStringList command;
-    switch (shellKind()) {
-    case ShellKind::Zsh:
-        if (environment.contains(QStringLiteral("ZDOTDIR")))
-            environment.insert(QStringLiteral("QY_ZDOTDIR"),
-                               environment.value(QStringLiteral("ZDOTDIR")));
-        environment.insert(QStringLiteral("ZDOTDIR"), dir);
-        written = write(QStringLiteral(".zshenv"), u8(kZshEnv)) &&
-                  write(QStringLiteral(".zshrc"), u8(kZshRcHead) + u8(kZshPrompt));
-        command = {shell, QStringLiteral("-i")};
-        break;
-    case ShellKind::Bash:
-        written = write(QStringLiteral("bashrc"), u8(kBashHead) + u8(kBashPrompt));
-        command = {shell, QStringLiteral("--rcfile"), dir + QStringLiteral("/bashrc"),
-                   QStringLiteral("-i")};
-        break;
-    case ShellKind::Fish:
-        written = write(QStringLiteral("init.fish"), u8(kFishHead) + u8(kFishPrompt));
-        command = {shell, QStringLiteral("-i"), QStringLiteral("-C"), kFishInit};
-        break;
-    default:
-        QDir(dir).removeRecursively();
-        return QStringLiteral("This login shell has no way to take a prompt text.");
-    }
-    if (!written) {
-        QDir(dir).removeRecursively();
-        return QStringLiteral("The launch file could not be written.");
-    }
-    return start(command, environment, dir);
-}
+// What differs between placing a text and running a command: the file the
+// payload goes into and the tail of each shell's startup files.
+struct SystemTerminalLauncher::ShellScripts {
+    QString payloadFile;
+    const char* zshTail;
+    const char* bashTail;
+    const char* fishTail;
+    QString fishInit;
+    const char* posix; // nullptr: POSIX and other shells cannot take this launch
+};
 
-std::optional<QString> SystemTerminalLauncher::openWindow()
+std::optional<QString> SystemTerminalLauncher::launch(const QString& payload,
+                                                      QProcessEnvironment environment,
+                                                      const ShellScripts& scripts)
 {
-    QProcessEnvironment environment = environment_;
-    return start({shellPath()}, environment, {});
-}
-
-std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine,
-                                                              const QMap<QString, QString>& values)
-{
-    QProcessEnvironment environment = environment_;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        environment.insert(it.key(), it.value());
     QString dir;
-    if (auto error = prepare(QStringLiteral("command"), commandLine, dir, environment))
+    if (auto error = prepare(scripts.payloadFile, payload, dir, environment))
         return error;
     const auto write = [&](const QString& name, const QString& contents) {
         return writePrivateFile(dir + QLatin1Char('/') + name, contents);
@@ -399,20 +360,24 @@ std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& com
                                environment.value(QStringLiteral("ZDOTDIR")));
         environment.insert(QStringLiteral("ZDOTDIR"), dir);
         written = write(QStringLiteral(".zshenv"), u8(kZshEnv)) &&
-                  write(QStringLiteral(".zshrc"), u8(kZshRcHead) + u8(kZshRun));
+                  write(QStringLiteral(".zshrc"), u8(kZshRcHead) + u8(scripts.zshTail));
         command = {shell, QStringLiteral("-i")};
         break;
     case ShellKind::Bash:
-        written = write(QStringLiteral("bashrc"), u8(kBashHead) + u8(kBashRun));
+        written = write(QStringLiteral("bashrc"), u8(kBashHead) + u8(scripts.bashTail));
         command = {shell, QStringLiteral("--rcfile"), dir + QStringLiteral("/bashrc"),
                    QStringLiteral("-i")};
         break;
     case ShellKind::Fish:
-        written = write(QStringLiteral("init.fish"), u8(kFishHead) + u8(kFishRun));
-        command = {shell, QStringLiteral("-i"), QStringLiteral("-C"), kFishRunInit};
+        written = write(QStringLiteral("init.fish"), u8(kFishHead) + u8(scripts.fishTail));
+        command = {shell, QStringLiteral("-i"), QStringLiteral("-C"), scripts.fishInit};
         break;
     case ShellKind::Posix:
     case ShellKind::Other:
+        if (!scripts.posix) {
+            QDir(dir).removeRecursively();
+            return QStringLiteral("This login shell has no way to take a prompt text.");
+        }
         // The command lines are POSIX shell text: a shell of another family
         // (csh, nu, ...) hands them to /bin/sh instead.
         if (shellKind() == ShellKind::Other)
@@ -420,7 +385,7 @@ std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& com
         if (environment.contains(QStringLiteral("ENV")))
             environment.insert(QStringLiteral("QY_ENV"), environment.value(QStringLiteral("ENV")));
         environment.insert(QStringLiteral("ENV"), dir + QStringLiteral("/env.sh"));
-        written = write(QStringLiteral("env.sh"), u8(kPosixRun));
+        written = write(QStringLiteral("env.sh"), u8(scripts.posix));
         command = {shell, QStringLiteral("-i")};
         break;
     }
@@ -429,4 +394,28 @@ std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& com
         return QStringLiteral("The launch file could not be written.");
     }
     return start(command, environment, dir);
+}
+
+std::optional<QString> SystemTerminalLauncher::openWithPromptText(const QString& text)
+{
+    return launch(
+        text, environment_,
+        {QStringLiteral("text"), kZshPrompt, kBashPrompt, kFishPrompt, kFishInit, nullptr});
+}
+
+std::optional<QString> SystemTerminalLauncher::openWindow()
+{
+    QProcessEnvironment environment = environment_;
+    return start({shellPath()}, environment, {});
+}
+
+std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine,
+                                                              const QMap<QString, QString>& values)
+{
+    QProcessEnvironment environment = environment_;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        environment.insert(it.key(), it.value());
+    return launch(
+        commandLine, environment,
+        {QStringLiteral("command"), kZshRun, kBashRun, kFishRun, kFishRunInit, kPosixRun});
 }

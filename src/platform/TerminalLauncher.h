@@ -68,12 +68,15 @@ public:
 
 private:
     enum class ShellKind { Zsh, Bash, Fish, Posix, Other };
+    struct ShellScripts;
     ShellKind shellKind() const;
     QString shellPath() const;
     std::optional<QString> start(const QStringList& shellCommand,
                                  const QProcessEnvironment& environment, const QString& launchDir);
     std::optional<QString> prepare(const QString& fileName, const QString& contents,
                                    QString& launchDir, QProcessEnvironment& environment);
+    std::optional<QString> launch(const QString& payload, QProcessEnvironment environment,
+                                  const ShellScripts& scripts);
 
     std::optional<QString> loginShell_;
     QProcessEnvironment environment_;

@@ -546,6 +546,14 @@ void SidebarController::setTrashSelection(const TrashSelectionSet& entries)
     emit stateChanged();
 }
 
+// A row that leaves the Bin leaves the selection with it.
+void SidebarController::removeFromTrashSelection(const TrashSelection& entry)
+{
+    TrashSelectionSet entries = trashMultiSelection_;
+    entries.remove(entry);
+    setTrashSelection(entries);
+}
+
 void SidebarController::selectTrashItem(const TrashSelection& entry)
 {
     trashRangeAnchor_ = entry;
@@ -654,9 +662,7 @@ void SidebarController::restoreSnippetFromBin(const QUuid& snippetID)
         restoreTrashedSnippet(entry, draft.folders, draft.loosePrompts);
         commit(draft);
     }
-    TrashSelectionSet entries = trashMultiSelection_;
-    entries.remove(TrashSelection::snippet(snippetID));
-    setTrashSelection(entries);
+    removeFromTrashSelection(TrashSelection::snippet(snippetID));
 }
 
 void SidebarController::restoreTrashedFolder(const QUuid& folderID)
@@ -667,9 +673,7 @@ void SidebarController::restoreTrashedFolder(const QUuid& folderID)
         draft.folders.push_back(*folder);
         commit(draft);
     }
-    TrashSelectionSet entries = trashMultiSelection_;
-    entries.remove(TrashSelection::folder(folderID));
-    setTrashSelection(entries);
+    removeFromTrashSelection(TrashSelection::folder(folderID));
 }
 
 void SidebarController::restoreTrashedList(const QUuid& promptID)
@@ -680,9 +684,7 @@ void SidebarController::restoreTrashedList(const QUuid& promptID)
         draft.loosePrompts.push_back(*prompt);
         commit(draft);
     }
-    TrashSelectionSet entries = trashMultiSelection_;
-    entries.remove(TrashSelection::prompt(promptID));
-    setTrashSelection(entries);
+    removeFromTrashSelection(TrashSelection::prompt(promptID));
 }
 
 void SidebarController::deleteTrashedFolder(const QUuid& folderID)
@@ -690,9 +692,7 @@ void SidebarController::deleteTrashedFolder(const QUuid& folderID)
     AppData draft = library();
     removeAll(draft.trashedFolders, hasID(folderID));
     commit(draft);
-    TrashSelectionSet entries = trashMultiSelection_;
-    entries.remove(TrashSelection::folder(folderID));
-    setTrashSelection(entries);
+    removeFromTrashSelection(TrashSelection::folder(folderID));
 }
 
 void SidebarController::deleteTrashedList(const QUuid& promptID)
@@ -700,9 +700,7 @@ void SidebarController::deleteTrashedList(const QUuid& promptID)
     AppData draft = library();
     removeAll(draft.trashedPrompts, hasID(promptID));
     commit(draft);
-    TrashSelectionSet entries = trashMultiSelection_;
-    entries.remove(TrashSelection::prompt(promptID));
-    setTrashSelection(entries);
+    removeFromTrashSelection(TrashSelection::prompt(promptID));
 }
 
 void SidebarController::deleteTrashedSnippet(const QUuid& snippetID)
@@ -710,9 +708,7 @@ void SidebarController::deleteTrashedSnippet(const QUuid& snippetID)
     AppData draft = library();
     removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
     commit(draft);
-    TrashSelectionSet entries = trashMultiSelection_;
-    entries.remove(TrashSelection::snippet(snippetID));
-    setTrashSelection(entries);
+    removeFromTrashSelection(TrashSelection::snippet(snippetID));
 }
 
 void SidebarController::emptyBin()

@@ -146,6 +146,7 @@ private:
     bool moveFolder(AppData& draft, const QUuid& folderID, const std::optional<QUuid>& target);
     void expandFolder(const QUuid& folderID);
     void setTrashSelection(const TrashSelectionSet& entries);
+    void removeFromTrashSelection(const TrashSelection& entry);
 
     LibraryStore& store_;
     Preferences& preferences_;

@@ -2,12 +2,12 @@
 #include "sidebar/SidebarRowDelegate.h"
 
 #include "sidebar/RenameTextField.h"
+#include "sidebar/SelectionShape.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarTreeModel.h"
 
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTreeView>
 
 namespace {
@@ -16,30 +16,6 @@ constexpr int iconFrame = 18;
 constexpr int spacing = 6;
 constexpr int inset = 4;
 constexpr qreal radius = 6;
-
-QPainterPath roundedRect(const QRectF& r, qreal top, qreal bottom)
-{
-    QPainterPath path;
-    path.moveTo(r.left() + top, r.top());
-    path.lineTo(r.right() - top, r.top());
-    path.quadTo(r.right(), r.top(), r.right(), r.top() + top);
-    path.lineTo(r.right(), r.bottom() - bottom);
-    path.quadTo(r.right(), r.bottom(), r.right() - bottom, r.bottom());
-    path.lineTo(r.left() + bottom, r.bottom());
-    path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - bottom);
-    path.lineTo(r.left(), r.top() + top);
-    path.quadTo(r.left(), r.top(), r.left() + top, r.top());
-    path.closeSubpath();
-    return path;
-}
-
-// The platform's colour for a selection in a list without the keyboard focus.
-QColor unemphasizedSelection(const QPalette& palette)
-{
-    QColor colour = palette.color(QPalette::Inactive, QPalette::Highlight);
-    colour.setAlphaF(0.35f);
-    return colour;
-}
 
 } // namespace
 
@@ -90,14 +66,15 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         fill.setAlphaF(0.15f);
         QColor border = accent;
         border.setAlphaF(0.8f);
-        painter->fillPath(roundedRect(r, radius, radius), fill);
+        painter->fillPath(Sidebar::roundedRect(r, radius, radius), fill);
         painter->setPen(QPen(border, 2));
-        painter->drawPath(roundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1));
+        painter->drawPath(Sidebar::roundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1));
     } else if (controller_.highlightedSelection().contains(*row)) {
         const Sidebar::SelectionRun run = selectionRun(*row, index, option.widget);
         const QRectF r = full.adjusted(0, run.topFree ? 1 : 0, 0, run.bottomFree ? -1 : 0);
-        painter->fillPath(roundedRect(r, run.topFree ? radius : 0, run.bottomFree ? radius : 0),
-                          unemphasizedSelection(option.palette));
+        painter->fillPath(
+            Sidebar::roundedRect(r, run.topFree ? radius : 0, run.bottomFree ? radius : 0),
+            Sidebar::unemphasizedSelection(option.palette));
     }
 
     const QRect content = option.rect.adjusted(inset + 2, 0, -inset, 0);

@@ -1,6 +1,7 @@
 // The Bin popover's layout, rows and commands.
 #include "sidebar/SidebarTrashPopover.h"
 
+#include "sidebar/SelectionShape.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarIcons.h"
 #include "sidebar/SidebarLabels.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -28,11 +28,8 @@ bool isDark(const QPalette& palette)
 // inactive window, else blue (light) or dark grey (dark).
 QColor rowHighlightColor(const QWidget* widget)
 {
-    if (!widget->isActiveWindow()) {
-        QColor colour = widget->palette().color(QPalette::Inactive, QPalette::Highlight);
-        colour.setAlphaF(0.35f);
-        return colour;
-    }
+    if (!widget->isActiveWindow())
+        return Sidebar::unemphasizedSelection(widget->palette());
     return isDark(widget->palette()) ? QColor(57, 58, 58) : QColor(10, 126, 247);
 }
 
@@ -78,6 +75,21 @@ QLabel* textLabel(const QString& text, QWidget* parent)
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setMinimumWidth(20);
     return label;
+}
+
+// A top-level row's click: Control toggles the entry, Shift extends the
+// selection to it, a plain click selects only it.
+std::function<void(Qt::KeyboardModifiers)> selectOnClick(SidebarController* c,
+                                                         const TrashSelection& entry)
+{
+    return [c, entry](Qt::KeyboardModifiers modifiers) {
+        if (modifiers & Qt::ControlModifier)
+            c->toggleTrashItem(entry);
+        else if (modifiers & Qt::ShiftModifier)
+            c->extendTrashSelection(entry);
+        else
+            c->selectTrashItem(entry);
+    };
 }
 
 // One row: lead part (chevron), icon, texts; draws its selection background
@@ -157,17 +169,7 @@ protected:
         const QRectF r = rect();
         const qreal top = run.topFree ? 6 : 0;
         const qreal bottom = run.bottomFree ? 6 : 0;
-        QPainterPath path;
-        path.moveTo(r.left() + top, r.top());
-        path.lineTo(r.right() - top, r.top());
-        path.quadTo(r.right(), r.top(), r.right(), r.top() + top);
-        path.lineTo(r.right(), r.bottom() - bottom);
-        path.quadTo(r.right(), r.bottom(), r.right() - bottom, r.bottom());
-        path.lineTo(r.left() + bottom, r.bottom());
-        path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - bottom);
-        path.lineTo(r.left(), r.top() + top);
-        path.quadTo(r.left(), r.top(), r.left() + top, r.top());
-        painter.fillPath(path, rowHighlightColor(this));
+        painter.fillPath(Sidebar::roundedRect(r, top, bottom), rowHighlightColor(this));
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -447,15 +449,7 @@ void SidebarTrashPopover::addPrompt(const Prompt& prompt, int depth, bool isChil
                              depth * 8 + 4, isChild, list_);
     const TrashSelection entry = TrashSelection::prompt(prompt.id);
     if (!isChild) {
-        SidebarController* c = &controller_;
-        row->onClick = [c, entry](Qt::KeyboardModifiers modifiers) {
-            if (modifiers & Qt::ControlModifier)
-                c->toggleTrashItem(entry);
-            else if (modifiers & Qt::ShiftModifier)
-                c->extendTrashSelection(entry);
-            else
-                c->selectTrashItem(entry);
-        };
+        row->onClick = selectOnClick(&controller_, entry);
         row->makeMenu = [this, entry](QWidget* parent) { return contextMenu(entry, parent); };
     }
     addRow(row, entry, isChild);
@@ -468,15 +462,7 @@ void SidebarTrashPopover::addSnippet(const TrashedSnippet& trashed)
         SidebarLabels::trashedSnippetTitle(trashed.snippet.description, trashed.snippet.content),
         trashed.originPromptTitle, 4, false, list_);
     const TrashSelection entry = TrashSelection::snippet(trashed.snippet.id);
-    SidebarController* c = &controller_;
-    row->onClick = [c, entry](Qt::KeyboardModifiers modifiers) {
-        if (modifiers & Qt::ControlModifier)
-            c->toggleTrashItem(entry);
-        else if (modifiers & Qt::ShiftModifier)
-            c->extendTrashSelection(entry);
-        else
-            c->selectTrashItem(entry);
-    };
+    row->onClick = selectOnClick(&controller_, entry);
     row->makeMenu = [this, entry](QWidget* parent) { return contextMenu(entry, parent); };
     addRow(row, entry, false);
 }

@@ -1,5 +1,7 @@
-#include "platform/Clipboard.h"
 #include "platform/Preferences.h"
+#include "platform/Clipboard.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,8 @@ TEST(PreferencesTest, SettingsFileKeepsDottedKeysAndTypes)
         SettingsPreferences prefs;
         prefs.setValue(QStringLiteral("quillory.mcp.port"), 51703);
         prefs.setValue(QStringLiteral("quillory.mcp.enabled"), true);
-        prefs.setValue(QStringLiteral("quillory.recentSnippetIDs"), QStringList{QStringLiteral("a")});
+        prefs.setValue(QStringLiteral("quillory.recentSnippetIDs"),
+                       QStringList{QStringLiteral("a")});
     }
     SettingsPreferences reread;
     EXPECT_EQ(reread.integer(QStringLiteral("quillory.mcp.port")), 51703);
@@ -58,4 +61,17 @@ TEST(ClipboardTest, TextPrefersPlainThenRtf)
     clipboard.setText(QStringLiteral("plain"));
     EXPECT_EQ(clipboard.text(), QStringLiteral("plain"));
     EXPECT_FALSE(clipboard.contents().rtf.has_value());
+}
+
+TEST(PreferencesTest, SettingsLiveInTheConfFileUsersAndToolsEdit)
+{
+    const QString path =
+        qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillory/Quillory.conf");
+    {
+        SettingsPreferences prefs;
+        prefs.setValue(QStringLiteral("quillory.copySound"), QStringLiteral("Pop"));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("quillory.copySound=Pop"));
 }

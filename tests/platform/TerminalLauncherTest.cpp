@@ -161,6 +161,26 @@ TEST(TerminalEmulators, NoEmulatorIsAClearFailureAndLeavesNoFiles)
               0);
 }
 
+// Shells without a line editor that can take a text (POSIX shells, and any
+// other family) refuse a prompt text before a window opens, and leave no
+// launch files behind; command lines still go through /bin/sh for them.
+TEST(TerminalEmulators, PromptTextIsRefusedWhereNoLineEditorTakesIt)
+{
+    QProcessEnvironment environment;
+    environment.insert(s("PATH"), s("/nonexistent"));
+    for (const char* shell : {"/bin/dash", "/usr/bin/tcsh"}) {
+        SCOPED_TRACE(shell);
+        SystemTerminalLauncher launcher(s(shell), environment);
+        EXPECT_EQ(launcher.openWithPromptText(s("secret text")),
+                  s("This login shell has no way to take a prompt text."));
+        EXPECT_TRUE(launchFolderEmpty());
+        EXPECT_EQ(launcher.runCommandLine(s("ls"), {}),
+                  s("No terminal emulator was found. Set $TERMINAL to one, or install one "
+                    "such as xterm."));
+        EXPECT_TRUE(launchFolderEmpty());
+    }
+}
+
 // In a real terminal window under Xvfb, each shell shows the two-line text
 // on its prompt line without running it; Return then runs exactly that text,
 // after the user's own start-up file.

@@ -1,0 +1,19 @@
+// The selection background the tree and the Bin both draw: a rectangle whose
+// top and bottom corners are rounded separately, so a run of selected rows
+// reads as one shape, and the platform's colour for a selection that does not
+// have the keyboard focus.
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPalette>
+#include <QRectF>
+
+namespace Sidebar {
+
+// `top` and `bottom` are the corner radii; 0 gives square corners.
+QPainterPath roundedRect(const QRectF& r, qreal top, qreal bottom);
+
+QColor unemphasizedSelection(const QPalette& palette);
+
+} // namespace Sidebar
