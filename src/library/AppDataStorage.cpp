@@ -11,8 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 
@@ -81,17 +79,15 @@ QString backupsDirectory()
 
 std::optional<qint64> AppData::peekSchemaVersion(const QByteArray& bytes)
 {
-    return peekSchemaVersion(QJsonDocument::fromJson(bytes));
+    return peekSchemaVersion(JsonTree::parse(bytes));
 }
 
-std::optional<qint64> AppData::peekSchemaVersion(const QJsonDocument& document)
+std::optional<qint64> AppData::peekSchemaVersion(const JsonTree& document)
 {
-    if (!document.isObject())
+    const JsonTree::Value version = document.root().member(u"schemaVersion");
+    if (!version.isNumber())
         return std::nullopt;
-    const QJsonValue version = document.object().value(QLatin1String("schemaVersion"));
-    if (!version.isDouble())
-        return std::nullopt;
-    const double d = version.toDouble();
+    const double d = version.toNumber();
     if (std::trunc(d) != d || std::fabs(d) > 9.2e18)
         return std::nullopt;
     return static_cast<qint64>(d);
@@ -142,15 +138,14 @@ LibraryLoadResult AppData::loadWithReport()
     handle.close();
 
     // Parsed once: the version check and the decoding share the document.
-    QJsonParseError parseError;
-    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    JsonTree document = JsonTree::parse(bytes);
     const qint64 version = peekSchemaVersion(document).value_or(1);
     if (version <= 1) {
         if (version != 1) {
             if (auto migrated = migrateLibraryJSON(bytes, version))
-                document = QJsonDocument::fromJson(*migrated, &parseError);
+                document = JsonTree::parse(*migrated);
         }
-        auto decoded = LibraryJson::decodeAppData(document, parseError);
+        auto decoded = LibraryJson::decodeAppData(document);
         if (!decoded) {
             qCWarning(libraryIoLog) << "Could not decode" << file << decoded.error;
             // Moved rather than copied, so that the next save can't destroy it.
@@ -163,7 +158,7 @@ LibraryLoadResult AppData::loadWithReport()
 
     // Still in use, so copied; the original must survive this version's saves.
     const QString aside = quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version));
-    auto decoded = LibraryJson::decodeAppData(document, parseError);
+    auto decoded = LibraryJson::decodeAppData(document);
     if (!decoded)
         return {defaultLibrary(), aside.isEmpty(), aside};
     return {std::move(*decoded.value), aside.isEmpty(), aside};

@@ -3,9 +3,9 @@
 // optional members, one element of a list's snippets) or at the top.
 #include "library/LibraryJson.h"
 
-#include <QJsonArray>
+#include "library/JsonTree.h"
+
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 #include <functional>
@@ -24,17 +24,17 @@ struct DecodeFailure {
 // recursive readers keep alive for as long as their children are in use.
 class Reader {
 public:
-    explicit Reader(QJsonValue value) : value_(std::move(value)) {}
-    Reader(QJsonValue value, const Reader& parent, QString key)
-        : value_(std::move(value)), parent_(&parent), key_(std::move(key))
+    explicit Reader(JsonTree::Value value) : value_(value) {}
+    Reader(JsonTree::Value value, const Reader& parent, QString key)
+        : value_(value), parent_(&parent), key_(std::move(key))
     {
     }
-    Reader(QJsonValue value, const Reader& parent, qsizetype index)
-        : value_(std::move(value)), parent_(&parent), index_(index)
+    Reader(JsonTree::Value value, const Reader& parent, qsizetype index)
+        : value_(value), parent_(&parent), index_(index)
     {
     }
 
-    const QJsonValue& value() const { return value_; }
+    JsonTree::Value value() const { return value_; }
     bool isNull() const { return value_.isNull() || value_.isUndefined(); }
 
     // "folders[0].prompts[2].id"; empty at the top.
@@ -54,18 +54,18 @@ public:
         throw DecodeFailure{where.isEmpty() ? what : what + QStringLiteral(" at ") + where};
     }
 
-    QJsonObject object() const
+    JsonTree::Value object() const
     {
         if (!value_.isObject())
             fail(QStringLiteral("Expected an object"));
-        return value_.toObject();
+        return value_;
     }
 
-    QJsonArray array() const
+    JsonTree::Value array() const
     {
         if (!value_.isArray())
             fail(QStringLiteral("Expected an array"));
-        return value_.toArray();
+        return value_;
     }
 
     QString string() const
@@ -84,9 +84,9 @@ public:
 
     qint64 integer() const
     {
-        if (!value_.isDouble())
+        if (!value_.isNumber())
             fail(QStringLiteral("Expected an integer"));
-        const double d = value_.toDouble();
+        const double d = value_.toNumber();
         if (std::trunc(d) != d || std::fabs(d) > 9.2e18)
             fail(QStringLiteral("Expected an integer"));
         return static_cast<qint64>(d);
@@ -100,21 +100,23 @@ public:
         return *id;
     }
 
+    // The rule of decodeFlexibleDate.
     QDateTime date() const
     {
-        const auto d = decodeFlexibleDate(value_);
-        if (!d)
-            fail(QString::fromLatin1(LibraryDate::unrecognizedDateEncoding));
-        return *d;
+        if (value_.isNumber())
+            return LibraryDate::fromSecondsSinceReferenceDate(value_.toNumber());
+        if (value_.isString()) {
+            if (const auto d = LibraryDate::parseIso8601(value_.toString()))
+                return *d;
+        }
+        fail(QString::fromLatin1(LibraryDate::unrecognizedDateEncoding));
     }
 
-    Reader element(const QJsonArray& array, qsizetype index) const
-    {
-        return Reader(array.at(index), *this, index);
-    }
+    // Of an array this reader holds.
+    Reader element(qsizetype index) const { return Reader(value_.at(index), *this, index); }
 
 private:
-    QJsonValue value_;
+    JsonTree::Value value_;
     const Reader* parent_ = nullptr;
     QString key_;
     qsizetype index_ = -1;
@@ -125,7 +127,7 @@ class ObjectReader {
 public:
     explicit ObjectReader(const Reader& reader) : object_(reader.object()), reader_(reader) {}
 
-    Reader member(const QString& key) const { return Reader(object_.value(key), reader_, key); }
+    Reader member(const QString& key) const { return Reader(object_.member(key), reader_, key); }
 
     // A required member: present and not null.
     Reader required(const QString& key) const
@@ -150,17 +152,17 @@ public:
     }
 
 private:
-    QJsonObject object_;
+    JsonTree::Value object_;
     const Reader& reader_;
 };
 
 template <class T, class F> QList<T> readArray(const Reader& reader, F readElement)
 {
-    const QJsonArray array = reader.array();
+    const qsizetype size = reader.array().size();
     QList<T> out;
-    out.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i)
-        out.append(readElement(reader.element(array, i)));
+    out.reserve(size);
+    for (qsizetype i = 0; i < size; ++i)
+        out.append(readElement(reader.element(i)));
     return out;
 }
 
@@ -243,12 +245,12 @@ Snippet readSnippet(const Reader& reader)
 // Elements that fail to decode are dropped; the list's other snippets survive.
 QList<Snippet> readSnippetArray(const Reader& reader)
 {
-    const QJsonArray array = reader.array();
+    const qsizetype size = reader.array().size();
     QList<Snippet> out;
-    out.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i) {
+    out.reserve(size);
+    for (qsizetype i = 0; i < size; ++i) {
         try {
-            out.append(readSnippet(reader.element(array, i)));
+            out.append(readSnippet(reader.element(i)));
         } catch (const DecodeFailure&) {
         }
     }
@@ -320,10 +322,10 @@ AppData readAppData(const Reader& reader)
     return d;
 }
 
-template <class T, class F> Decoded<T> decodeWith(const QJsonValue& value, F read)
+template <class T, class F> Decoded<T> decodeWith(const JsonTree& tree, F read)
 {
     try {
-        return {read(Reader(value)), QString()};
+        return {read(Reader(tree.root())), QString()};
     } catch (const DecodeFailure& failure) {
         return {std::nullopt, failure.description};
     }
@@ -466,30 +468,29 @@ QByteArray encodeDataFile(const AppData& library)
 
 Decoded<AppData> decodeAppData(const QByteArray& bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    return decodeAppData(document, error);
+    return decodeAppData(JsonTree::parse(bytes));
 }
 
-Decoded<AppData> decodeAppData(const QJsonDocument& document, const QJsonParseError& error)
+Decoded<AppData> decodeAppData(const JsonTree& tree)
 {
+    const QJsonParseError& error = tree.parseError();
     if (error.error != QJsonParseError::NoError)
         return {std::nullopt, QStringLiteral("The data isn't valid JSON (%1 at offset %2)")
                                   .arg(error.errorString())
                                   .arg(error.offset)};
-    if (!document.isObject())
+    if (!tree.root().isObject())
         return {std::nullopt, QStringLiteral("Expected an object")};
-    return decodeAppData(QJsonValue(document.object()));
+    return decodeWith<AppData>(tree, readAppData);
 }
 
 Decoded<AppData> decodeAppData(const QJsonValue& value)
 {
-    return decodeWith<AppData>(value, readAppData);
+    return decodeWith<AppData>(JsonTree::fromJsonValue(value), readAppData);
 }
 
 Decoded<Snippet> decodeSnippet(const QJsonValue& value)
 {
-    return decodeWith<Snippet>(value, readSnippet);
+    return decodeWith<Snippet>(JsonTree::fromJsonValue(value), readSnippet);
 }
 
 } // namespace LibraryJson
