@@ -39,7 +39,7 @@ QString shownLine(const QString& description)
 }
 
 EditorRow::EditorRow(const QString& description, bool isEditMode, QWidget* parent)
-    : QWidget(parent), description_(description), isEditMode_(isEditMode)
+    : QWidget(parent), description_(description), committed_(description), isEditMode_(isEditMode)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(40, 0, 40, isEditMode ? 2 : 6);
@@ -73,6 +73,7 @@ EditorRow::EditorRow(const QString& description, bool isEditMode, QWidget* paren
 void EditorRow::setDescription(const QString& description)
 {
     description_ = description;
+    committed_ = description;
     if (field_ && field_->text() != description)
         field_->setText(description);
     refresh();
@@ -80,11 +81,13 @@ void EditorRow::setDescription(const QString& description)
 
 void EditorRow::commit()
 {
+    // Compared with what was handed in, not with the field: a typed line that
+    // needs no folding is still a change to report.
     const QString value = normalized(description_);
-    if (value == description_)
-        return;
+    const bool changed = value != committed_;
     setDescription(value);
-    emit descriptionChanged(value);
+    if (changed)
+        emit descriptionChanged(value);
 }
 
 bool EditorRow::eventFilter(QObject* watched, QEvent* event)

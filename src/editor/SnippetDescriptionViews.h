@@ -44,6 +44,9 @@ private:
     void refresh();
 
     QString description_;
+    // The description as last handed in or reported: a commit reports only
+    // what differs from it.
+    QString committed_;
     bool isEditMode_;
     QLabel* icon_ = nullptr;
     QLineEdit* field_ = nullptr;

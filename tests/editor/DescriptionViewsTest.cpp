@@ -37,6 +37,14 @@ TEST(DescriptionViewsTest, EditingCommitsOnlyChanges)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("two lines"));
     EXPECT_EQ(row.field()->accessibleName(), QStringLiteral("Description"));
+    // A typed line that needs no folding is reported too.
+    EditorRow typed(QString(), true);
+    QSignalSpy typedSpy(&typed, &EditorRow::descriptionChanged);
+    typed.field()->setText(QStringLiteral("Hello"));
+    emit typed.field()->textEdited(typed.field()->text());
+    emit typed.field()->returnPressed();
+    ASSERT_EQ(typedSpy.count(), 1);
+    EXPECT_EQ(typedSpy.at(0).at(0).toString(), QStringLiteral("Hello"));
     EditorRow empty(QString(), true);
     EXPECT_EQ(empty.field()->accessibleName(),
               QStringLiteral("Add description, will not be copied"));
