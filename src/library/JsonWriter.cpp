@@ -16,17 +16,19 @@ JsonNode::JsonNode(qint64 n) : type_(Type::Integer), integer_(n) {}
 JsonNode::JsonNode(double d) : type_(Type::Double), double_(d) {}
 JsonNode::JsonNode(const QString& s) : type_(Type::String), string_(s) {}
 
-JsonNode JsonNode::array()
+JsonNode JsonNode::array(qsizetype capacity)
 {
     JsonNode n;
     n.type_ = Type::Array;
+    n.elements_.reserve(capacity);
     return n;
 }
 
-JsonNode JsonNode::object()
+JsonNode JsonNode::object(qsizetype capacity)
 {
     JsonNode n;
     n.type_ = Type::Object;
+    n.members_.reserve(capacity);
     return n;
 }
 
