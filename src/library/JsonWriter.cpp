@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 JsonNode::JsonNode(bool b) : type_(Type::Bool), bool_(b) {}
 JsonNode::JsonNode(int n) : type_(Type::Integer), integer_(n) {}
@@ -11,17 +16,19 @@ JsonNode::JsonNode(qint64 n) : type_(Type::Integer), integer_(n) {}
 JsonNode::JsonNode(double d) : type_(Type::Double), double_(d) {}
 JsonNode::JsonNode(const QString& s) : type_(Type::String), string_(s) {}
 
-JsonNode JsonNode::array()
+JsonNode JsonNode::array(qsizetype capacity)
 {
     JsonNode n;
     n.type_ = Type::Array;
+    n.elements_.reserve(capacity);
     return n;
 }
 
-JsonNode JsonNode::object()
+JsonNode JsonNode::object(qsizetype capacity)
 {
     JsonNode n;
     n.type_ = Type::Object;
+    n.members_.reserve(capacity);
     return n;
 }
 
@@ -57,79 +64,115 @@ void appendNumber(QByteArray& out, double value)
         appendChars(out, value);
 }
 
-// What an ASCII character becomes inside a string literal: itself (empty
-// text) or its escape.
-const char* asciiEscape(char16_t c, bool escapeSlashes)
+// Copies the characters from `p` on that stand for themselves (printable
+// ASCII other than " \ /), eight at a time where SSE2 is there: most of a
+// library's text is such characters. Returns where the copying stopped.
+const char16_t* copyPlainAscii(const char16_t* p, const char16_t* end, char*& d)
 {
-    switch (c) {
-    case '"':
-        return "\\\"";
-    case '\\':
-        return "\\\\";
-    case '/':
-        return escapeSlashes ? "\\/" : "";
-    case '\b':
-        return "\\b";
-    case '\f':
-        return "\\f";
-    case '\n':
-        return "\\n";
-    case '\r':
-        return "\\r";
-    case '\t':
-        return "\\t";
-    default:
-        return "";
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i printableSpan = _mm_set1_epi16(0x80 - 0x20);
+    const __m128i minusOne = _mm_set1_epi16(-1);
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    const __m128i slash = _mm_set1_epi16('/');
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Below 0x20 or from 0x80 on, the offset is negative or too large as
+        // a signed 16-bit number.
+        const __m128i offset = _mm_sub_epi16(units, space);
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(offset, minusOne),
+                                                _mm_cmplt_epi16(offset, printableSpan));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash)),
+            _mm_cmpeq_epi16(units, slash));
+        if (_mm_movemask_epi8(_mm_andnot_si128(special, printable)) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(units, units));
+        d += 8;
+        p += 8;
     }
+#endif
+    while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\' && *p != '/')
+        *d++ = char(*p++);
+    return p;
 }
 
-// The string's UTF-8 form with the JSON escapes, appended straight to `out`.
-// Runs of plain ASCII are copied at once; runs of other characters go through
-// QString's own UTF-8 conversion, so unpaired surrogates come out as before.
-// A run boundary is always an ASCII character, never inside a surrogate pair.
+// The string's UTF-8 form with the JSON escapes, written straight into `out`:
+// room for the longest possible form is made first and the rest given back,
+// so the loop over the characters does no checks of its own. Runs of non-ASCII
+// characters go through QString's own UTF-8 conversion (at most three bytes a
+// code unit), so unpaired surrogates come out as they always have; a run
+// boundary is always an ASCII character, never inside a surrogate pair.
 void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes)
 {
     static const char hex[] = "0123456789abcdef";
-    out += '"';
+    constexpr qsizetype longestEscape = 6; // \u001f
+    const qsizetype start = out.size();
+    out.resize(start + 2 + s.size() * longestEscape);
+    char* d = out.data() + start;
+    *d++ = '"';
     const char16_t* p = s.utf16();
     const char16_t* const end = p + s.size();
-    char plain[256];
     while (p < end) {
-        if (*p >= 0x80) {
-            const char16_t* start = p;
+        p = copyPlainAscii(p, end, d);
+        if (p == end)
+            break;
+        const char16_t c = *p;
+        if (c >= 0x80) {
+            const char16_t* run = p;
             while (p < end && *p >= 0x80)
                 ++p;
-            out += QStringView(start, p).toUtf8();
+            const QByteArray utf8 = QStringView(run, p).toUtf8();
+            std::memcpy(d, utf8.constData(), utf8.size());
+            d += utf8.size();
             continue;
         }
-        // Plain ASCII: gathered in a buffer and appended in blocks.
-        int n = 0;
-        while (p < end && *p < 0x80 && n < int(sizeof plain)) {
-            const char16_t c = *p;
-            const bool special = c < 0x20 || c == '"' || c == '\\' || c == '/';
-            if (!special) {
-                plain[n++] = char(c);
-                ++p;
+        ++p;
+        char escaped = 0;
+        switch (c) {
+        case '"':
+        case '\\':
+            escaped = char(c);
+            break;
+        case '/':
+            if (!escapeSlashes) {
+                *d++ = '/';
                 continue;
             }
-            if (n > 0) {
-                out.append(plain, n);
-                n = 0;
-            }
-            if (const char* escape = asciiEscape(c, escapeSlashes); *escape) {
-                out += escape;
-            } else if (c < 0x20) {
-                const char unicodeEscape[] = {'\\',        'u', '0', '0', hex[(c >> 4) & 0xF],
-                                              hex[c & 0xF]};
-                out.append(unicodeEscape, sizeof unicodeEscape);
-            } else {
-                out += char(c);
-            }
-            ++p;
+            escaped = '/';
+            break;
+        case '\b':
+            escaped = 'b';
+            break;
+        case '\f':
+            escaped = 'f';
+            break;
+        case '\n':
+            escaped = 'n';
+            break;
+        case '\r':
+            escaped = 'r';
+            break;
+        case '\t':
+            escaped = 't';
+            break;
+        default:
+            break;
         }
-        out.append(plain, n);
+        *d++ = '\\';
+        if (escaped) {
+            *d++ = escaped;
+        } else {
+            *d++ = 'u';
+            *d++ = '0';
+            *d++ = '0';
+            *d++ = hex[(c >> 4) & 0xF];
+            *d++ = hex[c & 0xF];
+        }
     }
-    out += '"';
+    *d++ = '"';
+    out.resize(d - out.constData());
 }
 
 } // namespace

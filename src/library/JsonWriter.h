@@ -24,8 +24,10 @@ public:
     JsonNode(const QString& s);
     JsonNode(const char*) = delete; // use QStringLiteral, so no text goes through a guessed codec
 
-    static JsonNode array();
-    static JsonNode object();
+    // `capacity`: how many elements or members are coming, so that they are
+    // placed once rather than moved as the node grows.
+    static JsonNode array(qsizetype capacity = 0);
+    static JsonNode object(qsizetype capacity = 0);
 
     Type type() const { return type_; }
 

@@ -333,7 +333,7 @@ template <class T, class F> Decoded<T> decodeWith(const JsonTree& tree, F read)
 
 template <class T, class F> JsonNode encodeArray(const QList<T>& items, F encodeOne)
 {
-    JsonNode array = JsonNode::array();
+    JsonNode array = JsonNode::array(items.size());
     for (const T& item : items)
         array.append(encodeOne(item));
     return array;
@@ -371,7 +371,7 @@ JsonNode encodeDate(const QDateTime& date, DateEncoding dates)
 
 JsonNode encode(const CustomVariable& variable)
 {
-    JsonNode o = JsonNode::object();
+    JsonNode o = JsonNode::object(3);
     o.insert(QStringLiteral("key"), variable.key);
     o.insert(QStringLiteral("label"), variable.label);
     if (variable.inputType != VariableInputType::text)
@@ -381,7 +381,7 @@ JsonNode encode(const CustomVariable& variable)
 
 JsonNode encode(const AppRun& appRun)
 {
-    JsonNode o = JsonNode::object();
+    JsonNode o = JsonNode::object(3);
     o.insert(QStringLiteral("folder"), appRun.folder);
     if (appRun.port)
         o.insert(QStringLiteral("port"), *appRun.port);
@@ -392,7 +392,7 @@ JsonNode encode(const AppRun& appRun)
 
 JsonNode encode(const Snippet& snippet)
 {
-    JsonNode o = JsonNode::object();
+    JsonNode o = JsonNode::object(7);
     o.insert(QStringLiteral("id"), uuidString(snippet.id));
     o.insert(QStringLiteral("content"), snippet.content);
     o.insert(
@@ -411,7 +411,7 @@ JsonNode encode(const Snippet& snippet)
 
 JsonNode encode(const Prompt& list, DateEncoding dates)
 {
-    JsonNode o = JsonNode::object();
+    JsonNode o = JsonNode::object(4);
     o.insert(QStringLiteral("id"), uuidString(list.id));
     o.insert(QStringLiteral("title"), list.title);
     o.insert(QStringLiteral("snippets"),
@@ -422,7 +422,7 @@ JsonNode encode(const Prompt& list, DateEncoding dates)
 
 JsonNode encode(const Folder& folder, DateEncoding dates)
 {
-    JsonNode o = JsonNode::object();
+    JsonNode o = JsonNode::object(5);
     o.insert(QStringLiteral("id"), uuidString(folder.id));
     o.insert(QStringLiteral("name"), folder.name);
     o.insert(QStringLiteral("prompts"),
@@ -435,7 +435,7 @@ JsonNode encode(const Folder& folder, DateEncoding dates)
 
 JsonNode encode(const TrashedSnippet& entry, DateEncoding dates)
 {
-    JsonNode o = JsonNode::object();
+    JsonNode o = JsonNode::object(5);
     o.insert(QStringLiteral("snippet"), encode(entry.snippet));
     o.insert(QStringLiteral("originPromptID"), uuidString(entry.originPromptID));
     o.insert(QStringLiteral("originPromptTitle"), entry.originPromptTitle);
@@ -448,7 +448,7 @@ JsonNode encode(const AppData& library, DateEncoding dates)
 {
     const auto folders = [dates](const Folder& f) { return encode(f, dates); };
     const auto lists = [dates](const Prompt& p) { return encode(p, dates); };
-    JsonNode o = JsonNode::object();
+    JsonNode o = JsonNode::object(6);
     o.insert(QStringLiteral("schemaVersion"), library.schemaVersion);
     o.insert(QStringLiteral("folders"), encodeArray(library.folders, folders));
     o.insert(QStringLiteral("loosePrompts"), encodeArray(library.loosePrompts, lists));

@@ -174,7 +174,13 @@ TEST(JsonWriterTest, StringLiteralsMatchEscapedUtf8AcrossRunBoundaries)
         QString(256, QLatin1Char('/')),
         QString(300, QChar(0x00E9)) + longAscii + QString(3, QChar(0x4E2D)),
     };
-    for (const QString& text : cases) {
+    QStringList texts(std::begin(cases), std::end(cases));
+    // Each kind of character at every offset of a block of eight and the next.
+    for (const QChar c : {QChar(u'"'), QChar(u'/'), QChar(u'\x1f'), QChar(0x7F), QChar(0xE9)}) {
+        for (int at = 0; at < 17; ++at)
+            texts << QString(at, QLatin1Char('a')) + c + QString(19 - at, QLatin1Char('b'));
+    }
+    for (const QString& text : texts) {
         for (const bool slashes : {true, false})
             EXPECT_EQ(JsonWriter::stringLiteral(text, slashes), escapedUtf8(text, slashes))
                 << text.left(40).toStdString() << " slashes " << slashes;
