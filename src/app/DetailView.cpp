@@ -19,8 +19,10 @@
 #include "library/LibraryStore.h"
 #include "platform/Appearance.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -221,6 +223,31 @@ void DetailView::resizeEvent(QResizeEvent* event)
     renameShield_->setGeometry(rect());
 }
 
+void DetailView::fadeOut(QWidget* leaving)
+{
+    delete modeFade_;
+    if (modeFadeMs_ <= 0 || !isVisible())
+        return;
+    // A picture rather than an effect on the page itself: the editor keeps
+    // its own opacity effect until its first colouring.
+    auto* picture = new QLabel(stack_);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(leaving->grab());
+    picture->setGeometry(leaving->geometry());
+    auto* effect = new QGraphicsOpacityEffect(picture);
+    picture->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", picture);
+    fade->setDuration(modeFadeMs_);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, picture, &QObject::deleteLater);
+    picture->show();
+    picture->raise();
+    fade->start();
+    modeFade_ = picture;
+}
+
 void DetailView::setSidebarRenaming(bool renaming, std::function<void()> commit)
 {
     commitRename_ = std::move(commit);
@@ -290,6 +317,10 @@ void DetailView::refreshPane()
         // The list comes back as a fresh screen after the editor.
         if (stack_->currentWidget() == list_)
             list_->model().resetViewState();
+        // Editing and reading the same snippet ease into each other.
+        const QList<QWidget*> snippetPages{editorPage_, document_, blankRead_};
+        if (snippetPages.contains(stack_->currentWidget()) && snippetPages.contains(page))
+            fadeOut(stack_->currentWidget());
         stack_->setCurrentWidget(page);
         if (page == list_ && listOutOfDate_)
             refreshList();

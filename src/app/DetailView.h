@@ -57,6 +57,12 @@ public:
     QWidget* currentPage() const;
     QWidget* blankReadPage() const { return blankRead_; }
 
+    // Length in milliseconds of the ease between editing and reading; 0
+    // switches it off.
+    void setModeFadeDuration(int ms) { modeFadeMs_ = ms; }
+    // The picture of the page being left while it fades out, or null.
+    QWidget* modeFade() const { return modeFade_; }
+
     // While the sidebar renames, a click in the column ends the rename.
     void setSidebarRenaming(bool renaming, std::function<void()> commit = {});
 
@@ -77,6 +83,8 @@ private:
     // Shows or closes each popover as the pane's flags say.
     void syncPopovers();
     void placePopover(QWidget* popover, DetailToolbar::Action anchor);
+    // Lays a picture of `leaving` over the stack and fades it out.
+    void fadeOut(QWidget* leaving);
 
     Services services_;
     DetailPaneModel model_;
@@ -95,4 +103,6 @@ private:
     QPointer<CodeBlockPopover> codeBlockPopover_;
     QPointer<LaunchPopover> launchPopover_;
     QPointer<FormatPopover> formatPopover_;
+    int modeFadeMs_ = 150;
+    QPointer<QWidget> modeFade_;
 };

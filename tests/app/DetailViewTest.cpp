@@ -544,6 +544,29 @@ TEST_F(DetailViewTest, TheCopiedBadgeEasesInAndOutAroundItsTime)
     EXPECT_EQ(opacity(badge), 0.0);
 }
 
+TEST_F(DetailViewTest, SwitchingBetweenEditingAndReadingFadesTheLeavingPageOut)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a})};
+    show(library);
+    view->setModeFadeDuration(80);
+    window->editSnippet(a, false);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->modeFade()) << "opening a snippet does not fade";
+
+    view->model().enterReadMode();
+    EXPECT_EQ(view->currentPage(), view->documentView()) << "the new page is there at once";
+    ASSERT_TRUE(view->modeFade());
+    EXPECT_TRUE(view->modeFade()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->modeFade(); }, 1000));
+
+    view->model().enterEditMode();
+    EXPECT_EQ(view->currentPage(), view->editor()->parentWidget());
+    EXPECT_TRUE(view->modeFade());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->modeFade(); }, 1000));
+}
+
 TEST_F(DetailViewTest, ToolbarIconsAndCardChipsFollowASwitchToDark)
 {
     Snippet launched = snippet(QStringLiteral("say hi"));
