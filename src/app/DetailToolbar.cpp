@@ -2,6 +2,7 @@
 
 #include "app/DetailIcons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -79,32 +80,51 @@ void DetailToolbar::setSituation(const Situation& situation)
     buttons_.clear();
     while (itemsLayout_->count() > 0)
         delete itemsLayout_->takeAt(0);
-    const QColor text = palette().color(QPalette::WindowText);
-    const QColor accent = palette().color(QPalette::Highlight);
-    for (const Item& item : items(situation)) {
+    items_ = items(situation);
+    for (const Item& item : std::as_const(items_)) {
         if (item.groupStart && !buttons_.isEmpty())
             itemsLayout_->addSpacing(12);
         auto* button = new QToolButton(this);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setText(item.title);
-        button->setIcon(DetailIcons::icon(item.symbol, item.accent ? accent : text));
         button->setIconSize(QSize(16, 16));
         button->setToolButtonStyle(item.showsTitle ? Qt::ToolButtonTextBesideIcon
                                                    : Qt::ToolButtonIconOnly);
         button->setToolTip(item.help);
         button->setAccessibleName(item.title);
         button->setProperty("detailAction", int(item.action));
-        if (item.accent && item.showsTitle) {
-            QPalette pal = button->palette();
-            pal.setColor(QPalette::ButtonText, accent);
-            button->setPalette(pal);
-        }
         connect(button, &QToolButton::clicked, this,
                 [this, action = item.action] { emit triggered(action); });
         itemsLayout_->addWidget(button);
         buttons_.append(button);
     }
+    applyColors();
+}
+
+void DetailToolbar::applyColors()
+{
+    const QColor text = palette().color(QPalette::WindowText);
+    const QColor accent = palette().color(QPalette::Highlight);
+    for (qsizetype i = 0; i < buttons_.size(); ++i) {
+        const Item& item = items_.at(i);
+        QToolButton* button = buttons_.at(i);
+        button->setIcon(DetailIcons::icon(item.symbol, item.accent ? accent : text));
+        if (item.accent && item.showsTitle) {
+            // Only the title's colour is the button's own; the rest follows
+            // the toolbar.
+            QPalette pal = palette();
+            pal.setColor(QPalette::ButtonText, accent);
+            button->setPalette(pal);
+        }
+    }
+}
+
+void DetailToolbar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
 }
 
 QToolButton* DetailToolbar::button(Action action) const

@@ -66,9 +66,16 @@ public:
 signals:
     void triggered(DetailToolbar::Action action);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Draws the icons and the accent titles in the palette's colours.
+    void applyColors();
+
     QLabel* title_;
     QHBoxLayout* itemsLayout_;
     QList<QToolButton*> buttons_;
+    QList<Item> items_; // of buttons_, index for index
     std::optional<Situation> situation_;
 };

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -115,6 +116,34 @@ QToolButton* smallButton(QWidget* parent, const QString& title, const QString& s
     return button;
 }
 
+// Eases the widget's opacity from where it stands to `to`, in place of a
+// fade still running. Returns the running fade, or null when `ms` is 0 and
+// the opacity was set at once. Fully opaque, the effect draws the widget
+// directly.
+QPropertyAnimation* fadeTo(QWidget* widget, double to, int ms)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(1.0 - to);
+        widget->setGraphicsEffect(effect);
+    }
+    for (QPropertyAnimation* running : effect->findChildren<QPropertyAnimation*>()) {
+        running->disconnect();
+        running->stop();
+    }
+    if (ms <= 0) {
+        effect->setOpacity(to);
+        return nullptr;
+    }
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(ms);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setEndValue(to);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    return fade;
+}
+
 QWidget* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -163,6 +192,14 @@ SnippetCard::SnippetCard(SnippetListScreen& screen, const Snippet& snippet, QWid
     feedback_ = new QLabel(this);
     feedback_->setFont(smallFont(11, QFont::DemiBold));
     feedback_->setTextFormat(Qt::PlainText);
+    feedback_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fadeTo(feedback_, 0.0, 0);
+    feedback_->hide();
+
+    lookEase_.setStartValue(0.0);
+    lookEase_.setEndValue(1.0);
+    lookEase_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&lookEase_, &QVariantAnimation::valueChanged, this, [this] { update(); });
 
     holdTimer_.setSingleShot(true);
     connect(&holdTimer_, &QTimer::timeout, this, [this] {
@@ -290,8 +327,7 @@ void SnippetCard::refresh(const Snippet& snippet)
     feedback_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: palette(window); "
                                             "border-radius: 6px; padding: 6px 10px; }")
                                  .arg(secondary.name(QColor::HexArgb)));
-    const bool copied = screen_.copiedCardID() == snippet_.id;
-    feedback_->setVisible(copied);
+    showFeedback(screen_.copiedCardID() == snippet_.id);
     feedback_->adjustSize();
 
     rebuildToolbar();
@@ -302,7 +338,73 @@ void SnippetCard::refresh(const Snippet& snippet)
         CardContent::accessibilityHint(snippet_, monitor.port(snippet_), monitor.running()));
     placeOverlays();
     updateGeometry();
+    updateLook();
+}
+
+void SnippetCard::showFeedback(bool shown)
+{
+    if (shown == feedbackShown_)
+        return;
+    feedbackShown_ = shown;
+    feedback_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    const SnippetListScreen::Motion& motion = screen_.motion();
+    // A card that is not on screen yet takes its state at once.
+    const bool animate = isVisible();
+    if (shown) {
+        feedback_->show();
+        fadeTo(feedback_, 1.0, animate ? motion.feedbackIn : 0);
+        return;
+    }
+    QPropertyAnimation* fade = fadeTo(feedback_, 0.0, animate ? motion.feedbackOut : 0);
+    if (!fade) {
+        feedback_->hide();
+        return;
+    }
+    connect(fade, &QPropertyAnimation::finished, feedback_, [this] {
+        if (!feedbackShown_)
+            feedback_->hide();
+    });
+}
+
+SnippetCardButtonStyle::Look SnippetCard::shownLook() const
+{
+    if (lookEase_.state() != QAbstractAnimation::Running)
+        return lookTo_;
+    return SnippetCardButtonStyle::blend(lookFrom_, lookTo_, lookEase_.currentValue().toDouble());
+}
+
+void SnippetCard::updateLook()
+{
+    const SnippetCardButtonStyle flags = buttonStyle();
+    const SnippetCardButtonStyle::Look target =
+        flags.look(pressing_, screen_.colorScheme(), palette().color(QPalette::Highlight));
     update();
+    if (lookReady_ && target == lookTo_)
+        return;
+    // Only a change of hover, press or the copied badge eases; anything else
+    // (selection, scheme) shows at once.
+    const SnippetListScreen::Motion& motion = screen_.motion();
+    int ms = 0;
+    if (lookReady_ && isVisible()) {
+        const auto pressedLook = [](const SnippetCardButtonStyle::Look& l) {
+            return l.contentOffset > 0;
+        };
+        if (pressedLook(target) != pressedLook(lookTo_))
+            ms = motion.press;
+        else if (flags.isHovered != lookFlags_.isHovered)
+            ms = motion.hover;
+        else if (flags.isCopied != lookFlags_.isCopied)
+            ms = flags.isCopied ? motion.feedbackIn : motion.feedbackOut;
+    }
+    lookFrom_ = lookReady_ ? shownLook() : target;
+    lookTo_ = target;
+    lookFlags_ = flags;
+    lookReady_ = true;
+    lookEase_.stop();
+    if (ms > 0) {
+        lookEase_.setDuration(ms);
+        lookEase_.start();
+    }
 }
 
 void SnippetCard::rebuildToolbar()
@@ -326,15 +428,26 @@ void SnippetCard::rebuildToolbar()
                                              snippet_.appRun->stopCommand.value_or(QString())
                                        : QString());
         key += snippet_.content;
+        // A new scheme draws the chips again in its colours.
+        key += secondaryColor().name(QColor::HexArgb) + palette().color(QPalette::Window).name();
     }
     if (toolbar_ && key == toolbarKey_)
         return;
     toolbarKey_ = key;
-    if (toolbar_) {
-        // Its own button may be the one whose click led here.
-        toolbar_->hide();
-        toolbar_->deleteLater();
-        toolbar_ = nullptr;
+    const int fadeMs = isVisible() ? screen_.motion().toolbarFade : 0;
+    const bool appears = !toolbar_;
+    if (QWidget* old = std::exchange(toolbar_, nullptr)) {
+        // Its own button may be the one whose click led here, so it goes
+        // later; it fades out when the toolbar leaves, and is swapped at once
+        // when only its content changes.
+        old->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPropertyAnimation* fade = shown ? nullptr : fadeTo(old, 0.0, fadeMs);
+        if (fade) {
+            connect(fade, &QPropertyAnimation::finished, old, &QObject::deleteLater);
+        } else {
+            old->hide();
+            old->deleteLater();
+        }
     }
     if (!shown)
         return;
@@ -437,6 +550,8 @@ void SnippetCard::rebuildToolbar()
         row->addWidget(chip);
     }
     toolbar_->adjustSize();
+    if (appears)
+        fadeTo(toolbar_, 1.0, fadeMs);
     toolbar_->show();
 }
 
@@ -475,9 +590,17 @@ void SnippetCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRectF surface =
         QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin - 1);
-    const SnippetCardButtonStyle::Look look =
-        buttonStyle().look(pressing_, screen_.colorScheme(), palette().color(QPalette::Highlight));
-    SnippetCardButtonStyle::paint(painter, surface, look, palette());
+    SnippetCardButtonStyle::paint(painter, surface, shownLook(), palette());
+}
+
+void SnippetCard::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The chips, buttons and badge carry colours of the scheme they were
+    // made in.
+    if (valuesReady_ && (event->type() == QEvent::PaletteChange ||
+                         event->type() == QEvent::ApplicationPaletteChange))
+        refresh();
 }
 
 void SnippetCard::resizeEvent(QResizeEvent* event)
@@ -522,7 +645,7 @@ void SnippetCard::mousePressEvent(QMouseEvent* event)
     pressing_ = true;
     screen_.model().setPressed(snippet_.id, true);
     holdTimer_.start(holdDelay);
-    update();
+    updateLook();
 }
 
 void SnippetCard::mouseMoveEvent(QMouseEvent* event)
@@ -570,7 +693,7 @@ void SnippetCard::startDrag()
         return;
     }
     resetDragState();
-    update();
+    updateLook();
 }
 
 void SnippetCard::release()
@@ -592,7 +715,7 @@ void SnippetCard::mouseReleaseEvent(QMouseEvent* event)
     const bool wasDragged = dragStarted_;
     resetDragState();
     screen_.model().setPressed(snippet_.id, false);
-    update();
+    updateLook();
     if (!wasDragged && rect().contains(event->position().toPoint()))
         click(event->modifiers());
 }

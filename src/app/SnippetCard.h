@@ -12,6 +12,7 @@
 
 #include <QPixmap>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 class QAbstractButton;
@@ -58,6 +59,7 @@ public:
     void release();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -72,6 +74,10 @@ protected:
 
 private:
     void rebuildToolbar();
+    void showFeedback(bool shown);
+    // Eases the surface towards the look of the card's state now.
+    void updateLook();
+    SnippetCardButtonStyle::Look shownLook() const;
     void placeOverlays();
     void resetDragState();
     void startDrag();
@@ -89,6 +95,13 @@ private:
     QWidget* toolbar_ = nullptr;
     QLabel* feedback_ = nullptr;
     QString toolbarKey_;
+    bool feedbackShown_ = false;
+
+    SnippetCardButtonStyle lookFlags_; // the state lookTo_ was made for
+    SnippetCardButtonStyle::Look lookFrom_;
+    SnippetCardButtonStyle::Look lookTo_;
+    bool lookReady_ = false;
+    QVariantAnimation lookEase_;
 
     QTimer holdTimer_;
     bool pressing_ = false;

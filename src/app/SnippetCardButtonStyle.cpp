@@ -12,7 +12,39 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
+double mix(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    // A transparent end keeps the other end's hue, so a fading shadow does
+    // not pass through another colour.
+    const QColor from = a.alpha() == 0 ? withAlpha(b, 0) : a;
+    const QColor to = b.alpha() == 0 ? withAlpha(a, 0) : b;
+    return QColor::fromRgbF(
+        float(mix(from.redF(), to.redF(), t)), float(mix(from.greenF(), to.greenF(), t)),
+        float(mix(from.blueF(), to.blueF(), t)), float(mix(from.alphaF(), to.alphaF(), t)));
+}
+
 } // namespace
+
+SnippetCardButtonStyle::Look SnippetCardButtonStyle::blend(const Look& from, const Look& to,
+                                                           double t)
+{
+    if (t >= 1)
+        return to;
+    Look look;
+    look.washOpacity = mix(from.washOpacity, to.washOpacity, t);
+    look.selectedFill = to.selectedFill;
+    look.border = mix(from.border, to.border, t);
+    look.shadow = mix(from.shadow, to.shadow, t);
+    look.shadowRadius = mix(from.shadowRadius, to.shadowRadius, t);
+    look.shadowOffset = mix(from.shadowOffset, to.shadowOffset, t);
+    look.contentOffset = mix(from.contentOffset, to.contentOffset, t);
+    return look;
+}
 
 SnippetCardButtonStyle::Look SnippetCardButtonStyle::look(bool buttonPressed, ColorScheme scheme,
                                                           const QColor& accent) const

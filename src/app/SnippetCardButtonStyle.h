@@ -38,6 +38,10 @@ struct SnippetCardButtonStyle {
     // `buttonPressed`: the card's own pressed state.
     Look look(bool buttonPressed, ColorScheme scheme, const QColor& accent) const;
 
+    // The look a fraction `t` (0...1) of the way from `from` to `to`, for the
+    // card's eases; the selected fill switches at once.
+    static Look blend(const Look& from, const Look& to, double t);
+
     // Draws the surface into `rect` (the card without its shadow margin).
     static void paint(QPainter& painter, const QRectF& rect, const Look& look,
                       const QPalette& palette);

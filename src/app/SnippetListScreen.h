@@ -35,6 +35,15 @@ public:
         Preferences& preferences;
     };
 
+    // Lengths in milliseconds of the cards' eases; 0 switches one off.
+    struct Motion {
+        int feedbackIn = 150;
+        int feedbackOut = 450;
+        int toolbarFade = 150;
+        int hover = 120;
+        int press = 80;
+    };
+
     static constexpr int horizontalInset = 20;
     static constexpr int topInset = 12;
     static constexpr int cardSpacing = 8;
@@ -54,6 +63,8 @@ public:
     const std::optional<QUuid>& copiedCardID() const { return copiedCardID_; }
     const std::optional<QUuid>& suppressedCardID() const { return suppressedCardID_; }
     ColorScheme colorScheme() const;
+    const Motion& motion() const { return motion_; }
+    void setMotion(const Motion& motion) { motion_ = motion; }
 
     QList<SnippetCard*> cards() const;
     SnippetCard* card(const QUuid& id) const { return cards_.value(id); }
@@ -93,6 +104,7 @@ private:
     bool canCreateSnippet_ = false;
     std::optional<QUuid> copiedCardID_;
     std::optional<QUuid> suppressedCardID_;
+    Motion motion_;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;

@@ -18,6 +18,8 @@
 #include "sidebar/SnippetDragMime.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -492,6 +494,100 @@ TEST_F(DetailViewTest, TheDragBadgeIsDrawnAgainOnlyForANewTitleOrScheme)
     const qint64 dark = card(0)->dragBadge().cacheKey();
     Appearance::setOverride(std::nullopt);
     EXPECT_NE(dark, first);
+}
+
+} // namespace
+
+namespace {
+
+double opacity(QWidget* widget)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+// Lightness of the most opaque pixel: the colour the icon is drawn in.
+int inkLightness(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(32, 32).toImage();
+    QColor ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (!ink.isValid() || c.alpha() > ink.alpha())
+                ink = c;
+        }
+    }
+    return ink.lightness();
+}
+
+TEST_F(DetailViewTest, TheCopiedBadgeEasesInAndOutAroundItsTime)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("hi"))})};
+    show(library);
+    SnippetListScreen::Motion motion;
+    motion.feedbackIn = 60;
+    motion.feedbackOut = 200;
+    screen().setMotion(motion);
+    QLabel* badge = card(0)->feedbackLabel();
+
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_LT(opacity(badge), 1.0) << "it eases in";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(badge) == 1.0; }, 1000));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen().copiedCardID(); }, 1000));
+    EXPECT_TRUE(badge->isVisible()) << "it eases out after its time";
+    EXPECT_TRUE(badge->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !badge->isVisible(); }, 1000));
+    EXPECT_EQ(opacity(badge), 0.0);
+}
+
+TEST_F(DetailViewTest, ToolbarIconsAndCardChipsFollowASwitchToDark)
+{
+    Snippet launched = snippet(QStringLiteral("say hi"));
+    launched.launchTarget = LaunchTarget::claude;
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {launched})};
+    show(library);
+    window->editSnippet(launched, false);
+    QApplication::processEvents();
+
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (const auto& [role, color] : {std::pair{QPalette::Window, QColor(0x1e, 0x1e, 0x1e)},
+                                      {QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0)},
+                                      {QPalette::Base, QColor(0x25, 0x25, 0x25)},
+                                      {QPalette::Text, QColor(0xf0, 0xf0, 0xf0)},
+                                      {QPalette::Button, QColor(0x30, 0x30, 0x30)},
+                                      {QPalette::ButtonText, QColor(0xf0, 0xf0, 0xf0)}})
+        dark.setColor(role, color);
+    struct Restore {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{light};
+
+    const auto undoInk = [&] {
+        return inkLightness(view->toolbar()->button(DetailToolbar::Action::undo)->icon());
+    };
+    const auto chipInk = [&] {
+        return inkLightness(screen().card(launched.id)->toolbarButtons().first()->icon());
+    };
+    ASSERT_EQ(screen().colorScheme(), ColorScheme::Light);
+    EXPECT_LT(undoInk(), 128);
+    EXPECT_LT(chipInk(), 128);
+
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    ASSERT_EQ(screen().colorScheme(), ColorScheme::Dark);
+    EXPECT_GT(undoInk(), 128) << "the toolbar draws its icons again";
+    EXPECT_GT(chipInk(), 128) << "the card draws its launch chip again";
+
+    QApplication::setPalette(light);
+    QApplication::processEvents();
+    EXPECT_LT(undoInk(), 128);
+    EXPECT_LT(chipInk(), 128);
 }
 
 } // namespace
