@@ -200,6 +200,15 @@ SnippetCard::SnippetCard(SnippetListScreen& screen, const Snippet& snippet, QWid
     lookEase_.setEndValue(1.0);
     lookEase_.setEasingCurve(QEasingCurve::OutCubic);
     connect(&lookEase_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    heightEase_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&heightEase_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& height) { preview_->setFixedHeight(height.toInt()); });
+    connect(&heightEase_, &QVariantAnimation::finished, this, [this] {
+        // The measured end may be off once the preview's colouring lands.
+        preview_->setMinimumHeight(0);
+        preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
+                                                  : QWIDGETSIZE_MAX);
+    });
 
     holdTimer_.setSingleShot(true);
     connect(&holdTimer_, &QTimer::timeout, this, [this] {
@@ -238,6 +247,8 @@ void SnippetCard::refresh(const Snippet& snippet)
     const bool sameLayout = valuesReady_ && values_.expanded == expanded &&
                             valuesContent_ == snippet_.content &&
                             valuesWidth_ == model.cardContentWidth();
+    const bool expandToggled = valuesReady_ && values_.expanded != expanded;
+    const bool wasCapped = values_.capped;
     if (!sameLayout) {
         values_ = SnippetCardValues::make(snippet_, expanded, model.cardContentWidth());
         valuesReady_ = true;
@@ -265,8 +276,18 @@ void SnippetCard::refresh(const Snippet& snippet)
         inputs.maxLines = values_.capped ? SnippetCardValues::cappedMaxLines : 0;
         if (!(inputs == preview_->inputs()))
             preview_->setInputs(inputs);
-        preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
-                                                  : QWIDGETSIZE_MAX);
+        const int expandMs = isVisible() ? screen_.motion().expand : 0;
+        if (expandToggled && wasCapped != values_.capped && expandMs > 0) {
+            heightEase_.stop();
+            heightEase_.setDuration(expandMs);
+            heightEase_.setStartValue(preview_->height());
+            heightEase_.setEndValue(values_.capped ? SnippetCardValues::cappedHeight
+                                                   : preview_->heightForWidth(preview_->width()));
+            heightEase_.start();
+        } else if (heightEase_.state() != QAbstractAnimation::Running) {
+            preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
+                                                      : QWIDGETSIZE_MAX);
+        }
         if (values_.faded) {
             auto* effect = qobject_cast<QGraphicsOpacityEffect*>(preview_->graphicsEffect());
             if (!effect) {

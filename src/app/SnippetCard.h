@@ -102,6 +102,7 @@ private:
     SnippetCardButtonStyle::Look lookTo_;
     bool lookReady_ = false;
     QVariantAnimation lookEase_;
+    QVariantAnimation heightEase_; // of the preview, on expand and collapse
 
     QTimer holdTimer_;
     bool pressing_ = false;

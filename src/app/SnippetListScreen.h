@@ -42,6 +42,7 @@ public:
         int toolbarFade = 150;
         int hover = 120;
         int press = 80;
+        int expand = 200;
     };
 
     static constexpr int horizontalInset = 20;

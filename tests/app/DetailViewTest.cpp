@@ -136,6 +136,9 @@ TEST_F(DetailViewTest, ALongCardExpandsAndCollapsesWithItsChevronAndEscape)
     screen().setFocus();
     QTest::keyClick(&screen(), Qt::Key_Escape);
     EXPECT_FALSE(c->values().expanded);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return c->height() == collapsedHeight && c->preview()->minimumHeight() == 0; }, 1000))
+        << "the collapse eases back to the capped height and leaves no height pinned";
 
     // Opening the editor and coming back gives a fresh list.
     screen().model().toggleExpanded(c->snippet().id);
