@@ -1,10 +1,9 @@
 // A read-only JSON tree for decoding the library. Parsing the library file
 // with QJsonDocument took most of the time of loading it, so well-formed
 // documents are read here by a small parser; anything it is not certain to
-// read exactly as QJsonDocument does (malformed text, duplicate keys, keys
-// with escapes or non-ASCII, lone surrogates, NUL and noncharacters, deep
-// nesting, a top level that is not an object) goes to QJsonDocument, so the
-// result and every message stay Qt's.
+// read exactly as QJsonDocument does (malformed text, duplicate keys, lone
+// surrogates, noncharacters, deep nesting, a top level that is not an object)
+// goes to QJsonDocument, so the result and every message stay Qt's.
 #pragma once
 
 #include <QByteArray>

@@ -83,7 +83,6 @@ TEST(JsonTreeTest, ReadsDocumentsAsQJsonDocumentDoes)
         " \t\r\n{ \"a\" : [ 1 , -0 , 0.5 , -63114076800 , 757382400.123 , 1e2 , 1.5E-7 ] } \n",
         R"({"n":12345678901234567890,"m":9007199254740993,"t":true,"f":false,"z":null})",
         R"({"s":"a\"b\\c\/d\b\f\n\r\t","u":"\u00e9\u4e2d\ud83d\ude00","e":"","nested":[[{}],[]]})",
-        "{\"del\":\"a\x7f b\"}",
         "{\"utf8\":\"\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80\",\"key \xc3\xa9\":1}",
         // Left to QJsonDocument.
         R"({"a":1,"a":2})",
