@@ -7,14 +7,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <iterator>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -24,57 +19,6 @@ constexpr int maxDepth = 512;
 bool isNonCharacter(char32_t c)
 {
     return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
-}
-
-// The closing quote of the string whose text starts at `p`, or `end`. Looks
-// at sixteen bytes at a time where SSE2 is there, for quotes and backslashes.
-const char* closingQuote(const char* p, const char* end)
-{
-#ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hits = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-        if (hits == 0) {
-            p += 16;
-            continue;
-        }
-        p += std::countr_zero(unsigned(hits));
-        if (*p == '"')
-            return p;
-        p += 2; // past the escaped character
-    }
-#endif
-    while (p < end && *p != '"')
-        p += *p == '\\' ? 2 : 1;
-    return std::min(p, end);
-}
-
-// Copies the bytes from `p` on that stand for themselves (printable ASCII
-// other than a backslash) as UTF-16, sixteen at a time where SSE2 is there.
-void widenPlainAscii(const char*& p, const char* end, char16_t*& d)
-{
-#ifdef __SSE2__
-    const __m128i lastControl = _mm_set1_epi8(0x1F);
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Bytes from 0x80 on are negative as signed bytes, so they fail too.
-        const __m128i plain =
-            _mm_andnot_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpgt_epi8(bytes, lastControl));
-        if (_mm_movemask_epi8(plain) != 0xFFFF)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(bytes, zero));
-        p += 16;
-        d += 16;
-    }
-#endif
-    while (p < end && uchar(*p) >= 0x20 && uchar(*p) < 0x80 && *p != '\\')
-        *d++ = uchar(*p++);
 }
 
 int hexDigit(char c)
@@ -315,21 +259,24 @@ private:
     bool parseString(QString& out)
     {
         ++p_;
-        const char* const close = closingQuote(p_, end_);
-        if (close == end_)
+        const char* close = p_;
+        while (close < end_ && *close != '"')
+            close += *close == '\\' ? 2 : 1;
+        if (close >= end_)
             return false;
         QString text(close - p_, Qt::Uninitialized);
         char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
         char16_t* d = begin;
         while (p_ < close) {
-            widenPlainAscii(p_, close, d);
-            if (p_ == close)
-                break;
-            if (*p_ == '\\') {
+            const auto c = uchar(*p_);
+            if (c >= 0x20 && c < 0x80 && c != '\\') {
+                *d++ = c;
+                ++p_;
+            } else if (c == '\\') {
                 ++p_;
                 if (!parseEscape(d))
                     return false;
-            } else if (uchar(*p_) < 0x20 || !parseUtf8Character(d)) {
+            } else if (c < 0x20 || !parseUtf8Character(d)) {
                 return false;
             }
         }

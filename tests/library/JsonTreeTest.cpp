@@ -110,14 +110,6 @@ TEST(JsonTreeTest, ReadsDocumentsAsQJsonDocumentDoes)
     for (const char* document : documents)
         expectSameAsQt(QByteArray(document));
 
-    // Escapes and other characters at every offset of a block of sixteen bytes
-    // and the next, where the parser stops reading whole blocks.
-    for (const char* inside : {"\\\"", "\\\\", "\\n", "\\u00e9", "\xc3\xa9", "\t"}) {
-        for (int at = 0; at < 34; ++at)
-            expectSameAsQt("{\"s\":\"" + QByteArray(at, 'a') + inside + QByteArray(40 - at, 'b') +
-                           "\",\"t\":\"" + QByteArray(at, 'c') + "\"}");
-    }
-
     QByteArray deep;
     for (int i = 0; i < 600; ++i)
         deep += "{\"a\":";
