@@ -3,11 +3,11 @@
 #pragma once
 
 #include "library/Folder.h"
-#include "library/JsonTree.h"
 #include "library/Prompt.h"
 #include "library/TrashedSnippet.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -71,7 +71,7 @@ struct AppData {
     static LibraryLoadResult loadWithReport();
     // The top-level "schemaVersion" when it reads as an integer.
     static std::optional<qint64> peekSchemaVersion(const QByteArray& bytes);
-    static std::optional<qint64> peekSchemaVersion(const JsonTree& document);
+    static std::optional<qint64> peekSchemaVersion(const QJsonDocument& document);
     // Copies the file into the backups folder as
     // "corrupt-<reason>-<seconds>-<tag>.json"; the path of the copy, or empty.
     static QString quarantineDataFile(const QString& file, const QString& reason);

@@ -11,6 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 
@@ -79,15 +81,17 @@ QString backupsDirectory()
 
 std::optional<qint64> AppData::peekSchemaVersion(const QByteArray& bytes)
 {
-    return peekSchemaVersion(JsonTree::parse(bytes));
+    return peekSchemaVersion(QJsonDocument::fromJson(bytes));
 }
 
-std::optional<qint64> AppData::peekSchemaVersion(const JsonTree& document)
+std::optional<qint64> AppData::peekSchemaVersion(const QJsonDocument& document)
 {
-    const JsonTree::Value version = document.root().member(u"schemaVersion");
-    if (!version.isNumber())
+    if (!document.isObject())
         return std::nullopt;
-    const double d = version.toNumber();
+    const QJsonValue version = document.object().value(QLatin1String("schemaVersion"));
+    if (!version.isDouble())
+        return std::nullopt;
+    const double d = version.toDouble();
     if (std::trunc(d) != d || std::fabs(d) > 9.2e18)
         return std::nullopt;
     return static_cast<qint64>(d);
@@ -138,14 +142,15 @@ LibraryLoadResult AppData::loadWithReport()
     handle.close();
 
     // Parsed once: the version check and the decoding share the document.
-    JsonTree document = JsonTree::parse(bytes);
+    QJsonParseError parseError;
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     const qint64 version = peekSchemaVersion(document).value_or(1);
     if (version <= 1) {
         if (version != 1) {
             if (auto migrated = migrateLibraryJSON(bytes, version))
-                document = JsonTree::parse(*migrated);
+                document = QJsonDocument::fromJson(*migrated, &parseError);
         }
-        auto decoded = LibraryJson::decodeAppData(document);
+        auto decoded = LibraryJson::decodeAppData(document, parseError);
         if (!decoded) {
             qCWarning(libraryIoLog) << "Could not decode" << file << decoded.error;
             // Moved rather than copied, so that the next save can't destroy it.
@@ -158,7 +163,7 @@ LibraryLoadResult AppData::loadWithReport()
 
     // Still in use, so copied; the original must survive this version's saves.
     const QString aside = quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version));
-    auto decoded = LibraryJson::decodeAppData(document);
+    auto decoded = LibraryJson::decodeAppData(document, parseError);
     if (!decoded)
         return {defaultLibrary(), aside.isEmpty(), aside};
     return {std::move(*decoded.value), aside.isEmpty(), aside};

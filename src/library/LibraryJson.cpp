@@ -3,9 +3,9 @@
 // optional members, one element of a list's snippets) or at the top.
 #include "library/LibraryJson.h"
 
-#include "library/JsonTree.h"
-
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 #include <functional>
@@ -24,17 +24,17 @@ struct DecodeFailure {
 // recursive readers keep alive for as long as their children are in use.
 class Reader {
 public:
-    explicit Reader(JsonTree::Value value) : value_(value) {}
-    Reader(JsonTree::Value value, const Reader& parent, QString key)
-        : value_(value), parent_(&parent), key_(std::move(key))
+    explicit Reader(QJsonValue value) : value_(std::move(value)) {}
+    Reader(QJsonValue value, const Reader& parent, QString key)
+        : value_(std::move(value)), parent_(&parent), key_(std::move(key))
     {
     }
-    Reader(JsonTree::Value value, const Reader& parent, qsizetype index)
-        : value_(value), parent_(&parent), index_(index)
+    Reader(QJsonValue value, const Reader& parent, qsizetype index)
+        : value_(std::move(value)), parent_(&parent), index_(index)
     {
     }
 
-    JsonTree::Value value() const { return value_; }
+    const QJsonValue& value() const { return value_; }
     bool isNull() const { return value_.isNull() || value_.isUndefined(); }
 
     // "folders[0].prompts[2].id"; empty at the top.
@@ -54,18 +54,18 @@ public:
         throw DecodeFailure{where.isEmpty() ? what : what + QStringLiteral(" at ") + where};
     }
 
-    JsonTree::Value object() const
+    QJsonObject object() const
     {
         if (!value_.isObject())
             fail(QStringLiteral("Expected an object"));
-        return value_;
+        return value_.toObject();
     }
 
-    JsonTree::Value array() const
+    QJsonArray array() const
     {
         if (!value_.isArray())
             fail(QStringLiteral("Expected an array"));
-        return value_;
+        return value_.toArray();
     }
 
     QString string() const
@@ -84,9 +84,9 @@ public:
 
     qint64 integer() const
     {
-        if (!value_.isNumber())
+        if (!value_.isDouble())
             fail(QStringLiteral("Expected an integer"));
-        const double d = value_.toNumber();
+        const double d = value_.toDouble();
         if (std::trunc(d) != d || std::fabs(d) > 9.2e18)
             fail(QStringLiteral("Expected an integer"));
         return static_cast<qint64>(d);
@@ -100,23 +100,21 @@ public:
         return *id;
     }
 
-    // The rule of decodeFlexibleDate.
     QDateTime date() const
     {
-        if (value_.isNumber())
-            return LibraryDate::fromSecondsSinceReferenceDate(value_.toNumber());
-        if (value_.isString()) {
-            if (const auto d = LibraryDate::parseIso8601(value_.toString()))
-                return *d;
-        }
-        fail(QString::fromLatin1(LibraryDate::unrecognizedDateEncoding));
+        const auto d = decodeFlexibleDate(value_);
+        if (!d)
+            fail(QString::fromLatin1(LibraryDate::unrecognizedDateEncoding));
+        return *d;
     }
 
-    // Of an array this reader holds.
-    Reader element(qsizetype index) const { return Reader(value_.at(index), *this, index); }
+    Reader element(const QJsonArray& array, qsizetype index) const
+    {
+        return Reader(array.at(index), *this, index);
+    }
 
 private:
-    JsonTree::Value value_;
+    QJsonValue value_;
     const Reader* parent_ = nullptr;
     QString key_;
     qsizetype index_ = -1;
@@ -127,7 +125,7 @@ class ObjectReader {
 public:
     explicit ObjectReader(const Reader& reader) : object_(reader.object()), reader_(reader) {}
 
-    Reader member(const QString& key) const { return Reader(object_.member(key), reader_, key); }
+    Reader member(const QString& key) const { return Reader(object_.value(key), reader_, key); }
 
     // A required member: present and not null.
     Reader required(const QString& key) const
@@ -152,17 +150,17 @@ public:
     }
 
 private:
-    JsonTree::Value object_;
+    QJsonObject object_;
     const Reader& reader_;
 };
 
 template <class T, class F> QList<T> readArray(const Reader& reader, F readElement)
 {
-    const qsizetype size = reader.array().size();
+    const QJsonArray array = reader.array();
     QList<T> out;
-    out.reserve(size);
-    for (qsizetype i = 0; i < size; ++i)
-        out.append(readElement(reader.element(i)));
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i)
+        out.append(readElement(reader.element(array, i)));
     return out;
 }
 
@@ -245,12 +243,12 @@ Snippet readSnippet(const Reader& reader)
 // Elements that fail to decode are dropped; the list's other snippets survive.
 QList<Snippet> readSnippetArray(const Reader& reader)
 {
-    const qsizetype size = reader.array().size();
+    const QJsonArray array = reader.array();
     QList<Snippet> out;
-    out.reserve(size);
-    for (qsizetype i = 0; i < size; ++i) {
+    out.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
         try {
-            out.append(readSnippet(reader.element(i)));
+            out.append(readSnippet(reader.element(array, i)));
         } catch (const DecodeFailure&) {
         }
     }
@@ -322,10 +320,10 @@ AppData readAppData(const Reader& reader)
     return d;
 }
 
-template <class T, class F> Decoded<T> decodeWith(const JsonTree& tree, F read)
+template <class T, class F> Decoded<T> decodeWith(const QJsonValue& value, F read)
 {
     try {
-        return {read(Reader(tree.root())), QString()};
+        return {read(Reader(value)), QString()};
     } catch (const DecodeFailure& failure) {
         return {std::nullopt, failure.description};
     }
@@ -468,29 +466,30 @@ QByteArray encodeDataFile(const AppData& library)
 
 Decoded<AppData> decodeAppData(const QByteArray& bytes)
 {
-    return decodeAppData(JsonTree::parse(bytes));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    return decodeAppData(document, error);
 }
 
-Decoded<AppData> decodeAppData(const JsonTree& tree)
+Decoded<AppData> decodeAppData(const QJsonDocument& document, const QJsonParseError& error)
 {
-    const QJsonParseError& error = tree.parseError();
     if (error.error != QJsonParseError::NoError)
         return {std::nullopt, QStringLiteral("The data isn't valid JSON (%1 at offset %2)")
                                   .arg(error.errorString())
                                   .arg(error.offset)};
-    if (!tree.root().isObject())
+    if (!document.isObject())
         return {std::nullopt, QStringLiteral("Expected an object")};
-    return decodeWith<AppData>(tree, readAppData);
+    return decodeAppData(QJsonValue(document.object()));
 }
 
 Decoded<AppData> decodeAppData(const QJsonValue& value)
 {
-    return decodeWith<AppData>(JsonTree::fromJsonValue(value), readAppData);
+    return decodeWith<AppData>(value, readAppData);
 }
 
 Decoded<Snippet> decodeSnippet(const QJsonValue& value)
 {
-    return decodeWith<Snippet>(JsonTree::fromJsonValue(value), readSnippet);
+    return decodeWith<Snippet>(value, readSnippet);
 }
 
 } // namespace LibraryJson

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "library/AppData.h"
-#include "library/JsonTree.h"
 #include "library/JsonWriter.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
@@ -43,8 +43,8 @@ QByteArray encodeDataFile(const AppData& library);
 
 // Bytes must hold one JSON object.
 Decoded<AppData> decodeAppData(const QByteArray& bytes);
-// The same for bytes already parsed.
-Decoded<AppData> decodeAppData(const JsonTree& tree);
+// The same for bytes already parsed, with what parsing them reported.
+Decoded<AppData> decodeAppData(const QJsonDocument& document, const QJsonParseError& parseError);
 Decoded<AppData> decodeAppData(const QJsonValue& value);
 Decoded<Snippet> decodeSnippet(const QJsonValue& value);
 
