@@ -271,9 +271,25 @@ void DetailView::refreshList()
     refreshPane();
 }
 
+void DetailView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange && event->type() != QEvent::ApplicationPaletteChange)
+        return;
+    // A switch between light and dark colours the open snippet again.
+    const ColorScheme scheme = Appearance::current();
+    if (!editor_ || scheme == shownScheme_)
+        return;
+    shownScheme_ = scheme;
+    editor_->setSyntaxPalette(services_.palettes.palette(scheme));
+    editor_->setColorScheme(scheme);
+    refreshPane();
+}
+
 void DetailView::loadEditor()
 {
     const ColorScheme scheme = Appearance::current();
+    shownScheme_ = scheme;
     editor_->setSyntaxPalette(services_.palettes.palette(scheme));
     editor_->setColorScheme(scheme);
     // A freshly opened snippet replaces whatever the editor held, focused or not.

@@ -7,6 +7,7 @@
 
 #include "app/DetailPaneModel.h"
 #include "app/DetailToolbar.h"
+#include "platform/Appearance.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -72,6 +73,7 @@ public:
     FormatPopover* formatPopover() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -103,6 +105,7 @@ private:
     QPointer<CodeBlockPopover> codeBlockPopover_;
     QPointer<LaunchPopover> launchPopover_;
     QPointer<FormatPopover> formatPopover_;
+    ColorScheme shownScheme_ = Appearance::current();
     int modeFadeMs_ = 150;
     QPointer<QWidget> modeFade_;
 };

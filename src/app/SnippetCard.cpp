@@ -457,6 +457,8 @@ void SnippetCard::rebuildToolbar()
     toolbarKey_ = key;
     const int fadeMs = isVisible() ? screen_.motion().toolbarFade : 0;
     const bool appears = !toolbar_;
+    const bool editWasShown = toolbar_ && toolbarHasEdit_;
+    toolbarHasEdit_ = shown && hovered;
     if (QWidget* old = std::exchange(toolbar_, nullptr)) {
         // Its own button may be the one whose click led here, so it goes
         // later; it fades out when the toolbar leaves, and is swapped at once
@@ -487,6 +489,9 @@ void SnippetCard::rebuildToolbar()
                 [this] { emit screen_.editSnippet(snippet_, false); });
         edit->row()->addWidget(button);
         row->addWidget(edit);
+        // Beside a chip that stays, the Edit button fades in on its own.
+        if (!appears && !editWasShown)
+            fadeTo(edit, 1.0, fadeMs);
     }
     if (snippet_.launchTarget) {
         if (snippet_.needsReview)

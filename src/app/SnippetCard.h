@@ -95,6 +95,7 @@ private:
     QWidget* toolbar_ = nullptr;
     QLabel* feedback_ = nullptr;
     QString toolbarKey_;
+    bool toolbarHasEdit_ = false;
     bool feedbackShown_ = false;
 
     SnippetCardButtonStyle lookFlags_; // the state lookTo_ was made for

@@ -609,6 +609,7 @@ TEST_F(DetailViewTest, ToolbarIconsAndCardChipsFollowASwitchToDark)
     ASSERT_EQ(screen().colorScheme(), ColorScheme::Dark);
     EXPECT_GT(undoInk(), 128) << "the toolbar draws its icons again";
     EXPECT_GT(chipInk(), 128) << "the card draws its launch chip again";
+    EXPECT_EQ(view->editor()->colorScheme(), ColorScheme::Dark) << "the open snippet follows";
 
     QApplication::setPalette(light);
     QApplication::processEvents();
