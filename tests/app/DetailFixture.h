@@ -18,6 +18,8 @@
 
 #include <QTemporaryDir>
 
+#include "support/LibraryFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -56,23 +58,8 @@ public:
     QStringList sent;
 };
 
-inline Snippet snippet(const QString& content, const QString& description = {})
-{
-    Snippet s;
-    s.id = QUuid::createUuid();
-    s.content = content;
-    s.description = description;
-    return s;
-}
-
-inline Prompt list(const QString& title, QList<Snippet> snippets = {})
-{
-    Prompt p;
-    p.id = QUuid::createUuid();
-    p.title = title;
-    p.snippets = std::move(snippets);
-    return p;
-}
+using fixtures::list;
+using fixtures::snippet;
 
 class DetailFixture : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "support/LibraryFixtures.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -13,32 +14,9 @@
 
 namespace {
 
-Snippet snippet(const QString& content)
-{
-    Snippet s;
-    s.id = QUuid::createUuid();
-    s.content = content;
-    return s;
-}
-
-Prompt list(const QString& title, QList<Snippet> snippets = {})
-{
-    Prompt p;
-    p.id = QUuid::createUuid();
-    p.title = title;
-    p.snippets = std::move(snippets);
-    return p;
-}
-
-Folder folder(const QString& name, QList<Prompt> prompts, QList<Folder> subfolders = {})
-{
-    Folder f;
-    f.id = QUuid::createUuid();
-    f.name = name;
-    f.prompts = std::move(prompts);
-    f.subfolders = std::move(subfolders);
-    return f;
-}
+using fixtures::folder;
+using fixtures::list;
+using fixtures::snippet;
 
 QStringList contents(const Prompt& p)
 {

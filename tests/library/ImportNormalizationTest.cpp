@@ -1,6 +1,6 @@
 #include "library/ImportNormalization.h"
 
-#include "LibraryFixtures.h"
+#include "support/LibraryFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "library/LibraryStore.h"
 
-#include "LibraryFixtures.h"
+#include "support/LibraryFixtures.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

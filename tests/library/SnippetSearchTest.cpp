@@ -3,7 +3,7 @@
 #include "library/RecentSnippetsStore.h"
 #include "platform/Preferences.h"
 
-#include "LibraryFixtures.h"
+#include "support/LibraryFixtures.h"
 
 #include <gtest/gtest.h>
 
