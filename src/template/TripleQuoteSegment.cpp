@@ -113,6 +113,13 @@ QList<TripleQuoteSegment> finishCodeFenceSegments(const QList<TripleQuoteSegment
 
 QString contentWithoutCodeFences(const QString& text, bool forCard)
 {
+    // Most snippets have neither fences nor blocks; they come back unchanged,
+    // and search prepares this text for every snippet of the library. Card
+    // text rewrites carriage returns, so those take the full road.
+    const bool cardTextIsText =
+        !forCard || (!text.contains(QLatin1String(":::")) && !text.contains(QLatin1Char('\r')));
+    if (cardTextIsText && !text.contains(kFence))
+        return text;
     const QString source = forCard ? StaticBlock::cardText(text) : text;
     QString out;
     for (const TripleQuoteSegment& segment :

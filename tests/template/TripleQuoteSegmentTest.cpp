@@ -1,6 +1,7 @@
 // Code fences: one-line spans, parsed and finished segments, fence-free text.
 #include "template/TripleQuoteSegment.h"
 #include "TemplateTestPrinters.h"
+#include "template/StaticBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +79,21 @@ TEST(CodeFenceTest, CardVariantStartsFromCardText)
     EXPECT_EQ(contentWithoutCodeFences(text, true), QStringLiteral("N\nc"));
     EXPECT_EQ(contentWithoutCodeFences(text, false),
               QStringLiteral(":::note\nN\n:::\n:::hide\nh\n:::\nc"));
+}
+
+// Texts without fences or blocks skip the parse; the result must be what the
+// full road (card text, segments, finishing) gives.
+TEST(CodeFenceTest, TextsWithoutFencesOrBlocksComeBackAsTheFullRoadGivesThem)
+{
+    const char* cases[] = {"",    "a",    "a\n",       "a\r\nb\r\n", "a\rb",
+                           "x\r", "\n\n", " x \n\ty ", "``x``",      "::x:"};
+    for (const char* raw : cases) {
+        const QString text = QString::fromUtf8(raw);
+        QString fullRoad;
+        for (const TripleQuoteSegment& segment :
+             finishCodeFenceSegments(parseCodeFenceSegments(StaticBlock::cardText(text))))
+            fullRoad += segment.content;
+        EXPECT_EQ(contentWithoutCodeFences(text, true), fullRoad) << raw;
+        EXPECT_EQ(contentWithoutCodeFences(text, false), text) << raw;
+    }
 }
