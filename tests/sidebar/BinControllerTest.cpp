@@ -7,19 +7,6 @@ using namespace fixture;
 
 namespace {
 
-TrashSelection tf(const QString& n)
-{
-    return TrashSelection::folder(idOf(n));
-}
-TrashSelection tp(const QString& n)
-{
-    return TrashSelection::prompt(idOf(n));
-}
-TrashSelection ts(const QString& n)
-{
-    return TrashSelection::snippet(idOf(n));
-}
-
 // Live: Inbox[a, b], Work/[Plans]. Bin: folders Old/[Archive], Attic; lists
 // Zed, Ant; snippets s1 from Inbox at 1, s2 from a deleted list at 0.
 AppData binLibrary()

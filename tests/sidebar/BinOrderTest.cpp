@@ -9,19 +9,6 @@ using namespace Sidebar;
 
 namespace {
 
-TrashSelection tf(const QString& n)
-{
-    return TrashSelection::folder(idOf(n));
-}
-TrashSelection tp(const QString& n)
-{
-    return TrashSelection::prompt(idOf(n));
-}
-TrashSelection ts(const QString& n)
-{
-    return TrashSelection::snippet(idOf(n));
-}
-
 // Bin: folders Old/[b-list, a-list, Inner/[deep]], Attic; lists Zed, Ant;
 // snippets s1 (oldest), s2, s3 (same time as s2, stored later).
 AppData binLibrary()

@@ -4,6 +4,7 @@
 
 #include "library/AppData.h"
 #include "sidebar/SidebarSelection.h"
+#include "sidebar/TrashSelection.h"
 
 #include <QStringList>
 
@@ -98,6 +99,20 @@ inline QString outline(const QList<Folder>& folders, const QList<Prompt>& prompt
 inline std::string outline(const AppData& data)
 {
     return outline(data.folders, data.loosePrompts).toStdString();
+}
+
+// Bin entries by name.
+inline TrashSelection tf(const QString& name)
+{
+    return TrashSelection::folder(idOf(name));
+}
+inline TrashSelection tp(const QString& name)
+{
+    return TrashSelection::prompt(idOf(name));
+}
+inline TrashSelection ts(const QString& name)
+{
+    return TrashSelection::snippet(idOf(name));
 }
 
 } // namespace fixture
