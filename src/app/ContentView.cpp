@@ -159,8 +159,6 @@ void ContentView::buildSidebarColumn()
             [this] { state_->setExpandedFolders(sidebarController_->expandedFolders()); });
     connect(state_, &MainWindowState::expandedFoldersChanged, sidebarController_,
             &SidebarController::setExpandedFolders);
-    connect(sidebarController_, &SidebarController::renamingChanged, state_,
-            &MainWindowState::setSidebarRenaming);
     connect(searchField_, &QLineEdit::textChanged, state_, &MainWindowState::setSearchText);
     connect(state_, &MainWindowState::searchTextChanged, this, [this](const QString& text) {
         sidebarController_->setSearchText(text);
@@ -267,6 +265,9 @@ void ContentView::presentLibraryIO()
     if (io.pendingRestore()) {
         if (dialogs_.confirmRestore(this, io.pendingRestore()->confirmationMessage())) {
             io.confirmRestore(store_.value(), [this](const AppData& restored) {
+                // The sidebar owns its rename; a restore ends it like the
+                // window's own editing state.
+                sidebarController_->cancelRename();
                 state_->applyRestoredLibrary(restored);
                 refreshPreviews();
             });

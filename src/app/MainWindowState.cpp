@@ -61,11 +61,6 @@ void MainWindowState::setOpenEditorInViewMode(bool viewMode)
     emit editingChanged();
 }
 
-void MainWindowState::setSidebarRenaming(bool renaming)
-{
-    isSidebarRenaming_ = renaming;
-}
-
 void MainWindowState::setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing)
 {
     editingSnippet_ = std::move(snippet);
@@ -176,7 +171,6 @@ void MainWindowState::handleAppear()
 void MainWindowState::applyRestoredLibrary(const AppData& restored)
 {
     setEditing(std::nullopt, false, false);
-    isSidebarRenaming_ = false;
     setSearchText(QString());
     selection_.reset();
     lastSelection_.reset();

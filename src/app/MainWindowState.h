@@ -54,8 +54,6 @@ public:
     const std::optional<Snippet>& editingSnippet() const { return editingSnippet_; }
     bool openEditorInViewMode() const { return openEditorInViewMode_; }
     void setOpenEditorInViewMode(bool viewMode);
-    bool isSidebarRenaming() const { return isSidebarRenaming_; }
-    void setSidebarRenaming(bool renaming);
 
     void showCreateSnippet();
     void finishEditing();
@@ -112,5 +110,4 @@ private:
     bool isEditingSnippet_ = false;
     std::optional<Snippet> editingSnippet_;
     bool openEditorInViewMode_ = false;
-    bool isSidebarRenaming_ = false;
 };
