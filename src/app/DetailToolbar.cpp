@@ -76,7 +76,12 @@ void DetailToolbar::setSituation(const Situation& situation)
     if (situation_ == situation)
         return;
     situation_ = situation;
-    qDeleteAll(buttons_);
+    // The situation usually changes from a click on one of these buttons:
+    // deleting it now would pull it from under its own mouse-release handler.
+    for (QToolButton* old : std::as_const(buttons_)) {
+        old->hide();
+        old->deleteLater();
+    }
     buttons_.clear();
     while (itemsLayout_->count() > 0)
         delete itemsLayout_->takeAt(0);
