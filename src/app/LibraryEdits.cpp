@@ -40,21 +40,6 @@ template <class Library> auto* findListIn(Library& library, const QUuid& listID)
     return found;
 }
 
-bool folderTreeHolds(const QList<Folder>& folders, const QUuid& snippetID)
-{
-    for (const Folder& folder : folders) {
-        for (const Prompt& list : folder.prompts) {
-            for (const Snippet& s : list.snippets) {
-                if (s.id == snippetID)
-                    return true;
-            }
-        }
-        if (folderTreeHolds(folder.subfolders, snippetID))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 const Prompt* findList(const AppData& library, const QUuid& listID)
@@ -69,32 +54,9 @@ Prompt* findList(AppData& library, const QUuid& listID)
 
 std::optional<Snippet> findSnippetByID(const AppData& library, const QUuid& snippetID)
 {
-    std::optional<Snippet> found;
-    forEachList(library, [&](const Prompt& list) {
-        for (const Snippet& s : list.snippets) {
-            if (s.id == snippetID) {
-                found = s;
-                return true;
-            }
-        }
-        return false;
-    });
-    return found;
-}
-
-std::optional<QUuid> listHoldingSnippet(const AppData& library, const QUuid& snippetID)
-{
-    std::optional<QUuid> found;
-    forEachList(library, [&](const Prompt& list) {
-        for (const Snippet& s : list.snippets) {
-            if (s.id == snippetID) {
-                found = list.id;
-                return true;
-            }
-        }
-        return false;
-    });
-    return found;
+    if (auto found = library.findSnippet(snippetID))
+        return found->snippet;
+    return std::nullopt;
 }
 
 std::optional<Snippet> takeSnippet(AppData& library, const QUuid& snippetID, const QUuid& listID)
@@ -154,23 +116,6 @@ std::optional<TrashedSnippet> moveSnippetToBin(AppData& library, const QUuid& sn
     TrashedSnippet entry{*taken, listID, title, index, now};
     library.trashedSnippets.append(entry);
     return entry;
-}
-
-bool containsSnippetID(const AppData& library, const QUuid& snippetID)
-{
-    if (findSnippetByID(library, snippetID))
-        return true;
-    for (const TrashedSnippet& entry : library.trashedSnippets) {
-        if (entry.snippet.id == snippetID)
-            return true;
-    }
-    for (const Prompt& list : library.trashedPrompts) {
-        for (const Snippet& s : list.snippets) {
-            if (s.id == snippetID)
-                return true;
-        }
-    }
-    return folderTreeHolds(library.trashedFolders, snippetID);
 }
 
 ContentAndDescription takeOutDescription(const QString& content, const QString& description)

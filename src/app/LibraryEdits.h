@@ -19,8 +19,6 @@ Prompt* findList(AppData& library, const QUuid& listID);
 
 // The library's copy of the snippet, wherever it is.
 std::optional<Snippet> findSnippetByID(const AppData& library, const QUuid& snippetID);
-// The list that holds the snippet, wherever it is.
-std::optional<QUuid> listHoldingSnippet(const AppData& library, const QUuid& snippetID);
 
 // Removes the snippet from the list and returns it. A list with that
 // identifier that does not hold the snippet does not stop the walk.
@@ -32,10 +30,6 @@ bool insertSnippet(AppData& library, const Snippet& snippet, const QUuid& listID
 // Takes the snippet out of its list and appends a Bin entry for it.
 std::optional<TrashedSnippet> moveSnippetToBin(AppData& library, const QUuid& snippetID,
                                                const QUuid& listID, const QDateTime& now);
-
-// True when a snippet with this identifier is anywhere in the library,
-// the Bin included.
-bool containsSnippetID(const AppData& library, const QUuid& snippetID);
 
 // Applies `change` to the first snippet with the identifier; false when none.
 template <class Change> bool changeSnippet(AppData& library, const QUuid& snippetID, Change change);

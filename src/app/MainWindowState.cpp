@@ -220,8 +220,8 @@ void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& con
         return;
     }
     // Emptied by the user: deleted for good, with no Bin entry and no undo.
-    if (const std::optional<QUuid> listID = LibraryEdits::listHoldingSnippet(library, snippetID)) {
-        LibraryEdits::takeSnippet(library, snippetID, *listID);
+    if (const std::optional<FoundSnippet> found = library.findSnippet(snippetID)) {
+        LibraryEdits::takeSnippet(library, snippetID, found->listID);
         store_.commit(library);
     }
     if (editingSnippet_ && editingSnippet_->id == snippetID)
