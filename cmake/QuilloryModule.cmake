@@ -2,8 +2,13 @@
 # folder under src/, one test executable per folder under tests/.
 
 function(quillory_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
                                            -Wno-missing-field-initializers)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Wshadow-uncaptured-local)
+  else()
+    target_compile_options(${target} PRIVATE -Wshadow=local)
+  endif()
   if(QUILLORY_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -30,8 +35,15 @@ function(quillory_module name)
   quillory_warnings(quillory_${name})
 endfunction()
 
+# The test entries whose processes load the machine most; the X11 entries
+# never run beside them.
+set(quillory_heavy_suites editor delivery app agent_mcp_client)
+
 # quillory_tests(<folder> DEPS <targets>...)
-# Builds tests/<folder>/*.cpp into quillory_<folder>_tests and registers it with ctest.
+# Builds tests/<folder>/*.cpp into quillory_<folder>_tests and registers it
+# with ctest. Files named *X11Test.cpp open real windows: they go into
+# quillory_<folder>_x11_tests instead, whose tests share one Xvfb, registered
+# as <folder>_x11 with a lock that keeps it apart from the heavy entries.
 function(quillory_tests name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
@@ -39,13 +51,30 @@ function(quillory_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(quillory_${name}_tests ${sources})
-  target_link_libraries(quillory_${name}_tests PRIVATE ${ARG_DEPS} quillory_test_support)
-  quillory_warnings(quillory_${name}_tests)
+  set(x11_sources ${sources})
+  list(FILTER x11_sources INCLUDE REGEX "X11Test\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "X11Test\\.cpp$")
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  set(support ${PROJECT_SOURCE_DIR}/tests/support)
+  add_executable(quillory_${name}_tests ${sources} ${support}/TestMain.cpp)
+  target_link_libraries(quillory_${name}_tests PRIVATE ${ARG_DEPS} quillory_test_support)
+  quillory_warnings(quillory_${name}_tests)
   add_test(NAME ${name} COMMAND quillory_${name}_tests)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK ${name}
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(x11_sources)
+    # Headers and helpers (files not named *Test.cpp or *Tests.cpp) serve both.
+    list(FILTER sources EXCLUDE REGEX "Tests?\\.cpp$")
+    add_executable(quillory_${name}_x11_tests ${x11_sources} ${sources} ${support}/X11TestMain.cpp
+                                              ${support}/XvfbServer.cpp ${support}/XvfbServer.h)
+    target_link_libraries(quillory_${name}_x11_tests PRIVATE ${ARG_DEPS} quillory_test_support
+                                                             PkgConfig::X11)
+    quillory_warnings(quillory_${name}_x11_tests)
+    add_test(NAME ${name}_x11 COMMAND quillory_${name}_x11_tests)
+    set_tests_properties(${name}_x11 PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                         RESOURCE_LOCK "x11;${quillory_heavy_suites}"
+                         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()

@@ -14,6 +14,7 @@ packages=(
   lsof iproute2 xdg-utils procps file
   tzdata shared-mime-info desktop-file-utils
   xterm zsh fish xdotool python3
+  clang libclang-rt-dev
 )
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
+# Installs what is missing, builds, and runs the whole test suite: the tests
+# of build/, then every fuzz harness of build-fuzz/ over its corpus. A test
+# runs once: one failure fails the suite.
+# QUILLORY_TEST_TIME_SCALE (default 1) stretches every deadline the tests
+# wait against, for slow or loaded machines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
-cd build
-# One test that drives real xterm windows under its own Xvfb still fails about
-# once in thirty runs (its first window never shows up); a failed test is run
-# once more, and a real fault fails both times.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" \
-  --repeat until-pass:2 "$@"
+scripts/build-fuzz.sh
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@")
+(cd build-fuzz && ctest --output-on-failure --parallel "$(nproc)" "$@")

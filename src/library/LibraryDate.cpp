@@ -2,6 +2,7 @@
 // dates before 1582 read and write as the archives have always held them.
 #include "library/LibraryDate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -174,8 +175,13 @@ double secondsSinceReferenceDate(const QDateTime& date)
 
 QDateTime fromSecondsSinceReferenceDate(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(referenceDateMs + std::llround(seconds * 1000.0),
-                                          Qt::UTC);
+    // Archives hold four-digit years: a moment outside years 1 to 9999 reads
+    // as the nearest one they can hold, so that every library that loads can
+    // be backed up and restored (and no count overflows on the way).
+    constexpr double earliest = -63114076800.0; // 0001-01-01T00:00:00Z
+    constexpr double latest = 252423993599.999; // 9999-12-31T23:59:59.999Z
+    return QDateTime::fromMSecsSinceEpoch(
+        referenceDateMs + std::llround(std::clamp(seconds, earliest, latest) * 1000.0), Qt::UTC);
 }
 
 QString iso8601String(const QDateTime& date)

@@ -11,6 +11,7 @@
 #include "library/LibraryStore.h"
 #include "library/SafetyBackups.h"
 #include "sidebar/SidebarController.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QMenuBar>
@@ -127,7 +128,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     const QString archive = dir.filePath(QStringLiteral("Backup.quillory"));
     dialogs.savePath = archive;
     emit LibraryIONotifications::shared().backUpLibrary();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archive); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archive); }, testenv::deadline(3000)));
     EXPECT_TRUE(dialogs.proposed.startsWith(QStringLiteral("Quillory Library ")));
 
     store->edit([](AppData& l) { l.loosePrompts.removeLast(); });
@@ -140,7 +141,8 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
 
     QFile::copy(archive, dir.filePath(QStringLiteral("Copy.QUILLORY")));
     window->openFile(dir.filePath(QStringLiteral("Copy.QUILLORY")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->value().loosePrompts.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->value().loosePrompts.size() == 2; },
+                                testenv::deadline(5000)));
     EXPECT_EQ(dialogs.confirmations, 1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(listSafetyBackups(backupsDirectory()).size(), backupsBefore + 1);
@@ -158,7 +160,8 @@ TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)
     dialogs.replace = false;
     const AppData before = store->value();
     window->openFile(archive);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.confirmations == 1; }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialogs.confirmations == 1; }, testenv::deadline(3000)));
     QTest::qWait(50);
     EXPECT_EQ(store->value(), before);
     EXPECT_FALSE(window->libraryIO().pendingRestore().has_value());
@@ -187,7 +190,8 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     window.show();
     for (const char* text : {"b", "c"})
         store.edit([&](AppData& l) { l.loosePrompts[0].snippets[0].content = text; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, testenv::deadline(2000)));
     QTest::qWait(20);
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Couldn't save your library: ")));

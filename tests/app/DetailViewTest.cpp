@@ -16,6 +16,7 @@
 #include "library/SnippetDragPayload.h"
 #include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -97,7 +98,8 @@ TEST_F(DetailViewTest, AClickCopiesAndTheBadgeShowsForItsTime)
     EXPECT_TRUE(second->feedbackLabel()->isVisible());
     EXPECT_TRUE(second->feedbackLabel()->text().endsWith(QStringLiteral("Copied to clipboard")));
     EXPECT_FALSE(card(0)->feedbackLabel()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->feedbackLabel()->isVisible(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->feedbackLabel()->isVisible(); },
+                                testenv::deadline(1000)));
 }
 
 TEST_F(DetailViewTest, CtrlAndShiftClicksSelectWithoutCopying)
@@ -131,13 +133,15 @@ TEST_F(DetailViewTest, ALongCardExpandsAndCollapsesWithItsChevronAndEscape)
     EXPECT_TRUE(c->values().expanded);
     EXPECT_EQ(c->preview()->inputs().maxLines, 0);
     EXPECT_FALSE(clipboard.contents().plainText) << "the chevron does not copy";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c->height() > collapsedHeight; }, 1000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return c->height() > collapsedHeight; }, testenv::deadline(1000)));
 
     screen().setFocus();
     QTest::keyClick(&screen(), Qt::Key_Escape);
     EXPECT_FALSE(c->values().expanded);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return c->height() == collapsedHeight && c->preview()->minimumHeight() == 0; }, 1000))
+        [&] { return c->height() == collapsedHeight && c->preview()->minimumHeight() == 0; },
+        testenv::deadline(1000)))
         << "the collapse eases back to the capped height and leaves no height pinned";
 
     // Opening the editor and coming back gives a fresh list.
@@ -538,12 +542,12 @@ TEST_F(DetailViewTest, TheCopiedBadgeEasesInAndOutAroundItsTime)
     QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
     EXPECT_TRUE(badge->isVisible());
     EXPECT_LT(opacity(badge), 1.0) << "it eases in";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(badge) == 1.0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(badge) == 1.0; }, testenv::deadline(1000)));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen().copiedCardID(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen().copiedCardID(); }, testenv::deadline(1000)));
     EXPECT_TRUE(badge->isVisible()) << "it eases out after its time";
     EXPECT_TRUE(badge->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !badge->isVisible(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !badge->isVisible(); }, testenv::deadline(1000)));
     EXPECT_EQ(opacity(badge), 0.0);
 }
 
@@ -562,12 +566,12 @@ TEST_F(DetailViewTest, SwitchingBetweenEditingAndReadingFadesTheLeavingPageOut)
     EXPECT_EQ(view->currentPage(), view->documentView()) << "the new page is there at once";
     ASSERT_TRUE(view->modeFade());
     EXPECT_TRUE(view->modeFade()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->modeFade(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->modeFade(); }, testenv::deadline(1000)));
 
     view->model().enterEditMode();
     EXPECT_EQ(view->currentPage(), view->editor()->parentWidget());
     EXPECT_TRUE(view->modeFade());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->modeFade(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->modeFade(); }, testenv::deadline(1000)));
 }
 
 TEST_F(DetailViewTest, ToolbarIconsAndCardChipsFollowASwitchToDark)

@@ -4,6 +4,7 @@
 #include "library/Snippet.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -74,11 +75,11 @@ TEST_F(MonitorTest, IsListeningTriesIPv6AfterIPv4)
     Server v6(QHostAddress::LocalHostIPv6);
     std::optional<bool> answer;
     monitor.isListening(v6.port(), [&](bool listens) { answer = listens; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, testenv::deadline(3000)));
     EXPECT_TRUE(*answer);
     answer.reset();
     monitor.isListening(70000, [&](bool listens) { answer = listens; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, testenv::deadline(3000)));
     EXPECT_FALSE(*answer);
 }
 
@@ -88,7 +89,7 @@ TEST_F(MonitorTest, NextFreePortSkipsTakenBusyAndOutOfRange)
     const auto next = [&](int port, QSet<int> taken) {
         std::optional<std::optional<int>> result;
         monitor.nextFreePort(port, taken, [&](std::optional<int> found) { result = found; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, testenv::deadline(10000)));
         return result.value_or(std::nullopt);
     };
     // Two busy ports after the base are passed over; taken ports are
@@ -122,12 +123,14 @@ TEST_F(MonitorTest, PollingPublishesListeningWatchedPorts)
     const int down = unusedPort();
     QSignalSpy changed(&monitor, &AppPortMonitor::runningChanged);
     monitor.runPolling({up.port(), down});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running() == QSet<int>{up.port()}; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running() == QSet<int>{up.port()}; },
+                                testenv::deadline(3000)));
     QTest::qWait(200);
     EXPECT_EQ(changed.count(), 1);
 
     up.server.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, testenv::deadline(3000)));
 
     // An empty set stops polling and leaves the last answer alone.
     monitor.runPolling({});
@@ -149,7 +152,8 @@ TEST_F(MonitorTest, RecordedPortWinsUntilAPassFindsItSilent)
     EXPECT_EQ(monitor.port(card), silent);
 
     monitor.runPolling({silent, running.port()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.startedOn().contains(card.id); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.startedOn().contains(card.id); },
+                                testenv::deadline(3000)));
     monitor.stopPolling();
     EXPECT_EQ(monitor.port(card), 3000);
     EXPECT_EQ(monitor.port(other), running.port());
@@ -215,10 +219,12 @@ TEST_F(MonitorTest, NudgeProbesSoonAfterAStart)
     Server server;
     monitor.runPolling({server.port()});
     monitor.stopPolling();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.running().isEmpty(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !monitor.running().isEmpty(); }, testenv::deadline(3000)));
     server.server.close();
     monitor.nudge();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, testenv::deadline(3000)));
 }
 
 TEST_F(MonitorTest, OpenWhenListening)
@@ -233,7 +239,8 @@ TEST_F(MonitorTest, OpenWhenListening)
     QTest::qWait(60);
     QTcpServer late;
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.openedUrls().isEmpty(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !desktop.openedUrls().isEmpty(); }, testenv::deadline(3000)));
     EXPECT_EQ(desktop.openedUrls(), QList<QUrl>{QUrl(s("http://localhost:%1").arg(port))});
     EXPECT_EQ(callbacks, 1);
     EXPECT_FALSE(monitor.hasPendingOpen(id));
@@ -251,6 +258,7 @@ TEST_F(MonitorTest, OpenWhenListening)
 
     // A port that never listens is given up at the deadline.
     monitor.openWhenListening(id, silent, [] {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !monitor.hasPendingOpen(id); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !monitor.hasPendingOpen(id); }, testenv::deadline(3000)));
     EXPECT_TRUE(desktop.openedUrls().isEmpty());
 }

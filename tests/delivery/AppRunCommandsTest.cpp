@@ -3,12 +3,13 @@
 #include "ProcessFixtures.h"
 #include "platform/Clipboard.h"
 #include "platform/DesktopApps.h"
+#include "support/TestEnvironment.h"
 #include "template/StaticBlock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,8 @@ TEST(AppRunCommandsLines, LinesRunUnderShAndFish)
     QTemporaryDir dir;
     const QString folder = dir.path() + s("/it's here");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const int port = unusedPort();
+    const ReservedPort reserved;
+    const int port = reserved.port();
     const QString command = s(R"x(printf '%s|%s' "$QY_PORT" "$(pwd)" > out.txt)x");
     for (Shell shell : {Shell::Posix, Shell::Fish}) {
         QFile::remove(folder + s("/out.txt"));
@@ -181,15 +183,19 @@ public:
         return runProgram(s("/bin/sh"), QStringList{s("-c"), script, s("quillory")} + arguments,
                           folder, environment);
     }
+    // What the background xdg-open recorded, once it has written its line.
     QString opened() const
     {
-        for (int i = 0; i < 40; ++i) {
-            QFile file(opened_);
-            if (file.open(QIODevice::ReadOnly))
-                return QString::fromUtf8(file.readAll());
-            QThread::msleep(50);
-        }
-        return {};
+        QString text;
+        const bool written = QTest::qWaitFor(
+            [&] {
+                QFile file(opened_);
+                text =
+                    file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+                return text.endsWith(QLatin1Char('\n'));
+            },
+            testenv::deadline(30000));
+        return written ? text : QString();
     }
 
 private:
@@ -249,14 +255,15 @@ TEST(AppRunScripts, StartScriptsOnRealListeners)
         const QString other = runner.root() + s("/other");
         QDir().mkpath(folder + s("/sub"));
         QDir().mkpath(other);
-        const int port = unusedPort();
-        const int alternative = c.alternative ? unusedPort() : 0;
+        const ReservedPort silent, freeAlternative;
         std::unique_ptr<Listener> listener;
         if (c.where != Where::Nowhere) {
-            listener = std::make_unique<Listener>(
-                c.where == Where::InFolder ? folder + s("/sub") : other, port);
+            listener =
+                std::make_unique<Listener>(c.where == Where::InFolder ? folder + s("/sub") : other);
             ASSERT_TRUE(listener->started());
         }
+        const int port = listener ? listener->port() : silent.port();
+        const int alternative = c.alternative ? freeAlternative.port() : 0;
         if (c.where == Where::Hidden)
             runner.blindLsof();
         const QString name = listener ? DesktopApps::processName(listener->pid()) : QString();
@@ -304,18 +311,19 @@ TEST(AppRunScripts, StopScriptRefusesWhatIsNotThisApp)
         const QString other = runner.root() + s("/other");
         QDir().mkpath(folder);
         QDir().mkpath(other);
-        const int port = unusedPort();
         QString program;
         if (c.linkName) {
             program = runner.root() + s("/") + s(c.linkName);
             QFile::link(QFileInfo(python3Path()).canonicalFilePath(), program);
         }
+        const ReservedPort silent;
         std::unique_ptr<Listener> listener;
         if (c.where != Where::Nowhere) {
-            listener = std::make_unique<Listener>(c.where == Where::InFolder ? folder : other, port,
-                                                  program);
+            listener =
+                std::make_unique<Listener>(c.where == Where::InFolder ? folder : other, program);
             ASSERT_TRUE(listener->started());
         }
+        const int port = listener ? listener->port() : silent.port();
         if (c.where == Where::Hidden)
             runner.blindLsof();
         const QString name = listener ? DesktopApps::processName(listener->pid()) : QString();
@@ -342,9 +350,9 @@ TEST(AppRunScripts, StopScriptSignalsGroupOnlyForItsOwnLeader)
         const QString other = runner.root() + s("/other");
         QDir().mkpath(folder);
         QDir().mkpath(other);
-        const int port = unusedPort();
-        Listener group(folder, port, leaderInFolder ? folder : other, true);
+        Listener group(folder, leaderInFolder ? folder : other, true);
         ASSERT_TRUE(group.started());
+        const int port = group.port();
         const ShellRun run = runner.run(stopScript, folder, {QString::number(port)});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, s("Quillory: stopped (port %1).\n").arg(port));

@@ -1,15 +1,19 @@
 #include "ProcessFixtures.h"
 
 #include "delivery/AppPortMonitor.h"
+#include "support/TestEnvironment.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QThread>
+#include <QTest>
 
+#include <arpa/inet.h>
 #include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 ShellRun runProgram(const QString& program, const QStringList& arguments, const QString& directory,
@@ -21,7 +25,7 @@ ShellRun runProgram(const QString& program, const QStringList& arguments, const 
         process.setWorkingDirectory(directory);
     process.start(program, arguments);
     ShellRun run;
-    if (!process.waitForFinished(20000)) {
+    if (!process.waitForFinished(testenv::deadline(20000))) {
         process.kill();
         process.waitForFinished();
         return run;
@@ -39,28 +43,35 @@ int unusedPort()
     return server.serverPort();
 }
 
+ReservedPort::ReservedPort()
+{
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port_ = ntohs(address.sin_port);
+}
+
+ReservedPort::~ReservedPort()
+{
+    if (socket_ >= 0)
+        ::close(socket_);
+}
+
 bool waitForListening(int port, int msecs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < msecs) {
-        if (AppPortMonitor::probe(false, port))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return QTest::qWaitFor([&] { return AppPortMonitor::probe(false, port); },
+                           testenv::deadline(msecs));
 }
 
 bool waitForSilence(int port, int msecs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < msecs) {
-        if (!AppPortMonitor::probe(false, port) && !AppPortMonitor::probe(true, port))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] { return !AppPortMonitor::probe(false, port) && !AppPortMonitor::probe(true, port); },
+        testenv::deadline(msecs));
 }
 
 QString python3Path()
@@ -71,42 +82,74 @@ QString python3Path()
                : QStandardPaths::findExecutable(QStringLiteral("python3"));
 }
 
-Listener::Listener(const QString& directory, int port, const QString& program)
+Listener::Listener(const QString& directory, const QString& program)
 {
     process_.setWorkingDirectory(directory);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start(program.isEmpty() ? python3Path() : program,
-                   {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
-                    QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-    started_ = process_.waitForStarted() && waitForListening(port);
+    start([&](int port) {
+        process_.start(program.isEmpty() ? python3Path() : program,
+                       {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                        QString::number(port), QStringLiteral("--bind"),
+                        QStringLiteral("127.0.0.1")});
+    });
 }
 
-Listener::Listener(const QString& directory, int port, const QString& leaderDirectory, bool)
+Listener::Listener(const QString& directory, const QString& leaderDirectory, bool)
 {
     process_.setWorkingDirectory(leaderDirectory);
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.setStandardErrorFile(QProcess::nullDevice());
     process_.setChildProcessModifier([] { setsid(); });
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QY_DIR"), directory);
-    environment.insert(QStringLiteral("QY_PY"), python3Path());
-    environment.insert(QStringLiteral("QY_PORT"), QString::number(port));
-    process_.setProcessEnvironment(environment);
-    process_.start(QStringLiteral("/bin/sh"),
-                   {QStringLiteral("-c"),
-                    QStringLiteral("(cd \"$QY_DIR\" && exec \"$QY_PY\" -m http.server \"$QY_PORT\" "
-                                   "--bind 127.0.0.1) & sleep 30")});
-    started_ = process_.waitForStarted() && waitForListening(port);
+    start([&](int port) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QY_DIR"), directory);
+        environment.insert(QStringLiteral("QY_PY"), python3Path());
+        environment.insert(QStringLiteral("QY_PORT"), QString::number(port));
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("(cd \"$QY_DIR\" && exec \"$QY_PY\" -u -m http.server "
+                                       "\"$QY_PORT\" --bind 127.0.0.1) & sleep 600")});
+    });
 }
 
-Listener::~Listener()
+void Listener::start(const std::function<void(int port)>& run)
+{
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    for (int attempt = 0; attempt < 10 && !started_; ++attempt) {
+        port_ = unusedPort();
+        run(port_);
+        started_ = process_.waitForStarted(testenv::deadline(30000)) && serving();
+        if (!started_)
+            stop();
+    }
+}
+
+// The server's own word: it prints "Serving HTTP" once it listens, and a
+// traceback when the port was taken in the meantime.
+bool Listener::serving()
+{
+    QDeadlineTimer deadline(testenv::deadline(30000));
+    QByteArray said;
+    while (!said.contains("Serving HTTP")) {
+        if (said.contains("Error") || process_.state() == QProcess::NotRunning ||
+            deadline.hasExpired())
+            return false;
+        process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        said += process_.readAll();
+    }
+    return true;
+}
+
+void Listener::stop()
 {
     if (process_.state() != QProcess::NotRunning) {
         ::kill(-static_cast<pid_t>(process_.processId()), SIGKILL);
         process_.kill();
-        process_.waitForFinished(3000);
+        process_.waitForFinished(testenv::deadline(10000));
     }
+}
+
+Listener::~Listener()
+{
+    stop();
 }
 
 qint64 Listener::pid() const

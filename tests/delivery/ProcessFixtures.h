@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct ShellRun {
@@ -15,37 +16,61 @@ struct ShellRun {
     QString err;
 };
 
-// Runs `program arguments` in `directory` and waits at most 20 s.
+// Runs `program arguments` in `directory` and waits at most 20 s (stretched).
 ShellRun
 runProgram(const QString& program, const QStringList& arguments, const QString& directory = {},
            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
-// A port that nothing listens on right now.
+// A port that nothing listened on a moment ago; another process may take it
+// since. Where a test needs it to stay free, ReservedPort holds one.
 int unusedPort();
 
-// Waits until `port` accepts loopback connections (true) or `msecs` pass.
+// A loopback port bound, not listening, for as long as this lives: nothing
+// listens on it, and no other process can start listening on it.
+class ReservedPort {
+public:
+    ReservedPort();
+    ~ReservedPort();
+    ReservedPort(const ReservedPort&) = delete;
+    ReservedPort& operator=(const ReservedPort&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+// Waits until `port` accepts loopback connections (true) or `msecs` (stretched) pass.
 bool waitForListening(int port, int msecs = 8000);
 bool waitForSilence(int port, int msecs = 8000);
 
-// "python3 -m http.server <port>" on 127.0.0.1, run from `directory` by
-// `program` (a link named like another program changes its process name).
+// "python3 -m http.server" on 127.0.0.1, run from `directory` by `program` (a
+// link named like another program changes its process name), on a port it
+// picks: one that another process takes first is given up for the next.
 // With `ownGroupLeader`, the server runs in a new session under a /bin/sh
 // leader that works in `leaderDirectory` and sleeps, so tests can see whether
 // the leader's group was signalled.
 class Listener {
 public:
-    Listener(const QString& directory, int port, const QString& program = {});
-    Listener(const QString& directory, int port, const QString& leaderDirectory, bool);
+    explicit Listener(const QString& directory, const QString& program = {});
+    Listener(const QString& directory, const QString& leaderDirectory, bool);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
+    int port() const { return port_; }
     qint64 pid() const;
     bool started() const { return started_; }
     bool running() const;
 
 private:
+    void start(const std::function<void(int port)>& run);
+    bool serving();
+    void stop();
+
     QProcess process_;
+    int port_ = 0;
     bool started_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
 #include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -67,7 +68,7 @@ protected:
             ++calls;
             outcome = error;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, testenv::deadline(5000)));
         QTest::qWait(30);
         EXPECT_EQ(calls, 1);
         return outcome;
@@ -303,7 +304,7 @@ TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)
         outcome = error;
         done = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, testenv::deadline(5000)));
     EXPECT_EQ(outcome, std::nullopt);
     EXPECT_EQ(terminal.commandLines, QStringList{s("cd '/p' && (\nnpm start\n)  \n")});
 }
@@ -312,7 +313,7 @@ TEST_F(LauncherTest, TextDocumentIsAPrivateFileWithTheExactText)
 {
     const QString text = s("line one  \n\"quoted\" \\ back\n\n");
     auto future = launch(text, LaunchTarget::textEdit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, testenv::deadline(5000)));
     EXPECT_EQ(future.result(), std::nullopt);
     const QList<QUrl> opened = desktop.openedUrls();
     ASSERT_EQ(opened.size(), 1);
@@ -332,7 +333,7 @@ TEST_F(LauncherTest, LaunchesRunOneAfterAnother)
     std::vector<int> order;
     send(s("a"), LaunchTarget::cursor, [&](auto) { order.push_back(1); });
     send(s("b"), LaunchTarget::textEdit, [&](auto) { order.push_back(2); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, testenv::deadline(5000)));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
@@ -341,7 +342,7 @@ TEST_F(LauncherTest, RunInTerminalHandsTheValuesToTheWindow)
     bool done = false;
     runInTerminal(s("echo \"$__1\""), {{s("__1"), s("it's")}},
                   [&](std::optional<LaunchError>) { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, testenv::deadline(5000)));
     ASSERT_EQ(terminal.environments.size(), 1);
     EXPECT_EQ(terminal.environments[0].value(s("__1")), s("it's"));
 }

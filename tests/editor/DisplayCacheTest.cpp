@@ -3,6 +3,7 @@
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
 #include "editor/StyledTextFile.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,7 +142,7 @@ TEST_F(DisplayCacheTest, RebuildRendersMissingSchemesOnceAndLoadFillsMemory)
     QFuture<void> first = rebuilder.rebuild(card, 15);
     QFuture<void> second = rebuilder.rebuild(card, 15); // same text while the first runs
     EXPECT_TRUE(second.isFinished());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }, testenv::deadline(10000)));
     EXPECT_EQ(rebuilder.renderCount() - before, 2);
     EXPECT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Light, 15)));
     EXPECT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Dark, 15)));
@@ -149,7 +150,7 @@ TEST_F(DisplayCacheTest, RebuildRendersMissingSchemesOnceAndLoadFillsMemory)
 
     // Both files there: a second rebuild renders nothing.
     QFuture<void> again = rebuilder.rebuild(card, 15);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.isFinished(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.isFinished(); }, testenv::deadline(10000)));
     EXPECT_EQ(rebuilder.renderCount() - before, 2);
 
     SnippetHighlightedPreview::clearPreviewCaches();

@@ -6,6 +6,7 @@
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetPreviewView.h"
 #include "platform/Clipboard.h"
+#include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,7 +50,7 @@ QList<QFuture<std::optional<StyledText>>> keepHighlighterBusy()
 bool waitUntilRendered(const View& view)
 {
     return QTest::qWaitFor([&] { return !view.shownText().isEmpty() && !view.isPreliminary(); },
-                           10000);
+                           testenv::deadline(10000));
 }
 
 } // namespace
@@ -198,7 +199,8 @@ TEST_F(PreviewCacheTest, DocumentViewSharesTheCachesButNotTheDisk)
     const QString content = QStringLiteral("Intro\n```bash\necho hi\n```");
     view.setInputs({request(content), QStringLiteral("  About\nthis ")});
     EXPECT_EQ(view.header()->line()->text(), QStringLiteral("About this"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(10000)));
     EXPECT_EQ(view.textView()->toPlainText(), QStringLiteral("Intro\necho hi"));
     EXPECT_FALSE(QFile::exists(DisplayCache::previewCacheFilePath(content, ColorScheme::Dark, 15)));
     SnippetHighlightedDocumentView second;

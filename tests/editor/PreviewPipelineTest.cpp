@@ -9,6 +9,7 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetPreviewView.h"
 #include "editor/SyntaxColoring.h"
+#include "support/TestEnvironment.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -110,8 +111,9 @@ TEST(PreviewPipelineTest, ThePreviewDrawsThoseColours)
         View view;
         view.resize(520, 10);
         view.setInputs({{kSnippet, c.palette, c.scheme, 15, std::nullopt, std::nullopt}, 0, false});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !view.isPreliminary() && !view.shownText().isEmpty(); }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !view.isPreliminary() && !view.shownText().isEmpty(); },
+                            testenv::deadline(10000)));
         view.resize(520, view.heightForWidth(520));
         QImage image(view.size(), QImage::Format_RGB32);
         image.fill(c.scheme == ColorScheme::Dark ? QColor(0x28, 0x2c, 0x34) : QColor(Qt::white));

@@ -3,6 +3,7 @@
 #include "library/LibraryIOCoordinator.h"
 #include "library/ImportError.h"
 #include "library/LibraryArchive.h"
+#include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -53,7 +54,7 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return coordinator.pendingRestore() || coordinator.errorAlert() || applied; },
-            5000));
+            testenv::deadline(5000)));
     }
 
     QTemporaryDir dir;
@@ -132,7 +133,7 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
     ASSERT_TRUE(coordinator.banner().has_value());
     EXPECT_EQ(coordinator.banner()->message,
               QStringLiteral("Library restored — 2 snippets in 1 lists"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.banner(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.banner(); }, testenv::deadline(2000)));
 }
 
 TEST_F(LibraryIOCoordinatorTest, RestoredBinSnippetsWithLaunchTargetsAreMarkedToo)
@@ -240,7 +241,8 @@ TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)
     QSignalSpy changes(&quick, &LibraryIOCoordinator::changed);
     const QString path = writeFile(QStringLiteral("q.quillory"), "[]");
     quick.openFromFinder(path, AppData{});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quick.errorAlert().has_value(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return quick.errorAlert().has_value(); }, testenv::deadline(5000)));
     EXPECT_FALSE(quick.isBusy());
     QTest::qWait(350);
     EXPECT_FALSE(quick.isBusy());

@@ -234,6 +234,25 @@ TEST(LibraryDateTest, IsoTextsAreUtcWholeSecondsAndDistantPastIsYearOne)
               LibraryDate::fromSecondsSinceReferenceDate(-63114076800.0));
 }
 
+TEST(LibraryDateTest, MomentsPastFourDigitYearsReadAsTheNearestOneArchivesHold)
+{
+    const struct {
+        double seconds;
+        const char* iso;
+    } cases[] = {
+        {7e98, "9999-12-31T23:59:59Z"},
+        {252423993600.0, "9999-12-31T23:59:59Z"},
+        {-1e20, "0001-01-01T00:00:00Z"},
+        {-63114076801.0, "0001-01-01T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        const QString iso =
+            LibraryDate::iso8601String(LibraryDate::fromSecondsSinceReferenceDate(c.seconds));
+        EXPECT_EQ(iso, QString::fromLatin1(c.iso)) << c.seconds;
+        EXPECT_TRUE(LibraryDate::parseIso8601(iso)) << c.seconds;
+    }
+}
+
 TEST(LaunchTargetTest, RawValuesGroupsAndNames)
 {
     QStringList raw, names;

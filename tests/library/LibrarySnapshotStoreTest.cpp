@@ -3,6 +3,7 @@
 #include "library/LibraryStore.h"
 
 #include "support/LibraryFixtures.h"
+#include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -161,6 +162,7 @@ TEST(LibrarySnapshotStoreTest, PreparesSearchTextsWhileIdle)
     store.update(library);
     const QList<FlatSnippet> readerCopy = store.snippets(); // shares the snapshot
     EXPECT_FALSE(store.searchTextsReady());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store.searchTextsReady(); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return store.searchTextsReady(); }, testenv::deadline(10000)));
     EXPECT_EQ(readerCopy.last().searchText().display, QStringLiteral("line one 1999 code"));
 }

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace testing {
+class Environment;
+}
+
 namespace testenv {
 
 // The temporary root that holds this process's XDG folders.
@@ -11,5 +15,14 @@ QString root();
 
 // Resets the shared Preferences, Clipboard and Clock to in-memory fakes.
 void resetSharedServices();
+
+// `msecs` stretched by QUILLORY_TEST_TIME_SCALE (a number, default 1): the
+// one factor by which a slow or loaded machine gives every wait more time.
+int deadline(int msecs);
+
+// The body of every test executable's main(): private XDG folders, the
+// offscreen platform, a QApplication for the widget tests, and `environment`
+// (owned by gtest) set up around all tests when given.
+int runTests(int argc, char** argv, testing::Environment* environment = nullptr);
 
 } // namespace testenv

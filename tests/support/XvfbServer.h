@@ -1,48 +1,21 @@
-// A private X server for tests that open real windows: Xvfb picks a free
-// display number itself and reports it once it accepts connections, so
-// test processes running side by side never race for one number. Stopped
-// (with every client on it) when destroyed.
+// A private X server for tests that open real windows, and waiting on its
+// events. Xvfb picks a free display number itself and reports it once it
+// accepts connections, so test processes running side by side never race for
+// one number. The X11 test executables share one server among their tests
+// (XvfbEnvironment); every wait is stretched by testenv::deadline.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QProcess>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
 
 class XvfbServer {
 public:
-    XvfbServer()
-    {
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        // -displayfd writes the chosen number to our end of stdout when the
-        // server is ready.
-        process_.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                        QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-        if (!process_.waitForStarted())
-            return;
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray number;
-        while (timer.elapsed() < 15000 && process_.state() == QProcess::Running) {
-            process_.waitForReadyRead(100);
-            number += process_.readAllStandardOutput();
-            if (number.endsWith('\n'))
-                break;
-        }
-        bool ok = false;
-        const int display = number.trimmed().toInt(&ok);
-        if (ok)
-            display_ = QStringLiteral(":%1").arg(display);
-    }
-    ~XvfbServer()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
+    XvfbServer();
+    ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 
@@ -52,4 +25,39 @@ public:
 private:
     QProcess process_;
     QString display_;
+};
+
+// Starts the server before the first test and points DISPLAY at it (and at
+// no desktop session) until the last test has run.
+class XvfbEnvironment final : public testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The shared server's display, ":N".
+    static QString display();
+
+private:
+    std::unique_ptr<XvfbServer> server_;
+    QByteArray savedDisplay_;
+    QByteArray savedDesktop_;
+};
+
+// A connection to the shared server that hears of every top-level window
+// being created, mapped or destroyed: waits end on those events instead of
+// on a clock.
+class XWindowEvents {
+public:
+    XWindowEvents();
+    ~XWindowEvents();
+    XWindowEvents(const XWindowEvents&) = delete;
+    XWindowEvents& operator=(const XWindowEvents&) = delete;
+
+    // Checks `condition` now and after each batch of events until it holds;
+    // false when `msecs` (stretched) passed first.
+    bool waitUntil(const std::function<bool()>& condition, int msecs);
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
 };

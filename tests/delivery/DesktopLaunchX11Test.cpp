@@ -1,5 +1,5 @@
-// The launcher and the app runner against the real desktop tools, in a
-// private X server: terminal windows, xdg-open and .desktop lookups.
+// The launcher and the app runner against the real desktop tools on the
+// shared Xvfb: terminal windows, xdg-open and .desktop lookups.
 #include "delivery/AppPortMonitor.h"
 #include "delivery/AppRunCommands.h"
 #include "delivery/SnippetLauncher.h"
@@ -8,6 +8,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
 #include <QDir>
@@ -48,39 +49,9 @@ public:
     std::vector<Alert> shown;
 };
 
-// Points DISPLAY (and nothing else of the desktop) at the private server
-// while the test runs.
-class DisplayScope {
-public:
-    explicit DisplayScope(const QString& display)
-        : saved_(qgetenv("DISPLAY")), desktop_(qgetenv("XDG_CURRENT_DESKTOP"))
-    {
-        qputenv("DISPLAY", display.toLocal8Bit());
-        qunsetenv("XDG_CURRENT_DESKTOP");
-    }
-    ~DisplayScope()
-    {
-        if (saved_.isNull())
-            qunsetenv("DISPLAY");
-        else
-            qputenv("DISPLAY", saved_);
-        if (!desktop_.isNull())
-            qputenv("XDG_CURRENT_DESKTOP", desktop_);
-    }
-
-private:
-    QByteArray saved_;
-    QByteArray desktop_;
-};
-
 class DesktopLaunchTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(x.display().isEmpty());
-        display = std::make_unique<DisplayScope>(x.display());
-        clipboard.setText(s("old clipboard"));
-    }
+    void SetUp() override { clipboard.setText(s("old clipboard")); }
     void TearDown() override { setServices({}); }
 
     void useServices(TerminalLauncher* terminal, DesktopApps* desktop)
@@ -93,8 +64,6 @@ protected:
         setServices(services);
     }
 
-    XvfbServer x;
-    std::unique_ptr<DisplayScope> display;
     MemoryClipboard clipboard;
     RecordingAlerts alerts;
 };
@@ -132,9 +101,10 @@ TEST_F(DesktopLaunchTest, TextEditorGetsADocumentWithTheExactText)
     const QString text = s("first  \n\"quoted\" and \\ back\n\ttabbed\n\n");
     std::optional<std::optional<LaunchError>> outcome;
     send(text, LaunchTarget::textEdit, [&](std::optional<LaunchError> e) { outcome = e; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(5000)));
     EXPECT_EQ(*outcome, std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(result).size() > 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFile(result).size() > 0; }, testenv::deadline(10000)));
     QFile file(result);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), text);
@@ -155,7 +125,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(s("HOME"), home);
-    environment.insert(s("DISPLAY"), x.display());
+    environment.insert(s("DISPLAY"), XvfbEnvironment::display());
     environment.insert(s("TERMINAL"), s("xterm"));
     environment.insert(s("PATH"), bin + s(":") + environment.value(s("PATH")));
     SystemTerminalLauncher terminal(QStandardPaths::findExecutable(s("bash")), environment);
@@ -183,10 +153,12 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     runInTerminal(*start, [&](std::optional<LaunchError> e) { started = e; });
     monitor.openWhenListening(card.id, port, [] {});
     monitor.runPolling({port});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, testenv::deadline(5000)));
     EXPECT_EQ(*started, std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running().contains(port); }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.openedUrls().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running().contains(port); },
+                                testenv::deadline(15000)));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !browser.openedUrls().isEmpty(); }, testenv::deadline(5000)));
     EXPECT_EQ(browser.openedUrls().first(), QUrl(s("http://localhost:%1").arg(port)));
 
     const auto stop =
@@ -194,9 +166,10 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     ASSERT_TRUE(stop.has_value());
     std::optional<std::optional<LaunchError>> stopped;
     runInTerminal(*stop, [&](std::optional<LaunchError> e) { stopped = e; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, testenv::deadline(5000)));
     EXPECT_EQ(*stopped, std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, 15000));
-    EXPECT_TRUE(waitForSilence(port, 1000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, testenv::deadline(15000)));
+    EXPECT_TRUE(waitForSilence(port, testenv::deadline(1000)));
     monitor.stopPolling();
 }

@@ -1,0 +1,79 @@
+// The agent server's request handling on bytes, without a socket. The first
+// byte picks the layer: even, the HTTP reader fed in chunks whose size the
+// second byte sets, with the request's checks and, for a request that passes
+// them, its body handed on; odd, the rest is one JSON-RPC body. Writes go to
+// a library held in memory (never saved) that each input starts afresh.
+#include "FuzzInput.h"
+
+#include "agent/JSONRPC.h"
+#include "agent/MCPHTTPMessage.h"
+#include "agent/MCPWriteCoordinator.h"
+#include "library/LibrarySnapshotStore.h"
+#include "library/LibraryStore.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+LibraryStore* library = nullptr;
+
+void dispatch(const QByteArray& body)
+{
+    int completions = 0;
+    MCPJSONRPC::handleBody(body, [&](std::optional<QByteArray> reply) {
+        ++completions;
+        if (reply)
+            MCPHTTP::HTTPResponse::ok(*reply).serialized();
+    });
+    while (completions == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    FUZZ_CHECK(completions == 1);
+}
+
+void readRequest(FuzzInput& input)
+{
+    const uint8_t size = input.byte();
+    const qsizetype chunk = size < 128 ? size + 1 : MCPHTTP::readChunkSize;
+    const QByteArray stream = input.rest();
+    MCPHTTP::RequestReader reader(4096, 65536);
+    auto status = MCPHTTP::RequestReader::Status::needMore;
+    for (qsizetype at = 0; at < stream.size() && status == MCPHTTP::RequestReader::Status::needMore;
+         at += chunk)
+        status = reader.feed(stream.mid(at, chunk));
+    if (status == MCPHTTP::RequestReader::Status::needMore)
+        status = reader.feed(QByteArray());
+    FUZZ_CHECK(status != MCPHTTP::RequestReader::Status::needMore);
+    if (status != MCPHTTP::RequestReader::Status::complete)
+        return;
+    const MCPHTTP::HTTPRequest& request = reader.request();
+    FUZZ_CHECK(request.body.size() <= 65536);
+    if (const auto refused = MCPHTTP::refusal(request, true)) {
+        refused->serialized();
+        return;
+    }
+    dispatch(request.body);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    new QCoreApplication(*argc, *argv);
+    const AppData sample = AppData::sampleLibrary();
+    LibrarySnapshotStore::shared().update(sample);
+    library = new LibraryStore(sample, QString(), false);
+    MCPWriteCoordinator::shared().setAppDataBinding(library);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    library->commit(AppData::sampleLibrary());
+    FuzzInput input(data, size);
+    if (input.byte() % 2 == 0)
+        readRequest(input);
+    else
+        dispatch(input.rest());
+    return 0;
+}

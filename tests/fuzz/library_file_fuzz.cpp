@@ -1,0 +1,30 @@
+// The library file's reader and archive import on arbitrary bytes. Beyond
+// not crashing: a library file that reads must read back the same after its
+// own save, and an imported archive must import again after being exported.
+#include "FuzzInput.h"
+
+#include "library/LibraryArchive.h"
+#include "library/LibraryJson.h"
+
+#include <QDateTime>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+
+    const auto decoded = LibraryJson::decodeAppData(bytes);
+    if (decoded) {
+        const auto saved = LibraryJson::decodeAppData(LibraryJson::encodeDataFile(*decoded.value));
+        FUZZ_CHECK(saved);
+        FUZZ_CHECK(*saved.value == *decoded.value);
+    }
+
+    const auto imported = decodeLibraryArchive(bytes);
+    if (const auto* library = std::get_if<AppData>(&imported)) {
+        const QByteArray archive = encodeLibraryArchive(*library, QStringLiteral("1.0"),
+                                                        QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+        FUZZ_CHECK(std::holds_alternative<AppData>(decodeLibraryArchive(archive)));
+    }
+    return 0;
+}

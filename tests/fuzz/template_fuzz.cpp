@@ -1,0 +1,134 @@
+// The snippet text language on arbitrary text: fenced blocks and segments,
+// the form scan and the answers applied to it, token parsing, system
+// variables (with an arbitrary clipboard, RTF included), the copy text and
+// the autocomplete at every open "{{". Input: snippet text, then optionally
+// '\0' and the clipboard's contents, whose first byte picks the flavour and
+// whose bytes also pick the form's answers.
+#include "FuzzInput.h"
+
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "template/ApplySelections.h"
+#include "template/StaticBlock.h"
+#include "template/SystemVariableExpander.h"
+#include "template/TripleQuoteSegment.h"
+#include "template/VariableAutocomplete.h"
+#include "template/VariableOptionScanner.h"
+#include "template/VariableToken.h"
+
+#include <QHash>
+#include <QUuid>
+
+namespace {
+
+std::shared_ptr<MemoryClipboard> clipboard;
+
+bool withinText(const TextRange& range, const QString& text)
+{
+    return range.location >= 0 && range.length >= 0 && range.end() <= text.size();
+}
+
+void checkScan(const QString& text, const QByteArray& choices)
+{
+    const QList<VariableOptionScanner::Found> founds = VariableOptionScanner::scan(text);
+    for (const auto& found : founds) {
+        FUZZ_CHECK(withinText(found.range, text));
+        const QStringView token = QStringView(text).mid(found.range.location, found.range.length);
+        FUZZ_CHECK(token.startsWith(u"{{") && token.endsWith(u"}}"));
+    }
+    const auto grouping = VariableOptionScanner::groups(founds, text);
+    for (const VariableOptionGroup& group : grouping.groups) {
+        FUZZ_CHECK(!group.options.isEmpty());
+        for (const VariableOption& option : group.options)
+            FUZZ_CHECK(withinText(option.range, text));
+    }
+    VariableOptionScanner::fillSheetBlocks(text);
+    VariableOptionScanner::hasChoices(text);
+
+    ChoiceAnswers answers;
+    for (qsizetype i = 0; i < grouping.groups.size() && i < choices.size(); ++i) {
+        const auto size = grouping.groups[i].options.size();
+        answers[static_cast<int>(i)].insert(static_cast<uint8_t>(choices[i]) % (size + 1));
+    }
+    VariableOptionScanner::applySelections(text, answers);
+    VariableOptionScanner::applySelections(text, {});
+}
+
+void checkCopyText(const QString& text)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("6B3D1E0A-7C1F-4E0E-9F52-2D0C8D1E4A11"));
+    for (const bool forCard : {false, true}) {
+        StaticBlock::segments(text, forCard);
+        contentWithoutCodeFences(text, forCard);
+    }
+    StaticBlock::extractDescription(text);
+    StaticBlock::staticLineIndexes(text);
+    finishCodeFenceSegments(parseCodeFenceSegments(text));
+
+    QHash<QString, QString> values;
+    for (const QString& body : StaticBlock::tokenBodies(text)) {
+        const VariableToken token = VariableToken::parse(body);
+        const QString key = normalizeVariableKey(token.name);
+        labelForVariableKey(key);
+        values.insert(key, token.name + QStringLiteral("{{x}}"));
+        for (const QString& modifier : token.modifiers)
+            StaticBlock::applyCaseModifier(modifier, token.name);
+    }
+    StaticBlock::resolvedCopyText(text, id, std::nullopt);
+    StaticBlock::resolvedCopyText(text, id, values);
+    StaticBlock::substituteCustomValues(text, values);
+
+    for (const auto& [range, body] : SystemVariableExpander::systemTokenRanges(text))
+        FUZZ_CHECK(withinText(range, text));
+    SystemVariableExpander::expand(text, id);
+}
+
+void checkAutocomplete(const QString& text)
+{
+    const QList<AutocompleteVariable> variables{
+        {QStringLiteral("client_name"), QStringLiteral("Client name")}};
+    for (qsizetype open = text.indexOf(QLatin1String("{{")); open >= 0;
+         open = text.indexOf(QLatin1String("{{"), open + 2)) {
+        const qsizetype close = text.indexOf(QLatin1String("}}"), open + 2);
+        const QString fragment = text.mid(open + 2, close < 0 ? -1 : close - open - 2);
+        variableAutocompleteSuggestions(fragment, variables);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    clipboard = std::make_shared<MemoryClipboard>();
+    Clipboard::setShared(clipboard);
+    Preferences::setShared(std::make_shared<MemoryPreferences>());
+    Clock::setShared(
+        std::make_shared<FixedClock>(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58), Qt::UTC)));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput input(data, size);
+    const QByteArray bytes = input.rest();
+    const qsizetype nul = bytes.indexOf('\0');
+    const QString text = QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
+    const QByteArray extra = nul < 0 ? QByteArray() : bytes.mid(nul + 1);
+
+    ClipboardContents contents;
+    const uint8_t flavour = extra.isEmpty() ? 0 : static_cast<uint8_t>(extra[0]) % 3;
+    const QByteArray payload = extra.mid(1);
+    if (flavour == 0)
+        contents.plainText = QString::fromUtf8(payload);
+    else if (flavour == 1)
+        contents.html = QString::fromUtf8(payload);
+    else
+        contents.rtf = payload;
+    clipboard->setContents(contents);
+
+    checkScan(text, payload);
+    checkCopyText(text);
+    checkAutocomplete(text);
+    return 0;
+}
