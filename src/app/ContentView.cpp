@@ -15,6 +15,7 @@
 #include "library/LibraryIONotifications.h"
 #include "library/LibraryStore.h"
 #include "library/RecentSnippetsStore.h"
+#include "panels/OpenHelpMenuItem.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -191,6 +192,7 @@ void ContentView::buildMenus()
     redo->setShortcutContext(Qt::WindowShortcut);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(new OpenHelpMenuItem([this] { emit helpWindowRequested(); }, help));
     help->addAction(tr("Check for Updates…"), this,
                     [this] { Updater::shared().checkForUpdates(this); });
 }
