@@ -313,7 +313,7 @@ TEST(HelpContentTest, LinksSitWhereTheGuideNeedsThemAndEachOpensATopic)
     EXPECT_EQ(found[2].label, "Ports for common frameworks");
     EXPECT_EQ(found[2].target, "help:ports");
 
-    // Where the Part puts them: the welcome tip, the copying topic's last
+    // Where a reader meets them: the welcome tip, the copying topic's last
     // section, the fifth step of making an app card.
     EXPECT_TRUE(findHelpTopic("welcome")->sections[1].blocks[1].text.contains("help:variables"));
     EXPECT_TRUE(findHelpTopic("copying")->sections.back().blocks[0].text.contains("help:launch"));
