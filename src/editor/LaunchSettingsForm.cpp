@@ -2,8 +2,8 @@
 
 #include "library/PortDetection.h"
 #include "library/Snippet.h"
-#include "template/Regex.h"
-#include "template/TextUtil.h"
+#include "text/Regex.h"
+#include "text/TextUtil.h"
 
 #include <QUuid>
 

@@ -1,9 +1,9 @@
 #include "library/FlatSnippet.h"
 
 #include "library/BitapMatcher.h"
-#include "library/LineJoin.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 #include <optional>
 

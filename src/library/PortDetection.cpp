@@ -1,7 +1,7 @@
 // The five literal port patterns of start commands.
 #include "library/PortDetection.h"
 
-#include "template/Regex.h"
+#include "text/Regex.h"
 
 #include <QSet>
 

@@ -2,11 +2,11 @@
 #include "library/Snippet.h"
 
 #include "library/PortDetection.h"
-#include "template/Regex.h"
 #include "template/StaticBlock.h"
 #include "template/SystemVariableNames.h"
-#include "template/TextUtil.h"
 #include "template/VariableToken.h"
+#include "text/Regex.h"
+#include "text/TextUtil.h"
 
 #include <QHash>
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "library/RecentSnippetsStore.h"
 #include "library/UnitSearch.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarDragText.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QTimer>
 
