@@ -201,7 +201,7 @@ void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
         if (isValidPort(stored))
             port = int(*stored);
     } else {
-        port = AppRunCommands::detectedPort(snippet.content);
+        port = PortDetection::detectedPort(snippet.content);
         if (!port && isValidPort(stored))
             port = int(*stored);
     }

@@ -144,7 +144,7 @@ std::optional<int> LaunchSettingsForm::commandPort() const
 {
     if (hasPortPlaceholder())
         return std::nullopt;
-    return AppRunCommands::detectedPort(content_);
+    return PortDetection::detectedPort(content_);
 }
 
 LaunchSettingsForm::PortSection LaunchSettingsForm::portSection() const

@@ -5,7 +5,7 @@
 
 #include <QSet>
 
-namespace AppRunCommands {
+namespace PortDetection {
 
 std::optional<int> detectedPort(const QString& command)
 {
@@ -40,4 +40,4 @@ std::optional<int> detectedPort(const QString& command)
     return *ports.begin();
 }
 
-} // namespace AppRunCommands
+} // namespace PortDetection

@@ -82,6 +82,6 @@ bool Snippet::isRunnableApp() const
         return false;
     if (usesPortPlaceholder())
         return isValidPort(appRun->port);
-    return AppRunCommands::detectedPort(content).has_value() || isValidPort(appRun->port) ||
+    return PortDetection::detectedPort(content).has_value() || isValidPort(appRun->port) ||
            (appRun->stopCommand && !text::isBlank(*appRun->stopCommand));
 }
