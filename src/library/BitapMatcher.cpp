@@ -196,9 +196,7 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
     int errors = m; // of the whole pattern, at the current position
     const std::uint64_t lastBit = std::uint64_t(1) << (m - 1);
 
-    double best = threshold + kEpsilon;
-    bool found = false;
-    for (qsizetype j = end - 1; j >= first; --j) {
+    auto step = [&](qsizetype j) {
         const std::uint64_t equal = chunk.maskFor(unitAt(j));
         const std::uint64_t vertical = equal | minus;
         const std::uint64_t horizontal = (((equal & plus) + plus) ^ plus) | equal;
@@ -214,13 +212,21 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
         stepDown <<= 1;
         plus = stepDown | ~(vertical | stepUp);
         minus = stepUp & vertical;
+    };
+    // Text after the last start that can score only carries the state.
+    for (qsizetype j = end - 1; j > last; --j)
+        step(j);
 
-        if (j > last || errors > maxErrors)
-            continue;
-        const double score = double(errors) / m + proximity(j);
-        if (score <= best) {
-            best = score;
-            found = true;
+    double best = threshold + kEpsilon;
+    bool found = false;
+    for (qsizetype j = last; j >= first; --j) {
+        step(j);
+        if (errors <= maxErrors) {
+            const double score = double(errors) / m + proximity(j);
+            if (score <= best) {
+                best = score;
+                found = true;
+            }
         }
         // Further left, starts only move away from a location behind them.
         if (j <= location && proximity(j) >= best)
