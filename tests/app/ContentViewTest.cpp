@@ -3,11 +3,11 @@
 // and restore through the menu commands with scripted answers to the dialogs.
 #include "app/ContentView.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
 #include "library/AppData.h"
 #include "library/LibraryArchive.h"
-#include "library/LibraryIONotifications.h"
 #include "library/LibraryStore.h"
 #include "library/SafetyBackups.h"
 #include "sidebar/SidebarController.h"
