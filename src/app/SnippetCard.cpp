@@ -4,7 +4,9 @@
 #include "app/DragPreviewBadge.h"
 #include "editor/LaunchSettingsForm.h"
 #include "editor/SnippetDescriptionViews.h"
+#include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -12,8 +12,8 @@
 #include "app/SnippetCardValues.h"
 #include "editor/SnippetPreviewView.h"
 #include "library/Snippet.h"
-#include "library/SnippetDragPayload.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QPixmap>
 #include <QTimer>

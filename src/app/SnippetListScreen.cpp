@@ -4,8 +4,9 @@
 #include "delivery/AppPortMonitor.h"
 #include "delivery/VariableRevertController.h"
 #include "editor/SyntaxPaletteStore.h"
-#include "library/SnippetDragPayload.h"
+#include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>

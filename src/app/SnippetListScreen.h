@@ -15,7 +15,7 @@
 #include "app/SnippetCard.h"
 #include "app/SnippetListScreenModel.h"
 #include "library/Prompt.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
