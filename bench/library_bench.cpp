@@ -165,7 +165,7 @@ int main(int argc, char** argv)
 
     // Loading reads what the store saved; saving is one commit of a one-snippet edit.
     const QString dataFile = AppData::dataFilePath();
-    if (const QString error = LibraryStore::writeDataFile(library, dataFile); !error.isEmpty()) {
+    if (const QString error = LibraryWriter::writeDataFile(library, dataFile); !error.isEmpty()) {
         std::fprintf(stderr, "could not write %s: %s\n", qPrintable(dataFile), qPrintable(error));
         return 1;
     }
