@@ -27,7 +27,7 @@ ToolOutput launchUnavailable(const JSONValue&)
 // The read tools see the library as last saved, with or without the main window.
 ToolOutput searchTool(const JSONValue& arguments)
 {
-    return searchSnippets(arguments, LibrarySnapshotStore::shared().snippets());
+    return searchSnippets(arguments, *LibrarySnapshotStore::shared().snapshot());
 }
 
 ToolOutput getSnippetTool(const JSONValue& arguments)

@@ -7,6 +7,7 @@
 #include "agent/JSONValue.h"
 #include "agent/MCPLibraryWrite.h"
 #include "library/FlatSnippet.h"
+#include "library/LibrarySnapshot.h"
 #include "library/LibraryStructure.h"
 
 #include <QByteArray>
@@ -65,7 +66,7 @@ JSONValue toolResult(const ToolOutcome& outcome);
 const QString& syntaxGuide();
 
 // The read tools, over a snapshot of the library.
-ToolOutput searchSnippets(const JSONValue& arguments, const QList<FlatSnippet>& snippets);
+ToolOutput searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot);
 ToolOutput getSnippet(const JSONValue& arguments, const QList<FlatSnippet>& snippets);
 ToolOutput listFolders(const JSONValue& arguments, const LibraryStructure& structure);
 // A search row's one-line preview: card text without fences, joined, cut to 120 characters.
