@@ -2,10 +2,10 @@
 // snapshot of the library, so they work without the main window.
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
-#include "library/LineJoin.h"
 #include "library/SnippetSearch.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 namespace MCPToolHandlers {
 

@@ -3,8 +3,8 @@
 // result, the tools' own error and output types, and the tool handlers.
 #pragma once
 
-#include "agent/JSONRPC.h"
 #include "agent/JSONValue.h"
+#include "agent/MCPJSONRPC.h"
 #include "agent/MCPLibraryWrite.h"
 #include "library/FlatSnippet.h"
 #include "library/LibrarySnapshot.h"

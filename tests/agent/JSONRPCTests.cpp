@@ -1,5 +1,5 @@
 // The JSON-RPC layer: bodies in, exact reply bodies (or no reply) out.
-#include "agent/JSONRPC.h"
+#include "agent/MCPJSONRPC.h"
 
 #include "QtPrinters.h"
 

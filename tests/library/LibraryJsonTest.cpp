@@ -1,7 +1,6 @@
 #include "library/LibraryJson.h"
 #include "library/JsonWriter.h"
 #include "library/LibraryDate.h"
-#include "library/SnippetDragPayload.h"
 
 #include "LibraryTestPrinters.h"
 
@@ -516,15 +515,4 @@ TEST(LibraryJsonTest, UuidsAreCanonicalUpperCase)
          {"{abcdef01-2345-6789-abcd-ef0123456789}", "abcdef0123456789abcdef0123456789",
           "abcdef01-2345-6789-abcd-ef012345678g", ""})
         EXPECT_FALSE(LibraryJson::parseUuid(QString::fromLatin1(bad))) << bad;
-}
-
-TEST(SnippetDragPayloadTest, RoundTripsAndRejectsOtherObjects)
-{
-    const SnippetDragPayload payload{QUuid::createUuid(), QUuid::createUuid()};
-    const auto back = SnippetDragPayload::fromJson(payload.toJson());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->sourcePromptID, payload.sourcePromptID);
-    EXPECT_EQ(back->snippetID, payload.snippetID);
-    EXPECT_FALSE(SnippetDragPayload::fromJson(QByteArray(R"({"snippetID":"x"})")));
-    EXPECT_FALSE(SnippetDragPayload::fromJson(QByteArray("folder:1")));
 }
