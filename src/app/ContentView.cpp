@@ -15,6 +15,7 @@
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibraryStore.h"
 #include "library/RecentSnippetsStore.h"
+#include "panels/OpenHelpMenuItem.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -102,10 +103,7 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
             dialogs_.showError(this, tr("Couldn't save your library"), message);
         });
     });
-    connect(&store_, &LibraryStore::changed, this, [this] {
-        if (store_.lastSaveError().isEmpty())
-            saveFailureShown_ = false;
-    });
+    connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
     connect(state_, &MainWindowState::snippetContentStored, this, [](const QString& content) {
         DisplayCache::schedulePreviewRender(content, kPreviewFontSize);
     });
@@ -191,6 +189,7 @@ void ContentView::buildMenus()
     redo->setShortcutContext(Qt::WindowShortcut);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(new OpenHelpMenuItem([this] { emit helpWindowRequested(); }, help));
     help->addAction(tr("Check for Updates…"), this,
                     [this] { Updater::shared().checkForUpdates(this); });
 }
