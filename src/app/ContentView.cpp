@@ -103,10 +103,7 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
             dialogs_.showError(this, tr("Couldn't save your library"), message);
         });
     });
-    connect(&store_, &LibraryStore::changed, this, [this] {
-        if (store_.lastSaveError().isEmpty())
-            saveFailureShown_ = false;
-    });
+    connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
     connect(state_, &MainWindowState::snippetContentStored, this, [](const QString& content) {
         DisplayCache::schedulePreviewRender(content, kPreviewFontSize);
     });
