@@ -14,10 +14,12 @@ function(quillory_warnings target)
   endif()
 endfunction()
 
-# quillory_module(<folder> [DEPS <targets>...] [RESOURCES <qrc>...])
-# Builds src/<folder>/*.cpp into the static library quillory_<folder>.
+# quillory_module(<folder> [PUBLIC <targets>...] [PRIVATE <targets>...] [RESOURCES <qrc>...])
+# Builds src/<folder>/*.cpp into the static library quillory_<folder>. PUBLIC
+# names what the folder's headers include, PRIVATE what only its sources use;
+# scripts/check-layers.sh holds every folder to the modules it names here.
 function(quillory_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;RESOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.h)
@@ -26,12 +28,12 @@ function(quillory_module name)
     # A folder whose code has not been written yet still passes its dependencies on.
     add_library(quillory_${name} INTERFACE)
     target_include_directories(quillory_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(quillory_${name} INTERFACE ${ARG_DEPS})
+    target_link_libraries(quillory_${name} INTERFACE ${ARG_PUBLIC})
     return()
   endif()
   add_library(quillory_${name} STATIC ${sources} ${ARG_RESOURCES})
   target_include_directories(quillory_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(quillory_${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(quillory_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   quillory_warnings(quillory_${name})
 endfunction()
 
@@ -70,7 +72,7 @@ function(quillory_tests name)
     add_executable(quillory_${name}_x11_tests ${x11_sources} ${sources} ${support}/X11TestMain.cpp
                                               ${support}/XvfbServer.cpp ${support}/XvfbServer.h)
     target_link_libraries(quillory_${name}_x11_tests PRIVATE ${ARG_DEPS} quillory_test_support
-                                                             PkgConfig::X11)
+                                                             PkgConfig::XCB)
     quillory_warnings(quillory_${name}_x11_tests)
     add_test(NAME ${name}_x11 COMMAND quillory_${name}_x11_tests)
     set_tests_properties(${name}_x11 PROPERTIES TIMEOUT ${ARG_TIMEOUT}

@@ -4,7 +4,7 @@
 // drain, close) so that the response is not lost to a reset.
 #pragma once
 
-#include "agent/MCPHTTPMessage.h"
+#include "agent/MCPHTTP.h"
 
 #include <QObject>
 #include <QTimer>

@@ -2,9 +2,10 @@
 // snapshot of the library, so they work without the main window.
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
-#include "library/LineJoin.h"
 #include "library/SnippetSearch.h"
-#include "template/TextUtil.h"
+#include "template/TripleQuoteSegment.h"
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 namespace MCPToolHandlers {
 
@@ -42,13 +43,16 @@ JSONValue folderJSON(const LibraryStructure::FolderNode& folder, bool includeLis
 
 QString preview(const FlatSnippet& snippet)
 {
-    const QString line = LineJoin::joinedLines(snippet.fenceFreeCardText());
+    // Derived here rather than through the snippet's cached texts, which
+    // belong to the main thread.
+    const QString line =
+        LineJoin::joinedLines(contentWithoutCodeFences(snippet.snippet.content, true));
     if (text::characterCount(line) > previewLength)
         return text::leftCharacters(line, previewLength) + QChar(0x2026);
     return line;
 }
 
-ToolOutput searchSnippets(const JSONValue& arguments, const QList<FlatSnippet>& snippets)
+ToolOutput searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot)
 {
     const auto query = optionalString(arguments, QStringLiteral("query"));
     if (!query || text::isBlank(*query))
@@ -57,7 +61,8 @@ ToolOutput searchSnippets(const JSONValue& arguments, const QList<FlatSnippet>& 
         integerArgument(arguments.member(QStringLiteral("limit"))).value_or(searchDefaultLimit), 1,
         searchMaxLimit);
     JSONValue::Array rows;
-    for (const FlatSnippet& hit : ::searchSnippets(snippets, *query, limit)) {
+    // Never blank here, so the recent list (main thread only) is not asked for.
+    for (const FlatSnippet& hit : rankSnippets(snapshot, text::trimmed(*query), limit)) {
         rows.push_back(JSONValue::object(
             {{QStringLiteral("id"), uuidString(hit.id)},
              {QStringLiteral("list_id"), uuidString(hit.promptID)},

@@ -9,7 +9,15 @@ namespace MCPToolHandlers {
 
 namespace {
 
-using Handler = std::function<ToolOutput(const JSONValue& arguments)>;
+// A tool throws what is wrong with its request before it hands its outcome
+// to `done`; the write tools hand it over only once their save has ended.
+using Handler = std::function<void(const JSONValue& arguments, ToolDone done)>;
+
+// A tool whose output is ready when it returns.
+Handler answeringAtOnce(ToolOutput (*tool)(const JSONValue&))
+{
+    return [tool](const JSONValue& arguments, const ToolDone& done) { done(tool(arguments)); };
+}
 
 ToolOutput launchUnavailable(const JSONValue&)
 {
@@ -19,7 +27,7 @@ ToolOutput launchUnavailable(const JSONValue&)
 // The read tools see the library as last saved, with or without the main window.
 ToolOutput searchTool(const JSONValue& arguments)
 {
-    return searchSnippets(arguments, LibrarySnapshotStore::shared().snippets());
+    return searchSnippets(arguments, *LibrarySnapshotStore::shared().snapshot());
 }
 
 ToolOutput getSnippetTool(const JSONValue& arguments)
@@ -40,14 +48,14 @@ ToolOutput syntaxGuideTool(const JSONValue&)
 const std::vector<std::pair<QString, Handler>>& handlers()
 {
     static const std::vector<std::pair<QString, Handler>> table{
-        {QStringLiteral("search_snippets"), searchTool},
-        {QStringLiteral("get_snippet"), getSnippetTool},
-        {QStringLiteral("list_folders"), listFoldersTool},
-        {QStringLiteral("get_syntax_guide"), syntaxGuideTool},
+        {QStringLiteral("search_snippets"), answeringAtOnce(searchTool)},
+        {QStringLiteral("get_snippet"), answeringAtOnce(getSnippetTool)},
+        {QStringLiteral("list_folders"), answeringAtOnce(listFoldersTool)},
+        {QStringLiteral("get_syntax_guide"), answeringAtOnce(syntaxGuideTool)},
         {QStringLiteral("create_snippet"), createSnippet},
         {QStringLiteral("update_snippet"), updateSnippet},
         {QStringLiteral("move_snippet"), moveSnippet},
-        {QStringLiteral("launch_snippet"), launchUnavailable},
+        {QStringLiteral("launch_snippet"), answeringAtOnce(launchUnavailable)},
     };
     return table;
 }
@@ -59,19 +67,20 @@ JSONValue textItem(const QString& text)
 
 } // namespace
 
-void dispatch(const QString& name, const JSONValue& arguments,
-              std::function<void(ToolOutcome)> done)
+void dispatch(const QString& name, const JSONValue& arguments, ToolDone done)
 {
     for (const auto& [toolName, handler] : handlers()) {
         if (toolName != name)
             continue;
-        std::optional<ToolOutcome> outcome;
+        // A tool that throws has not handed anything to `done`.
+        std::optional<QString> error;
         try {
-            outcome = handler(arguments);
+            handler(arguments, done);
         } catch (const std::exception& e) {
-            outcome = QString::fromUtf8(e.what());
+            error = QString::fromUtf8(e.what());
         }
-        done(std::move(*outcome));
+        if (error)
+            done(*error);
         return;
     }
     done(QStringLiteral("Unknown tool: ") + name);

@@ -1,11 +1,8 @@
 #include "library/FlatSnippet.h"
 
-#include "library/BitapMatcher.h"
-#include "library/LineJoin.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
-
-#include <optional>
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 namespace {
 
@@ -51,7 +48,6 @@ struct FlatSnippet::Derived {
     QString source;
     QString fenceFree;
     QString joined;
-    std::optional<SearchText> search;
 
     bool isFor(const QString& content) const
     {
@@ -110,46 +106,12 @@ QString FlatSnippet::fenceFreeCardText() const
     return derived().fenceFree;
 }
 
-const FlatSnippet::SearchText& FlatSnippet::searchText() const
+FlatSnippet::SearchTexts FlatSnippet::searchTexts(const QString& content)
 {
-    Derived& d = derived();
-    if (!d.search) {
-        SearchText search;
-        search.display = leftCharacters(collapsedText(), SearchText::displayLength);
-        search.foldedDisplay = BitapMatcher::foldedText(search.display, false);
-        search.displayGroups = BitapMatcher::unitGroups(search.foldedDisplay);
-        search.foldedCardText = d.fenceFree.toCaseFolded();
-        search.cardFilter = TextFilter::of(search.foldedCardText);
-        d.search = std::move(search);
-    }
-    return *d.search;
-}
-
-FlatSnippet::TextFilter FlatSnippet::TextFilter::of(QStringView text)
-{
-    TextFilter filter;
-    char16_t previous = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        filter.units |= std::uint64_t(1) << (unit % 64);
-        if (i > 0) {
-            const std::uint32_t bit =
-                ((std::uint32_t(previous) * 2654435761u) ^ (std::uint32_t(unit) * 40503u)) >>
-                23; // 0..511
-            filter.pairs[bit / 64] |= std::uint64_t(1) << (bit % 64);
-        }
-        previous = unit;
-    }
-    return filter;
-}
-
-bool FlatSnippet::TextFilter::mayContain(const TextFilter& needle) const
-{
-    if (needle.units & ~units)
-        return false;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        if (needle.pairs[i] & ~pairs[i])
-            return false;
-    }
-    return true;
+    SearchTexts texts;
+    texts.cardText = contentWithoutCodeFences(content, true);
+    const QString joined = LineJoin::joinedLines(texts.cardText);
+    texts.display =
+        joined.isEmpty() ? emptySnippetText : leftCharacters(joined, SearchTexts::displayLength);
+    return texts;
 }

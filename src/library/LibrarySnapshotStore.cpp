@@ -3,8 +3,8 @@
 #include "library/AppData.h"
 #include "library/LibraryStore.h"
 
-#include <QElapsedTimer>
 #include <QHash>
+#include <QThreadPool>
 
 namespace {
 
@@ -50,8 +50,6 @@ void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earl
 LibrarySnapshotStore::LibrarySnapshotStore(Loader loader, QObject* parent)
     : QObject(parent), loader_(std::move(loader))
 {
-    preparer_.setInterval(0);
-    connect(&preparer_, &QTimer::timeout, this, &LibrarySnapshotStore::prepareSearchTexts);
 }
 
 LibrarySnapshotStore& LibrarySnapshotStore::shared()
@@ -62,55 +60,46 @@ LibrarySnapshotStore& LibrarySnapshotStore::shared()
 
 void LibrarySnapshotStore::loadIfNeeded() const
 {
-    if (hasLibrary_)
+    if (current_)
         return;
-    hasLibrary_ = true;
     // Initial values: nobody is told, since nobody could have read older ones.
     const AppData library = loader_ ? loader_() : AppData::load();
-    snippets_ = flatten(library);
-    structure_ = LibraryStructure::build(library);
+    current_ =
+        std::make_shared<const LibrarySnapshot>(flatten(library), LibraryStructure::build(library));
 }
 
 const QList<FlatSnippet>& LibrarySnapshotStore::snippets() const
 {
     loadIfNeeded();
-    return snippets_;
+    return current_->snippets();
 }
 
 const LibraryStructure& LibrarySnapshotStore::structure() const
 {
     loadIfNeeded();
-    return structure_;
+    return current_->structure();
+}
+
+std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshot() const
+{
+    loadIfNeeded();
+    return current_;
 }
 
 void LibrarySnapshotStore::update(const AppData& library)
 {
-    const bool hadLibrary = hasLibrary_;
-    hasLibrary_ = true;
+    const std::shared_ptr<const LibrarySnapshot> earlier = current_;
     QList<FlatSnippet> snippets = flatten(library);
-    adoptDerivedTexts(snippets, snippets_);
-    snippets_ = std::move(snippets);
-    prepared_ = 0;
-    preparer_.start();
-    emit snippetsChanged();
+    if (earlier)
+        adoptDerivedTexts(snippets, earlier->snippets());
     LibraryStructure structure = LibraryStructure::build(library);
-    if (hadLibrary && structure == structure_)
-        return;
-    structure_ = std::move(structure);
-    emit structureChanged();
-}
-
-void LibrarySnapshotStore::prepareSearchTexts()
-{
-    // Short slices keep the window responsive; texts carried over from the
-    // previous snapshot cost nothing here.
-    constexpr qint64 sliceMilliseconds = 4;
-    QElapsedTimer slice;
-    slice.start();
-    while (prepared_ < snippets_.size() && !slice.hasExpired(sliceMilliseconds))
-        snippets_.at(prepared_++).searchText();
-    if (prepared_ >= snippets_.size())
-        preparer_.stop();
+    const bool structureChanged = !earlier || !(structure == earlier->structure());
+    current_ = std::make_shared<const LibrarySnapshot>(std::move(snippets), std::move(structure),
+                                                       earlier.get());
+    QThreadPool::globalInstance()->start([snapshot = current_] { snapshot->searchIndex(); });
+    emit snippetsChanged();
+    if (structureChanged)
+        emit this->structureChanged();
 }
 
 void LibrarySnapshotStore::follow(LibraryStore& store)

@@ -1,16 +1,17 @@
 // The read-only copy of the library that everything outside the main window
 // reads (search, menu bar, agent reads, recent list): every snippet flattened
-// in library order, and the folder and list outline. Main thread only.
+// in library order, and the folder and list outline. The store itself is used
+// on the main thread only; readers on other threads are handed its current
+// immutable snapshot.
 #pragma once
 
-#include "library/FlatSnippet.h"
-#include "library/LibraryStructure.h"
+#include "library/LibrarySnapshot.h"
 
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
+#include <memory>
 
 struct AppData;
 class LibraryStore;
@@ -28,20 +29,19 @@ public:
 
     const QList<FlatSnippet>& snippets() const;
     const LibraryStructure& structure() const;
+    // Both values and their search index, as of now.
+    std::shared_ptr<const LibrarySnapshot> snapshot() const;
 
     // Derives both values from `library`. `snippets` is replaced and announced
     // on every call; `structure` only when it differs from the current one.
+    // The new snapshot's search index is built on a worker meanwhile, so the
+    // first search after a change seldom waits for it.
     void update(const AppData& library);
 
     // From now on this store mirrors `store`'s library: updated at once and
     // after every change `store` announces. The main window calls it when it
     // is first shown.
     void follow(LibraryStore& store);
-
-    // Whether every snippet's search texts are made. After an update they are
-    // made a few milliseconds at a time while the event loop is idle, so that
-    // the first search after a start or a large change need not make them all.
-    bool searchTextsReady() const { return prepared_ >= snippets_.size(); }
 
     // Loose lists first, then each folder depth-first: its own lists before
     // its subfolders'. Each list's snippets in order; the Bin is left out.
@@ -53,13 +53,8 @@ signals:
 
 private:
     void loadIfNeeded() const;
-    void prepareSearchTexts();
 
     Loader loader_;
-    // Set once values exist, by an update or by the first read's own load.
-    mutable bool hasLibrary_ = false;
-    mutable QList<FlatSnippet> snippets_;
-    mutable LibraryStructure structure_;
-    QTimer preparer_;
-    qsizetype prepared_ = 0;
+    // Set by an update or by the first read's own load.
+    mutable std::shared_ptr<const LibrarySnapshot> current_;
 };

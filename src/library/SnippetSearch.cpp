@@ -1,15 +1,353 @@
+// The scan keeps only the best `limit` snippets found so far and uses them to
+// skip work: a field whose weight can't lift the snippet into them is not
+// matched, the matcher is asked only for scores good enough to get in, and
+// the substring test runs only while a substring hit could still get in.
+// The library is cut into chunks that idle cores take on one by one; every
+// chunk keeps its own best, they share the lowest score that is sure to be
+// beaten, and the chunks' best are merged in snapshot order at the end, so
+// the result does not depend on how the work was shared out.
 #include "library/SnippetSearch.h"
 
 #include "library/RecentSnippetsStore.h"
+#include "library/SnippetSearchIndex.h"
 #include "library/UnitSearch.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
+
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace {
 
 constexpr double descriptionWeight = 1.4;
 constexpr double substringScore = 0.5;
+// Scores are sums of fractions; a bound this close still lets a score in.
+constexpr double slack = 1e-9;
+// A query of words ranks by how many it holds first: its key is the count
+// times this, plus the score, which never reaches it.
+constexpr double perWord = 2;
+
+// One thing to look for: the whole query, or one of its words.
+struct Term {
+    std::optional<BitapMatcher::Pattern> pattern;
+    QString folded; // case-folded, for the substring test on the card text
+    SnippetSearchIndex::TextFilter filter;
+    // Folded as the matcher folds, like the index's descriptions and titles.
+    QString matcherFolded;
+
+    explicit Term(const QString& text)
+        : pattern(snippetMatcher().makePattern(text)), folded(text.toCaseFolded()),
+          filter(SnippetSearchIndex::TextFilter::of(folded)),
+          matcherFolded(BitapMatcher::foldedText(text, false))
+    {
+    }
+};
+
+bool isWordUnit(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == u'_';
+}
+
+// The distinct words of `query` (letter case aside), in the order they first come.
+QStringList queryWords(const QString& query)
+{
+    QStringList words;
+    QStringList folded;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= query.size(); ++i) {
+        const bool inWord = i < query.size() && isWordUnit(query[i]);
+        if (inWord && start < 0)
+            start = i;
+        if (inWord || start < 0)
+            continue;
+        const QString word = query.mid(start, i - start);
+        start = -1;
+        const QString key = word.toCaseFolded();
+        if (!folded.contains(key)) {
+            folded.append(key);
+            words.append(word);
+        }
+    }
+    return words;
+}
+
+double keyOf(const SnippetHit& hit)
+{
+    return hit.words * perWord + hit.score;
+}
+
+bool ranksBefore(const SnippetHit& a, const SnippetHit& b)
+{
+    if (a.words != b.words)
+        return a.words > b.words;
+    if (a.score != b.score)
+        return a.score > b.score;
+    return a.index < b.index;
+}
+
+// The best hits of one chunk, scanned in snapshot order.
+class BestHits {
+public:
+    explicit BestHits(size_t limit) : limit_(limit) {}
+
+    // A snippet later in the chunk must rank above this to get in.
+    double floor() const { return hits_.size() < limit_ ? -1 : keyOf(hits_.back()); }
+    bool full() const { return hits_.size() >= limit_; }
+
+    void offer(const SnippetHit& hit)
+    {
+        if (full() && !ranksBefore(hit, hits_.back()))
+            return;
+        hits_.insert(std::upper_bound(hits_.begin(), hits_.end(), hit, ranksBefore), hit);
+        if (hits_.size() > limit_)
+            hits_.pop_back();
+    }
+
+    std::vector<SnippetHit> take() { return std::move(hits_); }
+
+private:
+    size_t limit_;
+    std::vector<SnippetHit> hits_;
+};
+
+// A list's title is matched once for all its snippets that follow each other.
+struct TitleMemo {
+    qsizetype title = -1;
+    double threshold = 0; // what it was matched within
+    std::optional<double> score;
+    qsizetype searchedTitle = -1;
+    bool holds = false; // whether the title searched contains the term
+};
+
+class Scan {
+public:
+    Scan(const SnippetSearchIndex& index, const QString& query, size_t limit)
+        : index_(index), matcher_(snippetMatcher()), limit_(limit)
+    {
+        const qsizetype longest = matcher_.options().maxPatternLength;
+        const QStringList words = query.size() > longest ? queryWords(query) : QStringList();
+        byWords_ = !words.isEmpty();
+        if (byWords_) {
+            // Longer words are rarer: looked for first, their absence rules a
+            // snippet out sooner.
+            for (const QString& word : words)
+                terms_.emplace_back(word);
+            std::stable_sort(terms_.begin(), terms_.end(), [](const Term& a, const Term& b) {
+                return a.folded.size() > b.folded.size();
+            });
+        } else {
+            terms_.emplace_back(query);
+        }
+    }
+
+    std::vector<SnippetHit> run(qsizetype begin, qsizetype end)
+    {
+        BestHits best(limit_);
+        std::vector<TitleMemo> titles(terms_.size());
+        for (qsizetype i = begin; i < end; ++i) {
+            if (byWords_)
+                scoreWords(i, best, titles);
+            else
+                scoreQuery(i, best, titles.front());
+            if (best.full())
+                raiseFloor(best.floor());
+        }
+        return best.take();
+    }
+
+private:
+    // What a snippet must reach to have a chance: no less than the shared
+    // floor (the best of another chunk may lie after it) and more than this
+    // chunk's own (whose best all come before it).
+    struct Reach {
+        double shared;
+        double local;
+        bool allows(double score) const { return score >= shared && score > local; }
+        double floor() const { return std::max(shared, local); }
+    };
+
+    Reach reach(const BestHits& best) const
+    {
+        return {floor_.load(std::memory_order_relaxed), best.floor()};
+    }
+
+    void raiseFloor(double floor)
+    {
+        double current = floor_.load(std::memory_order_relaxed);
+        while (floor > current &&
+               !floor_.compare_exchange_weak(current, floor, std::memory_order_relaxed)) {
+        }
+    }
+
+    // The score of one field, when it can be better than `atLeast`.
+    std::optional<double> field(const Term& term, QStringView text, std::uint64_t groups,
+                                double weight, double atLeast) const
+    {
+        if (weight <= atLeast || text.isEmpty())
+            return std::nullopt;
+        const auto s = matcher_.matchFolded(*term.pattern, text, groups,
+                                            1 - std::max(atLeast, 0.0) / weight + slack);
+        if (!s)
+            return std::nullopt;
+        return (1 - *s) * weight;
+    }
+
+    std::optional<double> titleScore(const Term& term, qsizetype i, double atLeast,
+                                     TitleMemo& memo) const
+    {
+        const double threshold = 1 - std::max(atLeast, 0.0) + slack;
+        if (memo.title != index_.titleNumber(i) || memo.threshold < threshold) {
+            memo.title = index_.titleNumber(i);
+            memo.threshold = threshold;
+            memo.score = matcher_.matchFolded(*term.pattern, index_.title(i), index_.titleGroups(i),
+                                              threshold);
+        }
+        if (!memo.score || *memo.score > threshold)
+            return std::nullopt;
+        return 1 - *memo.score;
+    }
+
+    bool contains(const Term& term, qsizetype i) const
+    {
+        return index_.cardFilter(i).mayContain(term.filter) &&
+               UnitSearch::contains(index_.cardText(i), term.folded);
+    }
+
+    // The best score of one term over the three fields and the substring
+    // test, counting only what could reach `atLeast`; nothing when none could.
+    std::optional<double> termScore(const Term& term, qsizetype i, double atLeast,
+                                    TitleMemo& title) const
+    {
+        double score = 0;
+        bool matched = false;
+        auto take = [&](const std::optional<double>& s) {
+            if (s) {
+                matched = true;
+                score = std::max(score, *s);
+            }
+        };
+        if (term.pattern) {
+            take(field(term, index_.description(i), index_.descriptionGroups(i), descriptionWeight,
+                       atLeast));
+            if (score < 1 && 1 > atLeast)
+                take(titleScore(term, i, atLeast, title));
+            if (score < 1)
+                take(field(term, index_.display(i), index_.displayGroups(i), 1,
+                           std::max(atLeast, score)));
+        }
+        if (score < substringScore && substringScore > atLeast - slack && contains(term, i)) {
+            score = substringScore;
+            matched = true;
+        }
+        if (!matched)
+            return std::nullopt;
+        return score;
+    }
+
+    void scoreQuery(qsizetype i, BestHits& best, TitleMemo& title) const
+    {
+        const Reach r = reach(best);
+        if (!r.allows(descriptionWeight))
+            return;
+        // Only scores that reach the floor matter; one exactly on a local
+        // floor can't get in, but that is left to the offer.
+        const auto score = termScore(terms_.front(), i, r.floor() - slack, title);
+        if (score && r.allows(*score))
+            best.offer({i, 0, *score});
+    }
+
+    // Whether the snippet's description, list title or card text contains the term.
+    bool holds(const Term& term, qsizetype i, TitleMemo& title) const
+    {
+        if (title.searchedTitle != index_.titleNumber(i)) {
+            title.searchedTitle = index_.titleNumber(i);
+            title.holds = UnitSearch::contains(index_.title(i), term.matcherFolded);
+        }
+        return title.holds || contains(term, i) ||
+               UnitSearch::contains(index_.description(i), term.matcherFolded);
+    }
+
+    // Counting the words held is cheap next to scoring them, so only a
+    // snippet that holds enough of them to get in is scored.
+    void scoreWords(qsizetype i, BestHits& best, std::vector<TitleMemo>& titles) const
+    {
+        const Reach r = reach(best);
+        const qsizetype count = qsizetype(terms_.size());
+        int words = 0;
+        for (qsizetype t = 0; t < count; ++t) {
+            // Even with every word left held and a perfect score, it stays out.
+            if (!r.allows((words + (count - t)) * perWord + descriptionWeight))
+                return;
+            if (holds(terms_[size_t(t)], i, titles[size_t(t)]))
+                ++words;
+        }
+        if (words == 0 || !r.allows(words * perWord + descriptionWeight))
+            return;
+        double sum = 0;
+        for (qsizetype t = 0; t < count; ++t) {
+            if (const auto score = termScore(terms_[size_t(t)], i, -1, titles[size_t(t)]))
+                sum += *score;
+        }
+        const SnippetHit hit{i, words, sum / count};
+        if (r.allows(keyOf(hit)))
+            best.offer(hit);
+    }
+
+    const SnippetSearchIndex& index_;
+    const BitapMatcher& matcher_;
+    size_t limit_;
+    bool byWords_ = false;
+    std::vector<Term> terms_;
+    std::atomic<double> floor_{-1};
+};
+
+// Helpers for the scans of searches. The caller of a search takes part
+// itself, so a search goes on when every helper is busy with other searches.
+QThreadPool& helpers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return *pool;
+}
+
+void forEachChunk(qsizetype count, const std::function<void(qsizetype)>& work)
+{
+    struct Shared {
+        std::atomic<qsizetype> next{0};
+        qsizetype count = 0;
+        qsizetype finished = 0;
+        std::mutex mutex;
+        std::condition_variable allFinished;
+        std::function<void(qsizetype)> work;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->work = work;
+    // A helper that starts after every chunk was taken leaves at once.
+    auto takeChunks = [](Shared& s) {
+        for (qsizetype c; (c = s.next.fetch_add(1)) < s.count;) {
+            s.work(c);
+            std::lock_guard lock(s.mutex);
+            if (++s.finished == s.count)
+                s.allFinished.notify_all();
+        }
+    };
+    for (qsizetype h = 1; h < count; ++h) {
+        if (!helpers().tryStart([shared, takeChunks] { takeChunks(*shared); }))
+            break;
+    }
+    takeChunks(*shared);
+    std::unique_lock lock(shared->mutex);
+    shared->allFinished.wait(lock, [&] { return shared->finished == shared->count; });
+}
 
 } // namespace
 
@@ -27,84 +365,49 @@ const BitapMatcher& snippetMatcher()
     return matcher;
 }
 
-std::vector<std::pair<qsizetype, double>> scoreSnippets(const QList<FlatSnippet>& snippets,
-                                                        const QString& query)
+std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QString& query,
+                                      qsizetype limit, qsizetype chunk)
 {
-    const BitapMatcher& matcher = snippetMatcher();
-    const std::optional<BitapMatcher::Pattern> pattern = matcher.makePattern(query);
-    const QString foldedQuery = query.toCaseFolded();
-    const FlatSnippet::TextFilter queryFilter = FlatSnippet::TextFilter::of(foldedQuery);
-
-    std::vector<std::pair<qsizetype, double>> kept;
-    // Snippets of one list follow each other and share its title's buffer, so
-    // a title is matched once per list rather than once per snippet.
-    QString lastTitle;
-    std::optional<double> lastTitleScore;
-    auto titleScore = [&](const QString& title) {
-        if (title.constData() != lastTitle.constData() || title.size() != lastTitle.size()) {
-            lastTitle = title;
-            lastTitleScore = matcher.match(*pattern, title);
-        }
-        return lastTitleScore;
-    };
-    for (qsizetype i = 0; i < snippets.size(); ++i) {
-        const FlatSnippet& flat = snippets[i];
-        const FlatSnippet::SearchText& searchText = flat.searchText();
-        double best = 0;
-        bool matched = false;
-        auto consider = [&](const std::optional<double>& score, double weight) {
-            if (score) {
-                matched = true;
-                best = std::max(best, (1 - *score) * weight);
-            }
-        };
-        if (pattern) {
-            const QStringView description = text::trimmedView(flat.snippet.description);
-            if (!description.isEmpty())
-                consider(matcher.match(*pattern, description), descriptionWeight);
-            consider(titleScore(flat.promptTitle), 1);
-            consider(
-                matcher.matchFolded(*pattern, searchText.foldedDisplay, searchText.displayGroups),
-                1);
-        }
-        // Both sides are case-folded, which is what a case-insensitive
-        // comparison does character by character.
-        if (best < substringScore && searchText.cardFilter.mayContain(queryFilter) &&
-            UnitSearch::contains(searchText.foldedCardText, foldedQuery)) {
-            best = substringScore;
-            matched = true;
-        }
-        if (matched)
-            kept.emplace_back(i, best);
-    }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    return kept;
+    if (limit <= 0)
+        return {};
+    const std::shared_ptr<const SnippetSearchIndex> index = snapshot.searchIndex();
+    const qsizetype size = index->size();
+    Scan scan(*index, query, size_t(std::min(limit, size)));
+    chunk = std::max<qsizetype>(chunk, 1);
+    const qsizetype chunks = (size + chunk - 1) / chunk;
+    std::vector<std::vector<SnippetHit>> found(static_cast<size_t>(chunks));
+    forEachChunk(chunks, [&](qsizetype c) {
+        found[size_t(c)] = scan.run(c * chunk, std::min(size, (c + 1) * chunk));
+    });
+    std::vector<SnippetHit> hits;
+    for (const auto& part : found)
+        hits.insert(hits.end(), part.begin(), part.end());
+    std::sort(hits.begin(), hits.end(), ranksBefore);
+    if (hits.size() > size_t(limit))
+        hits.resize(size_t(limit));
+    return hits;
 }
 
-QList<FlatSnippet> rankSnippets(const QList<FlatSnippet>& snippets, const QString& query,
+QList<FlatSnippet> rankSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                 qsizetype limit)
 {
-    const auto scored = scoreSnippets(snippets, query);
     QList<FlatSnippet> out;
-    const qsizetype count = std::min<qsizetype>(std::max<qsizetype>(limit, 0), scored.size());
-    out.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        out.append(snippets[scored[i].first]);
+    for (const SnippetHit& hit : scoreSnippets(snapshot, query, limit))
+        out.append(snapshot.snippets()[hit.index]);
     return out;
 }
 
-QList<FlatSnippet> searchSnippets(const QList<FlatSnippet>& snippets, const QString& query,
+QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                   qsizetype limit, const RecentSnippetsStore& recents)
 {
     const QString trimmed = text::trimmed(query);
     if (trimmed.isEmpty())
-        return recents.recentSnippets(snippets, limit);
-    return rankSnippets(snippets, trimmed, limit);
+        return recents.recentSnippets(snapshot.snippets(), limit);
+    return rankSnippets(snapshot, trimmed, limit);
 }
 
-QList<FlatSnippet> searchSnippets(const QList<FlatSnippet>& snippets, const QString& query,
+QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                   qsizetype limit)
 {
-    return searchSnippets(snippets, query, limit, RecentSnippetsStore::shared());
+    return searchSnippets(snapshot, query, limit, RecentSnippetsStore::shared());
 }

@@ -1,7 +1,7 @@
 // The listener and its connections over real loopback sockets.
 #include "LoopbackClient.h"
-#include "agent/JSONRPC.h"
 #include "agent/MCPHTTPServer.h"
+#include "agent/MCPJSONRPC.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -5,8 +5,8 @@
 // a library held in memory (never saved) that each input starts afresh.
 #include "FuzzInput.h"
 
-#include "agent/JSONRPC.h"
-#include "agent/MCPHTTPMessage.h"
+#include "agent/MCPHTTP.h"
+#include "agent/MCPJSONRPC.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"

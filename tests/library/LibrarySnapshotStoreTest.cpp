@@ -1,9 +1,9 @@
 #include "library/LibrarySnapshotStore.h"
 
 #include "library/LibraryStore.h"
+#include "library/SnippetSearch.h"
 
 #include "support/LibraryFixtures.h"
-#include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -151,18 +151,28 @@ TEST(LibrarySnapshotStoreTest, FollowsALibraryStoreCommitByCommit)
     EXPECT_EQ(snippetsChanged.count(), 2);
 }
 
-TEST(LibrarySnapshotStoreTest, PreparesSearchTextsWhileIdle)
+TEST(LibrarySnapshotStoreTest, ReadersKeepTheirSnapshotAndSearchFindsTheNewText)
 {
     LibrarySnapshotStore store([] { return AppData{}; });
     AppData library;
     QList<Snippet> many;
     for (int i = 0; i < 2000; ++i)
         many.append(snippet(QStringLiteral("line one %1\n```\ncode\n```").arg(i)));
+    many[1500].content = QStringLiteral("alpha centauri");
     library.loosePrompts = {list("Many", many)};
     store.update(library);
-    const QList<FlatSnippet> readerCopy = store.snippets(); // shares the snapshot
-    EXPECT_FALSE(store.searchTextsReady());
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return store.searchTextsReady(); }, testenv::deadline(10000)));
-    EXPECT_EQ(readerCopy.last().searchText().display, QStringLiteral("line one 1999 code"));
+    const std::shared_ptr<const LibrarySnapshot> before = store.snapshot();
+    EXPECT_EQ(rankSnippets(*before, QStringLiteral("centauri"), 5).size(), 1);
+
+    library.loosePrompts[0].snippets[1500].content = QStringLiteral("omega centauri");
+    library.loosePrompts[0].snippets.move(0, 1999);
+    store.update(library);
+    const std::shared_ptr<const LibrarySnapshot> after = store.snapshot();
+    EXPECT_EQ(rankSnippets(*after, QStringLiteral("alpha"), 5).size(), 0);
+    const QList<FlatSnippet> found = rankSnippets(*after, QStringLiteral("omega"), 5);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().snippet.content, QStringLiteral("omega centauri"));
+    // Unchanged snippets that moved are still found, from their new place.
+    EXPECT_EQ(rankSnippets(*after, QStringLiteral("line one 0"), 1).first().id, many[0].id);
+    EXPECT_EQ(rankSnippets(*before, QStringLiteral("alpha"), 5).size(), 1);
 }

@@ -1,4 +1,5 @@
 #include "platform/DesktopApps.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@ QString s(const char* text)
 {
     return QString::fromUtf8(text);
 }
+
 } // namespace
 
 TEST(DesktopEntries, ExecArguments)
@@ -39,7 +41,8 @@ TEST(DesktopEntries, FoundInTheUsersApplicationsFolder)
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nType=Application\nName=Chat\nExec=true\n");
     entry.close();
-    SystemDesktopApps apps;
+    X11Connection x11;
+    SystemDesktopApps apps(x11);
     EXPECT_EQ(apps.findDesktopEntry({s("qy-missing.desktop"), s("qy-chat.desktop")}),
               entry.fileName());
     EXPECT_EQ(apps.findDesktopEntry({s("qy-missing.desktop")}), std::nullopt);

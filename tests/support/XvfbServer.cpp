@@ -4,8 +4,11 @@
 
 #include <QDeadlineTimer>
 
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
 #include <poll.h>
+
+#include <cstdlib>
 
 XvfbServer::XvfbServer()
 {
@@ -72,42 +75,45 @@ QString XvfbEnvironment::display()
 }
 
 struct XWindowEvents::Connection {
-    Display* display = nullptr;
+    xcb_connection_t* connection = nullptr;
 };
 
 XWindowEvents::XWindowEvents() : connection_(std::make_unique<Connection>())
 {
-    connection_->display = XOpenDisplay(XvfbEnvironment::display().toLocal8Bit().constData());
-    if (!connection_->display)
+    xcb_connection_t* connection =
+        xcb_connect(XvfbEnvironment::display().toLocal8Bit().constData(), nullptr);
+    connection_->connection = connection;
+    if (xcb_connection_has_error(connection))
         return;
     // Creation, mapping and destruction of the root's children: top-level
     // windows without a window manager, whose class and pid are set before
     // they are mapped.
-    Display* display = connection_->display;
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | PropertyChangeMask);
-    XSync(display, False);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::free(xcb_request_check(connection, xcb_change_window_attributes_checked(
+                                                connection, root, XCB_CW_EVENT_MASK, &mask)));
 }
 
 XWindowEvents::~XWindowEvents()
 {
-    if (connection_->display)
-        XCloseDisplay(connection_->display);
+    xcb_disconnect(connection_->connection);
 }
 
 bool XWindowEvents::waitUntil(const std::function<bool()>& condition, int msecs)
 {
-    Display* display = connection_->display;
+    xcb_connection_t* connection = connection_->connection;
     QDeadlineTimer deadline(testenv::deadline(msecs));
     while (!condition()) {
-        if (!display || deadline.hasExpired())
+        if (xcb_connection_has_error(connection) || deadline.hasExpired())
             return false;
-        pollfd events{ConnectionNumber(display), POLLIN, 0};
-        if (XPending(display) == 0 &&
-            poll(&events, 1, static_cast<int>(deadline.remainingTime())) <= 0)
-            continue;
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
+        bool heard = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            std::free(event);
+            heard = true;
+        }
+        if (!heard) {
+            pollfd events{xcb_get_file_descriptor(connection), POLLIN, 0};
+            poll(&events, 1, static_cast<int>(deadline.remainingTime()));
         }
     }
     return true;

@@ -1,4 +1,4 @@
-#include "library/LibraryIOCoordinator.h"
+#include "app/LibraryIOCoordinator.h"
 
 #include "library/ImportNormalization.h"
 #include "library/LibraryArchive.h"
@@ -44,15 +44,12 @@ void runInBackground(LibraryIOCoordinator* coordinator, Work work, Done done)
         });
 }
 
-QString defaultSafetyBackup(const AppData& library, const QString& appVersion)
+Result<QString, SnapshotError> defaultSafetyBackup(const AppData& library,
+                                                   const QString& appVersion)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto stored = storeSafetyBackup(encodeLibraryArchive(library, appVersion, now),
-                                          backupsDirectory(), now, 5);
-    if (std::holds_alternative<QString>(stored))
-        return {};
-    const SnapshotError& error = std::get<SnapshotError>(stored);
-    return error.reason.isEmpty() ? QStringLiteral("safety backup failed") : error.reason;
+    return storeSafetyBackup(encodeLibraryArchive(library, appVersion, now), backupsDirectory(),
+                             now, 5);
 }
 
 void countFolders(const QList<Folder>& folders, LibraryIOCoordinator::Counts& counts)
@@ -255,10 +252,10 @@ void LibraryIOCoordinator::preParse(const QString& path)
             const QByteArray bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
                 return {};
-            auto decoded = decodeLibraryArchive(bytes);
-            if (auto* error = std::get_if<ImportError>(&decoded))
-                return {std::nullopt, *error};
-            const Counts counts = libraryCounts(std::get<AppData>(decoded));
+            const auto decoded = decodeLibraryArchive(bytes);
+            if (!decoded)
+                return {std::nullopt, decoded.error()};
+            const Counts counts = libraryCounts(*decoded);
             return {PendingRestore{QUuid::createUuid(), path, bytes, QFileInfo(path).fileName(),
                                    counts.folders, counts.lists, counts.snippets},
                     std::nullopt};
@@ -302,15 +299,16 @@ void LibraryIOCoordinator::confirmRestore(const AppData& current, Apply apply)
     runInBackground(
         this,
         [current, version, bytes = pending.bytes, writer = writeSafetyBackup_]() -> Outcome {
-            if (!writer(current, version).isEmpty())
+            if (const auto backup = writer(current, version); !backup) {
+                qCWarning(libraryIoLog, "Safety backup failed: %s",
+                          qUtf8Printable(backup.error().reason));
                 return {};
+            }
             auto decoded = decodeLibraryArchive(bytes);
-            if (auto* error = std::get_if<ImportError>(&decoded))
-                return {std::nullopt, *error};
-            AppData library = std::get<AppData>(std::move(decoded));
+            if (!decoded)
+                return {std::nullopt, decoded.error()};
             // The Bin too: a snippet restored from it later keeps its mark.
-            library = markLaunchSnippetsForReview(std::move(library));
-            return {std::move(library), std::nullopt};
+            return {markLaunchSnippetsForReview(std::move(*decoded)), std::nullopt};
         },
         [pending, apply = std::move(apply)](LibraryIOCoordinator& self, Outcome outcome) {
             self.endBusy();

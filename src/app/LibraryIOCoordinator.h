@@ -6,6 +6,8 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "library/SnapshotError.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -60,9 +62,10 @@ public:
         QString error;
     };
     using Apply = std::function<void(const AppData&)>;
-    // Writes the safety backup of the current library before a restore; an
-    // empty text on success, else why it failed.
-    using SafetyBackupWriter = std::function<QString(const AppData&, const QString& appVersion)>;
+    // Writes the safety backup of the current library before a restore: the
+    // backup's path, or why it failed.
+    using SafetyBackupWriter =
+        std::function<Result<QString, SnapshotError>(const AppData&, const QString& appVersion)>;
 
     explicit LibraryIOCoordinator(QObject* parent = nullptr);
     LibraryIOCoordinator(Timing timing, SafetyBackupWriter writer, QObject* parent = nullptr);

@@ -1,6 +1,6 @@
 // Backup and restore through the coordinator: real archive files in a
 // temporary folder, the worker thread's results awaited on the event loop.
-#include "library/LibraryIOCoordinator.h"
+#include "app/LibraryIOCoordinator.h"
 #include "library/ImportError.h"
 #include "library/LibraryArchive.h"
 #include "support/TestEnvironment.h"
@@ -33,10 +33,14 @@ Prompt listWith(const QString& title, int snippets, bool launch = false)
 class LibraryIOCoordinatorTest : public ::testing::Test {
 protected:
     LibraryIOCoordinatorTest()
-        : coordinator({10000, 50, 50}, [this](const AppData& library, const QString&) {
-              backedUp = library;
-              return backupError;
-          })
+        : coordinator(
+              {10000, 50, 50},
+              [this](const AppData& library, const QString&) -> Result<QString, SnapshotError> {
+                  backedUp = library;
+                  if (!backupError.isEmpty())
+                      return failure(SnapshotError::writeFailed(backupError));
+                  return QStringLiteral("backup.quillory");
+              })
     {
     }
 
@@ -221,7 +225,7 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
               QStringLiteral("Library backed up — Quillory Library 2026-12-16.quillory"));
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(std::get<AppData>(decodeLibraryArchive(written.readAll())).loosePrompts.size(), 1);
+    EXPECT_EQ(decodeLibraryArchive(written.readAll())->loosePrompts.size(), 1);
 
     coordinator.exportLibrary(library, dir.filePath(QStringLiteral("no/such/folder/x.quillory")));
     ASSERT_TRUE(coordinator.errorAlert().has_value());
@@ -236,8 +240,10 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
 
 TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)
 {
-    LibraryIOCoordinator quick({300, 50, 50},
-                               [](const AppData&, const QString&) { return QString(); });
+    LibraryIOCoordinator quick(
+        {300, 50, 50}, [](const AppData&, const QString&) -> Result<QString, SnapshotError> {
+            return QStringLiteral("backup.quillory");
+        });
     QSignalSpy changes(&quick, &LibraryIOCoordinator::changed);
     const QString path = writeFile(QStringLiteral("q.quillory"), "[]");
     quick.openFromFinder(path, AppData{});
