@@ -13,16 +13,14 @@
 #include "template/SystemVariableNames.h"
 
 #include <QPointer>
-#include <QTimer>
 
 CardActions::CardActions(Services services, Timing timing, QObject* parent)
-    : QObject(parent), services_(services), timing_(timing), revert_(timing.revert),
-      copyFeedbackTimer_(new QTimer(this)), suppressTimer_(new QTimer(this))
+    : QObject(parent), services_(services), timing_(timing), revert_(timing.revert)
 {
-    copyFeedbackTimer_->setSingleShot(true);
-    connect(copyFeedbackTimer_, &QTimer::timeout, this, [this] { setCopiedCardID(std::nullopt); });
-    suppressTimer_->setSingleShot(true);
-    connect(suppressTimer_, &QTimer::timeout, this, [this] {
+    SystemTimers systemTimers;
+    Timers& timers = timing.timers ? *timing.timers : systemTimers;
+    copyFeedbackEnd_ = timers.delayedCall([this] { setCopiedCardID(std::nullopt); });
+    suppressEnd_ = timers.delayedCall([this] {
         suppressedCardID_.reset();
         emit suppressedCardIDChanged();
     });
@@ -355,15 +353,15 @@ void CardActions::showCopyFeedback(const std::optional<QUuid>& cardID)
         services_.recents.record(*cardID);
         setCopiedCardID(cardID);
     }
-    copyFeedbackTimer_->start(timing_.copyFeedback);
+    copyFeedbackEnd_->start(timing_.copyFeedback);
 }
 
 void CardActions::suppressCardPress(const QUuid& cardID)
 {
-    suppressTimer_->stop();
+    suppressEnd_->stop();
     suppressedCardID_ = cardID;
     emit suppressedCardIDChanged();
-    suppressTimer_->start(timing_.suppressCardPress);
+    suppressEnd_->start(timing_.suppressCardPress);
 }
 
 QString CardActions::copiedBadgeText(const Snippet& snippet)

@@ -9,6 +9,7 @@
 #include "delivery/VariableFillAnswers.h"
 #include "delivery/VariableRevertController.h"
 #include "library/Snippet.h"
+#include "platform/Timers.h"
 
 #include <QMap>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppPortMonitor;
@@ -24,18 +26,19 @@ class CardDialogs;
 class CardLauncher;
 class Clipboard;
 class Preferences;
-class QTimer;
 class RecentSnippetsStore;
 class SoundPlayer;
 
 class CardActions : public QObject {
     Q_OBJECT
 public:
-    // Delays in milliseconds, shortened by tests.
+    // Delays in milliseconds, shortened by tests, and the clock they run on
+    // (the system's when none).
     struct Timing {
         int copyFeedback = 4000;
         int suppressCardPress = 400;
         VariableRevertController::Timing revert;
+        Timers* timers = nullptr;
     };
 
     struct Services {
@@ -141,6 +144,6 @@ private:
     bool variableFillStartsApp_ = false;
     std::optional<QUuid> copiedCardID_;
     std::optional<QUuid> suppressedCardID_;
-    QTimer* copyFeedbackTimer_;
-    QTimer* suppressTimer_;
+    std::unique_ptr<DelayedCall> copyFeedbackEnd_;
+    std::unique_ptr<DelayedCall> suppressEnd_;
 };

@@ -18,11 +18,12 @@ CodeBlockInputEditor::CodeHighlighter sharedCodeHighlighter()
 } // namespace
 
 CodeBlockInputEditor::CodeBlockInputEditor(QWidget* parent)
-    : CodeBlockInputEditor(sharedCodeHighlighter(), parent)
+    : CodeBlockInputEditor(sharedCodeHighlighter(), nullptr, parent)
 {
 }
 
-CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, QWidget* parent)
+CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, Timers* timers,
+                                           QWidget* parent)
     : QPlainTextEdit(parent), highlighter_(std::move(highlighter))
 {
     setFrameShape(QFrame::NoFrame);
@@ -44,8 +45,8 @@ CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, QWidget*
         return style;
     };
 
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, &CodeBlockInputEditor::startColoring);
+    const auto colour = [this] { startColoring(); };
+    pause_ = timers ? timers->delayedCall(colour) : SystemTimers().delayedCall(colour);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!applying_)
             scheduleHighlight();
@@ -107,7 +108,7 @@ TextStyle CodeBlockInputEditor::baseStyle() const
 void CodeBlockInputEditor::scheduleHighlight()
 {
     ++revision_;
-    timer_.start(highlightDelayMs);
+    pause_->start(highlightDelayMs);
 }
 
 void CodeBlockInputEditor::startColoring()

@@ -6,12 +6,13 @@
 #include "editor/StyledText.h"
 #include "editor/SyntaxPalette.h"
 #include "platform/ColorScheme.h"
+#include "platform/Timers.h"
 
 #include <QFuture>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class EditorHighlighter;
@@ -29,7 +30,9 @@ public:
     static constexpr int highlightDelayMs = 80;
 
     explicit CodeBlockInputEditor(QWidget* parent = nullptr);
-    CodeBlockInputEditor(CodeHighlighter highlighter, QWidget* parent = nullptr);
+    // `timers` (when given) is the clock the colouring pause waits on.
+    CodeBlockInputEditor(CodeHighlighter highlighter, Timers* timers = nullptr,
+                         QWidget* parent = nullptr);
 
     QString text() const;
     // Shown without being reported back.
@@ -48,7 +51,7 @@ private:
 
     CodeHighlighter highlighter_;
     EditorHighlighter* coloring_ = nullptr;
-    QTimer timer_;
+    std::unique_ptr<DelayedCall> pause_;
     int revision_ = 0;
     bool applying_ = false;
     QString language_;

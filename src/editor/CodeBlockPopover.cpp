@@ -43,14 +43,14 @@ QLabel* caption(const QString& text, QWidget* parent)
 CodeBlockPopover::CodeBlockPopover(const QString& language, const QString& input,
                                    const SyntaxPalette& palette, ColorScheme scheme,
                                    QWidget* parent)
-    : CodeBlockPopover(language, input, palette, scheme, {}, parent)
+    : CodeBlockPopover(language, input, palette, scheme, {}, nullptr, parent)
 {
 }
 
 CodeBlockPopover::CodeBlockPopover(const QString& language, const QString& input,
                                    const SyntaxPalette& palette, ColorScheme scheme,
                                    CodeBlockInputEditor::CodeHighlighter highlighter,
-                                   QWidget* parent)
+                                   Timers* timers, QWidget* parent)
     : QDialog(parent), language_(language)
 {
     setWindowTitle(QStringLiteral("Insert Codeblock"));
@@ -81,7 +81,7 @@ CodeBlockPopover::CodeBlockPopover(const QString& language, const QString& input
     box->setFixedHeight(180);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(8, 8, 8, 8);
-    editor_ = highlighter ? new CodeBlockInputEditor(std::move(highlighter), box)
+    editor_ = highlighter ? new CodeBlockInputEditor(std::move(highlighter), timers, box)
                           : new CodeBlockInputEditor(box);
     editor_->setSyntaxPalette(palette);
     editor_->setColorScheme(scheme);

@@ -26,7 +26,7 @@ public:
                      ColorScheme scheme, QWidget* parent = nullptr);
     CodeBlockPopover(const QString& language, const QString& input, const SyntaxPalette& palette,
                      ColorScheme scheme, CodeBlockInputEditor::CodeHighlighter highlighter,
-                     QWidget* parent = nullptr);
+                     Timers* timers = nullptr, QWidget* parent = nullptr);
 
     QString language() const { return language_; }
     QString input() const;

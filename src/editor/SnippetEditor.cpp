@@ -96,10 +96,11 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWid
     hiddenEffect_ = new QGraphicsOpacityEffect(textView_);
     hiddenEffect_->setOpacity(0);
     textView_->setGraphicsEffect(hiddenEffect_);
-    QTimer::singleShot(timing_.revealFallbackMs, this, &SnippetEditor::reveal);
-
-    colorTimer_.setSingleShot(true);
-    connect(&colorTimer_, &QTimer::timeout, this, &SnippetEditor::startColoring);
+    SystemTimers systemTimers;
+    Timers& timers = timing_.timers ? *timing_.timers : systemTimers;
+    revealFallback_ = timers.delayedCall([this] { reveal(); });
+    revealFallback_->start(timing_.revealFallbackMs);
+    colorPause_ = timers.delayedCall([this] { startColoring(); });
     loadText(QString());
 }
 
@@ -251,7 +252,7 @@ const StyledText& SnippetEditor::coloring() const
 void SnippetEditor::scheduleHighlight()
 {
     ++revision_;
-    colorTimer_.start(hasCompletedFirstHighlight_ ? timing_.highlightDelayMs : 0);
+    colorPause_->start(hasCompletedFirstHighlight_ ? timing_.highlightDelayMs : 0);
 }
 
 void SnippetEditor::startColoring()

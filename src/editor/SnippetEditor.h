@@ -18,11 +18,11 @@
 #include "editor/VariableAutocompletePanel.h"
 #include "library/CustomVariable.h"
 #include "platform/ColorScheme.h"
+#include "platform/Timers.h"
 #include "template/TripleQuoteSegment.h"
 
 #include <QFuture>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +40,7 @@ public:
     struct Timing {
         int highlightDelayMs = 120; // pause after the last change before colouring
         int revealFallbackMs = 400; // shown by then even when no colouring arrived
+        Timers* timers = nullptr;   // the clock both wait on; the system's when none
     };
     // Colours the editor's fence segments (fence lines kept), before the
     // finishing passes and the palette.
@@ -145,7 +146,8 @@ private:
     EditorDescriptionField* descriptionField_ = nullptr;
     EditorHighlighter* highlighter_ = nullptr;
     QGraphicsOpacityEffect* hiddenEffect_ = nullptr;
-    QTimer colorTimer_;
+    std::unique_ptr<DelayedCall> colorPause_;
+    std::unique_ptr<DelayedCall> revealFallback_;
 
     ColorScheme scheme_;
     SyntaxPalette palette_;

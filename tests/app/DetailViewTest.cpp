@@ -781,10 +781,11 @@ TEST_F(DetailViewTest, ExpandingACardMovesTheCardsBelowItAndCollapsingMovesThemB
     const int collapsedY = below->y();
 
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() > collapsedY + 40; }, 1000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return below->y() > collapsedY + 40; }, testenv::deadline(1000)));
     EXPECT_GE(below->y(), card(0)->geometry().bottom() - 8);
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() == collapsedY; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() == collapsedY; }, testenv::deadline(1000)));
 }
 
 } // namespace

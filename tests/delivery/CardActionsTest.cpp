@@ -10,10 +10,9 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 
-#include <QElapsedTimer>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -225,29 +224,28 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
 
 TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
 {
+    ManualTimers timers;
     CardActions quick({clipboard(), sound, preferences, recents, dialogs, launcher, ports},
-                      {120, 40, {60000, 60000}});
+                      {120, 40, {60000, 60000}, &timers});
     quick.findSnippet = library.lookup();
     const Snippet first = snippetWith(QStringLiteral("one"));
     const Snippet second = snippetWith(QStringLiteral("two"));
     quick.handleCardPress(library.add(first));
     EXPECT_EQ(quick.copiedCardID(), first.id);
-    QTest::qWait(60);
+    timers.advance(60);
     quick.handleCardPress(library.add(second));
     EXPECT_EQ(quick.copiedCardID(), second.id);
-    QTest::qWait(80); // past the first copy's delay, not the second's
+    timers.advance(119); // past the first copy's delay, not the second's
     EXPECT_EQ(quick.copiedCardID(), second.id);
-    QElapsedTimer waited;
-    waited.start();
-    while (quick.copiedCardID() && waited.elapsed() < 3000)
-        QTest::qWait(10);
+    timers.advance(1);
     EXPECT_FALSE(quick.copiedCardID());
 
     quick.suppressCardPress(first.id);
     EXPECT_TRUE(quick.isCardPressSuppressed(first.id));
     EXPECT_FALSE(quick.isCardPressSuppressed(second.id));
-    while (quick.suppressedCardID() && waited.elapsed() < 3000)
-        QTest::qWait(10);
+    timers.advance(39);
+    EXPECT_TRUE(quick.isCardPressSuppressed(first.id));
+    timers.advance(1);
     EXPECT_FALSE(quick.isCardPressSuppressed(first.id));
     EXPECT_EQ(CardActions::copiedBadgeText(first), QStringLiteral("Copied to clipboard"));
 }

@@ -5,6 +5,7 @@
 #include "editor/CodeBlockPopover.h"
 #include "editor/FormatPopover.h"
 #include "editor/SnippetEditor.h"
+#include "support/ManualTimers.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -89,35 +90,41 @@ TEST(CodeBlockPopoverTest, LanguagesAreOfferedSorted)
 
 TEST(CodeBlockPopoverTest, LiveColouringDropsStaleResults)
 {
+    ManualTimers timers;
     HeldCodeHighlighter highlighter;
     CodeBlockPopover popover(QStringLiteral("python"), QStringLiteral("x = 1"), {},
-                             ColorScheme::Dark, highlighter.function());
+                             ColorScheme::Dark, highlighter.function(), &timers);
     popover.show();
-    QTest::qWait(120);
+    const int pause = CodeBlockInputEditor::highlightDelayMs;
+    timers.advance(pause);
     ASSERT_EQ(highlighter.requests.size(), 1u);
     EXPECT_EQ(highlighter.requests[0].language, QStringLiteral("python"));
 
     // Choosing another language colours again without an edit.
     popover.languagePicker()->setCurrentText(QStringLiteral("go"));
-    QTest::qWait(120);
+    timers.advance(pause);
     ASSERT_EQ(highlighter.requests.size(), 2u);
     EXPECT_EQ(highlighter.requests[1].language, QStringLiteral("go"));
 
     CodeBlockInputEditor* editor = popover.inputEditor();
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, QStringLiteral("23"));
-    QTest::qWait(120);
+    QTest::keyClick(editor, Qt::Key_2);
+    timers.advance(pause - 1);
+    QTest::keyClick(editor, Qt::Key_3);
+    timers.advance(pause - 1);
+    EXPECT_EQ(highlighter.requests.size(), 2u) << "colouring waits for a pause in typing";
+    timers.advance(1);
     ASSERT_EQ(highlighter.requests.size(), 3u) << "fast typing colours once";
 
     const DisplayColor stale = DisplayColor::srgb(1, 0, 0);
     const DisplayColor fresh = DisplayColor::srgb(0, 0, 1);
     highlighter.answer(0, stale);
     highlighter.answer(1, stale);
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
     EXPECT_NE(editor->coloring().styleAt(0).foreground, stale);
     highlighter.answer(2, fresh);
-    QTest::qWait(10);
+    QCoreApplication::processEvents();
     EXPECT_EQ(editor->coloring().text(), QStringLiteral("x = 123"));
     EXPECT_EQ(editor->coloring().styleAt(0).foreground, fresh);
     EXPECT_EQ(editor->textCursor().position(), 7) << "the caret stays where it was";

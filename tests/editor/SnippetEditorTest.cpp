@@ -7,6 +7,7 @@
 #include "editor/EditorDescriptionField.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/VariableAutocompletePanel.h"
+#include "support/ManualTimers.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -73,7 +74,7 @@ class SnippetEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        editor = std::make_unique<SnippetEditor>(SnippetEditor::Timing{30, 1000},
+        editor = std::make_unique<SnippetEditor>(SnippetEditor::Timing{30, 1000, &timers},
                                                  highlighter.function());
         editor->resize(600, 400);
         editor->setColorScheme(ColorScheme::Dark);
@@ -85,7 +86,12 @@ protected:
     }
 
     // Lets queued work and the colouring pause run out.
-    static void settle(int ms = 150) { QTest::qWait(ms); }
+    void settle(int ms = 150)
+    {
+        QCoreApplication::processEvents();
+        timers.advance(ms);
+        QCoreApplication::processEvents();
+    }
 
     QTextDocument* document() const { return editor->textView()->document(); }
     FocusAwareTextView* view() const { return editor->textView(); }
@@ -108,6 +114,7 @@ protected:
         settle();
     }
 
+    ManualTimers timers;
     FakeHighlighter highlighter;
     std::unique_ptr<SnippetEditor> editor;
 };
@@ -122,15 +129,15 @@ TEST_F(SnippetEditorTest, FirstColouringIsImmediateAndReveals)
 
     FakeHighlighter silent;
     silent.holdAnswers = true;
-    SnippetEditor waiting(SnippetEditor::Timing{40, 60}, silent.function());
+    SnippetEditor waiting(SnippetEditor::Timing{40, 60, &timers}, silent.function());
     waiting.setText(QStringLiteral("hello"));
-    QTest::qWait(10);
+    settle(59);
     EXPECT_FALSE(waiting.isRevealed());
     ASSERT_FALSE(silent.requests.empty());
-    QTest::qWait(80);
+    settle(1);
     EXPECT_TRUE(waiting.isRevealed()) << "the fallback shows the editor uncoloured";
     silent.answer(silent.requests.size() - 1);
-    QTest::qWait(10);
+    settle(0);
     EXPECT_TRUE(waiting.hasCompletedFirstHighlight());
 }
 

@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const auto imported = decodeLibraryArchive(bytes);
-    if (const auto* library = std::get_if<AppData>(&imported)) {
-        const QByteArray archive = encodeLibraryArchive(*library, QStringLiteral("1.0"),
+    if (imported) {
+        const QByteArray archive = encodeLibraryArchive(*imported, QStringLiteral("1.0"),
                                                         QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
-        FUZZ_CHECK(std::holds_alternative<AppData>(decodeLibraryArchive(archive)));
+        FUZZ_CHECK(decodeLibraryArchive(archive).has_value());
     }
     return 0;
 }

@@ -14,11 +14,12 @@ XvfbServer::XvfbServer()
 {
     process_.setStandardErrorFile(QProcess::nullDevice());
     // -displayfd writes the chosen number to our end of stdout when the
-    // server is ready.
+    // server is ready. -noreset keeps it as it is when its last client
+    // leaves between two tests, instead of resetting while the next connects.
     process_.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                    QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!process_.waitForStarted(testenv::deadline(30000)))
         return;
     // A fresh server compiles its keymap first, which takes long on a loaded machine.
