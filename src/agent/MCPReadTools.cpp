@@ -5,7 +5,6 @@
 #include "library/LineJoin.h"
 #include "library/SnippetSearch.h"
 #include "template/TextUtil.h"
-#include "template/TripleQuoteSegment.h"
 
 namespace MCPToolHandlers {
 
@@ -43,10 +42,7 @@ JSONValue folderJSON(const LibraryStructure::FolderNode& folder, bool includeLis
 
 QString preview(const FlatSnippet& snippet)
 {
-    // Derived here rather than through the snippet's cached texts, which
-    // belong to the main thread.
-    const QString line =
-        LineJoin::joinedLines(contentWithoutCodeFences(snippet.snippet.content, true));
+    const QString line = LineJoin::joinedLines(snippet.fenceFreeCardText());
     if (text::characterCount(line) > previewLength)
         return text::leftCharacters(line, previewLength) + QChar(0x2026);
     return line;

@@ -3,6 +3,10 @@
 #include "agent/MCPToolHandlers.h"
 #include "library/LibrarySnapshotStore.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
 #include <exception>
 
 namespace MCPToolHandlers {
@@ -16,7 +20,8 @@ ToolOutput launchUnavailable(const JSONValue&)
     throw ToolError(QStringLiteral("Launching snippets is not available in this build yet."));
 }
 
-// The read tools see the library as last saved, with or without the main window.
+// The read tools see the library as last saved, with or without the main
+// window, through one immutable snapshot: they run on whatever thread asks.
 ToolOutput searchTool(const JSONValue& arguments)
 {
     return searchSnippets(arguments, *LibrarySnapshotStore::shared().snapshot());
@@ -24,12 +29,12 @@ ToolOutput searchTool(const JSONValue& arguments)
 
 ToolOutput getSnippetTool(const JSONValue& arguments)
 {
-    return getSnippet(arguments, LibrarySnapshotStore::shared().snippets());
+    return getSnippet(arguments, LibrarySnapshotStore::shared().snapshot()->snippets());
 }
 
 ToolOutput listFoldersTool(const JSONValue& arguments)
 {
-    return listFolders(arguments, LibrarySnapshotStore::shared().structure());
+    return listFolders(arguments, LibrarySnapshotStore::shared().snapshot()->structure());
 }
 
 ToolOutput syntaxGuideTool(const JSONValue&)
@@ -37,19 +42,40 @@ ToolOutput syntaxGuideTool(const JSONValue&)
     return ToolOutput::fromText(syntaxGuide());
 }
 
-const std::vector<std::pair<QString, Handler>>& handlers()
+struct Tool {
+    QString name;
+    Handler handler;
+    // Writes go through the main thread's library.
+    bool onMainThread = false;
+};
+
+const std::vector<Tool>& tools()
 {
-    static const std::vector<std::pair<QString, Handler>> table{
+    static const std::vector<Tool> table{
         {QStringLiteral("search_snippets"), searchTool},
         {QStringLiteral("get_snippet"), getSnippetTool},
         {QStringLiteral("list_folders"), listFoldersTool},
         {QStringLiteral("get_syntax_guide"), syntaxGuideTool},
-        {QStringLiteral("create_snippet"), createSnippet},
-        {QStringLiteral("update_snippet"), updateSnippet},
-        {QStringLiteral("move_snippet"), moveSnippet},
+        {QStringLiteral("create_snippet"), createSnippet, true},
+        {QStringLiteral("update_snippet"), updateSnippet, true},
+        {QStringLiteral("move_snippet"), moveSnippet, true},
         {QStringLiteral("launch_snippet"), launchUnavailable},
     };
     return table;
+}
+
+ToolOutcome run(const Handler& handler, const JSONValue& arguments)
+{
+    try {
+        return handler(arguments);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 JSONValue textItem(const QString& text)
@@ -62,19 +88,28 @@ JSONValue textItem(const QString& text)
 void dispatch(const QString& name, const JSONValue& arguments,
               std::function<void(ToolOutcome)> done)
 {
-    for (const auto& [toolName, handler] : handlers()) {
-        if (toolName != name)
-            continue;
-        std::optional<ToolOutcome> outcome;
-        try {
-            outcome = handler(arguments);
-        } catch (const std::exception& e) {
-            outcome = QString::fromUtf8(e.what());
-        }
-        done(std::move(*outcome));
+    const auto& table = tools();
+    const auto tool =
+        std::find_if(table.begin(), table.end(), [&name](const Tool& t) { return t.name == name; });
+    if (tool == table.end()) {
+        done(QStringLiteral("Unknown tool: ") + name);
         return;
     }
-    done(QStringLiteral("Unknown tool: ") + name);
+    if (!tool->onMainThread || onMainThread()) {
+        done(run(tool->handler, arguments));
+        return;
+    }
+    // The call waits without holding the main thread, and the answer goes on
+    // on a worker again.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [handler = tool->handler, arguments, done = std::move(done)]() mutable {
+            QThreadPool::globalInstance()->start(
+                [outcome = run(handler, arguments), done = std::move(done)]() mutable {
+                    done(std::move(outcome));
+                });
+        },
+        Qt::QueuedConnection);
 }
 
 JSONValue toolResult(const ToolOutcome& outcome)
