@@ -2,8 +2,8 @@
 // library from many concurrent loopback clients, one request per
 // connection as real clients make them. Reports requests per second and the
 // median latency of one request (connect to last byte).
-#include "agent/JSONRPC.h"
 #include "agent/MCPHTTPServer.h"
+#include "agent/MCPJSONRPC.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Preferences.h"

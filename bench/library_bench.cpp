@@ -174,7 +174,7 @@ int main(int argc, char** argv)
         library = AppData::load();
     } else {
         library = generatedLibrary();
-        if (const QString error = LibraryStore::writeDataFile(library, dataFile);
+        if (const QString error = LibraryWriter::writeDataFile(library, dataFile);
             !error.isEmpty()) {
             std::fprintf(stderr, "could not write %s: %s\n", qPrintable(dataFile),
                          qPrintable(error));

@@ -6,7 +6,7 @@
 // soon as its peer shuts down its sending side: such a peer still gets its answer.
 #pragma once
 
-#include "agent/MCPHTTPMessage.h"
+#include "agent/MCPHTTP.h"
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
 // Binding, retrying, accepting and reporting for the agent server.
 #include "agent/MCPHTTPServer.h"
 
-#include "agent/JSONRPC.h"
+#include "agent/MCPJSONRPC.h"
 #include "agent/MCPPeerCheck.h"
 
 #include <QCoreApplication>

@@ -3,11 +3,11 @@
 #include "agent/MCPLibraryWrite.h"
 
 #include "agent/MCPToolArguments.h"
-#include "library/LineJoin.h"
 #include "library/PortDetection.h"
 #include "platform/Clock.h"
 #include "template/StaticBlock.h"
-#include "template/TextUtil.h"
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 #include <functional>
 
@@ -201,7 +201,7 @@ void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
         if (isValidPort(stored))
             port = int(*stored);
     } else {
-        port = AppRunCommands::detectedPort(snippet.content);
+        port = PortDetection::detectedPort(snippet.content);
         if (!port && isValidPort(stored))
             port = int(*stored);
     }

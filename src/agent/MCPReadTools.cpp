@@ -2,9 +2,9 @@
 // snapshot of the library, so they work without the main window.
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
-#include "library/LineJoin.h"
 #include "library/SnippetSearch.h"
-#include "template/TextUtil.h"
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 namespace MCPToolHandlers {
 

@@ -13,7 +13,15 @@ namespace MCPToolHandlers {
 
 namespace {
 
-using Handler = std::function<ToolOutput(const JSONValue& arguments)>;
+// A tool throws what is wrong with its request before it hands its outcome
+// to `done`; the write tools hand it over only once their save has ended.
+using Handler = std::function<void(const JSONValue& arguments, ToolDone done)>;
+
+// A tool whose output is ready when it returns.
+Handler answeringAtOnce(ToolOutput (*tool)(const JSONValue&))
+{
+    return [tool](const JSONValue& arguments, const ToolDone& done) { done(tool(arguments)); };
+}
 
 ToolOutput launchUnavailable(const JSONValue&)
 {
@@ -52,25 +60,29 @@ struct Tool {
 const std::vector<Tool>& tools()
 {
     static const std::vector<Tool> table{
-        {QStringLiteral("search_snippets"), searchTool},
-        {QStringLiteral("get_snippet"), getSnippetTool},
-        {QStringLiteral("list_folders"), listFoldersTool},
-        {QStringLiteral("get_syntax_guide"), syntaxGuideTool},
+        {QStringLiteral("search_snippets"), answeringAtOnce(searchTool)},
+        {QStringLiteral("get_snippet"), answeringAtOnce(getSnippetTool)},
+        {QStringLiteral("list_folders"), answeringAtOnce(listFoldersTool)},
+        {QStringLiteral("get_syntax_guide"), answeringAtOnce(syntaxGuideTool)},
         {QStringLiteral("create_snippet"), createSnippet, true},
         {QStringLiteral("update_snippet"), updateSnippet, true},
         {QStringLiteral("move_snippet"), moveSnippet, true},
-        {QStringLiteral("launch_snippet"), launchUnavailable},
+        {QStringLiteral("launch_snippet"), answeringAtOnce(launchUnavailable)},
     };
     return table;
 }
 
-ToolOutcome run(const Handler& handler, const JSONValue& arguments)
+// Runs a tool; a tool that throws has not handed anything to `done`.
+void start(const Handler& handler, const JSONValue& arguments, const ToolDone& done)
 {
+    std::optional<QString> error;
     try {
-        return handler(arguments);
+        handler(arguments, done);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        error = QString::fromUtf8(e.what());
     }
+    if (error)
+        done(*error);
 }
 
 bool onMainThread()
@@ -85,8 +97,7 @@ JSONValue textItem(const QString& text)
 
 } // namespace
 
-void dispatch(const QString& name, const JSONValue& arguments,
-              std::function<void(ToolOutcome)> done)
+void dispatch(const QString& name, const JSONValue& arguments, ToolDone done)
 {
     const auto& table = tools();
     const auto tool =
@@ -96,18 +107,18 @@ void dispatch(const QString& name, const JSONValue& arguments,
         return;
     }
     if (!tool->onMainThread || onMainThread()) {
-        done(run(tool->handler, arguments));
+        start(tool->handler, arguments, done);
         return;
     }
-    // The call waits without holding the main thread, and the answer goes on
-    // on a worker again.
+    // The call waits without holding the main thread, and its answer, which
+    // may come later, goes on on a worker again.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [handler = tool->handler, arguments, done = std::move(done)]() mutable {
-            QThreadPool::globalInstance()->start(
-                [outcome = run(handler, arguments), done = std::move(done)]() mutable {
-                    done(std::move(outcome));
-                });
+        [handler = tool->handler, arguments, done = std::move(done)] {
+            start(handler, arguments, [done](ToolOutcome outcome) {
+                QThreadPool::globalInstance()->start(
+                    [done, outcome = std::move(outcome)] { done(outcome); });
+            });
         },
         Qt::QueuedConnection);
 }

@@ -3,6 +3,8 @@
 #include "agent/MCPWriteCoordinator.h"
 #include "app/BackupBanner.h"
 #include "app/DetailView.h"
+#include "app/LibraryIOCoordinator.h"
+#include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
 #include "delivery/AppPortMonitor.h"
@@ -11,10 +13,9 @@
 #include "delivery/CardLauncher.h"
 #include "editor/DisplayCache.h"
 #include "editor/SyntaxPaletteStore.h"
-#include "library/LibraryIOCoordinator.h"
-#include "library/LibraryIONotifications.h"
 #include "library/LibraryStore.h"
 #include "library/RecentSnippetsStore.h"
+#include "panels/OpenHelpMenuItem.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -102,10 +103,7 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
             dialogs_.showError(this, tr("Couldn't save your library"), message);
         });
     });
-    connect(&store_, &LibraryStore::changed, this, [this] {
-        if (store_.lastSaveError().isEmpty())
-            saveFailureShown_ = false;
-    });
+    connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
     connect(state_, &MainWindowState::snippetContentStored, this, [](const QString& content) {
         DisplayCache::schedulePreviewRender(content, kPreviewFontSize);
     });
@@ -191,6 +189,7 @@ void ContentView::buildMenus()
     redo->setShortcutContext(Qt::WindowShortcut);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(new OpenHelpMenuItem([this] { emit helpWindowRequested(); }, help));
     help->addAction(tr("Check for Updates…"), this,
                     [this] { Updater::shared().checkForUpdates(this); });
 }

@@ -40,6 +40,10 @@ public:
     // with the extension "quillory" (any capitals) start a restore.
     void openFile(const QString& path);
 
+signals:
+    // The Help menu's guide item (F1): the application opens the guide's window.
+    void helpWindowRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

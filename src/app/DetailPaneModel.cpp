@@ -5,7 +5,7 @@
 #include "delivery/CardActions.h"
 #include "library/LibraryStore.h"
 #include "platform/Clipboard.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace {
 

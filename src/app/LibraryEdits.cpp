@@ -1,7 +1,7 @@
 #include "app/LibraryEdits.h"
 
-#include "library/LineJoin.h"
 #include "template/StaticBlock.h"
+#include "text/LineJoin.h"
 
 namespace LibraryEdits {
 

@@ -4,8 +4,8 @@
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
-#include "template/TextUtil.h"
 #include "template/VariableToken.h"
+#include "text/TextUtil.h"
 
 MainWindowState::MainWindowState(LibraryStore& store, Preferences& preferences, Clock& clock,
                                  QObject* parent)

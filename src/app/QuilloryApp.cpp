@@ -5,11 +5,13 @@
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
+#include "panels/HelpWindowScene.h"
 
 #include <QApplication>
 
 QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent), dialogs_(std::make_unique<StandardMainWindowDialogs>())
+    : QObject(parent), dialogs_(std::make_unique<StandardMainWindowDialogs>()),
+      help_(new HelpWindowScene(this))
 {
     // Reads the colour settings once, before any coloured view exists.
     SyntaxPaletteStore::shared();
@@ -38,6 +40,7 @@ ContentView& QuilloryApp::showMainWindow()
     if (!window_) {
         window_ = new ContentView(*library_, *dialogs_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window_, &ContentView::helpWindowRequested, help_, &HelpWindowScene::open);
     }
     window_->show();
     window_->raise();

@@ -10,8 +10,8 @@
 #include "editor/SnippetDescriptionViews.h"
 #include "editor/SnippetPreviewView.h"
 #include "editor/SyntaxPaletteStore.h"
-#include "library/SnippetDragPayload.h"
 #include "sidebar/SnippetDragMime.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QActionGroup>
 #include <QApplication>

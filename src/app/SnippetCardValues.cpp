@@ -4,11 +4,11 @@
 #include "editor/PreviewStyling.h"
 #include "editor/StyledText.h"
 #include "platform/Preferences.h"
-#include "template/Regex.h"
 #include "template/StaticBlock.h"
 #include "template/SystemVariableExpander.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/Regex.h"
+#include "text/TextUtil.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

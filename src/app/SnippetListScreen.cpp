@@ -4,8 +4,8 @@
 #include "app/SnippetCard.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/VariableRevertController.h"
-#include "library/SnippetDragPayload.h"
 #include "sidebar/SnippetDragMime.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>

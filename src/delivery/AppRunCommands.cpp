@@ -6,7 +6,7 @@
 #include "platform/UserAccount.h"
 #include "template/StaticBlock.h"
 #include "template/SystemVariableExpander.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QStringList>
 

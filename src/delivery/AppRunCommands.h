@@ -15,6 +15,10 @@
 
 namespace AppRunCommands {
 
+// The app-run rules read a start command's literal port the one way the
+// library does.
+using PortDetection::detectedPort;
+
 // The login shell that a terminal window runs the command lines in. Fish
 // parses words differently from POSIX shells, so every quoted word depends on it.
 enum class Shell { Posix, Fish };

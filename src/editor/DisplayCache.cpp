@@ -9,7 +9,7 @@
 #include "library/AppData.h"
 #include "platform/Paths.h"
 #include "template/StaticBlock.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

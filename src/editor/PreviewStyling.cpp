@@ -1,9 +1,9 @@
 // Markdown line rules, token re-colouring and filled values of the previews.
 #include "editor/PreviewStyling.h"
 
-#include "template/Regex.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/Regex.h"
+#include "text/TextUtil.h"
 
 #include <QTextBoundaryFinder>
 

@@ -2,8 +2,8 @@
 #include "editor/SyntaxColoring.h"
 
 #include "template/SystemVariableNames.h"
-#include "template/TextUtil.h"
 #include "template/VariableToken.h"
+#include "text/TextUtil.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Whole-library clean-up of blank snippets.
 #include "library/AppData.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 void AppData::removeBlankSnippets()
 {

@@ -116,7 +116,7 @@ void AppData::collectAppPorts(const QList<Prompt>& lists, const std::optional<QU
             if (snippet.usesPortPlaceholder()) {
                 if (isValidPort(snippet.appRun->port))
                     ports.insert(static_cast<int>(*snippet.appRun->port));
-            } else if (const auto detected = AppRunCommands::detectedPort(snippet.content)) {
+            } else if (const auto detected = PortDetection::detectedPort(snippet.content)) {
                 ports.insert(*detected);
             } else if (isValidPort(snippet.appRun->port)) {
                 ports.insert(static_cast<int>(*snippet.appRun->port));

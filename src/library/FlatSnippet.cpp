@@ -1,8 +1,8 @@
 #include "library/FlatSnippet.h"
 
-#include "library/LineJoin.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 namespace {
 

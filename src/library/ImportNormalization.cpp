@@ -1,8 +1,8 @@
 #include "library/ImportNormalization.h"
 
-#include "library/LineJoin.h"
 #include "template/StaticBlock.h"
-#include "template/TextUtil.h"
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 QUuid uniqueImportedID(const QUuid& id, SeenIdentifiers& seen)
 {

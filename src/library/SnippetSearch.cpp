@@ -11,7 +11,7 @@
 #include "library/RecentSnippetsStore.h"
 #include "library/SnippetSearchIndex.h"
 #include "library/UnitSearch.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QThread>
 #include <QThreadPool>

@@ -1,7 +1,7 @@
 #include "library/SnippetSearchIndex.h"
 
 #include "library/BitapMatcher.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 SnippetSearchIndex::TextFilter SnippetSearchIndex::TextFilter::of(QStringView text)
 {

@@ -2,11 +2,11 @@
 #include "sidebar/SidebarController.h"
 
 #include "library/LibraryStore.h"
-#include "library/SnippetDragPayload.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarDragText.h"
-#include "template/TextUtil.h"
+#include "sidebar/SnippetDragPayload.h"
+#include "text/TextUtil.h"
 
 #include <QTimer>
 

@@ -6,8 +6,8 @@
 #include "template/ApplySelections.h"
 
 #include "template/StaticBlock.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/TextUtil.h"
 
 #include <QHash>
 

@@ -7,8 +7,8 @@
 #include "platform/Preferences.h"
 #include "template/SystemDateFormats.h"
 #include "template/SystemVariableNames.h"
-#include "template/TextCase.h"
-#include "template/TextUtil.h"
+#include "text/TextCase.h"
+#include "text/TextUtil.h"
 
 #include <QRandomGenerator>
 

@@ -3,7 +3,7 @@
 // pieces, filled in when a snippet is copied.
 #pragma once
 
-#include "template/Regex.h"
+#include "text/Regex.h"
 
 #include <QList>
 #include <QString>

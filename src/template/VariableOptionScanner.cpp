@@ -2,7 +2,7 @@
 #include "template/VariableOptionScanner.h"
 
 #include "template/StaticBlock.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <algorithm>
 #include <vector>

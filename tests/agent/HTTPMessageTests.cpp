@@ -1,6 +1,6 @@
 // Reading one request from socket-sized chunks, the Host/Origin/method
 // checks and the byte layout of the responses.
-#include "agent/MCPHTTPMessage.h"
+#include "agent/MCPHTTP.h"
 
 #include "QtPrinters.h"
 

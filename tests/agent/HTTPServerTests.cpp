@@ -1,6 +1,7 @@
 // The listener and its connections over real loopback sockets.
 #include "LoopbackClient.h"
 #include "agent/MCPHTTPServer.h"
+#include "agent/MCPJSONRPC.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

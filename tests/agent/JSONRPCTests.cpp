@@ -1,5 +1,5 @@
 // The JSON-RPC layer: bodies in, exact reply bodies (or no reply) out.
-#include "agent/JSONRPC.h"
+#include "agent/MCPJSONRPC.h"
 
 #include "QtPrinters.h"
 
@@ -33,6 +33,8 @@ TEST(JSONRPCTest, Cases)
         {R"({"jsonrpc":"2.0","id":7,"method":"ping"})", R"({"id":7,"jsonrpc":"2.0","result":{}})"},
         {R"({"jsonrpc":"2.0","id":"a\/b","method":"ping"})",
          R"({"id":"a\/b","jsonrpc":"2.0","result":{}})"},
+        {R"({"jsonrpc":"2.0","id":"\ud800x\udc00","method":"ping"})",
+         R"({"id":"\ud800x\udc00","jsonrpc":"2.0","result":{}})"},
         {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", nullptr},
         {R"({"jsonrpc":"2.0","method":"ping"})", nullptr},
         {R"({"method":"ping","id":1})", R"({"id":1,"jsonrpc":"2.0","result":{}})"},

@@ -1,19 +1,21 @@
 // The real main window, offscreen: its size, the sidebar following the
-// window's selection, the Edit menu's undo, and backup and restore through
-// the menu commands with scripted answers to the dialogs.
+// window's selection, the Edit menu's undo, the Help menu's guide, and backup
+// and restore through the menu commands with scripted answers to the dialogs.
 #include "app/ContentView.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
 #include "library/AppData.h"
 #include "library/LibraryArchive.h"
-#include "library/LibraryIONotifications.h"
 #include "library/LibraryStore.h"
 #include "library/SafetyBackups.h"
 #include "sidebar/SidebarController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +106,18 @@ TEST_F(ContentViewTest, OpensAtItsDefaultSizeWithTheFirstListSelected)
     EXPECT_EQ(window->state().selectedPage()->title, QStringLiteral("Replies"));
     EXPECT_EQ(window->findChild<SidebarController*>()->selection(),
               SidebarSelection::prompt(replies.id));
+}
+
+TEST_F(ContentViewTest, HelpMenuAndF1AskForTheGuide)
+{
+    QSignalSpy requests(window.get(), &ContentView::helpWindowRequested);
+    QAction* help = menuAction(*window, QStringLiteral("Quillory Help"));
+    ASSERT_TRUE(help);
+    help->trigger();
+    EXPECT_EQ(requests.count(), 1);
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(requests.count(), 2);
 }
 
 TEST_F(ContentViewTest, EditMenuUndoesMoveToBin)

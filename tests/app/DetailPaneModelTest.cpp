@@ -22,6 +22,7 @@ protected:
     }
     bool dataFileWritten() const
     {
+        store->waitForSaves();
         return QFile::exists(dir.filePath(QStringLiteral("data.json")));
     }
     std::optional<Snippet> stored(const QUuid& id) const

@@ -13,9 +13,9 @@
 #include "editor/SnippetPreviewView.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
-#include "library/SnippetDragPayload.h"
 #include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

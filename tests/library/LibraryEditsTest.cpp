@@ -126,8 +126,7 @@ TEST(DetectedPortTest, ReadsTheOnePortACommandNames)
         {"--port 0", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AppRunCommands::detectedPort(QString::fromLatin1(c.command)), c.port)
-            << c.command;
+        EXPECT_EQ(PortDetection::detectedPort(QString::fromLatin1(c.command)), c.port) << c.command;
 }
 
 TEST(IsRunnableAppTest, NeedsTerminalFolderAndAPort)

@@ -2,7 +2,7 @@
 
 #include "library/RecentSnippetsStore.h"
 #include "platform/Preferences.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include "support/LibraryFixtures.h"
 

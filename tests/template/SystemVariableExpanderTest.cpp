@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/TestEnvironment.h"
-#include "template/Regex.h"
+#include "text/Regex.h"
 
 #include <gtest/gtest.h>
 

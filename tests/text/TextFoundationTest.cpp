@@ -1,5 +1,5 @@
-#include "template/Regex.h"
-#include "template/TextUtil.h"
+#include "text/Regex.h"
+#include "text/TextUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ TEST(RegexTest, OptionalGroupsAndRegionsAndReplace)
     EXPECT_FALSE(Regex(QStringLiteral("(")).isValid());
     EXPECT_TRUE(Regex(QStringLiteral("\\d+")).matchesEntirely(QStringLiteral("123")));
     EXPECT_FALSE(Regex(QStringLiteral("\\d+")).matchesEntirely(QStringLiteral("123a")));
-    EXPECT_TRUE(Regex(Regex::escapedPattern(QStringLiteral("a.b(c)"))).matchesEntirely(QStringLiteral("a.b(c)")));
+    EXPECT_TRUE(Regex(Regex::escapedPattern(QStringLiteral("a.b(c)")))
+                    .matchesEntirely(QStringLiteral("a.b(c)")));
 }
 
 TEST(TextUtilTest, TrimSets)

@@ -1,4 +1,4 @@
-#include "library/LibraryIOCoordinator.h"
+#include "app/LibraryIOCoordinator.h"
 
 #include "library/ImportNormalization.h"
 #include "library/LibraryArchive.h"

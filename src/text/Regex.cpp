@@ -1,5 +1,4 @@
-#include "template/Regex.h"
-
+#include "text/Regex.h"
 
 #include <unicode/uregex.h>
 
@@ -97,7 +96,10 @@ Regex::Regex(const QString& pattern, int options) : pattern_(pattern)
 
 Regex::~Regex() = default;
 
-bool Regex::isValid() const { return compiled_ != nullptr; }
+bool Regex::isValid() const
+{
+    return compiled_ != nullptr;
+}
 
 std::vector<Regex::Match> Regex::matches(const QString& text, TextRange range) const
 {

@@ -1,6 +1,6 @@
 // Backup and restore through the coordinator: real archive files in a
 // temporary folder, the worker thread's results awaited on the event loop.
-#include "library/LibraryIOCoordinator.h"
+#include "app/LibraryIOCoordinator.h"
 #include "library/ImportError.h"
 #include "library/LibraryArchive.h"
 

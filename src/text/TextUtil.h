@@ -2,7 +2,7 @@
 // the same meaning everywhere in the program.
 #pragma once
 
-#include "template/Regex.h"
+#include "text/Regex.h"
 
 #include <QString>
 #include <QStringList>

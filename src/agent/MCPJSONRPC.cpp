@@ -1,5 +1,5 @@
 // Envelopes, batches and method routing of the agent server's JSON-RPC layer.
-#include "agent/JSONRPC.h"
+#include "agent/MCPJSONRPC.h"
 
 #include "agent/MCPToolHandlers.h"
 

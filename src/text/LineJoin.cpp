@@ -1,6 +1,6 @@
-#include "library/LineJoin.h"
+#include "text/LineJoin.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace LineJoin {
 

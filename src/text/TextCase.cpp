@@ -1,8 +1,8 @@
 // Word capitalisation over whole code points, so that letters outside the
 // Basic Multilingual Plane change case too.
-#include "template/TextCase.h"
+#include "text/TextCase.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace text {
 

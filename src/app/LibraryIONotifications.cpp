@@ -1,4 +1,4 @@
-#include "library/LibraryIONotifications.h"
+#include "app/LibraryIONotifications.h"
 
 LibraryIONotifications& LibraryIONotifications::shared()
 {

@@ -1,5 +1,5 @@
 // Request reading, request checks and response layout of the agent server.
-#include "agent/MCPHTTPMessage.h"
+#include "agent/MCPHTTP.h"
 
 #include <QStringDecoder>
 

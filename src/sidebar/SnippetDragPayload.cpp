@@ -1,5 +1,5 @@
 // The drag payload of a snippet card as compact JSON.
-#include "library/SnippetDragPayload.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include "library/JsonWriter.h"
 #include "library/LibraryJson.h"

@@ -1,4 +1,4 @@
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QTextBoundaryFinder>
 
@@ -18,13 +18,11 @@ bool isLineTerminator(QChar c)
 bool isWhitespaceOrNewline(QChar c)
 {
     const char16_t u = c.unicode();
-    return isWhitespace(c) || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 ||
-           u == 0x2029;
+    return isWhitespace(c) || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
 namespace {
-template <typename Pred>
-QStringView trimView(QStringView s, Pred pred)
+template <typename Pred> QStringView trimView(QStringView s, Pred pred)
 {
     qsizetype start = 0;
     qsizetype end = s.size();
@@ -36,13 +34,25 @@ QStringView trimView(QStringView s, Pred pred)
 }
 } // namespace
 
-QString trimmed(const QString& s) { return trimView(s, isWhitespaceOrNewline).toString(); }
+QString trimmed(const QString& s)
+{
+    return trimView(s, isWhitespaceOrNewline).toString();
+}
 
-QString trimmedWhitespace(const QString& s) { return trimView(s, isWhitespace).toString(); }
+QString trimmedWhitespace(const QString& s)
+{
+    return trimView(s, isWhitespace).toString();
+}
 
-QStringView trimmedView(QStringView s) { return trimView(s, isWhitespaceOrNewline); }
+QStringView trimmedView(QStringView s)
+{
+    return trimView(s, isWhitespaceOrNewline);
+}
 
-bool isBlank(QStringView s) { return trimmedView(s).isEmpty(); }
+bool isBlank(QStringView s)
+{
+    return trimmedView(s).isEmpty();
+}
 
 namespace {
 qsizetype lineStart(const QString& s, qsizetype index)
