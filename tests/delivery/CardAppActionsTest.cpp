@@ -43,6 +43,7 @@ protected:
     void SetUp() override
     {
         testenv::resetSharedServices();
+        actions.findSnippet = library.lookup();
         actions.onMarkReviewed = [this](const QUuid& id) { reviewed.append(id); };
     }
     void TearDown() override { testenv::resetSharedServices(); }
@@ -67,6 +68,7 @@ protected:
     FakeLauncher launcher;
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {50, {20, 20}, 20, 2000}};
+    FakeLibrary library;
     CardActions actions{{clipboard, sound, preferences, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
@@ -78,8 +80,8 @@ TEST_F(CardAppActionsTest, AnAppThatIsNotSetUpSaysSoAndRunsNothing)
 {
     const Snippet noFolder =
         appCard(QStringLiteral("npm run dev -- --port 5173"), std::nullopt, QString());
-    actions.handleCardPress(noFolder);
-    actions.stopApp(appCard(QStringLiteral("npm run dev"), std::nullopt));
+    actions.handleCardPress(library.add(noFolder));
+    actions.stopApp(library.add(appCard(QStringLiteral("npm run dev"), std::nullopt)));
     EXPECT_EQ(dialogs.notSetUpShown, 2);
     EXPECT_TRUE(launcher.commandLines.isEmpty());
     EXPECT_TRUE(dialogs.asked.isEmpty());
@@ -90,7 +92,7 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
     const int port = freePort();
     const Snippet card = appCard(QStringLiteral("python3 -m http.server {{port}}"), port);
     dialogs.answers = {Decision::always};
-    actions.handleCardPress(card);
+    actions.handleCardPress(library.add(card));
     ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
 
     const QString text = QStringLiteral("python3 -m http.server \"$QY_PORT\"");
@@ -108,7 +110,7 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
     EXPECT_EQ(CardActions::copiedBadgeText(card), QStringLiteral("Started in Terminal"));
 
     // The lasting approval covers the stop too; a stop gives no feedback.
-    actions.stopApp(card);
+    actions.stopApp(library.add(card));
     EXPECT_EQ(dialogs.asked.size(), 1);
     ASSERT_EQ(launcher.commandLines.size(), 2);
     EXPECT_EQ(launcher.commandLines[1],
@@ -122,7 +124,7 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
 {
     const Snippet card = appCard(QStringLiteral("npm run dev"), freePort());
     dialogs.answers = {Decision::cancel};
-    actions.startApp(card);
+    actions.startApp(library.add(card));
     ASSERT_TRUE(waitUntil([&] { return !dialogs.asked.isEmpty(); }));
     QTest::qWait(50);
     EXPECT_TRUE(launcher.commandLines.isEmpty());
@@ -138,7 +140,7 @@ TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
         QStringLiteral("serve --name {{name}} --from {{clipboard}} --port {{port}}"), freePort());
     ASSERT_EQ(card.customVariables.size(), 2);
 
-    actions.handleCardPress(card);
+    actions.handleCardPress(library.add(card));
     ASSERT_TRUE(actions.variableFillSnippet());
     EXPECT_TRUE(actions.variableFillStartsApp());
     // {{port}} is never asked: the command gets the shell variable.
@@ -181,7 +183,7 @@ TEST_F(CardAppActionsTest, ABusyPreferredPortMovesToTheNextFreeOneNotTaken)
     const Snippet card = appCard(QStringLiteral("vite --port {{port}}"), preferred);
     LaunchApproval::rememberTrust(card, preferences);
     actions.takenAppPorts = [&](const std::optional<QUuid>&) { return QSet<int>{preferred + 1}; };
-    actions.startApp(card);
+    actions.startApp(library.add(card));
     ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
 
     const QString text = QStringLiteral("vite --port \"$QY_PORT\"");
@@ -205,12 +207,12 @@ TEST_F(CardAppActionsTest, APressOnARunningAppOpensItsPage)
     ports.runPolling({port});
     ASSERT_TRUE(waitUntil([&] { return ports.running().contains(port); }));
 
-    actions.handleCardPress(card);
+    actions.handleCardPress(library.add(card));
     EXPECT_EQ(desktop.openedUrls(), QList<QUrl>{*AppPortMonitor::localURL(port)});
     EXPECT_TRUE(launcher.commandLines.isEmpty());
     EXPECT_TRUE(dialogs.asked.isEmpty());
 
-    actions.openRunningApp(card);
+    actions.openRunningApp(library.add(card));
     EXPECT_EQ(desktop.openedUrls().size(), 2);
     ports.stopPolling();
 }
