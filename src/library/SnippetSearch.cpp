@@ -155,9 +155,8 @@ public:
     // The descriptions alone, before anything else: they can score the
     // most, so their best raise the floor before the other fields are
     // looked at. A description that can't reach the floor counts as none.
-    void describe(qsizetype begin, qsizetype end)
+    void describe(qsizetype begin, qsizetype end, BestHits& best)
     {
-        BestHits best(limit_);
         const Term& term = terms_.front();
         for (qsizetype i = begin; i < end && term.pattern; ++i) {
             const Reach r = reach(best);
@@ -175,10 +174,18 @@ public:
         }
     }
 
-    std::vector<SnippetHit> run(qsizetype begin, qsizetype end)
+    // One participant's share: its BestHits and memos go on from one of its
+    // chunks to the next, which always lies further on in the snapshot.
+    struct Share {
+        BestHits best;
+        std::vector<TitleMemo> titles;
+    };
+    Share share() const { return {BestHits(limit_), std::vector<TitleMemo>(terms_.size())}; }
+
+    void run(qsizetype begin, qsizetype end, Share& share)
     {
-        BestHits best(limit_);
-        std::vector<TitleMemo> titles(terms_.size());
+        BestHits& best = share.best;
+        std::vector<TitleMemo>& titles = share.titles;
         for (qsizetype i = begin; i < end; ++i) {
             if (byWords_)
                 scoreWords(i, best, titles);
@@ -187,7 +194,6 @@ public:
             if (best.full())
                 raiseFloor(best.floor());
         }
-        return best.take();
     }
 
 private:
@@ -377,35 +383,55 @@ QThreadPool& helpers()
     return *pool;
 }
 
-void forEachChunk(qsizetype count, const std::function<void(qsizetype)>& work)
+// Chunks handed out in order, each once.
+class ChunkQueue {
+public:
+    explicit ChunkQueue(qsizetype count) : count_(count) {}
+    // The next chunk, or -1 once every chunk is taken.
+    qsizetype take()
+    {
+        const qsizetype c = next_.fetch_add(1);
+        return c < count_ ? c : -1;
+    }
+
+private:
+    std::atomic<qsizetype> next_{0};
+    qsizetype count_;
+};
+
+// Runs `participate` on the calling thread and on up to `helpersWanted` idle
+// helpers, and returns once every one that started has finished. Helpers
+// that start after the work is gone find nothing left to take.
+void together(qsizetype helpersWanted, const std::function<void()>& participate)
 {
     struct Shared {
-        std::atomic<qsizetype> next{0};
-        qsizetype count = 0;
-        qsizetype finished = 0;
         std::mutex mutex;
         std::condition_variable allFinished;
-        std::function<void(qsizetype)> work;
+        int running = 0;
+        std::function<void()> participate;
     };
     auto shared = std::make_shared<Shared>();
-    shared->count = count;
-    shared->work = work;
-    // A helper that starts after every chunk was taken leaves at once.
-    auto takeChunks = [](Shared& s) {
-        for (qsizetype c; (c = s.next.fetch_add(1)) < s.count;) {
-            s.work(c);
-            std::lock_guard lock(s.mutex);
-            if (++s.finished == s.count)
-                s.allFinished.notify_all();
+    shared->participate = participate;
+    for (qsizetype h = 0; h < helpersWanted; ++h) {
+        {
+            std::lock_guard lock(shared->mutex);
+            ++shared->running;
         }
-    };
-    for (qsizetype h = 1; h < count; ++h) {
-        if (!helpers().tryStart([shared, takeChunks] { takeChunks(*shared); }))
+        const bool started = helpers().tryStart([shared] {
+            shared->participate();
+            std::lock_guard lock(shared->mutex);
+            if (--shared->running == 0)
+                shared->allFinished.notify_all();
+        });
+        if (!started) {
+            std::lock_guard lock(shared->mutex);
+            --shared->running;
             break;
+        }
     }
-    takeChunks(*shared);
+    participate();
     std::unique_lock lock(shared->mutex);
-    shared->allFinished.wait(lock, [&] { return shared->finished == shared->count; });
+    shared->allFinished.wait(lock, [&] { return shared->running == 0; });
 }
 
 } // namespace
@@ -434,18 +460,32 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     Scan scan(*index, query, size_t(std::min(limit, size)));
     chunk = std::max<qsizetype>(chunk, 1);
     const qsizetype chunks = (size + chunk - 1) / chunk;
-    std::vector<std::vector<SnippetHit>> found(static_cast<size_t>(chunks));
+    auto bounds = [&](qsizetype c) {
+        return std::pair(c * chunk, std::min(size, (c + 1) * chunk));
+    };
     if (!scan.byWords()) {
-        forEachChunk(chunks, [&](qsizetype c) {
-            scan.describe(c * chunk, std::min(size, (c + 1) * chunk));
+        ChunkQueue queue(chunks);
+        together(chunks - 1, [&] {
+            BestHits best(size_t(std::min(limit, size)));
+            for (qsizetype c; (c = queue.take()) >= 0;) {
+                const auto [begin, end] = bounds(c);
+                scan.describe(begin, end, best);
+            }
         });
     }
-    forEachChunk(chunks, [&](qsizetype c) {
-        found[size_t(c)] = scan.run(c * chunk, std::min(size, (c + 1) * chunk));
-    });
+    std::mutex mutex;
     std::vector<SnippetHit> hits;
-    for (const auto& part : found)
-        hits.insert(hits.end(), part.begin(), part.end());
+    ChunkQueue queue(chunks);
+    together(chunks - 1, [&] {
+        auto share = scan.share();
+        for (qsizetype c; (c = queue.take()) >= 0;) {
+            const auto [begin, end] = bounds(c);
+            scan.run(begin, end, share);
+        }
+        const std::vector<SnippetHit> found = share.best.take();
+        std::lock_guard lock(mutex);
+        hits.insert(hits.end(), found.begin(), found.end());
+    });
     std::sort(hits.begin(), hits.end(), ranksBefore);
     if (hits.size() > size_t(limit))
         hits.resize(size_t(limit));
