@@ -70,6 +70,7 @@ protected:
     {
         QTreeWidgetItem* item = sidebar().topicItem(topicID);
         ASSERT_TRUE(item);
+        sidebar().scrollToItem(item);
         const QRect rect = sidebar().visualItemRect(item);
         ASSERT_TRUE(rect.isValid()) << qPrintable(topicID);
         QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, rect.center());
