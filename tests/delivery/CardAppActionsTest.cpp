@@ -7,9 +7,9 @@
 #include "delivery/CardActions.h"
 #include "library/RecentSnippetsStore.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
-#include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -42,12 +42,9 @@ class CardAppActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
         actions.findSnippet = library.lookup();
         actions.onMarkReviewed = [this](const QUuid& id) { reviewed.append(id); };
     }
-    void TearDown() override { testenv::resetSharedServices(); }
-
     static Snippet appCard(const QString& content, std::optional<qint64> port,
                            const QString& folder = QStringLiteral("/srv/site"))
     {
@@ -62,6 +59,7 @@ protected:
 
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
+    FixedClock clock{QDateTime::currentDateTime()};
     RecentSnippetsStore recents{&preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
@@ -69,7 +67,7 @@ protected:
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {50, {20, 20}, 20, 2000}};
     FakeLibrary library;
-    CardActions actions{{clipboard, sound, preferences, recents, dialogs, launcher, ports},
+    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
@@ -135,7 +133,7 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
 TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
 {
     const QString hostile = QStringLiteral("$(touch pwned) `id` 'x'");
-    Clipboard::shared().setText(hostile);
+    clipboard.setText(hostile);
     Snippet card = appCard(
         QStringLiteral("serve --name {{name}} --from {{clipboard}} --port {{port}}"), freePort());
     ASSERT_EQ(card.customVariables.size(), 2);
