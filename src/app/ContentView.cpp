@@ -59,10 +59,10 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
     detailColumn_->layout()->setContentsMargins(0, 0, 0, 0);
     cardDialogs_ = std::make_unique<WidgetCardDialogs>(this);
     cardLauncher_ = std::make_unique<SnippetCardLauncher>();
-    cardActions_ = new CardActions({Clipboard::shared(), SoundPlayer::shared(),
-                                    Preferences::shared(), RecentSnippetsStore::shared(),
-                                    *cardDialogs_, *cardLauncher_, AppPortMonitor::shared()},
-                                   CardActions::Timing(), this);
+    cardActions_ = new CardActions(
+        {Clipboard::shared(), SoundPlayer::shared(), Preferences::shared(), Clock::shared(),
+         RecentSnippetsStore::shared(), *cardDialogs_, *cardLauncher_, AppPortMonitor::shared()},
+        CardActions::Timing(), this);
     detailView_ =
         new DetailView({*state_, *cardActions_, SyntaxPaletteStore::shared(),
                         AppPortMonitor::shared(), Preferences::shared(), Clipboard::shared()},

@@ -78,8 +78,6 @@ public:
     static std::optional<QUuid> firstListInTreeOrder(const QList<Folder>& folders,
                                                      const QList<Prompt>& lists,
                                                      const TreeOrder& order);
-    // The folders that hold the list, outermost first; empty for a loose list.
-    static QList<QUuid> folderPath(const QList<Folder>& folders, const QUuid& listID);
 
     // Library edits of the detail pane
     std::optional<Snippet> createSnippet(const QString& content);
