@@ -10,6 +10,7 @@
 #include "delivery/VariableRevertController.h"
 #include "library/Snippet.h"
 #include "platform/Timers.h"
+#include "template/SystemVariableExpander.h"
 
 #include <QMap>
 #include <QObject>
@@ -25,6 +26,7 @@ class AppPortMonitor;
 class CardDialogs;
 class CardLauncher;
 class Clipboard;
+class Clock;
 class Preferences;
 class RecentSnippetsStore;
 class SoundPlayer;
@@ -45,6 +47,7 @@ public:
         Clipboard& clipboard;
         SoundPlayer& sound;
         Preferences& preferences;
+        Clock& clock;
         RecentSnippetsStore& recents;
         CardDialogs& dialogs;
         CardLauncher& launcher;
@@ -135,6 +138,8 @@ private:
     void showCopyFeedback(const std::optional<QUuid>& cardID);
     void setVariableFillSnippet(std::optional<Snippet> snippet);
     void setCopiedCardID(std::optional<QUuid> cardID);
+    // The clipboard, time and running number the snippet's system variables read now.
+    ExpansionContext expansionContext(const QUuid& snippetID) const;
 
     Services services_;
     Timing timing_;
