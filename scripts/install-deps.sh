@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-svg-dev
   libicu-dev libjavascriptcoregtk-6.0-dev libx11-dev libxtst-dev libexpected-dev
+  libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core sound-theme-freedesktop
   lsof iproute2 xdg-utils procps file

@@ -77,6 +77,39 @@ AppData normalizeImportedLibrary(AppData library)
     return library;
 }
 
+namespace {
+
+void giveFreshIdentifiers(QList<Prompt>& lists, SeenIdentifiers& seen)
+{
+    for (Prompt& list : lists) {
+        list.id = uniqueImportedID(list.id, seen);
+        for (Snippet& snippet : list.snippets)
+            snippet.id = uniqueImportedID(snippet.id, seen);
+    }
+}
+
+void giveFreshIdentifiers(QList<Folder>& folders, SeenIdentifiers& seen)
+{
+    for (Folder& folder : folders) {
+        folder.id = uniqueImportedID(folder.id, seen);
+        giveFreshIdentifiers(folder.prompts, seen);
+        giveFreshIdentifiers(folder.subfolders, seen);
+    }
+}
+
+} // namespace
+
+void giveDuplicateIdentifiersFreshOnes(AppData& library)
+{
+    SeenIdentifiers seen;
+    giveFreshIdentifiers(library.folders, seen);
+    giveFreshIdentifiers(library.loosePrompts, seen);
+    giveFreshIdentifiers(library.trashedFolders, seen);
+    giveFreshIdentifiers(library.trashedPrompts, seen);
+    for (TrashedSnippet& entry : library.trashedSnippets)
+        entry.snippet.id = uniqueImportedID(entry.snippet.id, seen);
+}
+
 QList<Prompt> markLaunchSnippetsForReview(QList<Prompt> lists)
 {
     for (Prompt& list : lists) {
