@@ -240,7 +240,7 @@ void ContentView::openFile(const QString& path)
 {
     if (QFileInfo(path).suffix().toLower() != QLatin1String("quillory"))
         return;
-    libraryIO_->openFromFinder(path, store_.value());
+    libraryIO_->openFromFileManager(path, store_.value());
 }
 
 void ContentView::presentLibraryIO()

@@ -24,6 +24,11 @@ DetailPaneModel::DetailPaneModel(MainWindowState& window, CardActions& actions,
                                  Clipboard& clipboard, QObject* parent)
     : QObject(parent), window_(window), actions_(actions), clipboard_(clipboard)
 {
+    actions_.findSnippet = [this](const QUuid& id) -> std::optional<Snippet> {
+        if (const std::optional<FoundSnippet> found = window_.library().value().findSnippet(id))
+            return found->snippet;
+        return std::nullopt;
+    };
     actions_.onMarkReviewed = [this](const QUuid& id) { window_.markReviewed(id); };
     actions_.takenAppPorts = [this](const std::optional<QUuid>& id) {
         return window_.takenAppPorts(id);

@@ -228,10 +228,10 @@ void LibraryIOCoordinator::handleImportResult(const ImportResult& result, const 
     preParse(result.paths.first());
 }
 
-void LibraryIOCoordinator::openFromFinder(const QString& path, const AppData& current)
+void LibraryIOCoordinator::openFromFileManager(const QString& path, const AppData& current)
 {
     Q_UNUSED(current);
-    qCInfo(libraryIoLog, "Finder open: opening file at %s", qUtf8Printable(path));
+    qCInfo(libraryIoLog, "File manager open: opening file at %s", qUtf8Printable(path));
     preParse(path);
 }
 

@@ -15,8 +15,7 @@ QuilloryApp::QuilloryApp(QObject* parent)
 {
     // Reads the colour settings once, before any coloured view exists.
     SyntaxPaletteStore::shared();
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            [this] { delegate_.applicationWillTerminate(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_.aboutToQuit(); });
 }
 
 QuilloryApp::~QuilloryApp()
@@ -26,12 +25,12 @@ QuilloryApp::~QuilloryApp()
 
 void QuilloryApp::launch(const QStringList& arguments)
 {
-    delegate_.applicationWillFinishLaunching();
+    delegate_.prepareLaunch();
     library_ = std::make_unique<LibraryStore>();
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
     showMainWindow();
-    delegate_.applicationDidFinishLaunching();
+    delegate_.completeLaunch();
     handleArguments(arguments);
 }
 

@@ -1,8 +1,6 @@
 // The port-check scripts and the start and stop lines built around them.
 #include "delivery/AppRunCommands.h"
 
-#include "delivery/AppPortMonitor.h"
-
 #include "platform/UserAccount.h"
 #include "template/StaticBlock.h"
 #include "template/SystemVariableExpander.h"
@@ -311,11 +309,6 @@ std::optional<QString> startCommand(const Snippet& snippet, const QString& start
         return freePortStartLine(run.folder, static_cast<int>(*run.port), alternativePort, command,
                                  shell);
     return fixedPortStartLine(run.folder, preferredPort(snippet), command, shell);
-}
-
-std::optional<QString> stopCommand(const Snippet& snippet)
-{
-    return stopCommand(snippet, AppPortMonitor::shared().port(snippet), loginShellKind());
 }
 
 std::optional<QString> stopCommand(const Snippet& snippet, std::optional<int> port, Shell shell)

@@ -100,8 +100,8 @@ std::optional<QString> startCommand(const Snippet& snippet, const QString& start
                                     std::optional<int> alternativePort);
 std::optional<QString> startCommand(const Snippet& snippet, const QString& startCommandText,
                                     std::optional<int> alternativePort, Shell shell);
-// The full Stop line on the card's port (the recorded start port first).
-std::optional<QString> stopCommand(const Snippet& snippet);
+// The full Stop line on the card's port (the caller passes the recorded start
+// port first).
 std::optional<QString> stopCommand(const Snippet& snippet, std::optional<int> port, Shell shell);
 // What the approval alert shows for Start and Stop.
 QString summary(const Snippet& snippet, const QString& startCommandText);

@@ -60,6 +60,7 @@ LibrarySnapshotStore& LibrarySnapshotStore::shared()
 
 void LibrarySnapshotStore::loadIfNeeded() const
 {
+    std::lock_guard lock(currentMutex_);
     if (current_)
         return;
     // Initial values: nobody is told, since nobody could have read older ones.
@@ -83,20 +84,28 @@ const LibraryStructure& LibrarySnapshotStore::structure() const
 std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshot() const
 {
     loadIfNeeded();
+    std::lock_guard lock(currentMutex_);
     return current_;
 }
 
 void LibrarySnapshotStore::update(const AppData& library)
 {
-    const std::shared_ptr<const LibrarySnapshot> earlier = current_;
+    const std::shared_ptr<const LibrarySnapshot> earlier = [this] {
+        std::lock_guard lock(currentMutex_);
+        return current_;
+    }();
     QList<FlatSnippet> snippets = flatten(library);
     if (earlier)
         adoptDerivedTexts(snippets, earlier->snippets());
     LibraryStructure structure = LibraryStructure::build(library);
     const bool structureChanged = !earlier || !(structure == earlier->structure());
-    current_ = std::make_shared<const LibrarySnapshot>(std::move(snippets), std::move(structure),
-                                                       earlier.get());
-    QThreadPool::globalInstance()->start([snapshot = current_] { snapshot->searchIndex(); });
+    auto next = std::make_shared<const LibrarySnapshot>(std::move(snippets), std::move(structure),
+                                                        earlier.get());
+    {
+        std::lock_guard lock(currentMutex_);
+        current_ = next;
+    }
+    QThreadPool::globalInstance()->start([next] { next->searchIndex(); });
     emit snippetsChanged();
     if (structureChanged)
         emit this->structureChanged();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct AppData;
 class LibraryStore;
@@ -29,7 +30,7 @@ public:
 
     const QList<FlatSnippet>& snippets() const;
     const LibraryStructure& structure() const;
-    // Both values and their search index, as of now.
+    // Both values and their search index, as of now. Any thread may ask.
     std::shared_ptr<const LibrarySnapshot> snapshot() const;
 
     // Derives both values from `library`. `snippets` is replaced and announced
@@ -55,6 +56,8 @@ private:
     void loadIfNeeded() const;
 
     Loader loader_;
-    // Set by an update or by the first read's own load.
+    // Set by an update or by the first read's own load; the lock is for
+    // readers on other threads.
+    mutable std::mutex currentMutex_;
     mutable std::shared_ptr<const LibrarySnapshot> current_;
 };

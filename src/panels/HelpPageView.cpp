@@ -222,11 +222,11 @@ private:
 
 } // namespace
 
-HelpPageView::HelpPageView(QWidget* parent) : QTextEdit(parent)
+HelpPageView::HelpPageView(QWidget* parent) : QTextBrowser(parent)
 {
-    setReadOnly(true);
+    // Links are followed by the window, from their target as written.
+    setOpenLinks(false);
     setFrameShape(QFrame::NoFrame);
-    setTextInteractionFlags(Qt::TextBrowserInteraction);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -282,18 +282,18 @@ void HelpPageView::paintEvent(QPaintEvent* event)
             painter.fillPath(path, fill);
         }
     }
-    QTextEdit::paintEvent(event);
+    QTextBrowser::paintEvent(event);
 }
 
 void HelpPageView::resizeEvent(QResizeEvent* event)
 {
-    QTextEdit::resizeEvent(event);
+    QTextBrowser::resizeEvent(event);
     placeColumn();
 }
 
 void HelpPageView::changeEvent(QEvent* event)
 {
-    QTextEdit::changeEvent(event);
+    QTextBrowser::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         rebuild();
 }
@@ -302,7 +302,7 @@ void HelpPageView::mousePressEvent(QMouseEvent* event)
 {
     pressedAnchor_ =
         event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
-    QTextEdit::mousePressEvent(event);
+    QTextBrowser::mousePressEvent(event);
 }
 
 void HelpPageView::mouseReleaseEvent(QMouseEvent* event)
@@ -310,7 +310,7 @@ void HelpPageView::mouseReleaseEvent(QMouseEvent* event)
     // A drag that selected text is no click on the link it started in; the
     // release itself may select the link, so ask before it is handled.
     const bool dragged = textCursor().hasSelection();
-    QTextEdit::mouseReleaseEvent(event);
+    QTextBrowser::mouseReleaseEvent(event);
     const QString pressed = std::exchange(pressedAnchor_, QString());
     if (event->button() == Qt::LeftButton && !pressed.isEmpty() && !dragged &&
         anchorAt(event->position().toPoint()) == pressed)
@@ -326,5 +326,5 @@ void HelpPageView::keyPressEvent(QKeyEvent* event)
         emit linkActivated(href);
         return;
     }
-    QTextEdit::keyPressEvent(event);
+    QTextBrowser::keyPressEvent(event);
 }

@@ -1,17 +1,18 @@
 // One topic of the guide drawn as a page: the title, the introduction and
 // every section's blocks in a column no wider than 640, centred. The text is
-// selectable; a click on a link reports the link's target as written.
+// selectable; a click on a link, or Return on the link Tab moved to, reports
+// the link's target as written.
 #pragma once
 
 #include "panels/HelpTopic.h"
 
-#include <QTextEdit>
+#include <QTextBrowser>
 
 #include <optional>
 
 class QTextFrame;
 
-class HelpPageView : public QTextEdit {
+class HelpPageView : public QTextBrowser {
     Q_OBJECT
 public:
     static constexpr int maxColumnWidth = 640;

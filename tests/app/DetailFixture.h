@@ -33,15 +33,20 @@ public:
     int played = 0;
 };
 
+// Approves every launch once; `whileAsking` runs first, as something that
+// happens while the dialog is on screen.
 class ApprovingDialogs final : public CardDialogs {
 public:
-    LaunchApproval::Decision confirmLaunch(const Snippet&, const QString&, bool) override
+    void confirmLaunch(const Snippet&, const QString&, bool, Answer answer) override
     {
         ++asked;
-        return LaunchApproval::Decision::once;
+        if (whileAsking)
+            whileAsking();
+        answer(LaunchApproval::Decision::once);
     }
     void showAppNotSetUp() override {}
     int asked = 0;
+    std::function<void()> whileAsking;
 };
 
 class RecordingLauncher final : public CardLauncher {

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,7 @@ protected:
     {
         QTreeWidgetItem* item = sidebar().topicItem(topicID);
         ASSERT_TRUE(item);
+        sidebar().scrollToItem(item);
         const QRect rect = sidebar().visualItemRect(item);
         ASSERT_TRUE(rect.isValid()) << qPrintable(topicID);
         QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, rect.center());
@@ -150,6 +152,14 @@ TEST_F(HelpWindowViewTest, ALinkOpensItsTopicAndHomeGoesBackToWelcome)
     QTest::mouseClick(toolButton("Home"), Qt::LeftButton);
     EXPECT_EQ(shownTitle(), "Welcome to Quillory");
     EXPECT_EQ(window.state().history(), (QStringList{"welcome", "variables", "welcome"}));
+
+    // From the keyboard: Tab moves to the link, Return follows it.
+    QApplication::setActiveWindow(&window);
+    page().setFocus();
+    QTest::keyClick(&page(), Qt::Key_Tab);
+    QTest::keyClick(&page(), Qt::Key_Return);
+    EXPECT_EQ(shownTitle(), "Fill in variables");
+    EXPECT_EQ(window.state().history().size(), 4);
 }
 
 TEST_F(HelpWindowViewTest, BackAndForwardButtonsFollowTheHistory)
