@@ -3,11 +3,13 @@
 // queries, loading and saving the library file, and the copy text of a long
 // snippet with variables. Prints the median of several runs. Runs against
 // private temporary folders, never the user's own library.
+#include "delivery/ExpansionSources.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "library/SnippetSearch.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "template/StaticBlock.h"
 
@@ -245,8 +247,13 @@ int main(int argc, char** argv)
     const QHash<QString, QString> values{{QStringLiteral("customer name"), QStringLiteral("Ada")},
                                          {QStringLiteral("order id"), QStringLiteral("A-1042")},
                                          {QStringLiteral("author"), QStringLiteral("grace")}};
+    MemoryClipboard clipboard;
+    MemoryPreferences preferences;
+    SystemClock clock;
     report("resolvedCopyText, 50 lines with variables", medianMilliseconds(51, [&] {
-               StaticBlock::resolvedCopyText(copyText, snippetID, values);
+               StaticBlock::resolvedCopyText(
+                   copyText, ExpansionSources::context(clipboard, clock, preferences, snippetID),
+                   values);
            }));
     return 0;
 }

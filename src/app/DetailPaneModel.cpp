@@ -153,7 +153,9 @@ std::optional<Snippet> DetailPaneModel::storedSnippet() const
 {
     if (!editingSnippetID_)
         return std::nullopt;
-    return LibraryEdits::findSnippetByID(window_.library().value(), *editingSnippetID_);
+    if (auto found = window_.library().value().findSnippet(*editingSnippetID_))
+        return found->snippet;
+    return std::nullopt;
 }
 
 void DetailPaneModel::rememberStored()

@@ -1,6 +1,5 @@
 #include "app/DetailView.h"
 
-#include "app/LibraryEdits.h"
 #include "app/MainWindowState.h"
 #include "app/SnippetCardValues.h"
 #include "app/SnippetListScreen.h"

@@ -2,26 +2,12 @@
 
 #include "library/AppData.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 
 #include <QHash>
 #include <QThreadPool>
 
 namespace {
-
-void appendLists(const QList<Prompt>& lists, QList<FlatSnippet>& out)
-{
-    for (const Prompt& list : lists) {
-        for (const Snippet& snippet : list.snippets)
-            out.append(FlatSnippet(snippet, list.id, list.title));
-    }
-}
-
-void appendFolder(const Folder& folder, QList<FlatSnippet>& out)
-{
-    appendLists(folder.prompts, out);
-    for (const Folder& subfolder : folder.subfolders)
-        appendFolder(subfolder, out);
-}
 
 // Snippets whose content did not change keep the texts derived for them, so
 // that the first search after an edit does not derive every text again. Most
@@ -120,8 +106,9 @@ void LibrarySnapshotStore::follow(LibraryStore& store)
 QList<FlatSnippet> LibrarySnapshotStore::flatten(const AppData& library)
 {
     QList<FlatSnippet> out;
-    appendLists(library.loosePrompts, out);
-    for (const Folder& folder : library.folders)
-        appendFolder(folder, out);
+    LibraryTree::forEachList(library, [&](const Prompt& list) {
+        for (const Snippet& snippet : list.snippets)
+            out.append(FlatSnippet(snippet, list.id, list.title));
+    });
     return out;
 }

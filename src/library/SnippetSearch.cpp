@@ -15,6 +15,7 @@
 #include "library/UnitSearch.h"
 #include "text/TextUtil.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 
@@ -460,12 +461,18 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     Scan scan(*index, query, size_t(std::min(limit, size)));
     chunk = std::max<qsizetype>(chunk, 1);
     const qsizetype chunks = (size + chunk - 1) / chunk;
+    // Searches that run side by side (many agents at once) already keep the
+    // cores busy; helpers would only make each wait on the others'.
+    static std::atomic<int> searchesRunning = 0;
+    const int running = ++searchesRunning;
+    const auto done = qScopeGuard([] { --searchesRunning; });
+    const qsizetype helpersWanted = running == 1 ? chunks - 1 : 0;
     auto bounds = [&](qsizetype c) {
         return std::pair(c * chunk, std::min(size, (c + 1) * chunk));
     };
     if (!scan.byWords()) {
         ChunkQueue queue(chunks);
-        together(chunks - 1, [&] {
+        together(helpersWanted, [&] {
             BestHits best(size_t(std::min(limit, size)));
             for (qsizetype c; (c = queue.take()) >= 0;) {
                 const auto [begin, end] = bounds(c);
@@ -476,7 +483,7 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     std::mutex mutex;
     std::vector<SnippetHit> hits;
     ChunkQueue queue(chunks);
-    together(chunks - 1, [&] {
+    together(helpersWanted, [&] {
         auto share = scan.share();
         for (qsizetype c; (c = queue.take()) >= 0;) {
             const auto [begin, end] = bounds(c);
