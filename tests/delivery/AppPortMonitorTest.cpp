@@ -64,7 +64,7 @@ TEST(AppPortMonitorProbe, LoopbackFamiliesAndInvalidPorts)
     EXPECT_TRUE(AppPortMonitor::probe(false, v4.port()));
     EXPECT_FALSE(AppPortMonitor::probe(false, v6.port()));
     EXPECT_TRUE(AppPortMonitor::probe(true, v6.port()));
-    EXPECT_FALSE(AppPortMonitor::probe(false, unusedPort()));
+    EXPECT_FALSE(AppPortMonitor::probe(false, ReservedPort().port()));
     for (int port : {0, -1, 65536})
         EXPECT_FALSE(AppPortMonitor::probe(false, port)) << port;
 }
@@ -120,7 +120,8 @@ TEST_F(MonitorTest, PollingPublishesListeningWatchedPorts)
 {
     AppPortMonitor monitor(preferences, desktop, fastTiming());
     Server up;
-    const int down = unusedPort();
+    const ReservedPort reserved;
+    const int down = reserved.port();
     QSignalSpy changed(&monitor, &AppPortMonitor::runningChanged);
     monitor.runPolling({up.port(), down});
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running() == QSet<int>{up.port()}; },
@@ -145,7 +146,8 @@ TEST_F(MonitorTest, RecordedPortWinsUntilAPassFindsItSilent)
     const Snippet card = appCard("npm run dev -- --port {{port}}", 3000);
     const Snippet other = appCard("npm start", 4000);
     Server running;
-    const int silent = unusedPort();
+    const ReservedPort reserved;
+    const int silent = reserved.port();
     monitor.setStartedPort(silent, card.id);
     monitor.setStartedPort(running.port(), other.id);
     monitor.setStartedPort(5, QUuid::createUuid());
@@ -247,7 +249,8 @@ TEST_F(MonitorTest, OpenWhenListening)
 
     // A second wait replaces the first; a cancelled wait opens nothing.
     desktop.opened.clear();
-    const int silent = unusedPort();
+    const ReservedPort reserved;
+    const int silent = reserved.port();
     int firstCallbacks = 0;
     monitor.openWhenListening(id, port, [&] { ++firstCallbacks; });
     monitor.openWhenListening(id, silent, [] {});

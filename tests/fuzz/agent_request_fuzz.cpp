@@ -48,7 +48,7 @@ void readRequest(FuzzInput& input)
         return;
     const MCPHTTP::HTTPRequest& request = reader.request();
     FUZZ_CHECK(request.body.size() <= 65536);
-    if (const auto refused = MCPHTTP::refusal(request, true)) {
+    if (const auto refused = MCPHTTP::refusal(request)) {
         refused->serialized();
         return;
     }

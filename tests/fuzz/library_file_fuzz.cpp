@@ -1,6 +1,7 @@
-// The library file's reader and archive import on arbitrary bytes. Beyond
-// not crashing: a library file that reads must read back the same after its
-// own save, and an imported archive must import again after being exported.
+// The library file's reader (strict outside snippets, lenient inside) and
+// archive import on arbitrary bytes. Beyond not crashing: a library file that
+// reads must read back the same, with nothing dropped, after its own save,
+// and an imported archive must import again after being exported.
 #include "FuzzInput.h"
 
 #include "library/LibraryArchive.h"
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (decoded) {
         const auto saved = LibraryJson::decodeAppData(LibraryJson::encodeDataFile(*decoded.value));
         FUZZ_CHECK(saved);
+        FUZZ_CHECK(saved.dropped.empty());
         FUZZ_CHECK(*saved.value == *decoded.value);
     }
 

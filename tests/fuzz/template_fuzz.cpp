@@ -6,6 +6,7 @@
 // whose bytes also pick the form's answers.
 #include "FuzzInput.h"
 
+#include "delivery/ExpansionSources.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -22,7 +23,9 @@
 
 namespace {
 
-std::shared_ptr<MemoryClipboard> clipboard;
+MemoryClipboard clipboard;
+MemoryPreferences preferences;
+const FixedClock clock(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58), Qt::UTC));
 
 bool withinText(const TextRange& range, const QString& text)
 {
@@ -75,13 +78,15 @@ void checkCopyText(const QString& text)
         for (const QString& modifier : token.modifiers)
             StaticBlock::applyCaseModifier(modifier, token.name);
     }
-    StaticBlock::resolvedCopyText(text, id, std::nullopt);
-    StaticBlock::resolvedCopyText(text, id, values);
+    // The values come from the clipboard (its RTF read as text) as a copy reads them.
+    const ExpansionContext context = ExpansionSources::context(clipboard, clock, preferences, id);
+    StaticBlock::resolvedCopyText(text, context, std::nullopt);
+    StaticBlock::resolvedCopyText(text, context, values);
     StaticBlock::substituteCustomValues(text, values);
 
     for (const auto& [range, body] : SystemVariableExpander::systemTokenRanges(text))
         FUZZ_CHECK(withinText(range, text));
-    SystemVariableExpander::expand(text, id);
+    SystemVariableExpander::expand(text, context);
 }
 
 void checkAutocomplete(const QString& text)
@@ -97,16 +102,6 @@ void checkAutocomplete(const QString& text)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    clipboard = std::make_shared<MemoryClipboard>();
-    Clipboard::setShared(clipboard);
-    Preferences::setShared(std::make_shared<MemoryPreferences>());
-    Clock::setShared(
-        std::make_shared<FixedClock>(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58), Qt::UTC)));
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -125,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         contents.html = QString::fromUtf8(payload);
     else
         contents.rtf = payload;
-    clipboard->setContents(contents);
+    clipboard.setContents(contents);
 
     checkScan(text, payload);
     checkCopyText(text);
