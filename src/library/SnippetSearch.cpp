@@ -35,6 +35,9 @@ constexpr double slack = 1e-9;
 // times this, plus the score, which never reaches it. A word is found
 // exactly, never fuzzily: the count is what ranks first.
 constexpr double perWord = 2;
+// Snippets whose fields are matched together, one block at a time, against
+// the floor of the block's start.
+constexpr qsizetype blockSize = 16;
 
 // One thing to look for: the whole query, or one of its words.
 struct Term {
@@ -187,20 +190,25 @@ public:
     // looked at. A description that can't reach the floor counts as none.
     void describe(qsizetype begin, qsizetype end, BestHits& best)
     {
-        const Term& term = terms_.front();
-        for (qsizetype i = begin; i < end && term.pattern; ++i) {
+        for (qsizetype i = begin; i < end; i += blockSize) {
+            const qsizetype count = std::min(blockSize, end - i);
             const Reach r = reach(best);
+            // The floor only rises: nothing further on can get in either.
             if (!r.allows(descriptionWeight))
-                continue;
-            const auto score = field(term, index_.description(i), index_.descriptionGroups(i),
-                                     descriptionWeight, r.floor() - slack);
-            if (!score)
-                continue;
-            descriptions_[size_t(i)] = *score;
-            if (r.allows(*score))
-                best.offer({i, 0, *score});
-            if (best.full())
-                raiseFloor(best.floor());
+                return;
+            std::optional<double> scores[blockSize];
+            fields(i, count, &SnippetSearchIndex::description,
+                   &SnippetSearchIndex::descriptionGroups, descriptionWeight, r.floor() - slack,
+                   scores);
+            for (qsizetype k = 0; k < count; ++k) {
+                if (!scores[k])
+                    continue;
+                descriptions_[size_t(i + k)] = *scores[k];
+                if (reach(best).allows(*scores[k]))
+                    best.offer({i + k, 0, *scores[k]});
+                if (best.full())
+                    raiseFloor(best.floor());
+            }
         }
     }
 
@@ -217,13 +225,26 @@ public:
     void run(qsizetype begin, qsizetype end, Share& share)
     {
         BestHits& best = share.best;
-        for (qsizetype i = begin; i < end; ++i) {
-            if (byWords_)
+        if (byWords_) {
+            for (qsizetype i = begin; i < end; ++i) {
                 scoreWords(i, best, share);
-            else
-                scoreQuery(i, best, share.titles.front());
-            if (best.full())
-                raiseFloor(best.floor());
+                if (best.full())
+                    raiseFloor(best.floor());
+            }
+            return;
+        }
+        for (qsizetype i = begin; i < end; i += blockSize) {
+            const qsizetype count = std::min(blockSize, end - i);
+            const Reach r = reach(best);
+            std::optional<double> displays[blockSize];
+            if (r.allows(descriptionWeight))
+                fields(i, count, &SnippetSearchIndex::display, &SnippetSearchIndex::displayGroups,
+                       1, r.floor() - slack, displays);
+            for (qsizetype k = 0; k < count; ++k) {
+                scoreQuery(i + k, best, share.titles.front(), displays[k]);
+                if (best.full())
+                    raiseFloor(best.floor());
+            }
         }
     }
 
@@ -251,17 +272,35 @@ private:
         }
     }
 
-    // The score of one field, when it can be better than `atLeast`.
-    std::optional<double> field(const Term& term, QStringView text, std::uint64_t groups,
-                                double weight, double atLeast) const
+    // The scores of one field of `count` snippets from `first` on, matched
+    // together, where they can be better than `atLeast`. The floor of the
+    // block's start may let in a score that a snippet's own turn would not
+    // have asked for; it is the same score, and it stays under the floor.
+    void fields(qsizetype first, qsizetype count,
+                QStringView (SnippetSearchIndex::*text)(qsizetype) const,
+                std::uint64_t (SnippetSearchIndex::*groups)(qsizetype) const, double weight,
+                double atLeast, std::optional<double>* scores) const
     {
-        if (weight <= atLeast || text.isEmpty())
-            return std::nullopt;
-        const auto s = matcher_.matchFolded(*term.pattern, text, groups,
-                                            1 - std::max(atLeast, 0.0) / weight + slack);
-        if (!s)
-            return std::nullopt;
-        return (1 - *s) * weight;
+        if (weight <= atLeast)
+            return;
+        QStringView texts[blockSize];
+        std::uint64_t textGroups[blockSize];
+        qsizetype snippets[blockSize];
+        qsizetype n = 0;
+        for (qsizetype k = 0; k < count; ++k) {
+            texts[n] = (index_.*text)(first + k);
+            if (texts[n].isEmpty())
+                continue;
+            textGroups[n] = (index_.*groups)(first + k);
+            snippets[n++] = k;
+        }
+        std::optional<double> found[blockSize];
+        matcher_.matchFoldedBatch(*terms_.front().pattern, texts, textGroups, n,
+                                  1 - std::max(atLeast, 0.0) / weight + slack, found);
+        for (qsizetype j = 0; j < n; ++j) {
+            if (found[j])
+                scores[snippets[j]] = (1 - *found[j]) * weight;
+        }
     }
 
     std::optional<double> titleScore(const Term& term, qsizetype i, double atLeast,
@@ -287,8 +326,8 @@ private:
 
     // The best score of one term over the three fields and the substring
     // test, counting only what could reach `atLeast`; nothing when none could.
-    std::optional<double> termScore(const Term& term, qsizetype i, double atLeast,
-                                    TitleMemo& title) const
+    std::optional<double> termScore(const Term& term, qsizetype i, double atLeast, TitleMemo& title,
+                                    const std::optional<double>& display) const
     {
         double score = 0;
         bool matched = false;
@@ -298,20 +337,12 @@ private:
                 score = std::max(score, *s);
             }
         };
-        if (term.pattern) {
-            if (!descriptions_.empty()) {
-                if (const double described = descriptions_[size_t(i)]; described >= 0)
-                    take(described);
-            } else {
-                take(field(term, index_.description(i), index_.descriptionGroups(i),
-                           descriptionWeight, atLeast));
-            }
-            if (score < 1 && 1 > atLeast)
-                take(titleScore(term, i, atLeast, title));
-            if (score < 1)
-                take(field(term, index_.display(i), index_.displayGroups(i), 1,
-                           std::max(atLeast, score)));
-        }
+        if (const double described = descriptions_[size_t(i)]; described >= 0)
+            take(described);
+        if (score < 1 && 1 > atLeast)
+            take(titleScore(term, i, atLeast, title));
+        if (score < 1)
+            take(display);
         if (score < substringScore && substringScore > atLeast - slack && contains(term, i)) {
             score = substringScore;
             matched = true;
@@ -321,14 +352,15 @@ private:
         return score;
     }
 
-    void scoreQuery(qsizetype i, BestHits& best, TitleMemo& title) const
+    void scoreQuery(qsizetype i, BestHits& best, TitleMemo& title,
+                    const std::optional<double>& display) const
     {
         const Reach r = reach(best);
         if (!r.allows(descriptionWeight))
             return;
         // Only scores that reach the floor matter; one exactly on a local
         // floor can't get in, but that is left to the offer.
-        const auto score = termScore(terms_.front(), i, r.floor() - slack, title);
+        const auto score = termScore(terms_.front(), i, r.floor() - slack, title, display);
         if (score && r.allows(*score))
             best.offer({i, 0, *score});
     }

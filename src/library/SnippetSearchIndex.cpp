@@ -88,6 +88,7 @@ SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
         addEntry(flat, earlier, earlierBySource);
     }
     units_.shrink_to_fit();
+    cardUnits_.shrink_to_fit();
     runs_.shrink_to_fit();
 }
 
@@ -115,13 +116,13 @@ void SnippetSearchIndex::addEntry(const FlatSnippet& flat, const SnippetSearchIn
         }
     }
     if (reused) {
-        entry.display = appendUnits(earlier->view(reused->display));
+        entry.display = appendUnits(earlier->view(reused->display), units_);
         entry.display.groups = reused->display.groups;
-        entry.cardText = appendUnits(earlier->view(reused->cardText));
+        entry.cardText = appendUnits(earlier->cardView(reused->cardText), cardUnits_);
     } else {
         const FlatSnippet::SearchTexts texts = FlatSnippet::searchTexts(content);
         entry.display = appendFolded(texts.display);
-        entry.cardText = appendUnits(texts.cardText.toCaseFolded());
+        entry.cardText = appendUnits(texts.cardText.toCaseFolded(), cardUnits_);
     }
     addRuns(entry);
     entries_.push_back(std::move(entry));
@@ -129,18 +130,19 @@ void SnippetSearchIndex::addEntry(const FlatSnippet& flat, const SnippetSearchIn
 
 void SnippetSearchIndex::addRuns(Entry& entry)
 {
-    const Span* texts[] = {&entry.description, &entry.display, &entry.cardText};
+    const QStringView texts[] = {view(entry.description), view(entry.display),
+                                 cardView(entry.cardText)};
     std::uint32_t length = 0;
-    for (const Span* text : texts)
-        length += text->length;
+    for (const QStringView text : texts)
+        length += std::uint32_t(text.size());
     entry.runWords = std::bit_ceil(std::max<std::uint32_t>(1, length * 2 / 64));
     entry.runsStart = std::uint32_t(runs_.size());
     runs_.resize(runs_.size() + entry.runWords);
     std::uint64_t* words = runs_.data() + entry.runsStart;
     const std::uint32_t mask = entry.runWords * 64 - 1;
-    for (const Span* text : texts) {
-        entry.units |= unitsOf(view(*text));
-        forEachRun(view(*text), [&](std::uint32_t run) {
+    for (const QStringView text : texts) {
+        entry.units |= unitsOf(text);
+        forEachRun(text, [&](std::uint32_t run) {
             const std::uint32_t bit = run & mask;
             words[bit / 64] |= std::uint64_t(1) << (bit % 64);
         });
@@ -157,11 +159,12 @@ SnippetSearchIndex::Span SnippetSearchIndex::appendFolded(QStringView text)
     return span;
 }
 
-SnippetSearchIndex::Span SnippetSearchIndex::appendUnits(QStringView units)
+SnippetSearchIndex::Span SnippetSearchIndex::appendUnits(QStringView units,
+                                                         std::vector<char16_t>& buffer)
 {
     Span span;
-    span.start = std::uint32_t(units_.size());
+    span.start = std::uint32_t(buffer.size());
     span.length = std::uint32_t(units.size());
-    units_.insert(units_.end(), units.utf16(), units.utf16() + units.size());
+    buffer.insert(buffer.end(), units.utf16(), units.utf16() + units.size());
     return span;
 }

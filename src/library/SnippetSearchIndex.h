@@ -54,7 +54,7 @@ public:
     QStringView title(qsizetype i) const { return view(titles_[entries_[i].title]); }
     std::uint64_t titleGroups(qsizetype i) const { return titles_[entries_[i].title].groups; }
     // Case-folded (QString::toCaseFolded).
-    QStringView cardText(qsizetype i) const { return view(entries_[i].cardText); }
+    QStringView cardText(qsizetype i) const { return cardView(entries_[i].cardText); }
     // False when none of the snippet's description, display text and card
     // text can contain `needle`; true when one may.
     bool mayContain(qsizetype i, const Needle& needle) const;
@@ -79,13 +79,20 @@ private:
     {
         return QStringView(units_.data() + span.start, qsizetype(span.length));
     }
+    QStringView cardView(const Span& span) const
+    {
+        return QStringView(cardUnits_.data() + span.start, qsizetype(span.length));
+    }
     Span appendFolded(QStringView text);
-    Span appendUnits(QStringView units);
+    static Span appendUnits(QStringView units, std::vector<char16_t>& buffer);
     void addRuns(Entry& entry);
     void addEntry(const FlatSnippet& flat, const SnippetSearchIndex* earlier,
                   const QHash<const QChar*, qsizetype>& earlierBySource);
 
+    // The short texts (descriptions, titles, display texts), which every
+    // search reads, apart from the card texts, which few do.
     std::vector<char16_t> units_;
+    std::vector<char16_t> cardUnits_;
     std::vector<Entry> entries_;
     std::vector<Span> titles_;
     std::vector<std::uint64_t> runs_;
