@@ -9,7 +9,9 @@
 #include "template/SystemVariableNames.h"
 #include "template/TextCase.h"
 #include "template/TextUtil.h"
+#include "template/TokenScanner.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <limits>
@@ -24,18 +26,15 @@ struct ExpansionContext {
     QString clipboardHTML;
     QString clipboardRTFPlain;
     qint64 pasteNumber = 0;
+    // Dates and times already formatted in this call, by name and argument:
+    // `now` is the same for every token, and formatting is the costly step.
+    QHash<QString, QString> formatted;
 };
 
 struct NameAndArgument {
     QString name;
     std::optional<QString> argument;
 };
-
-const Regex& tokenPattern()
-{
-    static const Regex pattern(QStringLiteral("\\{\\{\\s*([\\s\\S]*?)\\s*\\}\\}"));
-    return pattern;
-}
 
 std::optional<QString> readClipboardHTML(const ClipboardContents& contents)
 {
@@ -121,9 +120,9 @@ NameAndArgument parseNameAndArgument(const QString& head)
 }
 
 // The trimmed body of a token that is a system variable; nothing otherwise.
-std::optional<QString> systemTokenBody(const QString& text, const Regex::Match& match)
+std::optional<QString> systemTokenBody(const QString& text, const TokenMatch& match)
 {
-    const QString body = text::trimmed(match.captured(text, 1));
+    const QString body = text::trimmed(text.mid(match.body.location, match.body.length));
     if (body.isEmpty())
         return std::nullopt;
     const QString name = parseNameAndArgument(splitTopLevelBars(body).first()).name.toLower();
@@ -281,7 +280,23 @@ QString applyModifier(const QString& modifier, const QString& value)
     return value;
 }
 
-QString resolveToken(const QString& body, const ExpansionContext& context)
+QString formattedDate(const QString& name, const QString& argument, ExpansionContext& context)
+{
+    const QString key = name + u'(' + argument;
+    if (const auto known = context.formatted.constFind(key); known != context.formatted.constEnd())
+        return *known;
+    QString value;
+    if (name == QLatin1String("time"))
+        value = formatTime(argument, context.now);
+    else if (name == QLatin1String("date"))
+        value = formatDate(argument, context.now);
+    else
+        value = formatDateTime(argument, context.now);
+    context.formatted.insert(key, value);
+    return value;
+}
+
+QString resolveToken(const QString& body, ExpansionContext& context)
 {
     const QStringList pieces = splitTopLevelBars(body);
     const QString head = text::trimmed(pieces.first());
@@ -299,12 +314,9 @@ QString resolveToken(const QString& body, const ExpansionContext& context)
             value = context.clipboardRTFPlain;
         else
             value = context.clipboardPlain;
-    } else if (name == QLatin1String("time")) {
-        value = formatTime(argument, context.now);
-    } else if (name == QLatin1String("date")) {
-        value = formatDate(argument, context.now);
-    } else if (name == QLatin1String("datetime")) {
-        value = formatDateTime(argument, context.now);
+    } else if (name == QLatin1String("time") || name == QLatin1String("date") ||
+               name == QLatin1String("datetime")) {
+        value = formattedDate(name, argument, context);
     } else if (name == QLatin1String("id")) {
         value = formatID(argument);
     } else if (name == QLatin1String("number")) {
@@ -340,35 +352,33 @@ ExpandedText expand(const QString& text, const QUuid& snippetID)
     context.pasteNumber = nextSnippetNumber(snippetID, text);
     context.now = Clock::shared().now();
 
-    struct Replacement {
-        TextRange range;
-        QString value;
-    };
-    QList<Replacement> replacements;
     ExpandedText result;
-    for (const Regex::Match& match : tokenPattern().matches(text)) {
+    qsizetype copiedTo = 0;
+    for (const TokenMatch& match : TokenScanner::trimmedTokens(text)) {
         const auto body = systemTokenBody(text, match);
         if (!body)
             continue;
         const QString value = resolveToken(*body, context);
-        replacements.append({match.range(), value});
+        result.text += QStringView(text).sliced(copiedTo, match.range.location - copiedTo);
+        result.text += value;
+        copiedTo = match.range.end();
         QString display = value;
         display.replace(QLatin1Char('{'), QChar(0xFF5B)).replace(QLatin1Char('}'), QChar(0xFF5D));
         result.tokens.append({*body, display});
     }
-
-    result.text = text;
-    for (auto it = replacements.crbegin(); it != replacements.crend(); ++it)
-        result.text.replace(it->range.location, it->range.length, it->value);
+    if (copiedTo == 0)
+        result.text = text;
+    else
+        result.text += QStringView(text).sliced(copiedTo);
     return result;
 }
 
 QList<std::pair<TextRange, QString>> systemTokenRanges(const QString& text)
 {
     QList<std::pair<TextRange, QString>> out;
-    for (const Regex::Match& match : tokenPattern().matches(text)) {
+    for (const TokenMatch& match : TokenScanner::trimmedTokens(text)) {
         if (const auto body = systemTokenBody(text, match))
-            out.append({match.range(), *body});
+            out.append({match.range, *body});
     }
     return out;
 }
