@@ -5,8 +5,8 @@
 // left, without touching static blocks or code fences.
 #include "template/ApplySelections.h"
 
-#include "template/LineCursor.h"
 #include "template/StaticBlock.h"
+#include "template/TextCursors.h"
 #include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
 

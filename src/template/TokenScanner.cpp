@@ -3,6 +3,7 @@
 // the previous one stopped.
 #include "template/TokenScanner.h"
 
+#include "template/TextCursors.h"
 #include "template/TextUtil.h"
 
 namespace TokenScanner {
@@ -34,29 +35,6 @@ TextRange trimmedBody(QStringView text, TextRange body)
         --end;
     return {start, end - start};
 }
-
-// The first index at or after `from` holding `c`, remembered so that searches
-// from growing offsets read each character once.
-class NextIndex {
-public:
-    NextIndex(QStringView text, QChar c) : text_(text), c_(c) {}
-    qsizetype operator()(qsizetype from)
-    {
-        if (from < from_ || from > found_) {
-            from_ = from;
-            found_ = text_.indexOf(c_, from);
-            if (found_ < 0)
-                found_ = text_.size();
-        }
-        return found_;
-    }
-
-private:
-    QStringView text_;
-    QChar c_;
-    qsizetype from_ = 0;
-    qsizetype found_ = -1;
-};
 
 // "\}\}" right at `at`, or a "|" there whose first "}" after it starts "}}":
 // the tail "(\|[^}]*)?\}\}" of a named token.
@@ -95,6 +73,38 @@ std::vector<TokenMatch> trimmedTokens(QStringView text)
     std::vector<TokenMatch> out = tokens(text);
     for (TokenMatch& token : out)
         token.body = trimmedBody(text, token.body);
+    return out;
+}
+
+std::vector<TokenMatch> unclosedTokens(QStringView text)
+{
+    const auto endsLine = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+    };
+    NextIndex nextClose(text, kClose);
+    std::vector<TokenMatch> out;
+    qsizetype lineEnd = -1;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(kOpen, from);
+        if (open < 0)
+            break;
+        if (lineEnd < open) {
+            lineEnd = open;
+            while (lineEnd < text.size() && !endsLine(text[lineEnd]))
+                ++lineEnd;
+        }
+        // A "}}" on the line closes this "{{" and every "{{" before it; the
+        // search goes on after it.
+        const qsizetype close = nextClose(open + 2);
+        if (close < lineEnd) {
+            from = close + 2;
+            continue;
+        }
+        out.push_back({{open, lineEnd - open}, {open + 2, lineEnd - open - 2}});
+        from = lineEnd;
+    }
     return out;
 }
 
@@ -142,8 +152,8 @@ bool containsNamedToken(QStringView text, QStringView name)
     // its own; an all-whitespace one may sit anywhere among them.
     const qsizetype nameSpaces = skipSpaces(name, 0);
     const bool nameIsSpaces = nameSpaces == name.size();
-    NextIndex nextBracket(text, u']');
-    NextIndex nextBrace(text, u'}');
+    NextIndex nextBracket(text, u"]");
+    NextIndex nextBrace(text, u"}");
 
     for (qsizetype open = text.indexOf(kOpen); open >= 0; open = text.indexOf(kOpen, open + 1)) {
         const qsizetype spacesEnd = skipSpaces(text, open + 2);

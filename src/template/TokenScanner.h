@@ -35,6 +35,12 @@ std::vector<TokenMatch> braceFreeTokens(QStringView text);
 // of whitespace at either end; an all-whitespace body keeps its last character.
 std::vector<TokenMatch> namedTokens(QStringView text);
 
+// "\{\{(?:(?!\}\}).)*$" with "$" matching at line ends: each "{{" that no "}}"
+// follows on its line, up to the end of the line (the regular expression's
+// line terminators: U+000A to U+000D, U+0085, U+2028, U+2029). The body runs
+// from the braces to the end of the line.
+std::vector<TokenMatch> unclosedTokens(QStringView text);
+
 // "\{\{\s*" + name + "\s*(?:\[\[[^\]]*\]\])?\s*(\|[^}]*)?\}\}" with `name` taken
 // literally: whether some "{{" opens a token for `name`, with an optional
 // "[[type]]" and an optional "| modifiers" after it.

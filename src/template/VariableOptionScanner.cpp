@@ -1,8 +1,8 @@
 // Scanning, grouping and the fill form's blocks and panels.
 #include "template/VariableOptionScanner.h"
 
-#include "template/LineCursor.h"
 #include "template/StaticBlock.h"
+#include "template/TextCursors.h"
 #include "template/TextUtil.h"
 #include "template/TokenScanner.h"
 

@@ -28,9 +28,9 @@ struct Scan {
     std::function<std::vector<TokenMatch>(QStringView)> scan;
 };
 
-std::shared_ptr<const Regex> compiled(const char* pattern)
+std::shared_ptr<const Regex> compiled(const char* pattern, int options = Regex::NoOptions)
 {
-    return std::make_shared<const Regex>(QString::fromLatin1(pattern));
+    return std::make_shared<const Regex>(QString::fromLatin1(pattern), options);
 }
 
 const std::vector<Scan>& scans()
@@ -40,6 +40,8 @@ const std::vector<Scan>& scans()
         {"trimmedTokens", compiled(R"(\{\{\s*([\s\S]*?)\s*\}\})"), TokenScanner::trimmedTokens},
         {"braceFreeTokens", compiled(R"(\{\{()[^}]*\}\})"), TokenScanner::braceFreeTokens},
         {"namedTokens", compiled(R"(\{\{\s*([^}]+?)\s*\}\})"), TokenScanner::namedTokens},
+        {"unclosedTokens", compiled(R"(\{\{((?:(?!\}\}).)*)$)", Regex::AnchorsMatchLines),
+         TokenScanner::unclosedTokens},
     };
     return all;
 }
@@ -69,11 +71,12 @@ TEST(TokenScanner, MatchesWhatEachPatternMatches)
         "{{a}",       "}}{{",    "{{a}}{{b", "{{ a }}{{b}}", "{{\u00a0a\u2028}}",
         "{{\u0085}}",
     };
-    texts += sampleTexts(20000, QStringLiteral("{{}} a\n\t|"), 14);
+    texts += sampleTexts(20000, QStringLiteral("{{}} a\n\t|\r\u2028\x0b"), 14);
     for (const Scan& s : scans()) {
         for (const QString& text : texts) {
             // braceFreeTokens stands for a pattern without a group; an empty
-            // group at the body's start stands in for it.
+            // group at the body's start stands in for it. unclosedTokens' group
+            // is what follows the braces.
             std::vector<TokenMatch> expected = regexTokens(*s.pattern, text);
             if (QLatin1String(s.name) == QLatin1String("braceFreeTokens")) {
                 for (TokenMatch& m : expected)

@@ -1,4 +1,4 @@
-#include "template/LineCursor.h"
+#include "template/TextCursors.h"
 
 #include "template/TextUtil.h"
 
@@ -22,4 +22,15 @@ TextRange LineCursor::linesOf(TextRange range)
         end += crlf ? 2 : 1;
     }
     return {lineStart_, end - lineStart_};
+}
+
+qsizetype NextIndex::operator()(qsizetype from)
+{
+    if (from < from_ || from > found_) {
+        from_ = from;
+        found_ = text_.indexOf(needle_, from);
+        if (found_ < 0)
+            found_ = text_.size();
+    }
+    return found_;
 }
