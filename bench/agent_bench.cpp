@@ -2,7 +2,6 @@
 // library from many concurrent loopback clients, one request per
 // connection as real clients make them. Reports requests per second and the
 // median latency of one request (connect to last byte).
-#include "agent/JSONRPC.h"
 #include "agent/MCPHTTPServer.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
@@ -111,7 +110,6 @@ struct Server {
         http->onStateChange = [&running](MCPHTTPServer::ServerState s) {
             running = s.kind == MCPHTTPServer::ServerState::Kind::running;
         };
-        http->bodyHandler = MCPJSONRPC::handleBody;
         http->start();
         while (!running)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

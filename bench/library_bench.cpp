@@ -1,16 +1,21 @@
 // Timings of the library's hot paths on a generated library of 10,000
-// snippets: search queries, loading and saving the library file, and the copy
-// text of a long snippet with variables. Prints the median of several runs.
-// Runs against private temporary folders, never the user's own library.
+// snippets, or on the library file given as the first argument: search
+// queries, loading and saving the library file, and the copy text of a long
+// snippet with variables. Prints the median of several runs. Runs against
+// private temporary folders, never the user's own library.
+#include "delivery/ExpansionSources.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "library/SnippetSearch.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "template/StaticBlock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -40,11 +45,12 @@ private:
 };
 
 const char* const words[] = {
-    "deploy",  "the",    "service", "review",  "pull",     "request",   "meeting",  "notes",
-    "summary", "action", "items",   "kubectl", "rollout",  "status",    "git",      "commit",
-    "branch",  "write",  "a",       "short",   "email",    "to",        "customer", "about",
-    "invoice", "delay",  "please",  "explain", "this",     "code",      "refactor", "function",
-    "test",    "cases",  "for",     "edge",    "database", "migration", "query",    "index",
+    "deploy",  "the",    "service", "review",  "pull",     "request",    "meeting",  "notes",
+    "summary", "action", "items",   "kubectl", "rollout",  "status",     "git",      "commit",
+    "branch",  "write",  "a",       "short",   "email",    "to",         "customer", "about",
+    "invoice", "delay",  "please",  "explain", "this",     "code",       "refactor", "function",
+    "test",    "cases",  "for",     "edge",    "database", "migration",  "query",    "index",
+    "follow",  "up",     "reply",   "backup",  "postgres", "kubernetes",
 };
 
 QString sentence(Random& random, int wordCount)
@@ -159,16 +165,30 @@ int main(int argc, char** argv)
     Preferences::setShared(std::make_shared<MemoryPreferences>());
     Clipboard::setShared(std::make_shared<MemoryClipboard>());
 
-    const AppData library = generatedLibrary();
-    std::printf("library: %d snippets in %lld folders and %lld loose lists\n", snippetCount,
-                qlonglong(library.folders.size()), qlonglong(library.loosePrompts.size()));
+    const QString dataFile = AppData::dataFilePath();
+    AppData library;
+    if (argc > 1) {
+        QDir().mkpath(QFileInfo(dataFile).path());
+        if (!QFile::copy(QString::fromLocal8Bit(argv[1]), dataFile)) {
+            std::fprintf(stderr, "could not read %s\n", argv[1]);
+            return 1;
+        }
+        library = AppData::load();
+    } else {
+        library = generatedLibrary();
+        if (const QString error = LibraryWriter::writeDataFile(library, dataFile);
+            !error.isEmpty()) {
+            std::fprintf(stderr, "could not write %s: %s\n", qPrintable(dataFile),
+                         qPrintable(error));
+            return 1;
+        }
+    }
+    const QList<FlatSnippet> flat = LibrarySnapshotStore::flatten(library);
+    std::printf("library: %lld snippets in %lld folders and %lld loose lists\n",
+                qlonglong(flat.size()), qlonglong(library.folders.size()),
+                qlonglong(library.loosePrompts.size()));
 
     // Loading reads what the store saved; saving is one commit of a one-snippet edit.
-    const QString dataFile = AppData::dataFilePath();
-    if (const QString error = LibraryStore::writeDataFile(library, dataFile); !error.isEmpty()) {
-        std::fprintf(stderr, "could not write %s: %s\n", qPrintable(dataFile), qPrintable(error));
-        return 1;
-    }
     std::printf("data.json: %.1f MB\n\n", QFileInfo(dataFile).size() / 1e6);
     report("LibraryStore load (read, decode, clean)",
            medianMilliseconds(9, [] { LibraryStore loaded; }));
@@ -177,51 +197,87 @@ int main(int argc, char** argv)
         int edits = 0;
         report("LibraryStore save (commit of one edit)", medianMilliseconds(9, [&] {
                    store.edit([&](AppData& next) {
-                       next.loosePrompts[0].snippets[0].content = QString::number(++edits);
+                       Snippet& first = next.folders.isEmpty()
+                                            ? next.loosePrompts[0].snippets[0]
+                                            : next.folders[0].prompts[0].snippets[0];
+                       first.content = QString::number(++edits);
                    });
                }));
     }
 
-    LibrarySnapshotStore snapshot([] { return AppData{}; });
-    report("snapshot update (flatten and outline)",
-           medianMilliseconds(9, [&] { snapshot.update(library); }));
-    // A search before the store has prepared the search texts makes them all at once.
-    report("search right after an update, texts not yet prepared", medianMilliseconds(1, [&] {
-               searchSnippets(snapshot.snippets(), QStringLiteral("deploy"), 5);
-           }));
+    LibrarySnapshotStore snapshots([] { return AppData{}; });
+    snapshots.update(library);
+    snapshots.waitForUpdates();
     {
-        LibrarySnapshotStore idle([] { return AppData{}; });
-        idle.update(library);
-        report("preparing the search texts while idle (all slices)", medianMilliseconds(1, [&] {
-                   while (!idle.searchTextsReady())
-                       QCoreApplication::processEvents();
+        AppData edited = library;
+        int edits = 0;
+        auto editOne = [&] {
+            Snippet& first = edited.folders.isEmpty() ? edited.loosePrompts[0].snippets[0]
+                                                      : edited.folders[0].prompts[0].snippets[0];
+            first.content = QString::number(++edits);
+        };
+        // The caller's share alone: the handing over, not the wait.
+        std::vector<double> handOver;
+        for (int i = 0; i < 9; ++i) {
+            editOne();
+            handOver.push_back(medianMilliseconds(1, [&] { snapshots.update(edited); }));
+            snapshots.waitForUpdates();
+        }
+        std::sort(handOver.begin(), handOver.end());
+        report("snapshot update, on the caller's thread", handOver[handOver.size() / 2]);
+        snapshots.waitForUpdates();
+        report("snapshot update of a one-snippet edit, until published", medianMilliseconds(9, [&] {
+                   editOne();
+                   snapshots.update(edited);
+                   snapshots.waitForUpdates();
                }));
     }
-    const QList<FlatSnippet>& snippets = snapshot.snippets();
-
-    const char* const queries[] = {
-        "d",
-        "dep",
-        "deplyo",
-        "git commit",
-        "kubectl rollout status deploy",
-        "summarize the meeting notes into action items for the customer",
-        "zzzz-no-such-text",
-    };
-    for (const char* query : queries) {
-        const QString text = QString::fromLatin1(query);
-        const QByteArray label = "search \"" + QByteArray(query) + "\"";
-        report(label.constData(),
-               medianMilliseconds(51, [&] { searchSnippets(snippets, text, 5); }));
+    report("search index of a snapshot, nothing to take over",
+           medianMilliseconds(5, [&] { LibrarySnapshot(flat).searchIndex(); }));
+    {
+        const LibrarySnapshot earlier(flat);
+        earlier.searchIndex();
+        QList<FlatSnippet> edited = flat;
+        edited[0].snippet.content += QStringLiteral(" edited");
+        report("search index after a one-snippet edit",
+               medianMilliseconds(5, [&] { LibrarySnapshot(edited, {}, &earlier).searchIndex(); }));
     }
+    const LibrarySnapshot snapshot(flat);
+    snapshot.searchIndex();
+
+    const QString fortyFive = QStringLiteral("please review the pull request before release");
+    const QString queries[] = {
+        QStringLiteral("x"),
+        QStringLiteral("deploy"),
+        QStringLiteral("follow up"),
+        QStringLiteral("kubernets"),
+        QStringLiteral("postgres backup"),
+        QStringLiteral("customer invoice reply"),
+        fortyFive,
+    };
+    std::printf("\n%-58s %12s %12s\n", "search, median per query, limit 10", "all cores",
+                "one core");
+    for (const QString& query : queries) {
+        const QByteArray label = "search \"" + query.toUtf8() + "\"";
+        const double split = medianMilliseconds(51, [&] { scoreSnippets(snapshot, query, 10); });
+        const double whole = medianMilliseconds(
+            51, [&] { scoreSnippets(snapshot, query, 10, snapshot.snippets().size()); });
+        std::printf("%-58s %9.3f ms %9.3f ms\n", label.constData(), split, whole);
+    }
+    std::printf("\n");
 
     const QString copyText = copyTemplate();
     const QUuid snippetID = QUuid::createUuid();
     const QHash<QString, QString> values{{QStringLiteral("customer name"), QStringLiteral("Ada")},
                                          {QStringLiteral("order id"), QStringLiteral("A-1042")},
                                          {QStringLiteral("author"), QStringLiteral("grace")}};
+    MemoryClipboard clipboard;
+    MemoryPreferences preferences;
+    SystemClock clock;
     report("resolvedCopyText, 50 lines with variables", medianMilliseconds(51, [&] {
-               StaticBlock::resolvedCopyText(copyText, snippetID, values);
+               StaticBlock::resolvedCopyText(
+                   copyText, ExpansionSources::context(clipboard, clock, preferences, snippetID),
+                   values);
            }));
     return 0;
 }

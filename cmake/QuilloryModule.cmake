@@ -9,10 +9,12 @@ function(quillory_warnings target)
   endif()
 endfunction()
 
-# quillory_module(<folder> [DEPS <targets>...] [RESOURCES <qrc>...])
-# Builds src/<folder>/*.cpp into the static library quillory_<folder>.
+# quillory_module(<folder> [PUBLIC <targets>...] [PRIVATE <targets>...] [RESOURCES <qrc>...])
+# Builds src/<folder>/*.cpp into the static library quillory_<folder>. PUBLIC
+# names what the folder's headers include, PRIVATE what only its sources use;
+# scripts/check-layers.sh holds every folder to the modules it names here.
 function(quillory_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;RESOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.h)
@@ -21,12 +23,12 @@ function(quillory_module name)
     # A folder whose code has not been written yet still passes its dependencies on.
     add_library(quillory_${name} INTERFACE)
     target_include_directories(quillory_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(quillory_${name} INTERFACE ${ARG_DEPS})
+    target_link_libraries(quillory_${name} INTERFACE ${ARG_PUBLIC})
     return()
   endif()
   add_library(quillory_${name} STATIC ${sources} ${ARG_RESOURCES})
   target_include_directories(quillory_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(quillory_${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(quillory_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   quillory_warnings(quillory_${name})
 endfunction()
 

@@ -2,9 +2,9 @@
 // snapshot of the library, so they work without the main window.
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
-#include "library/LineJoin.h"
 #include "library/SnippetSearch.h"
-#include "template/TextUtil.h"
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 namespace MCPToolHandlers {
 
@@ -48,7 +48,7 @@ QString preview(const FlatSnippet& snippet)
     return line;
 }
 
-ToolOutput searchSnippets(const JSONValue& arguments, const QList<FlatSnippet>& snippets)
+ToolOutput searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot)
 {
     const auto query = optionalString(arguments, QStringLiteral("query"));
     if (!query || text::isBlank(*query))
@@ -57,7 +57,8 @@ ToolOutput searchSnippets(const JSONValue& arguments, const QList<FlatSnippet>& 
         integerArgument(arguments.member(QStringLiteral("limit"))).value_or(searchDefaultLimit), 1,
         searchMaxLimit);
     JSONValue::Array rows;
-    for (const FlatSnippet& hit : ::searchSnippets(snippets, *query, limit)) {
+    // Never blank here, so the recent list (main thread only) is not asked for.
+    for (const FlatSnippet& hit : rankSnippets(snapshot, text::trimmed(*query), limit)) {
         rows.push_back(JSONValue::object(
             {{QStringLiteral("id"), uuidString(hit.id)},
              {QStringLiteral("list_id"), uuidString(hit.promptID)},

@@ -4,7 +4,7 @@
 #include "agent/MCPToolHandlers.h"
 #include "template/StaticBlock.h"
 #include "template/SystemVariableNames.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <cmath>
 

@@ -3,33 +3,46 @@
 #include "agent/MCPToolHandlers.h"
 #include "library/LibrarySnapshotStore.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
 #include <exception>
 
 namespace MCPToolHandlers {
 
 namespace {
 
-using Handler = std::function<ToolOutput(const JSONValue& arguments)>;
+// A tool throws what is wrong with its request before it hands its outcome
+// to `done`; the write tools hand it over only once their save has ended.
+using Handler = std::function<void(const JSONValue& arguments, ToolDone done)>;
+
+// A tool whose output is ready when it returns.
+Handler answeringAtOnce(ToolOutput (*tool)(const JSONValue&))
+{
+    return [tool](const JSONValue& arguments, const ToolDone& done) { done(tool(arguments)); };
+}
 
 ToolOutput launchUnavailable(const JSONValue&)
 {
     throw ToolError(QStringLiteral("Launching snippets is not available in this build yet."));
 }
 
-// The read tools see the library as last saved, with or without the main window.
+// The read tools see the library as last saved, with or without the main
+// window, through one immutable snapshot: they run on whatever thread asks.
 ToolOutput searchTool(const JSONValue& arguments)
 {
-    return searchSnippets(arguments, LibrarySnapshotStore::shared().snippets());
+    return searchSnippets(arguments, *LibrarySnapshotStore::shared().snapshot());
 }
 
 ToolOutput getSnippetTool(const JSONValue& arguments)
 {
-    return getSnippet(arguments, LibrarySnapshotStore::shared().snippets());
+    return getSnippet(arguments, LibrarySnapshotStore::shared().snapshot()->snippets());
 }
 
 ToolOutput listFoldersTool(const JSONValue& arguments)
 {
-    return listFolders(arguments, LibrarySnapshotStore::shared().structure());
+    return listFolders(arguments, LibrarySnapshotStore::shared().snapshot()->structure());
 }
 
 ToolOutput syntaxGuideTool(const JSONValue&)
@@ -37,19 +50,44 @@ ToolOutput syntaxGuideTool(const JSONValue&)
     return ToolOutput::fromText(syntaxGuide());
 }
 
-const std::vector<std::pair<QString, Handler>>& handlers()
+struct Tool {
+    QString name;
+    Handler handler;
+    // Writes go through the main thread's library.
+    bool onMainThread = false;
+};
+
+const std::vector<Tool>& tools()
 {
-    static const std::vector<std::pair<QString, Handler>> table{
-        {QStringLiteral("search_snippets"), searchTool},
-        {QStringLiteral("get_snippet"), getSnippetTool},
-        {QStringLiteral("list_folders"), listFoldersTool},
-        {QStringLiteral("get_syntax_guide"), syntaxGuideTool},
-        {QStringLiteral("create_snippet"), createSnippet},
-        {QStringLiteral("update_snippet"), updateSnippet},
-        {QStringLiteral("move_snippet"), moveSnippet},
-        {QStringLiteral("launch_snippet"), launchUnavailable},
+    static const std::vector<Tool> table{
+        {QStringLiteral("search_snippets"), answeringAtOnce(searchTool)},
+        {QStringLiteral("get_snippet"), answeringAtOnce(getSnippetTool)},
+        {QStringLiteral("list_folders"), answeringAtOnce(listFoldersTool)},
+        {QStringLiteral("get_syntax_guide"), answeringAtOnce(syntaxGuideTool)},
+        {QStringLiteral("create_snippet"), createSnippet, true},
+        {QStringLiteral("update_snippet"), updateSnippet, true},
+        {QStringLiteral("move_snippet"), moveSnippet, true},
+        {QStringLiteral("launch_snippet"), answeringAtOnce(launchUnavailable)},
     };
     return table;
+}
+
+// Runs a tool; a tool that throws has not handed anything to `done`.
+void start(const Handler& handler, const JSONValue& arguments, const ToolDone& done)
+{
+    std::optional<QString> error;
+    try {
+        handler(arguments, done);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error)
+        done(*error);
+}
+
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 JSONValue textItem(const QString& text)
@@ -59,22 +97,30 @@ JSONValue textItem(const QString& text)
 
 } // namespace
 
-void dispatch(const QString& name, const JSONValue& arguments,
-              std::function<void(ToolOutcome)> done)
+void dispatch(const QString& name, const JSONValue& arguments, ToolDone done)
 {
-    for (const auto& [toolName, handler] : handlers()) {
-        if (toolName != name)
-            continue;
-        std::optional<ToolOutcome> outcome;
-        try {
-            outcome = handler(arguments);
-        } catch (const std::exception& e) {
-            outcome = QString::fromUtf8(e.what());
-        }
-        done(std::move(*outcome));
+    const auto& table = tools();
+    const auto tool =
+        std::find_if(table.begin(), table.end(), [&name](const Tool& t) { return t.name == name; });
+    if (tool == table.end()) {
+        done(QStringLiteral("Unknown tool: ") + name);
         return;
     }
-    done(QStringLiteral("Unknown tool: ") + name);
+    if (!tool->onMainThread || onMainThread()) {
+        start(tool->handler, arguments, done);
+        return;
+    }
+    // The call waits without holding the main thread, and its answer, which
+    // may come later, goes on on a worker again.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [handler = tool->handler, arguments, done = std::move(done)] {
+            start(handler, arguments, [done](ToolOutcome outcome) {
+                QThreadPool::globalInstance()->start(
+                    [done, outcome = std::move(outcome)] { done(outcome); });
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 JSONValue toolResult(const ToolOutcome& outcome)

@@ -3,10 +3,11 @@
 // result, the tools' own error and output types, and the tool handlers.
 #pragma once
 
-#include "agent/JSONRPC.h"
 #include "agent/JSONValue.h"
+#include "agent/MCPJSONRPC.h"
 #include "agent/MCPLibraryWrite.h"
 #include "library/FlatSnippet.h"
+#include "library/LibrarySnapshot.h"
 #include "library/LibraryStructure.h"
 
 #include <QByteArray>
@@ -42,6 +43,8 @@ struct ToolOutput {
 
 // A tool's output, or the description of the error it failed with.
 using ToolOutcome = std::variant<ToolOutput, QString>;
+// Where a tool that answers later hands its outcome, exactly once.
+using ToolDone = std::function<void(ToolOutcome)>;
 
 inline constexpr int searchDefaultLimit = 10;
 inline constexpr int searchMaxLimit = 50;
@@ -54,8 +57,7 @@ const JSONValue& toolList();
 void callTool(const std::optional<JSONValue>& params, std::function<void(MethodOutcome)> done);
 
 // Runs the tool called `name` with `arguments` as given.
-void dispatch(const QString& name, const JSONValue& arguments,
-              std::function<void(ToolOutcome)> done);
+void dispatch(const QString& name, const JSONValue& arguments, ToolDone done);
 
 // The tool result object for an outcome.
 JSONValue toolResult(const ToolOutcome& outcome);
@@ -64,17 +66,18 @@ JSONValue toolResult(const ToolOutcome& outcome);
 const QString& syntaxGuide();
 
 // The read tools, over a snapshot of the library.
-ToolOutput searchSnippets(const JSONValue& arguments, const QList<FlatSnippet>& snippets);
+ToolOutput searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot);
 ToolOutput getSnippet(const JSONValue& arguments, const QList<FlatSnippet>& snippets);
 ToolOutput listFolders(const JSONValue& arguments, const LibraryStructure& structure);
 // A search row's one-line preview: card text without fences, joined, cut to 120 characters.
 QString preview(const FlatSnippet& snippet);
 JSONValue structureJSON(const LibraryStructure& structure, bool includeLists);
 
-// The write tools, through the write coordinator.
-ToolOutput createSnippet(const JSONValue& arguments);
-ToolOutput updateSnippet(const JSONValue& arguments);
-ToolOutput moveSnippet(const JSONValue& arguments);
+// The write tools, through the write coordinator: they throw what is wrong
+// with the request and answer through `done` once the write's save has ended.
+void createSnippet(const JSONValue& arguments, ToolDone done);
+void updateSnippet(const JSONValue& arguments, ToolDone done);
+void moveSnippet(const JSONValue& arguments, ToolDone done);
 JSONValue writeResultJSON(const MCPLibraryWrite::WriteResult& result, const QString& action);
 
 } // namespace MCPToolHandlers

@@ -20,17 +20,17 @@ MCPWriteCoordinator& MCPWriteCoordinator::shared()
     return coordinator;
 }
 
-MCPLibraryWrite::WriteResult MCPWriteCoordinator::create(const MCPLibraryWrite::CreateRequest& r)
+void MCPWriteCoordinator::create(const MCPLibraryWrite::CreateRequest& r, Saved saved)
 {
-    return perform(r, &MCPLibraryWrite::create);
+    perform(r, &MCPLibraryWrite::create, std::move(saved));
 }
 
-MCPLibraryWrite::WriteResult MCPWriteCoordinator::update(const MCPLibraryWrite::UpdateRequest& r)
+void MCPWriteCoordinator::update(const MCPLibraryWrite::UpdateRequest& r, Saved saved)
 {
-    return perform(r, &MCPLibraryWrite::update);
+    perform(r, &MCPLibraryWrite::update, std::move(saved));
 }
 
-MCPLibraryWrite::WriteResult MCPWriteCoordinator::move(const MCPLibraryWrite::MoveRequest& r)
+void MCPWriteCoordinator::move(const MCPLibraryWrite::MoveRequest& r, Saved saved)
 {
-    return perform(r, &MCPLibraryWrite::move);
+    perform(r, &MCPLibraryWrite::move, std::move(saved));
 }

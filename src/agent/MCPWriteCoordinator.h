@@ -1,7 +1,10 @@
 // The agent's only way to change the library: runs a library write on a copy
 // of the library the main window holds and commits the copy only when the
-// write succeeded. The window hands over a guarded handle when it is shown
-// and withdraws it when it closes; without one every write fails.
+// write succeeded. The agent is answered once that library is on disk; when
+// its save fails the agent hears the save's error, and the write is taken
+// back out of the window's library unless something changed it since. The
+// window hands over a guarded handle when it is shown and withdraws it when
+// it closes; without one every write fails.
 #pragma once
 
 #include "agent/MCPLibraryWrite.h"
@@ -9,6 +12,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <stdexcept>
 
 class MCPWriteCoordinator {
@@ -29,21 +33,34 @@ public:
     void setAppDataBinding(LibraryStore* library) { library_ = library; }
     LibraryStore* appDataBinding() const { return library_; }
 
+    // How a write that was committed ends: its result, and an empty text
+    // once the library it left is on disk or the message of the failed save.
+    using Saved =
+        std::function<void(const MCPLibraryWrite::WriteResult& result, const QString& saveError)>;
+
+    // Throws the coordinator's or the write's error before anything is
+    // committed; after the commit, `saved` tells the rest.
     template <class Request>
-    MCPLibraryWrite::WriteResult
-    perform(const Request& request, MCPLibraryWrite::WriteResult (*write)(const Request&, AppData&))
+    void perform(const Request& request,
+                 MCPLibraryWrite::WriteResult (*write)(const Request&, AppData&), Saved saved)
     {
         if (!library_)
             throw CoordinatorError();
-        AppData copy = library_->value();
-        const MCPLibraryWrite::WriteResult result = write(request, copy);
-        library_->commit(copy);
-        return result;
+        const AppData before = library_->value();
+        AppData after = before;
+        MCPLibraryWrite::WriteResult result = write(request, after);
+        QPointer<LibraryStore> store = library_;
+        library_->commit(after, [store, before, after, result = std::move(result),
+                                 saved = std::move(saved)](const QString& error) {
+            if (!error.isEmpty() && store && store->value() == after)
+                store->commit(before);
+            saved(result, error);
+        });
     }
 
-    MCPLibraryWrite::WriteResult create(const MCPLibraryWrite::CreateRequest& request);
-    MCPLibraryWrite::WriteResult update(const MCPLibraryWrite::UpdateRequest& request);
-    MCPLibraryWrite::WriteResult move(const MCPLibraryWrite::MoveRequest& request);
+    void create(const MCPLibraryWrite::CreateRequest& request, Saved saved);
+    void update(const MCPLibraryWrite::UpdateRequest& request, Saved saved);
+    void move(const MCPLibraryWrite::MoveRequest& request, Saved saved);
 
 private:
     QPointer<LibraryStore> library_;

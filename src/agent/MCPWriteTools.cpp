@@ -1,8 +1,10 @@
 // create_snippet, update_snippet and move_snippet: arguments into write
-// requests, through the write coordinator, and the write result object.
+// requests, through the write coordinator, and the write result object,
+// answered once the write's save has ended and the read tools can see it.
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "library/LibrarySnapshotStore.h"
 
 namespace MCPToolHandlers {
 
@@ -12,6 +14,23 @@ namespace {
 bool named(const JSONValue& arguments, const QString& name)
 {
     return arguments.member(name) != nullptr;
+}
+
+// The tool's answer once the write's save has ended and the snapshot that
+// the read tools search holds it, so an agent reads what it just wrote.
+MCPWriteCoordinator::Saved answer(const QString& action, ToolDone done)
+{
+    return [action, done = std::move(done)](const MCPLibraryWrite::WriteResult& result,
+                                            const QString& saveError) {
+        if (!saveError.isEmpty()) {
+            done(saveError);
+            return;
+        }
+        LibrarySnapshotStore::shared().whenCurrent(
+            [done, output = ToolOutput::fromObject(writeResultJSON(result, action))] {
+                done(output);
+            });
+    };
 }
 
 } // namespace
@@ -31,7 +50,7 @@ JSONValue writeResultJSON(const MCPLibraryWrite::WriteResult& result, const QStr
     });
 }
 
-ToolOutput createSnippet(const JSONValue& arguments)
+void createSnippet(const JSONValue& arguments, ToolDone done)
 {
     MCPLibraryWrite::CreateRequest request;
     const auto content = optionalString(arguments, QStringLiteral("content"));
@@ -44,11 +63,11 @@ ToolOutput createSnippet(const JSONValue& arguments)
     request.folder = optionalString(arguments, QStringLiteral("folder"));
     request.launchTarget = parseLaunchTarget(arguments, QStringLiteral("launch_target"));
     request.appRun = parseAppRun(arguments, QStringLiteral("app_run"));
-    return ToolOutput::fromObject(
-        writeResultJSON(MCPWriteCoordinator::shared().create(request), QStringLiteral("created")));
+    MCPWriteCoordinator::shared().create(request,
+                                         answer(QStringLiteral("created"), std::move(done)));
 }
 
-ToolOutput updateSnippet(const JSONValue& arguments)
+void updateSnippet(const JSONValue& arguments, ToolDone done)
 {
     MCPLibraryWrite::UpdateRequest request;
     request.id = requireSnippetID(arguments, QStringLiteral("id"));
@@ -58,19 +77,18 @@ ToolOutput updateSnippet(const JSONValue& arguments)
         request.launchTarget = parseLaunchTarget(arguments, QStringLiteral("launch_target"));
     if (named(arguments, QStringLiteral("app_run")))
         request.appRun = parseAppRun(arguments, QStringLiteral("app_run"));
-    return ToolOutput::fromObject(
-        writeResultJSON(MCPWriteCoordinator::shared().update(request), QStringLiteral("updated")));
+    MCPWriteCoordinator::shared().update(request,
+                                         answer(QStringLiteral("updated"), std::move(done)));
 }
 
-ToolOutput moveSnippet(const JSONValue& arguments)
+void moveSnippet(const JSONValue& arguments, ToolDone done)
 {
     MCPLibraryWrite::MoveRequest request;
     request.id = requireSnippetID(arguments, QStringLiteral("id"));
     request.listID = optionalListID(arguments, QStringLiteral("list_id"));
     request.listName = optionalString(arguments, QStringLiteral("list_name"));
     request.folder = optionalString(arguments, QStringLiteral("folder"));
-    return ToolOutput::fromObject(
-        writeResultJSON(MCPWriteCoordinator::shared().move(request), QStringLiteral("moved")));
+    MCPWriteCoordinator::shared().move(request, answer(QStringLiteral("moved"), std::move(done)));
 }
 
 } // namespace MCPToolHandlers

@@ -1,6 +1,6 @@
 #include "app/AppRunControls.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace AppRunControls {
 

@@ -3,6 +3,8 @@
 // while it is shown and withdraws it when it closes.
 #pragma once
 
+#include "app/StandardEditCommands.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -40,6 +42,10 @@ public:
     // with the extension "quillory" (any capitals) start a restore.
     void openFile(const QString& path);
 
+signals:
+    // The Help menu's guide item (F1): the application opens the guide's window.
+    void helpWindowRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -48,8 +54,11 @@ protected:
 private:
     void buildMenus();
     void buildSidebarColumn();
-    void undo();
-    void redo();
+    // The Edit menu's commands: the focused text field first, then the
+    // window's own undo steps.
+    bool canPerformEditCommand(StandardEditCommands::Command command) const;
+    void performEditCommand(StandardEditCommands::Command command);
+    void showColumns();
     // Carries out what the coordinator asks to show, one dialog at a time.
     void presentLibraryIO();
     void placeOverlays();
@@ -61,6 +70,7 @@ private:
     MainWindowState* state_;
     LibraryIOCoordinator* libraryIO_;
     QSplitter* columns_;
+    QWidget* sidebarColumn_;
     SidebarController* sidebarController_;
     SidebarView* sidebar_;
     QLineEdit* searchField_;

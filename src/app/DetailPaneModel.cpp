@@ -5,7 +5,7 @@
 #include "delivery/CardActions.h"
 #include "library/LibraryStore.h"
 #include "platform/Clipboard.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace {
 
@@ -24,6 +24,11 @@ DetailPaneModel::DetailPaneModel(MainWindowState& window, CardActions& actions,
                                  Clipboard& clipboard, QObject* parent)
     : QObject(parent), window_(window), actions_(actions), clipboard_(clipboard)
 {
+    actions_.findSnippet = [this](const QUuid& id) -> std::optional<Snippet> {
+        if (const std::optional<FoundSnippet> found = window_.library().value().findSnippet(id))
+            return found->snippet;
+        return std::nullopt;
+    };
     actions_.onMarkReviewed = [this](const QUuid& id) { window_.markReviewed(id); };
     actions_.takenAppPorts = [this](const std::optional<QUuid>& id) {
         return window_.takenAppPorts(id);
@@ -148,7 +153,9 @@ std::optional<Snippet> DetailPaneModel::storedSnippet() const
 {
     if (!editingSnippetID_)
         return std::nullopt;
-    return LibraryEdits::findSnippetByID(window_.library().value(), *editingSnippetID_);
+    if (auto found = window_.library().value().findSnippet(*editingSnippetID_))
+        return found->snippet;
+    return std::nullopt;
 }
 
 void DetailPaneModel::rememberStored()

@@ -1,6 +1,5 @@
 #include "app/DetailView.h"
 
-#include "app/LibraryEdits.h"
 #include "app/MainWindowState.h"
 #include "app/SnippetCardValues.h"
 #include "app/SnippetListScreen.h"
@@ -127,13 +126,19 @@ DetailView::DetailView(Services services, QWidget* parent)
     renameShield_->hide();
     fillSheet_ = new FillSheetPresenter(services.cardActions, this);
 
-    // The list's actions.
+    // The list's actions. Each names its snippet by identifier and finds it
+    // in the library when it runs; copies, launches and app starts run after
+    // the card's own event handling has finished.
     connect(list_, &SnippetListScreen::showCreateSnippet, &model_,
             &DetailPaneModel::showCreateSnippet);
     CardActions& actions = services_.cardActions;
-    connect(list_, &SnippetListScreen::copyBlock, &actions, &CardActions::handleCardPress);
-    connect(list_, &SnippetListScreen::editSnippet, this,
-            [this](const Snippet& s, bool read) { services_.window.editSnippet(s, read); });
+    connect(list_, &SnippetListScreen::copyBlock, &actions, &CardActions::handleCardPress,
+            Qt::QueuedConnection);
+    connect(list_, &SnippetListScreen::editSnippet, this, [this](const QUuid& id, bool read) {
+        if (const std::optional<FoundSnippet> found =
+                services_.window.library().value().findSnippet(id))
+            services_.window.editSnippet(found->snippet, read);
+    });
     connect(list_, &SnippetListScreen::deleteSnippet, this,
             [this](const QUuid& id) { services_.window.deleteSnippet(id); });
     connect(list_, &SnippetListScreen::moveSnippet, this,
@@ -145,9 +150,12 @@ DetailView::DetailView(Services services, QWidget* parent)
             [this](const QUuid& id, const std::optional<LaunchTarget>& target) {
                 services_.window.setLaunchTarget(id, target);
             });
-    connect(list_, &SnippetListScreen::startApp, &actions, &CardActions::startApp);
-    connect(list_, &SnippetListScreen::stopApp, &actions, &CardActions::stopApp);
-    connect(list_, &SnippetListScreen::openApp, &actions, &CardActions::openRunningApp);
+    connect(list_, &SnippetListScreen::startApp, &actions, &CardActions::startApp,
+            Qt::QueuedConnection);
+    connect(list_, &SnippetListScreen::stopApp, &actions, &CardActions::stopApp,
+            Qt::QueuedConnection);
+    connect(list_, &SnippetListScreen::openApp, &actions, &CardActions::openRunningApp,
+            Qt::QueuedConnection);
 
     connect(&actions, &CardActions::copiedCardIDChanged, this,
             [this] { list_->setCopiedCardID(services_.cardActions.copiedCardID()); });

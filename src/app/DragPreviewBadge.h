@@ -3,7 +3,7 @@
 // dark look.
 #pragma once
 
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <QPixmap>
 #include <QString>

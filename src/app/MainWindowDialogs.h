@@ -3,7 +3,7 @@
 // interface so that tests answer them without a screen.
 #pragma once
 
-#include "library/LibraryIOCoordinator.h"
+#include "app/LibraryIOCoordinator.h"
 
 #include <QString>
 

@@ -5,16 +5,17 @@
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
+#include "panels/HelpWindowScene.h"
 
 #include <QApplication>
 
 QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent), dialogs_(std::make_unique<StandardMainWindowDialogs>())
+    : QObject(parent), dialogs_(std::make_unique<StandardMainWindowDialogs>()),
+      help_(new HelpWindowScene(this))
 {
     // Reads the colour settings once, before any coloured view exists.
     SyntaxPaletteStore::shared();
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            [this] { delegate_.applicationWillTerminate(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_.aboutToQuit(); });
 }
 
 QuilloryApp::~QuilloryApp()
@@ -24,12 +25,14 @@ QuilloryApp::~QuilloryApp()
 
 void QuilloryApp::launch(const QStringList& arguments)
 {
-    delegate_.applicationWillFinishLaunching();
+    delegate_.prepareLaunch();
     library_ = std::make_unique<LibraryStore>();
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The agent server listens before the main window builds its cards and
+    // previews.
+    delegate_.completeLaunch();
     showMainWindow();
-    delegate_.applicationDidFinishLaunching();
     handleArguments(arguments);
 }
 
@@ -38,6 +41,7 @@ ContentView& QuilloryApp::showMainWindow()
     if (!window_) {
         window_ = new ContentView(*library_, *dialogs_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window_, &ContentView::helpWindowRequested, help_, &HelpWindowScene::open);
     }
     window_->show();
     window_->raise();

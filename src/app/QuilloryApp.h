@@ -1,6 +1,6 @@
 // The application: the one library store and palette store of the run, the
-// launch steps of the delegate, and the main window, which can be closed and
-// opened again while the program keeps running.
+// launch steps of the delegate, and the main window and the user guide's
+// window, which can be closed and opened again while the program keeps running.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
@@ -12,6 +12,7 @@
 #include <memory>
 
 class ContentView;
+class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
 class SyntaxPaletteStore;
@@ -37,4 +38,5 @@ private:
     std::unique_ptr<LibraryStore> library_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
+    HelpWindowScene* help_;
 };

@@ -1,17 +1,12 @@
 #include "app/SnippetCard.h"
 
-#include "app/AppRunControls.h"
 #include "app/DetailIcons.h"
 #include "app/DragPreviewBadge.h"
-#include "app/SnippetListScreen.h"
-#include "delivery/AppPortMonitor.h"
-#include "delivery/VariableRevertController.h"
 #include "editor/LaunchSettingsForm.h"
 #include "editor/SnippetDescriptionViews.h"
-#include "editor/SnippetPreviewView.h"
-#include "editor/SyntaxPaletteStore.h"
-#include "library/SnippetDragPayload.h"
+#include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -31,7 +26,6 @@
 
 namespace {
 
-constexpr int shadowMargin = 3;
 constexpr int buttonPadding = 4; // the card button's own vertical padding
 
 // A rounded, lightly filled strip that holds a row of small controls.
@@ -156,8 +150,7 @@ QWidget* divider(QWidget* parent)
 
 } // namespace
 
-SnippetCard::SnippetCard(SnippetListScreen& screen, const Snippet& snippet, QWidget* parent)
-    : QWidget(parent), screen_(screen), snippet_(snippet)
+SnippetCard::SnippetCard(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -171,7 +164,7 @@ SnippetCard::SnippetCard(SnippetListScreen& screen, const Snippet& snippet, QWid
                                shadowMargin + pad.right(),
                                shadowMargin + 1 + pad.bottom() + buttonPadding);
     layout->setSpacing(6);
-    subtitle_ = new SnippetDescriptionViews::CardSubtitle(snippet.description, this);
+    subtitle_ = new SnippetDescriptionViews::CardSubtitle(QString(), this);
     subtitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(subtitle_);
     preview_ = new SnippetHighlightedPreview::View(this);
@@ -182,11 +175,12 @@ SnippetCard::SnippetCard(SnippetListScreen& screen, const Snippet& snippet, QWid
     bottomButton_->setAutoRaise(true);
     bottomButton_->setFocusPolicy(Qt::NoFocus);
     bottomButton_->setCursor(Qt::PointingHandCursor);
+    bottomButton_->hide();
     connect(bottomButton_, &QToolButton::clicked, this, [this] {
-        if (values_.bottomControl == SnippetCardValues::BottomControl::moreLines)
-            emit screen_.editSnippet(snippet_, true);
-        else
-            screen_.model().toggleExpanded(snippet_.id);
+        emit actionTriggered(snippet_.id,
+                             values_.bottomControl == SnippetCardValues::BottomControl::moreLines
+                                 ? SnippetCardAction::read
+                                 : SnippetCardAction::toggleExpanded);
     });
 
     feedback_ = new QLabel(this);
@@ -215,7 +209,6 @@ SnippetCard::SnippetCard(SnippetListScreen& screen, const Snippet& snippet, QWid
         holdReady_ = true;
         QApplication::setOverrideCursor(Qt::ClosedHandCursor);
     });
-    refresh(snippet);
 }
 
 QColor SnippetCard::secondaryColor() const
@@ -225,87 +218,64 @@ QColor SnippetCard::secondaryColor() const
     return c;
 }
 
-SnippetCardButtonStyle SnippetCard::buttonStyle() const
+void SnippetCard::setContent(const Snippet& snippet, const SnippetCardValues& values,
+                             const SnippetHighlightedPreview::View::Inputs& preview)
 {
-    const SnippetListScreenModel& model = screen_.model();
-    SnippetCardButtonStyle style;
-    style.isHovered = model.hoveredCardID() == snippet_.id;
-    style.isCopied = screen_.copiedCardID() == snippet_.id;
-    style.isSelected = model.selectedSnippetIDs().contains(snippet_.id);
-    style.isPressedExternally = model.pressedCardID() == snippet_.id;
-    style.ignorePressVisual = screen_.suppressedCardID() == snippet_.id;
-    return style;
-}
-
-void SnippetCard::refresh(const Snippet& snippet)
-{
-    snippet_ = snippet;
-    SnippetListScreenModel& model = screen_.model();
-    // Hover and press changes refresh every card; the line measurement only
-    // reruns when what it depends on changed.
-    const bool expanded = model.expandedCardID() == snippet_.id;
-    const bool sameLayout = valuesReady_ && values_.expanded == expanded &&
-                            valuesContent_ == snippet_.content &&
-                            valuesWidth_ == model.cardContentWidth();
-    const bool expandToggled = valuesReady_ && values_.expanded != expanded;
+    const bool valuesChanged = !hasContent_ || !(values == values_);
+    const bool expandToggled = hasContent_ && values_.expanded != values.expanded;
     const bool wasCapped = values_.capped;
-    if (!sameLayout) {
-        values_ = SnippetCardValues::make(snippet_, expanded, model.cardContentWidth());
-        valuesReady_ = true;
-        valuesContent_ = snippet_.content;
-        valuesWidth_ = model.cardContentWidth();
-    }
-
+    snippet_ = snippet;
+    values_ = values;
+    hasContent_ = true;
     subtitle_->setDescription(snippet_.description);
     preview_->setVisible(!snippet_.content.isEmpty());
-    if (!snippet_.content.isEmpty()) {
-        VariableRevertController& revert = screen_.services().revertController;
-        const ColorScheme scheme = screen_.colorScheme();
-        SnippetHighlightedPreview::View::Inputs inputs;
-        inputs.request.content = values_.previewText;
-        inputs.request.palette = screen_.services().palettes.palette(scheme);
-        inputs.request.scheme = scheme;
-        inputs.request.fontSize = SnippetCardValues::previewFontSize;
-        inputs.request.variableOverride = revert.displayText(snippet_);
-        if (const auto states = revert.innerFillStates(snippet_); states && !states->isEmpty()) {
-            QList<SnippetHighlightedPreview::FillState> fill;
-            for (const auto& s : *states)
-                fill.append({s.placeholderInner, s.displayInner, s.leadingPlaceholderCharCount});
-            inputs.request.fillStates = fill;
-        }
-        inputs.maxLines = values_.capped ? SnippetCardValues::cappedMaxLines : 0;
-        if (!(inputs == preview_->inputs()))
-            preview_->setInputs(inputs);
-        const int expandMs = isVisible() ? screen_.motion().expand : 0;
-        if (expandToggled && wasCapped != values_.capped && expandMs > 0) {
-            heightEase_.stop();
-            heightEase_.setDuration(expandMs);
-            heightEase_.setStartValue(preview_->height());
-            heightEase_.setEndValue(values_.capped ? SnippetCardValues::cappedHeight
-                                                   : preview_->heightForWidth(preview_->width()));
-            heightEase_.start();
-        } else if (heightEase_.state() != QAbstractAnimation::Running) {
-            preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
-                                                      : QWIDGETSIZE_MAX);
-        }
-        if (values_.faded) {
-            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(preview_->graphicsEffect());
-            if (!effect) {
-                effect = new QGraphicsOpacityEffect(preview_);
-                preview_->setGraphicsEffect(effect);
-            }
-            QLinearGradient fade(0, 0, 0, 1);
-            fade.setCoordinateMode(QGradient::ObjectBoundingMode);
-            fade.setColorAt(0, Qt::white);
-            fade.setColorAt(0.6, Qt::white);
-            fade.setColorAt(1.0, Qt::transparent);
-            effect->setOpacity(1.0);
-            effect->setOpacityMask(QBrush(fade));
-        } else if (preview_->graphicsEffect()) {
-            preview_->setGraphicsEffect(nullptr);
-        }
+    if (!snippet_.content.isEmpty() && !(preview == preview_->inputs()))
+        preview_->setInputs(preview);
+    if (valuesChanged) {
+        applyValues(expandToggled, wasCapped);
+        applyChrome();
     }
+    placeOverlays();
+    updateGeometry();
+}
 
+void SnippetCard::applyValues(bool expandToggled, bool wasCapped)
+{
+    if (snippet_.content.isEmpty())
+        return;
+    const int expandMs = isVisible() ? motion_.expand : 0;
+    if (expandToggled && wasCapped != values_.capped && expandMs > 0) {
+        heightEase_.stop();
+        heightEase_.setDuration(expandMs);
+        heightEase_.setStartValue(preview_->height());
+        heightEase_.setEndValue(values_.capped ? SnippetCardValues::cappedHeight
+                                               : preview_->heightForWidth(preview_->width()));
+        heightEase_.start();
+    } else if (heightEase_.state() != QAbstractAnimation::Running) {
+        preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
+                                                  : QWIDGETSIZE_MAX);
+    }
+    if (values_.faded) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(preview_->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(preview_);
+            preview_->setGraphicsEffect(effect);
+        }
+        QLinearGradient fade(0, 0, 0, 1);
+        fade.setCoordinateMode(QGradient::ObjectBoundingMode);
+        fade.setColorAt(0, Qt::white);
+        fade.setColorAt(0.6, Qt::white);
+        fade.setColorAt(1.0, Qt::transparent);
+        effect->setOpacity(1.0);
+        effect->setOpacityMask(QBrush(fade));
+    } else if (preview_->graphicsEffect()) {
+        preview_->setGraphicsEffect(nullptr);
+    }
+}
+
+// The bottom control and the feedback label in the palette's colours.
+void SnippetCard::applyChrome()
+{
     const QColor secondary = secondaryColor();
     switch (values_.bottomControl) {
     case SnippetCardValues::BottomControl::none:
@@ -340,25 +310,25 @@ void SnippetCard::refresh(const Snippet& snippet)
         QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 0 10px; "
                        "background: palette(window); color: %1; }")
             .arg(secondary.name(QColor::HexArgb)));
-
-    const CardContent::Feedback fb = CardContent::feedback(snippet_);
-    feedback_->setText(QStringLiteral("\u2713 ") + fb.text);
-    if (fb.symbol != QLatin1String("checkmark"))
-        feedback_->setText(QStringLiteral("\u27A4 ") + fb.text);
     feedback_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: palette(window); "
                                             "border-radius: 6px; padding: 6px 10px; }")
                                  .arg(secondary.name(QColor::HexArgb)));
-    showFeedback(screen_.copiedCardID() == snippet_.id);
+}
+
+void SnippetCard::setPresentation(const SnippetCardPresentation& presentation, ColorScheme scheme)
+{
+    presentation_ = presentation;
+    scheme_ = scheme;
+    const CardContent::Feedback& fb = presentation_.feedback;
+    feedback_->setText((fb.symbol == QLatin1String("checkmark") ? QStringLiteral("\u2713 ")
+                                                                : QStringLiteral("\u27A4 ")) +
+                       fb.text);
+    showFeedback(presentation_.feedbackShown);
     feedback_->adjustSize();
-
     rebuildToolbar();
-
-    AppPortMonitor& monitor = screen_.services().portMonitor;
-    setAccessibleName(CardContent::dragTitle(snippet_));
-    setAccessibleDescription(
-        CardContent::accessibilityHint(snippet_, monitor.port(snippet_), monitor.running()));
+    setAccessibleName(presentation_.accessibleName);
+    setAccessibleDescription(presentation_.accessibilityHint);
     placeOverlays();
-    updateGeometry();
     updateLook();
 }
 
@@ -368,15 +338,14 @@ void SnippetCard::showFeedback(bool shown)
         return;
     feedbackShown_ = shown;
     feedback_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
-    const SnippetListScreen::Motion& motion = screen_.motion();
     // A card that is not on screen yet takes its state at once.
     const bool animate = isVisible();
     if (shown) {
         feedback_->show();
-        fadeTo(feedback_, 1.0, animate ? motion.feedbackIn : 0);
+        fadeTo(feedback_, 1.0, animate ? motion_.feedbackIn : 0);
         return;
     }
-    QPropertyAnimation* fade = fadeTo(feedback_, 0.0, animate ? motion.feedbackOut : 0);
+    QPropertyAnimation* fade = fadeTo(feedback_, 0.0, animate ? motion_.feedbackOut : 0);
     if (!fade) {
         feedback_->hide();
         return;
@@ -396,26 +365,25 @@ SnippetCardButtonStyle::Look SnippetCard::shownLook() const
 
 void SnippetCard::updateLook()
 {
-    const SnippetCardButtonStyle flags = buttonStyle();
+    const SnippetCardButtonStyle flags = presentation_.style;
     const SnippetCardButtonStyle::Look target =
-        flags.look(pressing_, screen_.colorScheme(), palette().color(QPalette::Highlight));
+        flags.look(pressing_, scheme_, palette().color(QPalette::Highlight));
     update();
     if (lookReady_ && target == lookTo_)
         return;
     // Only a change of hover, press or the copied badge eases; anything else
     // (selection, scheme) shows at once.
-    const SnippetListScreen::Motion& motion = screen_.motion();
     int ms = 0;
     if (lookReady_ && isVisible()) {
         const auto pressedLook = [](const SnippetCardButtonStyle::Look& l) {
             return l.contentOffset > 0;
         };
         if (pressedLook(target) != pressedLook(lookTo_))
-            ms = motion.press;
+            ms = motion_.press;
         else if (flags.isHovered != lookFlags_.isHovered)
-            ms = motion.hover;
+            ms = motion_.hover;
         else if (flags.isCopied != lookFlags_.isCopied)
-            ms = flags.isCopied ? motion.feedbackIn : motion.feedbackOut;
+            ms = flags.isCopied ? motion_.feedbackIn : motion_.feedbackOut;
     }
     lookFrom_ = lookReady_ ? shownLook() : target;
     lookTo_ = target;
@@ -430,35 +398,19 @@ void SnippetCard::updateLook()
 
 void SnippetCard::rebuildToolbar()
 {
-    const SnippetListScreenModel& model = screen_.model();
-    const bool hovered = model.hoveredCardID() == snippet_.id;
-    const bool copied = screen_.copiedCardID() == snippet_.id;
-    const bool shown = !copied && (hovered || snippet_.launchTarget.has_value());
-    AppPortMonitor& monitor = screen_.services().portMonitor;
-    const std::optional<int> port = monitor.port(snippet_);
-
-    QString key;
-    if (shown) {
-        key = QStringLiteral("%1|%2|%3|%4|%5|%6")
-                  .arg(hovered)
-                  .arg(snippet_.launchTarget ? snippet_.launchTarget->rawValue() : QString())
-                  .arg(snippet_.needsReview)
-                  .arg(port.value_or(0))
-                  .arg(port && monitor.running().contains(*port))
-                  .arg(snippet_.appRun ? snippet_.appRun->folder + QLatin1Char('\x1f') +
-                                             snippet_.appRun->stopCommand.value_or(QString())
-                                       : QString());
-        key += snippet_.content;
-        // A new scheme draws the chips again in its colours.
-        key += secondaryColor().name(QColor::HexArgb) + palette().color(QPalette::Window).name();
-    }
-    if (toolbar_ && key == toolbarKey_)
+    const std::optional<SnippetCardPresentation::Toolbar>& wanted = presentation_.toolbar;
+    const QColor secondary = secondaryColor();
+    // A new scheme draws the chips again in its colours.
+    const QString colors =
+        secondary.name(QColor::HexArgb) + palette().color(QPalette::Window).name();
+    if (wanted == shownToolbar_ && (!wanted || colors == toolbarColors_))
         return;
-    toolbarKey_ = key;
-    const int fadeMs = isVisible() ? screen_.motion().toolbarFade : 0;
+    const bool shown = wanted.has_value();
+    const int fadeMs = isVisible() ? motion_.toolbarFade : 0;
     const bool appears = !toolbar_;
-    const bool editWasShown = toolbar_ && toolbarHasEdit_;
-    toolbarHasEdit_ = shown && hovered;
+    const bool editWasShown = toolbar_ && shownToolbar_ && shownToolbar_->edit;
+    shownToolbar_ = wanted;
+    toolbarColors_ = colors;
     if (QWidget* old = std::exchange(toolbar_, nullptr)) {
         // Its own button may be the one whose click led here, so it goes
         // later; it fades out when the toolbar leaves, and is swapped at once
@@ -475,104 +427,99 @@ void SnippetCard::rebuildToolbar()
     if (!shown)
         return;
 
-    const QColor secondary = secondaryColor();
     toolbar_ = new QWidget(this);
     auto* row = new QHBoxLayout(toolbar_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    if (hovered) {
+    const QUuid id = snippet_.id;
+    if (wanted->edit) {
         auto* edit = new Chip(toolbar_);
         QToolButton* button = smallButton(edit, tr("Edit"), QStringLiteral("pencil"), secondary);
         button->setIconSize(QSize(14, 14));
         button->setAccessibleName(tr("Edit snippet"));
         connect(button, &QToolButton::clicked, this,
-                [this] { emit screen_.editSnippet(snippet_, false); });
+                [this, id] { emit actionTriggered(id, SnippetCardAction::edit); });
         edit->row()->addWidget(button);
         row->addWidget(edit);
         // Beside a chip that stays, the Edit button fades in on its own.
         if (!appears && !editWasShown)
             fadeTo(edit, 1.0, fadeMs);
     }
-    if (snippet_.launchTarget) {
-        if (snippet_.needsReview)
-            row->addWidget(new ReviewBadge(toolbar_));
+    if (wanted->reviewBadge)
+        row->addWidget(new ReviewBadge(toolbar_));
+    if (!wanted->appRun.isEmpty()) {
         auto* chip = new Chip(toolbar_);
-        if (CardContent::isAppCard(snippet_)) {
-            for (const AppRunControls::Item& item :
-                 AppRunControls::items(snippet_, port, monitor.running())) {
-                using Kind = AppRunControls::Item::Kind;
-                if (item.kind == Kind::divider) {
-                    chip->row()->addWidget(divider(chip));
-                    continue;
-                }
-                if (item.kind == Kind::status) {
-                    auto* status = new QLabel(chip);
-                    status->setTextFormat(Qt::RichText);
-                    status->setText(QStringLiteral("<span style=\"color:#34c759\">\u25CF</span> ") +
-                                    item.title.toHtmlEscaped());
-                    status->setFont(smallFont(11, QFont::DemiBold));
-                    status->setStyleSheet(QStringLiteral("color: %1; padding: 0 9px;")
-                                              .arg(secondary.name(QColor::HexArgb)));
-                    status->setFixedHeight(26);
-                    status->setToolTip(item.help);
-                    status->setAccessibleName(item.accessibleName);
-                    chip->row()->addWidget(status);
-                    continue;
-                }
-                QToolButton* button = smallButton(chip, item.title, item.symbol, secondary);
-                if (item.kind == Kind::open) {
-                    button->setIconSize(QSize(10, 10));
-                    button->setFixedWidth(26);
-                    button->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
-                }
-                button->setToolTip(item.help);
-                button->setAccessibleName(item.accessibleName);
-                connect(button, &QToolButton::clicked, this, [this, kind = item.kind] {
-                    if (kind == Kind::start)
-                        emit screen_.startApp(snippet_);
-                    else if (kind == Kind::stop)
-                        emit screen_.stopApp(snippet_);
-                    else
-                        emit screen_.openApp(snippet_);
-                });
-                chip->row()->addWidget(button);
+        for (const AppRunControls::Item& item : wanted->appRun) {
+            using Kind = AppRunControls::Item::Kind;
+            if (item.kind == Kind::divider) {
+                chip->row()->addWidget(divider(chip));
+                continue;
             }
-        } else {
-            const QString name = snippet_.launchTarget->displayName();
-            QToolButton* launch =
-                smallButton(chip, tr("Launch in ") + name, QStringLiteral("paperplane"), secondary);
-            launch->setStyleSheet(launch->styleSheet().replace(
-                QStringLiteral("padding: 0 9px"), QStringLiteral("padding: 0 8px 0 10px")));
-            connect(launch, &QToolButton::clicked, this,
-                    [this] { emit screen_.copyBlock(snippet_); });
-            chip->row()->addWidget(launch);
-            chip->row()->addWidget(divider(chip));
-            QToolButton* picker =
-                smallButton(chip, QString(), QStringLiteral("chevron.down"), secondary);
-            picker->setIconSize(QSize(9, 9));
-            picker->setFixedWidth(24);
-            picker->setStyleSheet(QStringLiteral(
-                "QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
-            picker->setAccessibleName(tr("Choose where to launch"));
-            picker->setPopupMode(QToolButton::InstantPopup);
-            auto* menu = new QMenu(picker);
-            auto* group = new QActionGroup(menu);
-            for (const LaunchTargetPickerItem& item : launchTargetPickerItems()) {
-                if (item.isDivider) {
-                    menu->addSeparator();
-                    continue;
-                }
-                QAction* action = menu->addAction(item.title);
-                action->setCheckable(true);
-                action->setChecked(snippet_.launchTarget == item.target);
-                group->addAction(action);
-                connect(action, &QAction::triggered, this, [this, target = item.target] {
-                    emit screen_.setLaunchTarget(snippet_.id, target);
-                });
+            if (item.kind == Kind::status) {
+                auto* status = new QLabel(chip);
+                status->setTextFormat(Qt::RichText);
+                status->setText(QStringLiteral("<span style=\"color:#34c759\">\u25CF</span> ") +
+                                item.title.toHtmlEscaped());
+                status->setFont(smallFont(11, QFont::DemiBold));
+                status->setStyleSheet(QStringLiteral("color: %1; padding: 0 9px;")
+                                          .arg(secondary.name(QColor::HexArgb)));
+                status->setFixedHeight(26);
+                status->setToolTip(item.help);
+                status->setAccessibleName(item.accessibleName);
+                chip->row()->addWidget(status);
+                continue;
             }
-            picker->setMenu(menu);
-            chip->row()->addWidget(picker);
+            QToolButton* button = smallButton(chip, item.title, item.symbol, secondary);
+            if (item.kind == Kind::open) {
+                button->setIconSize(QSize(10, 10));
+                button->setFixedWidth(26);
+                button->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
+            }
+            button->setToolTip(item.help);
+            button->setAccessibleName(item.accessibleName);
+            const SnippetCardAction action = item.kind == Kind::start  ? SnippetCardAction::startApp
+                                             : item.kind == Kind::stop ? SnippetCardAction::stopApp
+                                                                       : SnippetCardAction::openApp;
+            connect(button, &QToolButton::clicked, this,
+                    [this, id, action] { emit actionTriggered(id, action); });
+            chip->row()->addWidget(button);
         }
+        row->addWidget(chip);
+    }
+    if (wanted->launchChip) {
+        auto* chip = new Chip(toolbar_);
+        QToolButton* launch =
+            smallButton(chip, wanted->launchChip->title, QStringLiteral("paperplane"), secondary);
+        launch->setStyleSheet(launch->styleSheet().replace(
+            QStringLiteral("padding: 0 9px"), QStringLiteral("padding: 0 8px 0 10px")));
+        connect(launch, &QToolButton::clicked, this,
+                [this, id] { emit actionTriggered(id, SnippetCardAction::copy); });
+        chip->row()->addWidget(launch);
+        chip->row()->addWidget(divider(chip));
+        QToolButton* picker =
+            smallButton(chip, QString(), QStringLiteral("chevron.down"), secondary);
+        picker->setIconSize(QSize(9, 9));
+        picker->setFixedWidth(24);
+        picker->setStyleSheet(QStringLiteral(
+            "QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
+        picker->setAccessibleName(tr("Choose where to launch"));
+        picker->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(picker);
+        auto* group = new QActionGroup(menu);
+        for (const LaunchTargetPickerItem& item : launchTargetPickerItems()) {
+            if (item.isDivider) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(item.title);
+            action->setCheckable(true);
+            action->setChecked(wanted->launchChip->current == item.target);
+            group->addAction(action);
+            connect(action, &QAction::triggered, this,
+                    [this, id, target = item.target] { emit launchTargetChosen(id, target); });
+        }
+        picker->setMenu(menu);
+        chip->row()->addWidget(picker);
         row->addWidget(chip);
     }
     toolbar_->adjustSize();
@@ -624,9 +571,13 @@ void SnippetCard::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     // The chips, buttons and badge carry colours of the scheme they were
     // made in.
-    if (valuesReady_ && (event->type() == QEvent::PaletteChange ||
-                         event->type() == QEvent::ApplicationPaletteChange))
-        refresh();
+    if (hasContent_ && (event->type() == QEvent::PaletteChange ||
+                        event->type() == QEvent::ApplicationPaletteChange)) {
+        applyChrome();
+        rebuildToolbar();
+        placeOverlays();
+        updateLook();
+    }
 }
 
 void SnippetCard::resizeEvent(QResizeEvent* event)
@@ -634,19 +585,19 @@ void SnippetCard::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     placeOverlays();
     if (!preview_->isHidden())
-        screen_.model().updateCardContentWidth(preview_->width());
+        emit previewWidthChanged(preview_->width());
 }
 
 void SnippetCard::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    screen_.model().setHovered(snippet_.id, true);
+    emit hoverChanged(snippet_.id, true);
 }
 
 void SnippetCard::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    screen_.model().setHovered(snippet_.id, false);
+    emit hoverChanged(snippet_.id, false);
 }
 
 void SnippetCard::resetDragState()
@@ -666,11 +617,9 @@ void SnippetCard::mousePressEvent(QMouseEvent* event)
         return;
     }
     resetDragState();
-    // The list takes the keyboard, so that Escape collapses an expanded card.
-    screen_.setFocus(Qt::MouseFocusReason);
     pressing_ = true;
-    screen_.model().setPressed(snippet_.id, true);
     holdTimer_.start(holdDelay);
+    emit pressChanged(snippet_.id, true);
     updateLook();
 }
 
@@ -683,8 +632,9 @@ void SnippetCard::mouseMoveEvent(QMouseEvent* event)
 
 QPixmap SnippetCard::dragBadge()
 {
-    const QString title = CardContent::dragTitle(snippet_);
-    const ColorScheme scheme = screen_.colorScheme();
+    // Drawn in the scheme of the moment the drag starts.
+    const QString& title = presentation_.accessibleName;
+    const ColorScheme scheme = Appearance::current();
     const QString key = DragPreviewBadge::cacheKey(QStringLiteral("doc.text"), title, scheme);
     if (key != badgeKey_ || badge_.isNull()) {
         badgeKey_ = key;
@@ -695,41 +645,26 @@ QPixmap SnippetCard::dragBadge()
 
 void SnippetCard::startDrag()
 {
-    const std::optional<Prompt>& page = screen_.model().selectedPage();
-    if (!page)
+    if (!payload_)
         return;
+    const QUuid id = snippet_.id;
     dragStarted_ = true;
     holdTimer_.stop();
     QApplication::restoreOverrideCursor();
     holdReady_ = false;
-    screen_.model().setPressed(snippet_.id, false);
-    screen_.model().setHovered(snippet_.id, false);
+    emit pressChanged(id, false);
+    emit hoverChanged(id, false);
 
     auto* drag = new QDrag(this);
-    drag->setMimeData(SnippetDragMime::mimeData({page->id, snippet_.id}));
+    drag->setMimeData(SnippetDragMime::mimeData(*payload_));
     drag->setPixmap(dragBadge());
     drag->setHotSpot(QPoint(0, 0));
     dragging_ = true;
     drag->exec(Qt::MoveAction, Qt::MoveAction);
     dragging_ = false;
-    if (orphaned_) {
-        // The list let go of this card while the drag ran (the drop showed
-        // another list); only now may it go.
-        deleteLater();
-        return;
-    }
     resetDragState();
     updateLook();
-}
-
-void SnippetCard::release()
-{
-    if (!dragging_) {
-        delete this;
-        return;
-    }
-    orphaned_ = true;
-    hide();
+    emit dragFinished(id);
 }
 
 void SnippetCard::mouseReleaseEvent(QMouseEvent* event)
@@ -740,7 +675,7 @@ void SnippetCard::mouseReleaseEvent(QMouseEvent* event)
     }
     const bool wasDragged = dragStarted_;
     resetDragState();
-    screen_.model().setPressed(snippet_.id, false);
+    emit pressChanged(snippet_.id, false);
     updateLook();
     if (!wasDragged && rect().contains(event->position().toPoint()))
         click(event->modifiers());
@@ -748,45 +683,23 @@ void SnippetCard::mouseReleaseEvent(QMouseEvent* event)
 
 void SnippetCard::click(Qt::KeyboardModifiers modifiers)
 {
-    if (modifiers & Qt::ControlModifier) {
-        screen_.model().toggleSelection(snippet_.id);
-        return;
-    }
-    if (modifiers & Qt::ShiftModifier) {
-        screen_.model().extendSelection(snippet_.id);
-        return;
-    }
-    emit screen_.copyBlock(snippet_);
+    emit clicked(snippet_.id, modifiers);
 }
 
 QMenu* SnippetCard::makeContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     const QColor color = palette().color(QPalette::WindowText);
-    auto item = [&](const QString& title, const QString& symbol) {
-        return menu->addAction(DetailIcons::icon(symbol, color), title);
-    };
-    connect(item(tr("Edit"), QStringLiteral("pencil")), &QAction::triggered, this,
-            [this] { emit screen_.editSnippet(snippet_, false); });
-    if (CardContent::isAppCard(snippet_)) {
-        menu->addSeparator();
-        connect(item(tr("Start"), QStringLiteral("play.fill")), &QAction::triggered, this,
-                [this] { emit screen_.startApp(snippet_); });
-        connect(item(tr("Stop"), QStringLiteral("stop.fill")), &QAction::triggered, this,
-                [this] { emit screen_.stopApp(snippet_); });
-        if (screen_.services().portMonitor.port(snippet_))
-            connect(item(tr("Open in Browser"), QStringLiteral("arrow.up.right")),
-                    &QAction::triggered, this, [this] { emit screen_.openApp(snippet_); });
-        menu->addSeparator();
+    const QUuid id = snippet_.id;
+    for (const SnippetCardPresentation::MenuItem& item : presentation_.menu) {
+        if (item.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(DetailIcons::icon(item.symbol, color), item.title);
+        connect(action, &QAction::triggered, this,
+                [this, id, chosen = item.action] { emit actionTriggered(id, chosen); });
     }
-    if (CardContent::offersCounterReset(snippet_)) {
-        connect(item(tr("Reset counter to 0"), QStringLiteral("arrow.counterclockwise")),
-                &QAction::triggered, this, [this] {
-                    CardContent::resetNumberCounter(screen_.services().preferences, snippet_.id);
-                });
-    }
-    connect(item(tr("Move to Bin"), QStringLiteral("trash")), &QAction::triggered, this,
-            [this] { emit screen_.deleteSnippet(snippet_.id); });
     return menu;
 }
 
@@ -806,18 +719,19 @@ void SnippetCard::dragEnterEvent(QDragEnterEvent* event)
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    screen_.model().cardTargeted(snippet_.id, true);
+    emit dropTargetChanged(snippet_.id, true);
 }
 
 void SnippetCard::dragLeaveEvent(QDragLeaveEvent* event)
 {
     QWidget::dragLeaveEvent(event);
-    screen_.model().cardTargeted(snippet_.id, false);
+    emit dropTargetChanged(snippet_.id, false);
 }
 
 void SnippetCard::dropEvent(QDropEvent* event)
 {
-    screen_.model().cardTargeted(snippet_.id, false);
+    const QUuid id = snippet_.id;
+    emit dropTargetChanged(id, false);
     const std::optional<SnippetDragPayload> payload = SnippetDragMime::payload(event->mimeData());
     if (!payload) {
         event->ignore();
@@ -825,11 +739,5 @@ void SnippetCard::dropEvent(QDropEvent* event)
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    // After the drag's own event handling: the move rebuilds the list.
-    const QUuid target = snippet_.id;
-    QPointer<SnippetListScreen> screen(&screen_);
-    QTimer::singleShot(0, &screen_, [screen, payload = *payload, target] {
-        if (screen)
-            screen->model().handleCardDrop(payload, target);
-    });
+    emit payloadDropped(id, *payload);
 }

@@ -1,46 +1,68 @@
-// One snippet card of the list: the description line and the coloured
-// preview with its line cap, fade and bottom control (expand chevron or
-// "View N more lines"), the trailing toolbar (Edit, "Not reviewed", the
-// launch chip or the app controls), the copy feedback, the context menu and
-// the accessible name. A plain click uses the snippet; Ctrl and Shift clicks
-// select. Held still for half a second, a press becomes a drag of the card.
+// One snippet card of the list, as a thin widget: it draws the description
+// line, the coloured preview with its line cap, fade and bottom control
+// (expand chevron or "View N more lines"), and what its presentation says
+// around them (toolbar, copy feedback, context menu, accessible name), with
+// the eases between looks. It decides nothing: clicks, hover, presses, drops
+// and chosen actions go out as signals carrying the snippet's identifier,
+// and the list that made the card answers them. Held still for half a
+// second, a press becomes a drag of the payload the list gave it.
 #pragma once
 
-#include "app/SnippetCardButtonStyle.h"
+#include "app/SnippetCardPresentation.h"
 #include "app/SnippetCardValues.h"
+#include "editor/SnippetPreviewView.h"
 #include "library/Snippet.h"
+#include "platform/ColorScheme.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QPixmap>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <optional>
+
 class QAbstractButton;
 class QLabel;
 class QMenu;
 class QToolButton;
-class SnippetListScreen;
 
 namespace SnippetDescriptionViews {
 class CardSubtitle;
-}
-namespace SnippetHighlightedPreview {
-class View;
 }
 
 class SnippetCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int holdDelay = 500; // ms before a press can become a drag
+    // Room around the surface for its shadow; the list overlaps neighbours by it.
+    static constexpr int shadowMargin = 3;
 
-    SnippetCard(SnippetListScreen& screen, const Snippet& snippet, QWidget* parent = nullptr);
+    // Lengths in milliseconds of the card's eases; 0 switches one off.
+    struct Motion {
+        int feedbackIn = 150;
+        int feedbackOut = 450;
+        int toolbarFade = 150;
+        int hover = 120;
+        int press = 80;
+        int expand = 200;
+    };
+
+    explicit SnippetCard(QWidget* parent = nullptr);
+
+    // The snippet with its line values and the preview's inputs.
+    void setContent(const Snippet& snippet, const SnippetCardValues& values,
+                    const SnippetHighlightedPreview::View::Inputs& preview);
+    // Everything around the text, in the colours of `scheme`.
+    void setPresentation(const SnippetCardPresentation& presentation, ColorScheme scheme);
+    // What a drag of the card carries; none: the card can't be dragged.
+    void setDragPayload(const std::optional<SnippetDragPayload>& payload) { payload_ = payload; }
+    void setMotion(const Motion& motion) { motion_ = motion; }
 
     const Snippet& snippet() const { return snippet_; }
     const SnippetCardValues& values() const { return values_; }
-    SnippetCardButtonStyle buttonStyle() const;
-    // Reads the snippet and the screen's state again.
-    void refresh(const Snippet& snippet);
-    void refresh() { refresh(snippet_); }
+    const SnippetCardPresentation& presentation() const { return presentation_; }
+    SnippetCardButtonStyle buttonStyle() const { return presentation_.style; }
 
     SnippetHighlightedPreview::View* preview() const { return preview_; }
     QToolButton* bottomButton() const { return bottomButton_; }
@@ -52,11 +74,21 @@ public:
     // The drag image, rendered again only when its key changes.
     QPixmap dragBadge();
 
-    // A click as the card handles it after the press ended without a drag.
+    // A click as the card reports it after the press ended without a drag.
     void click(Qt::KeyboardModifiers modifiers);
     bool isDragging() const { return dragging_; }
-    // The list no longer shows this card: deleted now, or when its drag ends.
-    void release();
+
+signals:
+    void actionTriggered(const QUuid& snippetID, SnippetCardAction action);
+    void launchTargetChosen(const QUuid& snippetID, const std::optional<LaunchTarget>& target);
+    void clicked(const QUuid& snippetID, Qt::KeyboardModifiers modifiers);
+    void hoverChanged(const QUuid& snippetID, bool hovered);
+    void pressChanged(const QUuid& snippetID, bool pressed);
+    void dropTargetChanged(const QUuid& snippetID, bool targeted);
+    void payloadDropped(const QUuid& snippetID, const SnippetDragPayload& payload);
+    void previewWidthChanged(double width);
+    // A drag of this card has ended, wherever it was dropped.
+    void dragFinished(const QUuid& snippetID);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -73,6 +105,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void applyValues(bool expandToggled, bool wasCapped);
+    void applyChrome();
     void rebuildToolbar();
     void showFeedback(bool shown);
     // Eases the surface towards the look of the card's state now.
@@ -83,19 +117,22 @@ private:
     void startDrag();
     QColor secondaryColor() const;
 
-    SnippetListScreen& screen_;
     Snippet snippet_;
     SnippetCardValues values_;
-    bool valuesReady_ = false;
-    QString valuesContent_;
-    double valuesWidth_ = 0;
+    bool hasContent_ = false;
+    SnippetCardPresentation presentation_;
+    ColorScheme scheme_ = ColorScheme::Light;
+    std::optional<SnippetDragPayload> payload_;
+    Motion motion_;
+
     SnippetDescriptionViews::CardSubtitle* subtitle_ = nullptr;
     SnippetHighlightedPreview::View* preview_ = nullptr;
     QToolButton* bottomButton_ = nullptr;
     QWidget* toolbar_ = nullptr;
     QLabel* feedback_ = nullptr;
-    QString toolbarKey_;
-    bool toolbarHasEdit_ = false;
+    // What toolbar_ was made from: its content and the colours it was drawn in.
+    std::optional<SnippetCardPresentation::Toolbar> shownToolbar_;
+    QString toolbarColors_;
     bool feedbackShown_ = false;
 
     SnippetCardButtonStyle lookFlags_; // the state lookTo_ was made for
@@ -110,7 +147,6 @@ private:
     bool holdReady_ = false;
     bool dragStarted_ = false;
     bool dragging_ = false;
-    bool orphaned_ = false;
     QString badgeKey_;
     QPixmap badge_;
 };

@@ -20,6 +20,7 @@ struct SnippetCardButtonStyle {
     bool isSelected = false;
     bool isPressedExternally = false;
     bool ignorePressVisual = false;
+    bool operator==(const SnippetCardButtonStyle&) const = default;
 
     struct Look {
         double washOpacity = 0;    // of the text colour over the surface

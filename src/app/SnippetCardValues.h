@@ -29,6 +29,7 @@ struct SnippetCardValues {
     bool singleLine = false;
     bool faded = false;
     BottomControl bottomControl = BottomControl::none;
+    bool operator==(const SnippetCardValues&) const = default;
 
     static constexpr int cappedHeight = 84;
     static constexpr int cappedMaxLines = 4;
@@ -53,6 +54,7 @@ QString moreLinesText(int hidden);
 struct Feedback {
     QString text;
     QString symbol;
+    bool operator==(const Feedback&) const = default;
 };
 Feedback feedback(const Snippet& snippet);
 

@@ -1,72 +1,39 @@
 #include "app/SnippetListScreen.h"
 
 #include "app/DetailIcons.h"
-#include "app/SnippetCard.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/VariableRevertController.h"
-#include "library/SnippetDragPayload.h"
+#include "editor/SyntaxPaletteStore.h"
+#include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
-// The scrolled column: it draws the lit insertion line in the gap above the
-// targeted card or at the top of the append zone.
-class CardColumn : public QWidget {
-public:
-    CardColumn(SnippetListScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const std::optional<SnippetListScreenModel::DropState>& state = screen_.model().dropState();
-        if (!state)
-            return;
-        QRectF line;
-        using Kind = SnippetListScreenModel::DropState::Kind;
-        if (state->kind == Kind::targetingSnippet) {
-            const SnippetCard* card = screen_.card(state->snippet);
-            if (!card)
-                return;
-            const QRect g = card->geometry();
-            line = QRectF(g.left() + 2, g.top() - 5.5 - 1.5, g.width() - 4, 3);
-        } else if (state->kind == Kind::targetingAppend) {
-            const QRect g = screen_.appendZone()->geometry();
-            line = QRectF(SnippetListScreen::horizontalInset + 2, g.top() - 1.5,
-                          width() - 2 * (SnippetListScreen::horizontalInset + 2), 3);
-        } else {
-            return;
-        }
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(palette().color(QPalette::Highlight));
-        p.drawRoundedRect(line, 1.5, 1.5);
-    }
-
-private:
-    SnippetListScreen& screen_;
-};
+// Cards overlap by their shadow margins; this much lies between two widgets.
+constexpr int widgetGap = SnippetListScreen::cardSpacing - 2 * SnippetCard::shadowMargin - 1;
 
 // The transparent strip under the last card that takes drops to the end.
 class AppendZone : public QWidget {
 public:
-    AppendZone(SnippetListScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen)
+    AppendZone(SnippetListScreenModel& model, QWidget* parent) : QWidget(parent), model_(model)
     {
         setAcceptDrops(true);
-        setMinimumHeight(SnippetListScreen::appendZoneHeight);
     }
 
 protected:
@@ -78,12 +45,12 @@ protected:
         }
         event->setDropAction(Qt::MoveAction);
         event->accept();
-        screen_.model().appendTargeted(true);
+        model_.appendTargeted(true);
     }
-    void dragLeaveEvent(QDragLeaveEvent*) override { screen_.model().appendTargeted(false); }
+    void dragLeaveEvent(QDragLeaveEvent*) override { model_.appendTargeted(false); }
     void dropEvent(QDropEvent* event) override
     {
-        screen_.model().appendTargeted(false);
+        model_.appendTargeted(false);
         const std::optional<SnippetDragPayload> payload =
             SnippetDragMime::payload(event->mimeData());
         if (!payload) {
@@ -92,80 +59,57 @@ protected:
         }
         event->setDropAction(Qt::MoveAction);
         event->accept();
-        QPointer<SnippetListScreen> screen(&screen_);
-        QTimer::singleShot(0, &screen_, [screen, payload = *payload] {
-            if (screen)
-                screen->model().handleAppendDrop(payload);
+        // After the drag's own event handling: the move changes the list.
+        QPointer<SnippetListScreenModel> model(&model_);
+        QTimer::singleShot(0, &model_, [model, payload = *payload] {
+            if (model)
+                model->handleAppendDrop(payload);
         });
     }
 
 private:
-    SnippetListScreen& screen_;
+    SnippetListScreenModel& model_;
 };
 
 } // namespace
 
 SnippetListScreen::SnippetListScreen(Services services, SnippetListScreenModel::Timing timing,
                                      QWidget* parent)
-    : QWidget(parent), services_(services), model_(timing)
+    : QAbstractScrollArea(parent), services_(services), model_(timing)
 {
     setFocusPolicy(Qt::StrongFocus);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    outer->addWidget(scroll_);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(20);
 
-    column_ = new CardColumn(*this, scroll_);
-    column_->installEventFilter(this);
-    auto* columnLayout = new QVBoxLayout(column_);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(0);
-
-    noListLabel_ = new QLabel(tr("Create your first list"), column_);
+    noListLabel_ = new QLabel(tr("Create your first list"), viewport());
     QFont big = noListLabel_->font();
     big.setPixelSize(17);
     big.setWeight(QFont::DemiBold);
     noListLabel_->setFont(big);
     noListLabel_->setAlignment(Qt::AlignCenter);
-    noListLabel_->setMinimumHeight(300);
     noListLabel_->setContentsMargins(0, topInset, 0, 0);
     noListLabel_->setForegroundRole(QPalette::PlaceholderText);
-    columnLayout->addWidget(noListLabel_);
 
-    emptyListLabel_ = new QLabel(tr("No blocks yet. Use the + button to add one."), column_);
+    emptyListLabel_ = new QLabel(tr("No blocks yet. Use the + button to add one."), viewport());
     emptyListLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     emptyListLabel_->setWordWrap(true);
     emptyListLabel_->setContentsMargins(horizontalInset, topInset + 24, horizontalInset, 0);
     emptyListLabel_->setForegroundRole(QPalette::PlaceholderText);
-    columnLayout->addWidget(emptyListLabel_);
 
-    auto* cardsBox = new QWidget(column_);
-    cardsLayout_ = new QVBoxLayout(cardsBox);
-    cardsLayout_->setContentsMargins(horizontalInset - 3, topInset - 3, horizontalInset - 3, 0);
-    cardsLayout_->setSpacing(cardSpacing - 7); // the cards' shadow margins make up the rest
-    columnLayout->addWidget(cardsBox);
-
-    appendZone_ = new AppendZone(*this, column_);
-    columnLayout->addWidget(appendZone_);
-    columnLayout->addSpacing(20);
-    columnLayout->addStretch(1);
-    scroll_->setWidget(column_);
+    appendZone_ = new AppendZone(model_, viewport());
 
     model_.onMoveSnippet = [this](const QUuid& snippet, const QUuid& from, const QUuid& to,
                                   const std::optional<QUuid>& before) {
         emit moveSnippet(snippet, from, to, before);
     };
-    connect(&model_, &SnippetListScreenModel::changed, this, &SnippetListScreen::refreshCards);
+    connect(&model_, &SnippetListScreenModel::changed, this, [this] {
+        if (!rebuilding_)
+            refreshCards();
+    });
     connect(&model_, &SnippetListScreenModel::listChanged, this,
             [this] { services_.revertController.cancelAll(); });
-    connect(&model_, &SnippetListScreenModel::scrollToCard, this, [this](const QUuid& id) {
-        if (SnippetCard* c = card(id))
-            scroll_->verticalScrollBar()->setValue(c->mapTo(column_, QPoint(0, 0)).y() - topInset);
-    });
+    connect(&model_, &SnippetListScreenModel::scrollToCard, this, &SnippetListScreen::scrollToCard);
     connect(&services_.portMonitor, &AppPortMonitor::runningChanged, this,
             &SnippetListScreen::refreshCards);
     connect(&services_.portMonitor, &AppPortMonitor::startedOnChanged, this, [this] {
@@ -173,10 +117,7 @@ SnippetListScreen::SnippetListScreen(Services services, SnippetListScreenModel::
         updatePolling();
     });
     connect(&services_.revertController, &VariableRevertController::cardChanged, this,
-            [this](const QUuid& id) {
-                if (SnippetCard* c = card(id))
-                    c->refresh();
-            });
+            &SnippetListScreen::refreshCard);
     rebuild();
 }
 
@@ -191,9 +132,18 @@ ColorScheme SnippetListScreen::colorScheme() const
     return Appearance::current();
 }
 
+void SnippetListScreen::setMotion(const Motion& motion)
+{
+    motion_ = motion;
+    for (const Made& made : std::as_const(made_))
+        made.card->setMotion(motion);
+}
+
 void SnippetListScreen::setSelectedPage(const std::optional<Prompt>& page)
 {
+    rebuilding_ = true;
     model_.setSelectedPage(page);
+    rebuilding_ = false;
     rebuild();
     updatePolling();
 }
@@ -222,76 +172,405 @@ void SnippetListScreen::setSuppressedCardID(const std::optional<QUuid>& card)
 QList<SnippetCard*> SnippetListScreen::cards() const
 {
     QList<SnippetCard*> out;
-    for (const QUuid& id : order_)
-        out.append(cards_.value(id));
+    for (const Row& row : rows_) {
+        if (const auto made = made_.constFind(row.id); made != made_.constEnd())
+            out.append(made->card);
+    }
     return out;
+}
+
+SnippetCard* SnippetListScreen::card(const QUuid& id) const
+{
+    const auto made = made_.constFind(id);
+    return made == made_.constEnd() ? nullptr : made->card;
 }
 
 QLabel* SnippetListScreen::emptyLabel() const
 {
-    if (noListLabel_->isVisibleTo(column_))
+    if (!noListLabel_->isHidden())
         return noListLabel_;
-    if (emptyListLabel_->isVisibleTo(column_))
+    if (!emptyListLabel_->isHidden())
         return emptyListLabel_;
     return nullptr;
+}
+
+const Snippet* SnippetListScreen::snippetAt(int index) const
+{
+    const std::optional<Prompt>& page = model_.selectedPage();
+    if (!page || index < 0 || index >= page->snippets.size())
+        return nullptr;
+    return &page->snippets[index];
+}
+
+int SnippetListScreen::cardWidth() const
+{
+    return std::max(0, viewport()->width() - 2 * (horizontalInset - SnippetCard::shadowMargin));
+}
+
+int SnippetListScreen::contentHeight() const
+{
+    if (rows_.empty())
+        return 0;
+    return tops_.back() + rows_.back().height + appendZoneHeight + bottomPadding;
+}
+
+int SnippetListScreen::estimatedHeight(const Snippet& snippet, bool expanded) const
+{
+    // The card's own lengths: shadow, surface padding and the button's padding.
+    const QMargins pad = SnippetCardButtonStyle::padding;
+    int height = 2 * SnippetCard::shadowMargin + 1 + pad.top() + pad.bottom() + 2 * 4;
+    const QFontMetricsF subtitle(font());
+    if (!snippet.description.trimmed().isEmpty())
+        height += int(std::ceil(subtitle.height())) + 6;
+    if (snippet.content.isEmpty())
+        return height;
+    QFont previewFont = font();
+    previewFont.setPointSizeF(SnippetCardValues::previewFontSize);
+    const QFontMetricsF metrics(previewFont);
+    const double lineHeight = metrics.lineSpacing() + 7;
+    const double perLine = std::max(1.0, (cardWidth() - 40) / metrics.averageCharWidth());
+    int lines = 0;
+    int shownLines = 0;
+    for (QStringView line : QStringView(snippet.content).split(u'\n')) {
+        ++lines;
+        if (!line.trimmed().isEmpty())
+            shownLines += std::max(1, int(std::ceil(line.size() / perLine)));
+    }
+    const bool capped = !(lines < 5 || (expanded && lines < 13));
+    double preview = shownLines * lineHeight;
+    if (capped)
+        preview = std::min<double>(preview, SnippetCardValues::cappedHeight);
+    return height + int(std::ceil(preview));
+}
+
+void SnippetListScreen::computeTops()
+{
+    tops_.resize(rows_.size());
+    int top = topInset - SnippetCard::shadowMargin;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        tops_[i] = top;
+        top += rows_[i].height + widgetGap;
+    }
 }
 
 void SnippetListScreen::rebuild()
 {
     const std::optional<Prompt>& page = model_.selectedPage();
-    QList<QUuid> ids;
+    std::vector<Row> rows;
+    QHash<QUuid, int> index;
+    bool orderChanged = false;
     if (page) {
-        for (const Snippet& s : page->snippets)
-            ids.append(s.id);
-    }
-    if (ids != order_) {
-        QHash<QUuid, SnippetCard*> kept;
-        for (const QUuid& id : ids) {
-            if (SnippetCard* existing = cards_.take(id))
-                kept.insert(id, existing);
-        }
-        for (SnippetCard* gone : std::as_const(cards_)) {
-            cardsLayout_->removeWidget(gone);
-            gone->release();
-        }
-        cards_ = kept;
-        while (cardsLayout_->count() > 0)
-            delete cardsLayout_->takeAt(0);
-        for (const Snippet& s : page ? page->snippets : QList<Snippet>{}) {
-            SnippetCard* c = cards_.value(s.id);
-            if (!c) {
-                c = new SnippetCard(*this, s, cardsLayout_->parentWidget());
-                cards_.insert(s.id, c);
+        rows.reserve(size_t(page->snippets.size()));
+        index.reserve(page->snippets.size());
+        for (const Snippet& s : page->snippets) {
+            Row row{s.id, 0, false, s.content, s.description, model_.expandedCardID() == s.id};
+            if (const auto before = indexOf_.constFind(s.id); before != indexOf_.constEnd()) {
+                const Row& old = rows_[size_t(*before)];
+                if (old.content == s.content && old.description == s.description &&
+                    old.expanded == row.expanded) {
+                    row.height = old.height;
+                    row.measured = old.measured;
+                }
             }
-            cardsLayout_->addWidget(c);
+            if (row.height == 0)
+                row.height = estimatedHeight(s, row.expanded);
+            orderChanged =
+                orderChanged || rows.size() >= rows_.size() || rows_[rows.size()].id != s.id;
+            index.insert(s.id, int(rows.size()));
+            rows.push_back(std::move(row));
         }
-        order_ = ids;
-        // Cards moved under a still pointer get no enter or leave events.
-        QTimer::singleShot(0, this, [this] {
-            for (SnippetCard* c : std::as_const(cards_)) {
-                const bool under =
-                    c->isVisible() && c->rect().contains(c->mapFromGlobal(QCursor::pos()));
-                model_.setHovered(c->snippet().id, under);
-            }
-        });
     }
+    orderChanged = orderChanged || rows.size() != rows_.size();
+    rows_ = std::move(rows);
+    indexOf_ = std::move(index);
+    computeTops();
+
     noListLabel_->setVisible(!page);
     emptyListLabel_->setVisible(page && page->snippets.isEmpty());
-    cardsLayout_->parentWidget()->setVisible(page && !page->snippets.isEmpty());
     appendZone_->setVisible(page && !page->snippets.isEmpty());
+    layoutCards();
     refreshCards();
+    if (orderChanged) {
+        // Cards moved under a still pointer get no enter or leave events.
+        QTimer::singleShot(0, this, &SnippetListScreen::checkHoverUnderPointer);
+    }
 }
 
 void SnippetListScreen::refreshCards()
 {
-    const std::optional<Prompt>& page = model_.selectedPage();
-    if (page) {
-        for (const Snippet& s : page->snippets) {
-            if (SnippetCard* c = cards_.value(s.id))
-                c->refresh(s);
+    const QList<QUuid> ids = made_.keys();
+    for (const QUuid& id : ids)
+        refreshCard(id);
+    viewport()->update();
+}
+
+void SnippetListScreen::refreshCard(const QUuid& id)
+{
+    const auto found = made_.find(id);
+    const int index = indexOf_.value(id, -1);
+    const Snippet* snippet = snippetAt(index);
+    if (found == made_.end() || !snippet)
+        return;
+    Made& made = *found;
+    const bool expanded = model_.expandedCardID() == id;
+    const double width = model_.cardContentWidth();
+    if (!made.valuesFor || made.content != snippet->content || made.expanded != expanded ||
+        made.width != width) {
+        made.values = SnippetCardValues::make(*snippet, expanded, width);
+        made.valuesFor = true;
+        made.content = snippet->content;
+        made.expanded = expanded;
+        made.width = width;
+    }
+    Row& row = rows_[size_t(index)];
+    if (row.expanded != expanded) {
+        row.expanded = expanded;
+        row.measured = false;
+    }
+
+    const ColorScheme scheme = colorScheme();
+    VariableRevertController& revert = services_.revertController;
+    SnippetHighlightedPreview::View::Inputs inputs;
+    inputs.request.content = made.values.previewText;
+    inputs.request.palette = services_.palettes.palette(scheme);
+    inputs.request.scheme = scheme;
+    inputs.request.fontSize = SnippetCardValues::previewFontSize;
+    inputs.request.variableOverride = revert.displayText(*snippet);
+    if (const auto states = revert.innerFillStates(*snippet); states && !states->isEmpty()) {
+        QList<SnippetHighlightedPreview::FillState> fill;
+        for (const auto& s : *states)
+            fill.append({s.placeholderInner, s.displayInner, s.leadingPlaceholderCharCount});
+        inputs.request.fillStates = fill;
+    }
+    inputs.maxLines = made.values.capped ? SnippetCardValues::cappedMaxLines : 0;
+    made.card->setContent(*snippet, made.values, inputs);
+
+    SnippetCardState state;
+    state.hovered = model_.hoveredCardID() == id;
+    state.pressed = model_.pressedCardID() == id;
+    state.copied = copiedCardID_ == id;
+    state.selected = model_.selectedSnippetIDs().contains(id);
+    state.pressLookSuppressed = suppressedCardID_ == id;
+    AppPortMonitor& monitor = services_.portMonitor;
+    state.port = monitor.port(*snippet);
+    state.running = state.port && monitor.running().contains(*state.port);
+    made.card->setPresentation(SnippetCardPresentation::make(*snippet, state), scheme);
+    made.card->setDragPayload(SnippetDragPayload{model_.selectedPage()->id, id});
+}
+
+SnippetCard* SnippetListScreen::makeCard(const QUuid& id)
+{
+    auto* card = new SnippetCard(viewport());
+    card->setMotion(motion_);
+    card->installEventFilter(this);
+    connect(card, &SnippetCard::actionTriggered, this, &SnippetListScreen::cardAction);
+    connect(card, &SnippetCard::launchTargetChosen, this, &SnippetListScreen::setLaunchTarget);
+    connect(card, &SnippetCard::clicked, this, &SnippetListScreen::cardClicked);
+    connect(card, &SnippetCard::hoverChanged, &model_, &SnippetListScreenModel::setHovered);
+    connect(card, &SnippetCard::pressChanged, this, [this](const QUuid& pressedID, bool pressed) {
+        // The list takes the keyboard, so that Escape collapses an expanded card.
+        if (pressed)
+            setFocus(Qt::MouseFocusReason);
+        model_.setPressed(pressedID, pressed);
+    });
+    connect(card, &SnippetCard::dropTargetChanged, &model_, &SnippetListScreenModel::cardTargeted);
+    connect(card, &SnippetCard::payloadDropped, this,
+            [this](const QUuid& target, const SnippetDragPayload& payload) {
+                // After the drag's own event handling: the move changes the list.
+                QTimer::singleShot(
+                    0, this, [this, target, payload] { model_.handleCardDrop(payload, target); });
+            });
+    connect(card, &SnippetCard::previewWidthChanged, &model_,
+            &SnippetListScreenModel::updateCardContentWidth);
+    connect(card, &SnippetCard::dragFinished, this, &SnippetListScreen::scheduleLayout);
+    made_.insert(id, Made{card});
+    refreshCard(id);
+    return card;
+}
+
+void SnippetListScreen::release(const QUuid& id)
+{
+    const Made made = made_.take(id);
+    made.card->removeEventFilter(this);
+    made.card->disconnect(this);
+    made.card->disconnect(&model_);
+    made.card->hide();
+    made.card->deleteLater();
+}
+
+void SnippetListScreen::scheduleLayout()
+{
+    if (layoutPending_)
+        return;
+    layoutPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (layoutPending_)
+            layoutCards();
+    });
+}
+
+void SnippetListScreen::layoutCards()
+{
+    if (layingOut_)
+        return;
+    layingOut_ = true;
+    layoutPending_ = false;
+    QScrollBar* bar = verticalScrollBar();
+    const int width = cardWidth();
+    if (width != laidOutWidth_) {
+        // Heights measured at another width are only a guess now.
+        for (Row& row : rows_)
+            row.measured = false;
+        laidOutWidth_ = width;
+    }
+    const int viewHeight = viewport()->height();
+    const auto updateRange = [&] {
+        bar->setRange(0, std::max(0, contentHeight() - viewHeight));
+        bar->setPageStep(viewHeight);
+    };
+
+    // The first card reaching into view keeps its place when cards above it
+    // turn out taller or shorter than estimated.
+    const auto firstShown = [&](int at) {
+        const auto it = std::upper_bound(tops_.begin(), tops_.end(), at);
+        const int i = int(it - tops_.begin()) - 1;
+        return std::max(0, i);
+    };
+    int anchor = rows_.empty() ? -1 : firstShown(bar->value());
+    const int anchorOffset = anchor >= 0 ? bar->value() - tops_[size_t(anchor)] : 0;
+
+    int first = 0;
+    int last = 0; // one past
+    for (int pass = 0; pass < 8; ++pass) {
+        updateRange();
+        const int from = bar->value() - realizedMargin;
+        const int to = bar->value() + viewHeight + realizedMargin;
+        first = rows_.empty() ? 0 : firstShown(from);
+        last = first;
+        while (last < int(rows_.size()) && tops_[size_t(last)] < to)
+            ++last;
+        bool changed = false;
+        for (int i = first; i < last; ++i) {
+            Row& row = rows_[size_t(i)];
+            SnippetCard* card = this->card(row.id);
+            if (!card)
+                card = makeCard(row.id);
+            int height = card->heightForWidth(width);
+            if (height <= 0)
+                height = card->sizeHint().height();
+            row.measured = true;
+            if (height != row.height) {
+                row.height = height;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+        computeTops();
+        if (anchor > 0 && bar->value() > 0) {
+            updateRange();
+            bar->setValue(tops_[size_t(anchor)] + anchorOffset);
         }
     }
-    column_->update();
+
+    // Cards far from view go, except one being dragged: its drag still runs.
+    const QList<QUuid> madeIDs = made_.keys();
+    for (const QUuid& id : madeIDs) {
+        const int i = indexOf_.value(id, -1);
+        if (i >= first && i < last)
+            continue;
+        if (made_.value(id).card->isDragging())
+            made_.value(id).card->hide();
+        else
+            release(id);
+    }
+    const int x = horizontalInset - SnippetCard::shadowMargin;
+    const int scroll = bar->value();
+    for (int i = first; i < last; ++i) {
+        SnippetCard* card = this->card(rows_[size_t(i)].id);
+        card->setGeometry(x, tops_[size_t(i)] - scroll, width, rows_[size_t(i)].height);
+        card->show();
+    }
+
+    const int viewWidth = viewport()->width();
+    noListLabel_->setGeometry(0, -scroll, viewWidth,
+                              std::max(300, noListLabel_->sizeHint().height()));
+    emptyListLabel_->setGeometry(0, -scroll, viewWidth, emptyListLabel_->heightForWidth(viewWidth));
+    if (!rows_.empty())
+        appendZone_->setGeometry(0, tops_.back() + rows_.back().height - scroll, viewWidth,
+                                 appendZoneHeight);
+    updateRange();
+    viewport()->update();
+    layingOut_ = false;
+}
+
+void SnippetListScreen::scrollContentsBy(int, int)
+{
+    layoutCards();
+    QTimer::singleShot(0, this, &SnippetListScreen::checkHoverUnderPointer);
+}
+
+void SnippetListScreen::scrollToCard(const QUuid& id)
+{
+    const int i = indexOf_.value(id, -1);
+    if (i < 0)
+        return;
+    verticalScrollBar()->setValue(tops_[size_t(i)] - topInset);
+}
+
+void SnippetListScreen::checkHoverUnderPointer()
+{
+    for (auto it = made_.cbegin(); it != made_.cend(); ++it) {
+        const SnippetCard* c = it->card;
+        const bool under = c->isVisible() && c->rect().contains(c->mapFromGlobal(QCursor::pos()));
+        model_.setHovered(it.key(), under);
+    }
+}
+
+void SnippetListScreen::cardAction(const QUuid& id, SnippetCardAction action)
+{
+    switch (action) {
+    case SnippetCardAction::copy:
+        emit copyBlock(id);
+        break;
+    case SnippetCardAction::edit:
+        emit editSnippet(id, false);
+        break;
+    case SnippetCardAction::read:
+        emit editSnippet(id, true);
+        break;
+    case SnippetCardAction::toggleExpanded:
+        model_.toggleExpanded(id);
+        break;
+    case SnippetCardAction::startApp:
+        emit startApp(id);
+        break;
+    case SnippetCardAction::stopApp:
+        emit stopApp(id);
+        break;
+    case SnippetCardAction::openApp:
+        emit openApp(id);
+        break;
+    case SnippetCardAction::resetCounter:
+        CardContent::resetNumberCounter(services_.preferences, id);
+        break;
+    case SnippetCardAction::moveToBin:
+        emit deleteSnippet(id);
+        break;
+    }
+}
+
+void SnippetListScreen::cardClicked(const QUuid& id, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ControlModifier) {
+        model_.toggleSelection(id);
+        return;
+    }
+    if (modifiers & Qt::ShiftModifier) {
+        model_.extendSelection(id);
+        return;
+    }
+    emit copyBlock(id);
 }
 
 void SnippetListScreen::updatePolling()
@@ -307,17 +586,32 @@ void SnippetListScreen::updatePolling()
 
 void SnippetListScreen::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    QAbstractScrollArea::showEvent(event);
+    layoutCards();
     updatePolling();
 }
 
 void SnippetListScreen::hideEvent(QHideEvent* event)
 {
-    QWidget::hideEvent(event);
+    QAbstractScrollArea::hideEvent(event);
     if (polledPorts_) {
         services_.portMonitor.stopPolling();
         polledPorts_.reset();
     }
+}
+
+void SnippetListScreen::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    layoutCards();
+}
+
+void SnippetListScreen::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    // A switch between light and dark renders the cards for the new scheme.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        refreshCards();
 }
 
 void SnippetListScreen::keyPressEvent(QKeyEvent* event)
@@ -326,15 +620,53 @@ void SnippetListScreen::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool SnippetListScreen::viewportEvent(QEvent* event)
+{
+    // A click on empty space gives the list the keyboard, for Escape.
+    if (event->type() == QEvent::MouseButtonPress)
+        setFocus(Qt::MouseFocusReason);
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 bool SnippetListScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click on the column gives the list the keyboard, for Escape.
-    if (watched == column_ && event->type() == QEvent::MouseButtonPress)
-        setFocus(Qt::MouseFocusReason);
-    return QWidget::eventFilter(watched, event);
+    // A card whose text or expansion changed asks for a new height.
+    if (event->type() == QEvent::LayoutRequest && qobject_cast<SnippetCard*>(watched))
+        scheduleLayout();
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// The lit insertion line, in the gap above the targeted card or at the top
+// of the append zone.
+void SnippetListScreen::paintEvent(QPaintEvent*)
+{
+    const std::optional<SnippetListScreenModel::DropState>& state = model_.dropState();
+    if (!state || rows_.empty())
+        return;
+    const int scroll = verticalScrollBar()->value();
+    QRectF line;
+    using Kind = SnippetListScreenModel::DropState::Kind;
+    if (state->kind == Kind::targetingSnippet) {
+        const int i = indexOf_.value(state->snippet, -1);
+        if (i < 0)
+            return;
+        const int left = horizontalInset - SnippetCard::shadowMargin;
+        line = QRectF(left + 2, tops_[size_t(i)] - scroll - 5.5 - 1.5, cardWidth() - 4, 3);
+    } else if (state->kind == Kind::targetingAppend) {
+        const int top = tops_.back() + rows_.back().height - scroll;
+        line = QRectF(horizontalInset + 2, top - 1.5,
+                      viewport()->width() - 2 * (horizontalInset + 2), 3);
+    } else {
+        return;
+    }
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette().color(QPalette::Highlight));
+    p.drawRoundedRect(line, 1.5, 1.5);
 }
 
 QMenu* SnippetListScreen::makeContextMenu(QWidget* parent)

@@ -1,31 +1,37 @@
 // The detail pane's list of snippet cards: the cards of the shown list one
-// below the other in a scroll area, the two empty states, the append zone
+// below the other in a scrolling area, the two empty states, the append zone
 // and the lit insertion lines of a drag, Escape to collapse an expanded card,
 // the "Add snippet" menu on empty space, and the port polling of the list's
-// app cards. It changes nothing itself: every action goes out as a signal.
+// app cards. It changes nothing itself: every action goes out as a signal
+// with the snippet's identifier.
+//
+// The list is lazy: it keeps one height per card (measured once a card has
+// been made, estimated before) and makes card widgets only for what is on
+// screen and a margin around it, so showing, scrolling and changing a list
+// of thousands costs what the screen shows. It owns the cards it makes and
+// lets them go with deleteLater, never while one of them is being dragged.
 #pragma once
 
+#include "app/SnippetCard.h"
 #include "app/SnippetListScreenModel.h"
 #include "library/Prompt.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
+#include <QAbstractScrollArea>
 #include <QHash>
 #include <QSet>
-#include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class AppPortMonitor;
 class Preferences;
 class QLabel;
 class QMenu;
-class QScrollArea;
-class QVBoxLayout;
-class SnippetCard;
 class SyntaxPaletteStore;
 class VariableRevertController;
 
-class SnippetListScreen : public QWidget {
+class SnippetListScreen : public QAbstractScrollArea {
     Q_OBJECT
 public:
     struct Services {
@@ -35,20 +41,15 @@ public:
         Preferences& preferences;
     };
 
-    // Lengths in milliseconds of the cards' eases; 0 switches one off.
-    struct Motion {
-        int feedbackIn = 150;
-        int feedbackOut = 450;
-        int toolbarFade = 150;
-        int hover = 120;
-        int press = 80;
-        int expand = 200;
-    };
+    using Motion = SnippetCard::Motion;
 
     static constexpr int horizontalInset = 20;
     static constexpr int topInset = 12;
     static constexpr int cardSpacing = 8;
     static constexpr int appendZoneHeight = 80;
+    static constexpr int bottomPadding = 20;
+    // Cards are made for what is on screen and this far above and below it.
+    static constexpr int realizedMargin = 300;
 
     SnippetListScreen(Services services, SnippetListScreenModel::Timing timing,
                       QWidget* parent = nullptr);
@@ -65,40 +66,82 @@ public:
     const std::optional<QUuid>& suppressedCardID() const { return suppressedCardID_; }
     ColorScheme colorScheme() const;
     const Motion& motion() const { return motion_; }
-    void setMotion(const Motion& motion) { motion_ = motion; }
+    void setMotion(const Motion& motion);
 
+    // The cards made now (on screen and near it), in list order.
     QList<SnippetCard*> cards() const;
-    SnippetCard* card(const QUuid& id) const { return cards_.value(id); }
+    SnippetCard* card(const QUuid& id) const;
     // The shown empty-state text; null while the list has cards.
     QLabel* emptyLabel() const;
     QWidget* appendZone() const { return appendZone_; }
-    QScrollArea* scrollArea() const { return scroll_; }
+    // The height of everything the list scrolls through.
+    int contentHeight() const;
+    // Scrolls so that the card's row is at the top.
+    void scrollToCard(const QUuid& id);
     // The menu of a right click on empty space (no items: none shown).
     QMenu* makeContextMenu(QWidget* parent);
 
 signals:
     void showCreateSnippet();
-    void copyBlock(const Snippet& snippet);
-    void editSnippet(const Snippet& snippet, bool readMode);
+    void copyBlock(const QUuid& snippetID);
+    void editSnippet(const QUuid& snippetID, bool readMode);
     void deleteSnippet(const QUuid& snippetID);
     void moveSnippet(const QUuid& snippetID, const QUuid& fromList, const QUuid& toList,
                      const std::optional<QUuid>& before);
     void setLaunchTarget(const QUuid& snippetID, const std::optional<LaunchTarget>& target);
-    void startApp(const Snippet& snippet);
-    void stopApp(const Snippet& snippet);
-    void openApp(const Snippet& snippet);
+    void startApp(const QUuid& snippetID);
+    void stopApp(const QUuid& snippetID);
+    void openApp(const QUuid& snippetID);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // One card of the shown list: its height where it has been measured,
+    // else an estimate, and what that height was worked out from.
+    struct Row {
+        QUuid id;
+        int height = 0;
+        bool measured = false;
+        QString content;
+        QString description;
+        bool expanded = false;
+    };
+    // A card widget made for a row, with the values it was last given.
+    struct Made {
+        SnippetCard* card = nullptr;
+        SnippetCardValues values;
+        bool valuesFor = false; // values are current for `content`, `expanded`, `width`
+        QString content;
+        bool expanded = false;
+        double width = 0;
+    };
+
     void rebuild();
     void refreshCards();
+    void refreshCard(const QUuid& id);
     void updatePolling();
+    // Positions, makes and lets go of cards for the scroll position now.
+    void layoutCards();
+    void scheduleLayout();
+    void computeTops();
+    int cardWidth() const;
+    int estimatedHeight(const Snippet& snippet, bool expanded) const;
+    SnippetCard* makeCard(const QUuid& id);
+    void release(const QUuid& id);
+    void cardAction(const QUuid& id, SnippetCardAction action);
+    void cardClicked(const QUuid& id, Qt::KeyboardModifiers modifiers);
+    void checkHoverUnderPointer();
+    const Snippet* snippetAt(int index) const;
 
     Services services_;
     SnippetListScreenModel model_;
@@ -107,13 +150,16 @@ private:
     std::optional<QUuid> suppressedCardID_;
     Motion motion_;
 
-    QScrollArea* scroll_ = nullptr;
-    QWidget* column_ = nullptr;
-    QVBoxLayout* cardsLayout_ = nullptr;
     QLabel* noListLabel_ = nullptr;
     QLabel* emptyListLabel_ = nullptr;
     QWidget* appendZone_ = nullptr;
-    QHash<QUuid, SnippetCard*> cards_;
-    QList<QUuid> order_;
+    std::vector<Row> rows_;
+    std::vector<int> tops_; // of each card widget in the scrolled content
+    QHash<QUuid, int> indexOf_;
+    QHash<QUuid, Made> made_;
+    int laidOutWidth_ = -1;
+    bool layingOut_ = false;
+    bool layoutPending_ = false;
+    bool rebuilding_ = false;
     std::optional<QSet<int>> polledPorts_;
 };

@@ -1,7 +1,7 @@
 #include "app/SnippetListScreenModel.h"
 
 #include "delivery/AppPortMonitor.h"
-#include "library/SnippetDragPayload.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <cmath>
 

@@ -5,6 +5,7 @@
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "delivery/CopySoundOption.h"
+#include "delivery/ExpansionSources.h"
 #include "delivery/SnippetCopier.h"
 #include "library/PortDetection.h"
 #include "library/RecentSnippetsStore.h"
@@ -37,8 +38,12 @@ const QHash<QString, QString>& CardActions::portPlaceholderValues()
     return values;
 }
 
-void CardActions::handleCardPress(const Snippet& snippet)
+void CardActions::handleCardPress(const QUuid& snippetID)
 {
+    const std::optional<Snippet> found = findSnippet ? findSnippet(snippetID) : std::nullopt;
+    if (!found)
+        return;
+    const Snippet& snippet = *found;
     if (AppRunCommands::isAppCard(snippet)) {
         const std::optional<int> port = services_.ports.port(snippet);
         if (port && services_.ports.running().contains(*port)) {
@@ -46,21 +51,29 @@ void CardActions::handleCardPress(const Snippet& snippet)
                 services_.ports.openInBrowser(*again);
             return;
         }
-        startApp(snippet);
+        startAppOf(snippet);
         return;
     }
     if (openFillSheetIfNeeded(snippet, false))
         return;
     const QString answered = VariableOptionScanner::applySelections(snippet.content, {});
-    const ExpandedText rendered = StaticBlock::resolvedCopyText(answered, snippet.id, std::nullopt);
-    if (!approveLaunch(snippet, rendered.text))
-        return;
-    if (!rendered.tokens.isEmpty())
-        revert_.beginRevert(snippet.id, {}, rendered.tokens);
-    deliver(rendered.text, snippet.id, snippet.launchTarget);
+    const ExpandedText rendered =
+        StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id), std::nullopt);
+    approveLaunch(snippet, rendered.text,
+                  [this, id = snippet.id, target = snippet.launchTarget, rendered] {
+                      if (!rendered.tokens.isEmpty())
+                          revert_.beginRevert(id, {}, rendered.tokens);
+                      deliver(rendered.text, id, target);
+                  });
 }
 
-void CardActions::startApp(const Snippet& snippet)
+void CardActions::startApp(const QUuid& snippetID)
+{
+    if (const std::optional<Snippet> found = findSnippet ? findSnippet(snippetID) : std::nullopt)
+        startAppOf(*found);
+}
+
+void CardActions::startAppOf(const Snippet& snippet)
 {
     if (!snippet.isRunnableApp()) {
         services_.dialogs.showAppNotSetUp();
@@ -78,10 +91,12 @@ void CardActions::startRendered(const Snippet& snippet, const QHash<QString, QSt
     // them, and the terminal window's environment carries them.
     AppRunCommands::ShellValues values = AppRunCommands::answersAsEnvironment(answers);
     const QString answered = AppRunCommands::systemValuesAsEnvironment(
-        VariableOptionScanner::applySelections(snippet.content, selections), snippet.id, values);
+        VariableOptionScanner::applySelections(snippet.content, selections),
+        expansionContext(snippet.id), values);
     if (AppRunCommands::isAppCard(snippet) && snippet.usesPortPlaceholder())
         values.answers.insert(portPlaceholderValues());
-    const QString text = StaticBlock::resolvedCopyText(answered, snippet.id, values.answers).text;
+    const QString text =
+        StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id), values.answers).text;
     runAppStart(snippet, text, values.environment);
 }
 
@@ -122,7 +137,7 @@ void CardActions::continueAppStart(const AppStart& start)
             known = static_cast<int>(*snippet.appRun->port);
     }
     if (!known) {
-        startAppCommand(start, std::nullopt);
+        startAppCommand(start, std::nullopt, {});
         return;
     }
     const int preferred = *known;
@@ -130,55 +145,69 @@ void CardActions::continueAppStart(const AppStart& start)
                                             usesPlaceholder](bool listening) {
         if (!self)
             return;
-        AppPortMonitor& ports = self->services_.ports;
         const QUuid id = start.snippet.id;
         if (listening && usesPlaceholder) {
             const QSet<int> taken = self->takenAppPorts ? self->takenAppPorts(id) : QSet<int>();
-            ports.nextFreePort(preferred, taken, [self, start, id](std::optional<int> alternative) {
-                if (!self || !self->startAppCommand(start, alternative) || !alternative)
-                    return;
-                AppPortMonitor* monitor = &self->services_.ports;
-                const int port = *alternative;
-                monitor->openWhenListening(
-                    id, port, [monitor, port, id] { monitor->setStartedPort(port, id); });
-            });
+            self->services_.ports.nextFreePort(
+                preferred, taken, [self, start, id](std::optional<int> alternative) {
+                    if (!self)
+                        return;
+                    AppPortMonitor* monitor = &self->services_.ports;
+                    self->startAppCommand(start, alternative, [monitor, alternative, id] {
+                        if (!alternative)
+                            return;
+                        const int port = *alternative;
+                        monitor->openWhenListening(
+                            id, port, [monitor, port, id] { monitor->setStartedPort(port, id); });
+                    });
+                });
             return;
         }
         // A busy port without the placeholder is reported by the start
         // line's own check in the terminal; no page is opened for it.
-        if (!self->startAppCommand(start, std::nullopt) || listening)
-            return;
-        ports.setStartedPort(std::nullopt, id);
-        ports.openWhenListening(id, preferred, [] {});
+        AppPortMonitor* monitor = &self->services_.ports;
+        self->startAppCommand(start, std::nullopt, [monitor, listening, id, preferred] {
+            if (listening)
+                return;
+            monitor->setStartedPort(std::nullopt, id);
+            monitor->openWhenListening(id, preferred, [] {});
+        });
     });
 }
 
-bool CardActions::startAppCommand(const AppStart& start, std::optional<int> alternativePort)
+void CardActions::startAppCommand(const AppStart& start, std::optional<int> alternativePort,
+                                  std::function<void()> started)
 {
     const Snippet& snippet = start.snippet;
     const auto command = AppRunCommands::startCommand(snippet, start.commandText, alternativePort);
     if (!command) {
         services_.dialogs.showAppNotSetUp();
-        return false;
+        return;
     }
     // The approval shows the values themselves, as the shell will get them.
     const QString shown =
         AppRunCommands::withValuesShown(AppRunCommands::stripCodeFences(start.commandText),
                                         start.environment, AppRunCommands::loginShellKind());
-    if (!approveLaunch(snippet, AppRunCommands::summary(snippet, shown)))
-        return false;
-    services_.launcher.runInTerminal(
-        *command, start.environment,
-        [self = QPointer<CardActions>(this), id = snippet.id](bool ran) {
-            if (self && ran)
-                self->showCopyFeedback(id);
+    approveLaunch(
+        snippet, AppRunCommands::summary(snippet, shown),
+        [this, command = *command, environment = start.environment, id = snippet.id, started] {
+            services_.launcher.runInTerminal(command, environment,
+                                             [self = QPointer<CardActions>(this), id](bool ran) {
+                                                 if (self && ran)
+                                                     self->showCopyFeedback(id);
+                                             });
+            services_.ports.nudge();
+            if (started)
+                started();
         });
-    services_.ports.nudge();
-    return true;
 }
 
-void CardActions::stopApp(const Snippet& snippet)
+void CardActions::stopApp(const QUuid& snippetID)
 {
+    const std::optional<Snippet> found = findSnippet ? findSnippet(snippetID) : std::nullopt;
+    if (!found)
+        return;
+    const Snippet& snippet = *found;
     const auto command = AppRunCommands::stopCommand(snippet, services_.ports.port(snippet),
                                                      AppRunCommands::loginShellKind());
     if (!command) {
@@ -187,16 +216,19 @@ void CardActions::stopApp(const Snippet& snippet)
     }
     const QString preview =
         AppRunCommands::summary(snippet, AppRunCommands::stripCodeFences(snippet.content));
-    if (!approveLaunch(snippet, preview))
-        return;
-    services_.launcher.runInTerminal(*command, {}, {});
-    services_.ports.cancelPendingOpen(snippet.id);
-    services_.ports.nudge();
+    approveLaunch(snippet, preview, [this, command = *command, id = snippet.id] {
+        services_.launcher.runInTerminal(command, {}, {});
+        services_.ports.cancelPendingOpen(id);
+        services_.ports.nudge();
+    });
 }
 
-void CardActions::openRunningApp(const Snippet& snippet)
+void CardActions::openRunningApp(const QUuid& snippetID)
 {
-    if (const auto port = services_.ports.port(snippet))
+    const std::optional<Snippet> found = findSnippet ? findSnippet(snippetID) : std::nullopt;
+    if (!found)
+        return;
+    if (const auto port = services_.ports.port(*found))
         services_.ports.openInBrowser(*port);
 }
 
@@ -258,12 +290,13 @@ void CardActions::commitFillSheet(const QList<VariableRevertController::FilledVa
     const QString answered =
         VariableOptionScanner::applySelections(snippet.content, answers_.selections());
     const ExpandedText rendered =
-        StaticBlock::resolvedCopyText(answered, snippet.id, answers_.values());
+        StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id), answers_.values());
     setVariableFillSnippet(std::nullopt);
-    if (!approveLaunch(snippet, rendered.text))
-        return;
-    revert_.beginRevert(snippet.id, filled, rendered.tokens);
-    deliver(rendered.text, snippet.id, snippet.launchTarget);
+    approveLaunch(snippet, rendered.text,
+                  [this, id = snippet.id, target = snippet.launchTarget, rendered, filled] {
+                      revert_.beginRevert(id, filled, rendered.tokens);
+                      deliver(rendered.text, id, target);
+                  });
 }
 
 void CardActions::cancelFillSheet()
@@ -271,18 +304,32 @@ void CardActions::cancelFillSheet()
     setVariableFillSnippet(std::nullopt);
 }
 
-bool CardActions::approveLaunch(const Snippet& snippet, const QString& text)
+void CardActions::approveLaunch(const Snippet& snippet, const QString& text,
+                                std::function<void()> approved)
 {
-    if (LaunchApproval::needsNoApproval(snippet, services_.preferences))
-        return true;
-    const LaunchApproval::Decision decision = services_.dialogs.confirmLaunch(snippet, text, false);
-    if (decision == LaunchApproval::Decision::cancel)
-        return false;
-    if (decision == LaunchApproval::Decision::always)
-        LaunchApproval::rememberTrust(snippet, services_.preferences);
-    if (onMarkReviewed)
-        onMarkReviewed(snippet.id);
-    return true;
+    if (LaunchApproval::needsNoApproval(snippet, services_.preferences)) {
+        approved();
+        return;
+    }
+    services_.dialogs.confirmLaunch(
+        snippet, text, false,
+        [self = QPointer<CardActions>(this), snippet, approved](LaunchApproval::Decision decision) {
+            if (!self || decision == LaunchApproval::Decision::cancel)
+                return;
+            if (decision == LaunchApproval::Decision::always)
+                LaunchApproval::rememberTrust(snippet, self->services_.preferences);
+            self->markReviewedIfUnchanged(snippet);
+            approved();
+        });
+}
+
+void CardActions::markReviewedIfUnchanged(const Snippet& approved)
+{
+    if (!onMarkReviewed)
+        return;
+    const std::optional<Snippet> now = findSnippet ? findSnippet(approved.id) : std::nullopt;
+    if (now && LaunchApproval::fingerprint(*now) == LaunchApproval::fingerprint(approved))
+        onMarkReviewed(approved.id);
 }
 
 void CardActions::deliver(const QString& text, const std::optional<QUuid>& cardID,
@@ -346,4 +393,10 @@ void CardActions::setCopiedCardID(std::optional<QUuid> cardID)
         return;
     copiedCardID_ = cardID;
     emit copiedCardIDChanged();
+}
+
+ExpansionContext CardActions::expansionContext(const QUuid& snippetID) const
+{
+    return ExpansionSources::context(services_.clipboard, services_.clock, services_.preferences,
+                                     snippetID);
 }

@@ -9,6 +9,7 @@
 #include "delivery/VariableFillAnswers.h"
 #include "delivery/VariableRevertController.h"
 #include "library/Snippet.h"
+#include "template/SystemVariableExpander.h"
 
 #include <QMap>
 #include <QObject>
@@ -23,6 +24,7 @@ class AppPortMonitor;
 class CardDialogs;
 class CardLauncher;
 class Clipboard;
+class Clock;
 class Preferences;
 class QTimer;
 class RecentSnippetsStore;
@@ -42,6 +44,7 @@ public:
         Clipboard& clipboard;
         SoundPlayer& sound;
         Preferences& preferences;
+        Clock& clock;
         RecentSnippetsStore& recents;
         CardDialogs& dialogs;
         CardLauncher& launcher;
@@ -55,35 +58,25 @@ public:
     CardActions(Services services, Timing timing, QObject* parent = nullptr);
     ~CardActions() override;
 
+    // The snippet with this identifier as the library holds it now; absent
+    // finds nothing. Actions look their snippet up when they run, so a card
+    // that went away meanwhile leaves nothing behind to read.
+    std::function<std::optional<Snippet>(const QUuid&)> findSnippet;
     // Clears needsReview of the snippet in the library; absent does nothing.
     std::function<void(const QUuid&)> onMarkReviewed;
     // The ports other app cards of the library claim; absent reads as none.
     std::function<QSet<int>(const std::optional<QUuid>&)> takenAppPorts;
 
-    // A plain press on a card.
-    void handleCardPress(const Snippet& snippet);
+    // A plain press on the card of this snippet.
+    void handleCardPress(const QUuid& snippetID);
     // The Start, Stop and Open controls of an app card.
-    void startApp(const Snippet& snippet);
-    void stopApp(const Snippet& snippet);
-    void openRunningApp(const Snippet& snippet);
-    // Starts the app in the background: it probes its ports first, so the
-    // outcome comes later. `environment` holds the values the command text
-    // refers to.
-    void runAppStart(const Snippet& snippet, const QString& commandText,
-                     const QMap<QString, QString>& environment = {});
-    // Opens the fill form when the snippet asks anything; false lets the caller go on.
-    bool openFillSheetIfNeeded(const Snippet& snippet, bool startsApp);
+    void startApp(const QUuid& snippetID);
+    void stopApp(const QUuid& snippetID);
+    void openRunningApp(const QUuid& snippetID);
     // The form's Copy: renders the stored answers and copies or launches.
     void commitFillSheet(const QList<VariableRevertController::FilledVar>& filled);
     // The form's Cancel: closes it, keeping the answers until the next opening.
     void cancelFillSheet();
-    // The approval gate; true means go ahead.
-    bool approveLaunch(const Snippet& snippet, const QString& text);
-    // Copies the text, or sends it to the target; the feedback follows a
-    // finished copy at once and a launch once the launcher reports success.
-    void deliver(const QString& text, const std::optional<QUuid>& cardID,
-                 const std::optional<LaunchTarget>& target);
-    void showCopyFeedback(const std::optional<QUuid>& cardID);
     // The card list ignores presses on this card for a short while.
     void suppressCardPress(const QUuid& cardID);
 
@@ -112,14 +105,38 @@ private:
         QString commandText;
         QMap<QString, QString> environment;
     };
+    void startAppOf(const Snippet& snippet);
     // Renders the start command with the answers and runs it.
     void startRendered(const Snippet& snippet, const QHash<QString, QString>& answers,
                        const ChoiceAnswers& selections);
+    // Starts the app in the background: it probes its ports first, so the
+    // outcome comes later. `environment` holds the values the command text
+    // refers to.
+    void runAppStart(const Snippet& snippet, const QString& commandText,
+                     const QMap<QString, QString>& environment);
     void continueAppStart(const AppStart& start);
-    // Builds and runs the start line; false when it did not go ahead.
-    bool startAppCommand(const AppStart& start, std::optional<int> alternativePort);
+    // Builds the start line and, once approved, runs it and then `started`;
+    // nothing runs when it is not set up or not approved.
+    void startAppCommand(const AppStart& start, std::optional<int> alternativePort,
+                         std::function<void()> started);
+    // Opens the fill form when the snippet asks anything; false lets the caller go on.
+    bool openFillSheetIfNeeded(const Snippet& snippet, bool startsApp);
+    // The approval gate: `approved` runs once the launch may go ahead, at
+    // once when the snippet needs no approval, else after the user's answer
+    // (the dialog does not hold up anything else meanwhile).
+    void approveLaunch(const Snippet& snippet, const QString& text, std::function<void()> approved);
+    // Clears "Not reviewed" only while the library still holds what the
+    // user approved: a change made meanwhile has not been seen.
+    void markReviewedIfUnchanged(const Snippet& approved);
+    // Copies the text, or sends it to the target; the feedback follows a
+    // finished copy at once and a launch once the launcher reports success.
+    void deliver(const QString& text, const std::optional<QUuid>& cardID,
+                 const std::optional<LaunchTarget>& target);
+    void showCopyFeedback(const std::optional<QUuid>& cardID);
     void setVariableFillSnippet(std::optional<Snippet> snippet);
     void setCopiedCardID(std::optional<QUuid> cardID);
+    // The clipboard, time and running number the snippet's system variables read now.
+    ExpansionContext expansionContext(const QUuid& snippetID) const;
 
     Services services_;
     Timing timing_;

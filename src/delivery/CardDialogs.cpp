@@ -2,19 +2,24 @@
 
 #include "delivery/LaunchApprovalDialog.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
-LaunchApproval::Decision WidgetCardDialogs::confirmLaunch(const Snippet& snippet,
-                                                          const QString& preview, bool byAgent)
+void WidgetCardDialogs::confirmLaunch(const Snippet& snippet, const QString& preview, bool byAgent,
+                                      Answer answer)
 {
-    return LaunchApproval::confirm(snippet, preview, byAgent, parent_);
+    auto* dialog = new LaunchApprovalDialog(snippet, preview, byAgent, parent_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, answer = std::move(answer)] { answer(dialog->decision()); });
+    dialog->open();
 }
 
 void WidgetCardDialogs::showAppNotSetUp()
 {
-    QMessageBox box(QMessageBox::Warning, notSetUpTitle, notSetUpTitle, QMessageBox::Ok, parent_);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(notSetUpText);
-    box.exec();
+    auto* box = new QMessageBox(QMessageBox::Warning, notSetUpTitle, notSetUpTitle, QMessageBox::Ok,
+                                parent_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(notSetUpText);
+    box->open();
 }

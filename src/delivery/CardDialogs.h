@@ -1,32 +1,37 @@
-// The modal questions and notices of the card actions, behind an interface
-// so that the actions run without a screen in tests.
+// The questions and notices of the card actions, behind an interface so that
+// the actions run without a screen in tests. None of them waits: the library
+// may change while one is shown, so answers come back through a callback.
 #pragma once
 
 #include "delivery/LaunchApproval.h"
 
 #include <QString>
 
+#include <functional>
+
 struct Snippet;
 class QWidget;
 
 class CardDialogs {
 public:
+    using Answer = std::function<void(LaunchApproval::Decision)>;
+
     virtual ~CardDialogs() = default;
 
-    // The launch approval dialog; blocks until the user answers.
-    virtual LaunchApproval::Decision confirmLaunch(const Snippet& snippet, const QString& preview,
-                                                   bool byAgent) = 0;
+    // The launch approval dialog; `answer` gets the user's decision.
+    virtual void confirmLaunch(const Snippet& snippet, const QString& preview, bool byAgent,
+                               Answer answer) = 0;
     // "This app isn’t set up yet" with how to set it up.
     virtual void showAppNotSetUp() = 0;
 };
 
-// The dialogs as application-modal windows over `parent`.
+// The dialogs as modal windows over `parent`, opened without a nested event loop.
 class WidgetCardDialogs final : public CardDialogs {
 public:
     explicit WidgetCardDialogs(QWidget* parent = nullptr) : parent_(parent) {}
 
-    LaunchApproval::Decision confirmLaunch(const Snippet& snippet, const QString& preview,
-                                           bool byAgent) override;
+    void confirmLaunch(const Snippet& snippet, const QString& preview, bool byAgent,
+                       Answer answer) override;
     void showAppNotSetUp() override;
 
     static inline const QString notSetUpTitle = QStringLiteral("This app isn\u2019t set up yet");

@@ -1,5 +1,7 @@
 #include "delivery/FillFormControls.h"
 
+#include "platform/Appearance.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 // the form writes the answers.
 #pragma once
 
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <QAbstractButton>
 #include <QColor>

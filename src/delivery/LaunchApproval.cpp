@@ -1,7 +1,7 @@
 #include "delivery/LaunchApproval.h"
 
 #include "platform/Preferences.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QCryptographicHash>
 #include <QFont>

@@ -1,6 +1,5 @@
 #include "delivery/LaunchApprovalDialog.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +15,6 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
     const bool appRun = LaunchApproval::isAppRun(snippet);
     const QString titleText = LaunchApproval::title(appRun, snippet.launchTarget, byAgent);
     setWindowTitle(titleText);
-    setWindowModality(Qt::ApplicationModal);
 
     title_ = new QLabel(titleText, this);
     title_->setTextFormat(Qt::PlainText);
@@ -70,19 +68,4 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
     layout->addWidget(command_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-}
-
-LaunchApproval::Decision LaunchApprovalDialog::run()
-{
-    decision_ = LaunchApproval::Decision::cancel;
-    QApplication::setActiveWindow(this);
-    exec();
-    return decision_;
-}
-
-LaunchApproval::Decision LaunchApproval::confirm(const Snippet& snippet, const QString& preview,
-                                                 bool byAgent, QWidget* parent)
-{
-    LaunchApprovalDialog dialog(snippet, preview, byAgent, parent);
-    return dialog.run();
 }

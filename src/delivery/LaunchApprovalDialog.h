@@ -18,8 +18,8 @@ public:
     LaunchApprovalDialog(const Snippet& snippet, const QString& preview, bool byAgent,
                          QWidget* parent = nullptr);
 
-    // Shows the dialog application-modal and waits for the answer.
-    LaunchApproval::Decision run();
+    // The answer once the dialog has finished: its first button, its second,
+    // or a cancel for every other ending.
     LaunchApproval::Decision decision() const { return decision_; }
 
     QLabel* titleLabel() const { return title_; }
@@ -38,12 +38,3 @@ private:
     QPushButton* once_;
     QPushButton* cancel_;
 };
-
-namespace LaunchApproval {
-
-// Runs the approval dialog for the snippet over the active window and
-// returns the answer; every ending but the first two buttons is a cancel.
-Decision confirm(const Snippet& snippet, const QString& preview, bool byAgent,
-                 QWidget* parent = nullptr);
-
-} // namespace LaunchApproval

@@ -1,10 +1,10 @@
 #include "delivery/VariableRevertController.h"
 
 #include "library/Snippet.h"
-#include "template/TextUtil.h"
 #include "template/TokenScanner.h"
 #include "template/TripleQuoteSegment.h"
 #include "template/VariableToken.h"
+#include "text/TextUtil.h"
 
 #include <QTimer>
 

@@ -5,7 +5,7 @@
 
 #include "editor/StyledText.h"
 #include "editor/SyntaxPalette.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <QFuture>
 #include <QPlainTextEdit>

@@ -14,7 +14,7 @@
 #include "library/Folder.h"
 #include "library/Prompt.h"
 #include "library/Snippet.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <QFuture>
 #include <QList>

@@ -3,8 +3,8 @@
 #include "editor/EditorTextCommands.h"
 
 #include "template/SystemVariableNames.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/TextUtil.h"
 
 #include <limits>
 #include <memory>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "editor/FormatAction.h"
-#include "template/Regex.h"
 #include "template/VariableAutocomplete.h"
+#include "text/Regex.h"
 
 #include <QString>
 

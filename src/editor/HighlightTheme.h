@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/DisplayColor.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <QString>
 

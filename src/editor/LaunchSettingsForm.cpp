@@ -2,8 +2,8 @@
 
 #include "library/PortDetection.h"
 #include "library/Snippet.h"
-#include "template/Regex.h"
-#include "template/TextUtil.h"
+#include "text/Regex.h"
+#include "text/TextUtil.h"
 
 #include <QUuid>
 
@@ -144,7 +144,7 @@ std::optional<int> LaunchSettingsForm::commandPort() const
 {
     if (hasPortPlaceholder())
         return std::nullopt;
-    return AppRunCommands::detectedPort(content_);
+    return PortDetection::detectedPort(content_);
 }
 
 LaunchSettingsForm::PortSection LaunchSettingsForm::portSection() const

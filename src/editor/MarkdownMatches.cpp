@@ -5,8 +5,8 @@
 // have reached too, or after the whitespace every line start inside it shares.
 #include "editor/MarkdownMatches.h"
 
-#include "template/TextCursors.h"
-#include "template/TextUtil.h"
+#include "text/TextCursors.h"
+#include "text/TextUtil.h"
 
 namespace MarkdownMatches {
 namespace {

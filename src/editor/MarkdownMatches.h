@@ -7,7 +7,7 @@
 // terminator but not at the text's end), in time proportional to the text.
 #pragma once
 
-#include "template/Regex.h"
+#include "text/Regex.h"
 
 #include <QStringView>
 

@@ -2,10 +2,10 @@
 #include "editor/PreviewStyling.h"
 
 #include "editor/MarkdownMatches.h"
-#include "template/Regex.h"
-#include "template/TextUtil.h"
 #include "template/TokenScanner.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/Regex.h"
+#include "text/TextUtil.h"
 
 #include <QTextBoundaryFinder>
 

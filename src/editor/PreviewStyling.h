@@ -8,7 +8,7 @@
 
 #include "editor/StyledText.h"
 #include "editor/SyntaxPalette.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <QList>
 #include <QString>

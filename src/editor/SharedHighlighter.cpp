@@ -2,7 +2,7 @@
 #include "editor/SharedHighlighter.h"
 
 #include "editor/HighlightJsEngine.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QPromise>
 

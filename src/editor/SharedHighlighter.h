@@ -11,7 +11,7 @@
 #include "editor/StyledText.h"
 #include "editor/SyntaxColoring.h"
 #include "editor/SyntaxPalette.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,7 +1,7 @@
 // Normalising and showing snippet descriptions.
 #include "editor/SnippetDescriptionViews.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

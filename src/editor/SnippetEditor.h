@@ -17,7 +17,7 @@
 #include "editor/SyntaxPalette.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "library/CustomVariable.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 #include "template/TripleQuoteSegment.h"
 
 #include <QFuture>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/DisplayColor.h"
-#include "template/Regex.h"
+#include "text/Regex.h"
 
 #include <QList>
 #include <QString>

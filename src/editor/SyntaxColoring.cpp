@@ -2,9 +2,9 @@
 #include "editor/SyntaxColoring.h"
 
 #include "template/SystemVariableNames.h"
-#include "template/TextUtil.h"
 #include "template/TokenScanner.h"
 #include "template/VariableToken.h"
+#include "text/TextUtil.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 
 #include "editor/HighlightTheme.h"
 #include "editor/StyledText.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 #include "template/TripleQuoteSegment.h"
 
 #include <QList>

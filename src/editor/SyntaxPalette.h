@@ -8,7 +8,7 @@
 
 #include "editor/DisplayColor.h"
 #include "editor/StyledText.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,7 @@
 // Reading, migrating and writing the colour strengths.
 #include "editor/SyntaxPaletteStore.h"
 
+#include "platform/Appearance.h"
 #include "platform/Preferences.h"
 
 #include <QHash>

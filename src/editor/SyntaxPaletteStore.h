@@ -5,7 +5,7 @@
 #pragma once
 
 #include "editor/SyntaxPalette.h"
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
 
 #include <QObject>
 #include <QString>

@@ -41,10 +41,6 @@ struct AppData {
     // Lookups and edits over the live library (the Bin is never searched).
     std::optional<FoundSnippet> findSnippet(const QUuid& id) const;
     bool replaceSnippet(const Snippet& snippet, const QUuid& listID);
-    static std::optional<FoundSnippet> findSnippetInFolder(const QUuid& snippetID,
-                                                           const Folder& folder);
-    static bool replaceSnippetInFolders(const Snippet& snippet, const QUuid& listID,
-                                        QList<Folder>& folders);
 
     // Ports claimed by the app cards of `lists` / `folders`, leaving out the
     // snippet `excluded`.
@@ -107,5 +103,4 @@ QString backupsDirectory();
 // Puts a Bin entry's snippet back into the list it came from, or into a new
 // loose list when that list is gone. True when a new list was made. The caller
 // removes the entry from trashedSnippets.
-bool restoreTrashedSnippet(const TrashedSnippet& entry, QList<Folder>& folders,
-                           QList<Prompt>& loosePrompts);
+bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library);

@@ -183,8 +183,7 @@ AppData AppData::defaultLibrary()
 
 std::optional<AppData> AppData::decodeStarterArchive(const QByteArray& bytes)
 {
-    auto decoded = decodeLibraryArchive(bytes);
-    auto* archived = std::get_if<AppData>(&decoded);
+    const auto archived = decodeLibraryArchive(bytes);
     if (!archived)
         return std::nullopt;
     AppData library;

@@ -4,9 +4,10 @@
 // pattern prefix and the best text stretch ending at that character (kept as
 // bit vectors of the steps between rows, the bit-vector form of the Bitap
 // recurrence with errors), so the cost per character does not grow with the
-// number of errors allowed. A whole-pattern match ending at position j with e
-// errors is estimated to start at j - m + 1 and scores e / m plus its distance
-// from the expected location divided by the distance setting.
+// number of errors allowed. The text is scanned from right to left with the
+// pattern read backwards, so the stretch found at each position starts
+// there: a match's score is its errors / m plus the distance of its real
+// start from the expected location divided by the distance setting.
 #include "library/BitapMatcher.h"
 
 #include <QChar>
@@ -61,7 +62,7 @@ std::optional<BitapMatcher::Pattern> BitapMatcher::makePattern(const QString& qu
         chunk.offset = offset;
         chunk.length = int(length);
         for (int bit = 0; bit < chunk.length; ++bit) {
-            const char16_t c = fold(query.at(offset + bit).unicode());
+            const char16_t c = fold(query.at(offset + chunk.length - 1 - bit).unicode());
             const std::uint64_t flag = std::uint64_t(1) << bit;
             chunk.groupMask |= std::uint64_t(1) << (c % kWordBits);
             ++chunk.groupCounts[c % kWordBits];
@@ -84,13 +85,22 @@ std::optional<BitapMatcher::Pattern> BitapMatcher::makePattern(const QString& qu
 
 std::optional<double> BitapMatcher::match(const Pattern& pattern, QStringView text) const
 {
-    return matchPieces<false>(pattern, text, 0);
+    return matchPieces<false>(pattern, text, 0, options_.threshold);
 }
 
 std::optional<double> BitapMatcher::matchFolded(const Pattern& pattern, QStringView folded,
                                                 std::uint64_t groups) const
 {
-    return matchPieces<true>(pattern, folded, groups);
+    return matchPieces<true>(pattern, folded, groups, options_.threshold);
+}
+
+std::optional<double> BitapMatcher::matchFolded(const Pattern& pattern, QStringView folded,
+                                                std::uint64_t groups, double threshold) const
+{
+    threshold = std::min(threshold, options_.threshold);
+    if (threshold < 0)
+        return std::nullopt;
+    return matchPieces<true>(pattern, folded, groups, threshold);
 }
 
 QString BitapMatcher::foldedText(QStringView text, bool caseSensitive)
@@ -99,6 +109,12 @@ QString BitapMatcher::foldedText(QStringView text, bool caseSensitive)
     for (qsizetype i = 0; i < text.size(); ++i)
         folded[i] = QChar(fold(text[i].unicode(), caseSensitive));
     return folded;
+}
+
+void BitapMatcher::appendFolded(QStringView text, bool caseSensitive, std::vector<char16_t>& out)
+{
+    for (const QChar c : text)
+        out.push_back(fold(c.unicode(), caseSensitive));
 }
 
 std::uint64_t BitapMatcher::unitGroups(QStringView folded)
@@ -111,23 +127,23 @@ std::uint64_t BitapMatcher::unitGroups(QStringView folded)
 
 template <bool Folded>
 std::optional<double> BitapMatcher::matchPieces(const Pattern& pattern, QStringView text,
-                                                std::uint64_t groups) const
+                                                std::uint64_t groups, double threshold) const
 {
     double weighted = 0;
     for (const Pattern::Chunk& chunk : pattern.chunks_) {
-        const std::optional<double> score = matchChunk<Folded>(chunk, text, groups);
+        const std::optional<double> score = matchChunk<Folded>(chunk, text, groups, threshold);
         if (!score)
             return std::nullopt;
         weighted += *score * chunk.length;
     }
     if (pattern.length_ == 0)
         return std::nullopt;
-    return std::clamp(weighted / double(pattern.length_), 0.0, options_.threshold);
+    return std::clamp(weighted / double(pattern.length_), 0.0, threshold);
 }
 
 template <bool Folded>
 std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStringView text,
-                                               std::uint64_t groups) const
+                                               std::uint64_t groups, double threshold) const
 {
     auto unitAt = [&](qsizetype j) {
         const char16_t unit = text[j].unicode();
@@ -136,7 +152,6 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
     const int m = chunk.length;
     const qsizetype location = options_.location + chunk.offset;
     const double distance = options_.distance;
-    const double threshold = options_.threshold;
 
     auto proximity = [&](qsizetype start) {
         const qsizetype away = start > location ? start - location : location - start;
@@ -144,22 +159,18 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
             return away == 0 ? 0.0 : 1.0;
         return double(away) / distance;
     };
-    // True when a match starting at `start` or later can't score `best` or better.
-    auto tooFar = [&](qsizetype start, double best) {
-        if (start <= location)
-            return false;
-        return distance == 0 ? best < 1.0 : double(start - location) > best * distance;
-    };
 
     // A match with every character wrong says nothing about the text.
     const int maxErrors = std::min(int(std::floor(threshold * m + kEpsilon)), m - 1);
     const qsizetype radius =
         distance == 0 ? 0 : qsizetype(std::floor(threshold * distance + kEpsilon));
-    // Insertions can make a match begin up to maxErrors before its estimated start.
-    const qsizetype begin = std::max<qsizetype>(0, location - radius - maxErrors);
-    const qsizetype end = std::min<qsizetype>(text.size(), location + radius + m);
-    if (begin >= end)
+    // Only starts within `radius` of the location can score within the
+    // threshold, and a match is at most m + maxErrors units long.
+    const qsizetype first = std::max<qsizetype>(0, location - radius);
+    const qsizetype last = std::min<qsizetype>(text.size() - 1, location + radius);
+    if (first > last)
         return std::nullopt;
+    const qsizetype end = std::min<qsizetype>(text.size(), last + m + maxErrors);
 
     // Every pattern character that occurs nowhere in the window costs an
     // error, so a window lacking too many of them can't match. Cheap next to
@@ -167,7 +178,7 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
     // groups of all its units, which serve as well, only less sharply.
     std::uint64_t windowGroups = groups;
     if (!Folded) {
-        for (qsizetype j = begin; j < end; ++j)
+        for (qsizetype j = first; j < end; ++j)
             windowGroups |= std::uint64_t(1) << (unitAt(j) % kWordBits);
     }
     int missing = 0;
@@ -176,20 +187,16 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
     if (missing > maxErrors)
         return std::nullopt;
 
-    // Column of edit distances between every pattern prefix and the best
-    // text stretch ending here, kept as bit vectors of +1 / -1 steps between
-    // neighbouring rows. Before the window every prefix costs its length.
+    // Column of edit distances between every prefix of the backwards pattern
+    // and the best stretch of the backwards text ending here, that is, the
+    // best stretch starting here; kept as bit vectors of +1 / -1 steps
+    // between neighbouring rows. Before the window every prefix costs its length.
     std::uint64_t plus = ~std::uint64_t(0);
     std::uint64_t minus = 0;
     int errors = m; // of the whole pattern, at the current position
     const std::uint64_t lastBit = std::uint64_t(1) << (m - 1);
 
-    double best = threshold + kEpsilon;
-    bool found = false;
-    for (qsizetype j = begin; j < end; ++j) {
-        const qsizetype start = std::max<qsizetype>(0, j - m + 1);
-        if (tooFar(start, best))
-            break;
+    auto step = [&](qsizetype j) {
         const std::uint64_t equal = chunk.maskFor(unitAt(j));
         const std::uint64_t vertical = equal | minus;
         const std::uint64_t horizontal = (((equal & plus) + plus) ^ plus) | equal;
@@ -199,22 +206,31 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
             ++errors;
         else if (stepDown & lastBit)
             --errors;
-        // A match may start anywhere: the empty prefix costs nothing at every
+        // A match may end anywhere: the empty prefix costs nothing at every
         // position, so no step is shifted in for it.
         stepUp <<= 1;
         stepDown <<= 1;
         plus = stepDown | ~(vertical | stepUp);
         minus = stepUp & vertical;
+    };
+    // Text after the last start that can score only carries the state.
+    for (qsizetype j = end - 1; j > last; --j)
+        step(j);
 
-        if (errors > maxErrors)
-            continue;
-        const double score = double(errors) / m + proximity(start);
-        if (score <= best) {
-            best = score;
-            found = true;
-            if (best <= 0)
-                break;
+    double best = threshold + kEpsilon;
+    bool found = false;
+    for (qsizetype j = last; j >= first; --j) {
+        step(j);
+        if (errors <= maxErrors) {
+            const double score = double(errors) / m + proximity(j);
+            if (score <= best) {
+                best = score;
+                found = true;
+            }
         }
+        // Further left, starts only move away from a location behind them.
+        if (j <= location && proximity(j) >= best)
+            break;
     }
     if (!found)
         return std::nullopt;

@@ -30,6 +30,8 @@ public:
     };
 
     // A prepared query: one or more pieces, each short enough for one state word.
+    // Each piece's masks are those of the piece read backwards, for the
+    // right-to-left scan.
     class Pattern {
     public:
         qsizetype length() const { return length_; }
@@ -73,19 +75,23 @@ public:
     // the case rule of a matcher (case-sensitive or not), and the groups
     // (code % 64) of its units.
     static QString foldedText(QStringView text, bool caseSensitive);
+    static void appendFolded(QStringView text, bool caseSensitive, std::vector<char16_t>& out);
     static std::uint64_t unitGroups(QStringView folded);
     // As match(), for a text folded by foldedText() with this matcher's case
-    // rule, whose unitGroups() are `groups`.
+    // rule, whose unitGroups() are `groups`. A `threshold` below the
+    // matcher's own reports only better matches, and looks at less text.
     std::optional<double> matchFolded(const Pattern& pattern, QStringView folded,
                                       std::uint64_t groups) const;
+    std::optional<double> matchFolded(const Pattern& pattern, QStringView folded,
+                                      std::uint64_t groups, double threshold) const;
 
 private:
     template <bool Folded>
     std::optional<double> matchPieces(const Pattern& pattern, QStringView text,
-                                      std::uint64_t groups) const;
+                                      std::uint64_t groups, double threshold) const;
     template <bool Folded>
     std::optional<double> matchChunk(const Pattern::Chunk& chunk, QStringView text,
-                                     std::uint64_t groups) const;
+                                     std::uint64_t groups, double threshold) const;
     // Called once for every character matched, so the common case stays inline.
     static char16_t fold(char16_t c, bool caseSensitive)
     {

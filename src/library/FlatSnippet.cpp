@@ -1,11 +1,8 @@
 #include "library/FlatSnippet.h"
 
-#include "library/BitapMatcher.h"
-#include "library/LineJoin.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
-
-#include <optional>
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 namespace {
 
@@ -51,7 +48,6 @@ struct FlatSnippet::Derived {
     QString source;
     QString fenceFree;
     QString joined;
-    std::optional<SearchText> search;
 
     bool isFor(const QString& content) const
     {
@@ -71,33 +67,53 @@ bool FlatSnippet::operator==(const FlatSnippet& other) const
            snippet == other.snippet;
 }
 
-FlatSnippet::Derived& FlatSnippet::derived() const
+FlatSnippet::FlatSnippet(const FlatSnippet& other)
+    : id(other.id), promptID(other.promptID), promptTitle(other.promptTitle),
+      snippet(other.snippet), derived_(other.derived_.load())
 {
-    if (!derived_ || !derived_->isFor(snippet.content)) {
+}
+
+FlatSnippet& FlatSnippet::operator=(const FlatSnippet& other)
+{
+    id = other.id;
+    promptID = other.promptID;
+    promptTitle = other.promptTitle;
+    snippet = other.snippet;
+    derived_.store(other.derived_.load());
+    return *this;
+}
+
+std::shared_ptr<const FlatSnippet::Derived> FlatSnippet::derived() const
+{
+    std::shared_ptr<const Derived> current = derived_.load();
+    if (!current || !current->isFor(snippet.content)) {
         auto fresh = std::make_shared<Derived>();
         fresh->source = snippet.content;
         fresh->fenceFree = contentWithoutCodeFences(snippet.content, true);
         fresh->joined = LineJoin::joinedLines(fresh->fenceFree);
-        derived_ = std::move(fresh);
+        current = std::move(fresh);
+        derived_.store(current);
     }
-    return *derived_;
+    return current;
 }
 
 void FlatSnippet::adoptDerivedTexts(const FlatSnippet& earlier)
 {
-    if (earlier.derived_ && earlier.derived_->isFor(snippet.content))
-        derived_ = earlier.derived_;
+    std::shared_ptr<const Derived> texts = earlier.derived_.load();
+    if (texts && texts->isFor(snippet.content))
+        derived_.store(std::move(texts));
 }
 
 QString FlatSnippet::collapsedText() const
 {
-    const QString& joined = derived().joined;
-    return joined.isEmpty() ? emptySnippetText : joined;
+    const std::shared_ptr<const Derived> texts = derived();
+    return texts->joined.isEmpty() ? emptySnippetText : texts->joined;
 }
 
 QString FlatSnippet::title() const
 {
-    const QString& joined = derived().joined;
+    const std::shared_ptr<const Derived> texts = derived();
+    const QString& joined = texts->joined;
     if (joined.isEmpty())
         return emptySnippetText;
     if (characterCount(joined) <= titleLength)
@@ -107,49 +123,15 @@ QString FlatSnippet::title() const
 
 QString FlatSnippet::fenceFreeCardText() const
 {
-    return derived().fenceFree;
+    return derived()->fenceFree;
 }
 
-const FlatSnippet::SearchText& FlatSnippet::searchText() const
+FlatSnippet::SearchTexts FlatSnippet::searchTexts(const QString& content)
 {
-    Derived& d = derived();
-    if (!d.search) {
-        SearchText search;
-        search.display = leftCharacters(collapsedText(), SearchText::displayLength);
-        search.foldedDisplay = BitapMatcher::foldedText(search.display, false);
-        search.displayGroups = BitapMatcher::unitGroups(search.foldedDisplay);
-        search.foldedCardText = d.fenceFree.toCaseFolded();
-        search.cardFilter = TextFilter::of(search.foldedCardText);
-        d.search = std::move(search);
-    }
-    return *d.search;
-}
-
-FlatSnippet::TextFilter FlatSnippet::TextFilter::of(QStringView text)
-{
-    TextFilter filter;
-    char16_t previous = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        filter.units |= std::uint64_t(1) << (unit % 64);
-        if (i > 0) {
-            const std::uint32_t bit =
-                ((std::uint32_t(previous) * 2654435761u) ^ (std::uint32_t(unit) * 40503u)) >>
-                23; // 0..511
-            filter.pairs[bit / 64] |= std::uint64_t(1) << (bit % 64);
-        }
-        previous = unit;
-    }
-    return filter;
-}
-
-bool FlatSnippet::TextFilter::mayContain(const TextFilter& needle) const
-{
-    if (needle.units & ~units)
-        return false;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        if (needle.pairs[i] & ~pairs[i])
-            return false;
-    }
-    return true;
+    SearchTexts texts;
+    texts.cardText = contentWithoutCodeFences(content, true);
+    const QString joined = LineJoin::joinedLines(texts.cardText);
+    texts.display =
+        joined.isEmpty() ? emptySnippetText : leftCharacters(joined, SearchTexts::displayLength);
+    return texts;
 }

@@ -8,8 +8,7 @@
 #include <QString>
 #include <QUuid>
 
-#include <array>
-#include <cstdint>
+#include <atomic>
 #include <memory>
 
 struct FlatSnippet {
@@ -18,31 +17,20 @@ struct FlatSnippet {
     QString promptTitle; // that list's title as stored
     Snippet snippet;
 
-    // A summary of a text's UTF-16 units and of its pairs of neighbouring
-    // units. A text can contain another only if its filter covers the other's.
-    struct TextFilter {
-        std::uint64_t units = 0;
-        std::array<std::uint64_t, 8> pairs{};
-
-        static TextFilter of(QStringView text);
-        bool mayContain(const TextFilter& needle) const;
-    };
-
-    // What the search reads of the content.
-    struct SearchText {
+    // What the search matches of a content: the card text without code-fence
+    // lines, and that text on one line ("Empty snippet" when it is empty)
+    // cut to its first 80 characters.
+    struct SearchTexts {
         static constexpr qsizetype displayLength = 80;
-        // collapsedText cut to its first 80 characters.
+        QString cardText;
         QString display;
-        // display folded for a case-insensitive BitapMatcher, and its unit groups.
-        QString foldedDisplay;
-        std::uint64_t displayGroups = 0;
-        // fenceFreeCardText case-folded.
-        QString foldedCardText;
-        TextFilter cardFilter; // of foldedCardText
     };
+    static SearchTexts searchTexts(const QString& content);
 
     FlatSnippet() = default;
     FlatSnippet(const Snippet& snippet, const QUuid& promptID, const QString& promptTitle);
+    FlatSnippet(const FlatSnippet& other);
+    FlatSnippet& operator=(const FlatSnippet& other);
 
     // Memberwise over the four fields; derived texts are not part of the value.
     bool operator==(const FlatSnippet& other) const;
@@ -53,7 +41,6 @@ struct FlatSnippet {
     QString title() const;
     // The card text without code-fence lines, neither joined nor cut.
     QString fenceFreeCardText() const;
-    const SearchText& searchText() const;
 
     // Takes over `earlier`'s derived texts when they were made from this
     // snippet's content, so that a refreshed snapshot does not derive them again.
@@ -62,7 +49,8 @@ struct FlatSnippet {
 private:
     struct Derived;
     // Shared by copies, made on first use, and made again when the snippet's
-    // content is no longer the text they were made from.
-    mutable std::shared_ptr<Derived> derived_;
-    Derived& derived() const;
+    // content is no longer the text they were made from. Atomic, so that
+    // readers of one snapshot on several threads may copy and ask at once.
+    mutable std::atomic<std::shared_ptr<const Derived>> derived_;
+    std::shared_ptr<const Derived> derived() const;
 };

@@ -1,8 +1,9 @@
 #include "library/ImportNormalization.h"
 
-#include "library/LineJoin.h"
+#include "library/LibraryTree.h"
 #include "template/StaticBlock.h"
-#include "template/TextUtil.h"
+#include "text/LineJoin.h"
+#include "text/TextUtil.h"
 
 QUuid uniqueImportedID(const QUuid& id, SeenIdentifiers& seen)
 {
@@ -45,12 +46,13 @@ Prompt normalizeImportedList(Prompt list, SeenIdentifiers& seen)
 
 Folder normalizeImportedFolder(Folder folder, SeenIdentifiers& seen)
 {
-    folder.id = uniqueImportedID(folder.id, seen);
-    for (Prompt& list : folder.prompts)
-        list = normalizeImportedList(std::move(list), seen);
-    for (Folder& subfolder : folder.subfolders)
-        subfolder = normalizeImportedFolder(std::move(subfolder), seen);
-    return folder;
+    QList<Folder> tree{std::move(folder)};
+    LibraryTree::forEachFolder(tree, [&](Folder& each) {
+        each.id = uniqueImportedID(each.id, seen);
+        for (Prompt& list : each.prompts)
+            list = normalizeImportedList(std::move(list), seen);
+    });
+    return std::move(tree.first());
 }
 
 AppData normalizeImportedLibrary(AppData library)
@@ -77,23 +79,28 @@ AppData normalizeImportedLibrary(AppData library)
     return library;
 }
 
+namespace {
+
+void markList(Prompt& list)
+{
+    for (Snippet& snippet : list.snippets) {
+        if (snippet.launchTarget)
+            snippet.needsReview = true;
+    }
+}
+
+} // namespace
+
 QList<Prompt> markLaunchSnippetsForReview(QList<Prompt> lists)
 {
-    for (Prompt& list : lists) {
-        for (Snippet& snippet : list.snippets) {
-            if (snippet.launchTarget)
-                snippet.needsReview = true;
-        }
-    }
+    for (Prompt& list : lists)
+        markList(list);
     return lists;
 }
 
 QList<Folder> markLaunchSnippetsForReview(QList<Folder> folders)
 {
-    for (Folder& folder : folders) {
-        folder.prompts = markLaunchSnippetsForReview(std::move(folder.prompts));
-        folder.subfolders = markLaunchSnippetsForReview(std::move(folder.subfolders));
-    }
+    LibraryTree::forEachListInFolders(folders, markList);
     return folders;
 }
 

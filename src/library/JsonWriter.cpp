@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -45,6 +44,8 @@ JsonNode& JsonNode::insert(const QString& key, JsonNode value)
 }
 
 namespace {
+
+constexpr char hex[] = "0123456789abcdef";
 
 // Appends through a stack buffer: one append per number, no temporary array.
 template <class T> void appendChars(QByteArray& out, T value)
@@ -98,15 +99,45 @@ const char16_t* copyPlainAscii(const char16_t* p, const char16_t* end, char*& d)
     return p;
 }
 
+// Writes one character of U+0080 and above as UTF-8, or, for a surrogate
+// without its partner, as its \u escape: UTF-8 can't hold such a unit, and the
+// escape reads back as exactly the text that was written. Returns the first
+// unit after what was written.
+const char16_t* appendNonAscii(const char16_t* p, const char16_t* end, char*& d)
+{
+    const char16_t c = *p++;
+    if (c < 0x800) {
+        *d++ = char(0xC0 | (c >> 6));
+        *d++ = char(0x80 | (c & 0x3F));
+        return p;
+    }
+    const bool high = c >= 0xD800 && c < 0xDC00;
+    if (high && p < end && *p >= 0xDC00 && *p < 0xE000) {
+        const char32_t u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (*p++ - 0xDC00);
+        *d++ = char(0xF0 | (u >> 18));
+        *d++ = char(0x80 | ((u >> 12) & 0x3F));
+        *d++ = char(0x80 | ((u >> 6) & 0x3F));
+        *d++ = char(0x80 | (u & 0x3F));
+        return p;
+    }
+    if (c >= 0xD800 && c < 0xE000) {
+        *d++ = '\\';
+        *d++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *d++ = hex[(c >> shift) & 0xF];
+        return p;
+    }
+    *d++ = char(0xE0 | (c >> 12));
+    *d++ = char(0x80 | ((c >> 6) & 0x3F));
+    *d++ = char(0x80 | (c & 0x3F));
+    return p;
+}
+
 // The string's UTF-8 form with the JSON escapes, written straight into `out`:
 // room for the longest possible form is made first and the rest given back,
-// so the loop over the characters does no checks of its own. Runs of non-ASCII
-// characters go through QString's own UTF-8 conversion (at most three bytes a
-// code unit), so unpaired surrogates come out as they always have; a run
-// boundary is always an ASCII character, never inside a surrogate pair.
+// so the loop over the characters does no checks of its own.
 void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes)
 {
-    static const char hex[] = "0123456789abcdef";
     constexpr qsizetype longestEscape = 6; // \u001f
     const qsizetype start = out.size();
     out.resize(start + 2 + s.size() * longestEscape);
@@ -120,12 +151,7 @@ void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes)
             break;
         const char16_t c = *p;
         if (c >= 0x80) {
-            const char16_t* run = p;
-            while (p < end && *p >= 0x80)
-                ++p;
-            const QByteArray utf8 = QStringView(run, p).toUtf8();
-            std::memcpy(d, utf8.constData(), utf8.size());
-            d += utf8.size();
+            p = appendNonAscii(p, end, d);
             continue;
         }
         ++p;

@@ -1,7 +1,7 @@
 // Launch targets: raw values, groups, names and the lenient parser.
 #include "library/LaunchTarget.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 const std::array<LaunchTarget, 6>& LaunchTarget::allCases()
 {

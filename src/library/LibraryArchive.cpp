@@ -29,15 +29,15 @@ std::optional<qint64> wholeNumber(const QJsonValue& value)
 }
 
 // The whole envelope must decode, though only its data is used.
-std::variant<AppData, ImportError> decodeEnvelope(const QJsonObject& object)
+Result<AppData, ImportError> decodeEnvelope(const QJsonObject& object)
 {
     const auto missing = [](const char* key) {
-        return ImportError::corrupt(
-            QStringLiteral("Missing value for key \"%1\"").arg(QLatin1String(key)));
+        return failure(ImportError::corrupt(
+            QStringLiteral("Missing value for key \"%1\"").arg(QLatin1String(key))));
     };
     const auto wrongType = [](const char* key, const char* type) {
-        return ImportError::corrupt(
-            QStringLiteral("Expected %1 at %2").arg(QLatin1String(type), QLatin1String(key)));
+        return failure(ImportError::corrupt(
+            QStringLiteral("Expected %1 at %2").arg(QLatin1String(type), QLatin1String(key))));
     };
     const auto isAbsent = [&](const char* key) {
         const QJsonValue v = object.value(QLatin1String(key));
@@ -54,11 +54,12 @@ std::variant<AppData, ImportError> decodeEnvelope(const QJsonObject& object)
     if (!object.value(QLatin1String("appVersion")).isString())
         return wrongType("appVersion", "a string");
     if (!decodeFlexibleDate(object.value(QLatin1String("exportedAt"))))
-        return ImportError::corrupt(QString::fromLatin1(LibraryDate::unrecognizedDateEncoding) +
-                                    QStringLiteral(" at exportedAt"));
+        return failure(
+            ImportError::corrupt(QString::fromLatin1(LibraryDate::unrecognizedDateEncoding) +
+                                 QStringLiteral(" at exportedAt")));
     auto data = LibraryJson::decodeAppData(object.value(QLatin1String("data")));
     if (!data)
-        return ImportError::corrupt(data.error + QStringLiteral(" in data"));
+        return failure(ImportError::corrupt(data.error + QStringLiteral(" in data")));
     return std::move(*data.value);
 }
 
@@ -91,12 +92,12 @@ QByteArray encodeLibraryArchive(const AppData& library, const QString& appVersio
     return makeArchiveEncoder().encode(envelope);
 }
 
-std::variant<AppData, ImportError> decodeLibraryArchive(const QByteArray& bytes)
+Result<AppData, ImportError> decodeLibraryArchive(const QByteArray& bytes)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return ImportError::invalidJSON();
+        return failure(ImportError::invalidJSON());
     const QJsonObject object = document.object();
 
     bool isEnvelope = false;
@@ -104,24 +105,24 @@ std::variant<AppData, ImportError> decodeLibraryArchive(const QByteArray& bytes)
     if (format.isString()) {
         const QString f = format.toString();
         if (f != currentArchiveFormat && !acceptedEarlierArchiveFormats.contains(f))
-            return ImportError::unrecognized();
+            return failure(ImportError::unrecognized());
         isEnvelope = true;
     } else if (!object.contains(QLatin1String("folders")) &&
                !object.contains(QLatin1String("loosePrompts"))) {
-        return ImportError::unrecognized();
+        return failure(ImportError::unrecognized());
     }
 
     const qint64 version = wholeNumber(object.value(QLatin1String("schemaVersion"))).value_or(1);
     if (version >= 2)
-        return ImportError::newerVersion(version, currentArchiveSchemaVersion);
+        return failure(ImportError::newerVersion(version, currentArchiveSchemaVersion));
     if (version != 1) {
         if (isEnvelope && !object.value(QLatin1String("data")).isObject())
-            return ImportError::corrupt(QStringLiteral("Missing data payload"));
-        return ImportError::corrupt(QStringLiteral("No migration path from version ") +
-                                    QString::number(version));
+            return failure(ImportError::corrupt(QStringLiteral("Missing data payload")));
+        return failure(ImportError::corrupt(QStringLiteral("No migration path from version ") +
+                                            QString::number(version)));
     }
 
-    std::variant<AppData, ImportError> decoded;
+    Result<AppData, ImportError> decoded;
     if (isEnvelope) {
         decoded = decodeEnvelope(object);
     } else {
@@ -129,11 +130,9 @@ std::variant<AppData, ImportError> decodeLibraryArchive(const QByteArray& bytes)
         if (library)
             decoded = std::move(*library.value);
         else
-            decoded = ImportError::corrupt(library.error);
+            decoded = failure(ImportError::corrupt(library.error));
     }
-    if (auto* library = std::get_if<AppData>(&decoded))
-        return normalizeImportedLibrary(std::move(*library));
-    return decoded;
+    return decoded.map(normalizeImportedLibrary);
 }
 
 std::optional<QByteArray> migrateLibraryJSON(const QByteArray&, qint64)

@@ -6,6 +6,7 @@
 
 #include "library/AppData.h"
 #include "library/ImportError.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <QStringList>
 
 #include <optional>
-#include <variant>
 
 inline const QString currentArchiveFormat = QStringLiteral("com.brindlework.quillory.library");
 // Read, never written.
@@ -49,7 +49,7 @@ QByteArray encodeLibraryArchive(const AppData& library, const QString& appVersio
 
 // The library of an archive or bare library file, already normalised as
 // imports are; or why it can't be read.
-std::variant<AppData, ImportError> decodeLibraryArchive(const QByteArray& bytes);
+Result<AppData, ImportError> decodeLibraryArchive(const QByteArray& bytes);
 
 // The library file's step for schema versions below the current one. No such
 // migration exists, so it always gives nothing and the bytes are read as they are.

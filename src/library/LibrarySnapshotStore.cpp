@@ -1,9 +1,7 @@
 #include "library/LibrarySnapshotStore.h"
 
-#include "library/AppData.h"
 #include "library/LibraryStore.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 
 namespace {
@@ -50,8 +48,12 @@ void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earl
 LibrarySnapshotStore::LibrarySnapshotStore(Loader loader, QObject* parent)
     : QObject(parent), loader_(std::move(loader))
 {
-    preparer_.setInterval(0);
-    connect(&preparer_, &QTimer::timeout, this, &LibrarySnapshotStore::prepareSearchTexts);
+    builder_.setMaxThreadCount(1);
+}
+
+LibrarySnapshotStore::~LibrarySnapshotStore()
+{
+    builder_.waitForDone();
 }
 
 LibrarySnapshotStore& LibrarySnapshotStore::shared()
@@ -60,57 +62,138 @@ LibrarySnapshotStore& LibrarySnapshotStore::shared()
     return *store;
 }
 
-void LibrarySnapshotStore::loadIfNeeded() const
+std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
 {
-    if (hasLibrary_)
-        return;
-    hasLibrary_ = true;
+    std::unique_lock lock(mutex_);
+    if (current_)
+        return current_;
+    if (building_ || ready_) {
+        // The first library pushed in is on its way: wait for it rather than
+        // read the file as well.
+        idle_.wait(lock, [this] { return !building_; });
+        return ready_ ? ready_ : current_;
+    }
     // Initial values: nobody is told, since nobody could have read older ones.
     const AppData library = loader_ ? loader_() : AppData::load();
-    snippets_ = flatten(library);
-    structure_ = LibraryStructure::build(library);
+    current_ =
+        std::make_shared<const LibrarySnapshot>(flatten(library), LibraryStructure::build(library));
+    return current_;
 }
 
 const QList<FlatSnippet>& LibrarySnapshotStore::snippets() const
 {
-    loadIfNeeded();
-    return snippets_;
+    return current()->snippets();
 }
 
 const LibraryStructure& LibrarySnapshotStore::structure() const
 {
-    loadIfNeeded();
-    return structure_;
+    return current()->structure();
+}
+
+std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshot() const
+{
+    return current();
 }
 
 void LibrarySnapshotStore::update(const AppData& library)
 {
-    const bool hadLibrary = hasLibrary_;
-    hasLibrary_ = true;
-    QList<FlatSnippet> snippets = flatten(library);
-    adoptDerivedTexts(snippets, snippets_);
-    snippets_ = std::move(snippets);
-    prepared_ = 0;
-    preparer_.start();
-    emit snippetsChanged();
-    LibraryStructure structure = LibraryStructure::build(library);
-    if (hadLibrary && structure == structure_)
-        return;
-    structure_ = std::move(structure);
-    emit structureChanged();
+    std::lock_guard lock(mutex_);
+    next_ = library;
+    nextUpdate_ = ++requested_;
+    if (!building_) {
+        building_ = true;
+        builder_.start([this] { build(); });
+    }
 }
 
-void LibrarySnapshotStore::prepareSearchTexts()
+void LibrarySnapshotStore::build()
 {
-    // Short slices keep the window responsive; texts carried over from the
-    // previous snapshot cost nothing here.
-    constexpr qint64 sliceMilliseconds = 4;
-    QElapsedTimer slice;
-    slice.start();
-    while (prepared_ < snippets_.size() && !slice.hasExpired(sliceMilliseconds))
-        snippets_.at(prepared_++).searchText();
-    if (prepared_ >= snippets_.size())
-        preparer_.stop();
+    for (;;) {
+        AppData library;
+        quint64 update = 0;
+        std::shared_ptr<const LibrarySnapshot> earlier;
+        {
+            std::lock_guard lock(mutex_);
+            if (!next_) {
+                building_ = false;
+                idle_.notify_all();
+                return;
+            }
+            library = std::move(*next_);
+            next_.reset();
+            update = nextUpdate_;
+            earlier = ready_ ? ready_ : current_;
+        }
+        QList<FlatSnippet> snippets = flatten(library);
+        if (earlier)
+            adoptDerivedTexts(snippets, earlier->snippets());
+        auto made = std::make_shared<const LibrarySnapshot>(
+            std::move(snippets), LibraryStructure::build(library), earlier.get());
+        // Searches never wait for the index of a published snapshot.
+        made->searchIndex();
+        {
+            std::lock_guard lock(mutex_);
+            ready_ = std::move(made);
+            readyUpdate_ = update;
+        }
+        QMetaObject::invokeMethod(this, &LibrarySnapshotStore::publish, Qt::QueuedConnection);
+    }
+}
+
+void LibrarySnapshotStore::publish()
+{
+    std::shared_ptr<const LibrarySnapshot> made;
+    std::shared_ptr<const LibrarySnapshot> before;
+    quint64 update = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ready_)
+            return;
+        made = std::exchange(ready_, nullptr);
+        update = readyUpdate_;
+        before = std::exchange(current_, made);
+        published_ = update;
+    }
+    const bool structureChanged = !before || !(made->structure() == before->structure());
+    emit snippetsChanged();
+    if (structureChanged)
+        emit this->structureChanged();
+
+    std::vector<std::function<void()>> due;
+    for (auto it = whenPublished_.begin(); it != whenPublished_.end();) {
+        if (it->first > update) {
+            ++it;
+            continue;
+        }
+        due.push_back(std::move(it->second));
+        it = whenPublished_.erase(it);
+    }
+    for (const auto& published : due)
+        published();
+}
+
+void LibrarySnapshotStore::waitForUpdates()
+{
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !building_; });
+    }
+    publish();
+}
+
+void LibrarySnapshotStore::whenCurrent(std::function<void()> published)
+{
+    quint64 wanted = 0;
+    bool already = false;
+    {
+        std::lock_guard lock(mutex_);
+        wanted = requested_;
+        already = published_ >= wanted;
+    }
+    if (already)
+        published();
+    else
+        whenPublished_.emplace_back(wanted, std::move(published));
 }
 
 void LibrarySnapshotStore::follow(LibraryStore& store)

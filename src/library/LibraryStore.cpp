@@ -1,24 +1,23 @@
 // The library store: the held value, its saves and their failures.
 #include "library/LibraryStore.h"
 
-#include "library/LibraryJson.h"
 #include "library/LibraryLog.h"
-#include "library/PrivateFiles.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 LibraryStore::LibraryStore(QObject* parent) : QObject(parent)
 {
     LibraryLoadResult loaded = AppData::loadWithReport();
     value_ = std::move(loaded.library);
     mayOverwrite_ = !loaded.mustNotOverwrite;
+    connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
 }
 
 LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite, QObject* parent)
     : QObject(parent), value_(std::move(initial)), dataFile_(std::move(dataFile)),
       mayOverwrite_(mayOverwrite)
 {
+    connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
 }
 
 QString LibraryStore::dataFilePath() const
@@ -26,39 +25,59 @@ QString LibraryStore::dataFilePath() const
     return dataFile_.isEmpty() ? AppData::dataFilePath() : dataFile_;
 }
 
-QString LibraryStore::writeDataFile(const AppData& library, const QString& path)
+void LibraryStore::commit(const AppData& next, SaveCallback saved)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!PrivateFiles::createDirectory(folder))
-        return QStringLiteral("Quillory couldn't save your library: the data folder \"%1\" is "
-                              "not a folder or can't be created.")
-            .arg(QDir::toNativeSeparators(folder));
-    const QString error = PrivateFiles::writeAtomically(path, LibraryJson::encodeDataFile(library));
-    if (!error.isEmpty())
-        return QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
-            .arg(QDir::toNativeSeparators(path), error);
-    return {};
-}
-
-bool LibraryStore::commit(const AppData& next)
-{
-    if (next == value_)
-        return true;
+    if (next == value_) {
+        if (!saved)
+            return;
+        if (settled_ == committed_)
+            saved(lastSaveError_);
+        else
+            waitingForSave_.emplace_back(committed_, std::move(saved));
+        return;
+    }
     value_ = next;
-    const QString path = dataFilePath();
-    if (mayOverwrite_) {
-        lastSaveError_ = writeDataFile(value_, path);
-    } else {
-        lastSaveError_ =
+    ++committed_;
+    if (saved)
+        waitingForSave_.emplace_back(committed_, std::move(saved));
+    LibraryWriter::Save save{committed_, value_, dataFile_, {}};
+    if (!mayOverwrite_) {
+        save.refusal =
             QStringLiteral("Quillory didn't save your library, so as not to overwrite \"%1\", "
                            "which it could neither read nor set aside. Move that file "
                            "somewhere safe and restart Quillory.")
-                .arg(QDir::toNativeSeparators(path));
+                .arg(QDir::toNativeSeparators(dataFilePath()));
     }
+    writer_.save(std::move(save));
     emit changed();
-    if (lastSaveError_.isEmpty())
-        return true;
-    qCWarning(libraryIoLog).noquote() << lastSaveError_;
-    emit saveFailed(lastSaveError_);
-    return false;
+}
+
+void LibraryStore::waitForSaves()
+{
+    writer_.waitForSaves();
+}
+
+void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
+{
+    settled_ = outcome.generation;
+    lastSaveError_ = outcome.error;
+    if (outcome.error.isEmpty()) {
+        emit saved();
+    } else {
+        qCWarning(libraryIoLog).noquote() << outcome.error;
+        emit saveFailed(outcome.error);
+    }
+    // Taken out first: a callback may commit again and wait for a newer save.
+    std::vector<std::pair<quint64, SaveCallback>> due;
+    auto waiting = waitingForSave_.begin();
+    while (waiting != waitingForSave_.end()) {
+        if (waiting->first <= outcome.generation) {
+            due.push_back(std::move(*waiting));
+            waiting = waitingForSave_.erase(waiting);
+        } else {
+            ++waiting;
+        }
+    }
+    for (const auto& [generation, callback] : due)
+        callback(outcome.error);
 }

@@ -1,17 +1,28 @@
 // The one holder of the library for the whole run. Every user action commits
-// the new library value once; a commit that changes it writes data.json
-// atomically and then announces the change. A write that fails is logged and
-// reported, never dropped.
+// the new library value once; a commit that changes it announces the change at
+// once and hands the value to the writer thread, which saves data.json
+// atomically. A save that fails is logged and reported, never dropped.
+// Destroying the store waits for the last save.
 #pragma once
 
 #include "library/AppData.h"
+#include "library/LibraryWriter.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 class LibraryStore : public QObject {
     Q_OBJECT
 public:
+    // Told, on the store's thread, how the save of a committed value ended:
+    // an empty text once it (or a newer value) is on disk, else the message
+    // of the save that failed.
+    using SaveCallback = std::function<void(const QString& error)>;
+
     // Loads the library from the data folder.
     explicit LibraryStore(QObject* parent = nullptr);
     // Holds `initial`, saving to `dataFile` (an empty path means data.json in
@@ -23,36 +34,43 @@ public:
 
     const AppData& value() const { return value_; }
 
-    // Replaces the library. Nothing happens when `next` equals the current
-    // value. False when the new value could not be saved (it is still held).
-    bool commit(const AppData& next);
+    // Replaces the library. Nothing is saved when `next` equals the current
+    // value; `saved` then hears about the save of the current value.
+    void commit(const AppData& next, SaveCallback saved = {});
 
     // Applies `change` to a copy of the library and commits the result.
-    template <class F> bool edit(F&& change)
+    template <class F> void edit(F&& change, SaveCallback saved = {})
     {
         AppData next = value_;
         change(next);
-        return commit(next);
+        commit(next, std::move(saved));
     }
+
+    // Blocks until every committed value is saved and its outcome reported.
+    void waitForSaves();
 
     QString dataFilePath() const;
     // The last save's failure, or empty after a successful one.
     const QString& lastSaveError() const { return lastSaveError_; }
 
-    // Writes `library` as data.json at `path`: the folder must be a folder
-    // (created 0700 when missing), the file is replaced atomically with 0600.
-    // An empty text on success, else the message to show.
-    static QString writeDataFile(const AppData& library, const QString& path);
-
 signals:
-    // After every commit that changed the value (saved or not).
+    // After every commit that changed the value, before it is saved.
     void changed();
-    // After a commit whose save failed; `message` is ready to show.
+    // After a save that put the library on disk.
+    void saved();
+    // After a save that failed; `message` is ready to show.
     void saveFailed(const QString& message);
 
 private:
+    void saveFinished(const LibraryWriter::Outcome& outcome);
+
     AppData value_;
     QString dataFile_;
     bool mayOverwrite_ = true;
     QString lastSaveError_;
+    // The newest value handed to the writer and the newest whose save ended.
+    quint64 committed_ = 0;
+    quint64 settled_ = 0;
+    std::vector<std::pair<quint64, SaveCallback>> waitingForSave_;
+    LibraryWriter writer_;
 };

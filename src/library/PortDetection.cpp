@@ -1,12 +1,12 @@
 // The five literal port patterns of start commands.
 #include "library/PortDetection.h"
 
-#include "template/Regex.h"
 #include "template/TokenScanner.h"
+#include "text/Regex.h"
 
 #include <QSet>
 
-namespace AppRunCommands {
+namespace PortDetection {
 
 std::optional<int> detectedPort(const QString& command)
 {
@@ -47,4 +47,4 @@ std::optional<int> detectedPort(const QString& command)
     return *ports.begin();
 }
 
-} // namespace AppRunCommands
+} // namespace PortDetection

@@ -6,10 +6,10 @@
 
 #include <optional>
 
-namespace AppRunCommands {
+namespace PortDetection {
 
 // The single port the command names; none when it names none or several
 // different ones, or when it uses the {{port}} placeholder.
 std::optional<int> detectedPort(const QString& command);
 
-} // namespace AppRunCommands
+} // namespace PortDetection

@@ -1,7 +1,7 @@
 // List clean-up of blank snippets.
 #include "library/Prompt.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 void Prompt::removeBlankSnippets()
 {

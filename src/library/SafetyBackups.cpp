@@ -110,31 +110,30 @@ void pruneSafetyBackups(const QString& folder, int keep, const QString& protecte
     }
 }
 
-std::variant<QString, SnapshotError>
-storeSafetyBackup(const QByteArray& bytes, const QString& folder, const QDateTime& moment, int keep)
+Result<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes, const QString& folder,
+                                                 const QDateTime& moment, int keep)
 {
     if (!PrivateFiles::createDirectory(folder))
-        return SnapshotError::writeFailed(
-            QStringLiteral("The folder “%1” couldn’t be created.").arg(folder));
+        return failure(SnapshotError::writeFailed(
+            QStringLiteral("The folder “%1” couldn’t be created.").arg(folder)));
     const QString path = QDir(folder).filePath(safetyBackupFileName(folder, moment));
     if (const QString error = PrivateFiles::writeAtomically(path, bytes); !error.isEmpty())
-        return SnapshotError::writeFailed(error);
+        return failure(SnapshotError::writeFailed(error));
     pruneSafetyBackups(folder, keep, path);
     return path;
 }
 
-std::variant<QString, SnapshotError> writeSafetyBackup(const AppData& library,
-                                                       const QString& appVersion, int keep,
-                                                       const QString& folder,
-                                                       const QDateTime& moment)
+Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const QString& appVersion,
+                                                 int keep, const QString& folder,
+                                                 const QDateTime& moment)
 {
     // The archive writer has no failure of its own to report.
     const QByteArray bytes = encodeLibraryArchive(library, appVersion, moment);
     return storeSafetyBackup(bytes, folder, moment, keep);
 }
 
-std::variant<QString, SnapshotError> writeSafetyBackup(const AppData& library,
-                                                       const QString& appVersion, int keep)
+Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const QString& appVersion,
+                                                 int keep)
 {
     return writeSafetyBackup(library, appVersion, keep, backupsDirectory(), Clock::shared().now());
 }

@@ -11,7 +11,7 @@ struct AppData;
 #include <QString>
 #include <QStringList>
 
-#include <variant>
+#include "platform/Result.h"
 
 inline const QString safetyBackupPrefix = QStringLiteral("Quillory Safety Backup ");
 
@@ -36,16 +36,14 @@ void pruneSafetyBackups(const QString& folder, int keep, const QString& protecte
 
 // Writes `bytes` atomically as a new safety backup in `folder` (created when
 // missing), then prunes to `keep`. The path of the new file, or writeFailed.
-std::variant<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes,
-                                                       const QString& folder,
-                                                       const QDateTime& moment, int keep);
+Result<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes, const QString& folder,
+                                                 const QDateTime& moment, int keep);
 
 // Writes `library` as an archive (schema version 1, `appVersion`, exported
 // now) into the backups folder and prunes to `keep`; the restore passes 5.
-std::variant<QString, SnapshotError> writeSafetyBackup(const AppData& library,
-                                                       const QString& appVersion, int keep);
+Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const QString& appVersion,
+                                                 int keep);
 // The same into `folder`, written at `moment`.
-std::variant<QString, SnapshotError> writeSafetyBackup(const AppData& library,
-                                                       const QString& appVersion, int keep,
-                                                       const QString& folder,
-                                                       const QDateTime& moment);
+Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const QString& appVersion,
+                                                 int keep, const QString& folder,
+                                                 const QDateTime& moment);

@@ -2,11 +2,11 @@
 #include "library/Snippet.h"
 
 #include "library/PortDetection.h"
-#include "template/Regex.h"
 #include "template/StaticBlock.h"
 #include "template/SystemVariableNames.h"
-#include "template/TextUtil.h"
 #include "template/VariableToken.h"
+#include "text/Regex.h"
+#include "text/TextUtil.h"
 
 #include <QHash>
 #include <QSet>
@@ -98,6 +98,6 @@ bool Snippet::isRunnableApp() const
         return false;
     if (usesPortPlaceholder())
         return isValidPort(appRun->port);
-    return AppRunCommands::detectedPort(content).has_value() || isValidPort(appRun->port) ||
+    return PortDetection::detectedPort(content).has_value() || isValidPort(appRun->port) ||
            (appRun->stopCommand && !text::isBlank(*appRun->stopCommand));
 }

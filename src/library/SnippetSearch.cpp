@@ -1,15 +1,439 @@
+// The scan keeps only the best `limit` snippets found so far and uses them to
+// skip work: a field whose weight can't lift the snippet into them is not
+// matched, the matcher is asked only for scores good enough to get in, and
+// the substring test runs only while a substring hit could still get in.
+// Descriptions, which can score the most, are all matched first, so that
+// their best raise the bar before the other fields are looked at.
+// The library is cut into chunks that idle cores take on one by one; every
+// chunk keeps its own best, they share the lowest score that is sure to be
+// beaten, and the chunks' best are merged in snapshot order at the end, so
+// the result does not depend on how the work was shared out.
 #include "library/SnippetSearch.h"
 
 #include "library/RecentSnippetsStore.h"
+#include "library/SnippetSearchIndex.h"
 #include "library/UnitSearch.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
+
+#include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace {
 
 constexpr double descriptionWeight = 1.4;
 constexpr double substringScore = 0.5;
+// Scores are sums of fractions; a bound this close still lets a score in.
+constexpr double slack = 1e-9;
+// A query of words ranks by how many it holds first: its key is the count
+// times this, plus the score, which never reaches it. A word is found
+// exactly, never fuzzily: the count is what ranks first.
+constexpr double perWord = 2;
+
+// One thing to look for: the whole query, or one of its words.
+struct Term {
+    std::optional<BitapMatcher::Pattern> pattern;
+    QString folded; // case-folded, for the substring test on the card text
+    SnippetSearchIndex::TextFilter filter;
+    // Folded as the matcher folds, like the index's descriptions and titles.
+    QString matcherFolded;
+
+    explicit Term(const QString& text)
+        : pattern(snippetMatcher().makePattern(text)), folded(text.toCaseFolded()),
+          filter(SnippetSearchIndex::TextFilter::of(folded)),
+          matcherFolded(BitapMatcher::foldedText(text, false))
+    {
+    }
+};
+
+bool isWordUnit(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == u'_';
+}
+
+// The distinct words of `query` (letter case aside), in the order they first come.
+QStringList queryWords(const QString& query)
+{
+    QStringList words;
+    QStringList folded;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= query.size(); ++i) {
+        const bool inWord = i < query.size() && isWordUnit(query[i]);
+        if (inWord && start < 0)
+            start = i;
+        if (inWord || start < 0)
+            continue;
+        const QString word = query.mid(start, i - start);
+        start = -1;
+        const QString key = word.toCaseFolded();
+        if (!folded.contains(key)) {
+            folded.append(key);
+            words.append(word);
+        }
+    }
+    return words;
+}
+
+double keyOf(const SnippetHit& hit)
+{
+    return hit.words * perWord + hit.score;
+}
+
+bool ranksBefore(const SnippetHit& a, const SnippetHit& b)
+{
+    if (a.words != b.words)
+        return a.words > b.words;
+    if (a.score != b.score)
+        return a.score > b.score;
+    return a.index < b.index;
+}
+
+// The best hits of one chunk, scanned in snapshot order.
+class BestHits {
+public:
+    explicit BestHits(size_t limit) : limit_(limit) {}
+
+    // A snippet later in the chunk must rank above this to get in.
+    double floor() const { return hits_.size() < limit_ ? -1 : keyOf(hits_.back()); }
+    bool full() const { return hits_.size() >= limit_; }
+
+    void offer(const SnippetHit& hit)
+    {
+        if (full() && !ranksBefore(hit, hits_.back()))
+            return;
+        hits_.insert(std::upper_bound(hits_.begin(), hits_.end(), hit, ranksBefore), hit);
+        if (hits_.size() > limit_)
+            hits_.pop_back();
+    }
+
+    std::vector<SnippetHit> take() { return std::move(hits_); }
+
+private:
+    size_t limit_;
+    std::vector<SnippetHit> hits_;
+};
+
+// A list's title is matched once for all its snippets that follow each other.
+struct TitleMemo {
+    qsizetype title = -1;
+    double threshold = 0; // what it was matched within
+    std::optional<double> score;
+    // For a word: whether the title searched holds it (and `score` how well).
+    qsizetype searchedTitle = -1;
+    bool holds = false;
+};
+
+class Scan {
+public:
+    Scan(const SnippetSearchIndex& index, const QString& query, size_t limit)
+        : index_(index), matcher_(snippetMatcher()), limit_(limit)
+    {
+        const qsizetype longest = matcher_.options().maxPatternLength;
+        const QStringList words = query.size() > longest ? queryWords(query) : QStringList();
+        byWords_ = !words.isEmpty();
+        if (byWords_) {
+            // Longer words are rarer: looked for first, their absence rules a
+            // snippet out sooner.
+            for (const QString& word : words)
+                terms_.emplace_back(word);
+            std::stable_sort(terms_.begin(), terms_.end(), [](const Term& a, const Term& b) {
+                return a.folded.size() > b.folded.size();
+            });
+        } else {
+            terms_.emplace_back(query);
+            descriptions_.assign(size_t(index.size()), -1);
+        }
+    }
+
+    bool byWords() const { return byWords_; }
+
+    // The descriptions alone, before anything else: they can score the
+    // most, so their best raise the floor before the other fields are
+    // looked at. A description that can't reach the floor counts as none.
+    void describe(qsizetype begin, qsizetype end, BestHits& best)
+    {
+        const Term& term = terms_.front();
+        for (qsizetype i = begin; i < end && term.pattern; ++i) {
+            const Reach r = reach(best);
+            if (!r.allows(descriptionWeight))
+                continue;
+            const auto score = field(term, index_.description(i), index_.descriptionGroups(i),
+                                     descriptionWeight, r.floor() - slack);
+            if (!score)
+                continue;
+            descriptions_[size_t(i)] = *score;
+            if (r.allows(*score))
+                best.offer({i, 0, *score});
+            if (best.full())
+                raiseFloor(best.floor());
+        }
+    }
+
+    // One participant's share: its BestHits and memos go on from one of its
+    // chunks to the next, which always lies further on in the snapshot.
+    struct Share {
+        BestHits best;
+        std::vector<TitleMemo> titles;
+    };
+    Share share() const { return {BestHits(limit_), std::vector<TitleMemo>(terms_.size())}; }
+
+    void run(qsizetype begin, qsizetype end, Share& share)
+    {
+        BestHits& best = share.best;
+        std::vector<TitleMemo>& titles = share.titles;
+        for (qsizetype i = begin; i < end; ++i) {
+            if (byWords_)
+                scoreWords(i, best, titles);
+            else
+                scoreQuery(i, best, titles.front());
+            if (best.full())
+                raiseFloor(best.floor());
+        }
+    }
+
+private:
+    // What a snippet must reach to have a chance: no less than the shared
+    // floor (the best of another chunk may lie after it) and more than this
+    // chunk's own (whose best all come before it).
+    struct Reach {
+        double shared;
+        double local;
+        bool allows(double score) const { return score >= shared && score > local; }
+        double floor() const { return std::max(shared, local); }
+    };
+
+    Reach reach(const BestHits& best) const
+    {
+        return {floor_.load(std::memory_order_relaxed), best.floor()};
+    }
+
+    void raiseFloor(double floor)
+    {
+        double current = floor_.load(std::memory_order_relaxed);
+        while (floor > current &&
+               !floor_.compare_exchange_weak(current, floor, std::memory_order_relaxed)) {
+        }
+    }
+
+    // The score of one field, when it can be better than `atLeast`.
+    std::optional<double> field(const Term& term, QStringView text, std::uint64_t groups,
+                                double weight, double atLeast) const
+    {
+        if (weight <= atLeast || text.isEmpty())
+            return std::nullopt;
+        const auto s = matcher_.matchFolded(*term.pattern, text, groups,
+                                            1 - std::max(atLeast, 0.0) / weight + slack);
+        if (!s)
+            return std::nullopt;
+        return (1 - *s) * weight;
+    }
+
+    std::optional<double> titleScore(const Term& term, qsizetype i, double atLeast,
+                                     TitleMemo& memo) const
+    {
+        const double threshold = 1 - std::max(atLeast, 0.0) + slack;
+        if (memo.title != index_.titleNumber(i) || memo.threshold < threshold) {
+            memo.title = index_.titleNumber(i);
+            memo.threshold = threshold;
+            memo.score = matcher_.matchFolded(*term.pattern, index_.title(i), index_.titleGroups(i),
+                                              threshold);
+        }
+        if (!memo.score || *memo.score > threshold)
+            return std::nullopt;
+        return 1 - *memo.score;
+    }
+
+    bool contains(const Term& term, qsizetype i) const
+    {
+        return index_.cardFilter(i).mayContain(term.filter) &&
+               UnitSearch::contains(index_.cardText(i), term.folded);
+    }
+
+    // The best score of one term over the three fields and the substring
+    // test, counting only what could reach `atLeast`; nothing when none could.
+    std::optional<double> termScore(const Term& term, qsizetype i, double atLeast,
+                                    TitleMemo& title) const
+    {
+        double score = 0;
+        bool matched = false;
+        auto take = [&](const std::optional<double>& s) {
+            if (s) {
+                matched = true;
+                score = std::max(score, *s);
+            }
+        };
+        if (term.pattern) {
+            if (!descriptions_.empty()) {
+                if (const double described = descriptions_[size_t(i)]; described >= 0)
+                    take(described);
+            } else {
+                take(field(term, index_.description(i), index_.descriptionGroups(i),
+                           descriptionWeight, atLeast));
+            }
+            if (score < 1 && 1 > atLeast)
+                take(titleScore(term, i, atLeast, title));
+            if (score < 1)
+                take(field(term, index_.display(i), index_.displayGroups(i), 1,
+                           std::max(atLeast, score)));
+        }
+        if (score < substringScore && substringScore > atLeast - slack && contains(term, i)) {
+            score = substringScore;
+            matched = true;
+        }
+        if (!matched)
+            return std::nullopt;
+        return score;
+    }
+
+    void scoreQuery(qsizetype i, BestHits& best, TitleMemo& title) const
+    {
+        const Reach r = reach(best);
+        if (!r.allows(descriptionWeight))
+            return;
+        // Only scores that reach the floor matter; one exactly on a local
+        // floor can't get in, but that is left to the offer.
+        const auto score = termScore(terms_.front(), i, r.floor() - slack, title);
+        if (score && r.allows(*score))
+            best.offer({i, 0, *score});
+    }
+
+    // Whether the snippet holds the word (its description, list title or card
+    // text contains it) and how well: as the fuzzy search scores an exact
+    // match where the word first occurs, or 0.5 when only the card text
+    // beyond the display holds it.
+    struct WordFound {
+        bool held = false;
+        double score = 0;
+    };
+
+    WordFound findWord(const Term& term, qsizetype i, TitleMemo& title) const
+    {
+        const BitapMatcher::Options& options = matcher_.options();
+        auto exactly = [&](QStringView text, double weight) {
+            const qsizetype at = text.indexOf(term.matcherFolded);
+            if (at < 0)
+                return WordFound{};
+            const double away = double(at - options.location) / options.distance;
+            return WordFound{true, away <= options.threshold + slack ? (1 - away) * weight : 0};
+        };
+        if (title.searchedTitle != index_.titleNumber(i)) {
+            title.searchedTitle = index_.titleNumber(i);
+            const WordFound inTitle = exactly(index_.title(i), 1);
+            title.holds = inTitle.held;
+            title.score = inTitle.score;
+        }
+        WordFound found{title.holds, title.holds ? *title.score : 0};
+        for (const WordFound& other :
+             {exactly(index_.description(i), descriptionWeight), exactly(index_.display(i), 1)}) {
+            found.held = found.held || other.held;
+            found.score = std::max(found.score, other.score);
+        }
+        if (found.score < substringScore && contains(term, i))
+            found = {true, substringScore};
+        return found;
+    }
+
+    void scoreWords(qsizetype i, BestHits& best, std::vector<TitleMemo>& titles) const
+    {
+        const Reach r = reach(best);
+        const qsizetype count = qsizetype(terms_.size());
+        int words = 0;
+        double sum = 0;
+        for (qsizetype t = 0; t < count; ++t) {
+            // Even with every word left held at full weight, it stays out.
+            const double possible =
+                (words + (count - t)) * perWord + (sum + (count - t) * descriptionWeight) / count;
+            if (!r.allows(possible))
+                return;
+            const WordFound found = findWord(terms_[size_t(t)], i, titles[size_t(t)]);
+            if (found.held) {
+                ++words;
+                sum += found.score;
+            }
+        }
+        const SnippetHit hit{i, words, sum / count};
+        if (words > 0 && r.allows(keyOf(hit)))
+            best.offer(hit);
+    }
+
+    const SnippetSearchIndex& index_;
+    const BitapMatcher& matcher_;
+    size_t limit_;
+    bool byWords_ = false;
+    std::vector<Term> terms_;
+    // For a whole query: each snippet's description score, -1 for none.
+    std::vector<double> descriptions_;
+    std::atomic<double> floor_{-1};
+};
+
+// Helpers for the scans of searches. The caller of a search takes part
+// itself, so a search goes on when every helper is busy with other searches.
+QThreadPool& helpers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return p;
+    }();
+    return *pool;
+}
+
+// Chunks handed out in order, each once.
+class ChunkQueue {
+public:
+    explicit ChunkQueue(qsizetype count) : count_(count) {}
+    // The next chunk, or -1 once every chunk is taken.
+    qsizetype take()
+    {
+        const qsizetype c = next_.fetch_add(1);
+        return c < count_ ? c : -1;
+    }
+
+private:
+    std::atomic<qsizetype> next_{0};
+    qsizetype count_;
+};
+
+// Runs `participate` on the calling thread and on up to `helpersWanted` idle
+// helpers, and returns once every one that started has finished. Helpers
+// that start after the work is gone find nothing left to take.
+void together(qsizetype helpersWanted, const std::function<void()>& participate)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable allFinished;
+        int running = 0;
+        std::function<void()> participate;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->participate = participate;
+    for (qsizetype h = 0; h < helpersWanted; ++h) {
+        {
+            std::lock_guard lock(shared->mutex);
+            ++shared->running;
+        }
+        const bool started = helpers().tryStart([shared] {
+            shared->participate();
+            std::lock_guard lock(shared->mutex);
+            if (--shared->running == 0)
+                shared->allFinished.notify_all();
+        });
+        if (!started) {
+            std::lock_guard lock(shared->mutex);
+            --shared->running;
+            break;
+        }
+    }
+    participate();
+    std::unique_lock lock(shared->mutex);
+    shared->allFinished.wait(lock, [&] { return shared->running == 0; });
+}
 
 } // namespace
 
@@ -27,84 +451,74 @@ const BitapMatcher& snippetMatcher()
     return matcher;
 }
 
-std::vector<std::pair<qsizetype, double>> scoreSnippets(const QList<FlatSnippet>& snippets,
-                                                        const QString& query)
+std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QString& query,
+                                      qsizetype limit, qsizetype chunk)
 {
-    const BitapMatcher& matcher = snippetMatcher();
-    const std::optional<BitapMatcher::Pattern> pattern = matcher.makePattern(query);
-    const QString foldedQuery = query.toCaseFolded();
-    const FlatSnippet::TextFilter queryFilter = FlatSnippet::TextFilter::of(foldedQuery);
-
-    std::vector<std::pair<qsizetype, double>> kept;
-    // Snippets of one list follow each other and share its title's buffer, so
-    // a title is matched once per list rather than once per snippet.
-    QString lastTitle;
-    std::optional<double> lastTitleScore;
-    auto titleScore = [&](const QString& title) {
-        if (title.constData() != lastTitle.constData() || title.size() != lastTitle.size()) {
-            lastTitle = title;
-            lastTitleScore = matcher.match(*pattern, title);
-        }
-        return lastTitleScore;
+    if (limit <= 0)
+        return {};
+    const std::shared_ptr<const SnippetSearchIndex> index = snapshot.searchIndex();
+    const qsizetype size = index->size();
+    Scan scan(*index, query, size_t(std::min(limit, size)));
+    chunk = std::max<qsizetype>(chunk, 1);
+    const qsizetype chunks = (size + chunk - 1) / chunk;
+    // Searches that run side by side (many agents at once) already keep the
+    // cores busy; helpers would only make each wait on the others'.
+    static std::atomic<int> searchesRunning = 0;
+    const int running = ++searchesRunning;
+    const auto done = qScopeGuard([] { --searchesRunning; });
+    const qsizetype helpersWanted = running == 1 ? chunks - 1 : 0;
+    auto bounds = [&](qsizetype c) {
+        return std::pair(c * chunk, std::min(size, (c + 1) * chunk));
     };
-    for (qsizetype i = 0; i < snippets.size(); ++i) {
-        const FlatSnippet& flat = snippets[i];
-        const FlatSnippet::SearchText& searchText = flat.searchText();
-        double best = 0;
-        bool matched = false;
-        auto consider = [&](const std::optional<double>& score, double weight) {
-            if (score) {
-                matched = true;
-                best = std::max(best, (1 - *score) * weight);
+    if (!scan.byWords()) {
+        ChunkQueue queue(chunks);
+        together(helpersWanted, [&] {
+            BestHits best(size_t(std::min(limit, size)));
+            for (qsizetype c; (c = queue.take()) >= 0;) {
+                const auto [begin, end] = bounds(c);
+                scan.describe(begin, end, best);
             }
-        };
-        if (pattern) {
-            const QStringView description = text::trimmedView(flat.snippet.description);
-            if (!description.isEmpty())
-                consider(matcher.match(*pattern, description), descriptionWeight);
-            consider(titleScore(flat.promptTitle), 1);
-            consider(
-                matcher.matchFolded(*pattern, searchText.foldedDisplay, searchText.displayGroups),
-                1);
-        }
-        // Both sides are case-folded, which is what a case-insensitive
-        // comparison does character by character.
-        if (best < substringScore && searchText.cardFilter.mayContain(queryFilter) &&
-            UnitSearch::contains(searchText.foldedCardText, foldedQuery)) {
-            best = substringScore;
-            matched = true;
-        }
-        if (matched)
-            kept.emplace_back(i, best);
+        });
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    return kept;
+    std::mutex mutex;
+    std::vector<SnippetHit> hits;
+    ChunkQueue queue(chunks);
+    together(helpersWanted, [&] {
+        auto share = scan.share();
+        for (qsizetype c; (c = queue.take()) >= 0;) {
+            const auto [begin, end] = bounds(c);
+            scan.run(begin, end, share);
+        }
+        const std::vector<SnippetHit> found = share.best.take();
+        std::lock_guard lock(mutex);
+        hits.insert(hits.end(), found.begin(), found.end());
+    });
+    std::sort(hits.begin(), hits.end(), ranksBefore);
+    if (hits.size() > size_t(limit))
+        hits.resize(size_t(limit));
+    return hits;
 }
 
-QList<FlatSnippet> rankSnippets(const QList<FlatSnippet>& snippets, const QString& query,
+QList<FlatSnippet> rankSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                 qsizetype limit)
 {
-    const auto scored = scoreSnippets(snippets, query);
     QList<FlatSnippet> out;
-    const qsizetype count = std::min<qsizetype>(std::max<qsizetype>(limit, 0), scored.size());
-    out.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        out.append(snippets[scored[i].first]);
+    for (const SnippetHit& hit : scoreSnippets(snapshot, query, limit))
+        out.append(snapshot.snippets()[hit.index]);
     return out;
 }
 
-QList<FlatSnippet> searchSnippets(const QList<FlatSnippet>& snippets, const QString& query,
+QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                   qsizetype limit, const RecentSnippetsStore& recents)
 {
     const QString trimmed = text::trimmed(query);
     if (trimmed.isEmpty())
-        return recents.recentSnippets(snippets, limit);
-    return rankSnippets(snippets, trimmed, limit);
+        return recents.recentSnippets(snapshot.snippets(), limit);
+    return rankSnippets(snapshot, trimmed, limit);
 }
 
-QList<FlatSnippet> searchSnippets(const QList<FlatSnippet>& snippets, const QString& query,
+QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                   qsizetype limit)
 {
-    return searchSnippets(snippets, query, limit, RecentSnippetsStore::shared());
+    return searchSnippets(snapshot, query, limit, RecentSnippetsStore::shared());
 }

@@ -1,15 +1,21 @@
 // Finding snippets for a typed query: the recent snippets for an empty query,
 // otherwise a fuzzy match over each snippet's description, list title and the
-// start of its one-line text, with a plain substring test as fallback.
+// start of its one-line text, with a plain substring test as fallback. A
+// query longer than the matcher's 32 characters finds the snippets that hold
+// its words instead (in their description, list title or card text), those
+// with the most of them first, then by the mean of the words' scores, each
+// scored as an exact match where it first occurs. Reads only the
+// immutable snapshot, so it may run on any thread; the scan of a large
+// library is split over the cores.
 #pragma once
 
 #include "library/BitapMatcher.h"
 #include "library/FlatSnippet.h"
+#include "library/LibrarySnapshot.h"
 
 #include <QList>
 #include <QString>
 
-#include <utility>
 #include <vector>
 
 class RecentSnippetsStore;
@@ -18,19 +24,33 @@ class RecentSnippetsStore;
 // threshold 0.4, pieces of at most 32 characters, case-insensitive.
 const BitapMatcher& snippetMatcher();
 
-// At most `limit` snippets, best first; equal scores keep the order of `snippets`.
-QList<FlatSnippet> searchSnippets(const QList<FlatSnippet>& snippets, const QString& query,
+// At most `limit` snippets, best first; equal scores keep the order of the
+// snapshot. The recent list of an empty query comes from the shared store,
+// so only the main thread may pass one.
+QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                   qsizetype limit);
 // The same with the recent list taken from `recents` rather than the shared store.
-QList<FlatSnippet> searchSnippets(const QList<FlatSnippet>& snippets, const QString& query,
+QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                   qsizetype limit, const RecentSnippetsStore& recents);
 
-// For a non-empty, trimmed query.
-QList<FlatSnippet> rankSnippets(const QList<FlatSnippet>& snippets, const QString& query,
+// For a non-empty, trimmed query; any thread.
+QList<FlatSnippet> rankSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                 qsizetype limit);
 
-// Every snippet that matches `query`, as (index into `snippets`, score), best
-// first with ties in the order of `snippets`. A description scores up to 1.4,
-// a list title or the text up to 1, a substring-only hit 0.5.
-std::vector<std::pair<qsizetype, double>> scoreSnippets(const QList<FlatSnippet>& snippets,
-                                                        const QString& query);
+struct SnippetHit {
+    qsizetype index = 0; // into the snapshot's snippets
+    // For a query of words: how many of them the snippet holds; 0 otherwise.
+    int words = 0;
+    // A description scores up to 1.4, a list title or the text up to 1, a
+    // substring-only hit 0.5; for a query of words, the mean over its words.
+    double score = 0;
+};
+
+// How many snippets one worker scans at a time; a snapshot holding more is
+// scanned by several cores at once.
+inline constexpr qsizetype defaultSearchChunk = 512;
+
+// The best `limit` matches of a non-empty, trimmed query, best first with
+// ties in snapshot order: the same whatever `chunk` is.
+std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QString& query,
+                                      qsizetype limit, qsizetype chunk = defaultSearchChunk);

@@ -3,11 +3,11 @@
 // dark window background means dark). Tests and screenshots can force one.
 #pragma once
 
+#include "platform/ColorScheme.h"
+
 #include <optional>
 
 class QPalette;
-
-enum class ColorScheme { Light, Dark };
 
 namespace Appearance {
 

@@ -49,16 +49,23 @@ public:
     static void setShared(std::shared_ptr<DesktopApps> apps);
 };
 
-// XDG application entries and EWMH over a display connection of its own per
-// call, so that the launch queue's thread may use it.
+class X11Connection;
+
+// XDG application entries, and the X server's windows through the one X
+// connection (any thread may use it).
 class SystemDesktopApps final : public DesktopApps {
 public:
+    explicit SystemDesktopApps(X11Connection& x11) : x11_(x11) {}
+
     std::optional<QString> findDesktopEntry(const QStringList& desktopIds) const override;
     std::optional<QString> launch(const QString& desktopEntryPath) override;
     QList<AppWindow> windows() const override;
     std::optional<AppWindow> activeWindow() const override;
     bool activate(quint64 windowId) override;
     bool openUrl(const QUrl& url) override;
+
+private:
+    X11Connection& x11_;
 };
 
 // The program and arguments of a .desktop Exec value, field codes removed;

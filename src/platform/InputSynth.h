@@ -25,11 +25,3 @@ public:
     static InputSynth& shared();
     static void setShared(std::shared_ptr<InputSynth> synth);
 };
-
-// XTest through its own display connection per call, so any thread may use it.
-class X11InputSynth final : public InputSynth {
-public:
-    bool isAvailable() const override;
-    bool sendShortcut(Shortcut shortcut) override;
-    bool click(QPoint position) override;
-};

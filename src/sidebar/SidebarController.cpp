@@ -2,17 +2,20 @@
 #include "sidebar/SidebarController.h"
 
 #include "library/LibraryStore.h"
-#include "library/SnippetDragPayload.h"
+#include "library/LibraryTree.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarDragText.h"
-#include "template/TextUtil.h"
+#include "sidebar/SnippetDragPayload.h"
+#include "text/TextUtil.h"
 
 #include <QTimer>
 
 #include <algorithm>
 
-using namespace Sidebar;
+using SidebarTree::actedOnItems;
+using SidebarTree::currentName;
+using SidebarTree::topMostSelection;
 
 namespace {
 
@@ -135,17 +138,17 @@ void SidebarController::handleAppear()
 
 SidebarSelectionSet SidebarController::highlightedSelection() const
 {
-    return Sidebar::highlightedSelection(multiSelection_, selection_, lastSelection_);
+    return SidebarDisplay::highlightedSelection(multiSelection_, selection_, lastSelection_);
 }
 
 QList<SidebarSelection> SidebarController::visibleRowOrder() const
 {
-    return Sidebar::visibleRowOrder(library(), displayState());
+    return SidebarDisplay::visibleRowOrder(library(), displayState());
 }
 
-Sidebar::SelectionRun SidebarController::selectionRun(const SidebarSelection& row) const
+SidebarDisplay::SelectionRun SidebarController::selectionRun(const SidebarSelection& row) const
 {
-    return Sidebar::selectionRun(row, multiSelection_, visibleRowOrder());
+    return SidebarDisplay::selectionRun(row, multiSelection_, visibleRowOrder());
 }
 
 // ------------------------------------------------------ search, order, expansion
@@ -189,14 +192,14 @@ void SidebarController::setFolderPosition(TreeFolderPosition value)
     emit stateChanged();
 }
 
-Sidebar::DisplayState SidebarController::displayState() const
+SidebarDisplay::DisplayState SidebarController::displayState() const
 {
     return {searchText_, order(), expandedFolders_};
 }
 
 bool SidebarController::isExpanded(const QUuid& folderID) const
 {
-    return Sidebar::isExpanded(folderID, displayState());
+    return SidebarDisplay::isExpanded(folderID, displayState());
 }
 
 void SidebarController::setExpanded(const QUuid& folderID, bool expanded)
@@ -270,16 +273,10 @@ void SidebarController::commitRename()
     if (name.isEmpty())
         return;
     AppData draft = library();
-    if (item.isPrompt()) {
-        auto loose =
-            std::find_if(draft.loosePrompts.begin(), draft.loosePrompts.end(), hasID(item.id));
-        if (loose != draft.loosePrompts.end())
-            loose->title = name;
-        else
-            renamePrompt(item.id, name, draft.folders);
-    } else {
-        renameFolder(item.id, name, draft.folders);
-    }
+    if (item.isPrompt())
+        LibraryTree::renamePrompt(draft, item.id, name);
+    else
+        LibraryTree::renameFolder(draft.folders, item.id, name);
     commit(draft);
 }
 
@@ -298,7 +295,7 @@ std::optional<QUuid> SidebarController::targetFolderForNewItem() const
         return std::nullopt;
     if (item->isFolder())
         return item->id;
-    return parentFolderID(item->id, library().folders);
+    return LibraryTree::parentFolderID(library().folders, item->id);
 }
 
 void SidebarController::addPrompt(const std::optional<QUuid>& folderID)
@@ -308,7 +305,7 @@ void SidebarController::addPrompt(const std::optional<QUuid>& folderID)
     prompt.title = QStringLiteral("New Prompt");
     prompt.createdAt = clock_.now();
     AppData draft = library();
-    const bool inserted = folderID && insertPrompt(prompt, *folderID, draft.folders);
+    const bool inserted = folderID && LibraryTree::insertPrompt(draft.folders, prompt, *folderID);
     if (!inserted)
         draft.loosePrompts.push_back(prompt);
     commit(draft);
@@ -326,7 +323,7 @@ void SidebarController::addFolder(const std::optional<QUuid>& folderID)
     folder.name = QStringLiteral("New Folder");
     folder.createdAt = clock_.now();
     AppData draft = library();
-    const bool inserted = folderID && insertFolder(folder, *folderID, draft.folders);
+    const bool inserted = folderID && LibraryTree::insertFolder(draft.folders, folder, *folderID);
     if (!inserted)
         draft.folders.push_back(folder);
     commit(draft);
@@ -342,15 +339,10 @@ void SidebarController::moveToBin(const SidebarSelectionSet& items)
 {
     AppData draft = library();
     for (const SidebarSelection& item : topMostSelection(items, draft.folders)) {
-        if (item.isPrompt()) {
-            std::optional<Prompt> prompt = takeFirst(draft.loosePrompts, hasID(item.id));
-            if (!prompt)
-                prompt = removePrompt(item.id, draft.folders);
-            if (prompt)
-                draft.trashedPrompts.push_back(*prompt);
-        } else if (std::optional<Folder> folder = removeFolder(item.id, draft.folders)) {
-            draft.trashedFolders.push_back(*folder);
-        }
+        if (item.isPrompt())
+            LibraryTree::movePromptToBin(draft, item.id);
+        else
+            LibraryTree::moveFolderToBin(draft, item.id);
     }
     commit(draft);
     setMultiSelection({});
@@ -364,7 +356,7 @@ void SidebarController::moveItemToBin(const SidebarSelection& item)
 
 QString SidebarController::moveToBinLabel(const SidebarSelection& item) const
 {
-    return Sidebar::moveToBinLabel(item, multiSelection_, library().folders);
+    return SidebarTree::moveToBinLabel(item, multiSelection_, library().folders);
 }
 
 QString SidebarController::backgroundDeleteLabel() const
@@ -384,12 +376,12 @@ void SidebarController::backgroundDelete()
 
 QString SidebarController::dragPayload(const SidebarSelection& row) const
 {
-    return Sidebar::dragPayload(row, multiSelection_, library().folders);
+    return SidebarTree::dragPayload(row, multiSelection_, library().folders);
 }
 
-Sidebar::DragPreviewLabel SidebarController::dragPreviewLabel(const SidebarSelection& row) const
+SidebarTree::DragPreviewLabel SidebarController::dragPreviewLabel(const SidebarSelection& row) const
 {
-    return Sidebar::dragPreviewLabel(row, multiSelection_, library());
+    return SidebarTree::dragPreviewLabel(row, multiSelection_, library());
 }
 
 void SidebarController::setDropTarget(const SidebarSelection& row, bool targeted)
@@ -411,39 +403,17 @@ void SidebarController::setDropTarget(const SidebarSelection& row, bool targeted
 void SidebarController::movePrompt(AppData& draft, const QUuid& promptID,
                                    const std::optional<QUuid>& target)
 {
-    if (parentFolderID(promptID, draft.folders) == target)
-        return;
-    std::optional<Prompt> prompt = takeFirst(draft.loosePrompts, hasID(promptID));
-    if (!prompt)
-        prompt = removePrompt(promptID, draft.folders);
-    if (!prompt)
-        return;
-    if (target && insertPrompt(*prompt, *target, draft.folders)) {
+    if (LibraryTree::movePrompt(draft, promptID, target) == LibraryTree::TreeMove::intoFolder)
         expandFolder(*target);
-        return;
-    }
-    draft.loosePrompts.push_back(*prompt);
 }
 
 bool SidebarController::moveFolder(AppData& draft, const QUuid& folderID,
                                    const std::optional<QUuid>& target)
 {
-    if (target) {
-        if (*target == folderID)
-            return false;
-        if (auto folder = findFolder(folderID, draft.folders);
-            folder && containsFolder(*target, folder->subfolders))
-            return false;
-    }
-    const std::optional<Folder> folder = removeFolder(folderID, draft.folders);
-    if (!folder)
-        return false;
-    if (target && insertFolder(*folder, *target, draft.folders)) {
+    const LibraryTree::TreeMove move = LibraryTree::moveFolder(draft, folderID, target);
+    if (move == LibraryTree::TreeMove::intoFolder)
         expandFolder(*target);
-        return true;
-    }
-    draft.folders.push_back(*folder);
-    return true;
+    return move != LibraryTree::TreeMove::unchanged;
 }
 
 bool SidebarController::rootDrop(const QString& text)
@@ -522,22 +492,22 @@ void SidebarController::setShowTrash(bool shown)
 
 QList<TrashSelection> SidebarController::visibleTrashEntries() const
 {
-    return Sidebar::visibleTrashEntries(library(), trashExpandedFolders_, order());
+    return BinOrder::visibleTrashEntries(library(), trashExpandedFolders_, order());
 }
 
-Sidebar::SelectionRun SidebarController::trashSelectionRun(const TrashSelection& entry) const
+SidebarDisplay::SelectionRun SidebarController::trashSelectionRun(const TrashSelection& entry) const
 {
-    return Sidebar::trashSelectionRun(entry, trashMultiSelection_, library(), order());
+    return BinOrder::trashSelectionRun(entry, trashMultiSelection_, library(), order());
 }
 
 bool SidebarController::isTopLevelTrashItem(const TrashSelection& entry) const
 {
-    return Sidebar::isTopLevelTrashItem(entry, library());
+    return BinOrder::isTopLevelTrashItem(entry, library());
 }
 
 int SidebarController::selectedTopLevelTrashCount() const
 {
-    return topLevelCount(trashMultiSelection_, library());
+    return BinOrder::topLevelCount(trashMultiSelection_, library());
 }
 
 void SidebarController::setTrashSelection(const TrashSelectionSet& entries)
@@ -617,7 +587,7 @@ void SidebarController::restoreSelectedTrashItems()
             continue;
         const TrashedSnippet restored = *found;
         removeAll(draft.trashedSnippets, holdsSnippet(entry.id));
-        restoreTrashedSnippet(restored, draft.folders, draft.loosePrompts);
+        restoreTrashedSnippet(restored, draft);
     }
     commit(draft);
     setTrashSelection({});
@@ -659,7 +629,7 @@ void SidebarController::restoreSnippetFromBin(const QUuid& snippetID)
     if (found != draft.trashedSnippets.end()) {
         const TrashedSnippet entry = *found;
         removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
-        restoreTrashedSnippet(entry, draft.folders, draft.loosePrompts);
+        restoreTrashedSnippet(entry, draft);
         commit(draft);
     }
     removeFromTrashSelection(TrashSelection::snippet(snippetID));

@@ -49,7 +49,7 @@ public:
     void setSortBy(TreeSortBy value);
     void setSortOrder(TreeSortOrder value);
     void setFolderPosition(TreeFolderPosition value);
-    Sidebar::DisplayState displayState() const;
+    SidebarDisplay::DisplayState displayState() const;
 
     // Tree selection.
     SidebarSelectionSet multiSelection() const { return multiSelection_; }
@@ -59,7 +59,7 @@ public:
     void handleAppear();
     SidebarSelectionSet highlightedSelection() const;
     QList<SidebarSelection> visibleRowOrder() const;
-    Sidebar::SelectionRun selectionRun(const SidebarSelection& row) const;
+    SidebarDisplay::SelectionRun selectionRun(const SidebarSelection& row) const;
 
     // Expansion. While a search is active every folder shows open and writes
     // are ignored.
@@ -94,7 +94,7 @@ public:
 
     // Drag and drop of rows.
     QString dragPayload(const SidebarSelection& row) const;
-    Sidebar::DragPreviewLabel dragPreviewLabel(const SidebarSelection& row) const;
+    SidebarTree::DragPreviewLabel dragPreviewLabel(const SidebarSelection& row) const;
     OptionalSidebarSelection dropTarget() const { return dropTarget_; }
     void setDropTarget(const SidebarSelection& row, bool targeted);
     // A drop on the tree background: ignored while a row is the drop target.
@@ -112,7 +112,7 @@ public:
     std::optional<TrashSelection> trashRangeAnchor() const { return trashRangeAnchor_; }
     QSet<QUuid> trashExpandedFolders() const { return trashExpandedFolders_; }
     QList<TrashSelection> visibleTrashEntries() const;
-    Sidebar::SelectionRun trashSelectionRun(const TrashSelection& entry) const;
+    SidebarDisplay::SelectionRun trashSelectionRun(const TrashSelection& entry) const;
     bool isTopLevelTrashItem(const TrashSelection& entry) const;
     // How many selected entries the footer's and menus' counted texts name.
     int selectedTopLevelTrashCount() const;

@@ -1,7 +1,7 @@
 // The counted texts and the Bin's snippet titles.
 #include "sidebar/SidebarLabels.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QStringList>
 

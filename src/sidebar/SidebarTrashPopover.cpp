@@ -29,7 +29,7 @@ bool isDark(const QPalette& palette)
 QColor rowHighlightColor(const QWidget* widget)
 {
     if (!widget->isActiveWindow())
-        return Sidebar::unemphasizedSelection(widget->palette());
+        return SelectionShape::unemphasizedSelection(widget->palette());
     return isDark(widget->palette()) ? QColor(57, 58, 58) : QColor(10, 126, 247);
 }
 
@@ -100,7 +100,7 @@ public:
     std::function<void(Qt::KeyboardModifiers)> onClick;
     std::function<QMenu*(QWidget*)> makeMenu;
     bool selected = false;
-    Sidebar::SelectionRun run;
+    SidebarDisplay::SelectionRun run;
     QStringList texts;
 
     TrashRow(const QString& chevron, const QString& symbol, const QString& title,
@@ -169,7 +169,7 @@ protected:
         const QRectF r = rect();
         const qreal top = run.topFree ? 6 : 0;
         const qreal bottom = run.bottomFree ? 6 : 0;
-        painter.fillPath(Sidebar::roundedRect(r, top, bottom), rowHighlightColor(this));
+        painter.fillPath(SelectionShape::roundedRect(r, top, bottom), rowHighlightColor(this));
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -334,11 +334,11 @@ void SidebarTrashPopover::rebuild()
     listLayout_->setSpacing(0);
 
     auto addFolders = [&] {
-        for (const Folder& folder : Sidebar::sortedFolders(data.trashedFolders, order))
+        for (const Folder& folder : SidebarDisplay::sortedFolders(data.trashedFolders, order))
             addFolder(folder, 0, false);
     };
     auto addPrompts = [&] {
-        for (const Prompt& prompt : Sidebar::sortedPrompts(data.trashedPrompts, order))
+        for (const Prompt& prompt : SidebarDisplay::sortedPrompts(data.trashedPrompts, order))
             addPrompt(prompt, 0, false);
     };
     if (order.foldersFirst()) {
@@ -427,11 +427,11 @@ void SidebarTrashPopover::addFolder(const Folder& folder, int depth, bool isChil
         return;
     const TreeOrder order = controller_.order();
     auto subfolders = [&] {
-        for (const Folder& sub : Sidebar::sortedFolders(folder.subfolders, order))
+        for (const Folder& sub : SidebarDisplay::sortedFolders(folder.subfolders, order))
             addFolder(sub, depth + 1, true);
     };
     auto prompts = [&] {
-        for (const Prompt& prompt : Sidebar::sortedPrompts(folder.prompts, order))
+        for (const Prompt& prompt : SidebarDisplay::sortedPrompts(folder.prompts, order))
             addPrompt(prompt, depth + 1, true);
     };
     if (order.foldersFirst()) {

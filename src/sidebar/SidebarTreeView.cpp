@@ -21,7 +21,7 @@
 namespace {
 
 // The small rounded badge that follows the pointer: icon, then title.
-QPixmap dragBadge(const Sidebar::DragPreviewLabel& label, const QWidget* widget)
+QPixmap dragBadge(const SidebarTree::DragPreviewLabel& label, const QWidget* widget)
 {
     const QFontMetrics metrics = widget->fontMetrics();
     const int iconSize = 16;

@@ -2,7 +2,7 @@
 // coming from this process. List rows take only such drops.
 #pragma once
 
-#include "library/SnippetDragPayload.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <optional>
 

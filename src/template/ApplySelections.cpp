@@ -6,9 +6,9 @@
 #include "template/ApplySelections.h"
 
 #include "template/StaticBlock.h"
-#include "template/TextCursors.h"
-#include "template/TextUtil.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/TextCursors.h"
+#include "text/TextUtil.h"
 
 #include <QHash>
 #include <QSet>

@@ -2,7 +2,7 @@
 // built on it.
 #include "template/StaticBlock.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <array>
 #include <vector>

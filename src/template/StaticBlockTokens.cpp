@@ -2,10 +2,10 @@
 // values typed into the fill form.
 #include "template/StaticBlock.h"
 
-#include "template/TextCase.h"
-#include "template/TextUtil.h"
 #include "template/TokenScanner.h"
 #include "template/VariableToken.h"
+#include "text/TextCase.h"
+#include "text/TextUtil.h"
 
 namespace StaticBlock {
 

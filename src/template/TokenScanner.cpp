@@ -3,8 +3,8 @@
 // the previous one stopped.
 #include "template/TokenScanner.h"
 
-#include "template/TextCursors.h"
-#include "template/TextUtil.h"
+#include "text/TextCursors.h"
+#include "text/TextUtil.h"
 
 namespace TokenScanner {
 namespace {

@@ -4,7 +4,7 @@
 // full of unclosed "{{" costs no more than any other text of its length.
 #pragma once
 
-#include "template/Regex.h"
+#include "text/Regex.h"
 
 #include <QStringView>
 

@@ -2,7 +2,7 @@
 #include "template/TripleQuoteSegment.h"
 
 #include "template/StaticBlock.h"
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <algorithm>
 

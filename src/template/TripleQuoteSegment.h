@@ -2,7 +2,7 @@
 // splitting text into prose and code, and the text without the fence lines.
 #pragma once
 
-#include "template/Regex.h"
+#include "text/Regex.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 // Builds the autocomplete rows and decides the level from the typed fragment.
 #include "template/VariableAutocomplete.h"
 
-#include "template/TextUtil.h"
 #include "template/VariableToken.h"
+#include "text/TextUtil.h"
 
 #include <algorithm>
 

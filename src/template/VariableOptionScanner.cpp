@@ -2,9 +2,9 @@
 #include "template/VariableOptionScanner.h"
 
 #include "template/StaticBlock.h"
-#include "template/TextCursors.h"
-#include "template/TextUtil.h"
 #include "template/TokenScanner.h"
+#include "text/TextCursors.h"
+#include "text/TextUtil.h"
 
 #include <algorithm>
 #include <vector>

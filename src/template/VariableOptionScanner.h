@@ -4,9 +4,9 @@
 // Position in the text is the only grouping rule. Pure functions of the text.
 #pragma once
 
-#include "template/Regex.h"
 #include "template/VariableInputType.h"
 #include "template/VariableToken.h"
+#include "text/Regex.h"
 
 #include <QList>
 #include <QMap>

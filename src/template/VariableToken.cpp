@@ -1,7 +1,7 @@
 // Parsing of custom-variable token bodies.
 #include "template/VariableToken.h"
 
-#include "template/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace {
 const QString kOpenCopy = QStringLiteral("<<");

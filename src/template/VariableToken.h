@@ -2,8 +2,8 @@
 // taken apart, and the key and label derived from a variable's name.
 #pragma once
 
-#include "template/Regex.h"
 #include "template/VariableInputType.h"
+#include "text/Regex.h"
 
 #include <QString>
 #include <QStringList>

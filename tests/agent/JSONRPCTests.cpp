@@ -1,7 +1,10 @@
 // The JSON-RPC layer: bodies in, exact reply bodies (or no reply) out.
-#include "agent/JSONRPC.h"
+#include "agent/MCPJSONRPC.h"
 
 #include "QtPrinters.h"
+
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,8 @@ TEST(JSONRPCTest, Cases)
         {R"({"jsonrpc":"2.0","id":7,"method":"ping"})", R"({"id":7,"jsonrpc":"2.0","result":{}})"},
         {R"({"jsonrpc":"2.0","id":"a\/b","method":"ping"})",
          R"({"id":"a\/b","jsonrpc":"2.0","result":{}})"},
+        {R"({"jsonrpc":"2.0","id":"\ud800x\udc00","method":"ping"})",
+         R"({"id":"\ud800x\udc00","jsonrpc":"2.0","result":{}})"},
         {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", nullptr},
         {R"({"jsonrpc":"2.0","method":"ping"})", nullptr},
         {R"({"method":"ping","id":1})", R"({"id":1,"jsonrpc":"2.0","result":{}})"},
@@ -128,6 +133,28 @@ TEST(JSONRPCTest, LongBatchDoesNotNestCalls)
         body += (i ? "," : "") + QByteArray(R"({"jsonrpc":"2.0","method":"ping"})");
     body += "]";
     EXPECT_FALSE(reply(body).has_value());
+}
+
+TEST(JSONRPCTest, ALongBatchIsAnsweredOffTheEventLoop)
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 50000; ++i)
+        body += (i ? "," : "") + QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(i) +
+                R"(,"method":"ping"})";
+    body += "]";
+    bool otherWorkRan = false;
+    bool otherWorkRanFirst = false;
+    std::optional<std::optional<QByteArray>> result;
+    QTimer::singleShot(0, [&] { otherWorkRan = true; });
+    MCPJSONRPC::handleBodyOnWorker(body, [&](std::optional<QByteArray> r) {
+        otherWorkRanFirst = otherWorkRan;
+        result = std::move(r);
+    });
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(otherWorkRanFirst);
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ(JSONValue::decode(**result)->toArray().size(), 50000u);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // library: tools listed, search, create, update, move and read back. Run as
 // its own ctest entry.
 #include "LoopbackClient.h"
-#include "agent/JSONRPC.h"
 #include "agent/MCPHTTPServer.h"
+#include "agent/MCPJSONRPC.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"

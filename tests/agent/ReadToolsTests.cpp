@@ -53,7 +53,7 @@ TEST(ReadToolsTest, SearchLimitIsReadAndClamped)
         {R"({"query":"deploy","limit":null})", 10},
     };
     for (const auto& [json, count] : cases) {
-        const JSONValue result = searchSnippets(args(json), many).object;
+        const JSONValue result = searchSnippets(args(json), LibrarySnapshot(many)).object;
         EXPECT_EQ(result.member("count")->toInt(), count) << json;
         EXPECT_EQ(qint64(result.member("results")->toArray().size()), count) << json;
     }
@@ -62,11 +62,11 @@ TEST(ReadToolsTest, SearchLimitIsReadAndClamped)
 TEST(ReadToolsTest, SearchNeedsAQuery)
 {
     for (const char* json : {R"({})", R"({"query":" \n "})", R"({"query":""})", R"({"query":5})"}) {
-        EXPECT_EQ(errorOf([&] { searchSnippets(args(json), {}); }),
+        EXPECT_EQ(errorOf([&] { searchSnippets(args(json), LibrarySnapshot()); }),
                   "`query` is required and must be non-empty.")
             << json;
     }
-    const JSONValue none = searchSnippets(args(R"({"query":"zzzz"})"), {}).object;
+    const JSONValue none = searchSnippets(args(R"({"query":"zzzz"})"), LibrarySnapshot()).object;
     EXPECT_EQ(none.compactText(), R"({"count":0,"results":[]})");
 }
 
@@ -74,7 +74,8 @@ TEST(ReadToolsTest, SearchRowShape)
 {
     FlatSnippet s = flat("```bash\nls -la\n```\nline two\n\n line three", "  Lists files \n");
     s.snippet.launchTarget = LaunchTarget::terminal;
-    const JSONValue result = searchSnippets(args(R"({"query":"Lists files"})"), {s}).object;
+    const JSONValue result =
+        searchSnippets(args(R"({"query":"Lists files"})"), LibrarySnapshot({s})).object;
     ASSERT_EQ(result.member("count")->toInt(), 1);
     const JSONValue& row = result.member("results")->toArray()[0];
     EXPECT_EQ(row.toObject().size(), 6u);

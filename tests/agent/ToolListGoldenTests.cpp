@@ -1,6 +1,6 @@
 // tools/list answers the catalogue word for word; agents read these texts
 // to decide what to call.
-#include "agent/JSONRPC.h"
+#include "agent/MCPJSONRPC.h"
 #include "agent/MCPToolHandlers.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,15 @@
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
 
 #include "QtPrinters.h"
 
@@ -19,16 +24,6 @@ namespace {
 const QString windowClosed = QStringLiteral(
     "The Quillory window isn't open, so the library can't be modified. Open the Quillory window "
     "and retry.");
-
-// The tool result object of one tools/call.
-JSONValue call(const QString& name, const QString& argumentsJSON)
-{
-    std::optional<MethodOutcome> outcome;
-    const auto params = JSONValue::object(
-        {{"name", name}, {"arguments", *JSONValue::decode(argumentsJSON.toUtf8())}});
-    callTool(params, [&](MethodOutcome o) { outcome = std::move(o); });
-    return std::get<JSONValue>(*outcome);
-}
 
 QString errorText(const JSONValue& result)
 {
@@ -53,6 +48,19 @@ protected:
         MCPWriteCoordinator::shared().setAppDataBinding(store.get());
     }
     void TearDown() override { MCPWriteCoordinator::shared().setAppDataBinding(nullptr); }
+
+    // The tool result object of one tools/call; a write answers once its
+    // save has ended.
+    JSONValue call(const QString& name, const QString& argumentsJSON)
+    {
+        std::optional<MethodOutcome> outcome;
+        const auto params = JSONValue::object(
+            {{"name", name}, {"arguments", *JSONValue::decode(argumentsJSON.toUtf8())}});
+        callTool(params, [&](MethodOutcome o) { outcome = std::move(o); });
+        if (!outcome && store)
+            store->waitForSaves();
+        return std::get<JSONValue>(*outcome);
+    }
 
     QString id() const { return uuidString(note.id); }
     Snippet stored() const { return store->value().findSnippet(note.id)->snippet; }
@@ -154,6 +162,60 @@ TEST_F(WriteToolsTest, MoveThenReadBackInOrder)
     EXPECT_EQ(moved.member("structuredContent")->member("action")->toString(), "moved");
     EXPECT_EQ(store->value().loosePrompts[0].snippets.last().content, "one");
     EXPECT_TRUE(store->value().loosePrompts.last().snippets.isEmpty()); // the inbox
+}
+
+TEST_F(WriteToolsTest, AWriteAskedOnAWorkerCommitsOnTheMainThreadAndAnswersThere)
+{
+    QThread* committedOn = nullptr;
+    QObject::connect(
+        store.get(), &LibraryStore::changed, store.get(),
+        [&] { committedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    std::optional<MethodOutcome> outcome;
+    QThread* answeredOn = nullptr;
+    const auto params = JSONValue::object(
+        {{"name", "create_snippet"}, {"arguments", *JSONValue::decode(R"({"content":"far"})")}});
+    std::thread worker([&] {
+        callTool(params, [&](MethodOutcome o) {
+            answeredOn = QThread::currentThread();
+            outcome = std::move(o);
+        });
+    });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+    EXPECT_EQ(committedOn, QThread::currentThread());
+    EXPECT_NE(answeredOn, QThread::currentThread()); // the answer goes on on a worker
+    EXPECT_EQ(errorText(std::get<JSONValue>(*outcome)), "");
+    EXPECT_EQ(store->value().loosePrompts.last().snippets.last().content, "far");
+}
+
+TEST_F(WriteToolsTest, AFailedSaveAnswersItsErrorAndTakesTheWriteBack)
+{
+    // A file where the library's folder should be: every save fails, for
+    // the superuser too, until it goes.
+    const QString blocked = dir.filePath("blocked");
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    store = std::make_unique<LibraryStore>(store->value(), blocked + "/data.json");
+    MCPWriteCoordinator::shared().setAppDataBinding(store.get());
+    const AppData before = store->value();
+    const std::pair<const char*, QString> writes[] = {
+        {"create_snippet", R"({"content":"new"})"},
+        {"update_snippet", QStringLiteral(R"({"id":"%1","content":"changed"})").arg(id())},
+        {"move_snippet", QStringLiteral(R"({"id":"%1","list_name":"Elsewhere"})").arg(id())},
+    };
+    for (const auto& [tool, arguments] : writes) {
+        const QString error = errorText(call(tool, arguments));
+        EXPECT_TRUE(error.startsWith("Quillory couldn't save your library"))
+            << tool << ' ' << qPrintable(error);
+        EXPECT_EQ(store->value(), before) << tool;
+    }
+
+    QFile::remove(blocked);
+    ASSERT_EQ(errorText(call("create_snippet", R"({"content":"new"})")), "");
+    QFile file(blocked + "/data.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), LibraryJson::encodeDataFile(store->value()));
 }
 
 TEST_F(WriteToolsTest, WritesFailWithoutTheWindowsLibrary)

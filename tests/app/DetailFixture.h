@@ -33,15 +33,20 @@ public:
     int played = 0;
 };
 
+// Approves every launch once; `whileAsking` runs first, as something that
+// happens while the dialog is on screen.
 class ApprovingDialogs final : public CardDialogs {
 public:
-    LaunchApproval::Decision confirmLaunch(const Snippet&, const QString&, bool) override
+    void confirmLaunch(const Snippet&, const QString&, bool, Answer answer) override
     {
         ++asked;
-        return LaunchApproval::Decision::once;
+        if (whileAsking)
+            whileAsking();
+        answer(LaunchApproval::Decision::once);
     }
     void showAppNotSetUp() override {}
     int asked = 0;
+    std::function<void()> whileAsking;
 };
 
 class RecordingLauncher final : public CardLauncher {
@@ -68,9 +73,10 @@ protected:
     {
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
         window = std::make_unique<MainWindowState>(*store, prefs, clock);
-        actions = std::make_unique<CardActions>(
-            CardActions::Services{clipboard, sound, prefs, recents, dialogs, launcher, monitor},
-            timing);
+        actions = std::make_unique<CardActions>(CardActions::Services{clipboard, sound, prefs,
+                                                                      clock, recents, dialogs,
+                                                                      launcher, monitor},
+                                                timing);
         if (!library.loosePrompts.isEmpty())
             window->setSelection(SidebarSelection::prompt(library.loosePrompts.first().id));
     }

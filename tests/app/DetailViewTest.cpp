@@ -13,9 +13,9 @@
 #include "editor/SnippetPreviewView.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
-#include "library/SnippetDragPayload.h"
 #include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -93,6 +95,7 @@ TEST_F(DetailViewTest, AClickCopiesAndTheBadgeShowsForItsTime)
     SnippetCard* second = card(1);
 
     QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, second->rect().center());
+    QApplication::processEvents(); // the copy runs after the card's own click handling
     EXPECT_EQ(clipboard.contents().plainText, QStringLiteral("second"));
     EXPECT_TRUE(second->feedbackLabel()->isVisible());
     EXPECT_TRUE(second->feedbackLabel()->text().endsWith(QStringLiteral("Copied to clipboard")));
@@ -297,6 +300,7 @@ TEST_F(DetailViewTest, CardToolbarFollowsHoverTargetAndFeedback)
     EXPECT_TRUE(names.contains(QStringLiteral("Launch in Claude")));
 
     QTest::mouseClick(card(1)->toolbarButtons().first(), Qt::LeftButton);
+    QApplication::processEvents();
     ASSERT_EQ(launcher.sent, QStringList{QStringLiteral("say hi")});
     EXPECT_EQ(dialogs.asked, 1);
     EXPECT_FALSE(card(1)->toolbar()) << "the feedback replaces the toolbar";
@@ -338,6 +342,7 @@ TEST_F(DetailViewTest, ACardWithVariablesOpensTheFillForm)
         list(QStringLiteral("Inbox"), {snippet(QStringLiteral("Hi {{client_name}}"))})};
     show(library);
     QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    QApplication::processEvents();
     ASSERT_TRUE(actions->variableFillSnippet());
     EXPECT_FALSE(clipboard.contents().plainText);
     actions->cancelFillSheet();
@@ -440,6 +445,7 @@ TEST_F(DetailViewTest, WhileTheSidebarRenamesAClickInThePaneOnlyEndsTheRename)
 
     view->setSidebarRenaming(false);
     QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    QApplication::processEvents();
     EXPECT_EQ(commits, 1);
     EXPECT_EQ(clipboard.contents().plainText, QStringLiteral("a"));
 }
@@ -479,6 +485,7 @@ TEST_F(DetailViewTest, APressBecomesADragOnlyWhenMovedAfterTheHold)
         }
         QTest::qWait(k.waitBeforeRelease);
         QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
         EXPECT_FALSE(c->buttonStyle().isPressedExternally);
         EXPECT_EQ(clipboard.contents().plainText.has_value(), k.copies)
             << k.waitBeforeMove << " " << k.waitBeforeRelease;
@@ -536,6 +543,7 @@ TEST_F(DetailViewTest, TheCopiedBadgeEasesInAndOutAroundItsTime)
     QLabel* badge = card(0)->feedbackLabel();
 
     QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    QApplication::processEvents();
     EXPECT_TRUE(badge->isVisible());
     EXPECT_LT(opacity(badge), 1.0) << "it eases in";
     EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(badge) == 1.0; }, 1000));
@@ -615,6 +623,164 @@ TEST_F(DetailViewTest, ToolbarIconsAndCardChipsFollowASwitchToDark)
     QApplication::processEvents();
     EXPECT_LT(undoInk(), 128);
     EXPECT_LT(chipInk(), 128);
+}
+
+} // namespace
+
+namespace {
+
+// The open popup menu's item with this text, clicked as the user would.
+bool clickPopupItem(const QString& text)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    QAction* action = menuAction(menu, text);
+    if (!action)
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+    return true;
+}
+
+TEST_F(DetailViewTest, MoveToBinFromTheCardsOwnMenuRemovesTheCard)
+{
+    const Snippet gone = snippet(QStringLiteral("going"));
+    const Snippet kept = snippet(QStringLiteral("staying"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {gone, kept})};
+    show(library);
+    QPointer<SnippetCard> c = screen().card(gone.id);
+    ASSERT_TRUE(c);
+
+    // The menu belongs to the card, and its item's action takes the card
+    // out of the list while the menu is still handling the click.
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, c->rect().center(),
+                                 c->mapToGlobal(c->rect().center()));
+    QApplication::sendEvent(c, &rightClick);
+    ASSERT_TRUE(clickPopupItem(QStringLiteral("Move to Bin")));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(contents(), QStringList{kept.content});
+    ASSERT_EQ(store->value().trashedSnippets.size(), 1);
+    EXPECT_FALSE(c) << "the list let go of the card";
+    EXPECT_EQ(screen().cards().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, ACardMovedToTheBinWhileItsLaunchIsApprovedStillLaunchesWhatWasShown)
+{
+    Snippet launched = snippet(QStringLiteral("say hi"));
+    launched.launchTarget = LaunchTarget::claude;
+    launched.needsReview = true;
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {launched})};
+    show(library);
+    // While the dialog is open an agent's write takes the snippet out of the
+    // list, and the list lets its card go.
+    dialogs.whileAsking = [&] {
+        store->edit([&](AppData& data) {
+            TrashedSnippet trashed;
+            trashed.snippet = data.loosePrompts.first().snippets.takeFirst();
+            data.trashedSnippets.append(trashed);
+        });
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.asked, 1);
+    EXPECT_EQ(launcher.sent, QStringList{QStringLiteral("say hi")});
+    EXPECT_TRUE(screen().cards().isEmpty());
+    ASSERT_EQ(store->value().trashedSnippets.size(), 1);
+    EXPECT_TRUE(store->value().trashedSnippets.first().snippet.needsReview);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, AListOfThousandsMakesCardsOnlyNearTheScreenAndWorksAtItsEnd)
+{
+    QList<Snippet> many;
+    for (int i = 0; i < 2000; ++i)
+        many.append(snippet(QStringLiteral("card %1").arg(i)));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Long"), many)};
+    show(library);
+    const QUuid listID = library.loosePrompts.first().id;
+    const auto madeIDs = [&] {
+        QList<QUuid> ids;
+        for (SnippetCard* c : screen().cards())
+            ids << c->snippet().id;
+        return ids;
+    };
+    const auto settle = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // Only the cards on screen and a margin exist, in list order, each
+    // below the one before.
+    QList<SnippetCard*> shown = screen().cards();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LT(shown.size(), 40);
+    EXPECT_EQ(shown.first()->snippet().id, many.first().id);
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i]->y(), shown[i - 1]->y() + shown[i - 1]->height() - 8);
+
+    // Ctrl-click near the top, then at the very end a Shift-click selects
+    // everything between; a plain click there copies and shows the badge.
+    QTest::mouseClick(card(1), Qt::LeftButton, Qt::ControlModifier, card(1)->rect().center());
+    QScrollBar* bar = screen().verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    const QList<QUuid> atEnd = madeIDs();
+    ASSERT_TRUE(atEnd.contains(many.last().id));
+    EXPECT_FALSE(atEnd.contains(many.first().id));
+    EXPECT_LT(atEnd.size(), 40);
+    SnippetCard* last = screen().card(many.last().id);
+    ASSERT_TRUE(last->isVisible());
+    EXPECT_LE(last->geometry().bottom(), screen().viewport()->height());
+    QTest::mouseClick(last, Qt::LeftButton, Qt::ShiftModifier, last->rect().center());
+    EXPECT_EQ(screen().model().selectedSnippetIDs().size(), 1999);
+    QTest::mouseClick(last, Qt::LeftButton, Qt::NoModifier, last->rect().center());
+    settle();
+    EXPECT_EQ(clipboard.contents().plainText, QStringLiteral("card 1999"));
+    EXPECT_TRUE(screen().card(many.last().id)->feedbackLabel()->isVisible());
+
+    // A drop on a card far down moves the first snippet before it.
+    drop(screen().card(many.last().id), SnippetDragMime::mimeData({listID, many.first().id}));
+    settle();
+    const QList<Snippet>& after = firstList().snippets;
+    ASSERT_EQ(after.size(), 2000);
+    EXPECT_EQ(after[1998].id, many.first().id);
+    EXPECT_EQ(after.last().id, many.last().id);
+    EXPECT_TRUE(screen().card(many.first().id)) << "the moved card is on screen now";
+}
+
+TEST_F(DetailViewTest, ExpandingACardMovesTheCardsBelowItAndCollapsingMovesThemBack)
+{
+    QList<Snippet> snippets{snippet(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10"))};
+    for (int i = 0; i < 200; ++i)
+        snippets.append(snippet(QStringLiteral("short %1").arg(i)));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), snippets)};
+    show(library);
+    SnippetListScreen::Motion still;
+    still.expand = 0;
+    screen().setMotion(still);
+    SnippetCard* below = card(1);
+    const int collapsedY = below->y();
+
+    QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() > collapsedY + 40; }, 1000));
+    EXPECT_GE(below->y(), card(0)->geometry().bottom() - 8);
+    QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() == collapsedY; }, 1000));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The main window's selection rules and the library edits of the detail pane,
 // driven on a small library held by a real LibraryStore in a temporary folder.
 #include "app/MainWindowState.h"
-#include "app/LibraryEdits.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/LibraryFixtures.h"
@@ -195,9 +195,7 @@ TEST_F(MainWindowStateTest, AutoSaveFollowsTheSnippetAndDeletesItWhenEmptied)
     state->editSnippet(s, false);
 
     // Moved to another list behind the editor's back: the save still lands.
-    store->edit([&](AppData& l) {
-        LibraryEdits::insertSnippet(l, *LibraryEdits::takeSnippet(l, s.id, a.id), b.id, {});
-    });
+    store->edit([&](AppData& l) { LibraryTree::moveSnippet(l, s.id, a.id, b.id, std::nullopt); });
     state->autoSaveSnippet(s.id, QStringLiteral("new"), QStringLiteral("one\n\ntwo  \n"));
     ASSERT_EQ(listNamed(QStringLiteral("B")).snippets.size(), 1);
     EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("new"));

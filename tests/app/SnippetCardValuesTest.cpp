@@ -3,8 +3,9 @@
 #include "app/SnippetCardValues.h"
 #include "app/AppRunControls.h"
 #include "app/SnippetCardButtonStyle.h"
+#include "app/SnippetCardPresentation.h"
+#include "delivery/ExpansionSources.h"
 #include "platform/Preferences.h"
-#include "template/SystemVariableExpander.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(SnippetCardContent, CounterResetIsOfferedForNumberTokensOnTheCard)
 
     MemoryPreferences prefs;
     const Snippet s = withContent(QStringLiteral("{{number}}"));
-    const QString key = SystemVariableExpander::snippetNumberKey(s.id);
+    const QString key = ExpansionSources::snippetNumberKey(s.id);
     prefs.setValue(key, 7);
     CardContent::resetNumberCounter(prefs, s.id);
     EXPECT_FALSE(prefs.contains(key));
@@ -225,6 +226,97 @@ TEST(AppRunControls, StatesTitlesAndHelp)
     EXPECT_EQ(noPort[0].title, QStringLiteral("Start"));
     EXPECT_EQ(noPort[0].help, QStringLiteral("Start in ~/srv"));
     EXPECT_EQ(noPort[2].help, QStringLiteral("Runs make stop"));
+}
+
+TEST(SnippetCardPresentation, ToolbarAndMenuFollowTargetHoverAndFeedback)
+{
+    Snippet plain = withContent(QStringLiteral("Ticket {{number}}"));
+    Snippet claude = withContent(QStringLiteral("say hi"));
+    claude.launchTarget = LaunchTarget::claude;
+    claude.needsReview = true;
+    Snippet app = withContent(QStringLiteral("npm run dev"));
+    app.launchTarget = LaunchTarget::terminal;
+    app.appRun = AppRun{QStringLiteral("~/site"), std::nullopt, std::nullopt};
+
+    struct Case {
+        const char* name;
+        Snippet snippet;
+        SnippetCardState state;
+        bool toolbar;
+        bool edit;
+        bool badge;
+        bool chip;
+        int appControls; // buttons and status, dividers not counted
+        QStringList menu;
+    };
+    const QStringList plainMenu{QStringLiteral("Edit"), QStringLiteral("Reset counter to 0"),
+                                QStringLiteral("Move to Bin")};
+    const QStringList appMenu{QStringLiteral("Edit"), QStringLiteral("Start"),
+                              QStringLiteral("Stop"), QStringLiteral("Move to Bin")};
+    SnippetCardState hovered;
+    hovered.hovered = true;
+    SnippetCardState copied = hovered;
+    copied.copied = true;
+    SnippetCardState running;
+    running.port = 5173;
+    running.running = true;
+    const Case cases[] = {
+        {"no target", plain, {}, false, false, false, false, 0, plainMenu},
+        {"no target, hovered", plain, hovered, true, true, false, false, 0, plainMenu},
+        {"target, not reviewed",
+         claude,
+         {},
+         true,
+         false,
+         true,
+         true,
+         0,
+         {QStringLiteral("Edit"), QStringLiteral("Move to Bin")}},
+        {"copied",
+         claude,
+         copied,
+         false,
+         false,
+         false,
+         false,
+         0,
+         {QStringLiteral("Edit"), QStringLiteral("Move to Bin")}},
+        {"app, no port", app, {}, true, false, false, false, 2, appMenu},
+        {"app, running",
+         app,
+         running,
+         true,
+         false,
+         false,
+         false,
+         3,
+         {QStringLiteral("Edit"), QStringLiteral("Start"), QStringLiteral("Stop"),
+          QStringLiteral("Open in Browser"), QStringLiteral("Move to Bin")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SnippetCardPresentation p = SnippetCardPresentation::make(c.snippet, c.state);
+        ASSERT_EQ(p.toolbar.has_value(), c.toolbar);
+        EXPECT_EQ(p.feedbackShown, c.state.copied);
+        if (p.toolbar) {
+            EXPECT_EQ(p.toolbar->edit, c.edit);
+            EXPECT_EQ(p.toolbar->reviewBadge, c.badge);
+            EXPECT_EQ(p.toolbar->launchChip.has_value(), c.chip);
+            EXPECT_EQ(std::count_if(p.toolbar->appRun.begin(), p.toolbar->appRun.end(),
+                                    [](const AppRunControls::Item& item) {
+                                        return item.kind != AppRunControls::Item::Kind::divider;
+                                    }),
+                      c.appControls);
+        }
+        QStringList menu;
+        for (const SnippetCardPresentation::MenuItem& item : p.menu) {
+            if (!item.separator)
+                menu << item.title;
+        }
+        EXPECT_EQ(menu, c.menu);
+        EXPECT_TRUE(p.menu.last().destructive);
+        EXPECT_EQ(p.menu.last().action, SnippetCardAction::moveToBin);
+    }
 }
 
 TEST(SnippetCardButtonStyle, LooksByStateAndScheme)

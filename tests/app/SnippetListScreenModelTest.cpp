@@ -3,7 +3,7 @@
 // buttons each situation of the pane shows.
 #include "app/SnippetListScreenModel.h"
 #include "app/DetailToolbar.h"
-#include "library/SnippetDragPayload.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QSignalSpy>
 #include <QTest>

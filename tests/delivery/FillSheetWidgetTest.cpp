@@ -10,9 +10,9 @@
 #include "delivery/VariableFillSheetView.h"
 #include "library/RecentSnippetsStore.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
-#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -34,13 +35,10 @@ class FillSheetWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
-        Clipboard::setShared(clipboard);
+        actions.findSnippet = library.lookup();
         window.resize(800, 600);
         window.show();
     }
-    void TearDown() override { testenv::resetSharedServices(); }
-
     static Snippet snippetWith(const QString& content)
     {
         Snippet snippet;
@@ -51,7 +49,7 @@ protected:
     }
     FillSheetDialog* openForm(const Snippet& snippet)
     {
-        actions.handleCardPress(snippet);
+        actions.handleCardPress(library.add(snippet));
         FillSheetDialog* dialog = presenter.dialog();
         if (dialog) {
             QApplication::setActiveWindow(dialog);
@@ -59,17 +57,19 @@ protected:
         }
         return dialog;
     }
-    QString clipboardText() const { return clipboard->contents().plainText.value_or("<none>"); }
+    QString clipboardText() const { return clipboard.contents().plainText.value_or("<none>"); }
 
-    std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
+    MemoryClipboard clipboard;
     MemoryPreferences preferences;
+    FixedClock clock{QDateTime::currentDateTime()};
     RecentSnippetsStore recents{&preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop};
-    CardActions actions{{*clipboard, sound, preferences, recents, dialogs, launcher, ports},
+    FakeLibrary library;
+    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QWidget window;
     FillSheetPresenter presenter{actions, &window};
@@ -102,7 +102,7 @@ TEST_F(FillSheetWidgetTest, TypingANameAndReturnCopiesTheFilledText)
 
 TEST_F(FillSheetWidgetTest, EscapeCancelsAndLeavesTheClipboardAlone)
 {
-    clipboard->setText(QStringLiteral("untouched"));
+    clipboard.setText(QStringLiteral("untouched"));
     FillSheetDialog* dialog = openForm(snippetWith(QStringLiteral("Hi {{name}}")));
     ASSERT_TRUE(dialog);
     QWidget* field = dialog->view()->focusWidget(VariableFillSheet::FocusTarget::field("name"));
@@ -284,42 +284,38 @@ TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)
         EXPECT_EQ(dialog.cancelButton()->text(), QStringLiteral("Cancel"));
         EXPECT_TRUE(dialog.commandView()->isReadOnly());
         EXPECT_EQ(dialog.commandView()->size(), QSize(680, 120));
-        QTimer::singleShot(0, &dialog, [&] {
-            switch (c.button) {
-            case 0:
-                dialog.alwaysButton()->click();
-                break;
-            case 1:
-                dialog.onceButton()->click();
-                break;
-            case 2:
-                dialog.cancelButton()->click();
-                break;
-            default:
-                dialog.close();
-            }
-        });
-        EXPECT_EQ(dialog.run(), c.decision) << c.button;
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        dialog.open();
+        switch (c.button) {
+        case 0:
+            dialog.alwaysButton()->click();
+            break;
+        case 1:
+            dialog.onceButton()->click();
+            break;
+        case 2:
+            dialog.cancelButton()->click();
+            break;
+        default:
+            dialog.close();
+        }
+        EXPECT_EQ(finished.size(), 1) << c.button;
+        EXPECT_EQ(dialog.decision(), c.decision) << c.button;
     }
 }
 
 namespace {
 
-// Answers the next approval dialog with the button at `button` (0 Always,
-// 1 Once, 2 Cancel) once it is on screen, and notes that it appeared.
-void answerApproval(int button, int& shown)
+// Answers the approval dialog on screen with the button at `button` (0
+// Always, 1 Once, 2 Cancel); false when none is shown.
+bool answerApproval(int button)
 {
-    QTimer::singleShot(0, [button, &shown] {
-        auto* dialog = qobject_cast<LaunchApprovalDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            answerApproval(button, shown);
-            return;
-        }
-        ++shown;
-        QPushButton* buttons[] = {dialog->alwaysButton(), dialog->onceButton(),
-                                  dialog->cancelButton()};
-        buttons[button]->click();
-    });
+    auto* dialog = qobject_cast<LaunchApprovalDialog*>(QApplication::activeModalWidget());
+    if (!dialog)
+        return false;
+    QPushButton* buttons[] = {dialog->alwaysButton(), dialog->onceButton(), dialog->cancelButton()};
+    buttons[button]->click();
+    return true;
 }
 
 } // namespace
@@ -327,32 +323,31 @@ void answerApproval(int button, int& shown)
 TEST_F(FillSheetWidgetTest, TheApprovalDialogAsksFirstNotAfterAlwaysAndAgainAfterAnEdit)
 {
     WidgetCardDialogs widgetDialogs(&window);
-    CardActions gated({*clipboard, sound, preferences, recents, widgetDialogs, launcher, ports},
-                      {60000, 60000, {60000, 60000}});
+    CardActions gated(
+        {clipboard, sound, preferences, clock, recents, widgetDialogs, launcher, ports},
+        {60000, 60000, {60000, 60000}});
+    gated.findSnippet = library.lookup();
     Snippet snippet = snippetWith(QStringLiteral("ls -la"));
     snippet.launchTarget = LaunchTarget::terminal;
-    clipboard->setText(QStringLiteral("untouched"));
-    int shown = 0;
+    clipboard.setText(QStringLiteral("untouched"));
 
-    answerApproval(2, shown);
-    gated.handleCardPress(snippet);
-    EXPECT_EQ(shown, 1);
+    gated.handleCardPress(library.add(snippet));
+    EXPECT_TRUE(launcher.sent.isEmpty()) << "nothing goes out while the dialog asks";
+    EXPECT_TRUE(answerApproval(2));
     EXPECT_TRUE(launcher.sent.isEmpty());
     EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
 
-    answerApproval(0, shown);
-    gated.handleCardPress(snippet);
-    EXPECT_EQ(shown, 2);
+    gated.handleCardPress(library.add(snippet));
+    EXPECT_TRUE(answerApproval(0));
     EXPECT_EQ(launcher.sent.size(), 1);
 
-    gated.handleCardPress(snippet);
-    EXPECT_EQ(shown, 2);
+    gated.handleCardPress(library.add(snippet));
+    EXPECT_FALSE(answerApproval(0)) << "always: not asked again";
     EXPECT_EQ(launcher.sent.size(), 2);
 
     snippet.content = QStringLiteral("ls -la ~");
-    answerApproval(1, shown);
-    gated.handleCardPress(snippet);
-    EXPECT_EQ(shown, 3);
+    gated.handleCardPress(library.add(snippet));
+    EXPECT_TRUE(answerApproval(1));
     EXPECT_EQ(launcher.sent.size(), 3);
     EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
 }

@@ -48,6 +48,12 @@ TEST(BitapMatcherTest, ScoresErrorsAndDistanceAgainstTheThreshold)
         {"abc", QString(40, u'x') + "abc", 0.4},
         {"abc", QString(41, u'x') + "abc", std::nullopt},
         {"q", "abcdef", std::nullopt}, // one character, never in the text
+        // Scored from where the match really starts, not from its end minus
+        // the pattern's length: two insertions after a start at 4, and two
+        // deletions after a start at 22 (which from the end would look like 20).
+        {"abcdef", "----ab--cdef", 2.0 / 6 + 0.04},
+        {"abcdefghij", QString(22, u'-') + "abcdefgh", std::nullopt},
+        {"abcdefghij", QString(19, u'-') + "abcdefgh", 0.2 + 0.19},
     };
     for (const Case& c : cases) {
         const auto result = score(matcher, c.pattern, c.text);
@@ -154,9 +160,10 @@ TEST(BitapMatcherTest, ScoreStaysWithinZeroAndTheThreshold)
 }
 
 // Independent oracle: the fewest edits that turn the pattern into some text
-// stretch ending at each position (Sellers' dynamic programme, letter case
-// ignored), scored the way the matcher promises; texts matched as they are and
-// folded once beforehand.
+// stretch starting at each position (Sellers' dynamic programme over both
+// read backwards, letter case ignored), scored the way the matcher promises;
+// texts matched as they are and folded once beforehand, with the matcher's
+// own threshold and with a lower one.
 TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
 {
     BitapMatcher::Options options = searchOptions();
@@ -176,42 +183,51 @@ TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
             s.append(QChar(u"abcAB"[next(5)]));
         return s;
     };
-
-    for (int round = 0; round < 2000; ++round) {
-        const QString pattern = randomText(1 + next(8));
-        const QString text = randomText(next(25));
+    auto oracle = [&](const QString& pattern, const QString& text, double threshold) {
         const int m = int(pattern.size());
         std::vector<int> column(m + 1);
         for (int i = 0; i <= m; ++i)
             column[i] = i;
-        std::optional<double> expected;
-        const int maxErrors = std::min(int(std::floor(options.threshold * m + 1e-9)), m - 1);
-        for (qsizetype j = 0; j < text.size(); ++j) {
+        std::optional<double> best;
+        const int maxErrors = std::min(int(std::floor(threshold * m + 1e-9)), m - 1);
+        for (qsizetype j = text.size() - 1; j >= 0; --j) {
             int diagonal = column[0];
             column[0] = 0;
             for (int i = 1; i <= m; ++i) {
                 const int above = column[i];
-                const bool same = pattern[i - 1].toLower() == text[j].toLower();
+                const bool same = pattern[m - i].toLower() == text[j].toLower();
                 column[i] = std::min({above + 1, column[i - 1] + 1, diagonal + (same ? 0 : 1)});
                 diagonal = above;
             }
             if (column[m] > maxErrors)
                 continue;
-            const qsizetype start = std::max<qsizetype>(0, j - m + 1);
-            const double s = double(column[m]) / m + double(std::abs(start - 3)) / 10;
-            if (s <= options.threshold + 1e-9 && (!expected || s < *expected))
-                expected = s;
+            const double s = double(column[m]) / m + double(std::abs(j - 3)) / 10;
+            if (s <= threshold + 1e-9 && (!best || s < *best))
+                best = s;
         }
+        return best;
+    };
+
+    for (int round = 0; round < 2000; ++round) {
+        const QString pattern = randomText(1 + next(8));
+        const QString text = randomText(next(25));
         const auto prepared = matcher.makePattern(pattern);
         const QString folded = BitapMatcher::foldedText(text, false);
+        const std::uint64_t groups = BitapMatcher::unitGroups(folded);
         const std::string label = (pattern + " in " + text).toStdString();
+        const auto expected = oracle(pattern, text, 0.5);
         for (const auto& actual :
-             {matcher.match(*prepared, text),
-              matcher.matchFolded(*prepared, folded, BitapMatcher::unitGroups(folded))}) {
+             {matcher.match(*prepared, text), matcher.matchFolded(*prepared, folded, groups)}) {
             ASSERT_EQ(actual.has_value(), expected.has_value()) << label;
             if (expected) {
                 EXPECT_NEAR(*actual, *expected, 1e-9) << label;
             }
+        }
+        const auto tighter = oracle(pattern, text, 0.25);
+        const auto actual = matcher.matchFolded(*prepared, folded, groups, 0.25);
+        ASSERT_EQ(actual.has_value(), tighter.has_value()) << label << " within 0.25";
+        if (tighter) {
+            EXPECT_NEAR(*actual, *tighter, 1e-9) << label << " within 0.25";
         }
     }
 }

@@ -44,7 +44,6 @@ TEST(FlatSnippetTest, DerivedTextsFollowContentChangesOfCopies)
     FlatSnippet copy = original;
     copy.snippet.content = QStringLiteral("second");
     EXPECT_EQ(copy.collapsedText(), QStringLiteral("second"));
-    EXPECT_EQ(copy.searchText().foldedCardText, QStringLiteral("second"));
     EXPECT_EQ(original.collapsedText(), QStringLiteral("first"));
     EXPECT_NE(copy, original);
 
@@ -52,5 +51,4 @@ TEST(FlatSnippetTest, DerivedTextsFollowContentChangesOfCopies)
     FlatSnippet refreshed(snippet("Third\n```\ncode\n```"), QUuid::createUuid(), "L");
     refreshed.adoptDerivedTexts(original);
     EXPECT_EQ(refreshed.collapsedText(), QStringLiteral("Third code"));
-    EXPECT_EQ(refreshed.searchText().foldedCardText, QStringLiteral("third\ncode"));
 }

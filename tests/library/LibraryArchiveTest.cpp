@@ -29,8 +29,8 @@ const QString fullEnvelopeMembers = QStringLiteral(
 std::optional<ImportError> errorOf(const QString& json)
 {
     const auto result = decodeLibraryArchive(json.toUtf8());
-    if (const auto* error = std::get_if<ImportError>(&result))
-        return *error;
+    if (!result)
+        return result.error();
     return std::nullopt;
 }
 
@@ -164,8 +164,8 @@ TEST(LibraryArchiveTest, EnvelopeDataSchemaVersionIsNotTestedAndComesOutAsOne)
         envelope(fullEnvelopeMembers,
                  QStringLiteral("{\"schemaVersion\":7,%1}").arg(libraryMembers()))
             .toUtf8());
-    const auto* library = std::get_if<AppData>(&result);
-    ASSERT_TRUE(library);
+    ASSERT_TRUE(result.has_value());
+    const AppData* library = &*result;
     EXPECT_EQ(library->schemaVersion, 1);
     EXPECT_EQ(library->loosePrompts[0].snippets[0].content, QStringLiteral("hello"));
 }
@@ -193,7 +193,7 @@ TEST(LibraryArchiveTest, WrittenArchivesReadBackEqual)
     AppData library = sampleLibrary();
     const auto result = decodeLibraryArchive(
         encodeLibraryArchive(library, QStringLiteral("1.0"), QDateTime::currentDateTimeUtc()));
-    const auto* decoded = std::get_if<AppData>(&result);
+    const AppData* decoded = result ? &*result : nullptr;
     ASSERT_TRUE(decoded);
     library.schemaVersion = 1;
     EXPECT_EQ(*decoded, library);

@@ -156,8 +156,7 @@ TEST(DetectedPortTest, ReadsTheOnePortACommandNames)
         {"--port 0", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AppRunCommands::detectedPort(QString::fromLatin1(c.command)), c.port)
-            << c.command;
+        EXPECT_EQ(PortDetection::detectedPort(QString::fromLatin1(c.command)), c.port) << c.command;
 }
 
 TEST(IsRunnableAppTest, NeedsTerminalFolderAndAPort)
@@ -252,13 +251,13 @@ TEST(RestoreTrashedSnippetTest, ClampsIndexAndFallsBackToANewList)
          QStringLiteral(" Old "), 0},
     };
     for (const auto& c : cases) {
-        QList<Folder> folders{outer};
-        QList<Prompt> lists{loose};
-        const TrashedSnippet entry{restored, c.origin, c.title, c.index, {}};
-        EXPECT_EQ(restoreTrashedSnippet(entry, folders, lists), c.madeList) << c.name;
         AppData library;
-        library.folders = folders;
-        library.loosePrompts = lists;
+        library.folders = {outer};
+        library.loosePrompts = {loose};
+        const TrashedSnippet entry{restored, c.origin, c.title, c.index, {}};
+        EXPECT_EQ(restoreTrashedSnippet(entry, library), c.madeList) << c.name;
+        const QList<Folder>& folders = library.folders;
+        const QList<Prompt>& lists = library.loosePrompts;
         const auto found = library.findSnippet(restored.id);
         ASSERT_TRUE(found) << c.name;
         EXPECT_EQ(found->listTitle, c.where) << c.name;

@@ -1,7 +1,6 @@
 #include "library/LibraryJson.h"
 #include "library/JsonWriter.h"
 #include "library/LibraryDate.h"
-#include "library/SnippetDragPayload.h"
 
 #include "LibraryTestPrinters.h"
 
@@ -131,32 +130,39 @@ TEST(JsonWriterTest, NumbersAreShortestRoundTrip)
 }
 
 // The writer copies ASCII through a fixed buffer and converts other runs on
-// their own; every boundary must give the same bytes as escaping the whole
-// UTF-8 form.
+// their own; every boundary must give the same bytes as escaping character by
+// character.
 TEST(JsonWriterTest, StringLiteralsMatchEscapedUtf8AcrossRunBoundaries)
 {
+    // Character by character: the JSON escapes, a surrogate without its
+    // partner as its escape, everything else as UTF-8.
     const auto escapedUtf8 = [](const QString& s, bool escapeSlashes) {
         QByteArray out = "\"";
-        for (const char c : s.toUtf8()) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\')
-                out += QByteArray("\\") + c;
-            else if (c == '/')
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const QChar c = s[i];
+            if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+                out += s.mid(i++, 2).toUtf8();
+            } else if (c.isSurrogate()) {
+                out += "\\u" + QByteArray::number(c.unicode(), 16);
+            } else if (c == u'"' || c == u'\\') {
+                out += QByteArray("\\") + char(c.unicode());
+            } else if (c == u'/') {
                 out += escapeSlashes ? "\\/" : "/";
-            else if (c == '\n')
+            } else if (c == u'\n') {
                 out += "\\n";
-            else if (c == '\t')
+            } else if (c == u'\t') {
                 out += "\\t";
-            else if (c == '\r')
+            } else if (c == u'\r') {
                 out += "\\r";
-            else if (c == '\b')
+            } else if (c == u'\b') {
                 out += "\\b";
-            else if (c == '\f')
+            } else if (c == u'\f') {
                 out += "\\f";
-            else if (u < 0x20)
-                out += QByteArray("\\u00") + QByteArray::number(u, 16).rightJustified(2, '0');
-            else
-                out += c;
+            } else if (c.unicode() < 0x20) {
+                out += "\\u00" + QByteArray::number(c.unicode(), 16).rightJustified(2, '0');
+            } else {
+                out += QString(c).toUtf8();
+            }
         }
         return out + "\"";
     };
@@ -170,6 +176,7 @@ TEST(JsonWriterTest, StringLiteralsMatchEscapedUtf8AcrossRunBoundaries)
         QString::fromUtf16(u"a\U0001F600b\U0001F600"),
         QString::fromUtf16(u"x") + QChar(0xD800) + QLatin1Char('y') + QChar(0xDC00),
         QString(QChar(0xDBFF)),
+        QString(QChar(0xDC00)) + QChar(0xD800) + QChar(0xD800) + QChar(0xDC00),
         longAscii,
         QString(256, QLatin1Char('/')),
         QString(300, QChar(0x00E9)) + longAscii + QString(3, QChar(0x4E2D)),
@@ -461,6 +468,32 @@ TEST(LibraryJsonTest, DataFileRoundTripsByteForByte)
     EXPECT_TRUE(bytes.contains(R"(--port {{port}} \/ \"quoted\"\n\tnext)"));
 }
 
+// A surrogate without its partner can't be UTF-8; the file keeps it as the
+// escape it was read from instead of changing the text.
+TEST(LibraryJsonTest, LoneSurrogatesSurviveTheDataFile)
+{
+    const QByteArray bytes =
+        QStringLiteral(R"({"schemaVersion":1,"folders":[],"loosePrompts":[{"id":"%1",)"
+                       R"("title":"\udbff","snippets":[{"id":"%2","content":"a\ud800b\udc00",)"
+                       R"("customVariables":[],"description":"\ud83d\ude00\ude00"}],)"
+                       R"("createdAt":0}],"trashedFolders":[],"trashedPrompts":[],)"
+                       R"("trashedSnippets":[]})")
+            .arg(listID, snippetID)
+            .toUtf8();
+    const auto decoded = LibraryJson::decodeAppData(bytes);
+    ASSERT_TRUE(decoded) << decoded.error.toStdString();
+    const Prompt& list = decoded.value->loosePrompts[0];
+    EXPECT_EQ(list.title, QString(QChar(0xDBFF)));
+    EXPECT_EQ(list.snippets[0].content,
+              QStringLiteral("a") + QChar(0xD800) + QLatin1Char('b') + QChar(0xDC00));
+    EXPECT_EQ(list.snippets[0].description, QString::fromUtf16(u"\U0001F600") + QChar(0xDE00));
+    const QByteArray written = LibraryJson::encodeDataFile(*decoded.value);
+    EXPECT_TRUE(written.contains(R"("content":"a\ud800b\udc00")")) << written.constData();
+    EXPECT_TRUE(written.contains("\"description\":\"\xF0\x9F\x98\x80\\ude00\""))
+        << written.constData();
+    EXPECT_EQ(LibraryJson::decodeAppData(written).value, decoded.value);
+}
+
 TEST(LibraryJsonTest, IsoDatesDecodeLikeNumbers)
 {
     const AppData library = richLibrary();
@@ -482,15 +515,4 @@ TEST(LibraryJsonTest, UuidsAreCanonicalUpperCase)
          {"{abcdef01-2345-6789-abcd-ef0123456789}", "abcdef0123456789abcdef0123456789",
           "abcdef01-2345-6789-abcd-ef012345678g", ""})
         EXPECT_FALSE(LibraryJson::parseUuid(QString::fromLatin1(bad))) << bad;
-}
-
-TEST(SnippetDragPayloadTest, RoundTripsAndRejectsOtherObjects)
-{
-    const SnippetDragPayload payload{QUuid::createUuid(), QUuid::createUuid()};
-    const auto back = SnippetDragPayload::fromJson(payload.toJson());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->sourcePromptID, payload.sourcePromptID);
-    EXPECT_EQ(back->snippetID, payload.snippetID);
-    EXPECT_FALSE(SnippetDragPayload::fromJson(QByteArray(R"({"snippetID":"x"})")));
-    EXPECT_FALSE(SnippetDragPayload::fromJson(QByteArray("folder:1")));
 }

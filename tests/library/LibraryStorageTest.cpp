@@ -86,6 +86,15 @@ QList<Snippet> allSnippets(const QList<Folder>& folders, const QList<Prompt>& li
     return out;
 }
 
+// Commits `change` and waits for its save: the save's error, empty once saved.
+template <class F> QString editAndSave(LibraryStore& store, F change)
+{
+    std::optional<QString> error;
+    store.edit(change, [&](const QString& e) { error = e; });
+    store.waitForSaves();
+    return error.value_or(QStringLiteral("no answer"));
+}
+
 class LibraryStorageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -230,10 +239,11 @@ TEST_F(LibraryStorageTest, AFileThatCantBeSetAsideIsNeverOverwritten)
         LibraryStore store(loaded.library, dataFile(), !loaded.mustNotOverwrite);
         QSignalSpy failed(&store, &LibraryStore::saveFailed);
         QSignalSpy changed(&store, &LibraryStore::changed);
-        EXPECT_FALSE(store.edit([](AppData& d) { d.loosePrompts.clear(); })) << c.name;
+        const QString error = editAndSave(store, [](AppData& d) { d.loosePrompts.clear(); });
+        EXPECT_TRUE(error.contains(dataFile())) << c.name;
         EXPECT_EQ(changed.count(), 1) << c.name;
         ASSERT_EQ(failed.count(), 1) << c.name;
-        EXPECT_TRUE(failed[0][0].toString().contains(dataFile())) << c.name;
+        EXPECT_EQ(failed[0][0].toString(), error) << c.name;
         EXPECT_TRUE(store.value().loosePrompts.isEmpty()) << c.name;
         EXPECT_EQ(readAll(dataFile()), c.bytes) << c.name;
     }
@@ -281,8 +291,9 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
     writeAll(tessary, libraryFile({}));
     EXPECT_EQ(AppData::load().loosePrompts[0].snippets.size(), 1);
     LibraryStore store(AppData::load(), QString());
-    EXPECT_TRUE(
-        store.edit([](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }));
+    EXPECT_EQ(
+        editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }),
+        QString());
     EXPECT_TRUE(readAll(tessary).contains("\"title\":\"Renamed\""));
     EXPECT_FALSE(QFileInfo::exists(current()));
 }
@@ -375,11 +386,12 @@ TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
 {
     LibraryStore store(AppData::sampleLibrary(), dataFile());
     QSignalSpy changed(&store, &LibraryStore::changed);
-    EXPECT_TRUE(store.commit(store.value()));
+    store.commit(store.value());
+    store.waitForSaves();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(QFile::exists(dataFile()));
 
-    EXPECT_TRUE(store.edit([](AppData& d) { d.loosePrompts.removeFirst(); }));
+    EXPECT_EQ(editAndSave(store, [](AppData& d) { d.loosePrompts.removeFirst(); }), QString());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value()));
     EXPECT_EQ(ownerOnly(QFile::permissions(dataFile())), mode600);
@@ -393,7 +405,7 @@ TEST_F(LibraryStorageTest, DataFolderThatIsAFileIsReported)
     writeAll(current(), "not a folder");
     LibraryStore store(AppData::sampleLibrary(), dataFile());
     QSignalSpy failed(&store, &LibraryStore::saveFailed);
-    EXPECT_FALSE(store.edit([](AppData& d) { d.folders.clear(); }));
+    EXPECT_NE(editAndSave(store, [](AppData& d) { d.folders.clear(); }), QString());
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed[0][0].toString().contains(QStringLiteral("is not a folder")));
     EXPECT_EQ(store.lastSaveError(), failed[0][0].toString());

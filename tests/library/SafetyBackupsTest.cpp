@@ -149,8 +149,8 @@ TEST(SafetyBackupsTest, StoringWritesPrivateFilesWithDistinctNamesWithinOneSecon
     QStringList written;
     for (int i = 0; i < 3; ++i) {
         const auto result = storeSafetyBackup(QByteArray::number(i), folder, moment, 5);
-        ASSERT_TRUE(std::holds_alternative<QString>(result));
-        written.append(std::get<QString>(result));
+        ASSERT_TRUE(result.has_value());
+        written.append(*result);
     }
     EXPECT_EQ(
         names(written),
@@ -174,7 +174,7 @@ TEST(SafetyBackupsTest, SixthBackupWithinOneSecondPrunesTheOldest)
     const QDateTime moment = utc(2025, 3, 7, 14, 25, 30);
     QStringList written;
     for (int i = 0; i < 7; ++i)
-        written.append(std::get<QString>(storeSafetyBackup("x", dir.path(), moment, 5)));
+        written.append(storeSafetyBackup("x", dir.path(), moment, 5).value());
     // After pruning the counter keeps counting up rather than reusing a freed name.
     EXPECT_EQ(listSafetyBackups(dir.path()),
               (QStringList{written[6], written[5], written[4], written[3], written[2]}));
@@ -188,12 +188,12 @@ TEST(SafetyBackupsTest, FolderThatCannotBeCreatedFailsWithoutPruning)
     touch(blocker); // a file where the folder should be
     const auto result =
         storeSafetyBackup("x", blocker + QStringLiteral("/inner"), utc(2025, 3, 7, 14, 25, 30), 5);
-    ASSERT_TRUE(std::holds_alternative<SnapshotError>(result));
-    EXPECT_EQ(std::get<SnapshotError>(result).kind, SnapshotError::Kind::writeFailed);
-    EXPECT_FALSE(std::get<SnapshotError>(result).reason.isEmpty());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, SnapshotError::Kind::writeFailed);
+    EXPECT_FALSE(result.error().reason.isEmpty());
 
     const auto blocked = storeSafetyBackup("x", blocker, utc(2025, 3, 7, 14, 25, 30), 5);
-    ASSERT_TRUE(std::holds_alternative<SnapshotError>(blocked));
+    ASSERT_FALSE(blocked.has_value());
 }
 
 TEST(SafetyBackupsTest, WritesTheLibraryAsAnArchiveThatReadsBack)
@@ -213,8 +213,8 @@ TEST(SafetyBackupsTest, WritesTheLibraryAsAnArchiveThatReadsBack)
     Clock::setShared(clock);
     const auto result = writeSafetyBackup(library, QStringLiteral("2.1"), 5);
     testenv::resetSharedServices();
-    ASSERT_TRUE(std::holds_alternative<QString>(result));
-    const QString path = std::get<QString>(result);
+    ASSERT_TRUE(result.has_value());
+    const QString path = *result;
     EXPECT_EQ(path, backupsDirectory() +
                         QStringLiteral("/Quillory Safety Backup 2025-03-07 142530.quillory"));
 
@@ -233,8 +233,8 @@ TEST(SafetyBackupsTest, WritesTheLibraryAsAnArchiveThatReadsBack)
               1);
 
     const auto decoded = decodeLibraryArchive(bytes);
-    ASSERT_TRUE(std::holds_alternative<AppData>(decoded));
+    ASSERT_TRUE(decoded.has_value());
     AppData expected = library;
     expected.schemaVersion = 1;
-    EXPECT_EQ(std::get<AppData>(decoded), expected);
+    EXPECT_EQ(*decoded, expected);
 }

@@ -2,6 +2,7 @@
 
 #include "library/RecentSnippetsStore.h"
 #include "platform/Preferences.h"
+#include "text/TextUtil.h"
 
 #include "support/LibraryFixtures.h"
 
@@ -15,6 +16,11 @@ FlatSnippet flat(const QString& content, const QString& listTitle = QStringLiter
                  const QString& description = {})
 {
     return FlatSnippet(snippet(content, description), QUuid::createUuid(), listTitle);
+}
+
+QList<FlatSnippet> rank(const QList<FlatSnippet>& snippets, const QString& query, qsizetype limit)
+{
+    return rankSnippets(LibrarySnapshot(snippets), query, limit);
 }
 
 QStringList contents(const QList<FlatSnippet>& snippets)
@@ -42,16 +48,16 @@ TEST(SnippetSearchTest, ScoresNearTheThresholdAndTheirOrder)
         flat("abc"),                         // too short to hold it, and two errors: 0.4
         flat("```\nabcde\n```"),             // fence lines are not text
     };
-    const auto scored = scoreSnippets(snippets, QStringLiteral("abcde"));
+    const auto scored = scoreSnippets(LibrarySnapshot(snippets), QStringLiteral("abcde"), 100);
     const std::vector<std::pair<qsizetype, double>> expected = {
         {4, 1.4}, {5, 1.0}, {7, 1.0}, {9, 1.0}, {3, 0.7}, {0, 0.6}, {8, 0.6}, {2, 0.5}, {6, 0.5},
     };
     ASSERT_EQ(scored.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(scored[i].first, expected[i].first) << "rank " << i;
-        EXPECT_NEAR(scored[i].second, expected[i].second, 1e-9) << "rank " << i;
+        EXPECT_EQ(scored[i].index, expected[i].first) << "rank " << i;
+        EXPECT_NEAR(scored[i].score, expected[i].second, 1e-9) << "rank " << i;
     }
-    EXPECT_EQ(rankSnippets(snippets, QStringLiteral("abcde"), 3),
+    EXPECT_EQ(rank(snippets, QStringLiteral("abcde"), 3),
               (QList<FlatSnippet>{snippets[4], snippets[5], snippets[7]}));
 }
 
@@ -62,13 +68,13 @@ TEST(SnippetSearchTest, DescriptionOutranksListTitleAndTiesKeepSnapshotOrder)
         flat("second in a loose list", "Deploy"),
         flat("x", "Notes", "Deploy"),
     };
-    EXPECT_EQ(contents(rankSnippets(snippets, QStringLiteral("deploy"), 10)),
+    EXPECT_EQ(contents(rank(snippets, QStringLiteral("deploy"), 10)),
               (QStringList{"x", "first in a loose list", "second in a loose list"}));
 
     // Two substring-only hits keep their order, whatever their contents.
     const QString padding = QString(90, u'p');
     const QList<FlatSnippet> deep = {flat(padding + " needle b"), flat(padding + " NEEDLE a")};
-    EXPECT_EQ(rankSnippets(deep, QStringLiteral("Needle"), 10), deep);
+    EXPECT_EQ(rank(deep, QStringLiteral("Needle"), 10), deep);
 }
 
 TEST(SnippetSearchTest, EmptyTextsAndLetterCaseAndLongQueries)
@@ -79,11 +85,11 @@ TEST(SnippetSearchTest, EmptyTextsAndLetterCaseAndLongQueries)
         flat(":::description\nabout\n:::"), // nothing on the card
         flat("the quick brown fox jumps over the lazy dog and keeps running far away"),
     };
-    EXPECT_EQ(rankSnippets(snippets, QStringLiteral("Empty snippet"), 10),
+    EXPECT_EQ(rank(snippets, QStringLiteral("Empty snippet"), 10),
               (QList<FlatSnippet>{snippets[0], snippets[2]}));
-    EXPECT_EQ(rankSnippets(snippets, QStringLiteral("mixedcase words here"), 10),
+    EXPECT_EQ(rank(snippets, QStringLiteral("mixedcase words here"), 10),
               QList<FlatSnippet>{snippets[1]});
-    EXPECT_EQ(rankSnippets(snippets, QStringLiteral("the quick brown fox jumps over the lazy"), 10),
+    EXPECT_EQ(rank(snippets, QStringLiteral("the quick brown fox jumps over the lazy"), 10),
               QList<FlatSnippet>{snippets[3]});
 }
 
@@ -99,15 +105,162 @@ TEST(SnippetSearchTest, BlankQueryGivesRecentSnippetsAndLimitsHold)
     recents.record(snippets[7].id);
     recents.record(snippets[1].id);
 
-    EXPECT_EQ(searchSnippets(snippets, QStringLiteral("  \n\t"), 2, recents),
+    EXPECT_EQ(searchSnippets(LibrarySnapshot(snippets), QStringLiteral("  \n\t"), 2, recents),
               (QList<FlatSnippet>{snippets[1], snippets[7]}));
-    EXPECT_EQ(searchSnippets(snippets, QString(), 10, recents),
+    EXPECT_EQ(searchSnippets(LibrarySnapshot(snippets), QString(), 10, recents),
               (QList<FlatSnippet>{snippets[1], snippets[7], snippets[3]}));
-    EXPECT_TRUE(searchSnippets(snippets, QString(), 0, recents).isEmpty());
+    EXPECT_TRUE(searchSnippets(LibrarySnapshot(snippets), QString(), 0, recents).isEmpty());
 
     // Twelve matches, limit five: the five best, here the first five in order.
-    EXPECT_EQ(searchSnippets(snippets, QStringLiteral(" match "), 5, recents), snippets.mid(0, 5));
-    EXPECT_TRUE(searchSnippets(snippets, QStringLiteral("match"), 0, recents).isEmpty());
+    EXPECT_EQ(searchSnippets(LibrarySnapshot(snippets), QStringLiteral(" match "), 5, recents),
+              snippets.mid(0, 5));
+    EXPECT_TRUE(
+        searchSnippets(LibrarySnapshot(snippets), QStringLiteral("match"), 0, recents).isEmpty());
+}
+
+TEST(SnippetSearchTest, LongQueriesRankByHowManyOfTheirWordsASnippetHolds)
+{
+    const QString query = QStringLiteral("summarize the meeting notes for the customer");
+    ASSERT_GT(query.size(), 32);
+    const QList<FlatSnippet> snippets = {
+        flat("zzzz qqqq"),
+        flat("Customer and the"),
+        flat("Meeting notes for the team"),
+        flat("the customer"),
+        flat("Summarize the meeting notes for the customer."),
+    };
+    // Equal counts: the better mean score first ("the" at the start beats "customer" there).
+    EXPECT_EQ(contents(rank(snippets, query, 10)),
+              (QStringList{"Summarize the meeting notes for the customer.",
+                           "Meeting notes for the team", "the customer", "Customer and the"}));
+    EXPECT_EQ(scoreSnippets(LibrarySnapshot(snippets), query, 10).front().words,
+              6); // "the" counts once
+
+    // Words are cut at punctuation; only the words of the query count, in any order.
+    EXPECT_EQ(
+        contents(rank(snippets, QStringLiteral("CUSTOMER/notes, meeting... (summarize)!"), 1)),
+        QStringList{"Summarize the meeting notes for the customer."});
+    // A long query without words is matched whole.
+    EXPECT_TRUE(rank(snippets, QString(40, u'-'), 10).isEmpty());
+}
+
+namespace {
+
+// The ranking as written down: every field of every snippet matched with the
+// matcher's own threshold, the substring test on the unfolded card text,
+// then a stable sort. No index, no pruning, no split.
+std::vector<SnippetHit> plainRanking(const QList<FlatSnippet>& snippets, const QString& query,
+                                     qsizetype limit)
+{
+    const BitapMatcher& matcher = snippetMatcher();
+    const auto pattern = matcher.makePattern(query);
+    std::vector<SnippetHit> kept;
+    for (qsizetype i = 0; i < snippets.size(); ++i) {
+        const FlatSnippet& f = snippets[i];
+        double best = 0;
+        bool matched = false;
+        auto consider = [&](const std::optional<double>& s, double weight) {
+            if (s) {
+                matched = true;
+                best = std::max(best, (1 - *s) * weight);
+            }
+        };
+        consider(matcher.match(*pattern, text::trimmed(f.snippet.description)), 1.4);
+        consider(matcher.match(*pattern, f.promptTitle), 1);
+        consider(matcher.match(*pattern, text::leftCharacters(f.collapsedText(), 80)), 1);
+        if (best < 0.5 && f.fenceFreeCardText().contains(query, Qt::CaseInsensitive)) {
+            best = 0.5;
+            matched = true;
+        }
+        if (matched)
+            kept.push_back({i, 0, best});
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const SnippetHit& a, const SnippetHit& b) { return a.score > b.score; });
+    if (kept.size() > size_t(limit))
+        kept.resize(size_t(limit));
+    return kept;
+}
+
+// Lists of look-alike words, so that many snippets tie and many fields just
+// miss the threshold.
+QList<FlatSnippet> lookAlikeLibrary()
+{
+    const QStringList words{"deploy",  "deplay", "employ",   "delay",  "reply",      "relay",
+                            "backup",  "backed", "postgres", "post",   "kubernetes", "cube",
+                            "invoice", "voice",  "customer", "custom", "x",          "follow",
+                            "up",      "fellow", "the",      "a",      "notes",      "meeting"};
+    std::uint32_t seed = 7;
+    auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % std::uint32_t(bound));
+    };
+    auto sentence = [&](int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out.append(words[next(int(words.size()))]);
+        return out.join(u' ');
+    };
+    QList<FlatSnippet> out;
+    for (int l = 0; l < 60; ++l) {
+        const QUuid listID = QUuid::createUuid();
+        const QString title = sentence(1 + next(2));
+        for (int s = 0; s < 25; ++s) {
+            QString content = sentence(2 + next(12));
+            if (next(3) == 0)
+                content = QString(70 + next(30), u' ') + content; // words past the display text
+            if (next(4) == 0)
+                content += QStringLiteral("\n```\n") + sentence(3) + QStringLiteral("\n```");
+            const QString description = next(3) == 0 ? sentence(1 + next(3)) : QString();
+            out.append(FlatSnippet(snippet(content, description), listID, title));
+        }
+    }
+    return out;
+}
+
+bool sameHits(const std::vector<SnippetHit>& a, const std::vector<SnippetHit>& b)
+{
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](const SnippetHit& x, const SnippetHit& y) {
+            return x.index == y.index && x.words == y.words && std::abs(x.score - y.score) < 1e-12;
+        });
+}
+
+} // namespace
+
+TEST(SnippetSearchTest, SameRankingWhetherTheScanIsSplitOrNot)
+{
+    const QList<FlatSnippet> snippets = lookAlikeLibrary();
+    const LibrarySnapshot snapshot(snippets);
+    const qsizetype all = snippets.size();
+    const QStringList shortQueries{"x",
+                                   "deploy",
+                                   "dploy",
+                                   "follow up",
+                                   "kubernets",
+                                   "postgres backup",
+                                   "customer invoice reply",
+                                   "Backup",
+                                   "e"};
+    const QStringList longQueries{"please deploy the postgres backup for the customer",
+                                  "summarize the meeting notes for the customer and follow up"};
+    for (const qsizetype limit : {qsizetype(1), qsizetype(5), qsizetype(10), qsizetype(50), all}) {
+        for (const QString& query : shortQueries) {
+            const auto expected = plainRanking(snippets, query, limit);
+            for (const qsizetype chunk : {qsizetype(7), qsizetype(100), all}) {
+                EXPECT_TRUE(sameHits(scoreSnippets(snapshot, query, limit, chunk), expected))
+                    << query.toStdString() << ", limit " << limit << ", chunks of " << chunk;
+            }
+        }
+        for (const QString& query : longQueries) {
+            const auto whole = scoreSnippets(snapshot, query, limit, all);
+            EXPECT_FALSE(whole.empty());
+            for (const qsizetype chunk : {qsizetype(7), qsizetype(100)}) {
+                EXPECT_TRUE(sameHits(scoreSnippets(snapshot, query, limit, chunk), whole))
+                    << query.toStdString() << ", limit " << limit << ", chunks of " << chunk;
+            }
+        }
+    }
 }
 
 TEST(RecentSnippetsStoreTest, ResolvesIdentifiersToSnapshotSnippets)

@@ -32,9 +32,10 @@ public:
     QDateTime now() const { return clock_.now(); }
     int commitCount() const { return commits_; }
 
-    // What was last written to data.json.
-    QJsonDocument savedFile() const
+    // What was last written to data.json, once every commit is saved.
+    QJsonDocument savedFile()
     {
+        store_.waitForSaves();
         QFile file(store_.dataFilePath());
         if (!file.open(QIODevice::ReadOnly))
             return {};

@@ -2,8 +2,8 @@
 // create, Move to Bin and drops of tree rows.
 #include "ControllerHarness.h"
 
-#include "library/SnippetDragPayload.h"
 #include "sidebar/SidebarDragText.h"
+#include "sidebar/SnippetDragPayload.h"
 
 #include <QCoreApplication>
 

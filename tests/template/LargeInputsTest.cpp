@@ -2,9 +2,7 @@
 // the text is made: unclosed braces, many tokens on one line, many option
 // lines, unclosed blocks. Each operation runs on 4 K and 16 K repetitions of a
 // piece in one run; the larger may only take about four times as long.
-#include "platform/Clipboard.h"
 #include "support/LinearGrowth.h"
-#include "support/TestEnvironment.h"
 #include "template/ApplySelections.h"
 #include "template/StaticBlock.h"
 #include "template/VariableOptionScanner.h"
@@ -15,11 +13,14 @@
 
 namespace {
 
-const QUuid kSnippet = QUuid::fromString(QStringLiteral("{6d1f0e1c-4b55-4b1a-9a8e-0f3a7d2c1b00}"));
-
 void copyText(const QString& text)
 {
-    StaticBlock::resolvedCopyText(text, kSnippet, QHash<QString, QString>{{"name", "Ada"}});
+    ExpansionContext context;
+    context.now = QDateTime(QDate(2024, 3, 5), QTime(12, 0));
+    context.clipboardPlain = context.clipboardHTML = context.clipboardRTFPlain =
+        QStringLiteral("clip");
+    context.nextNumber = [] { return 1; };
+    StaticBlock::resolvedCopyText(text, context, QHash<QString, QString>{{"name", "Ada"}});
 }
 
 void answer(const QString& text)
@@ -45,15 +46,9 @@ struct Case {
     QString after = {};
 };
 
-class LargeInputsTest : public ::testing::Test {
-protected:
-    void SetUp() override { testenv::resetSharedServices(); }
-    void TearDown() override { testenv::resetSharedServices(); }
-};
-
 } // namespace
 
-TEST_F(LargeInputsTest, EveryScanGrowsLinearly)
+TEST(LargeInputsTest, EveryScanGrowsLinearly)
 {
     const Case cases[] = {
         {"copy text of unclosed braces", "{{", copyText},

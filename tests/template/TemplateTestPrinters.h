@@ -1,10 +1,10 @@
 // Readable gtest output for the template engine's value types.
 #pragma once
 
-#include "template/Regex.h"
 #include "template/StaticBlock.h"
 #include "template/SystemVariableExpander.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/Regex.h"
 
 #include <QString>
 

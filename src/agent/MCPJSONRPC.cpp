@@ -1,0 +1,215 @@
+// Envelopes, batches and method routing of the agent server's JSON-RPC layer.
+#include "agent/MCPJSONRPC.h"
+
+#include "agent/MCPToolHandlers.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
+
+std::optional<JSONRPCRequest> JSONRPCRequest::from(const JSONValue& message)
+{
+    const JSONValue* method = message.member(QStringLiteral("method"));
+    if (!method || !method->isString())
+        return std::nullopt;
+    JSONRPCRequest request;
+    request.method = method->toString();
+    if (const JSONValue* id = message.member(QStringLiteral("id")); id && !id->isNull())
+        request.id = *id;
+    if (const JSONValue* params = message.member(QStringLiteral("params"));
+        params && !params->isNull())
+        request.params = *params;
+    return request;
+}
+
+namespace MCPJSONRPC {
+
+namespace {
+
+JSONValue errorEnvelope(const JSONValue& id, const JSONRPCError& error)
+{
+    JSONValue::Object body{{QStringLiteral("code"), JSONValue(error.code)},
+                           {QStringLiteral("message"), JSONValue(error.message)}};
+    if (error.data)
+        body[QStringLiteral("data")] = *error.data;
+    return JSONValue::object({{QStringLiteral("jsonrpc"), "2.0"},
+                              {QStringLiteral("id"), id},
+                              {QStringLiteral("error"), JSONValue(std::move(body))}});
+}
+
+JSONValue resultEnvelope(const JSONValue& id, JSONValue result)
+{
+    return JSONValue::object({{QStringLiteral("jsonrpc"), "2.0"},
+                              {QStringLiteral("id"), id},
+                              {QStringLiteral("result"), std::move(result)}});
+}
+
+QByteArray encodeReply(const JSONValue& reply)
+{
+    return reply.encoded().value_or(QByteArrayLiteral("{}"));
+}
+
+// Handles the elements of a batch one after another. Completions that come
+// back before handleMessage returns are taken in the loop, so a long batch
+// of quick messages does not nest calls.
+struct Batch : std::enable_shared_from_this<Batch> {
+    JSONValue::Array messages;
+    size_t next = 0;
+    JSONValue::Array replies;
+    std::function<void(std::optional<QByteArray>)> done;
+
+    void run()
+    {
+        auto self = shared_from_this();
+        while (next < messages.size()) {
+            auto pending = std::make_shared<int>(0); // 0 running, 1 finished at once, 2 async
+            handleMessage(messages[next++], [self, pending](std::optional<JSONValue> reply) {
+                if (reply)
+                    self->replies.push_back(std::move(*reply));
+                if (*pending == 2)
+                    self->run();
+                else
+                    *pending = 1;
+            });
+            if (*pending == 0) {
+                *pending = 2;
+                return;
+            }
+        }
+        if (replies.empty())
+            done(std::nullopt);
+        else
+            done(encodeReply(JSONValue(std::move(replies))));
+    }
+};
+
+} // namespace
+
+void handleBody(const QByteArray& body, std::function<void(std::optional<QByteArray>)> done)
+{
+    const auto value = JSONValue::decode(body);
+    if (!value) {
+        done(encodeReply(errorEnvelope(JSONValue(), {-32700, QStringLiteral("Parse error"), {}})));
+        return;
+    }
+    if (value->isArray()) {
+        if (value->toArray().empty()) {
+            done(std::nullopt);
+            return;
+        }
+        auto batch = std::make_shared<Batch>();
+        batch->messages = value->toArray();
+        batch->done = std::move(done);
+        batch->run();
+        return;
+    }
+    handleMessage(*value, [done = std::move(done)](std::optional<JSONValue> reply) {
+        done(reply ? std::optional<QByteArray>(encodeReply(*reply)) : std::nullopt);
+    });
+}
+
+void handleBodyOnWorker(const QByteArray& body, std::function<void(std::optional<QByteArray>)> done)
+{
+    QThreadPool::globalInstance()->start([body, done = std::move(done)]() mutable {
+        handleBody(body, [done = std::move(done)](std::optional<QByteArray> reply) mutable {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done = std::move(done), reply = std::move(reply)]() mutable {
+                    done(std::move(reply));
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+void handleMessage(const JSONValue& message, std::function<void(std::optional<JSONValue>)> done)
+{
+    const auto request = JSONRPCRequest::from(message);
+    if (!request) {
+        const JSONValue* id = message.member(QStringLiteral("id"));
+        done(
+            errorEnvelope(id ? *id : JSONValue(), {-32600, QStringLiteral("Invalid Request"), {}}));
+        return;
+    }
+    auto finish = [id = request->id, done](MethodOutcome outcome) {
+        if (!id) {
+            done(std::nullopt);
+            return;
+        }
+        if (auto* result = std::get_if<JSONValue>(&outcome))
+            done(resultEnvelope(*id, std::move(*result)));
+        else
+            done(errorEnvelope(*id, std::get<JSONRPCError>(outcome)));
+    };
+    try {
+        handleMethod(request->method, request->params, finish);
+    } catch (const std::exception& e) {
+        finish(JSONRPCError{
+            -32603, QStringLiteral("Internal error: ") + QString::fromUtf8(e.what()), {}});
+    }
+}
+
+void handleMethod(const QString& method, const std::optional<JSONValue>& params,
+                  std::function<void(MethodOutcome)> done)
+{
+    if (method == QLatin1String("initialize")) {
+        done(initializeResult(params));
+    } else if (method == QLatin1String("notifications/initialized") ||
+               method == QLatin1String("notifications/cancelled")) {
+        done(JSONValue());
+    } else if (method == QLatin1String("ping")) {
+        done(JSONValue(JSONValue::Object{}));
+    } else if (method == QLatin1String("tools/list")) {
+        done(JSONValue::object({{QStringLiteral("tools"), MCPToolHandlers::toolList()}}));
+    } else if (method == QLatin1String("tools/call")) {
+        MCPToolHandlers::callTool(params, std::move(done));
+    } else {
+        done(JSONRPCError{-32601, QStringLiteral("Method not found: ") + method, {}});
+    }
+}
+
+JSONValue initializeResult(const std::optional<JSONValue>& params)
+{
+    QString version = defaultProtocolVersion;
+    if (params) {
+        if (const JSONValue* asked = params->member(QStringLiteral("protocolVersion"));
+            asked && asked->isString())
+            version = asked->toString();
+    }
+    const QString appVersion = QCoreApplication::applicationVersion();
+    return JSONValue::object({
+        {QStringLiteral("protocolVersion"), version},
+        {QStringLiteral("capabilities"),
+         JSONValue::object({{QStringLiteral("tools"), JSONValue(JSONValue::Object{})}})},
+        {QStringLiteral("serverInfo"),
+         JSONValue::object({{QStringLiteral("name"), "quillory"},
+                            {QStringLiteral("version"),
+                             appVersion.isEmpty() ? QStringLiteral("1.0") : appVersion}})},
+        {QStringLiteral("instructions"), instructions()},
+    });
+}
+
+QString instructions()
+{
+    return QStringLiteral(
+        "Quillory is the user's personal library of reusable text snippets (prompts, "
+        "boilerplate, commands, templates) organized into folders and lists. Use the read "
+        "tools (search_snippets, get_snippet, list_folders) to find existing snippets and "
+        "reuse them verbatim instead of rewriting them. Use the write tools (create_snippet, "
+        "update_snippet, move_snippet) to save new or improved snippets back; newly created "
+        "snippets land in a review list named \"AI Inbox\" unless you name a target list. "
+        "Call get_syntax_guide before authoring snippets that use variables ({{ }}), literal "
+        "or static blocks, form controls, an embedded description, or note and hide blocks, "
+        "so that the markers are correct. Use launch_snippet to send a snippet into Terminal, "
+        "TextEdit, or the current Claude, Cursor, ChatGPT or Codex prompt, which is the "
+        "current conversation, not a new chat. Terminal gets the text on its prompt line and "
+        "nothing runs until the user presses Return. A launch asks the user first until they "
+        "have approved that snippet. When you scaffold a local app (a dev server, a web app), "
+        "save its start command as an app snippet: launch_target terminal plus app_run with "
+        "the project folder and a port that no other app in the library uses; the user then "
+        "gets Start, Stop and Open on the snippet's card. Agents never start or stop apps.");
+}
+
+} // namespace MCPJSONRPC

@@ -1,0 +1,54 @@
+// The JSON-RPC 2.0 layer of the agent server: one POST body in (a message or
+// a batch), the reply body out, or nothing when every message was a
+// notification. Answers initialize, ping and the notifications itself and
+// hands tools/list and tools/call to the tool layer. Stateless.
+#pragma once
+
+#include "agent/JSONValue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+struct JSONRPCError {
+    qint64 code = 0;
+    QString message;
+    std::optional<JSONValue> data;
+};
+
+struct JSONRPCRequest {
+    std::optional<JSONValue> id; // absent or JSON null: a notification
+    QString method;
+    std::optional<JSONValue> params; // absent or JSON null: none
+
+    // Nothing unless `message` is an object whose "method" is a string.
+    static std::optional<JSONRPCRequest> from(const JSONValue& message);
+};
+
+// What one method call ends with: its result or the error to answer.
+using MethodOutcome = std::variant<JSONValue, JSONRPCError>;
+
+namespace MCPJSONRPC {
+
+// The protocol version answered when the client names none.
+inline const QString defaultProtocolVersion = QStringLiteral("2025-06-18");
+
+// Each takes a completion that is called exactly once, possibly before the call returns.
+void handleBody(const QByteArray& body, std::function<void(std::optional<QByteArray>)> done);
+// handleBody run on a worker thread, with `done` called on the main thread:
+// the event loop only carries the sockets while messages are decoded and
+// read tools answered on workers; write tools still run on the main thread.
+void handleBodyOnWorker(const QByteArray& body,
+                        std::function<void(std::optional<QByteArray>)> done);
+void handleMessage(const JSONValue& message, std::function<void(std::optional<JSONValue>)> done);
+void handleMethod(const QString& method, const std::optional<JSONValue>& params,
+                  std::function<void(MethodOutcome)> done);
+
+JSONValue initializeResult(const std::optional<JSONValue>& params);
+// The paragraph handed to agents in the initialize result.
+QString instructions();
+
+} // namespace MCPJSONRPC

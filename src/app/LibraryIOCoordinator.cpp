@@ -1,0 +1,353 @@
+#include "app/LibraryIOCoordinator.h"
+
+#include "library/ImportNormalization.h"
+#include "library/LibraryArchive.h"
+#include "library/LibraryLog.h"
+#include "library/LibraryTree.h"
+#include "library/SafetyBackups.h"
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <variant>
+
+namespace {
+
+const QString kProduct = QStringLiteral("Quillory");
+const QString kCouldNotReadTitle = QStringLiteral("Couldn't read file");
+const QString kCouldNotReadMessage =
+    QStringLiteral("The file couldn't be opened. It may have been moved or deleted.");
+const QString kCouldNotRestoreTitle = QStringLiteral("Couldn't restore library");
+const QString kCouldNotBackUpTitle = QStringLiteral("Couldn't back up library");
+
+// Runs `work` on the shared worker pool and `done` with its result on the
+// main thread, unless the coordinator is gone by then.
+template <class Work, class Done>
+void runInBackground(LibraryIOCoordinator* coordinator, Work work, Done done)
+{
+    QPointer<LibraryIOCoordinator> guard(coordinator);
+    QThreadPool::globalInstance()->start(
+        [guard, work = std::move(work), done = std::move(done)]() mutable {
+            auto outcome = work();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                    if (guard)
+                        done(*guard, std::move(outcome));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+Result<QString, SnapshotError> defaultSafetyBackup(const AppData& library,
+                                                   const QString& appVersion)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return storeSafetyBackup(encodeLibraryArchive(library, appVersion, now), backupsDirectory(),
+                             now, 5);
+}
+
+} // namespace
+
+QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
+{
+    QString message =
+        QStringLiteral("This will replace your entire library — all folders, lists, and snippets "
+                       "— with the contents of:\n\n\u201C") +
+        filename +
+        QStringLiteral("\u201D\n\n(%1 folders, %2 lists, %3 snippets)\n\n")
+            .arg(folders)
+            .arg(lists)
+            .arg(snippets) +
+        QStringLiteral("Your current library is backed up automatically before anything is "
+                       "replaced.\n\nThis can\u2019t be undone from within ") +
+        kProduct + QStringLiteral(" (you can restore from the backup file if needed).");
+    if (snippets == 0)
+        message += QStringLiteral("\n\nThis backup contains no snippets. Replacing will leave you "
+                                  "with an empty library.");
+    return message;
+}
+
+LibraryIOCoordinator::LibraryIOCoordinator(QObject* parent)
+    : LibraryIOCoordinator(Timing{}, defaultSafetyBackup, parent)
+{
+}
+
+LibraryIOCoordinator::LibraryIOCoordinator(Timing timing, SafetyBackupWriter writer,
+                                           QObject* parent)
+    : QObject(parent), timing_(timing), writeSafetyBackup_(std::move(writer))
+{
+    bannerDismiss_.setSingleShot(true);
+    progressDelay_.setSingleShot(true);
+    connect(&bannerDismiss_, &QTimer::timeout, this, [this] {
+        banner_.reset();
+        emit changed();
+    });
+    connect(&progressDelay_, &QTimer::timeout, this, [this] {
+        isBusy_ = true;
+        emit changed();
+    });
+}
+
+QString LibraryIOCoordinator::appVersion()
+{
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral("1.0");
+    return QStringLiteral("%1 (0)").arg(version);
+}
+
+QString LibraryIOCoordinator::defaultBackupFilename()
+{
+    return QStringLiteral("Quillory Library ") +
+           QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QStringList LibraryIOCoordinator::importNameFilters()
+{
+    return {QStringLiteral("Quillory Library (*.%1 *.%2 *.json)")
+                .arg(archiveFileExtension, earlierArchiveFileExtension)};
+}
+
+LibraryIOCoordinator::Counts LibraryIOCoordinator::libraryCounts(const AppData& library)
+{
+    Counts counts;
+    counts.folders = library.folders.size();
+    LibraryTree::forEachList(library, [&](const Prompt& list) {
+        ++counts.lists;
+        counts.snippets += list.snippets.size();
+    });
+    return counts;
+}
+
+void LibraryIOCoordinator::setShowExporter(bool shown)
+{
+    if (shown == showExporter_)
+        return;
+    showExporter_ = shown;
+    emit changed();
+}
+
+void LibraryIOCoordinator::setShowImporter(bool shown)
+{
+    if (shown == showImporter_)
+        return;
+    showImporter_ = shown;
+    emit changed();
+}
+
+void LibraryIOCoordinator::clearPendingRestore()
+{
+    if (!pendingRestore_)
+        return;
+    pendingRestore_.reset();
+    emit changed();
+}
+
+void LibraryIOCoordinator::clearErrorAlert()
+{
+    if (!errorAlert_)
+        return;
+    errorAlert_.reset();
+    emit changed();
+}
+
+void LibraryIOCoordinator::setErrorAlert(const QString& title, const QString& message)
+{
+    errorAlert_ = ErrorAlert{QUuid::createUuid(), title, message};
+    emit changed();
+}
+
+void LibraryIOCoordinator::exportLibrary(const AppData& library, const QString& path)
+{
+    QSaveFile file(path);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+    } else {
+        file.write(encodeLibraryArchive(library, appVersion(), Clock::shared().now()));
+        if (!file.commit())
+            error = file.errorString();
+        else
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    handleExportResult(error.isEmpty() ? path : QString(), error);
+}
+
+void LibraryIOCoordinator::handleExportResult(const QString& writtenPath, const QString& error)
+{
+    if (!writtenPath.isEmpty()) {
+        showBanner(QStringLiteral("Library backed up — ") + QFileInfo(writtenPath).fileName(),
+                   timing_.backupBannerMs);
+        return;
+    }
+    if (error.isEmpty())
+        return; // the user cancelled the save panel
+    setErrorAlert(kCouldNotBackUpTitle,
+                  QStringLiteral("Quillory couldn't save the backup. ") + error);
+}
+
+void LibraryIOCoordinator::presentRestorePicker()
+{
+    qCInfo(libraryIoLog, "Restore (menu): opening file picker");
+    setShowImporter(true);
+}
+
+void LibraryIOCoordinator::handleImportResult(const ImportResult& result, const AppData& current)
+{
+    Q_UNUSED(current);
+    if (result.cancelled) {
+        qCInfo(libraryIoLog, "Restore (menu): file picker cancelled");
+        return;
+    }
+    if (!result.error.isEmpty()) {
+        qCWarning(libraryIoLog, "Restore (menu): picker failed: %s", qUtf8Printable(result.error));
+        setErrorAlert(kCouldNotReadTitle, kCouldNotReadMessage);
+        return;
+    }
+    if (result.paths.isEmpty()) {
+        qCInfo(libraryIoLog, "Restore (menu): picker returned no file");
+        return;
+    }
+    qCInfo(libraryIoLog, "Restore (menu): picked file at %s", qUtf8Printable(result.paths.first()));
+    preParse(result.paths.first());
+}
+
+void LibraryIOCoordinator::openFromFileManager(const QString& path, const AppData& current)
+{
+    Q_UNUSED(current);
+    qCInfo(libraryIoLog, "File manager open: opening file at %s", qUtf8Printable(path));
+    preParse(path);
+}
+
+void LibraryIOCoordinator::preParse(const QString& path)
+{
+    qCInfo(libraryIoLog, "Pre-parsing %s", qUtf8Printable(QFileInfo(path).fileName()));
+    beginBusy();
+    struct Outcome {
+        std::optional<PendingRestore> pending;
+        std::optional<ImportError> importError; // neither: unreadable
+    };
+    runInBackground(
+        this,
+        [path]() -> Outcome {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return {};
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                return {};
+            const auto decoded = decodeLibraryArchive(bytes);
+            if (!decoded)
+                return {std::nullopt, decoded.error()};
+            const Counts counts = libraryCounts(*decoded);
+            return {PendingRestore{QUuid::createUuid(), path, bytes, QFileInfo(path).fileName(),
+                                   counts.folders, counts.lists, counts.snippets},
+                    std::nullopt};
+        },
+        [](LibraryIOCoordinator& self, Outcome outcome) {
+            self.endBusy();
+            if (outcome.pending) {
+                qCInfo(
+                    libraryIoLog,
+                    "Parsed OK: %lld folders, %lld lists, %lld snippets — showing confirm dialog",
+                    qint64(outcome.pending->folders), qint64(outcome.pending->lists),
+                    qint64(outcome.pending->snippets));
+                self.pendingRestore_ = std::move(outcome.pending);
+                emit self.changed();
+            } else if (outcome.importError) {
+                qCWarning(libraryIoLog, "Pre-parse failed: %s",
+                          qUtf8Printable(outcome.importError->userMessage()));
+                self.setErrorAlert(kCouldNotRestoreTitle, outcome.importError->userMessage());
+            } else {
+                qCWarning(libraryIoLog, "Pre-parse failed: file unreadable");
+                self.setErrorAlert(kCouldNotReadTitle, kCouldNotReadMessage);
+            }
+        });
+}
+
+void LibraryIOCoordinator::confirmRestore(const AppData& current, Apply apply)
+{
+    if (!pendingRestore_)
+        return;
+    const PendingRestore pending = *pendingRestore_;
+    qCInfo(libraryIoLog, "Importing %s: replacing library with %lld snippets in %lld lists",
+           qUtf8Printable(pending.filename), qint64(pending.snippets), qint64(pending.lists));
+    pendingRestore_.reset();
+    emit changed();
+    const QString version = appVersion();
+    beginBusy();
+    struct Outcome {
+        std::optional<AppData> library;
+        std::optional<ImportError> importError; // neither: the safety backup failed
+    };
+    runInBackground(
+        this,
+        [current, version, bytes = pending.bytes, writer = writeSafetyBackup_]() -> Outcome {
+            if (const auto backup = writer(current, version); !backup) {
+                qCWarning(libraryIoLog, "Safety backup failed: %s",
+                          qUtf8Printable(backup.error().reason));
+                return {};
+            }
+            auto decoded = decodeLibraryArchive(bytes);
+            if (!decoded)
+                return {std::nullopt, decoded.error()};
+            // The Bin too: a snippet restored from it later keeps its mark.
+            return {markLaunchSnippetsForReview(std::move(*decoded)), std::nullopt};
+        },
+        [pending, apply = std::move(apply)](LibraryIOCoordinator& self, Outcome outcome) {
+            self.endBusy();
+            if (outcome.library) {
+                qCInfo(libraryIoLog, "Import complete: library replaced from %s",
+                       qUtf8Printable(pending.filename));
+                apply(*outcome.library);
+                self.showBanner(QStringLiteral("Library restored — %1 snippets in %2 lists")
+                                    .arg(pending.snippets)
+                                    .arg(pending.lists),
+                                self.timing_.restoreBannerMs);
+            } else if (outcome.importError) {
+                qCWarning(libraryIoLog, "Import failed: %s (library NOT changed)",
+                          qUtf8Printable(outcome.importError->userMessage()));
+                self.setErrorAlert(kCouldNotRestoreTitle,
+                                   outcome.importError->userMessage() +
+                                       QStringLiteral(" Your current library was not changed."));
+            } else {
+                qCWarning(libraryIoLog,
+                          "Import aborted: safety snapshot failed (library NOT changed)");
+                self.setErrorAlert(kCouldNotBackUpTitle,
+                                   kProduct +
+                                       QStringLiteral(" couldn't save a safety backup, so the "
+                                                      "restore was cancelled. ") +
+                                       QStringLiteral("Free up disk space or check permissions, "
+                                                      "then try again."));
+            }
+        });
+}
+
+void LibraryIOCoordinator::showBanner(const QString& message, int durationMs)
+{
+    bannerDismiss_.stop();
+    banner_ = Banner{QUuid::createUuid(), message};
+    emit changed();
+    bannerDismiss_.start(durationMs);
+}
+
+void LibraryIOCoordinator::beginBusy()
+{
+    progressDelay_.start(timing_.busyDelayMs);
+}
+
+void LibraryIOCoordinator::endBusy()
+{
+    progressDelay_.stop();
+    if (isBusy_) {
+        isBusy_ = false;
+        emit changed();
+    }
+}

@@ -1,0 +1,122 @@
+// Backing the library up to an archive file and restoring it from one, for
+// one main window. Holds what the window's dialogs show (save and open
+// panels, the confirmation, the alert, the banner, the busy indicator) and
+// does the file work: the pre-parse and the confirmed restore run on a
+// worker thread and come back to the main thread before touching any state.
+#pragma once
+
+#include "library/AppData.h"
+#include "library/SnapshotError.h"
+#include "platform/Result.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class LibraryIOCoordinator : public QObject {
+    Q_OBJECT
+public:
+    struct Banner {
+        QUuid id = QUuid::createUuid();
+        QString message;
+        bool operator==(const Banner&) const = default;
+    };
+    struct ErrorAlert {
+        QUuid id = QUuid::createUuid();
+        QString title;
+        QString message;
+        bool operator==(const ErrorAlert&) const = default;
+    };
+    struct PendingRestore {
+        QUuid id = QUuid::createUuid();
+        QString path;
+        QByteArray bytes;
+        QString filename;
+        qsizetype folders = 0;
+        qsizetype lists = 0;
+        qsizetype snippets = 0;
+
+        QString confirmationMessage() const;
+    };
+    struct Counts {
+        qsizetype folders = 0;
+        qsizetype lists = 0;
+        qsizetype snippets = 0;
+    };
+    // Delays, shortened by tests.
+    struct Timing {
+        int busyDelayMs = 300;
+        int backupBannerMs = 3000;
+        int restoreBannerMs = 4000;
+    };
+    // The outcome of the open panel: chosen files, cancelled, or failed.
+    struct ImportResult {
+        QStringList paths;
+        bool cancelled = false;
+        QString error;
+    };
+    using Apply = std::function<void(const AppData&)>;
+    // Writes the safety backup of the current library before a restore: the
+    // backup's path, or why it failed.
+    using SafetyBackupWriter =
+        std::function<Result<QString, SnapshotError>(const AppData&, const QString& appVersion)>;
+
+    explicit LibraryIOCoordinator(QObject* parent = nullptr);
+    LibraryIOCoordinator(Timing timing, SafetyBackupWriter writer, QObject* parent = nullptr);
+
+    static QString appVersion();
+    static QString defaultBackupFilename();
+    // The open panel's name filters: the current and the earlier archive
+    // extensions and JSON.
+    static QStringList importNameFilters();
+    static Counts libraryCounts(const AppData& library);
+
+    bool showExporter() const { return showExporter_; }
+    void setShowExporter(bool shown);
+    bool showImporter() const { return showImporter_; }
+    void setShowImporter(bool shown);
+    const std::optional<PendingRestore>& pendingRestore() const { return pendingRestore_; }
+    void clearPendingRestore();
+    const std::optional<Banner>& banner() const { return banner_; }
+    const std::optional<ErrorAlert>& errorAlert() const { return errorAlert_; }
+    void clearErrorAlert();
+    bool isBusy() const { return isBusy_; }
+
+    // Writes the archive of `library` to `path` and reports the outcome.
+    void exportLibrary(const AppData& library, const QString& path);
+    // The save panel's outcome: the written file, or an error text (an empty
+    // error with no path is a cancelled panel).
+    void handleExportResult(const QString& writtenPath, const QString& error);
+    void presentRestorePicker();
+    void handleImportResult(const ImportResult& result, const AppData& current);
+    void openFromFileManager(const QString& path, const AppData& current);
+    void confirmRestore(const AppData& current, Apply apply);
+
+signals:
+    // Any of the published fields changed.
+    void changed();
+
+private:
+    void preParse(const QString& path);
+    void showBanner(const QString& message, int durationMs);
+    void setErrorAlert(const QString& title, const QString& message);
+    void beginBusy();
+    void endBusy();
+
+    Timing timing_;
+    SafetyBackupWriter writeSafetyBackup_;
+    bool showExporter_ = false;
+    bool showImporter_ = false;
+    std::optional<PendingRestore> pendingRestore_;
+    std::optional<Banner> banner_;
+    std::optional<ErrorAlert> errorAlert_;
+    bool isBusy_ = false;
+    QTimer bannerDismiss_;
+    QTimer progressDelay_;
+};

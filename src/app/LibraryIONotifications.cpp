@@ -1,0 +1,7 @@
+#include "app/LibraryIONotifications.h"
+
+LibraryIONotifications& LibraryIONotifications::shared()
+{
+    static LibraryIONotifications instance;
+    return instance;
+}

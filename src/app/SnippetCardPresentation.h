@@ -1,0 +1,81 @@
+// What one snippet card offers around its text, worked out from the snippet
+// and the list's state: the look of its surface, whether its toolbar shows
+// and what it holds (Edit, "Not reviewed", the app controls or the launch
+// chip with its target menu), the feedback after a use, the accessible name
+// and hint, and the items of its context menu. Pure; the card widget draws
+// it and reports the chosen action with the snippet's identifier.
+#pragma once
+
+#include "app/AppRunControls.h"
+#include "app/SnippetCardButtonStyle.h"
+#include "app/SnippetCardValues.h"
+#include "library/Snippet.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What a card can ask the list to do with its snippet.
+enum class SnippetCardAction {
+    copy,           // the primary action: copy, launch, or start or open an app
+    edit,           // open in the editor
+    read,           // open in the read view ("View N more lines")
+    toggleExpanded, // the chevron
+    startApp,
+    stopApp,
+    openApp,
+    resetCounter,
+    moveToBin,
+};
+
+// The list's state as far as one card is concerned.
+struct SnippetCardState {
+    bool hovered = false;
+    bool pressed = false; // the mouse button is down on the card
+    bool copied = false;  // the card shows its feedback
+    bool selected = false;
+    bool pressLookSuppressed = false;
+    std::optional<int> port; // of an app card, as the port monitor knows it
+    bool running = false;    // something answers on that port
+    bool operator==(const SnippetCardState&) const = default;
+};
+
+struct SnippetCardPresentation {
+    struct MenuItem {
+        QString title;
+        QString symbol;
+        SnippetCardAction action = SnippetCardAction::edit;
+        bool separator = false; // a divider; the other fields are unused
+        bool destructive = false;
+        bool operator==(const MenuItem&) const = default;
+    };
+
+    // The launch chip of a card with a target that is not an app card.
+    struct LaunchChip {
+        QString title; // "Launch in " and the application name
+        std::optional<LaunchTarget> current;
+        bool operator==(const LaunchChip&) const = default;
+    };
+
+    // The trailing toolbar; absent while hidden.
+    struct Toolbar {
+        bool edit = false;
+        bool reviewBadge = false;
+        QList<AppRunControls::Item> appRun; // an app card's controls
+        std::optional<LaunchChip> launchChip;
+        bool operator==(const Toolbar&) const = default;
+    };
+
+    SnippetCardButtonStyle style;
+    std::optional<Toolbar> toolbar;
+    CardContent::Feedback feedback;
+    bool feedbackShown = false;
+    QString accessibleName;
+    QString accessibilityHint;
+    QList<MenuItem> menu;
+
+    bool operator==(const SnippetCardPresentation&) const = default;
+
+    static SnippetCardPresentation make(const Snippet& snippet, const SnippetCardState& state);
+};

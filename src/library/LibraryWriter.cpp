@@ -1,0 +1,98 @@
+// The writer thread, its one waiting slot, and the write of one value.
+#include "library/LibraryWriter.h"
+
+#include "library/LibraryJson.h"
+#include "library/PrivateFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+LibraryWriter::LibraryWriter(Write write, QObject* parent)
+    : QObject(parent), write_(std::move(write)), thread_([this] { run(); })
+{
+}
+
+LibraryWriter::~LibraryWriter()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void LibraryWriter::save(Save save)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        waiting_ = std::move(save);
+    }
+    wake_.notify_all();
+}
+
+void LibraryWriter::waitForSaves()
+{
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !waiting_ && !writing_; });
+    }
+    reportOutcomes();
+}
+
+void LibraryWriter::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return waiting_ || stopping_; });
+        if (!waiting_)
+            return;
+        // The value leaves the slot before the lock is let go, so a value
+        // handed over during the write waits for the next round.
+        const Save save = std::move(*waiting_);
+        waiting_.reset();
+        writing_ = true;
+        lock.unlock();
+        Outcome outcome = write_(save);
+        lock.lock();
+        outcomes_.push_back(std::move(outcome));
+        writing_ = false;
+        wake_.notify_all();
+        QMetaObject::invokeMethod(this, &LibraryWriter::reportOutcomes, Qt::QueuedConnection);
+    }
+}
+
+void LibraryWriter::reportOutcomes()
+{
+    std::vector<Outcome> outcomes;
+    {
+        const std::lock_guard lock(mutex_);
+        outcomes.swap(outcomes_);
+    }
+    for (const Outcome& outcome : outcomes)
+        emit finished(outcome);
+}
+
+LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
+{
+    Outcome outcome{save.generation, save.refusal};
+    if (!save.refusal.isEmpty())
+        return outcome;
+    const QString path = save.path.isEmpty() ? AppData::dataFilePath() : save.path;
+    outcome.error = writeDataFile(save.library, path);
+    return outcome;
+}
+
+QString LibraryWriter::writeDataFile(const AppData& library, const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!PrivateFiles::createDirectory(folder))
+        return QStringLiteral("Quillory couldn't save your library: the data folder \"%1\" is "
+                              "not a folder or can't be created.")
+            .arg(QDir::toNativeSeparators(folder));
+    const QString error = PrivateFiles::writeAtomically(path, LibraryJson::encodeDataFile(library));
+    if (!error.isEmpty())
+        return QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
+            .arg(QDir::toNativeSeparators(path), error);
+    return {};
+}

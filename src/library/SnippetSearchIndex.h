@@ -1,0 +1,82 @@
+// What the search reads of one snapshot, laid out for scanning: for every
+// snippet its trimmed description, its list's title and its display text,
+// folded for the fuzzy matcher, and its fence-free card text case-folded for
+// the substring test, all in one contiguous buffer. Built once per snapshot;
+// immutable afterwards, so any number of threads may read it at once.
+#pragma once
+
+#include "library/FlatSnippet.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class SnippetSearchIndex {
+public:
+    // A summary of a text's UTF-16 units and of its pairs of neighbouring
+    // units. A text can contain another only if its filter covers the other's.
+    struct TextFilter {
+        std::uint64_t units = 0;
+        std::array<std::uint64_t, 8> pairs{};
+
+        static TextFilter of(QStringView text);
+        bool mayContain(const TextFilter& needle) const;
+    };
+
+    // One folded text: where it lies in the buffer and the unit groups
+    // (code % 64) the matcher uses to turn texts away early.
+    struct Span {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+        std::uint64_t groups = 0;
+    };
+
+    // Texts of snippets whose content is still the very text an entry of
+    // `earlier` was made from are copied from it instead of derived again.
+    explicit SnippetSearchIndex(const QList<FlatSnippet>& snippets,
+                                const SnippetSearchIndex* earlier = nullptr);
+
+    qsizetype size() const { return qsizetype(entries_.size()); }
+
+    // Folded the way a case-insensitive BitapMatcher folds.
+    QStringView description(qsizetype i) const { return view(entries_[i].description); }
+    std::uint64_t descriptionGroups(qsizetype i) const { return entries_[i].description.groups; }
+    QStringView display(qsizetype i) const { return view(entries_[i].display); }
+    std::uint64_t displayGroups(qsizetype i) const { return entries_[i].display.groups; }
+    // Neighbouring snippets of one list share their title: the same number here.
+    qsizetype titleNumber(qsizetype i) const { return entries_[i].title; }
+    QStringView title(qsizetype i) const { return view(titles_[entries_[i].title]); }
+    std::uint64_t titleGroups(qsizetype i) const { return titles_[entries_[i].title].groups; }
+    // Case-folded (QString::toCaseFolded).
+    QStringView cardText(qsizetype i) const { return view(entries_[i].cardText); }
+    const TextFilter& cardFilter(qsizetype i) const { return entries_[i].cardFilter; }
+
+private:
+    struct Entry {
+        // The content the texts were made from (shares its buffer).
+        QString source;
+        Span description;
+        Span display;
+        Span cardText;
+        std::uint32_t title = 0;
+        TextFilter cardFilter;
+    };
+
+    QStringView view(const Span& span) const
+    {
+        return QStringView(units_.data() + span.start, qsizetype(span.length));
+    }
+    Span appendFolded(QStringView text);
+    Span appendUnits(QStringView units);
+    void addEntry(const FlatSnippet& flat, const SnippetSearchIndex* earlier,
+                  const QHash<const QChar*, qsizetype>& earlierBySource);
+
+    std::vector<char16_t> units_;
+    std::vector<Entry> entries_;
+    std::vector<Span> titles_;
+};

@@ -1,0 +1,19 @@
+#include "panels/HelpWindowScene.h"
+
+#include "panels/HelpWindowView.h"
+
+HelpWindowScene::~HelpWindowScene()
+{
+    delete window_;
+}
+
+void HelpWindowScene::open()
+{
+    if (!window_) {
+        window_ = new HelpWindowView;
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}

@@ -1,0 +1,19 @@
+// Synthetic keys and clicks through the XTest extension on the program's X
+// connection; under Wayland or without XTest nothing is sent.
+#pragma once
+
+#include "platform/InputSynth.h"
+
+class X11Connection;
+
+class X11InputSynth final : public InputSynth {
+public:
+    explicit X11InputSynth(X11Connection& x11) : x11_(x11) {}
+
+    bool isAvailable() const override;
+    bool sendShortcut(Shortcut shortcut) override;
+    bool click(QPoint position) override;
+
+private:
+    X11Connection& x11_;
+};

@@ -1,0 +1,23 @@
+// Top-level windows on the X server: the window manager's list of them (or
+// the root's children when no EWMH window manager runs), the active one, and
+// raising one. A window that vanishes while it is being read is left out.
+#pragma once
+
+#include "platform/DesktopApps.h"
+
+#include <QList>
+
+#include <optional>
+
+class X11Connection;
+
+namespace X11Windows {
+
+// Application windows, bottom to top; empty without an X server.
+QList<AppWindow> list(X11Connection& x11);
+std::optional<AppWindow> active(X11Connection& x11);
+// Asks the window manager to raise and focus the window (without one: maps,
+// raises and focuses it). False when the window is gone or there is no server.
+bool activate(X11Connection& x11, quint64 windowId);
+
+} // namespace X11Windows

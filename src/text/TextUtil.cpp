@@ -1,0 +1,159 @@
+#include "text/TextUtil.h"
+
+#include <QTextBoundaryFinder>
+
+namespace text {
+
+bool isWhitespace(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+bool isLineTerminator(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x0A || u == 0x0D || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+bool isWhitespaceOrNewline(QChar c)
+{
+    const char16_t u = c.unicode();
+    return isWhitespace(c) || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+namespace {
+template <typename Pred> QStringView trimView(QStringView s, Pred pred)
+{
+    qsizetype start = 0;
+    qsizetype end = s.size();
+    while (start < end && pred(s[start]))
+        ++start;
+    while (end > start && pred(s[end - 1]))
+        --end;
+    return s.mid(start, end - start);
+}
+} // namespace
+
+QString trimmed(const QString& s)
+{
+    return trimView(s, isWhitespaceOrNewline).toString();
+}
+
+QString trimmedWhitespace(const QString& s)
+{
+    return trimView(s, isWhitespace).toString();
+}
+
+QStringView trimmedView(QStringView s)
+{
+    return trimView(s, isWhitespaceOrNewline);
+}
+
+bool isBlank(QStringView s)
+{
+    return trimmedView(s).isEmpty();
+}
+
+namespace {
+qsizetype lineStart(const QString& s, qsizetype index)
+{
+    qsizetype i = std::min(index, s.size());
+    while (i > 0 && !isLineTerminator(s[i - 1]))
+        --i;
+    // A CR LF pair is one terminator: an index between them belongs to the CR's line.
+    return i;
+}
+
+// Returns {end of contents, end including terminator}.
+std::pair<qsizetype, qsizetype> lineEnd(const QString& s, qsizetype index)
+{
+    qsizetype i = index;
+    while (i < s.size() && !isLineTerminator(s[i]))
+        ++i;
+    const qsizetype contentsEnd = i;
+    if (i < s.size()) {
+        if (s[i] == QLatin1Char('\r') && i + 1 < s.size() && s[i + 1] == QLatin1Char('\n'))
+            i += 2;
+        else
+            i += 1;
+    }
+    return {contentsEnd, i};
+}
+} // namespace
+
+TextRange lineRange(const QString& s, qsizetype index)
+{
+    return lineRange(s, TextRange{index, 0});
+}
+
+TextRange lineRange(const QString& s, TextRange range)
+{
+    qsizetype startIndex = std::clamp<qsizetype>(range.location, 0, s.size());
+    // Between the CR and LF of one terminator: the line is the CR's.
+    if (startIndex > 0 && startIndex < s.size() && s[startIndex] == QLatin1Char('\n') &&
+        s[startIndex - 1] == QLatin1Char('\r'))
+        --startIndex;
+    const qsizetype start = lineStart(s, startIndex);
+    qsizetype last = std::clamp<qsizetype>(range.end(), startIndex, s.size());
+    // A range that ends just after a terminator does not reach into the next line.
+    if (range.length > 0 && last > startIndex && isLineTerminator(s[last - 1]))
+        last -= 1;
+    if (last > 0 && last < s.size() && s[last] == QLatin1Char('\n') &&
+        s[last - 1] == QLatin1Char('\r'))
+        --last;
+    const auto [contentsEnd, end] = lineEnd(s, last);
+    Q_UNUSED(contentsEnd);
+    return {start, end - start};
+}
+
+TextRange lineContentsRange(const QString& s, qsizetype index)
+{
+    const TextRange whole = lineRange(s, index);
+    const auto [contentsEnd, end] = lineEnd(s, whole.location);
+    Q_UNUSED(end);
+    return {whole.location, contentsEnd - whole.location};
+}
+
+QStringList splitLines(const QString& s)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (!isLineTerminator(s[i]))
+            continue;
+        lines << s.mid(start, i - start);
+        if (s[i] == QLatin1Char('\r') && i + 1 < s.size() && s[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    lines << s.mid(start);
+    return lines;
+}
+
+qsizetype characterCount(const QString& s)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QString leftCharacters(const QString& s, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    qsizetype taken = 0;
+    qsizetype pos = 0;
+    while (taken < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            break;
+        pos = next;
+        ++taken;
+    }
+    return s.left(pos);
+}
+
+} // namespace text

@@ -1,0 +1,41 @@
+// Character sets, trimming, line ranges and user-perceived characters, with
+// the same meaning everywhere in the program.
+#pragma once
+
+#include "text/Regex.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace text {
+
+// Spaces and tabs: Unicode Zs plus U+0009.
+bool isWhitespace(QChar c);
+// Whitespace plus line and paragraph breaks (U+000A-U+000D, U+0085, U+2028, U+2029).
+bool isWhitespaceOrNewline(QChar c);
+// The characters that end a line: U+000A, U+000D, U+0085, U+2028, U+2029 (CR LF counts as one).
+bool isLineTerminator(QChar c);
+
+// Trimming at both ends with either set.
+QString trimmed(const QString& s);           // whitespace and newlines
+QString trimmedWhitespace(const QString& s); // whitespace only, newlines kept
+QStringView trimmedView(QStringView s);
+bool isBlank(QStringView s); // empty after trimming whitespace and newlines
+
+// The line containing `index`, with its terminator: [start of line, after its terminator).
+TextRange lineRange(const QString& s, qsizetype index);
+// The smallest run of whole lines that covers `range`, terminators included.
+TextRange lineRange(const QString& s, TextRange range);
+// The line's contents without its terminator.
+TextRange lineContentsRange(const QString& s, qsizetype index);
+// The text split into lines at any terminator (CR LF as one); a final
+// terminator gives a last empty line, as splitting by "\n" does.
+QStringList splitLines(const QString& s);
+
+// User-perceived characters (grapheme clusters).
+qsizetype characterCount(const QString& s);
+// The first `count` characters, never cutting a cluster.
+QString leftCharacters(const QString& s, qsizetype count);
+
+} // namespace text

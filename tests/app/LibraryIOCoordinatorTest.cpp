@@ -1,0 +1,253 @@
+// Backup and restore through the coordinator: real archive files in a
+// temporary folder, the worker thread's results awaited on the event loop.
+#include "app/LibraryIOCoordinator.h"
+#include "library/ImportError.h"
+#include "library/LibraryArchive.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Prompt listWith(const QString& title, int snippets, bool launch = false)
+{
+    Prompt p;
+    p.id = QUuid::createUuid();
+    p.title = title;
+    for (int i = 0; i < snippets; ++i) {
+        Snippet s;
+        s.id = QUuid::createUuid();
+        s.content = QStringLiteral("snippet %1").arg(i);
+        if (launch)
+            s.launchTarget = LaunchTarget(LaunchTarget::terminal);
+        p.snippets << s;
+    }
+    return p;
+}
+
+class LibraryIOCoordinatorTest : public ::testing::Test {
+protected:
+    LibraryIOCoordinatorTest()
+        : coordinator(
+              {10000, 50, 50},
+              [this](const AppData& library, const QString&) -> Result<QString, SnapshotError> {
+                  backedUp = library;
+                  if (!backupError.isEmpty())
+                      return failure(SnapshotError::writeFailed(backupError));
+                  return QStringLiteral("backup.quillory");
+              })
+    {
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // Waits until the worker's result has come back to the main thread.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return coordinator.pendingRestore() || coordinator.errorAlert() || applied; },
+            5000));
+    }
+
+    QTemporaryDir dir;
+    std::optional<AppData> backedUp;
+    QString backupError;
+    std::optional<AppData> applied;
+    LibraryIOCoordinator coordinator;
+};
+
+} // namespace
+
+TEST_F(LibraryIOCoordinatorTest, CountsTopLevelFoldersAndEveryList)
+{
+    AppData library;
+    Folder top;
+    top.id = QUuid::createUuid();
+    for (int i = 0; i < 2; ++i) {
+        Folder sub;
+        sub.id = QUuid::createUuid();
+        sub.prompts = {listWith(QStringLiteral("inner"), 1)};
+        top.subfolders << sub;
+    }
+    library.folders = {top};
+    library.loosePrompts = {listWith(QStringLiteral("loose"), 3)};
+    library.trashedPrompts = {listWith(QStringLiteral("binned"), 4)};
+    const auto counts = LibraryIOCoordinator::libraryCounts(library);
+    EXPECT_EQ(counts.folders, 1);
+    EXPECT_EQ(counts.lists, 3);
+    EXPECT_EQ(counts.snippets, 5);
+}
+
+TEST_F(LibraryIOCoordinatorTest, ConfirmationMessage)
+{
+    LibraryIOCoordinator::PendingRestore pending;
+    pending.filename = QStringLiteral("Backup.quillory");
+    pending.folders = 1;
+    pending.lists = 1;
+    pending.snippets = 0;
+    EXPECT_EQ(
+        pending.confirmationMessage(),
+        QStringLiteral("This will replace your entire library — all folders, lists, and "
+                       "snippets — with the contents of:\n\n\u201CBackup.quillory\u201D\n\n(1 "
+                       "folders, 1 lists, 0 snippets)\n\nYour current library is backed up "
+                       "automatically before anything is replaced.\n\nThis can\u2019t be "
+                       "undone from within Quillory (you can restore from the backup file "
+                       "if needed).\n\nThis backup contains no snippets. Replacing will "
+                       "leave you with an empty library."));
+    pending.snippets = 2;
+    EXPECT_FALSE(pending.confirmationMessage().contains(QStringLiteral("no snippets")));
+}
+
+TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndApplies)
+{
+    AppData archived;
+    archived.loosePrompts = {listWith(QStringLiteral("Launchers"), 2, true)};
+    const QString path = writeFile(
+        QStringLiteral("Saved.QUILLORY"),
+        encodeLibraryArchive(archived, QStringLiteral("1.0 (0)"), QDateTime::currentDateTimeUtc()));
+    AppData current;
+    current.loosePrompts = {listWith(QStringLiteral("Mine"), 1)};
+
+    coordinator.openFromFileManager(path, current);
+    settle();
+    ASSERT_TRUE(coordinator.pendingRestore().has_value());
+    EXPECT_EQ(coordinator.pendingRestore()->filename, QStringLiteral("Saved.QUILLORY"));
+    EXPECT_EQ(coordinator.pendingRestore()->snippets, 2);
+    EXPECT_FALSE(backedUp.has_value());
+
+    coordinator.confirmRestore(current, [&](const AppData& library) { applied = library; });
+    EXPECT_FALSE(coordinator.pendingRestore().has_value());
+    settle();
+    ASSERT_TRUE(applied.has_value());
+    EXPECT_EQ(backedUp, current);
+    for (const Snippet& s : applied->loosePrompts[0].snippets)
+        EXPECT_TRUE(s.needsReview);
+    ASSERT_TRUE(coordinator.banner().has_value());
+    EXPECT_EQ(coordinator.banner()->message,
+              QStringLiteral("Library restored — 2 snippets in 1 lists"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.banner(); }, 2000));
+}
+
+TEST_F(LibraryIOCoordinatorTest, RestoredBinSnippetsWithLaunchTargetsAreMarkedToo)
+{
+    AppData archived;
+    archived.trashedPrompts = {listWith(QStringLiteral("Binned list"), 1, true)};
+    Folder binnedFolder;
+    binnedFolder.id = QUuid::createUuid();
+    binnedFolder.name = QStringLiteral("Binned folder");
+    binnedFolder.prompts = {listWith(QStringLiteral("Inside"), 1, true)};
+    archived.trashedFolders = {binnedFolder};
+    TrashedSnippet entry;
+    entry.snippet = listWith(QStringLiteral("Origin"), 1, true).snippets[0];
+    entry.originPromptID = QUuid::createUuid();
+    archived.trashedSnippets = {entry};
+    const QString path = writeFile(
+        QStringLiteral("Bin.quillory"),
+        encodeLibraryArchive(archived, QStringLiteral("1.0 (0)"), QDateTime::currentDateTimeUtc()));
+
+    coordinator.openFromFileManager(path, AppData{});
+    settle();
+    ASSERT_TRUE(coordinator.pendingRestore().has_value());
+    coordinator.confirmRestore(AppData{}, [&](const AppData& library) { applied = library; });
+    settle();
+    ASSERT_TRUE(applied.has_value());
+    EXPECT_TRUE(applied->trashedPrompts[0].snippets[0].needsReview);
+    EXPECT_TRUE(applied->trashedFolders[0].prompts[0].snippets[0].needsReview);
+    EXPECT_TRUE(applied->trashedSnippets[0].snippet.needsReview);
+}
+
+TEST_F(LibraryIOCoordinatorTest, FailuresLeaveTheLibraryAndSayWhy)
+{
+    struct Case {
+        QString name;
+        QByteArray bytes; // empty: the file does not exist
+        QString title;
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("missing.quillory"),
+         {},
+         QStringLiteral("Couldn't read file"),
+         QStringLiteral("The file couldn't be opened. It may have been moved or deleted.")},
+        {QStringLiteral("notes.quillory"), "not json at all",
+         QStringLiteral("Couldn't restore library"), ImportError::invalidJSON().userMessage()},
+    };
+    for (const Case& c : cases) {
+        const QString path = c.bytes.isEmpty() ? dir.filePath(c.name) : writeFile(c.name, c.bytes);
+        coordinator.clearErrorAlert();
+        coordinator.handleImportResult({{path}, false, {}}, AppData{});
+        settle();
+        ASSERT_TRUE(coordinator.errorAlert().has_value()) << qPrintable(c.name);
+        EXPECT_EQ(coordinator.errorAlert()->title, c.title);
+        EXPECT_EQ(coordinator.errorAlert()->message, c.message);
+        EXPECT_FALSE(coordinator.pendingRestore().has_value());
+    }
+}
+
+TEST_F(LibraryIOCoordinatorTest, FailedSafetyBackupCancelsTheRestore)
+{
+    const QString path = writeFile(QStringLiteral("ok.quillory"),
+                                   encodeLibraryArchive(AppData{}, QStringLiteral("1.0 (0)"),
+                                                        QDateTime::currentDateTimeUtc()));
+    coordinator.openFromFileManager(path, AppData{});
+    settle();
+    backupError = QStringLiteral("disk full");
+    coordinator.confirmRestore(AppData{}, [&](const AppData& library) { applied = library; });
+    settle();
+    EXPECT_FALSE(applied.has_value());
+    EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't back up library"));
+    EXPECT_EQ(
+        coordinator.errorAlert()->message,
+        QStringLiteral("Quillory couldn't save a safety backup, so the restore was "
+                       "cancelled. Free up disk space or check permissions, then try again."));
+}
+
+TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
+{
+    AppData library;
+    library.loosePrompts = {listWith(QStringLiteral("L"), 1)};
+    const QString path = dir.filePath(QStringLiteral("Quillory Library 2026-12-16.quillory"));
+    coordinator.exportLibrary(library, path);
+    ASSERT_TRUE(coordinator.banner().has_value());
+    EXPECT_EQ(coordinator.banner()->message,
+              QStringLiteral("Library backed up — Quillory Library 2026-12-16.quillory"));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(decodeLibraryArchive(written.readAll())->loosePrompts.size(), 1);
+
+    coordinator.exportLibrary(library, dir.filePath(QStringLiteral("no/such/folder/x.quillory")));
+    ASSERT_TRUE(coordinator.errorAlert().has_value());
+    EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't back up library"));
+    EXPECT_TRUE(coordinator.errorAlert()->message.startsWith(
+        QStringLiteral("Quillory couldn't save the backup. ")));
+
+    coordinator.clearErrorAlert();
+    coordinator.handleExportResult({}, {});
+    EXPECT_FALSE(coordinator.errorAlert().has_value());
+}
+
+TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)
+{
+    LibraryIOCoordinator quick(
+        {300, 50, 50}, [](const AppData&, const QString&) -> Result<QString, SnapshotError> {
+            return QStringLiteral("backup.quillory");
+        });
+    QSignalSpy changes(&quick, &LibraryIOCoordinator::changed);
+    const QString path = writeFile(QStringLiteral("q.quillory"), "[]");
+    quick.openFromFileManager(path, AppData{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quick.errorAlert().has_value(); }, 5000));
+    EXPECT_FALSE(quick.isBusy());
+    QTest::qWait(350);
+    EXPECT_FALSE(quick.isBusy());
+}

@@ -1,0 +1,169 @@
+// The writer thread: values handed over while a write runs collapse into the
+// newest, outcomes come back in order, and the store built on it answers each
+// commit once its value is on disk.
+#include "library/LibraryWriter.h"
+#include "library/LibraryJson.h"
+#include "library/LibraryStore.h"
+
+#include "LibraryTestPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+
+namespace {
+
+AppData libraryTitled(const QString& title)
+{
+    AppData library;
+    library.loosePrompts = {Prompt{QUuid::createUuid(), title, {}, {}}};
+    return library;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A write that holds the writer thread until the test lets it go, and notes
+// which generations were written.
+class GatedWrite {
+public:
+    LibraryWriter::Outcome operator()(const LibraryWriter::Save& save)
+    {
+        started_.set_value();
+        release_.get_future().wait();
+        const std::lock_guard lock(mutex_);
+        written_.push_back(save.generation);
+        return {save.generation, save.library.loosePrompts[0].title};
+    }
+
+    void waitUntilWriting() { started_.get_future().wait(); }
+    void release() { release_.set_value(); }
+    std::vector<quint64> written()
+    {
+        const std::lock_guard lock(mutex_);
+        return written_;
+    }
+
+private:
+    std::promise<void> started_;
+    std::promise<void> release_;
+    std::mutex mutex_;
+    std::vector<quint64> written_;
+};
+
+} // namespace
+
+TEST(LibraryWriterTest, ValuesHandedOverDuringAWriteCollapseIntoTheNewest)
+{
+    // One gate per write: the first holds the thread while the rest arrive.
+    GatedWrite first, second;
+    int writes = 0;
+    LibraryWriter writer([&](const LibraryWriter::Save& save) {
+        return ++writes == 1 ? first(save) : second(save);
+    });
+    std::vector<LibraryWriter::Outcome> finished;
+    QObject::connect(&writer, &LibraryWriter::finished,
+                     [&](const LibraryWriter::Outcome& o) { finished.push_back(o); });
+    writer.save({1, libraryTitled(QStringLiteral("one")), {}, {}});
+    first.waitUntilWriting();
+    for (quint64 generation = 2; generation <= 50; ++generation)
+        writer.save({generation, libraryTitled(QString::number(generation)), {}, {}});
+    first.release();
+    second.release();
+    writer.waitForSaves();
+
+    EXPECT_EQ(first.written(), std::vector<quint64>{1});
+    EXPECT_EQ(second.written(), std::vector<quint64>{50});
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].generation, 1u);
+    EXPECT_EQ(finished[1].generation, 50u);
+    EXPECT_EQ(finished[1].error, QStringLiteral("50"));
+}
+
+TEST(LibraryWriterTest, ARefusedSaveWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.json"));
+    const LibraryWriter::Outcome outcome = LibraryWriter::writeSave(
+        {7, libraryTitled(QStringLiteral("x")), path, QStringLiteral("not now")});
+    EXPECT_EQ(outcome.generation, 7u);
+    EXPECT_EQ(outcome.error, QStringLiteral("not now"));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+class LibraryStoreSavesTest : public ::testing::Test {
+protected:
+    QString dataFile() const { return dir.filePath(QStringLiteral("data.json")); }
+    QTemporaryDir dir;
+};
+
+TEST_F(LibraryStoreSavesTest, ACommitIsAnsweredOnceItsValueIsOnDisk)
+{
+    LibraryStore store(libraryTitled(QStringLiteral("start")), dataFile());
+    QStringList answers;
+    QByteArray onDiskAtAnswer;
+    for (const char* title : {"a", "b", "c"}) {
+        store.commit(libraryTitled(QString::fromLatin1(title)), [&](const QString& error) {
+            answers << error;
+            onDiskAtAnswer = readAll(dataFile());
+        });
+    }
+    EXPECT_TRUE(answers.isEmpty()) << "answered before the save";
+    // Nothing changes: answered with the save of the value that is held.
+    store.commit(store.value(), [&](const QString& error) { answers << error; });
+    store.waitForSaves();
+    EXPECT_EQ(answers, QStringList(4, QString()));
+    EXPECT_EQ(onDiskAtAnswer, LibraryJson::encodeDataFile(store.value()));
+    // With nothing waiting, an unchanged commit is answered at once.
+    bool answered = false;
+    store.commit(store.value(), [&](const QString& error) { answered = error.isEmpty(); });
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(LibraryStoreSavesTest, DestroyingTheStoreWaitsForTheLastSave)
+{
+    AppData last;
+    {
+        LibraryStore store(libraryTitled(QStringLiteral("start")), dataFile());
+        for (int i = 0; i < 20; ++i)
+            store.commit(libraryTitled(QString::number(i)));
+        last = store.value();
+    }
+    EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(last));
+}
+
+TEST_F(LibraryStoreSavesTest, AFailedSaveAnswersWithItsErrorAndTheNextSuccessReportsSaved)
+{
+    // A file where the data folder should be: saving fails until it goes.
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LibraryStore store(libraryTitled(QStringLiteral("start")),
+                       folder + QStringLiteral("/data.json"));
+    QSignalSpy failed(&store, &LibraryStore::saveFailed);
+    QSignalSpy saved(&store, &LibraryStore::saved);
+    QString error;
+    store.commit(libraryTitled(QStringLiteral("a")), [&](const QString& e) { error = e; });
+    store.waitForSaves();
+    EXPECT_TRUE(error.contains(QStringLiteral("is not a folder"))) << error.toStdString();
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(store.lastSaveError(), error);
+
+    QFile::remove(folder);
+    store.commit(libraryTitled(QStringLiteral("b")), [&](const QString& e) { error = e; });
+    store.waitForSaves();
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(store.lastSaveError(), QString());
+}

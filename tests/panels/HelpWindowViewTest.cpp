@@ -1,0 +1,277 @@
+// The guide's window driven offscreen as a reader would: clicks in the
+// sidebar, on links in the page, on Back, Forward and Home, typing in the
+// search field and clicking results; and the one window of the scene.
+#include "panels/HelpWindowView.h"
+#include "panels/HelpContent.h"
+#include "panels/HelpPageView.h"
+#include "panels/HelpSearchResultsView.h"
+#include "panels/HelpSidebar.h"
+#include "panels/HelpWindowScene.h"
+#include "panels/HelpWindowState.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Receives the links the window hands to the desktop.
+class DesktopLinks : public QObject {
+    Q_OBJECT
+public:
+    DesktopLinks() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~DesktopLinks() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class HelpWindowViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    HelpSidebar& sidebar() { return *window.findChild<HelpSidebar*>(); }
+    HelpPageView& page() { return *window.findChild<HelpPageView*>(); }
+    HelpSearchResultsView& results() { return *window.findChild<HelpSearchResultsView*>(); }
+    QLineEdit& searchField() { return *window.findChild<QLineEdit*>(); }
+    QWidget* shownPage() { return window.findChild<QStackedWidget*>()->currentWidget(); }
+    QString shownTitle()
+    {
+        EXPECT_EQ(shownPage(), &page());
+        return page().topic() ? page().topic()->title : QString();
+    }
+
+    QToolButton* toolButton(const QString& text)
+    {
+        QToolBar* bar = window.findChild<QToolBar*>();
+        for (QAction* action : bar->actions()) {
+            if (action->text() == text)
+                return qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        }
+        return nullptr;
+    }
+
+    void clickRow(const QString& topicID)
+    {
+        QTreeWidgetItem* item = sidebar().topicItem(topicID);
+        ASSERT_TRUE(item);
+        sidebar().scrollToItem(item);
+        const QRect rect = sidebar().visualItemRect(item);
+        ASSERT_TRUE(rect.isValid()) << qPrintable(topicID);
+        QTest::mouseClick(sidebar().viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Clicks the middle of the first run of the page that links to `target`.
+    void clickLink(const QString& target)
+    {
+        QTextDocument* doc = page().document();
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.charFormat().anchorHref() != target)
+                    continue;
+                QTextCursor cursor(doc);
+                cursor.setPosition(fragment.position() + fragment.length() / 2);
+                page().setTextCursor(cursor);
+                page().ensureCursorVisible();
+                const QRect at = page().cursorRect(cursor);
+                QTest::mouseClick(page().viewport(), Qt::LeftButton, {}, at.center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no link to " << qPrintable(target);
+    }
+
+    QList<QAbstractButton*> resultEntries()
+    {
+        return results().widget()->findChildren<QAbstractButton*>();
+    }
+
+    HelpWindowView window;
+};
+
+} // namespace
+
+TEST_F(HelpWindowViewTest, OpensOnWelcomeWithEveryGroupOpenAndNoWayBack)
+{
+    EXPECT_EQ(window.windowTitle(), "Quillory User Guide");
+    EXPECT_EQ(window.objectName(), "quillory-help");
+    EXPECT_EQ(window.size(), QSize(980, 700));
+    EXPECT_EQ(shownTitle(), "Welcome to Quillory");
+    EXPECT_TRUE(sidebar().topicItem("welcome")->isSelected());
+    for (const HelpGroup& group : helpGroups()) {
+        if (group.title) {
+            EXPECT_TRUE(sidebar().groupItem(group.id)->isExpanded()) << qPrintable(group.id);
+        }
+    }
+    EXPECT_FALSE(toolButton("Back")->isEnabled());
+    EXPECT_FALSE(toolButton("Forward")->isEnabled());
+    EXPECT_TRUE(toolButton("Home")->isEnabled());
+    EXPECT_EQ(toolButton("Home")->toolTip(), "Welcome");
+    EXPECT_EQ(searchField().placeholderText(), "Search");
+}
+
+TEST_F(HelpWindowViewTest, EveryTopicIsARowOfItsGroupAndAClickShowsItsPage)
+{
+    for (const HelpGroup& group : helpGroups()) {
+        for (const HelpTopic& topic : group.topics) {
+            QTreeWidgetItem* row = sidebar().topicItem(topic.id);
+            ASSERT_TRUE(row) << qPrintable(topic.id);
+            EXPECT_EQ(row->text(0), topic.title);
+            EXPECT_EQ(row->parent() ? row->parent()->text(0) : QString(),
+                      group.title.value_or(QString()));
+            clickRow(topic.id);
+            EXPECT_EQ(shownTitle(), topic.title);
+        }
+    }
+    EXPECT_EQ(window.state().history().size(), allHelpTopics().size());
+}
+
+TEST_F(HelpWindowViewTest, ALinkOpensItsTopicAndHomeGoesBackToWelcome)
+{
+    clickLink("help:variables");
+    EXPECT_EQ(shownTitle(), "Fill in variables");
+    EXPECT_TRUE(sidebar().topicItem("variables")->isSelected());
+    EXPECT_EQ(window.state().history(), (QStringList{"welcome", "variables"}));
+
+    QTest::mouseClick(toolButton("Home"), Qt::LeftButton);
+    EXPECT_EQ(shownTitle(), "Welcome to Quillory");
+    EXPECT_EQ(window.state().history(), (QStringList{"welcome", "variables", "welcome"}));
+
+    // From the keyboard: Tab moves to the link, Return follows it.
+    QApplication::setActiveWindow(&window);
+    page().setFocus();
+    QTest::keyClick(&page(), Qt::Key_Tab);
+    QTest::keyClick(&page(), Qt::Key_Return);
+    EXPECT_EQ(shownTitle(), "Fill in variables");
+    EXPECT_EQ(window.state().history().size(), 4);
+}
+
+TEST_F(HelpWindowViewTest, BackAndForwardButtonsFollowTheHistory)
+{
+    clickRow("copying");
+    clickRow("variables");
+    QTest::mouseClick(toolButton("Back"), Qt::LeftButton);
+    EXPECT_EQ(shownTitle(), "Copy a snippet");
+    EXPECT_TRUE(sidebar().topicItem("copying")->isSelected());
+    EXPECT_TRUE(toolButton("Forward")->isEnabled());
+    QTest::mouseClick(toolButton("Back"), Qt::LeftButton);
+    EXPECT_EQ(shownTitle(), "Welcome to Quillory");
+    EXPECT_FALSE(toolButton("Back")->isEnabled());
+
+    QTest::mouseClick(toolButton("Forward"), Qt::LeftButton);
+    EXPECT_EQ(shownTitle(), "Copy a snippet");
+    clickRow("ports");
+    EXPECT_FALSE(toolButton("Forward")->isEnabled());
+    EXPECT_EQ(window.state().history(), (QStringList{"welcome", "copying", "ports"}));
+}
+
+TEST_F(HelpWindowViewTest, TypingSearchesAndAResultOpensItsPage)
+{
+    clickRow("markdown");
+    searchField().setFocus();
+    QTest::keyClicks(&searchField(), "  sound ");
+    ASSERT_EQ(shownPage(), &results());
+    const QList<QLabel*> labels = results().widget()->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.front()->text(), "Results for “  sound ”");
+    const QList<QAbstractButton*> entries = resultEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0]->text(), "Copy a snippet");
+
+    QTest::mouseClick(entries[0], Qt::LeftButton);
+    EXPECT_EQ(shownTitle(), "Copy a snippet");
+    EXPECT_TRUE(searchField().text().isEmpty());
+    EXPECT_EQ(window.state().history(), (QStringList{"welcome", "markdown", "copying"}));
+
+    // The result of the topic already shown only ends the search.
+    QTest::keyClicks(&searchField(), "copy");
+    const QList<QAbstractButton*> copyResults = resultEntries();
+    const auto copying = std::find_if(copyResults.begin(), copyResults.end(),
+                                      [](auto* e) { return e->text() == "Copy a snippet"; });
+    ASSERT_NE(copying, copyResults.end());
+    QTest::mouseClick(*copying, Qt::LeftButton);
+    EXPECT_EQ(shownTitle(), "Copy a snippet");
+    EXPECT_TRUE(searchField().text().isEmpty());
+    EXPECT_EQ(window.state().history().size(), 3);
+}
+
+TEST_F(HelpWindowViewTest, SearchWithoutResultsSaysSoAndSpacesKeepThePage)
+{
+    QTest::keyClicks(&searchField(), "   ");
+    EXPECT_EQ(shownTitle(), "Welcome to Quillory");
+
+    QTest::keyClicks(&searchField(), "zebra");
+    ASSERT_EQ(shownPage(), &results());
+    QStringList texts;
+    for (QLabel* label : results().widget()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Results for “   zebra”", "No topics match. Try a different "
+                                                            "word, such as copy, variable, "
+                                                            "launch, or port."}));
+    EXPECT_TRUE(resultEntries().isEmpty());
+
+    // A click in the sidebar ends the search.
+    clickRow("apps");
+    EXPECT_EQ(shownTitle(), "Start and stop a local app");
+    EXPECT_TRUE(searchField().text().isEmpty());
+}
+
+TEST_F(HelpWindowViewTest, ACollapsedGroupStaysCollapsedWhileOtherTopicsAreRead)
+{
+    QTreeWidgetItem* forms = sidebar().groupItem("forms");
+    sidebar().collapseItem(forms);
+    EXPECT_FALSE(window.state().expandedGroups().contains("forms"));
+    clickRow("apps");
+    clickRow("backup");
+    QTest::mouseClick(toolButton("Back"), Qt::LeftButton);
+    EXPECT_FALSE(forms->isExpanded());
+    EXPECT_FALSE(window.state().expandedGroups().contains("forms"));
+}
+
+TEST_F(HelpWindowViewTest, LinksOfOtherSchemesGoToTheDesktop)
+{
+    DesktopLinks desktop;
+    emit page().linkActivated("https://example.com/guide");
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl("https://example.com/guide")});
+    EXPECT_EQ(shownTitle(), "Welcome to Quillory");
+}
+
+TEST(HelpWindowSceneTest, OpeningAgainBringsTheSameWindowAndAClosedOneStartsOver)
+{
+    HelpWindowScene scene;
+    scene.open();
+    QPointer<HelpWindowView> first = scene.window();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    first->state().navigate("ports");
+
+    scene.open();
+    EXPECT_EQ(scene.window(), first);
+    EXPECT_EQ(first->state().selection(), QString("ports"));
+
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    scene.open();
+    ASSERT_TRUE(scene.window());
+    EXPECT_EQ(scene.window()->state().selection(), QString("welcome"));
+    EXPECT_EQ(scene.window()->state().history(), QStringList{"welcome"});
+}
+
+#include "HelpWindowViewTest.moc"
