@@ -8,6 +8,7 @@
 #include <memory>
 
 class BackupBanner;
+class BinController;
 class CardActions;
 class CardDialogs;
 class CardLauncher;
@@ -66,6 +67,7 @@ private:
     LibraryIOCoordinator* libraryIO_;
     QSplitter* columns_;
     SidebarController* sidebarController_;
+    BinController* binController_;
     SidebarView* sidebar_;
     QLineEdit* searchField_;
     QWidget* detailColumn_;

@@ -100,11 +100,11 @@ TEST_F(ContentViewTest, OpensAtItsDefaultSizeWithTheFirstListSelected)
     EXPECT_EQ(window->minimumSize(), QSize(650, 350));
     // "Notes" sorts before "Replies".
     const Prompt& notes = library.loosePrompts[1];
-    EXPECT_EQ(window->state().selection(), SidebarSelection::prompt(notes.id));
+    EXPECT_EQ(window->state().navigation().selection(), SidebarSelection::prompt(notes.id));
     const Prompt& replies = library.loosePrompts[0];
-    window->state().setSelection(SidebarSelection::prompt(replies.id));
+    window->state().navigation().setSelection(SidebarSelection::prompt(replies.id));
     EXPECT_EQ(window->state().selectedPage()->title, QStringLiteral("Replies"));
-    EXPECT_EQ(window->findChild<SidebarController*>()->selection(),
+    EXPECT_EQ(window->findChild<SidebarController*>()->navigation().selection(),
               SidebarSelection::prompt(replies.id));
 }
 
@@ -123,7 +123,7 @@ TEST_F(ContentViewTest, HelpMenuAndF1AskForTheGuide)
 TEST_F(ContentViewTest, EditMenuUndoesMoveToBin)
 {
     const Prompt& replies = library.loosePrompts[0];
-    window->state().setSelection(SidebarSelection::prompt(replies.id));
+    window->state().navigation().setSelection(SidebarSelection::prompt(replies.id));
     window->state().deleteSnippet(replies.snippets[0].id);
     EXPECT_EQ(store->value().trashedSnippets.size(), 1);
     QAction* undo = menuAction(*window, QStringLiteral("Undo"));
@@ -158,7 +158,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     EXPECT_EQ(dialogs.confirmations, 1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(listSafetyBackups(backupsDirectory()).size(), backupsBefore + 1);
-    EXPECT_FALSE(window->state().selection().has_value());
+    EXPECT_FALSE(window->state().navigation().selection().has_value());
 }
 
 TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)

@@ -77,7 +77,8 @@ protected:
             CardActions::Services{clipboard, sound, prefs, recents, dialogs, launcher, monitor},
             timing);
         if (!library.loosePrompts.isEmpty())
-            window->setSelection(SidebarSelection::prompt(library.loosePrompts.first().id));
+            window->navigation().setSelection(
+                SidebarSelection::prompt(library.loosePrompts.first().id));
     }
 
     const Prompt& firstList() const { return store->value().loosePrompts.first(); }
