@@ -14,6 +14,17 @@ MainWindowState::MainWindowState(LibraryStore& store, Preferences& preferences, 
 {
     connect(&navigation_, &NavigationState::selectionChanged, this,
             &MainWindowState::rememberSelection);
+    if (preferences_.string(columnVisibilityKey) == QLatin1String("detailOnly"))
+        columnVisibility_ = ColumnVisibility::detailOnly;
+}
+
+void MainWindowState::toggleSidebar()
+{
+    const bool hide = columnVisibility_ == ColumnVisibility::all;
+    columnVisibility_ = hide ? ColumnVisibility::detailOnly : ColumnVisibility::all;
+    preferences_.setValue(columnVisibilityKey,
+                          hide ? QStringLiteral("detailOnly") : QStringLiteral("all"));
+    emit columnVisibilityChanged(columnVisibility_);
 }
 
 std::optional<QUuid> MainWindowState::selectedListID() const

@@ -159,7 +159,8 @@ ShellValues answersAsEnvironment(const QHash<QString, QString>& answers)
     return values;
 }
 
-QString systemValuesAsEnvironment(const QString& text, const QUuid& snippetID, ShellValues& values)
+QString systemValuesAsEnvironment(const QString& text, const ExpansionContext& context,
+                                  ShellValues& values)
 {
     const std::set<int> staticLines = StaticBlock::staticLineIndexes(text);
     QList<TextRange> live;
@@ -178,7 +179,7 @@ QString systemValuesAsEnvironment(const QString& text, const QUuid& snippetID, S
     for (const TextRange& range : live)
         tokens << text.mid(range.location, range.length);
     const QStringList expanded =
-        SystemVariableExpander::expand(tokens.join(separator), snippetID).text.split(separator);
+        SystemVariableExpander::expand(tokens.join(separator), context).text.split(separator);
     if (expanded.size() != tokens.size())
         return text;
     QString out = text;

@@ -5,6 +5,7 @@
 
 #include "library/PortDetection.h"
 #include "library/Snippet.h"
+#include "template/SystemVariableExpander.h"
 
 #include <QHash>
 #include <QMap>
@@ -63,7 +64,8 @@ struct ShellValues {
 ShellValues answersAsEnvironment(const QHash<QString, QString>& answers);
 // The text with every system-variable token of its live lines replaced by a
 // reference to its value, expanded once for the whole text.
-QString systemValuesAsEnvironment(const QString& text, const QUuid& snippetID, ShellValues& values);
+QString systemValuesAsEnvironment(const QString& text, const ExpansionContext& context,
+                                  ShellValues& values);
 // The command as the user should see it for approval: each reference
 // replaced by its value as one shell word.
 QString withValuesShown(const QString& command, const QMap<QString, QString>& environment,

@@ -1,30 +1,18 @@
-// Expansion of system-variable tokens: values, arguments, modifiers and the
-// per-snippet running number.
+// Expansion of system-variable tokens: values, arguments and modifiers.
 #include "template/SystemVariableExpander.h"
 
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "template/SystemDateFormats.h"
 #include "template/SystemVariableNames.h"
 #include "text/TextCase.h"
 #include "text/TextUtil.h"
 
 #include <QRandomGenerator>
+#include <QUuid>
 
-#include <limits>
 #include <optional>
 
 namespace SystemVariableExpander {
 namespace {
-
-struct ExpansionContext {
-    QDateTime now;
-    QString clipboardPlain;
-    QString clipboardHTML;
-    QString clipboardRTFPlain;
-    qint64 pasteNumber = 0;
-};
 
 struct NameAndArgument {
     QString name;
@@ -35,54 +23,6 @@ const Regex& tokenPattern()
 {
     static const Regex pattern(QStringLiteral("\\{\\{\\s*([\\s\\S]*?)\\s*\\}\\}"));
     return pattern;
-}
-
-std::optional<QString> readClipboardHTML(const ClipboardContents& contents)
-{
-    if (contents.html && !contents.html->isEmpty())
-        return contents.html;
-    return std::nullopt;
-}
-
-std::optional<QString> readClipboardRTFText(const ClipboardContents& contents)
-{
-    if (!contents.rtf || contents.rtf->isEmpty())
-        return std::nullopt;
-    const QString plain = plainTextFromRtf(*contents.rtf);
-    if (plain.isEmpty())
-        return std::nullopt;
-    return plain;
-}
-
-qint64 storedNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return value.toLongLong();
-    case QMetaType::QString: {
-        // The settings file gives integers back as text.
-        bool ok = false;
-        const qint64 n = value.toString().toLongLong(&ok);
-        return ok ? n : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-qint64 nextSnippetNumber(const QUuid& snippetID, const QString& text)
-{
-    static const Regex usesNumber(QStringLiteral("\\{\\{\\s*number\\b"), Regex::CaseInsensitive);
-    if (!usesNumber.matchesAny(text))
-        return 0;
-    Preferences& preferences = Preferences::shared();
-    const QString key = snippetNumberKey(snippetID);
-    const qint64 current = storedNumber(preferences.value(key));
-    const qint64 next = current < std::numeric_limits<qint64>::max() ? current + 1 : current;
-    preferences.setValue(key, next);
-    return next;
 }
 
 QStringList splitTopLevelBars(const QString& body)
@@ -281,7 +221,7 @@ QString applyModifier(const QString& modifier, const QString& value)
     return value;
 }
 
-QString resolveToken(const QString& body, const ExpansionContext& context)
+QString resolveToken(const QString& body, const ExpansionContext& context, qint64 pasteNumber)
 {
     const QStringList pieces = splitTopLevelBars(body);
     const QString head = text::trimmed(pieces.first());
@@ -308,7 +248,7 @@ QString resolveToken(const QString& body, const ExpansionContext& context)
     } else if (name == QLatin1String("id")) {
         value = formatID(argument);
     } else if (name == QLatin1String("number")) {
-        value = formatNumber(context.pasteNumber, argument);
+        value = formatNumber(pasteNumber, argument);
     }
 
     for (qsizetype i = 1; i < pieces.size(); ++i) {
@@ -321,24 +261,16 @@ QString resolveToken(const QString& body, const ExpansionContext& context)
 
 } // namespace
 
-QString snippetNumberKey(const QUuid& snippetID)
-{
-    return QStringLiteral("Quillory.systemVariable.snippetNumberSequence.") +
-           snippetID.toString(QUuid::WithoutBraces).toUpper();
-}
-
-ExpandedText expand(const QString& text, const QUuid& snippetID)
+ExpandedText expand(const QString& text, const ExpansionContext& context)
 {
     if (text.isEmpty())
         return {text, {}};
 
-    const ClipboardContents clipboard = Clipboard::shared().contents();
-    ExpansionContext context;
-    context.clipboardPlain = Clipboard::shared().text().value_or(QString());
-    context.clipboardHTML = readClipboardHTML(clipboard).value_or(context.clipboardPlain);
-    context.clipboardRTFPlain = readClipboardRTFText(clipboard).value_or(context.clipboardPlain);
-    context.pasteNumber = nextSnippetNumber(snippetID, text);
-    context.now = Clock::shared().now();
+    // Any token that begins with the word "number" advances the counter, even
+    // one that is no system variable ("{{number-x}}").
+    static const Regex usesNumber(QStringLiteral("\\{\\{\\s*number\\b"), Regex::CaseInsensitive);
+    const qint64 pasteNumber =
+        context.nextNumber && usesNumber.matchesAny(text) ? context.nextNumber() : 0;
 
     struct Replacement {
         TextRange range;
@@ -350,7 +282,7 @@ ExpandedText expand(const QString& text, const QUuid& snippetID)
         const auto body = systemTokenBody(text, match);
         if (!body)
             continue;
-        const QString value = resolveToken(*body, context);
+        const QString value = resolveToken(*body, context, pasteNumber);
         replacements.append({match.range(), value});
         QString display = value;
         display.replace(QLatin1Char('{'), QChar(0xFF5B)).replace(QLatin1Char('}'), QChar(0xFF5D));

@@ -73,9 +73,10 @@ protected:
     {
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
         window = std::make_unique<MainWindowState>(*store, prefs, clock);
-        actions = std::make_unique<CardActions>(
-            CardActions::Services{clipboard, sound, prefs, recents, dialogs, launcher, monitor},
-            timing);
+        actions = std::make_unique<CardActions>(CardActions::Services{clipboard, sound, prefs,
+                                                                      clock, recents, dialogs,
+                                                                      launcher, monitor},
+                                                timing);
         if (!library.loosePrompts.isEmpty())
             window->navigation().setSelection(
                 SidebarSelection::prompt(library.loosePrompts.first().id));

@@ -9,9 +9,9 @@
 #include "library/AppData.h"
 #include "library/RecentSnippetsStore.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
-#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,12 +47,9 @@ class CardAppActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
         actions.findSnippet = library.lookup();
         actions.onMarkReviewed = [this](const QUuid& id) { reviewed.append(id); };
     }
-    void TearDown() override { testenv::resetSharedServices(); }
-
     static Snippet appCard(const QString& content, std::optional<qint64> port,
                            const QString& folder = QStringLiteral("/srv/site"))
     {
@@ -67,6 +64,7 @@ protected:
 
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
+    FixedClock clock{QDateTime::currentDateTime()};
     RecentSnippetsStore recents{&preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
@@ -74,7 +72,7 @@ protected:
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {50, {20, 20}, 20, 2000}};
     FakeLibrary library;
-    CardActions actions{{clipboard, sound, preferences, recents, dialogs, launcher, ports},
+    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
@@ -140,7 +138,7 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
 TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
 {
     const QString hostile = QStringLiteral("$(touch pwned) `id` 'x'");
-    Clipboard::shared().setText(hostile);
+    clipboard.setText(hostile);
     Snippet card = appCard(
         QStringLiteral("serve --name {{name}} --from {{clipboard}} --port {{port}}"), freePort());
     ASSERT_EQ(card.customVariables.size(), 2);
