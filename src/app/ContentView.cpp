@@ -327,6 +327,12 @@ void ContentView::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     state_->handleAppear();
     MCPWriteCoordinator::shared().setAppDataBinding(&store_);
+    // A load that lost something or fell back to the starter library says so
+    // the first time a window shows.
+    if (const LibraryLoadNotice notice = store_.takeLoadNotice(); !notice.isEmpty()) {
+        QTimer::singleShot(
+            0, this, [this, notice] { dialogs_.showError(this, notice.title, notice.message); });
+    }
     refreshPreviews();
     const AppData& library = store_.value();
     DisplayCache::pruneDisplayCacheInBackground(

@@ -377,3 +377,27 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Couldn't save your library: ")));
 }
+
+TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
+{
+    const QString dataFile = AppData::dataFilePath();
+    {
+        QFile damaged(dataFile);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(R"({"folders":[],"loosePr)");
+    }
+    LibraryStore store;
+    ScriptedDialogs dialogs;
+    ContentView window(store, dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 2000));
+    EXPECT_TRUE(dialogs.errors[0].startsWith(
+        QStringLiteral("Your library file couldn't be read: Quillory couldn't read")))
+        << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains(QStringLiteral("/Backups/corrupt-decode-failed-")));
+    window.close();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    QDir(AppData::dataDirectory()).removeRecursively();
+}
