@@ -45,7 +45,7 @@ constexpr double kPreviewFontSize = 15;
 ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), store_(store), dialogs_(dialogs),
       state_(new MainWindowState(store, Preferences::shared(), Clock::shared(), this)),
-      libraryIO_(new LibraryIOCoordinator(this))
+      libraryIO_(new LibraryIOCoordinator(Clock::shared(), this))
 {
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
@@ -254,7 +254,7 @@ void ContentView::presentLibraryIO()
             dialogs_.saveBackupPath(this, LibraryIOCoordinator::defaultBackupFilename());
         io.setShowExporter(false);
         if (path)
-            io.exportLibrary(store_.value(), *path);
+            io.exportLibrary(store_.value(), *path, Clock::shared().now());
     }
     if (io.showImporter()) {
         const LibraryIOCoordinator::ImportResult result = dialogs_.openRestoreFile(this);

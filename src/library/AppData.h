@@ -62,28 +62,31 @@ struct AppData {
     static QString dataDirectory();
     // "data.json" in the data folder.
     static QString dataFilePath();
-    // Never fails: a missing, damaged or unreadable file gives the starter library.
-    static AppData load();
-    static LibraryLoadResult loadWithReport();
+    // Never fails: a missing, damaged or unreadable file gives the starter
+    // library. `now` dates a file set aside and a sample library.
+    static AppData load(const QDateTime& now);
+    static LibraryLoadResult loadWithReport(const QDateTime& now);
     // The top-level "schemaVersion" when it reads as an integer.
     static std::optional<qint64> peekSchemaVersion(const QByteArray& bytes);
     static std::optional<qint64> peekSchemaVersion(const QJsonDocument& document);
     // Copies the file into the backups folder as
     // "corrupt-<reason>-<seconds>-<tag>.json"; the path of the copy, or empty.
-    static QString quarantineDataFile(const QString& file, const QString& reason);
+    static QString quarantineDataFile(const QString& file, const QString& reason,
+                                      const QDateTime& now);
     // Like quarantineDataFile, but renames the file there (no free space
     // needed), copying only when the rename fails.
-    static QString moveDataFileAside(const QString& file, const QString& reason);
+    static QString moveDataFileAside(const QString& file, const QString& reason,
+                                     const QDateTime& now);
 
     // The starter library among the resources, else the sample library.
-    static AppData defaultLibrary();
+    static AppData defaultLibrary(const QDateTime& now);
     static std::optional<AppData> decodeStarterArchive(const QByteArray& bytes);
     // Lists without snippets are dropped; needsReview is cleared.
     static QList<Prompt> cleanStarterLists(const QList<Prompt>& lists);
     static QList<Folder> cleanStarterFolders(const QList<Folder>& folders);
     // Folders Work (with the list Kickoff Notes) and Personal; loose lists
-    // Hello and World; no snippets; fresh ids; created now.
-    static AppData sampleLibrary();
+    // Hello and World; no snippets; fresh ids; created at `now`.
+    static AppData sampleLibrary(const QDateTime& now);
 };
 
 // What loading the library file found, beyond the library itself.
@@ -101,6 +104,6 @@ struct LibraryLoadResult {
 QString backupsDirectory();
 
 // Puts a Bin entry's snippet back into the list it came from, or into a new
-// loose list when that list is gone. True when a new list was made. The caller
-// removes the entry from trashedSnippets.
-bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library);
+// loose list, created at `now`, when that list is gone. True when a new list
+// was made. The caller removes the entry from trashedSnippets.
+bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library, const QDateTime& now);

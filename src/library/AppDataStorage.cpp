@@ -6,7 +6,6 @@
 #include "library/LibraryJson.h"
 #include "library/LibraryLog.h"
 #include "library/PrivateFiles.h"
-#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -26,9 +25,9 @@ namespace {
 
 const QString starterArchiveResource = QStringLiteral(":/library/DefaultLibrary.quillory");
 
-QString setAsideFileName(const QString& reason)
+QString setAsideFileName(const QString& reason, const QDateTime& now)
 {
-    const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
+    const qint64 seconds = now.toSecsSinceEpoch();
     const QString tag = LibraryJson::uuidString(QUuid::createUuid()).left(4);
     return QStringLiteral("corrupt-%1-%2-%3.json").arg(reason).arg(seconds).arg(tag);
 }
@@ -97,9 +96,10 @@ std::optional<qint64> AppData::peekSchemaVersion(const QJsonDocument& document)
     return static_cast<qint64>(d);
 }
 
-QString AppData::quarantineDataFile(const QString& file, const QString& reason)
+QString AppData::quarantineDataFile(const QString& file, const QString& reason,
+                                    const QDateTime& now)
 {
-    const QString target = backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason);
+    const QString target = backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason, now);
     if (!PrivateFiles::copyFile(file, target)) {
         qCWarning(libraryIoLog) << "Could not copy" << file << "to" << target;
         return {};
@@ -108,36 +108,36 @@ QString AppData::quarantineDataFile(const QString& file, const QString& reason)
     return target;
 }
 
-QString AppData::moveDataFileAside(const QString& file, const QString& reason)
+QString AppData::moveDataFileAside(const QString& file, const QString& reason, const QDateTime& now)
 {
-    const QString target = backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason);
+    const QString target = backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason, now);
     if (QFile::rename(file, target)) {
         qCInfo(libraryIoLog) << "Moved" << file << "aside to" << target;
         return target;
     }
-    return quarantineDataFile(file, reason);
+    return quarantineDataFile(file, reason, now);
 }
 
-AppData AppData::load()
+AppData AppData::load(const QDateTime& now)
 {
-    return loadWithReport().library;
+    return loadWithReport(now).library;
 }
 
-LibraryLoadResult AppData::loadWithReport()
+LibraryLoadResult AppData::loadWithReport(const QDateTime& now)
 {
     const QString file = dataFilePath();
     if (!PrivateFiles::itemExists(file))
-        return {defaultLibrary()};
+        return {defaultLibrary(now)};
 
     QFile handle(file);
     if (!handle.open(QIODevice::ReadOnly)) {
         qCWarning(libraryIoLog) << "Could not read" << file << handle.errorString();
-        return {defaultLibrary(), true};
+        return {defaultLibrary(now), true};
     }
     const QByteArray bytes = handle.readAll();
     if (handle.error() != QFileDevice::NoError) {
         qCWarning(libraryIoLog) << "Could not read" << file << handle.errorString();
-        return {defaultLibrary(), true};
+        return {defaultLibrary(now), true};
     }
     handle.close();
 
@@ -154,22 +154,23 @@ LibraryLoadResult AppData::loadWithReport()
         if (!decoded) {
             qCWarning(libraryIoLog) << "Could not decode" << file << decoded.error;
             // Moved rather than copied, so that the next save can't destroy it.
-            const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"));
-            return {defaultLibrary(), aside.isEmpty(), aside};
+            const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"), now);
+            return {defaultLibrary(now), aside.isEmpty(), aside};
         }
         decoded.value->removeBlankSnippets();
         return {std::move(*decoded.value)};
     }
 
     // Still in use, so copied; the original must survive this version's saves.
-    const QString aside = quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version));
+    const QString aside =
+        quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version), now);
     auto decoded = LibraryJson::decodeAppData(document, parseError);
     if (!decoded)
-        return {defaultLibrary(), aside.isEmpty(), aside};
+        return {defaultLibrary(now), aside.isEmpty(), aside};
     return {std::move(*decoded.value), aside.isEmpty(), aside};
 }
 
-AppData AppData::defaultLibrary()
+AppData AppData::defaultLibrary(const QDateTime& now)
 {
     initLibraryResources();
     QFile starter(starterArchiveResource);
@@ -178,7 +179,7 @@ AppData AppData::defaultLibrary()
             return *library;
     }
     qCWarning(libraryIoLog) << "The starter library is unusable; using the sample library";
-    return sampleLibrary();
+    return sampleLibrary(now);
 }
 
 std::optional<AppData> AppData::decodeStarterArchive(const QByteArray& bytes)
@@ -220,9 +221,8 @@ QList<Folder> AppData::cleanStarterFolders(const QList<Folder>& folders)
     return out;
 }
 
-AppData AppData::sampleLibrary()
+AppData AppData::sampleLibrary(const QDateTime& now)
 {
-    const QDateTime now = Clock::shared().now();
     Folder work = newFolder(QStringLiteral("Work"), now);
     work.prompts = {newList(QStringLiteral("Kickoff Notes"), now)};
     AppData library;

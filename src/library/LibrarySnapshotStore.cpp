@@ -50,7 +50,7 @@ void LibrarySnapshotStore::loadIfNeeded() const
     if (current_)
         return;
     // Initial values: nobody is told, since nobody could have read older ones.
-    const AppData library = loader_ ? loader_() : AppData::load();
+    const AppData library = loader_ ? loader_() : AppData::load(QDateTime::currentDateTime());
     current_ =
         std::make_shared<const LibrarySnapshot>(flatten(library), LibraryStructure::build(library));
 }

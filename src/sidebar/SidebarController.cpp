@@ -587,7 +587,7 @@ void SidebarController::restoreSelectedTrashItems()
             continue;
         const TrashedSnippet restored = *found;
         removeAll(draft.trashedSnippets, holdsSnippet(entry.id));
-        restoreTrashedSnippet(restored, draft);
+        restoreTrashedSnippet(restored, draft, clock_.now());
     }
     commit(draft);
     setTrashSelection({});
@@ -629,7 +629,7 @@ void SidebarController::restoreSnippetFromBin(const QUuid& snippetID)
     if (found != draft.trashedSnippets.end()) {
         const TrashedSnippet entry = *found;
         removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
-        restoreTrashedSnippet(entry, draft);
+        restoreTrashedSnippet(entry, draft, clock_.now());
         commit(draft);
     }
     removeFromTrashSelection(TrashSelection::snippet(snippetID));

@@ -2,9 +2,7 @@
 #include "library/LibraryArchive.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
-#include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "support/TestEnvironment.h"
 #include "template/ApplySelections.h"
 #include "template/VariableOptionScanner.h"
 
@@ -102,14 +100,11 @@ protected:
         base = Paths::genericDataDirectory();
         QDir(base).removeRecursively();
         QDir().mkpath(base);
-        testenv::resetSharedServices();
-        Clock::setShared(std::make_shared<FixedClock>(fixedNow));
     }
     void TearDown() override
     {
         QFile::setPermissions(current() + QStringLiteral("/data.json"), mode600);
         QDir(base).removeRecursively();
-        testenv::resetSharedServices();
     }
 
     QString current() const { return base + QStringLiteral("/Quillory"); }
@@ -162,7 +157,7 @@ TEST_F(LibraryStorageTest, LoadsAndCleansUsableFiles)
     for (const auto& c : cases) {
         QDir(base).removeRecursively();
         writeAll(dataFile(), c.bytes);
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_EQ(loaded.library.schemaVersion, c.schemaVersion) << c.name;
         ASSERT_EQ(loaded.library.loosePrompts.size(), 1) << c.name;
         EXPECT_EQ(loaded.library.loosePrompts[0].snippets.size(), c.snippets) << c.name;
@@ -193,7 +188,7 @@ TEST_F(LibraryStorageTest, DamagedFilesAreMovedAsideAndTheStarterIsUsed)
     for (const QByteArray& bytes : cases) {
         QDir(base).removeRecursively();
         writeAll(dataFile(), bytes);
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << bytes.constData();
         EXPECT_FALSE(loaded.mustNotOverwrite);
         const QStringList aside = entries(backups());
@@ -210,7 +205,7 @@ TEST_F(LibraryStorageTest, NewerUndecodableFileIsCopiedAsideOnce)
 {
     const QByteArray bytes(R"({"schemaVersion":2,"folders":"changed"})");
     writeAll(dataFile(), bytes);
-    const LibraryLoadResult loaded = AppData::loadWithReport();
+    const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
     EXPECT_TRUE(isStarterLibrary(loaded.library));
     const QStringList aside = entries(backups());
     ASSERT_EQ(aside.size(), 1);
@@ -232,7 +227,7 @@ TEST_F(LibraryStorageTest, AFileThatCantBeSetAsideIsNeverOverwritten)
         QDir(base).removeRecursively();
         writeAll(dataFile(), c.bytes);
         writeAll(backups(), "a file where the backups folder belongs");
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_EQ(isStarterLibrary(loaded.library), c.starter) << c.name;
         EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
 
@@ -269,7 +264,7 @@ TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
             continue; // file permissions don't bind the superuser
         QDir(base).removeRecursively();
         c.make();
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
         EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
         EXPECT_TRUE(entries(backups()).isEmpty()) << c.name;
@@ -279,7 +274,7 @@ TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
 
 TEST_F(LibraryStorageTest, MissingFileGivesTheStarterWithoutWritingIt)
 {
-    const AppData library = AppData::load();
+    const AppData library = AppData::load(fixedNow);
     EXPECT_TRUE(isStarterLibrary(library));
     EXPECT_FALSE(QFile::exists(dataFile()));
     EXPECT_TRUE(QFileInfo(current()).isDir());
@@ -289,8 +284,8 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
 {
     const QString tessary = base + QStringLiteral("/Tessary/data.json");
     writeAll(tessary, libraryFile({}));
-    EXPECT_EQ(AppData::load().loosePrompts[0].snippets.size(), 1);
-    LibraryStore store(AppData::load(), QString());
+    EXPECT_EQ(AppData::load(fixedNow).loosePrompts[0].snippets.size(), 1);
+    LibraryStore store(AppData::load(fixedNow), QString());
     EXPECT_EQ(
         editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }),
         QString());
@@ -300,7 +295,7 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
 
 TEST_F(LibraryStorageTest, SampleLibraryShape)
 {
-    const AppData sample = AppData::sampleLibrary();
+    const AppData sample = AppData::sampleLibrary(fixedNow);
     ASSERT_EQ(sample.folders.size(), 2);
     EXPECT_EQ(sample.folders[0].name, QStringLiteral("Work"));
     ASSERT_EQ(sample.folders[0].prompts.size(), 1);
@@ -311,7 +306,7 @@ TEST_F(LibraryStorageTest, SampleLibraryShape)
     EXPECT_EQ(sample.loosePrompts[0].title, QStringLiteral("Hello"));
     EXPECT_EQ(sample.loosePrompts[1].title, QStringLiteral("World"));
     EXPECT_EQ(sample.loosePrompts[1].createdAt, fixedNow);
-    EXPECT_NE(sample.loosePrompts[0].id, AppData::sampleLibrary().loosePrompts[0].id);
+    EXPECT_NE(sample.loosePrompts[0].id, AppData::sampleLibrary(fixedNow).loosePrompts[0].id);
     EXPECT_EQ(sample.schemaVersion, 1);
 }
 
@@ -346,7 +341,7 @@ TEST_F(LibraryStorageTest, StarterArchiveIsCleanedOnDecode)
 
 TEST_F(LibraryStorageTest, StarterLibraryShowsWhatQuilloryDoes)
 {
-    const AppData starter = AppData::defaultLibrary();
+    const AppData starter = AppData::defaultLibrary(fixedNow);
     const QList<Snippet> snippets = allSnippets(starter.folders, starter.loosePrompts);
     bool replyWithVariables = false, formWithChoices = false, systemVariables = false,
          codeFence = false, markdownNote = false, appCard = false;
@@ -384,7 +379,7 @@ TEST_F(LibraryStorageTest, StarterLibraryShowsWhatQuilloryDoes)
 
 TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
 {
-    LibraryStore store(AppData::sampleLibrary(), dataFile());
+    LibraryStore store(AppData::sampleLibrary(fixedNow), dataFile());
     QSignalSpy changed(&store, &LibraryStore::changed);
     store.commit(store.value());
     store.waitForSaves();
@@ -397,13 +392,13 @@ TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
     EXPECT_EQ(ownerOnly(QFile::permissions(dataFile())), mode600);
     EXPECT_EQ(ownerOnly(QFile::permissions(current())), mode700);
     EXPECT_EQ(entries(current()), QStringList{QStringLiteral("data.json")});
-    EXPECT_EQ(AppData::load(), store.value());
+    EXPECT_EQ(AppData::load(fixedNow), store.value());
 }
 
 TEST_F(LibraryStorageTest, DataFolderThatIsAFileIsReported)
 {
     writeAll(current(), "not a folder");
-    LibraryStore store(AppData::sampleLibrary(), dataFile());
+    LibraryStore store(AppData::sampleLibrary(fixedNow), dataFile());
     QSignalSpy failed(&store, &LibraryStore::saveFailed);
     EXPECT_NE(editAndSave(store, [](AppData& d) { d.folders.clear(); }), QString());
     ASSERT_EQ(failed.count(), 1);
@@ -418,7 +413,7 @@ TEST(LibraryStoreChild, SaveLoop)
     const QString path = qEnvironmentVariable("QUILLORY_SAVE_LOOP_FILE");
     if (path.isEmpty())
         GTEST_SKIP() << "runs only as the child of SaveLoopSurvivesBeingKilled";
-    LibraryStore store(AppData::sampleLibrary(), path);
+    LibraryStore store(AppData::sampleLibrary(fixedNow), path);
     for (int i = 0;; ++i) {
         store.edit([i](AppData& d) {
             Snippet s;
@@ -446,7 +441,7 @@ TEST_F(LibraryStorageTest, SaveLoopSurvivesBeingKilled)
         QThread::msleep(50 + round * 37);
         child.kill();
         child.waitForFinished();
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(loaded.setAsidePath.isEmpty()) << "round " << round;
         ASSERT_FALSE(loaded.library.loosePrompts.isEmpty());
         EXPECT_FALSE(isStarterLibrary(loaded.library)) << "round " << round;
