@@ -207,8 +207,32 @@ int main(int argc, char** argv)
     }
 
     LibrarySnapshotStore snapshots([] { return AppData{}; });
-    report("snapshot update (flatten and outline)",
-           medianMilliseconds(9, [&] { snapshots.update(library); }));
+    snapshots.update(library);
+    snapshots.waitForUpdates();
+    {
+        AppData edited = library;
+        int edits = 0;
+        auto editOne = [&] {
+            Snippet& first = edited.folders.isEmpty() ? edited.loosePrompts[0].snippets[0]
+                                                      : edited.folders[0].prompts[0].snippets[0];
+            first.content = QString::number(++edits);
+        };
+        // The caller's share alone: the handing over, not the wait.
+        std::vector<double> handOver;
+        for (int i = 0; i < 9; ++i) {
+            editOne();
+            handOver.push_back(medianMilliseconds(1, [&] { snapshots.update(edited); }));
+            snapshots.waitForUpdates();
+        }
+        std::sort(handOver.begin(), handOver.end());
+        report("snapshot update, on the caller's thread", handOver[handOver.size() / 2]);
+        snapshots.waitForUpdates();
+        report("snapshot update of a one-snippet edit, until published", medianMilliseconds(9, [&] {
+                   editOne();
+                   snapshots.update(edited);
+                   snapshots.waitForUpdates();
+               }));
+    }
     report("search index of a snapshot, nothing to take over",
            medianMilliseconds(5, [&] { LibrarySnapshot(flat).searchIndex(); }));
     {

@@ -41,10 +41,12 @@ void MCPHTTPServer::closeListener()
 
 void MCPHTTPServer::start()
 {
-    QTimer::singleShot(0, this, [this] {
-        bindRetries_ = 0;
-        setUpListener();
-    });
+    // Bound at once rather than on the next turn of the event loop, so agents
+    // can connect while the start-up work that follows (the main window, its
+    // previews) still holds the loop; their requests queue in the kernel
+    // meanwhile. States are still reported through the loop.
+    bindRetries_ = 0;
+    setUpListener();
 }
 
 void MCPHTTPServer::stop()

@@ -7,6 +7,7 @@
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
+#include "app/StandardEditCommands.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/CardActions.h"
 #include "delivery/CardDialogs.h"
@@ -30,10 +31,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSplitter>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -93,6 +92,8 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
     busyOverlay_->hide();
 
     buildMenus();
+    showColumns();
+    connect(state_, &MainWindowState::columnVisibilityChanged, this, &ContentView::showColumns);
 
     // A save that fails is reported once; the next successful save re-arms it.
     connect(&store_, &LibraryStore::saveFailed, this, [this](const QString& message) {
@@ -120,7 +121,8 @@ ContentView::~ContentView() = default;
 
 void ContentView::buildSidebarColumn()
 {
-    auto* column = new QWidget(columns_);
+    sidebarColumn_ = new QWidget(columns_);
+    QWidget* column = sidebarColumn_;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 6, 0, 0);
     layout->setSpacing(4);
@@ -178,15 +180,51 @@ void ContentView::buildMenus()
     QAction* quit = file->addAction(tr("Quit"), qApp, &QApplication::quit);
     quit->setShortcut(QKeySequence::Quit);
 
+    // The focused text field handles the usual keys itself; the menu's
+    // shortcuts fire only where no text field claims them, and its entries
+    // reach the field that had the focus when the menu opened.
+    using Command = StandardEditCommands::Command;
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    QAction* undo = edit->addAction(tr("Undo"), this, &ContentView::undo);
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = edit->addAction(tr("Redo"), this, &ContentView::redo);
-    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    // The text field that has focus handles its own shortcut; the menu's
-    // shortcut only fires where no text field claims it.
-    undo->setShortcutContext(Qt::WindowShortcut);
-    redo->setShortcutContext(Qt::WindowShortcut);
+    const struct {
+        Command command;
+        QString title;
+        QKeySequence keys;
+    } entries[] = {
+        {Command::undo, tr("Undo"), QKeySequence::Undo},
+        {Command::redo, tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {Command::cut, tr("Cut"), QKeySequence::Cut},
+        {Command::copy, tr("Copy"), QKeySequence::Copy},
+        {Command::paste, tr("Paste"), QKeySequence::Paste},
+        {Command::deleteSelection, tr("Delete"), QKeySequence::Delete},
+        {Command::selectAll, tr("Select All"), QKeySequence::SelectAll},
+    };
+    QList<std::pair<QAction*, Command>> editActions;
+    for (const auto& entry : entries) {
+        if (entry.command == Command::cut)
+            edit->addSeparator();
+        QAction* action = edit->addAction(
+            entry.title, this, [this, command = entry.command] { performEditCommand(command); });
+        action->setShortcut(entry.keys);
+        editActions.append({action, entry.command});
+    }
+    // Entries the focused field can't take are greyed while the menu is
+    // open; they are enabled again afterwards so that their shortcuts keep
+    // reaching whatever has the focus next.
+    connect(edit, &QMenu::aboutToShow, this, [this, editActions] {
+        for (const auto& [action, command] : editActions)
+            action->setEnabled(canPerformEditCommand(command));
+    });
+    connect(edit, &QMenu::aboutToHide, this, [editActions] {
+        for (const auto& entry : editActions)
+            entry.first->setEnabled(true);
+    });
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QAction* toggleSidebar =
+        view->addAction(tr("Toggle Sidebar"), state_, &MainWindowState::toggleSidebar);
+    toggleSidebar->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    toggleSidebar->setToolTip(tr("Toggle Sidebar"));
+    detailView_->toolbar()->setLeadingAction(toggleSidebar, QStringLiteral("sidebar.leading"));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(new OpenHelpMenuItem([this] { emit helpWindowRequested(); }, help));
@@ -194,46 +232,36 @@ void ContentView::buildMenus()
                     [this] { Updater::shared().checkForUpdates(this); });
 }
 
-namespace {
-// The focused text field's own undo history comes before the window's; a
-// field with nothing to undo or redo leaves the step to the window.
-bool forwardToTextField(bool redo)
+bool ContentView::canPerformEditCommand(StandardEditCommands::Command command) const
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (auto* edit = qobject_cast<QTextEdit*>(focus); edit && !edit->isReadOnly()) {
-        QTextDocument* doc = edit->document();
-        if (redo ? !doc->isRedoAvailable() : !doc->isUndoAvailable())
-            return false;
-        redo ? edit->redo() : edit->undo();
+    using Command = StandardEditCommands::Command;
+    if (StandardEditCommands::canPerform(command, QApplication::focusWidget()))
         return true;
-    }
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus); plain && !plain->isReadOnly()) {
-        QTextDocument* doc = plain->document();
-        if (redo ? !doc->isRedoAvailable() : !doc->isUndoAvailable())
-            return false;
-        redo ? plain->redo() : plain->undo();
-        return true;
-    }
-    if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly()) {
-        if (redo ? !line->isRedoAvailable() : !line->isUndoAvailable())
-            return false;
-        redo ? line->redo() : line->undo();
-        return true;
-    }
+    // The field's own history comes first; with nothing left there, the
+    // window's undo (Move to Bin) takes the step.
+    if (command == Command::undo)
+        return state_->undoStack().canUndo();
+    if (command == Command::redo)
+        return state_->undoStack().canRedo();
     return false;
 }
-} // namespace
 
-void ContentView::undo()
+void ContentView::performEditCommand(StandardEditCommands::Command command)
 {
-    if (!forwardToTextField(false))
+    using Command = StandardEditCommands::Command;
+    if (StandardEditCommands::perform(command, QApplication::focusWidget()))
+        return;
+    if (command == Command::undo)
         state_->undoStack().undo();
+    else if (command == Command::redo)
+        state_->undoStack().redo();
 }
 
-void ContentView::redo()
+void ContentView::showColumns()
 {
-    if (!forwardToTextField(true))
-        state_->undoStack().redo();
+    const bool sidebar = state_->columnVisibility() == MainWindowState::ColumnVisibility::all;
+    // The splitter keeps a hidden column's width for when it comes back.
+    sidebarColumn_->setVisible(sidebar);
 }
 
 void ContentView::openFile(const QString& path)

@@ -3,6 +3,8 @@
 // while it is shown and withdraws it when it closes.
 #pragma once
 
+#include "app/StandardEditCommands.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -52,8 +54,11 @@ protected:
 private:
     void buildMenus();
     void buildSidebarColumn();
-    void undo();
-    void redo();
+    // The Edit menu's commands: the focused text field first, then the
+    // window's own undo steps.
+    bool canPerformEditCommand(StandardEditCommands::Command command) const;
+    void performEditCommand(StandardEditCommands::Command command);
+    void showColumns();
     // Carries out what the coordinator asks to show, one dialog at a time.
     void presentLibraryIO();
     void placeOverlays();
@@ -65,6 +70,7 @@ private:
     MainWindowState* state_;
     LibraryIOCoordinator* libraryIO_;
     QSplitter* columns_;
+    QWidget* sidebarColumn_;
     SidebarController* sidebarController_;
     SidebarView* sidebar_;
     QLineEdit* searchField_;

@@ -12,6 +12,17 @@ MainWindowState::MainWindowState(LibraryStore& store, Preferences& preferences, 
                                  QObject* parent)
     : QObject(parent), store_(store), preferences_(preferences), clock_(clock), deletionUndo_(clock)
 {
+    if (preferences_.string(columnVisibilityKey) == QLatin1String("detailOnly"))
+        columnVisibility_ = ColumnVisibility::detailOnly;
+}
+
+void MainWindowState::toggleSidebar()
+{
+    const bool hide = columnVisibility_ == ColumnVisibility::all;
+    columnVisibility_ = hide ? ColumnVisibility::detailOnly : ColumnVisibility::all;
+    preferences_.setValue(columnVisibilityKey,
+                          hide ? QStringLiteral("detailOnly") : QStringLiteral("all"));
+    emit columnVisibilityChanged(columnVisibility_);
 }
 
 void MainWindowState::setSelection(const OptionalSidebarSelection& selection)

@@ -1,6 +1,7 @@
 // The main window's state without its widgets: the list selection and its
-// memory across launches, the editing state of the detail pane, and the
-// library edits the pane asks for. Every edit commits the library once.
+// memory across launches, whether the sidebar column is shown (also kept
+// across launches), the editing state of the detail pane, and the library
+// edits the pane asks for. Every edit commits the library once.
 #pragma once
 
 #include "app/SnippetDeletionUndoController.h"
@@ -23,6 +24,10 @@ class MainWindowState : public QObject {
     Q_OBJECT
 public:
     static inline const QString lastSelectedListKey = QStringLiteral("quillory.lastSelectedListID");
+    static inline const QString columnVisibilityKey = QStringLiteral("quillory.columnVisibility");
+
+    // Which columns the window shows, stored as "all" or "detailOnly".
+    enum class ColumnVisibility { all, detailOnly };
 
     MainWindowState(LibraryStore& store, Preferences& preferences, Clock& clock,
                     QObject* parent = nullptr);
@@ -48,6 +53,10 @@ public:
     // Only when the selected list exists: a snippet made for a list that is
     // gone would be lost.
     bool canCreateSnippet() const { return selectedPage() != nullptr; }
+
+    ColumnVisibility columnVisibility() const { return columnVisibility_; }
+    // Hides a shown sidebar or shows a hidden one, and remembers it.
+    void toggleSidebar();
 
     // Editing state of the detail pane
     bool isEditingSnippet() const { return isEditingSnippet_; }
@@ -87,6 +96,7 @@ signals:
     void selectionChanged(const OptionalSidebarSelection& selection);
     void expandedFoldersChanged(const QSet<QUuid>& folders);
     void searchTextChanged(const QString& text);
+    void columnVisibilityChanged(MainWindowState::ColumnVisibility visibility);
     void editingChanged();
     // A snippet's text was stored and its preview should be rendered again.
     void snippetContentStored(const QString& content);
@@ -105,6 +115,7 @@ private:
     OptionalSidebarSelection lastSelection_;
     QSet<QUuid> expandedFolders_;
     QString searchText_;
+    ColumnVisibility columnVisibility_ = ColumnVisibility::all;
     bool isEditingSnippet_ = false;
     std::optional<Snippet> editingSnippet_;
     bool openEditorInViewMode_ = false;

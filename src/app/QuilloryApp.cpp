@@ -30,8 +30,10 @@ void QuilloryApp::launch(const QStringList& arguments)
     library_ = std::make_unique<LibraryStore>(Clock::shared());
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
-    showMainWindow();
+    // The agent server listens before the main window builds its cards and
+    // previews.
     delegate_.completeLaunch();
+    showMainWindow();
     handleArguments(arguments);
 }
 

@@ -8,6 +8,11 @@
 
 #include <atomic>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -245,6 +250,24 @@ TEST_F(HTTPServerTest, ListensOnIPv4LoopbackOnly)
     QTcpSocket v6;
     v6.connectToHost(QHostAddress::LocalHostIPv6, port);
     EXPECT_FALSE(v6.waitForConnected(500));
+}
+
+// The application starts the server before it builds the main window, which
+// holds the event loop for a while: clients must be able to connect by then.
+TEST_F(HTTPServerTest, ListensBeforeTheEventLoopTurns)
+{
+    server->start();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    EXPECT_TRUE(states.empty()); // reported through the loop, as ever
+    ASSERT_TRUE(loopback::waitUntil([&] { return !states.empty(); }));
+    EXPECT_EQ(states.back(), State::running(port));
 }
 
 } // namespace
