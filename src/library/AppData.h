@@ -7,7 +7,6 @@
 #include "library/TrashedSnippet.h"
 
 #include <QByteArray>
-#include <QJsonDocument>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -63,20 +62,22 @@ struct AppData {
     // "data.json" in the data folder.
     static QString dataFilePath();
     // Never fails: a missing, damaged or unreadable file gives the starter
-    // library. `now` dates a file set aside and a sample library.
+    // library. Only a regular file (links followed) of at most
+    // maxDataFileSize bytes is read; anything else counts as damaged. `now`
+    // dates a file set aside and a sample library.
     static AppData load(const QDateTime& now);
     static LibraryLoadResult loadWithReport(const QDateTime& now);
-    // The top-level "schemaVersion" when it reads as an integer.
-    static std::optional<qint64> peekSchemaVersion(const QByteArray& bytes);
-    static std::optional<qint64> peekSchemaVersion(const QJsonDocument& document);
+    static constexpr qint64 maxDataFileSize = qint64(1) << 30;
     // Copies the file into the backups folder as
     // "corrupt-<reason>-<seconds>-<tag>.json"; the path of the copy, or empty.
     static QString quarantineDataFile(const QString& file, const QString& reason,
                                       const QDateTime& now);
     // Like quarantineDataFile, but renames the file there (no free space
-    // needed), copying only when the rename fails.
+    // needed), copying only when the rename fails and `mayCopy` is set.
     static QString moveDataFileAside(const QString& file, const QString& reason,
-                                     const QDateTime& now);
+                                     const QDateTime& now, bool mayCopy = true);
+    // Where quarantineDataFile would put a copy made at `now`.
+    static QString setAsidePath(const QString& reason, const QDateTime& now);
 
     // The starter library among the resources, else the sample library.
     static AppData defaultLibrary(const QDateTime& now);
@@ -89,6 +90,14 @@ struct AppData {
     static AppData sampleLibrary(const QDateTime& now);
 };
 
+// What the main window tells the user once about a load that went wrong.
+struct LibraryLoadNotice {
+    QString title;
+    QString message;
+
+    bool isEmpty() const { return title.isEmpty(); }
+};
+
 // What loading the library file found, beyond the library itself.
 struct LibraryLoadResult {
     AppData library;
@@ -97,6 +106,10 @@ struct LibraryLoadResult {
     bool mustNotOverwrite = false;
     // Where a damaged or newer file was set aside, if it was.
     QString setAsidePath;
+    // The load left out what it couldn't read, which the next save would
+    // lose for good: data.json is to be copied here before it is written.
+    QString keepCopyAt;
+    LibraryLoadNotice notice;
 };
 
 // "Backups" in the data folder, created (0700) when missing; a failure to

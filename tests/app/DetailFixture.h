@@ -78,7 +78,8 @@ protected:
                                                                       launcher, monitor},
                                                 timing);
         if (!library.loosePrompts.isEmpty())
-            window->setSelection(SidebarSelection::prompt(library.loosePrompts.first().id));
+            window->navigation().setSelection(
+                SidebarSelection::prompt(library.loosePrompts.first().id));
     }
 
     const Prompt& firstList() const { return store->value().loosePrompts.first(); }
