@@ -2,6 +2,7 @@
 #include "library/PortDetection.h"
 
 #include "LibraryTestPrinters.h"
+#include "support/LinearGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,35 @@ TEST(SyncCustomVariablesTest, ExistingVariablesKeepOrderAndLabelsAndFollowTheTex
     EXPECT_EQ(describe(s.customVariables),
               (QStringList{QStringLiteral("date|Date|text"), QStringLiteral("first|My label|text"),
                            QStringLiteral("notes|Notes|text")}));
+}
+
+TEST(SyncCustomVariablesTest, OnlyTheFirstOfTwoVariablesWithOneKeyIsRetyped)
+{
+    Snippet s = snippetWith(QStringLiteral("{{topic [[textarea]]}}"));
+    s.customVariables = {
+        {QStringLiteral("topic"), QStringLiteral("First"), VariableInputType::text},
+        {QStringLiteral("topic"), QStringLiteral("Second"), VariableInputType::text}};
+    s.syncCustomVariables();
+    EXPECT_EQ(describe(s.customVariables), (QStringList{QStringLiteral("topic|First|textarea"),
+                                                        QStringLiteral("topic|Second|text")}));
+}
+
+TEST(SyncCustomVariablesTest, CostGrowsLinearlyWithTheNumberOfVariables)
+{
+    const auto contentWith = [](int n) {
+        QString content;
+        for (int i = 0; i < n; ++i)
+            content += QStringLiteral("{{Variable %1}} ").arg(i);
+        return content;
+    };
+    EXPECT_TRUE(growth::growsLinearly([&](int n) {
+        return [n, content = contentWith(n)] {
+            Snippet s = snippetWith(content);
+            s.syncCustomVariables();
+            ASSERT_EQ(s.customVariables.size(), n);
+            s.syncCustomVariables();
+        };
+    }));
 }
 
 TEST(SetInputTypeTest, DeclaresOrRetypes)
