@@ -136,7 +136,7 @@ inline AppData placeLibrary(int argc, char** argv)
             std::fprintf(stderr, "could not read %s\n", argv[1]);
             std::exit(1);
         }
-        return AppData::load();
+        return AppData::load(QDateTime::currentDateTime());
     }
     AppData library = generatedLibrary();
     if (const QString error = LibraryWriter::writeDataFile(library, dataFile); !error.isEmpty()) {
