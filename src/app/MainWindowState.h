@@ -91,7 +91,7 @@ signals:
     void searchTextChanged(const QString& text);
     void editingChanged();
     // A snippet's text was stored and its preview should be rendered again.
-    void snippetContentStored(const QString& content);
+    void snippetContentStored(const QUuid& snippetID, const QString& content);
 
 private:
     void rememberSelection();
