@@ -3,7 +3,6 @@
 // connection as real clients make them. Reports requests per second and the
 // median latency of one request (connect to last byte).
 #include "agent/MCPHTTPServer.h"
-#include "agent/MCPJSONRPC.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Preferences.h"
@@ -111,7 +110,6 @@ struct Server {
         http->onStateChange = [&running](MCPHTTPServer::ServerState s) {
             running = s.kind == MCPHTTPServer::ServerState::Kind::running;
         };
-        http->bodyHandler = MCPJSONRPC::handleBody;
         http->start();
         while (!running)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -3,11 +3,13 @@
 // queries, loading and saving the library file, and the copy text of a long
 // snippet with variables. Prints the median of several runs. Runs against
 // private temporary folders, never the user's own library.
+#include "delivery/ExpansionSources.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "library/SnippetSearch.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "template/StaticBlock.h"
 
@@ -204,8 +206,32 @@ int main(int argc, char** argv)
     }
 
     LibrarySnapshotStore snapshots([] { return AppData{}; });
-    report("snapshot update (flatten and outline)",
-           medianMilliseconds(9, [&] { snapshots.update(library); }));
+    snapshots.update(library);
+    snapshots.waitForUpdates();
+    {
+        AppData edited = library;
+        int edits = 0;
+        auto editOne = [&] {
+            Snippet& first = edited.folders.isEmpty() ? edited.loosePrompts[0].snippets[0]
+                                                      : edited.folders[0].prompts[0].snippets[0];
+            first.content = QString::number(++edits);
+        };
+        // The caller's share alone: the handing over, not the wait.
+        std::vector<double> handOver;
+        for (int i = 0; i < 9; ++i) {
+            editOne();
+            handOver.push_back(medianMilliseconds(1, [&] { snapshots.update(edited); }));
+            snapshots.waitForUpdates();
+        }
+        std::sort(handOver.begin(), handOver.end());
+        report("snapshot update, on the caller's thread", handOver[handOver.size() / 2]);
+        snapshots.waitForUpdates();
+        report("snapshot update of a one-snippet edit, until published", medianMilliseconds(9, [&] {
+                   editOne();
+                   snapshots.update(edited);
+                   snapshots.waitForUpdates();
+               }));
+    }
     report("search index of a snapshot, nothing to take over",
            medianMilliseconds(5, [&] { LibrarySnapshot(flat).searchIndex(); }));
     {
@@ -245,8 +271,13 @@ int main(int argc, char** argv)
     const QHash<QString, QString> values{{QStringLiteral("customer name"), QStringLiteral("Ada")},
                                          {QStringLiteral("order id"), QStringLiteral("A-1042")},
                                          {QStringLiteral("author"), QStringLiteral("grace")}};
+    MemoryClipboard clipboard;
+    MemoryPreferences preferences;
+    SystemClock clock;
     report("resolvedCopyText, 50 lines with variables", medianMilliseconds(51, [&] {
-               StaticBlock::resolvedCopyText(copyText, snippetID, values);
+               StaticBlock::resolvedCopyText(
+                   copyText, ExpansionSources::context(clipboard, clock, preferences, snippetID),
+                   values);
            }));
     return 0;
 }

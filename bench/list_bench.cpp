@@ -140,14 +140,14 @@ int main(int argc, char** argv)
     ContentView window(store, dialogs);
     window.show();
     waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10'000);
-    window.state().setSelection(SidebarSelection::prompt(library.loosePrompts.at(1).id));
+    window.state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts.at(1).id));
     waitFor([] { return false; }, 200);
     auto* screen = window.findChild<SnippetListScreen*>();
 
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = threadCpuMs();
-    window.state().setSelection(SidebarSelection::prompt(longList.id));
+    window.state().navigation().setSelection(SidebarSelection::prompt(longList.id));
     // The frame is drawn when the loop handles the window's update request.
     QApplication::processEvents();
     std::printf("cards %lld\nselect_and_draw %.1f\nselect_and_draw_cpu %.1f\n",

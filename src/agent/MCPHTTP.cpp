@@ -204,10 +204,8 @@ bool isAllowedOrigin(const QString& origin)
     return false;
 }
 
-std::optional<HTTPResponse> refusal(const HTTPRequest& request, bool peerIsSameUser)
+std::optional<HTTPResponse> refusal(const HTTPRequest& request)
 {
-    if (!peerIsSameUser)
-        return HTTPResponse::forbidden();
     if (!isAllowedHost(request.headers.value(QStringLiteral("host"))))
         return HTTPResponse::forbidden();
     if (!isAllowedOrigin(request.headers.value(QStringLiteral("origin"))))

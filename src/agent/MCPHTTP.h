@@ -80,8 +80,9 @@ bool isAllowedHost(const QString& host);
 // an optional port, nothing more.
 bool isAllowedOrigin(const QString& origin);
 
-// The refusal for a request that fails the peer, Host, Origin or method
-// checks, in that order; nothing when it may go to the JSON-RPC layer.
-std::optional<HTTPResponse> refusal(const HTTPRequest& request, bool peerIsSameUser);
+// The refusal for a request that fails the Host, Origin or method checks, in
+// that order; nothing when it may go to the JSON-RPC layer. (A peer of
+// another user is refused before its request is read.)
+std::optional<HTTPResponse> refusal(const HTTPRequest& request);
 
 } // namespace MCPHTTP

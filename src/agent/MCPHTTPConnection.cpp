@@ -2,20 +2,24 @@
 #include "agent/MCPHTTPConnection.h"
 
 #include <QPointer>
-#include <QTcpSocket>
+
+#include <cerrno>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 using MCPHTTP::HTTPResponse;
 using MCPHTTP::RequestReader;
 
-MCPHTTPConnection::MCPHTTPConnection(QTcpSocket* socket, bool peerIsSameUser, Limits limits,
-                                     BodyHandler handler, std::function<void()> onServed)
-    : socket_(socket), peerIsSameUser_(peerIsSameUser), limits_(limits),
-      handler_(std::move(handler)), onServed_(std::move(onServed)),
-      reader_(limits.maxHeaderBytes, limits.maxBodyBytes)
+MCPHTTPConnection::MCPHTTPConnection(int descriptor, Limits limits, BodyHandler handler,
+                                     std::function<void()> onServed)
+    : descriptor_(descriptor), limits_(limits), handler_(std::move(handler)),
+      onServed_(std::move(onServed)), reader_(limits.maxHeaderBytes, limits.maxBodyBytes),
+      readable_(descriptor, QSocketNotifier::Read), writable_(descriptor, QSocketNotifier::Write)
 {
-    socket_->setParent(this);
+    writable_.setEnabled(false);
+    connect(&readable_, &QSocketNotifier::activated, this, &MCPHTTPConnection::readAvailable);
+    connect(&writable_, &QSocketNotifier::activated, this, &MCPHTTPConnection::writeMore);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (phase_ == Phase::reading)
@@ -23,28 +27,55 @@ MCPHTTPConnection::MCPHTTPConnection(QTcpSocket* socket, bool peerIsSameUser, Li
         else if (phase_ == Phase::sending || phase_ == Phase::draining)
             finish();
     });
-    connect(socket_, &QTcpSocket::readyRead, this, &MCPHTTPConnection::readAvailable);
-    connect(socket_, &QTcpSocket::disconnected, this, &MCPHTTPConnection::peerClosed);
-    connect(socket_, &QTcpSocket::bytesWritten, this, &MCPHTTPConnection::written);
     deadline_.start(limits_.requestDeadlineMs);
-    if (socket_->state() != QAbstractSocket::ConnectedState)
-        QTimer::singleShot(0, this, &MCPHTTPConnection::peerClosed);
-    else if (socket_->bytesAvailable() > 0)
-        QTimer::singleShot(0, this, &MCPHTTPConnection::readAvailable);
 }
 
-MCPHTTPConnection::~MCPHTTPConnection() = default;
+MCPHTTPConnection::~MCPHTTPConnection()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+void MCPHTTPConnection::refuse(int descriptor)
+{
+    // Small enough for the socket's buffer; whatever the peer sent is never read.
+    const QByteArray response = HTTPResponse::forbidden().serialized();
+    ::send(descriptor, response.constData(), size_t(response.size()), MSG_NOSIGNAL);
+    ::shutdown(descriptor, SHUT_WR);
+    ::close(descriptor);
+}
 
 void MCPHTTPConnection::readAvailable()
 {
-    if (phase_ != Phase::reading) {
-        // Anything after the one request (a pipelined second request, the rest
-        // of a refused body) is read and dropped.
-        socket_->readAll();
-        return;
-    }
-    while (phase_ == Phase::reading && socket_->bytesAvailable() > 0) {
-        const auto status = reader_.feed(socket_->read(MCPHTTP::readChunkSize));
+    char buffer[MCPHTTP::readChunkSize];
+    while (phase_ != Phase::done) {
+        const ssize_t n = ::recv(descriptor_, buffer, sizeof buffer, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                finish();
+            return;
+        }
+        if (n == 0) {
+            // The peer shut down its sending side; it may still read the answer.
+            peerEnded_ = true;
+            readable_.setEnabled(false);
+            if (phase_ == Phase::draining) {
+                finish();
+            } else if (phase_ == Phase::reading) {
+                if (reader_.feed({}) == RequestReader::Status::complete)
+                    requestRead();
+                else
+                    send(HTTPResponse::badRequest());
+            }
+            return;
+        }
+        // Anything after the one request (a pipelined second request, the
+        // rest of a refused body) is read and dropped.
+        if (phase_ != Phase::reading)
+            continue;
+        const auto status = reader_.feed(QByteArray(buffer, n));
         if (status == RequestReader::Status::complete)
             requestRead();
         else if (status == RequestReader::Status::failed)
@@ -52,25 +83,11 @@ void MCPHTTPConnection::readAvailable()
     }
 }
 
-void MCPHTTPConnection::peerClosed()
-{
-    if (phase_ == Phase::reading) {
-        // Bytes that arrived with the end of the stream are still in the buffer.
-        readAvailable();
-        if (phase_ == Phase::reading && reader_.feed({}) == RequestReader::Status::complete) {
-            requestRead();
-            return;
-        }
-    }
-    if (phase_ != Phase::handling)
-        finish();
-}
-
 void MCPHTTPConnection::requestRead()
 {
     deadline_.stop();
     phase_ = Phase::handling;
-    if (auto refused = MCPHTTP::refusal(reader_.request(), peerIsSameUser_)) {
+    if (auto refused = MCPHTTP::refusal(reader_.request())) {
         send(*refused);
         return;
     }
@@ -89,33 +106,47 @@ void MCPHTTPConnection::send(const HTTPResponse& response)
 {
     if (phase_ == Phase::sending || phase_ == Phase::draining || phase_ == Phase::done)
         return;
-    if (socket_->state() != QAbstractSocket::ConnectedState) {
-        finish();
-        return;
-    }
     phase_ = Phase::sending;
     // A client that stops reading must not hold the connection for good.
     deadline_.start(limits_.requestDeadlineMs);
-    if (socket_->write(response.serialized()) < 0) {
-        // A failed send is not followed by a second response.
-        finish();
-        return;
-    }
-    socket_->flush();
-    written();
+    out_ = response.serialized();
+    sent_ = 0;
+    writeMore();
 }
 
-void MCPHTTPConnection::written()
+void MCPHTTPConnection::writeMore()
 {
-    if (phase_ != Phase::sending || socket_->bytesToWrite() > 0)
+    if (phase_ != Phase::sending)
         return;
+    while (sent_ < out_.size()) {
+        const ssize_t n = ::send(descriptor_, out_.constData() + sent_, size_t(out_.size() - sent_),
+                                 MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            writable_.setEnabled(true);
+            return;
+        }
+        if (n < 0) {
+            // A failed send is not followed by a second response.
+            finish();
+            return;
+        }
+        sent_ += n;
+    }
+    writable_.setEnabled(false);
+    out_.clear();
     // Shut down only our sending side and read on until the peer closes, so
     // that unread request bytes don't make the kernel reset the connection
     // and throw away the response.
+    ::shutdown(descriptor_, SHUT_WR);
+    if (peerEnded_) {
+        finish();
+        return;
+    }
     phase_ = Phase::draining;
-    ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
     deadline_.start(limits_.drainMs);
-    socket_->readAll();
+    readAvailable();
 }
 
 void MCPHTTPConnection::finish()
@@ -124,7 +155,10 @@ void MCPHTTPConnection::finish()
         return;
     phase_ = Phase::done;
     deadline_.stop();
-    socket_->abort();
+    readable_.setEnabled(false);
+    writable_.setEnabled(false);
+    ::close(descriptor_);
+    descriptor_ = -1;
     emit finished();
     deleteLater();
 }

@@ -1,18 +1,19 @@
 // One accepted connection of the agent server: reads one request within the
 // deadline, checks it, hands a POST body to the JSON-RPC layer, writes one
 // response with Connection: close and closes gracefully (shut down writing,
-// drain, close) so that the response is not lost to a reset.
+// drain, close) so that the response is not lost to a reset. Works on the
+// socket itself rather than through QTcpSocket, which closes a connection as
+// soon as its peer shuts down its sending side: such a peer still gets its answer.
 #pragma once
 
 #include "agent/MCPHTTP.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
-
-class QTcpSocket;
 
 class MCPHTTPConnection : public QObject {
     Q_OBJECT
@@ -29,10 +30,14 @@ public:
         int drainMs = 2000;            // how long a closing connection waits for the peer
     };
 
-    // Takes ownership of `socket`. `peerIsSameUser` is decided by the listener at accept time.
-    MCPHTTPConnection(QTcpSocket* socket, bool peerIsSameUser, Limits limits, BodyHandler handler,
+    // Takes ownership of the connected, non-blocking socket `descriptor`.
+    MCPHTTPConnection(int descriptor, Limits limits, BodyHandler handler,
                       std::function<void()> onServed);
     ~MCPHTTPConnection() override;
+
+    // Writes the 403 response to a peer that may not be served and closes
+    // at once, before anything of its request is read.
+    static void refuse(int descriptor);
 
 signals:
     // The connection is closed; it deletes itself afterwards.
@@ -42,18 +47,21 @@ private:
     enum class Phase { reading, handling, sending, draining, done };
 
     void readAvailable();
-    void peerClosed();
     void requestRead();
     void send(const MCPHTTP::HTTPResponse& response);
-    void written();
+    void writeMore();
     void finish();
 
-    QTcpSocket* socket_;
-    bool peerIsSameUser_;
+    int descriptor_;
     Limits limits_;
     BodyHandler handler_;
     std::function<void()> onServed_;
     MCPHTTP::RequestReader reader_;
     Phase phase_ = Phase::reading;
+    bool peerEnded_ = false; // the peer shut down its sending side
+    QByteArray out_;
+    qsizetype sent_ = 0;
+    QSocketNotifier readable_;
+    QSocketNotifier writable_;
     QTimer deadline_;
 };

@@ -5,8 +5,7 @@
 #include "agent/MCPPeerCheck.h"
 
 #include <QCoreApplication>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -20,21 +19,34 @@ MCPHTTPServer::MCPHTTPServer(quint16 preferredPort, QObject* parent)
 {
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, &MCPHTTPServer::setUpListener);
-    bodyHandler = MCPJSONRPC::handleBody;
-    peerCheck = [](const QTcpSocket& socket) {
-        return MCPPeerCheck::isSameUser(socket.peerAddress(), socket.peerPort(),
-                                        socket.localAddress(), socket.localPort());
-    };
+    bodyHandler = MCPJSONRPC::handleBodyOnWorker;
+    peerCheck = MCPPeerCheck::isSameUser;
 }
 
-MCPHTTPServer::~MCPHTTPServer() = default;
+MCPHTTPServer::~MCPHTTPServer()
+{
+    closeListener();
+}
+
+void MCPHTTPServer::closeListener()
+{
+    acceptable_.reset();
+    if (listener_ >= 0)
+        ::close(listener_);
+    listener_ = -1;
+    for (const int descriptor : waiting_)
+        ::close(descriptor);
+    waiting_.clear();
+}
 
 void MCPHTTPServer::start()
 {
-    QTimer::singleShot(0, this, [this] {
-        bindRetries_ = 0;
-        setUpListener();
-    });
+    // Bound at once rather than on the next turn of the event loop, so agents
+    // can connect while the start-up work that follows (the main window, its
+    // previews) still holds the loop; their requests queue in the kernel
+    // meanwhile. States are still reported through the loop.
+    bindRetries_ = 0;
+    setUpListener();
 }
 
 void MCPHTTPServer::stop()
@@ -43,8 +55,7 @@ void MCPHTTPServer::stop()
     // when the owner drops the server right away.
     stopped_ = true;
     retryTimer_.stop();
-    delete listener_;
-    listener_ = nullptr;
+    closeListener();
     report(ServerState::stopped());
 }
 
@@ -52,8 +63,7 @@ void MCPHTTPServer::setUpListener()
 {
     if (stopped_)
         return;
-    delete listener_;
-    listener_ = nullptr;
+    closeListener();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         listenerFailed(errno);
@@ -72,16 +82,9 @@ void MCPHTTPServer::setUpListener()
         listenerFailed(error);
         return;
     }
-    listener_ = new QTcpServer(this);
-    if (!listener_->setSocketDescriptor(fd)) {
-        const QString message = listener_->errorString();
-        delete listener_;
-        listener_ = nullptr;
-        ::close(fd);
-        report(ServerState::failed(message));
-        return;
-    }
-    connect(listener_, &QTcpServer::newConnection, this, &MCPHTTPServer::accept);
+    listener_ = fd;
+    acceptable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(acceptable_.get(), &QSocketNotifier::activated, this, &MCPHTTPServer::accept);
     report(ServerState::running(preferredPort_));
 }
 
@@ -116,27 +119,47 @@ void MCPHTTPServer::report(ServerState state)
 
 void MCPHTTPServer::accept()
 {
-    while (listener_ && listener_->hasPendingConnections()) {
-        if (openConnections_ >= maxConnections) {
-            // Further clients wait in the kernel's queue until a slot frees up.
-            listener_->pauseAccepting();
+    while (listener_ >= 0 && waiting_.empty()) {
+        const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Nothing more to accept now, or out of descriptors: the
+            // notifier says when to try again.
             return;
         }
-        QTcpSocket* socket = listener_->nextPendingConnection();
-        socket->setParent(nullptr);
-        const bool sameUser = peerCheck ? peerCheck(*socket) : true;
-        QPointer<MCPHTTPServer> self(this);
-        auto* connection = new MCPHTTPConnection(socket, sameUser, limits, bodyHandler, [self] {
-            if (self && self->onRequestServed)
-                self->onRequestServed();
-        });
-        ++openConnections_;
-        connect(connection, &MCPHTTPConnection::finished, this, [this] {
-            --openConnections_;
-            if (listener_ && openConnections_ < maxConnections) {
-                listener_->resumeAccepting();
-                accept();
-            }
-        });
+        if (peerCheck && !peerCheck(descriptor)) {
+            MCPHTTPConnection::refuse(descriptor);
+            continue;
+        }
+        if (openConnections_ >= maxConnections) {
+            // Further clients wait in the kernel's queue until a slot frees up.
+            waiting_.push_back(descriptor);
+            acceptable_->setEnabled(false);
+            return;
+        }
+        serve(descriptor);
     }
+}
+
+void MCPHTTPServer::serve(int descriptor)
+{
+    QPointer<MCPHTTPServer> self(this);
+    auto* connection = new MCPHTTPConnection(descriptor, limits, bodyHandler, [self] {
+        if (self && self->onRequestServed)
+            self->onRequestServed();
+    });
+    ++openConnections_;
+    connect(connection, &MCPHTTPConnection::finished, this, [this] {
+        --openConnections_;
+        while (!waiting_.empty() && openConnections_ < maxConnections) {
+            const int next = waiting_.front();
+            waiting_.pop_front();
+            serve(next);
+        }
+        if (waiting_.empty() && acceptable_) {
+            acceptable_->setEnabled(true);
+            accept();
+        }
+    });
 }

@@ -10,10 +10,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
+#include <memory>
 
-class QTcpServer;
-class QTcpSocket;
+class QSocketNotifier;
 
 class MCPHTTPServer : public QObject {
     Q_OBJECT
@@ -37,11 +38,12 @@ public:
     std::function<void(ServerState)> onStateChange;
     // Told once for every request handed to the JSON-RPC layer.
     std::function<void()> onRequestServed;
-    // Where accepted POST bodies go; the JSON-RPC layer unless replaced.
+    // Where accepted POST bodies go; the JSON-RPC layer on a worker unless replaced.
     MCPHTTPConnection::BodyHandler bodyHandler;
-    // Whether an accepted socket's peer may be served; by default the peer's
-    // socket must belong to this user.
-    std::function<bool(const QTcpSocket&)> peerCheck;
+    // Whether the peer of an accepted socket may be served; by default the
+    // peer's socket must belong to this user. Asked at accept: a peer that
+    // may not is answered 403 and closed at once, holding no slot.
+    std::function<bool(int descriptor)> peerCheck;
 
     quint16 preferredPort() const { return preferredPort_; }
     int maxBindRetries = 6;
@@ -57,12 +59,17 @@ public:
 
 private:
     void setUpListener();
+    void closeListener();
     void listenerFailed(int error);
     void report(ServerState state);
     void accept();
+    void serve(int descriptor);
 
     quint16 preferredPort_;
-    QTcpServer* listener_ = nullptr;
+    int listener_ = -1;
+    std::unique_ptr<QSocketNotifier> acceptable_;
+    // Accepted while every slot was taken; served as slots free up.
+    std::deque<int> waiting_;
     QTimer retryTimer_;
     int bindRetries_ = 0;
     int openConnections_ = 0;

@@ -4,6 +4,7 @@
 #include "agent/MCPToolHandlers.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <exception>
 #include <memory>
@@ -106,6 +107,20 @@ void handleBody(const QByteArray& body, std::function<void(std::optional<QByteAr
     }
     handleMessage(*value, [done = std::move(done)](std::optional<JSONValue> reply) {
         done(reply ? std::optional<QByteArray>(encodeReply(*reply)) : std::nullopt);
+    });
+}
+
+void handleBodyOnWorker(const QByteArray& body, std::function<void(std::optional<QByteArray>)> done)
+{
+    QThreadPool::globalInstance()->start([body, done = std::move(done)]() mutable {
+        handleBody(body, [done = std::move(done)](std::optional<QByteArray> reply) mutable {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done = std::move(done), reply = std::move(reply)]() mutable {
+                    done(std::move(reply));
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 

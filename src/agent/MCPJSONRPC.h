@@ -38,6 +38,11 @@ inline const QString defaultProtocolVersion = QStringLiteral("2025-06-18");
 
 // Each takes a completion that is called exactly once, possibly before the call returns.
 void handleBody(const QByteArray& body, std::function<void(std::optional<QByteArray>)> done);
+// handleBody run on a worker thread, with `done` called on the main thread:
+// the event loop only carries the sockets while messages are decoded and
+// read tools answered on workers; write tools still run on the main thread.
+void handleBodyOnWorker(const QByteArray& body,
+                        std::function<void(std::optional<QByteArray>)> done);
 void handleMessage(const JSONValue& message, std::function<void(std::optional<JSONValue>)> done);
 void handleMethod(const QString& method, const std::optional<JSONValue>& params,
                   std::function<void(MethodOutcome)> done);

@@ -3,13 +3,12 @@
 #include "agent/MCPLibraryWrite.h"
 
 #include "agent/MCPToolArguments.h"
+#include "library/LibraryTree.h"
 #include "library/PortDetection.h"
 #include "platform/Clock.h"
 #include "template/StaticBlock.h"
 #include "text/LineJoin.h"
 #include "text/TextUtil.h"
-
-#include <functional>
 
 namespace MCPLibraryWrite {
 
@@ -54,31 +53,6 @@ QString WriteError::description() const
 }
 
 namespace {
-
-using ListPredicate = std::function<bool(const Prompt&)>;
-
-Prompt* findListInFolders(QList<Folder>& folders, const ListPredicate& matches)
-{
-    for (Folder& folder : folders) {
-        for (Prompt& list : folder.prompts) {
-            if (matches(list))
-                return &list;
-        }
-        if (Prompt* found = findListInFolders(folder.subfolders, matches))
-            return found;
-    }
-    return nullptr;
-}
-
-// Loose lists first, then each top-level folder depth-first.
-Prompt* findList(AppData& library, const ListPredicate& matches)
-{
-    for (Prompt& list : library.loosePrompts) {
-        if (matches(list))
-            return &list;
-    }
-    return findListInFolders(library.folders, matches);
-}
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -146,16 +120,15 @@ std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
                                              bool allowDefault, AppData& library)
 {
     if (listID) {
-        if (const Prompt* list =
-                findList(library, [&](const Prompt& p) { return p.id == *listID; }))
+        if (const Prompt* list = LibraryTree::findList(library, *listID))
             return {list->id, list->title};
         if (!hasText(listName) && !allowDefault)
             throw WriteError::listNotFound(*listID);
     }
     if (hasText(listName)) {
         const QString name = text::trimmed(*listName);
-        if (const Prompt* list =
-                findList(library, [&](const Prompt& p) { return sameName(p.title, name); }))
+        if (const Prompt* list = LibraryTree::findListWhere(
+                library, [&](const Prompt& p) { return sameName(p.title, name); }))
             return {list->id, list->title};
         const Prompt created = newList(name);
         if (hasText(folderName))
@@ -166,8 +139,8 @@ std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
     }
     if (!allowDefault)
         throw WriteError::noDestination();
-    if (const Prompt* inbox =
-            findList(library, [](const Prompt& p) { return sameName(p.title, defaultListTitle); }))
+    if (const Prompt* inbox = LibraryTree::findListWhere(
+            library, [](const Prompt& p) { return sameName(p.title, defaultListTitle); }))
         return {inbox->id, inbox->title};
     const Prompt created = newList(defaultListTitle);
     library.loosePrompts.append(created);
@@ -214,15 +187,6 @@ void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
         throw WriteError::portTaken(*port, suggestedPort(*port, taken));
 }
 
-bool insert(const Snippet& snippet, const QUuid& listID, AppData& library)
-{
-    Prompt* list = findList(library, [&](const Prompt& p) { return p.id == listID; });
-    if (!list)
-        return false;
-    list->snippets.append(snippet);
-    return true;
-}
-
 WriteResult create(const CreateRequest& request, AppData& library)
 {
     Snippet snippet;
@@ -240,7 +204,7 @@ WriteResult create(const CreateRequest& request, AppData& library)
     checkAppPort(snippet, library.folders, library.loosePrompts);
     const auto destination =
         resolveDestination(request.listID, request.listName, request.folder, true, library);
-    if (!insert(snippet, destination.first, library))
+    if (!LibraryTree::insertSnippet(library, snippet, destination.first, std::nullopt))
         throw WriteError::listNotFound(destination.first);
     return resultFor(snippet, destination);
 }
@@ -289,20 +253,16 @@ WriteResult move(const MoveRequest& request, AppData& library)
         resolveDestination(request.listID, request.listName, request.folder, false, library);
     if (destination.first == found->listID)
         return resultFor(found->snippet, destination);
-    Prompt* source = findList(library, [&](const Prompt& p) { return p.id == found->listID; });
-    const qsizetype index =
-        source ? std::find_if(source->snippets.cbegin(), source->snippets.cend(),
-                              [&](const Snippet& s) { return s.id == request.id; }) -
-                     source->snippets.cbegin()
-               : -1;
-    if (!source || index >= source->snippets.size())
+    switch (LibraryTree::moveSnippet(library, request.id, found->listID, destination.first,
+                                     std::nullopt)) {
+    case LibraryTree::SnippetMove::notInSource:
         throw WriteError::snippetNotFound(request.id);
-    const Snippet snippet = source->snippets.takeAt(index);
-    if (!insert(snippet, destination.first, library)) {
-        source->snippets.append(snippet);
+    case LibraryTree::SnippetMove::targetMissing:
         throw WriteError::listNotFound(destination.first);
+    case LibraryTree::SnippetMove::moved:
+        break;
     }
-    return resultFor(snippet, destination);
+    return resultFor(found->snippet, destination);
 }
 
 } // namespace MCPLibraryWrite

@@ -98,8 +98,6 @@ void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
                   const QList<Prompt>& loosePrompts);
 // The first free port above `port`, continuing at 3000 after 65535.
 int suggestedPort(int port, const QSet<int>& taken);
-// Appends the snippet to the first list with `listID`; false when there is none.
-bool insert(const Snippet& snippet, const QUuid& listID, AppData& library);
 // A description on one line: line breaks end pieces, empty pieces are dropped.
 QString collapsedDescription(const QString& text);
 

@@ -1,11 +1,18 @@
-// Looking up a loopback peer's socket owner in the kernel's TCP tables.
+// Looking up a loopback peer's socket owner: one netlink request for the one
+// socket, or a search of the kernel's TCP tables.
 #include "agent/MCPPeerCheck.h"
 
 #include <QFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace MCPPeerCheck {
@@ -99,8 +106,8 @@ std::optional<uint> uidInTable(const QByteArray& table, const QHostAddress& peer
     return std::nullopt;
 }
 
-std::optional<uint> peerUid(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
-                            quint16 localPort)
+std::optional<uint> uidInTables(const QHostAddress& peer, quint16 peerPort,
+                                const QHostAddress& local, quint16 localPort)
 {
     const QList<QByteArray> wanted = needles(peer, peerPort, local, localPort);
     for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
@@ -133,10 +140,123 @@ std::optional<uint> peerUid(const QHostAddress& peer, quint16 peerPort, const QH
     return std::nullopt;
 }
 
-bool isSameUser(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
-                quint16 localPort)
+namespace {
+
+// Puts `address` into a diagnostics id's address words (network byte order).
+// Both ends are asked in the same family; IPv4 in IPv6 is asked as IPv4.
+bool fill(const QHostAddress& address, bool asIPv4, __be32 (&words)[4])
 {
-    const auto uid = peerUid(peer, peerPort, local, localPort);
+    bool isIPv4 = false;
+    const quint32 v4 = address.toIPv4Address(&isIPv4);
+    if (asIPv4) {
+        if (!isIPv4)
+            return false;
+        words[0] = qToBigEndian(v4);
+        return true;
+    }
+    const Q_IPV6ADDR v6 = address.toIPv6Address();
+    std::memcpy(words, v6.c, sizeof v6.c);
+    return true;
+}
+
+} // namespace
+
+KernelAnswer askKernel(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
+                       quint16 localPort)
+{
+    bool peerIsIPv4 = false;
+    bool localIsIPv4 = false;
+    peer.toIPv4Address(&peerIsIPv4);
+    local.toIPv4Address(&localIsIPv4);
+    const bool asIPv4 = peerIsIPv4 && localIsIPv4;
+
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message{};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    // No dump: the kernel looks up exactly this socket.
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = asIPv4 ? AF_INET : AF_INET6;
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    // The peer's socket: its own end is the peer, its remote end is us.
+    message.request.id.idiag_sport = qToBigEndian(peerPort);
+    message.request.id.idiag_dport = qToBigEndian(localPort);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (!fill(peer, asIPv4, message.request.id.idiag_src) ||
+        !fill(local, asIPv4, message.request.id.idiag_dst))
+        return {};
+
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return {};
+    KernelAnswer answer;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    timeval timeout{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+                 sizeof kernel) == ssize_t(sizeof message)) {
+        alignas(nlmsghdr) char buffer[8192];
+        const ssize_t length = ::recv(fd, buffer, sizeof buffer, 0);
+        const auto* reply = reinterpret_cast<const nlmsghdr*>(buffer);
+        if (length >= ssize_t(sizeof(nlmsghdr)) && NLMSG_OK(reply, size_t(length))) {
+            if (reply->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+                reply->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(reply));
+                answer = {KernelAnswer::Kind::owner, found->idiag_uid};
+            } else if (reply->nlmsg_type == NLMSG_ERROR &&
+                       reply->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+                const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(reply));
+                if (error->error == -ENOENT)
+                    answer.kind = KernelAnswer::Kind::notFound;
+            }
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+std::optional<uint> peerUid(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
+                            quint16 localPort)
+{
+    const KernelAnswer answer = askKernel(peer, peerPort, local, localPort);
+    switch (answer.kind) {
+    case KernelAnswer::Kind::owner:
+        return answer.uid;
+    case KernelAnswer::Kind::notFound:
+        return std::nullopt;
+    case KernelAnswer::Kind::unavailable:
+        break;
+    }
+    return uidInTables(peer, peerPort, local, localPort);
+}
+
+bool isSameUser(int descriptor)
+{
+    sockaddr_storage peer{};
+    sockaddr_storage local{};
+    socklen_t peerLength = sizeof peer;
+    socklen_t localLength = sizeof local;
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
+        return false;
+    QHostAddress peerAddress;
+    QHostAddress localAddress;
+    quint16 peerPort = 0;
+    quint16 localPort = 0;
+    auto read = [](const sockaddr_storage& from, QHostAddress& address, quint16& port) {
+        address.setAddress(reinterpret_cast<const sockaddr*>(&from));
+        port = from.ss_family == AF_INET
+                   ? qFromBigEndian(reinterpret_cast<const sockaddr_in&>(from).sin_port)
+                   : qFromBigEndian(reinterpret_cast<const sockaddr_in6&>(from).sin6_port);
+    };
+    read(peer, peerAddress, peerPort);
+    read(local, localAddress, localPort);
+    const auto uid = peerUid(peerAddress, peerPort, localAddress, localPort);
     return uid && *uid == uint(::geteuid());
 }
 

@@ -1,6 +1,8 @@
 // Who is on the other end of a loopback connection: the agent server serves
-// only processes of its own user, found by the owner of the peer's socket in
-// the kernel's TCP tables (/proc/net/tcp and /proc/net/tcp6).
+// only processes of its own user, found by the owner of the peer's socket.
+// The kernel is asked for that one socket (netlink socket diagnostics); where
+// it can't be asked, the socket is looked up in the TCP tables
+// (/proc/net/tcp and /proc/net/tcp6).
 #pragma once
 
 #include <QByteArray>
@@ -16,13 +18,27 @@ namespace MCPPeerCheck {
 std::optional<uint> uidInTable(const QByteArray& table, const QHostAddress& peer, quint16 peerPort,
                                const QHostAddress& local, quint16 localPort);
 
-// The uid of the process side that owns the peer's socket, read from the
-// live tables; nothing when the socket is not found (the peer is gone).
+// What the kernel's socket diagnostics say of the socket whose local end is
+// `peer` and whose remote end is `local`.
+struct KernelAnswer {
+    enum class Kind { owner, notFound, unavailable };
+    Kind kind = Kind::unavailable;
+    uint uid = 0; // for Kind::owner
+};
+KernelAnswer askKernel(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
+                       quint16 localPort);
+
+// The uid in the live tables; nothing when the socket is not found.
+std::optional<uint> uidInTables(const QHostAddress& peer, quint16 peerPort,
+                                const QHostAddress& local, quint16 localPort);
+
+// The uid of the process side that owns the peer's socket: the kernel's
+// answer, or the tables' when the kernel can't be asked; nothing when the
+// socket is not found (the peer is gone).
 std::optional<uint> peerUid(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
                             quint16 localPort);
 
-// True when the peer's socket belongs to this process's user.
-bool isSameUser(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
-                quint16 localPort);
+// True when the peer of the connected socket `descriptor` belongs to this process's user.
+bool isSameUser(int descriptor);
 
 } // namespace MCPPeerCheck

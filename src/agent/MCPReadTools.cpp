@@ -3,7 +3,6 @@
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
 #include "library/SnippetSearch.h"
-#include "template/TripleQuoteSegment.h"
 #include "text/LineJoin.h"
 #include "text/TextUtil.h"
 
@@ -43,10 +42,7 @@ JSONValue folderJSON(const LibraryStructure::FolderNode& folder, bool includeLis
 
 QString preview(const FlatSnippet& snippet)
 {
-    // Derived here rather than through the snippet's cached texts, which
-    // belong to the main thread.
-    const QString line =
-        LineJoin::joinedLines(contentWithoutCodeFences(snippet.snippet.content, true));
+    const QString line = LineJoin::joinedLines(snippet.fenceFreeCardText());
     if (text::characterCount(line) > previewLength)
         return text::leftCharacters(line, previewLength) + QChar(0x2026);
     return line;

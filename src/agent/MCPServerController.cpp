@@ -3,7 +3,14 @@
 
 #include "platform/Preferences.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
+
+namespace {
+
+Q_LOGGING_CATEGORY(agentServerLog, "io.quillory.mcp")
+
+} // namespace
 
 MCPServerController& MCPServerController::shared()
 {
@@ -104,6 +111,11 @@ void MCPServerController::setStatus(Status status)
 {
     if (status == status_)
         return;
+    // Held in `status` for the Integrations pane, and logged for whoever
+    // runs the program without looking there.
+    if (status.kind == Status::Kind::failed)
+        qCWarning(agentServerLog, "The agent server could not start: %s",
+                  qPrintable(status.message));
     status_ = std::move(status);
     emit statusChanged();
 }

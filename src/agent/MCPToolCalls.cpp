@@ -3,6 +3,10 @@
 #include "agent/MCPToolHandlers.h"
 #include "library/LibrarySnapshotStore.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
 #include <exception>
 
 namespace MCPToolHandlers {
@@ -24,7 +28,8 @@ ToolOutput launchUnavailable(const JSONValue&)
     throw ToolError(QStringLiteral("Launching snippets is not available in this build yet."));
 }
 
-// The read tools see the library as last saved, with or without the main window.
+// The read tools see the library as last saved, with or without the main
+// window, through one immutable snapshot: they run on whatever thread asks.
 ToolOutput searchTool(const JSONValue& arguments)
 {
     return searchSnippets(arguments, *LibrarySnapshotStore::shared().snapshot());
@@ -32,12 +37,12 @@ ToolOutput searchTool(const JSONValue& arguments)
 
 ToolOutput getSnippetTool(const JSONValue& arguments)
 {
-    return getSnippet(arguments, LibrarySnapshotStore::shared().snippets());
+    return getSnippet(arguments, LibrarySnapshotStore::shared().snapshot()->snippets());
 }
 
 ToolOutput listFoldersTool(const JSONValue& arguments)
 {
-    return listFolders(arguments, LibrarySnapshotStore::shared().structure());
+    return listFolders(arguments, LibrarySnapshotStore::shared().snapshot()->structure());
 }
 
 ToolOutput syntaxGuideTool(const JSONValue&)
@@ -45,19 +50,44 @@ ToolOutput syntaxGuideTool(const JSONValue&)
     return ToolOutput::fromText(syntaxGuide());
 }
 
-const std::vector<std::pair<QString, Handler>>& handlers()
+struct Tool {
+    QString name;
+    Handler handler;
+    // Writes go through the main thread's library.
+    bool onMainThread = false;
+};
+
+const std::vector<Tool>& tools()
 {
-    static const std::vector<std::pair<QString, Handler>> table{
+    static const std::vector<Tool> table{
         {QStringLiteral("search_snippets"), answeringAtOnce(searchTool)},
         {QStringLiteral("get_snippet"), answeringAtOnce(getSnippetTool)},
         {QStringLiteral("list_folders"), answeringAtOnce(listFoldersTool)},
         {QStringLiteral("get_syntax_guide"), answeringAtOnce(syntaxGuideTool)},
-        {QStringLiteral("create_snippet"), createSnippet},
-        {QStringLiteral("update_snippet"), updateSnippet},
-        {QStringLiteral("move_snippet"), moveSnippet},
+        {QStringLiteral("create_snippet"), createSnippet, true},
+        {QStringLiteral("update_snippet"), updateSnippet, true},
+        {QStringLiteral("move_snippet"), moveSnippet, true},
         {QStringLiteral("launch_snippet"), answeringAtOnce(launchUnavailable)},
     };
     return table;
+}
+
+// Runs a tool; a tool that throws has not handed anything to `done`.
+void start(const Handler& handler, const JSONValue& arguments, const ToolDone& done)
+{
+    std::optional<QString> error;
+    try {
+        handler(arguments, done);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (error)
+        done(*error);
+}
+
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 JSONValue textItem(const QString& text)
@@ -69,21 +99,28 @@ JSONValue textItem(const QString& text)
 
 void dispatch(const QString& name, const JSONValue& arguments, ToolDone done)
 {
-    for (const auto& [toolName, handler] : handlers()) {
-        if (toolName != name)
-            continue;
-        // A tool that throws has not handed anything to `done`.
-        std::optional<QString> error;
-        try {
-            handler(arguments, done);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        if (error)
-            done(*error);
+    const auto& table = tools();
+    const auto tool =
+        std::find_if(table.begin(), table.end(), [&name](const Tool& t) { return t.name == name; });
+    if (tool == table.end()) {
+        done(QStringLiteral("Unknown tool: ") + name);
         return;
     }
-    done(QStringLiteral("Unknown tool: ") + name);
+    if (!tool->onMainThread || onMainThread()) {
+        start(tool->handler, arguments, done);
+        return;
+    }
+    // The call waits without holding the main thread, and its answer, which
+    // may come later, goes on on a worker again.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [handler = tool->handler, arguments, done = std::move(done)] {
+            start(handler, arguments, [done](ToolOutcome outcome) {
+                QThreadPool::globalInstance()->start(
+                    [done, outcome = std::move(outcome)] { done(outcome); });
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 JSONValue toolResult(const ToolOutcome& outcome)

@@ -1,9 +1,10 @@
 // create_snippet, update_snippet and move_snippet: arguments into write
 // requests, through the write coordinator, and the write result object,
-// answered once the write's save has ended.
+// answered once the write's save has ended and the read tools can see it.
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "library/LibrarySnapshotStore.h"
 
 namespace MCPToolHandlers {
 
@@ -15,15 +16,20 @@ bool named(const JSONValue& arguments, const QString& name)
     return arguments.member(name) != nullptr;
 }
 
-// The tool's answer once the write's save has ended.
+// The tool's answer once the write's save has ended and the snapshot that
+// the read tools search holds it, so an agent reads what it just wrote.
 MCPWriteCoordinator::Saved answer(const QString& action, ToolDone done)
 {
     return [action, done = std::move(done)](const MCPLibraryWrite::WriteResult& result,
                                             const QString& saveError) {
-        if (saveError.isEmpty())
-            done(ToolOutput::fromObject(writeResultJSON(result, action)));
-        else
+        if (!saveError.isEmpty()) {
             done(saveError);
+            return;
+        }
+        LibrarySnapshotStore::shared().whenCurrent(
+            [done, output = ToolOutput::fromObject(writeResultJSON(result, action))] {
+                done(output);
+            });
     };
 }
 

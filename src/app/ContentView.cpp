@@ -7,6 +7,7 @@
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
+#include "app/StandardEditCommands.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/CardActions.h"
 #include "delivery/CardDialogs.h"
@@ -21,6 +22,8 @@
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Updater.h"
+#include "sidebar/BinController.h"
+#include "sidebar/NavigationState.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
 
@@ -30,10 +33,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSplitter>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,10 +61,10 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
     detailColumn_->layout()->setContentsMargins(0, 0, 0, 0);
     cardDialogs_ = std::make_unique<WidgetCardDialogs>(this);
     cardLauncher_ = std::make_unique<SnippetCardLauncher>();
-    cardActions_ = new CardActions({Clipboard::shared(), SoundPlayer::shared(),
-                                    Preferences::shared(), RecentSnippetsStore::shared(),
-                                    *cardDialogs_, *cardLauncher_, AppPortMonitor::shared()},
-                                   CardActions::Timing(), this);
+    cardActions_ = new CardActions(
+        {Clipboard::shared(), SoundPlayer::shared(), Preferences::shared(), Clock::shared(),
+         RecentSnippetsStore::shared(), *cardDialogs_, *cardLauncher_, AppPortMonitor::shared()},
+        CardActions::Timing(), this);
     detailView_ =
         new DetailView({*state_, *cardActions_, SyntaxPaletteStore::shared(),
                         AppPortMonitor::shared(), Preferences::shared(), Clipboard::shared()},
@@ -93,6 +94,8 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
     busyOverlay_->hide();
 
     buildMenus();
+    showColumns();
+    connect(state_, &MainWindowState::columnVisibilityChanged, this, &ContentView::showColumns);
 
     // A save that fails is reported once; the next successful save re-arms it.
     connect(&store_, &LibraryStore::saveFailed, this, [this](const QString& message) {
@@ -121,7 +124,8 @@ ContentView::~ContentView() = default;
 
 void ContentView::buildSidebarColumn()
 {
-    auto* column = new QWidget(columns_);
+    sidebarColumn_ = new QWidget(columns_);
+    QWidget* column = sidebarColumn_;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 6, 0, 0);
     layout->setSpacing(4);
@@ -130,13 +134,15 @@ void ContentView::buildSidebarColumn()
     searchField_->setClearButtonEnabled(true);
     layout->addWidget(searchField_);
 
+    NavigationState& navigation = state_->navigation();
     sidebarController_ =
-        new SidebarController(store_, Preferences::shared(), Clock::shared(), this);
+        new SidebarController(store_, navigation, Preferences::shared(), Clock::shared(), this);
+    binController_ = new BinController(store_, Preferences::shared(), this);
     sidebarController_->setOnMoveSnippetToPrompt(
         [this](const QUuid& snippet, const QUuid& from, const QUuid& to) {
             state_->moveSnippet(snippet, from, to, std::nullopt);
         });
-    sidebar_ = new SidebarView(*sidebarController_, column);
+    sidebar_ = new SidebarView(*sidebarController_, *binController_, column);
     layout->addWidget(sidebar_, 1);
     sidebar_->setFocus();
     column->setMinimumWidth(minSidebarWidth);
@@ -145,25 +151,12 @@ void ContentView::buildSidebarColumn()
     columns_->setSizes({idealSidebarWidth, 1100 - idealSidebarWidth});
     columns_->setStretchFactor(0, 0);
 
-    // The window keeps the one selection, search text and expansion; the
-    // sidebar shows them and reports the user's changes back.
-    connect(sidebarController_, &SidebarController::selectionChanged, state_,
-            &MainWindowState::setSelection);
-    connect(state_, &MainWindowState::selectionChanged, sidebarController_,
-            [this](const OptionalSidebarSelection& selection) {
-                sidebarController_->setSelection(selection);
-                sidebarController_->setLastSelection(state_->lastSelection());
+    connect(searchField_, &QLineEdit::textChanged, &navigation, &NavigationState::setSearchText);
+    connect(&navigation, &NavigationState::searchTextChanged, searchField_,
+            [this](const QString& text) {
+                if (searchField_->text() != text)
+                    searchField_->setText(text);
             });
-    connect(sidebarController_, &SidebarController::stateChanged, state_,
-            [this] { state_->setExpandedFolders(sidebarController_->expandedFolders()); });
-    connect(state_, &MainWindowState::expandedFoldersChanged, sidebarController_,
-            &SidebarController::setExpandedFolders);
-    connect(searchField_, &QLineEdit::textChanged, state_, &MainWindowState::setSearchText);
-    connect(state_, &MainWindowState::searchTextChanged, this, [this](const QString& text) {
-        sidebarController_->setSearchText(text);
-        if (searchField_->text() != text)
-            searchField_->setText(text);
-    });
 }
 
 void ContentView::buildMenus()
@@ -179,15 +172,51 @@ void ContentView::buildMenus()
     QAction* quit = file->addAction(tr("Quit"), qApp, &QApplication::quit);
     quit->setShortcut(QKeySequence::Quit);
 
+    // The focused text field handles the usual keys itself; the menu's
+    // shortcuts fire only where no text field claims them, and its entries
+    // reach the field that had the focus when the menu opened.
+    using Command = StandardEditCommands::Command;
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    QAction* undo = edit->addAction(tr("Undo"), this, &ContentView::undo);
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = edit->addAction(tr("Redo"), this, &ContentView::redo);
-    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    // The text field that has focus handles its own shortcut; the menu's
-    // shortcut only fires where no text field claims it.
-    undo->setShortcutContext(Qt::WindowShortcut);
-    redo->setShortcutContext(Qt::WindowShortcut);
+    const struct {
+        Command command;
+        QString title;
+        QKeySequence keys;
+    } entries[] = {
+        {Command::undo, tr("Undo"), QKeySequence::Undo},
+        {Command::redo, tr("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {Command::cut, tr("Cut"), QKeySequence::Cut},
+        {Command::copy, tr("Copy"), QKeySequence::Copy},
+        {Command::paste, tr("Paste"), QKeySequence::Paste},
+        {Command::deleteSelection, tr("Delete"), QKeySequence::Delete},
+        {Command::selectAll, tr("Select All"), QKeySequence::SelectAll},
+    };
+    QList<std::pair<QAction*, Command>> editActions;
+    for (const auto& entry : entries) {
+        if (entry.command == Command::cut)
+            edit->addSeparator();
+        QAction* action = edit->addAction(
+            entry.title, this, [this, command = entry.command] { performEditCommand(command); });
+        action->setShortcut(entry.keys);
+        editActions.append({action, entry.command});
+    }
+    // Entries the focused field can't take are greyed while the menu is
+    // open; they are enabled again afterwards so that their shortcuts keep
+    // reaching whatever has the focus next.
+    connect(edit, &QMenu::aboutToShow, this, [this, editActions] {
+        for (const auto& [action, command] : editActions)
+            action->setEnabled(canPerformEditCommand(command));
+    });
+    connect(edit, &QMenu::aboutToHide, this, [editActions] {
+        for (const auto& entry : editActions)
+            entry.first->setEnabled(true);
+    });
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    QAction* toggleSidebar =
+        view->addAction(tr("Toggle Sidebar"), state_, &MainWindowState::toggleSidebar);
+    toggleSidebar->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    toggleSidebar->setToolTip(tr("Toggle Sidebar"));
+    detailView_->toolbar()->setLeadingAction(toggleSidebar, QStringLiteral("sidebar.leading"));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(new OpenHelpMenuItem([this] { emit helpWindowRequested(); }, help));
@@ -195,53 +224,43 @@ void ContentView::buildMenus()
                     [this] { Updater::shared().checkForUpdates(this); });
 }
 
-namespace {
-// The focused text field's own undo history comes before the window's; a
-// field with nothing to undo or redo leaves the step to the window.
-bool forwardToTextField(bool redo)
+bool ContentView::canPerformEditCommand(StandardEditCommands::Command command) const
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (auto* edit = qobject_cast<QTextEdit*>(focus); edit && !edit->isReadOnly()) {
-        QTextDocument* doc = edit->document();
-        if (redo ? !doc->isRedoAvailable() : !doc->isUndoAvailable())
-            return false;
-        redo ? edit->redo() : edit->undo();
+    using Command = StandardEditCommands::Command;
+    if (StandardEditCommands::canPerform(command, QApplication::focusWidget()))
         return true;
-    }
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus); plain && !plain->isReadOnly()) {
-        QTextDocument* doc = plain->document();
-        if (redo ? !doc->isRedoAvailable() : !doc->isUndoAvailable())
-            return false;
-        redo ? plain->redo() : plain->undo();
-        return true;
-    }
-    if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly()) {
-        if (redo ? !line->isRedoAvailable() : !line->isUndoAvailable())
-            return false;
-        redo ? line->redo() : line->undo();
-        return true;
-    }
+    // The field's own history comes first; with nothing left there, the
+    // window's undo (Move to Bin) takes the step.
+    if (command == Command::undo)
+        return state_->undoStack().canUndo();
+    if (command == Command::redo)
+        return state_->undoStack().canRedo();
     return false;
 }
-} // namespace
 
-void ContentView::undo()
+void ContentView::performEditCommand(StandardEditCommands::Command command)
 {
-    if (!forwardToTextField(false))
+    using Command = StandardEditCommands::Command;
+    if (StandardEditCommands::perform(command, QApplication::focusWidget()))
+        return;
+    if (command == Command::undo)
         state_->undoStack().undo();
+    else if (command == Command::redo)
+        state_->undoStack().redo();
 }
 
-void ContentView::redo()
+void ContentView::showColumns()
 {
-    if (!forwardToTextField(true))
-        state_->undoStack().redo();
+    const bool sidebar = state_->columnVisibility() == MainWindowState::ColumnVisibility::all;
+    // The splitter keeps a hidden column's width for when it comes back.
+    sidebarColumn_->setVisible(sidebar);
 }
 
 void ContentView::openFile(const QString& path)
 {
     if (QFileInfo(path).suffix().toLower() != QLatin1String("quillory"))
         return;
-    libraryIO_->openFromFinder(path, store_.value());
+    libraryIO_->openFromFileManager(path, store_.value());
 }
 
 void ContentView::presentLibraryIO()
@@ -309,6 +328,12 @@ void ContentView::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     state_->handleAppear();
     MCPWriteCoordinator::shared().setAppDataBinding(&store_);
+    // A load that lost something or fell back to the starter library says so
+    // the first time a window shows.
+    if (const LibraryLoadNotice notice = store_.takeLoadNotice(); !notice.isEmpty()) {
+        QTimer::singleShot(
+            0, this, [this, notice] { dialogs_.showError(this, notice.title, notice.message); });
+    }
     previewWorkPending_ = true;
 }
 

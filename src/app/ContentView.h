@@ -3,11 +3,14 @@
 // while it is shown and withdraws it when it closes.
 #pragma once
 
+#include "app/StandardEditCommands.h"
+
 #include <QMainWindow>
 
 #include <memory>
 
 class BackupBanner;
+class BinController;
 class CardActions;
 class CardDialogs;
 class CardLauncher;
@@ -53,8 +56,11 @@ protected:
 private:
     void buildMenus();
     void buildSidebarColumn();
-    void undo();
-    void redo();
+    // The Edit menu's commands: the focused text field first, then the
+    // window's own undo steps.
+    bool canPerformEditCommand(StandardEditCommands::Command command) const;
+    void performEditCommand(StandardEditCommands::Command command);
+    void showColumns();
     // Carries out what the coordinator asks to show, one dialog at a time.
     void presentLibraryIO();
     void placeOverlays();
@@ -66,7 +72,9 @@ private:
     MainWindowState* state_;
     LibraryIOCoordinator* libraryIO_;
     QSplitter* columns_;
+    QWidget* sidebarColumn_;
     SidebarController* sidebarController_;
+    BinController* binController_;
     SidebarView* sidebar_;
     QLineEdit* searchField_;
     QWidget* detailColumn_;

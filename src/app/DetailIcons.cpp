@@ -128,6 +128,13 @@ QIcon DetailIcons::icon(const QString& symbol, const QColor& color)
         return drawn(color, false, [](QPainter& p) {
             p.drawPolyline(polygon({{12, 8}, {20, 16}, {12, 24}}));
         });
+    if (symbol == u"sidebar.leading")
+        return drawn(color, false, [](QPainter& p) {
+            p.drawRoundedRect(QRectF(3, 6, 26, 20), 4, 4);
+            p.drawLine(QPointF(12, 6), QPointF(12, 26));
+            p.drawLine(QPointF(6.5, 11), QPointF(8.5, 11));
+            p.drawLine(QPointF(6.5, 15), QPointF(8.5, 15));
+        });
     if (symbol == u"pencil")
         return drawn(color, false, [](QPainter& p) {
             p.drawPolygon(polygon({{6, 26}, {8, 19}, {21, 6}, {26, 11}, {13, 24}}));

@@ -86,7 +86,8 @@ void DetailPaneModel::openEditor()
         launchTarget_.reset();
         appRun_.reset();
         editingSnippetID_.reset();
-        editorFocused_ = false;
+        // A new snippet is written at once: its text takes the keyboard.
+        editorFocused_ = true;
         knownStored_.reset();
         setEditorMode(EditorMode::edit);
     } else {
@@ -100,6 +101,8 @@ void DetailPaneModel::openEditor()
     }
     emit workingCopyLoaded();
     emit changed();
+    if (!snippet)
+        emit focusEditorRequested();
 }
 
 void DetailPaneModel::setSnippetContent(const QString& content)
@@ -126,6 +129,8 @@ void DetailPaneModel::saveEdits(bool userEmptiedText)
     if (!window_.isEditingSnippet())
         return;
     const bool worthKeeping = hasContent(snippetContent_, snippetDescription_);
+    const bool holdsDescriptionBlock =
+        LibraryEdits::takeOutDescription(snippetContent_, QString()).content != snippetContent_;
     saving_ = true;
     if (!editingSnippetID_) {
         if (worthKeeping) {
@@ -147,13 +152,20 @@ void DetailPaneModel::saveEdits(bool userEmptiedText)
     }
     saving_ = false;
     rememberStored();
+    if (holdsDescriptionBlock && knownStored_ && knownStored_->content != snippetContent_) {
+        snippetContent_ = knownStored_->content;
+        snippetDescription_ = knownStored_->description;
+        emit descriptionBlockTakenOut();
+    }
 }
 
 std::optional<Snippet> DetailPaneModel::storedSnippet() const
 {
     if (!editingSnippetID_)
         return std::nullopt;
-    return LibraryEdits::findSnippetByID(window_.library().value(), *editingSnippetID_);
+    if (auto found = window_.library().value().findSnippet(*editingSnippetID_))
+        return found->snippet;
+    return std::nullopt;
 }
 
 void DetailPaneModel::rememberStored()

@@ -8,7 +8,8 @@
 // Loading a snippet never writes it: only the user's own edits are saved. A
 // change to the open snippet made elsewhere (an agent, another window) is
 // taken into the working copy and announced, so that the editor shows it
-// before the next keystroke is saved over it.
+// before the next keystroke is saved over it. So is the stored form of the
+// user's own text when storing took a description block out of it.
 #pragma once
 
 #include "editor/FormatAction.h"
@@ -97,6 +98,10 @@ signals:
     // The open snippet was changed outside the pane; the editor takes the
     // new text at once, even while it has focus.
     void workingCopyChangedElsewhere();
+    // Storing the user's last edit took a description block out of the
+    // text: the working copy now holds the stored text and description,
+    // which the editor shows as part of that edit.
+    void descriptionBlockTakenOut();
     void insertVariableRequested();
     void codeBlockInsertRequested(const QString& block);
     void formatActionRequested(const FormatAction& action);

@@ -2,6 +2,7 @@
 
 #include "app/DetailIcons.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,21 +50,37 @@ QList<DetailToolbar::Item> DetailToolbar::items(const Situation& s)
 
 DetailToolbar::DetailToolbar(QWidget* parent) : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 6, 10, 6);
-    row->setSpacing(4);
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(16, 6, 10, 6);
+    row_->setSpacing(4);
     title_ = new QLabel(this);
     title_->setTextFormat(Qt::PlainText);
     QFont f = title_->font();
     f.setWeight(QFont::DemiBold);
     f.setPixelSize(15);
     title_->setFont(f);
-    row->addWidget(title_, 1);
+    row_->addWidget(title_, 1);
     itemsLayout_ = new QHBoxLayout;
     itemsLayout_->setSpacing(2);
-    row->addLayout(itemsLayout_);
+    row_->addLayout(itemsLayout_);
     setFixedHeight(42);
     setSituation({});
+}
+
+void DetailToolbar::setLeadingAction(QAction* action, const QString& symbol)
+{
+    leading_ = new QToolButton(this);
+    leading_->setAutoRaise(true);
+    leading_->setFocusPolicy(Qt::NoFocus);
+    leading_->setIconSize(QSize(16, 16));
+    leading_->setToolTip(action->toolTip());
+    leading_->setAccessibleName(action->toolTip());
+    connect(leading_, &QToolButton::clicked, action, &QAction::trigger);
+    leadingSymbol_ = symbol;
+    row_->insertWidget(0, leading_);
+    row_->insertSpacing(1, 6);
+    row_->setContentsMargins(8, 6, 10, 6);
+    applyColors();
 }
 
 void DetailToolbar::setTitle(const QString& title)
@@ -111,6 +128,8 @@ void DetailToolbar::applyColors()
 {
     const QColor text = palette().color(QPalette::WindowText);
     const QColor accent = palette().color(QPalette::Highlight);
+    if (leading_)
+        leading_->setIcon(DetailIcons::icon(leadingSymbol_, text));
     for (qsizetype i = 0; i < buttons_.size(); ++i) {
         const Item& item = items_.at(i);
         QToolButton* button = buttons_.at(i);

@@ -2,7 +2,8 @@
 // launch, format, undo, redo and view-mode buttons and "Done" while a snippet
 // is edited; "Edit" and "Done" while it is read. It holds no state: the pane
 // tells it its situation and it reports which button was pressed. Popovers
-// hang from the buttons it hands out.
+// hang from the buttons it hands out. A window command (the sidebar toggle)
+// may stand at its leading edge, before the title, in every situation.
 #pragma once
 
 #include "library/LaunchTarget.h"
@@ -13,6 +14,7 @@
 
 #include <optional>
 
+class QAction;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -63,6 +65,11 @@ public:
     QToolButton* button(Action action) const;
     QList<QToolButton*> buttons() const { return buttons_; }
 
+    // Shows `action` as an icon button before the title; its help text is
+    // the action's tool tip. Called once.
+    void setLeadingAction(QAction* action, const QString& symbol);
+    QToolButton* leadingButton() const { return leading_; }
+
 signals:
     void triggered(DetailToolbar::Action action);
 
@@ -73,6 +80,9 @@ private:
     // Draws the icons and the accent titles in the palette's colours.
     void applyColors();
 
+    QHBoxLayout* row_;
+    QToolButton* leading_ = nullptr;
+    QString leadingSymbol_;
     QLabel* title_;
     QHBoxLayout* itemsLayout_;
     QList<QToolButton*> buttons_;

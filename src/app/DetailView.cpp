@@ -1,6 +1,5 @@
 #include "app/DetailView.h"
 
-#include "app/LibraryEdits.h"
 #include "app/MainWindowState.h"
 #include "app/SnippetCardValues.h"
 #include "app/SnippetListScreen.h"
@@ -179,6 +178,16 @@ DetailView::DetailView(Services services, QWidget* parent)
         editor_->setDescription(model_.snippetDescription());
         editor_->setCustomVariables(model_.customVariables());
     });
+    // After the edit has run its course in the text view: the paste or
+    // keystroke that completed the block is still being handled now.
+    connect(
+        &model_, &DetailPaneModel::descriptionBlockTakenOut, this,
+        [this] {
+            editor_->showStoredText(model_.snippetContent());
+            editor_->setDescription(model_.snippetDescription());
+            editor_->setCustomVariables(model_.customVariables());
+        },
+        Qt::QueuedConnection);
     connect(&model_, &DetailPaneModel::insertVariableRequested, editor_,
             &SnippetEditor::insertVariableOpener);
     connect(&model_, &DetailPaneModel::codeBlockInsertRequested, editor_,
@@ -191,7 +200,8 @@ DetailView::DetailView(Services services, QWidget* parent)
     connect(toolbar_, &DetailToolbar::triggered, this, &DetailView::toolbarTriggered);
 
     MainWindowState& window = services_.window;
-    connect(&window, &MainWindowState::selectionChanged, this, &DetailView::refreshList);
+    connect(&window.navigation(), &NavigationState::selectionChanged, this,
+            &DetailView::refreshList);
     connect(&window, &MainWindowState::editingChanged, this, &DetailView::refreshPane);
     connect(&window.library(), &LibraryStore::changed, this, &DetailView::refreshList);
     connect(&services_.palettes, &SyntaxPaletteStore::changed, this, [this] {
@@ -429,7 +439,6 @@ void DetailView::syncPopovers()
     else if (!codeBlockPopover_) {
         auto* popover = new CodeBlockPopover(model_.codeBlockLanguage(), model_.codeBlockInput(),
                                              services_.palettes.palette(scheme), scheme, this);
-        popover->setWindowFlag(Qt::Tool);
         popover->onLanguageChanged = [this](const QString& l) { model_.setCodeBlockLanguage(l); };
         popover->onCancel = [this] { model_.closeCodeBlockPopover(); };
         popover->onInsert = [this, popover](const QString&) {
@@ -447,7 +456,6 @@ void DetailView::syncPopovers()
         const QSet<int> taken = services_.window.takenAppPorts(model_.editingSnippetID());
         auto* popover = new LaunchPopover(model_.launchTarget(), model_.appRun(),
                                           model_.snippetContent(), taken, this);
-        popover->setWindowFlag(Qt::Tool);
         popover->onCancel = [this] { model_.closeLaunchPopover(); };
         popover->onSave = [this](const std::optional<LaunchTarget>& target,
                                  const std::optional<AppRun>& appRun) {

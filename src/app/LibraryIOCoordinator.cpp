@@ -3,6 +3,7 @@
 #include "library/ImportNormalization.h"
 #include "library/LibraryArchive.h"
 #include "library/LibraryLog.h"
+#include "library/LibraryTree.h"
 #include "library/SafetyBackups.h"
 #include "platform/Clock.h"
 
@@ -50,16 +51,6 @@ Result<QString, SnapshotError> defaultSafetyBackup(const AppData& library,
     const QDateTime now = QDateTime::currentDateTimeUtc();
     return storeSafetyBackup(encodeLibraryArchive(library, appVersion, now), backupsDirectory(),
                              now, 5);
-}
-
-void countFolders(const QList<Folder>& folders, LibraryIOCoordinator::Counts& counts)
-{
-    for (const Folder& folder : folders) {
-        counts.lists += folder.prompts.size();
-        for (const Prompt& list : folder.prompts)
-            counts.snippets += list.snippets.size();
-        countFolders(folder.subfolders, counts);
-    }
 }
 
 } // namespace
@@ -128,10 +119,10 @@ LibraryIOCoordinator::Counts LibraryIOCoordinator::libraryCounts(const AppData& 
 {
     Counts counts;
     counts.folders = library.folders.size();
-    counts.lists = library.loosePrompts.size();
-    for (const Prompt& list : library.loosePrompts)
+    LibraryTree::forEachList(library, [&](const Prompt& list) {
+        ++counts.lists;
         counts.snippets += list.snippets.size();
-    countFolders(library.folders, counts);
+    });
     return counts;
 }
 
@@ -228,10 +219,10 @@ void LibraryIOCoordinator::handleImportResult(const ImportResult& result, const 
     preParse(result.paths.first());
 }
 
-void LibraryIOCoordinator::openFromFinder(const QString& path, const AppData& current)
+void LibraryIOCoordinator::openFromFileManager(const QString& path, const AppData& current)
 {
     Q_UNUSED(current);
-    qCInfo(libraryIoLog, "Finder open: opening file at %s", qUtf8Printable(path));
+    qCInfo(libraryIoLog, "File manager open: opening file at %s", qUtf8Printable(path));
     preParse(path);
 }
 

@@ -95,7 +95,7 @@ public:
     void handleExportResult(const QString& writtenPath, const QString& error);
     void presentRestorePicker();
     void handleImportResult(const ImportResult& result, const AppData& current);
-    void openFromFinder(const QString& path, const AppData& current);
+    void openFromFileManager(const QString& path, const AppData& current);
     void confirmRestore(const AppData& current, Apply apply);
 
 signals:

@@ -2,6 +2,7 @@
 
 #include "app/LibraryEdits.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "template/VariableToken.h"
@@ -11,46 +12,35 @@ MainWindowState::MainWindowState(LibraryStore& store, Preferences& preferences, 
                                  QObject* parent)
     : QObject(parent), store_(store), preferences_(preferences), clock_(clock), deletionUndo_(clock)
 {
+    connect(&navigation_, &NavigationState::selectionChanged, this,
+            &MainWindowState::rememberSelection);
+    if (preferences_.string(columnVisibilityKey) == QLatin1String("detailOnly"))
+        columnVisibility_ = ColumnVisibility::detailOnly;
 }
 
-void MainWindowState::setSelection(const OptionalSidebarSelection& selection)
+void MainWindowState::toggleSidebar()
 {
-    if (selection == selection_)
-        return;
-    selection_ = selection;
-    emit selectionChanged(selection_);
-    rememberSelection();
-}
-
-void MainWindowState::setExpandedFolders(const QSet<QUuid>& folders)
-{
-    if (folders == expandedFolders_)
-        return;
-    expandedFolders_ = folders;
-    emit expandedFoldersChanged(expandedFolders_);
-}
-
-void MainWindowState::setSearchText(const QString& text)
-{
-    if (text == searchText_)
-        return;
-    searchText_ = text;
-    emit searchTextChanged(searchText_);
+    const bool hide = columnVisibility_ == ColumnVisibility::all;
+    columnVisibility_ = hide ? ColumnVisibility::detailOnly : ColumnVisibility::all;
+    preferences_.setValue(columnVisibilityKey,
+                          hide ? QStringLiteral("detailOnly") : QStringLiteral("all"));
+    emit columnVisibilityChanged(columnVisibility_);
 }
 
 std::optional<QUuid> MainWindowState::selectedListID() const
 {
-    if (selection_ && selection_->isPrompt())
-        return selection_->id;
-    if (lastSelection_ && lastSelection_->isPrompt())
-        return lastSelection_->id;
+    if (const OptionalSidebarSelection selection = navigation_.selection();
+        selection && selection->isPrompt())
+        return selection->id;
+    if (const OptionalSidebarSelection last = navigation_.lastSelection(); last && last->isPrompt())
+        return last->id;
     return std::nullopt;
 }
 
 const Prompt* MainWindowState::selectedPage() const
 {
     const std::optional<QUuid> id = selectedListID();
-    return id ? LibraryEdits::findList(store_.value(), *id) : nullptr;
+    return id ? LibraryTree::findList(store_.value(), *id) : nullptr;
 }
 
 void MainWindowState::setOpenEditorInViewMode(bool viewMode)
@@ -85,36 +75,35 @@ QSet<int> MainWindowState::takenAppPorts(const std::optional<QUuid>& snippetID) 
     return store_.value().takenAppPorts(snippetID);
 }
 
-void MainWindowState::rememberSelection()
+void MainWindowState::rememberSelection(const OptionalSidebarSelection& selection)
 {
-    if (!selection_ || selection_->isFolder())
+    if (!selection || selection->isFolder())
         return;
-    lastSelection_ = selection_;
     preferences_.setValue(lastSelectedListKey,
-                          selection_->id.toString(QUuid::WithoutBraces).toUpper());
-    if (LibraryEdits::findList(store_.value(), selection_->id))
+                          selection->id.toString(QUuid::WithoutBraces).toUpper());
+    if (LibraryTree::findList(store_.value(), selection->id))
         setEditing(std::nullopt, false, false);
 }
 
 void MainWindowState::restoreSelection()
 {
-    if (selection_ || lastSelection_)
+    if (navigation_.selection() || navigation_.lastSelection())
         return;
     const AppData& library = store_.value();
     std::optional<QUuid> candidate;
     const QUuid stored(preferences_.string(lastSelectedListKey));
-    if (!stored.isNull() && LibraryEdits::findList(library, stored))
+    if (!stored.isNull() && LibraryTree::findList(library, stored))
         candidate = stored;
     else
         candidate = firstListInTreeOrder(library.folders, library.loosePrompts,
                                          TreeOrder::load(preferences_));
     if (!candidate)
         return;
-    QSet<QUuid> expanded = expandedFolders_;
-    for (const QUuid& folder : folderPath(library.folders, *candidate))
+    QSet<QUuid> expanded = navigation_.expandedFolders();
+    for (const QUuid& folder : LibraryTree::folderPath(library.folders, *candidate))
         expanded.insert(folder);
-    setExpandedFolders(expanded);
-    setSelection(SidebarSelection::prompt(*candidate));
+    navigation_.setExpandedFolders(expanded);
+    navigation_.setSelection(SidebarSelection::prompt(*candidate));
 }
 
 std::optional<QUuid> MainWindowState::firstListInTreeOrder(const QList<Folder>& folders,
@@ -146,22 +135,6 @@ std::optional<QUuid> MainWindowState::firstListInTreeOrder(const QList<Folder>& 
     return std::nullopt;
 }
 
-QList<QUuid> MainWindowState::folderPath(const QList<Folder>& folders, const QUuid& listID)
-{
-    for (const Folder& folder : folders) {
-        for (const Prompt& list : folder.prompts) {
-            if (list.id == listID)
-                return {folder.id};
-        }
-        QList<QUuid> inner = folderPath(folder.subfolders, listID);
-        if (!inner.isEmpty()) {
-            inner.prepend(folder.id);
-            return inner;
-        }
-    }
-    return {};
-}
-
 void MainWindowState::handleAppear()
 {
     deletionUndo_.setLibrary(&store_);
@@ -171,11 +144,7 @@ void MainWindowState::handleAppear()
 void MainWindowState::applyRestoredLibrary(const AppData& restored)
 {
     setEditing(std::nullopt, false, false);
-    setSearchText(QString());
-    selection_.reset();
-    lastSelection_.reset();
-    emit selectionChanged(selection_);
-    setExpandedFolders({});
+    navigation_.reset();
     store_.commit(restored);
 }
 
@@ -193,7 +162,7 @@ std::optional<Snippet> MainWindowState::createSnippet(const QString& content)
     if (text::isBlank(snippet.content))
         return std::nullopt;
     AppData library = store_.value();
-    if (!LibraryEdits::insertSnippet(library, snippet, *listID, std::nullopt))
+    if (!LibraryTree::insertSnippet(library, snippet, *listID, std::nullopt))
         return std::nullopt;
     store_.commit(library);
     emit snippetContentStored(snippet.id, snippet.content);
@@ -209,7 +178,7 @@ void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& con
     if (!text::isBlank(parts.content)) {
         // Looked up wherever the snippet is now: an agent or another window
         // may have moved it since the editor opened.
-        const bool found = LibraryEdits::changeSnippet(library, snippetID, [&](Snippet& s) {
+        const bool found = LibraryTree::changeSnippet(library, snippetID, [&](Snippet& s) {
             s.content = parts.content;
             s.description = parts.description;
         });
@@ -221,7 +190,7 @@ void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& con
     }
     // Emptied by the user: deleted for good, with no Bin entry and no undo.
     if (const std::optional<FoundSnippet> found = library.findSnippet(snippetID)) {
-        LibraryEdits::takeSnippet(library, snippetID, found->listID);
+        LibraryTree::takeSnippet(library, snippetID, found->listID);
         store_.commit(library);
     }
     if (editingSnippet_ && editingSnippet_->id == snippetID)
@@ -230,8 +199,8 @@ void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& con
 
 void MainWindowState::editSnippet(const Snippet& snippet, bool openInViewMode)
 {
-    std::optional<Snippet> stored = LibraryEdits::findSnippetByID(store_.value(), snippet.id);
-    setEditing(stored ? *stored : snippet, openInViewMode, true);
+    const std::optional<FoundSnippet> stored = store_.value().findSnippet(snippet.id);
+    setEditing(stored ? stored->snippet : snippet, openInViewMode, true);
 }
 
 void MainWindowState::deleteSnippet(const QUuid& snippetID)
@@ -253,27 +222,21 @@ void MainWindowState::moveSnippet(const QUuid& snippetID, const QUuid& fromListI
     if (fromListID == toListID && before == snippetID)
         return;
     AppData library = store_.value();
-    const std::optional<Snippet> taken = LibraryEdits::takeSnippet(library, snippetID, fromListID);
-    if (!taken)
+    const LibraryTree::SnippetMove move =
+        LibraryTree::moveSnippet(library, snippetID, fromListID, toListID, before);
+    if (move == LibraryTree::SnippetMove::notInSource)
         return;
-    if (!LibraryEdits::insertSnippet(library, *taken, toListID, before)) {
-        LibraryEdits::insertSnippet(library, *taken, fromListID, std::nullopt);
-        store_.commit(library);
-        return;
-    }
     store_.commit(library);
-    if (toListID != fromListID) {
-        setSelection(SidebarSelection::prompt(toListID));
-        lastSelection_ = SidebarSelection::prompt(toListID);
-    }
+    if (move == LibraryTree::SnippetMove::moved && toListID != fromListID)
+        navigation_.setSelection(SidebarSelection::prompt(toListID));
 }
 
 void MainWindowState::setLaunchTarget(const QUuid& snippetID,
                                       const std::optional<LaunchTarget>& target)
 {
     store_.edit([&](AppData& library) {
-        LibraryEdits::changeSnippet(library, snippetID,
-                                    [&](Snippet& s) { s.launchTarget = target; });
+        LibraryTree::changeSnippet(library, snippetID,
+                                   [&](Snippet& s) { s.launchTarget = target; });
     });
     if (editingSnippet_ && editingSnippet_->id == snippetID) {
         editingSnippet_->launchTarget = target;
@@ -284,7 +247,7 @@ void MainWindowState::setLaunchTarget(const QUuid& snippetID,
 void MainWindowState::setAppRun(const QUuid& snippetID, const std::optional<AppRun>& appRun)
 {
     store_.edit([&](AppData& library) {
-        LibraryEdits::changeSnippet(library, snippetID, [&](Snippet& s) { s.appRun = appRun; });
+        LibraryTree::changeSnippet(library, snippetID, [&](Snippet& s) { s.appRun = appRun; });
     });
     if (editingSnippet_ && editingSnippet_->id == snippetID) {
         editingSnippet_->appRun = appRun;
@@ -295,7 +258,7 @@ void MainWindowState::setAppRun(const QUuid& snippetID, const std::optional<AppR
 void MainWindowState::markReviewed(const QUuid& snippetID)
 {
     store_.edit([&](AppData& library) {
-        LibraryEdits::changeSnippet(library, snippetID, [](Snippet& s) { s.needsReview = false; });
+        LibraryTree::changeSnippet(library, snippetID, [](Snippet& s) { s.needsReview = false; });
     });
     if (editingSnippet_ && editingSnippet_->id == snippetID) {
         editingSnippet_->needsReview = false;
@@ -318,7 +281,7 @@ void MainWindowState::registerCustomVariable(const QString& tokenBody)
     const VariableToken token = VariableToken::parse(tokenBody);
     const VariableInputType type = token.inputType.value_or(VariableInputType::text);
     store_.edit([&](AppData& library) {
-        LibraryEdits::changeSnippet(library, *target,
-                                    [&](Snippet& s) { s.setInputType(type, token.name); });
+        LibraryTree::changeSnippet(library, *target,
+                                   [&](Snippet& s) { s.setInputType(type, token.name); });
     });
 }

@@ -17,7 +17,7 @@ QuilloryApp::QuilloryApp(QObject* parent)
     // Reads the colour settings once, before any coloured view exists.
     SyntaxPaletteStore::shared();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-        delegate_.applicationWillTerminate();
+        delegate_.aboutToQuit();
         // Queued preview renders are not worth waiting for: the cache
         // fills again next time.
         SharedHighlighter::shared().shutdown();
@@ -31,12 +31,14 @@ QuilloryApp::~QuilloryApp()
 
 void QuilloryApp::launch(const QStringList& arguments)
 {
-    delegate_.applicationWillFinishLaunching();
+    delegate_.prepareLaunch();
     library_ = std::make_unique<LibraryStore>();
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The agent server listens before the main window builds its cards and
+    // previews.
+    delegate_.completeLaunch();
     showMainWindow();
-    delegate_.applicationDidFinishLaunching();
     handleArguments(arguments);
 }
 

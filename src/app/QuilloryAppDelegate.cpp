@@ -6,12 +6,12 @@
 
 #include <QApplication>
 
-void QuilloryAppDelegate::applicationWillFinishLaunching()
+void QuilloryAppDelegate::prepareLaunch()
 {
     migrateFromLegacyNamesIfNeeded();
 }
 
-void QuilloryAppDelegate::applicationDidFinishLaunching()
+void QuilloryAppDelegate::completeLaunch()
 {
     if (!tabletDragMonitor_) {
         tabletDragMonitor_ = new TabletDragEventFilter(this);
@@ -22,7 +22,7 @@ void QuilloryAppDelegate::applicationDidFinishLaunching()
         server.start();
 }
 
-void QuilloryAppDelegate::applicationWillTerminate()
+void QuilloryAppDelegate::aboutToQuit()
 {
     MCPServerController::shared().stop();
 }

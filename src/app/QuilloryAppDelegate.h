@@ -13,9 +13,9 @@ class QuilloryAppDelegate : public QObject {
 public:
     using QObject::QObject;
 
-    void applicationWillFinishLaunching();
-    void applicationDidFinishLaunching();
-    void applicationWillTerminate();
+    void prepareLaunch();
+    void completeLaunch();
+    void aboutToQuit();
 
 private:
     TabletDragEventFilter* tabletDragMonitor_ = nullptr;

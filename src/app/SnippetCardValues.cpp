@@ -1,11 +1,11 @@
 #include "app/SnippetCardValues.h"
 
+#include "delivery/ExpansionSources.h"
 #include "editor/DisplayCache.h"
 #include "editor/PreviewStyling.h"
 #include "editor/StyledText.h"
 #include "platform/Preferences.h"
 #include "template/StaticBlock.h"
-#include "template/SystemVariableExpander.h"
 #include "template/TripleQuoteSegment.h"
 #include "text/Regex.h"
 #include "text/TextUtil.h"
@@ -148,7 +148,7 @@ bool offersCounterReset(const Snippet& snippet)
 
 void resetNumberCounter(Preferences& preferences, const QUuid& snippetID)
 {
-    preferences.remove(SystemVariableExpander::snippetNumberKey(snippetID));
+    preferences.remove(ExpansionSources::snippetNumberKey(snippetID));
 }
 
 } // namespace CardContent

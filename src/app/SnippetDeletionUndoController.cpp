@@ -1,7 +1,7 @@
 #include "app/SnippetDeletionUndoController.h"
 
-#include "app/LibraryEdits.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
@@ -16,9 +16,9 @@ bool SnippetDeletionUndoController::undoMoveToBin(const Snippet& snippet, const 
     AppData library = store_->value();
     // Restored from the Bin some other way meanwhile: a second copy would
     // give two snippets one identifier.
-    if (LibraryEdits::findSnippetByID(library, snippet.id))
+    if (library.findSnippet(snippet.id))
         return false;
-    if (!LibraryEdits::insertSnippet(library, snippet, listID, following))
+    if (!LibraryTree::insertSnippet(library, snippet, listID, following))
         return false;
     library.trashedSnippets.removeIf(
         [&](const TrashedSnippet& entry) { return entry.snippet.id == snippet.id; });
@@ -32,7 +32,7 @@ SnippetDeletionUndoController::redoMoveToBin(const QUuid& snippetID, const QUuid
     if (!store_)
         return std::nullopt;
     AppData library = store_->value();
-    const Prompt* list = LibraryEdits::findList(library, listID);
+    const Prompt* list = LibraryTree::findList(library, listID);
     if (!list)
         return std::nullopt;
     std::optional<QUuid> following;
@@ -48,7 +48,7 @@ SnippetDeletionUndoController::redoMoveToBin(const QUuid& snippetID, const QUuid
     if (!present)
         return std::nullopt;
     const std::optional<TrashedSnippet> entry =
-        LibraryEdits::moveSnippetToBin(library, snippetID, listID, clock_.now());
+        LibraryTree::moveSnippetToBin(library, snippetID, listID, clock_.now());
     if (!entry)
         return std::nullopt;
     store_->commit(library);

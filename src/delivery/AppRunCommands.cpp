@@ -1,8 +1,6 @@
 // The port-check scripts and the start and stop lines built around them.
 #include "delivery/AppRunCommands.h"
 
-#include "delivery/AppPortMonitor.h"
-
 #include "platform/UserAccount.h"
 #include "template/StaticBlock.h"
 #include "template/SystemVariableExpander.h"
@@ -161,7 +159,8 @@ ShellValues answersAsEnvironment(const QHash<QString, QString>& answers)
     return values;
 }
 
-QString systemValuesAsEnvironment(const QString& text, const QUuid& snippetID, ShellValues& values)
+QString systemValuesAsEnvironment(const QString& text, const ExpansionContext& context,
+                                  ShellValues& values)
 {
     const std::set<int> staticLines = StaticBlock::staticLineIndexes(text);
     QList<TextRange> live;
@@ -180,7 +179,7 @@ QString systemValuesAsEnvironment(const QString& text, const QUuid& snippetID, S
     for (const TextRange& range : live)
         tokens << text.mid(range.location, range.length);
     const QStringList expanded =
-        SystemVariableExpander::expand(tokens.join(separator), snippetID).text.split(separator);
+        SystemVariableExpander::expand(tokens.join(separator), context).text.split(separator);
     if (expanded.size() != tokens.size())
         return text;
     QString out = text;
@@ -311,11 +310,6 @@ std::optional<QString> startCommand(const Snippet& snippet, const QString& start
         return freePortStartLine(run.folder, static_cast<int>(*run.port), alternativePort, command,
                                  shell);
     return fixedPortStartLine(run.folder, preferredPort(snippet), command, shell);
-}
-
-std::optional<QString> stopCommand(const Snippet& snippet)
-{
-    return stopCommand(snippet, AppPortMonitor::shared().port(snippet), loginShellKind());
 }
 
 std::optional<QString> stopCommand(const Snippet& snippet, std::optional<int> port, Shell shell)

@@ -5,6 +5,7 @@
 
 #include "library/PortDetection.h"
 #include "library/Snippet.h"
+#include "template/SystemVariableExpander.h"
 
 #include <QHash>
 #include <QMap>
@@ -63,7 +64,8 @@ struct ShellValues {
 ShellValues answersAsEnvironment(const QHash<QString, QString>& answers);
 // The text with every system-variable token of its live lines replaced by a
 // reference to its value, expanded once for the whole text.
-QString systemValuesAsEnvironment(const QString& text, const QUuid& snippetID, ShellValues& values);
+QString systemValuesAsEnvironment(const QString& text, const ExpansionContext& context,
+                                  ShellValues& values);
 // The command as the user should see it for approval: each reference
 // replaced by its value as one shell word.
 QString withValuesShown(const QString& command, const QMap<QString, QString>& environment,
@@ -100,8 +102,8 @@ std::optional<QString> startCommand(const Snippet& snippet, const QString& start
                                     std::optional<int> alternativePort);
 std::optional<QString> startCommand(const Snippet& snippet, const QString& startCommandText,
                                     std::optional<int> alternativePort, Shell shell);
-// The full Stop line on the card's port (the recorded start port first).
-std::optional<QString> stopCommand(const Snippet& snippet);
+// The full Stop line on the card's port (the caller passes the recorded start
+// port first).
 std::optional<QString> stopCommand(const Snippet& snippet, std::optional<int> port, Shell shell);
 // What the approval alert shows for Start and Stop.
 QString summary(const Snippet& snippet, const QString& startCommandText);

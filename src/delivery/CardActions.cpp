@@ -5,6 +5,7 @@
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "delivery/CopySoundOption.h"
+#include "delivery/ExpansionSources.h"
 #include "delivery/SnippetCopier.h"
 #include "library/PortDetection.h"
 #include "library/RecentSnippetsStore.h"
@@ -56,7 +57,8 @@ void CardActions::handleCardPress(const QUuid& snippetID)
     if (openFillSheetIfNeeded(snippet, false))
         return;
     const QString answered = VariableOptionScanner::applySelections(snippet.content, {});
-    const ExpandedText rendered = StaticBlock::resolvedCopyText(answered, snippet.id, std::nullopt);
+    const ExpandedText rendered =
+        StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id), std::nullopt);
     approveLaunch(snippet, rendered.text,
                   [this, id = snippet.id, target = snippet.launchTarget, rendered] {
                       if (!rendered.tokens.isEmpty())
@@ -89,10 +91,12 @@ void CardActions::startRendered(const Snippet& snippet, const QHash<QString, QSt
     // them, and the terminal window's environment carries them.
     AppRunCommands::ShellValues values = AppRunCommands::answersAsEnvironment(answers);
     const QString answered = AppRunCommands::systemValuesAsEnvironment(
-        VariableOptionScanner::applySelections(snippet.content, selections), snippet.id, values);
+        VariableOptionScanner::applySelections(snippet.content, selections),
+        expansionContext(snippet.id), values);
     if (AppRunCommands::isAppCard(snippet) && snippet.usesPortPlaceholder())
         values.answers.insert(portPlaceholderValues());
-    const QString text = StaticBlock::resolvedCopyText(answered, snippet.id, values.answers).text;
+    const QString text =
+        StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id), values.answers).text;
     runAppStart(snippet, text, values.environment);
 }
 
@@ -286,7 +290,7 @@ void CardActions::commitFillSheet(const QList<VariableRevertController::FilledVa
     const QString answered =
         VariableOptionScanner::applySelections(snippet.content, answers_.selections());
     const ExpandedText rendered =
-        StaticBlock::resolvedCopyText(answered, snippet.id, answers_.values());
+        StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id), answers_.values());
     setVariableFillSnippet(std::nullopt);
     approveLaunch(snippet, rendered.text,
                   [this, id = snippet.id, target = snippet.launchTarget, rendered, filled] {
@@ -389,4 +393,10 @@ void CardActions::setCopiedCardID(std::optional<QUuid> cardID)
         return;
     copiedCardID_ = cardID;
     emit copiedCardIDChanged();
+}
+
+ExpansionContext CardActions::expansionContext(const QUuid& snippetID) const
+{
+    return ExpansionSources::context(services_.clipboard, services_.clock, services_.preferences,
+                                     snippetID);
 }

@@ -9,6 +9,7 @@
 #include "delivery/VariableFillAnswers.h"
 #include "delivery/VariableRevertController.h"
 #include "library/Snippet.h"
+#include "template/SystemVariableExpander.h"
 
 #include <QMap>
 #include <QObject>
@@ -23,6 +24,7 @@ class AppPortMonitor;
 class CardDialogs;
 class CardLauncher;
 class Clipboard;
+class Clock;
 class Preferences;
 class QTimer;
 class RecentSnippetsStore;
@@ -42,6 +44,7 @@ public:
         Clipboard& clipboard;
         SoundPlayer& sound;
         Preferences& preferences;
+        Clock& clock;
         RecentSnippetsStore& recents;
         CardDialogs& dialogs;
         CardLauncher& launcher;
@@ -132,6 +135,8 @@ private:
     void showCopyFeedback(const std::optional<QUuid>& cardID);
     void setVariableFillSnippet(std::optional<Snippet> snippet);
     void setCopiedCardID(std::optional<QUuid> cardID);
+    // The clipboard, time and running number the snippet's system variables read now.
+    ExpansionContext expansionContext(const QUuid& snippetID) const;
 
     Services services_;
     Timing timing_;

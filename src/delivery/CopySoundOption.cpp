@@ -67,11 +67,6 @@ CopySoundOption CopySoundOption::current(const Preferences& preferences)
     return fromRawValue(preferences.string(defaultsKey)).value_or(tink);
 }
 
-CopySoundOption CopySoundOption::current()
-{
-    return current(Preferences::shared());
-}
-
 void CopySoundOption::play(CopySoundOption option, SoundPlayer& player)
 {
     player.stop();
@@ -80,9 +75,4 @@ void CopySoundOption::play(CopySoundOption option, SoundPlayer& player)
         return;
     if (const auto file = SoundPlayer::freedesktopSoundFile(*name))
         player.play(*file);
-}
-
-void CopySoundOption::play(CopySoundOption option)
-{
-    play(option, SoundPlayer::shared());
 }

@@ -33,12 +33,10 @@ public:
 
     // The stored choice; tink when nothing or an unknown value is stored.
     static CopySoundOption current(const Preferences& preferences);
-    static CopySoundOption current();
 
     // Stops the sound of the previous play, then plays this option's sound
     // when the theme has it.
     static void play(CopySoundOption option, SoundPlayer& player);
-    static void play(CopySoundOption option);
 
 private:
     Value value_;

@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 FillSheetDialog::FillSheetDialog(VariableFillSheetView* view, QWidget* parent)
-    : QDialog(parent), view_(view)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      view_(view)
 {
     setWindowTitle(VariableFillSheet::title);
     setWindowModality(Qt::WindowModal);
@@ -16,6 +18,18 @@ FillSheetDialog::FillSheetDialog(VariableFillSheetView* view, QWidget* parent)
     layout->addWidget(view);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(view, &VariableFillSheetView::cancelRequested, this, &FillSheetDialog::cancelRequested);
+}
+
+void FillSheetDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!host)
+        return;
+    // Centred frame on frame, the sheet's frame taken to be like its window's.
+    const QRect hostFrame = host->frameGeometry();
+    const QSize frame = size() + hostFrame.size() - host->size();
+    move(hostFrame.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
 void FillSheetDialog::reject()

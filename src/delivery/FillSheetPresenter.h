@@ -1,7 +1,8 @@
 // Shows the card actions' fill form as a sheet over the main window: a
-// window-modal dialog that opens when the actions hold a snippet to fill and
-// closes when they no longer do. Escape and the window's close button
-// cancel through the actions.
+// window-modal dialog centred on that window, with no minimise or maximise,
+// that opens when the actions hold a snippet to fill and closes when they
+// no longer do. Escape and the window's close button cancel through the
+// actions.
 #pragma once
 
 #include <QDialog>
@@ -23,6 +24,9 @@ signals:
 public slots:
     // The form never closes itself: its owner does.
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     VariableFillSheetView* view_;

@@ -51,7 +51,7 @@ CodeBlockPopover::CodeBlockPopover(const QString& language, const QString& input
                                    const SyntaxPalette& palette, ColorScheme scheme,
                                    CodeBlockInputEditor::CodeHighlighter highlighter,
                                    QWidget* parent)
-    : QDialog(parent), language_(language)
+    : QDialog(parent, Qt::Popup), language_(language)
 {
     setWindowTitle(QStringLiteral("Insert Codeblock"));
     setFixedWidth(450);

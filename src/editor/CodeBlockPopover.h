@@ -1,6 +1,6 @@
 // "Insert Codeblock": a language picker and a live-coloured code editor; Insert
 // hands the fenced block to the owner, which has the snippet editor put it at
-// the caret.
+// the caret. A popup: Escape or a click outside it cancels.
 #pragma once
 
 #include "editor/CodeBlockInputEditor.h"

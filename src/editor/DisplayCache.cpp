@@ -7,6 +7,7 @@
 #include "editor/SyntaxColoring.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/AppData.h"
+#include "library/LibraryTree.h"
 #include "platform/Paths.h"
 #include "template/StaticBlock.h"
 #include "text/TextUtil.h"
@@ -60,14 +61,6 @@ bool writeAtomically(const QString& path, const QByteArray& data)
         return false;
     file.setAutoRemove(false);
     return true;
-}
-
-void collectFolder(const Folder& folder, QList<Snippet>& out)
-{
-    for (const Prompt& prompt : folder.prompts)
-        out += prompt.snippets;
-    for (const Folder& sub : folder.subfolders)
-        collectFolder(sub, out);
 }
 
 // Looks a text up (memory, then file) and puts a file's contents into memory.
@@ -162,8 +155,8 @@ QList<Snippet> collectLibrarySnippets(const QList<Folder>& folders,
                                       const QList<Prompt>& loosePrompts)
 {
     QList<Snippet> out;
-    for (const Folder& folder : folders)
-        collectFolder(folder, out);
+    LibraryTree::forEachListInFolders(folders,
+                                      [&](const Prompt& prompt) { out += prompt.snippets; });
     for (const Prompt& prompt : loosePrompts)
         out += prompt.snippets;
     return out;

@@ -285,6 +285,33 @@ TextEdit variableOpenerInsertion(TextRange selection)
     return {{selection.location, 0}, QStringLiteral("{{"), {selection.location + 2, 0}};
 }
 
+TextEdit replacementEdit(const QString& from, const QString& to, TextRange selection)
+{
+    const qsizetype shorter = std::min(from.size(), to.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && from[prefix] == to[prefix])
+        ++prefix;
+    if (prefix > 0 && from[prefix - 1].isHighSurrogate())
+        --prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
+        ++suffix;
+    if (suffix > 0 && from[from.size() - suffix].isLowSurrogate())
+        --suffix;
+    const qsizetype removedEnd = from.size() - suffix;
+    const QString replacement = to.mid(prefix, to.size() - suffix - prefix);
+    const auto moved = [&](qsizetype position) {
+        if (position <= prefix)
+            return position;
+        if (position >= removedEnd)
+            return position + to.size() - from.size();
+        return prefix + replacement.size();
+    };
+    const qsizetype start = moved(selection.location);
+    return {{prefix, removedEnd - prefix}, replacement, {start, moved(selection.end()) - start}};
+}
+
 std::optional<TextEdit> codeBlockInsertion(const QString& text, TextRange selection,
                                            const QString& block)
 {

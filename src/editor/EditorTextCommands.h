@@ -75,6 +75,11 @@ std::optional<qsizetype> openVariableLocation(const QString& text, qsizetype car
 // "{{" at the selection's start (a selection is kept as text), caret after it.
 TextEdit variableOpenerInsertion(TextRange selection);
 
+// The smallest replacement that turns `from` into `to` (what both share at
+// their start and end stays), never splitting a surrogate pair; the
+// selection keeps its place in the text around the replacement.
+TextEdit replacementEdit(const QString& from, const QString& to, TextRange selection);
+
 // A code block at the selection's start, on a line of its own; none for an empty block.
 std::optional<TextEdit> codeBlockInsertion(const QString& text, TextRange selection,
                                            const QString& block);

@@ -79,7 +79,9 @@ std::optional<QString> HighlightJsEngine::highlightHtml(const QString& code,
 
     std::optional<QString> html;
     if (JSCException* exception = jsc_context_get_exception(d->context)) {
-        Q_UNUSED(exception);
+        // The code is the user's snippet text and stays out of the log.
+        qWarning("highlighter: highlight.js failed on %s code: %s", languageBytes.constData(),
+                 jsc_exception_get_message(exception));
         jsc_context_clear_exception(d->context);
     } else if (result && jsc_value_is_string(result)) {
         if (GBytes* bytes = jsc_value_to_string_as_bytes(result)) {

@@ -1,6 +1,7 @@
 #include "editor/LaunchPopover.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ QVBoxLayout* stacked(int spacing)
 
 LaunchPopover::LaunchPopover(std::optional<LaunchTarget> current, std::optional<AppRun> currentApp,
                              const QString& content, const QSet<int>& takenPorts, QWidget* parent)
-    : QDialog(parent), form_(current, currentApp, content, takenPorts)
+    : QDialog(parent, Qt::Popup), form_(current, currentApp, content, takenPorts)
 {
     setWindowTitle(QStringLiteral("Launch"));
     setFixedWidth(300);
@@ -150,7 +151,9 @@ LaunchPopover::LaunchPopover(std::optional<LaunchTarget> current, std::optional<
     layout->addLayout(buttons);
 
     folderChooser = [this]() -> std::optional<QString> {
-        QFileDialog dialog(this);
+        // The popup is closed while the dialog shows: the dialog belongs to
+        // the window the popup hangs from.
+        QFileDialog dialog(parentWidget() ? parentWidget()->window() : this);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
@@ -223,13 +226,30 @@ void LaunchPopover::chooseFolder()
 {
     if (!folderChooser)
         return;
+    // Any other window closes every open popup when it shows; this one
+    // comes back with what was chosen.
+    choosingFolder_ = true;
     const auto chosen = folderChooser();
+    choosingFolder_ = false;
+    if (isHidden()) {
+        show();
+        activateWindow();
+    }
     if (!chosen)
         return;
     const QString folder = abbreviatedHomePath(*chosen);
     folderField_->setText(folder);
     form_.setFolder(folder);
     refresh();
+}
+
+void LaunchPopover::closeEvent(QCloseEvent* event)
+{
+    if (choosingFolder_) {
+        event->accept();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void LaunchPopover::reject()

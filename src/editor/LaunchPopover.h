@@ -2,7 +2,8 @@
 // launched and, for Terminal, whether it is an app card with a project
 // folder, a port and a stop command. Edits stay in the form until Save, which
 // hands the result to the owner through `onSave`; a Save the app card could
-// not start from is refused with a message.
+// not start from is refused with a message. A popup: Escape or a click
+// outside it cancels, but the folder dialog it opens does not.
 #pragma once
 
 #include "editor/LaunchSettingsForm.h"
@@ -53,11 +54,13 @@ public:
 
 protected:
     void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void refresh();
 
     LaunchSettingsForm form_;
+    bool choosingFolder_ = false;
     QComboBox* picker_ = nullptr;
     QLabel* targetCaption_ = nullptr;
     QWidget* appSection_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -78,6 +79,7 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWid
         emit descriptionChanged(description);
     };
     textView_->setHeaderView(descriptionField_, descriptionField_->sizeHint().height());
+    descriptionField_->lineEdit()->installEventFilter(this);
 
     textView_->onFocusChanged = [this](bool focused) { handleFocusChange(focused); };
     textView_->onKeyDown = [this](QKeyEvent* event) { return handleKey(event); };
@@ -146,6 +148,14 @@ void SnippetEditor::replaceText(const QString& text)
         return;
     const qsizetype caret = std::min(selection().location, text.size());
     applyEdit({{0, current.size()}, text, {caret, 0}});
+}
+
+void SnippetEditor::showStoredText(const QString& text)
+{
+    pendingText_.reset();
+    if (text == this->text())
+        return;
+    applyEdit(EditorTextCommands::replacementEdit(this->text(), text, selection()), false, true);
 }
 
 void SnippetEditor::loadText(const QString& text)
@@ -337,7 +347,7 @@ TextRange SnippetEditor::selection() const
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
 }
 
-void SnippetEditor::applyEdit(const TextEdit& edit, bool scrollToCaret)
+void SnippetEditor::applyEdit(const TextEdit& edit, bool scrollToCaret, bool joinPreviousStep)
 {
     const qsizetype length = text().size();
     const qsizetype from = std::clamp<qsizetype>(edit.range.location, 0, length);
@@ -345,7 +355,10 @@ void SnippetEditor::applyEdit(const TextEdit& edit, bool scrollToCaret)
 
     applyingEdit_ = true;
     QTextCursor cursor(textView_->document());
-    cursor.beginEditBlock();
+    if (joinPreviousStep)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
     cursor.setPosition(int(from));
     cursor.setPosition(int(to), QTextCursor::KeepAnchor);
     if (cursor.hasSelection())
@@ -478,6 +491,12 @@ bool SnippetEditor::handleKey(QKeyEvent* event)
 {
     if (panel_ && panel_->handleKeyDown(event))
         return true;
+    // Tab stays a character of the text; Shift-Tab goes back up to the
+    // description, as Tab there comes down to the text.
+    if (event->key() == Qt::Key_Backtab) {
+        descriptionField_->lineEdit()->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!isReturn)
         return false;
@@ -645,5 +664,10 @@ bool SnippetEditor::eventFilter(QObject* watched, QEvent* event)
     if (watched == observedWindow_ && panel_ &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeAutocomplete();
+    if (watched == descriptionField_->lineEdit() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        textView_->setFocus(Qt::TabFocusReason);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }

@@ -66,6 +66,10 @@ public:
     // A change to the open snippet from outside shown at once, as one undo
     // step, even while focused.
     void replaceText(const QString& text);
+    // The stored form of what the user just typed or pasted (a description
+    // block taken out): shown at once as part of that edit, so that one undo
+    // takes both back. The caret keeps its place in the text around it.
+    void showStoredText(const QString& text);
     bool hasPendingText() const { return pendingText_.has_value(); }
 
     QString description() const;
@@ -126,7 +130,8 @@ private:
 
     // Editing.
     TextRange selection() const;
-    void applyEdit(const TextEdit& edit, bool scrollToCaret = false);
+    // With `joinPreviousStep` the edit belongs to the last undo step.
+    void applyEdit(const TextEdit& edit, bool scrollToCaret = false, bool joinPreviousStep = false);
     void emitTextIfChanged();
     void userTextChanged();
     bool handleKey(QKeyEvent* event);

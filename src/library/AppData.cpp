@@ -1,18 +1,16 @@
 // Whole-library clean-up of blank snippets.
 #include "library/AppData.h"
 
+#include "library/LibraryTree.h"
 #include "text/TextUtil.h"
 
 void AppData::removeBlankSnippets()
 {
-    for (Prompt& list : loosePrompts)
-        list.removeBlankSnippets();
-    for (Folder& folder : folders)
-        folder.removeBlankSnippets();
+    const auto clean = [](Prompt& list) { list.removeBlankSnippets(); };
+    LibraryTree::forEachList(*this, clean);
+    LibraryTree::forEachListInFolders(trashedFolders, clean);
     for (Prompt& list : trashedPrompts)
         list.removeBlankSnippets();
-    for (Folder& folder : trashedFolders)
-        folder.removeBlankSnippets();
     trashedSnippets.removeIf(
         [](const TrashedSnippet& t) { return text::isBlank(t.snippet.content); });
 }

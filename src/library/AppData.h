@@ -7,7 +7,6 @@
 #include "library/TrashedSnippet.h"
 
 #include <QByteArray>
-#include <QJsonDocument>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -41,10 +40,6 @@ struct AppData {
     // Lookups and edits over the live library (the Bin is never searched).
     std::optional<FoundSnippet> findSnippet(const QUuid& id) const;
     bool replaceSnippet(const Snippet& snippet, const QUuid& listID);
-    static std::optional<FoundSnippet> findSnippetInFolder(const QUuid& snippetID,
-                                                           const Folder& folder);
-    static bool replaceSnippetInFolders(const Snippet& snippet, const QUuid& listID,
-                                        QList<Folder>& folders);
 
     // Ports claimed by the app cards of `lists` / `folders`, leaving out the
     // snippet `excluded`.
@@ -66,18 +61,21 @@ struct AppData {
     static QString dataDirectory();
     // "data.json" in the data folder.
     static QString dataFilePath();
-    // Never fails: a missing, damaged or unreadable file gives the starter library.
+    // Never fails: a missing, damaged or unreadable file gives the starter
+    // library. Only a regular file (links followed) of at most
+    // maxDataFileSize bytes is read; anything else counts as damaged.
     static AppData load();
     static LibraryLoadResult loadWithReport();
-    // The top-level "schemaVersion" when it reads as an integer.
-    static std::optional<qint64> peekSchemaVersion(const QByteArray& bytes);
-    static std::optional<qint64> peekSchemaVersion(const QJsonDocument& document);
+    static constexpr qint64 maxDataFileSize = qint64(1) << 30;
     // Copies the file into the backups folder as
     // "corrupt-<reason>-<seconds>-<tag>.json"; the path of the copy, or empty.
     static QString quarantineDataFile(const QString& file, const QString& reason);
     // Like quarantineDataFile, but renames the file there (no free space
-    // needed), copying only when the rename fails.
-    static QString moveDataFileAside(const QString& file, const QString& reason);
+    // needed), copying only when the rename fails and `mayCopy` is set.
+    static QString moveDataFileAside(const QString& file, const QString& reason,
+                                     bool mayCopy = true);
+    // Where quarantineDataFile would put a copy made now.
+    static QString setAsidePath(const QString& reason);
 
     // The starter library among the resources, else the sample library.
     static AppData defaultLibrary();
@@ -90,6 +88,14 @@ struct AppData {
     static AppData sampleLibrary();
 };
 
+// What the main window tells the user once about a load that went wrong.
+struct LibraryLoadNotice {
+    QString title;
+    QString message;
+
+    bool isEmpty() const { return title.isEmpty(); }
+};
+
 // What loading the library file found, beyond the library itself.
 struct LibraryLoadResult {
     AppData library;
@@ -98,6 +104,10 @@ struct LibraryLoadResult {
     bool mustNotOverwrite = false;
     // Where a damaged or newer file was set aside, if it was.
     QString setAsidePath;
+    // The load left out what it couldn't read, which the next save would
+    // lose for good: data.json is to be copied here before it is written.
+    QString keepCopyAt;
+    LibraryLoadNotice notice;
 };
 
 // "Backups" in the data folder, created (0700) when missing; a failure to
@@ -107,5 +117,4 @@ QString backupsDirectory();
 // Puts a Bin entry's snippet back into the list it came from, or into a new
 // loose list when that list is gone. True when a new list was made. The caller
 // removes the entry from trashedSnippets.
-bool restoreTrashedSnippet(const TrashedSnippet& entry, QList<Folder>& folders,
-                           QList<Prompt>& loosePrompts);
+bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library);

@@ -67,33 +67,53 @@ bool FlatSnippet::operator==(const FlatSnippet& other) const
            snippet == other.snippet;
 }
 
-FlatSnippet::Derived& FlatSnippet::derived() const
+FlatSnippet::FlatSnippet(const FlatSnippet& other)
+    : id(other.id), promptID(other.promptID), promptTitle(other.promptTitle),
+      snippet(other.snippet), derived_(other.derived_.load())
 {
-    if (!derived_ || !derived_->isFor(snippet.content)) {
+}
+
+FlatSnippet& FlatSnippet::operator=(const FlatSnippet& other)
+{
+    id = other.id;
+    promptID = other.promptID;
+    promptTitle = other.promptTitle;
+    snippet = other.snippet;
+    derived_.store(other.derived_.load());
+    return *this;
+}
+
+std::shared_ptr<const FlatSnippet::Derived> FlatSnippet::derived() const
+{
+    std::shared_ptr<const Derived> current = derived_.load();
+    if (!current || !current->isFor(snippet.content)) {
         auto fresh = std::make_shared<Derived>();
         fresh->source = snippet.content;
         fresh->fenceFree = contentWithoutCodeFences(snippet.content, true);
         fresh->joined = LineJoin::joinedLines(fresh->fenceFree);
-        derived_ = std::move(fresh);
+        current = std::move(fresh);
+        derived_.store(current);
     }
-    return *derived_;
+    return current;
 }
 
 void FlatSnippet::adoptDerivedTexts(const FlatSnippet& earlier)
 {
-    if (earlier.derived_ && earlier.derived_->isFor(snippet.content))
-        derived_ = earlier.derived_;
+    std::shared_ptr<const Derived> texts = earlier.derived_.load();
+    if (texts && texts->isFor(snippet.content))
+        derived_.store(std::move(texts));
 }
 
 QString FlatSnippet::collapsedText() const
 {
-    const QString& joined = derived().joined;
-    return joined.isEmpty() ? emptySnippetText : joined;
+    const std::shared_ptr<const Derived> texts = derived();
+    return texts->joined.isEmpty() ? emptySnippetText : texts->joined;
 }
 
 QString FlatSnippet::title() const
 {
-    const QString& joined = derived().joined;
+    const std::shared_ptr<const Derived> texts = derived();
+    const QString& joined = texts->joined;
     if (joined.isEmpty())
         return emptySnippetText;
     if (characterCount(joined) <= titleLength)
@@ -103,7 +123,7 @@ QString FlatSnippet::title() const
 
 QString FlatSnippet::fenceFreeCardText() const
 {
-    return derived().fenceFree;
+    return derived()->fenceFree;
 }
 
 FlatSnippet::SearchTexts FlatSnippet::searchTexts(const QString& content)

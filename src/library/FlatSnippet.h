@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 
 struct FlatSnippet {
@@ -28,6 +29,8 @@ struct FlatSnippet {
 
     FlatSnippet() = default;
     FlatSnippet(const Snippet& snippet, const QUuid& promptID, const QString& promptTitle);
+    FlatSnippet(const FlatSnippet& other);
+    FlatSnippet& operator=(const FlatSnippet& other);
 
     // Memberwise over the four fields; derived texts are not part of the value.
     bool operator==(const FlatSnippet& other) const;
@@ -46,8 +49,8 @@ struct FlatSnippet {
 private:
     struct Derived;
     // Shared by copies, made on first use, and made again when the snippet's
-    // content is no longer the text they were made from. Made on the main
-    // thread only: readers on other threads derive what they need themselves.
-    mutable std::shared_ptr<Derived> derived_;
-    Derived& derived() const;
+    // content is no longer the text they were made from. Atomic, so that
+    // readers of one snapshot on several threads may copy and ask at once.
+    mutable std::atomic<std::shared_ptr<const Derived>> derived_;
+    std::shared_ptr<const Derived> derived() const;
 };

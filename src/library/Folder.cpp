@@ -1,16 +1,8 @@
-// Folder comparison and clean-up, recursing into subfolders.
+// Folder comparison, recursing into subfolders.
 #include "library/Folder.h"
 
 bool Folder::operator==(const Folder& other) const
 {
     return id == other.id && name == other.name && prompts == other.prompts &&
            subfolders == other.subfolders && createdAt == other.createdAt;
-}
-
-void Folder::removeBlankSnippets()
-{
-    for (Prompt& list : prompts)
-        list.removeBlankSnippets();
-    for (Folder& sub : subfolders)
-        sub.removeBlankSnippets();
 }

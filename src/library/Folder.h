@@ -18,7 +18,4 @@ struct Folder {
 
     // Written out: a defaulted comparison can't see through the recursive list.
     bool operator==(const Folder& other) const;
-
-    // Drops blank snippets from every list, at every depth.
-    void removeBlankSnippets();
 };

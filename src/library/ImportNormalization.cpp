@@ -1,5 +1,6 @@
 #include "library/ImportNormalization.h"
 
+#include "library/LibraryTree.h"
 #include "template/StaticBlock.h"
 #include "text/LineJoin.h"
 #include "text/TextUtil.h"
@@ -45,12 +46,13 @@ Prompt normalizeImportedList(Prompt list, SeenIdentifiers& seen)
 
 Folder normalizeImportedFolder(Folder folder, SeenIdentifiers& seen)
 {
-    folder.id = uniqueImportedID(folder.id, seen);
-    for (Prompt& list : folder.prompts)
-        list = normalizeImportedList(std::move(list), seen);
-    for (Folder& subfolder : folder.subfolders)
-        subfolder = normalizeImportedFolder(std::move(subfolder), seen);
-    return folder;
+    QList<Folder> tree{std::move(folder)};
+    LibraryTree::forEachFolder(tree, [&](Folder& each) {
+        each.id = uniqueImportedID(each.id, seen);
+        for (Prompt& list : each.prompts)
+            list = normalizeImportedList(std::move(list), seen);
+    });
+    return std::move(tree.first());
 }
 
 AppData normalizeImportedLibrary(AppData library)
@@ -77,23 +79,57 @@ AppData normalizeImportedLibrary(AppData library)
     return library;
 }
 
+namespace {
+
+void markList(Prompt& list)
+{
+    for (Snippet& snippet : list.snippets) {
+        if (snippet.launchTarget)
+            snippet.needsReview = true;
+    }
+}
+
+void giveFreshIdentifiers(Prompt& list, SeenIdentifiers& seen)
+{
+    list.id = uniqueImportedID(list.id, seen);
+    for (Snippet& snippet : list.snippets)
+        snippet.id = uniqueImportedID(snippet.id, seen);
+}
+
+void giveFreshIdentifiers(QList<Folder>& folders, SeenIdentifiers& seen)
+{
+    LibraryTree::forEachFolder(folders, [&](Folder& folder) {
+        folder.id = uniqueImportedID(folder.id, seen);
+        for (Prompt& list : folder.prompts)
+            giveFreshIdentifiers(list, seen);
+    });
+}
+
+} // namespace
+
+void giveDuplicateIdentifiersFreshOnes(AppData& library)
+{
+    SeenIdentifiers seen;
+    giveFreshIdentifiers(library.folders, seen);
+    for (Prompt& list : library.loosePrompts)
+        giveFreshIdentifiers(list, seen);
+    giveFreshIdentifiers(library.trashedFolders, seen);
+    for (Prompt& list : library.trashedPrompts)
+        giveFreshIdentifiers(list, seen);
+    for (TrashedSnippet& entry : library.trashedSnippets)
+        entry.snippet.id = uniqueImportedID(entry.snippet.id, seen);
+}
+
 QList<Prompt> markLaunchSnippetsForReview(QList<Prompt> lists)
 {
-    for (Prompt& list : lists) {
-        for (Snippet& snippet : list.snippets) {
-            if (snippet.launchTarget)
-                snippet.needsReview = true;
-        }
-    }
+    for (Prompt& list : lists)
+        markList(list);
     return lists;
 }
 
 QList<Folder> markLaunchSnippetsForReview(QList<Folder> folders)
 {
-    for (Folder& folder : folders) {
-        folder.prompts = markLaunchSnippetsForReview(std::move(folder.prompts));
-        folder.subfolders = markLaunchSnippetsForReview(std::move(folder.subfolders));
-    }
+    LibraryTree::forEachListInFolders(folders, markList);
     return folders;
 }
 

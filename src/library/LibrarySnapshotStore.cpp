@@ -1,10 +1,8 @@
 #include "library/LibrarySnapshotStore.h"
 
-#include "library/AppData.h"
 #include "library/LibraryStore.h"
 
 #include <QHash>
-#include <QThreadPool>
 
 namespace {
 
@@ -50,6 +48,12 @@ void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earl
 LibrarySnapshotStore::LibrarySnapshotStore(Loader loader, QObject* parent)
     : QObject(parent), loader_(std::move(loader))
 {
+    builder_.setMaxThreadCount(1);
+}
+
+LibrarySnapshotStore::~LibrarySnapshotStore()
+{
+    builder_.waitForDone();
 }
 
 LibrarySnapshotStore& LibrarySnapshotStore::shared()
@@ -58,48 +62,138 @@ LibrarySnapshotStore& LibrarySnapshotStore::shared()
     return *store;
 }
 
-void LibrarySnapshotStore::loadIfNeeded() const
+std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
 {
+    std::unique_lock lock(mutex_);
     if (current_)
-        return;
+        return current_;
+    if (building_ || ready_) {
+        // The first library pushed in is on its way: wait for it rather than
+        // read the file as well.
+        idle_.wait(lock, [this] { return !building_; });
+        return ready_ ? ready_ : current_;
+    }
     // Initial values: nobody is told, since nobody could have read older ones.
     const AppData library = loader_ ? loader_() : AppData::load();
     current_ =
         std::make_shared<const LibrarySnapshot>(flatten(library), LibraryStructure::build(library));
+    return current_;
 }
 
 const QList<FlatSnippet>& LibrarySnapshotStore::snippets() const
 {
-    loadIfNeeded();
-    return current_->snippets();
+    return current()->snippets();
 }
 
 const LibraryStructure& LibrarySnapshotStore::structure() const
 {
-    loadIfNeeded();
-    return current_->structure();
+    return current()->structure();
 }
 
 std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshot() const
 {
-    loadIfNeeded();
-    return current_;
+    return current();
 }
 
 void LibrarySnapshotStore::update(const AppData& library)
 {
-    const std::shared_ptr<const LibrarySnapshot> earlier = current_;
-    QList<FlatSnippet> snippets = flatten(library);
-    if (earlier)
-        adoptDerivedTexts(snippets, earlier->snippets());
-    LibraryStructure structure = LibraryStructure::build(library);
-    const bool structureChanged = !earlier || !(structure == earlier->structure());
-    current_ = std::make_shared<const LibrarySnapshot>(std::move(snippets), std::move(structure),
-                                                       earlier.get());
-    QThreadPool::globalInstance()->start([snapshot = current_] { snapshot->searchIndex(); });
+    std::lock_guard lock(mutex_);
+    next_ = library;
+    nextUpdate_ = ++requested_;
+    if (!building_) {
+        building_ = true;
+        builder_.start([this] { build(); });
+    }
+}
+
+void LibrarySnapshotStore::build()
+{
+    for (;;) {
+        AppData library;
+        quint64 update = 0;
+        std::shared_ptr<const LibrarySnapshot> earlier;
+        {
+            std::lock_guard lock(mutex_);
+            if (!next_) {
+                building_ = false;
+                idle_.notify_all();
+                return;
+            }
+            library = std::move(*next_);
+            next_.reset();
+            update = nextUpdate_;
+            earlier = ready_ ? ready_ : current_;
+        }
+        QList<FlatSnippet> snippets = flatten(library);
+        if (earlier)
+            adoptDerivedTexts(snippets, earlier->snippets());
+        auto made = std::make_shared<const LibrarySnapshot>(
+            std::move(snippets), LibraryStructure::build(library), earlier.get());
+        // Searches never wait for the index of a published snapshot.
+        made->searchIndex();
+        {
+            std::lock_guard lock(mutex_);
+            ready_ = std::move(made);
+            readyUpdate_ = update;
+        }
+        QMetaObject::invokeMethod(this, &LibrarySnapshotStore::publish, Qt::QueuedConnection);
+    }
+}
+
+void LibrarySnapshotStore::publish()
+{
+    std::shared_ptr<const LibrarySnapshot> made;
+    std::shared_ptr<const LibrarySnapshot> before;
+    quint64 update = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ready_)
+            return;
+        made = std::exchange(ready_, nullptr);
+        update = readyUpdate_;
+        before = std::exchange(current_, made);
+        published_ = update;
+    }
+    const bool structureChanged = !before || !(made->structure() == before->structure());
     emit snippetsChanged();
     if (structureChanged)
         emit this->structureChanged();
+
+    std::vector<std::function<void()>> due;
+    for (auto it = whenPublished_.begin(); it != whenPublished_.end();) {
+        if (it->first > update) {
+            ++it;
+            continue;
+        }
+        due.push_back(std::move(it->second));
+        it = whenPublished_.erase(it);
+    }
+    for (const auto& published : due)
+        published();
+}
+
+void LibrarySnapshotStore::waitForUpdates()
+{
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return !building_; });
+    }
+    publish();
+}
+
+void LibrarySnapshotStore::whenCurrent(std::function<void()> published)
+{
+    quint64 wanted = 0;
+    bool already = false;
+    {
+        std::lock_guard lock(mutex_);
+        wanted = requested_;
+        already = published_ >= wanted;
+    }
+    if (already)
+        published();
+    else
+        whenPublished_.emplace_back(wanted, std::move(published));
 }
 
 void LibrarySnapshotStore::follow(LibraryStore& store)

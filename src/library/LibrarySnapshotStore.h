@@ -1,19 +1,28 @@
 // The read-only copy of the library that everything outside the main window
 // reads (search, menu bar, agent reads, recent list): every snippet flattened
-// in library order, and the folder and list outline. The store itself is used
-// on the main thread only; readers on other threads are handed its current
-// immutable snapshot.
+// in library order, and the folder and list outline. A new snapshot is made
+// on a worker, so a change of the library costs the main thread nothing that
+// grows with the library; readers keep the current snapshot until the new
+// one, search index included, is published on the main thread. The store
+// itself is used on the main thread only; readers on other threads are
+// handed its current immutable snapshot.
 #pragma once
 
+#include "library/AppData.h"
 #include "library/LibrarySnapshot.h"
 
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
-struct AppData;
 class LibraryStore;
 
 class LibrarySnapshotStore : public QObject {
@@ -23,20 +32,27 @@ public:
     // it loads the library file itself (AppData::load).
     using Loader = std::function<AppData()>;
     explicit LibrarySnapshotStore(Loader loader = {}, QObject* parent = nullptr);
+    ~LibrarySnapshotStore() override;
 
     // The process-wide store, created on first use.
     static LibrarySnapshotStore& shared();
 
     const QList<FlatSnippet>& snippets() const;
     const LibraryStructure& structure() const;
-    // Both values and their search index, as of now.
+    // Both values and their search index, as of now. Any thread may ask.
     std::shared_ptr<const LibrarySnapshot> snapshot() const;
 
-    // Derives both values from `library`. `snippets` is replaced and announced
-    // on every call; `structure` only when it differs from the current one.
-    // The new snapshot's search index is built on a worker meanwhile, so the
-    // first search after a change seldom waits for it.
+    // Derives both values from `library` on a worker and returns at once.
+    // When they are ready they are published on this store's thread:
+    // `snippets` is replaced and announced, `structure` only when it differs
+    // from the current one. Updates that come while one is being made are
+    // folded into one, of the newest library.
     void update(const AppData& library);
+    // Blocks until everything passed to update() so far is published.
+    void waitForUpdates();
+    // Calls `published` on this store's thread once everything passed to
+    // update() so far is published: at once when it already is.
+    void whenCurrent(std::function<void()> published);
 
     // From now on this store mirrors `store`'s library: updated at once and
     // after every change `store` announces. The main window calls it when it
@@ -52,9 +68,25 @@ signals:
     void structureChanged();
 
 private:
-    void loadIfNeeded() const;
+    std::shared_ptr<const LibrarySnapshot> current() const;
+    void build();
+    void publish();
 
     Loader loader_;
-    // Set by an update or by the first read's own load.
+    // Guards everything below; the build itself runs without it.
+    mutable std::mutex mutex_;
+    mutable std::condition_variable idle_;
     mutable std::shared_ptr<const LibrarySnapshot> current_;
+    // The newest library no build has taken yet, and the number of its update.
+    std::optional<AppData> next_;
+    quint64 nextUpdate_ = 0;
+    bool building_ = false;
+    // Made and waiting to be published, with the number of its update.
+    std::shared_ptr<const LibrarySnapshot> ready_;
+    quint64 readyUpdate_ = 0;
+    quint64 requested_ = 0;
+    quint64 published_ = 0;
+    std::vector<std::pair<quint64, std::function<void()>>> whenPublished_;
+    // One build at a time, each starting from the snapshot made before it.
+    QThreadPool builder_;
 };

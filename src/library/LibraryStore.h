@@ -53,6 +53,10 @@ public:
     // The last save's failure, or empty after a successful one.
     const QString& lastSaveError() const { return lastSaveError_; }
 
+    // What the window tells the user about the load, once: later calls give
+    // an empty notice.
+    LibraryLoadNotice takeLoadNotice() { return std::exchange(loadNotice_, {}); }
+
 signals:
     // After every commit that changed the value, before it is saved.
     void changed();
@@ -68,6 +72,9 @@ private:
     QString dataFile_;
     bool mayOverwrite_ = true;
     QString lastSaveError_;
+    LibraryLoadNotice loadNotice_;
+    // Where data.json is copied before its first write, while that is due.
+    QString keepCopyAt_;
     // The newest value handed to the writer and the newest whose save ended.
     quint64 committed_ = 0;
     quint64 settled_ = 0;

@@ -2,6 +2,8 @@
 // skip work: a field whose weight can't lift the snippet into them is not
 // matched, the matcher is asked only for scores good enough to get in, and
 // the substring test runs only while a substring hit could still get in.
+// Descriptions, which can score the most, are all matched first, so that
+// their best raise the bar before the other fields are looked at.
 // The library is cut into chunks that idle cores take on one by one; every
 // chunk keeps its own best, they share the lowest score that is sure to be
 // beaten, and the chunks' best are merged in snapshot order at the end, so
@@ -13,6 +15,7 @@
 #include "library/UnitSearch.h"
 #include "text/TextUtil.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 
@@ -29,7 +32,8 @@ constexpr double substringScore = 0.5;
 // Scores are sums of fractions; a bound this close still lets a score in.
 constexpr double slack = 1e-9;
 // A query of words ranks by how many it holds first: its key is the count
-// times this, plus the score, which never reaches it.
+// times this, plus the score, which never reaches it. A word is found
+// exactly, never fuzzily: the count is what ranks first.
 constexpr double perWord = 2;
 
 // One thing to look for: the whole query, or one of its words.
@@ -120,8 +124,9 @@ struct TitleMemo {
     qsizetype title = -1;
     double threshold = 0; // what it was matched within
     std::optional<double> score;
+    // For a word: whether the title searched holds it (and `score` how well).
     qsizetype searchedTitle = -1;
-    bool holds = false; // whether the title searched contains the term
+    bool holds = false;
 };
 
 class Scan {
@@ -142,13 +147,46 @@ public:
             });
         } else {
             terms_.emplace_back(query);
+            descriptions_.assign(size_t(index.size()), -1);
         }
     }
 
-    std::vector<SnippetHit> run(qsizetype begin, qsizetype end)
+    bool byWords() const { return byWords_; }
+
+    // The descriptions alone, before anything else: they can score the
+    // most, so their best raise the floor before the other fields are
+    // looked at. A description that can't reach the floor counts as none.
+    void describe(qsizetype begin, qsizetype end, BestHits& best)
     {
-        BestHits best(limit_);
-        std::vector<TitleMemo> titles(terms_.size());
+        const Term& term = terms_.front();
+        for (qsizetype i = begin; i < end && term.pattern; ++i) {
+            const Reach r = reach(best);
+            if (!r.allows(descriptionWeight))
+                continue;
+            const auto score = field(term, index_.description(i), index_.descriptionGroups(i),
+                                     descriptionWeight, r.floor() - slack);
+            if (!score)
+                continue;
+            descriptions_[size_t(i)] = *score;
+            if (r.allows(*score))
+                best.offer({i, 0, *score});
+            if (best.full())
+                raiseFloor(best.floor());
+        }
+    }
+
+    // One participant's share: its BestHits and memos go on from one of its
+    // chunks to the next, which always lies further on in the snapshot.
+    struct Share {
+        BestHits best;
+        std::vector<TitleMemo> titles;
+    };
+    Share share() const { return {BestHits(limit_), std::vector<TitleMemo>(terms_.size())}; }
+
+    void run(qsizetype begin, qsizetype end, Share& share)
+    {
+        BestHits& best = share.best;
+        std::vector<TitleMemo>& titles = share.titles;
         for (qsizetype i = begin; i < end; ++i) {
             if (byWords_)
                 scoreWords(i, best, titles);
@@ -157,7 +195,6 @@ public:
             if (best.full())
                 raiseFloor(best.floor());
         }
-        return best.take();
     }
 
 private:
@@ -232,8 +269,13 @@ private:
             }
         };
         if (term.pattern) {
-            take(field(term, index_.description(i), index_.descriptionGroups(i), descriptionWeight,
-                       atLeast));
+            if (!descriptions_.empty()) {
+                if (const double described = descriptions_[size_t(i)]; described >= 0)
+                    take(described);
+            } else {
+                take(field(term, index_.description(i), index_.descriptionGroups(i),
+                           descriptionWeight, atLeast));
+            }
             if (score < 1 && 1 > atLeast)
                 take(titleScore(term, i, atLeast, title));
             if (score < 1)
@@ -261,40 +303,62 @@ private:
             best.offer({i, 0, *score});
     }
 
-    // Whether the snippet's description, list title or card text contains the term.
-    bool holds(const Term& term, qsizetype i, TitleMemo& title) const
+    // Whether the snippet holds the word (its description, list title or card
+    // text contains it) and how well: as the fuzzy search scores an exact
+    // match where the word first occurs, or 0.5 when only the card text
+    // beyond the display holds it.
+    struct WordFound {
+        bool held = false;
+        double score = 0;
+    };
+
+    WordFound findWord(const Term& term, qsizetype i, TitleMemo& title) const
     {
+        const BitapMatcher::Options& options = matcher_.options();
+        auto exactly = [&](QStringView text, double weight) {
+            const qsizetype at = text.indexOf(term.matcherFolded);
+            if (at < 0)
+                return WordFound{};
+            const double away = double(at - options.location) / options.distance;
+            return WordFound{true, away <= options.threshold + slack ? (1 - away) * weight : 0};
+        };
         if (title.searchedTitle != index_.titleNumber(i)) {
             title.searchedTitle = index_.titleNumber(i);
-            title.holds = UnitSearch::contains(index_.title(i), term.matcherFolded);
+            const WordFound inTitle = exactly(index_.title(i), 1);
+            title.holds = inTitle.held;
+            title.score = inTitle.score;
         }
-        return title.holds || contains(term, i) ||
-               UnitSearch::contains(index_.description(i), term.matcherFolded);
+        WordFound found{title.holds, title.holds ? *title.score : 0};
+        for (const WordFound& other :
+             {exactly(index_.description(i), descriptionWeight), exactly(index_.display(i), 1)}) {
+            found.held = found.held || other.held;
+            found.score = std::max(found.score, other.score);
+        }
+        if (found.score < substringScore && contains(term, i))
+            found = {true, substringScore};
+        return found;
     }
 
-    // Counting the words held is cheap next to scoring them, so only a
-    // snippet that holds enough of them to get in is scored.
     void scoreWords(qsizetype i, BestHits& best, std::vector<TitleMemo>& titles) const
     {
         const Reach r = reach(best);
         const qsizetype count = qsizetype(terms_.size());
         int words = 0;
-        for (qsizetype t = 0; t < count; ++t) {
-            // Even with every word left held and a perfect score, it stays out.
-            if (!r.allows((words + (count - t)) * perWord + descriptionWeight))
-                return;
-            if (holds(terms_[size_t(t)], i, titles[size_t(t)]))
-                ++words;
-        }
-        if (words == 0 || !r.allows(words * perWord + descriptionWeight))
-            return;
         double sum = 0;
         for (qsizetype t = 0; t < count; ++t) {
-            if (const auto score = termScore(terms_[size_t(t)], i, -1, titles[size_t(t)]))
-                sum += *score;
+            // Even with every word left held at full weight, it stays out.
+            const double possible =
+                (words + (count - t)) * perWord + (sum + (count - t) * descriptionWeight) / count;
+            if (!r.allows(possible))
+                return;
+            const WordFound found = findWord(terms_[size_t(t)], i, titles[size_t(t)]);
+            if (found.held) {
+                ++words;
+                sum += found.score;
+            }
         }
         const SnippetHit hit{i, words, sum / count};
-        if (r.allows(keyOf(hit)))
+        if (words > 0 && r.allows(keyOf(hit)))
             best.offer(hit);
     }
 
@@ -303,6 +367,8 @@ private:
     size_t limit_;
     bool byWords_ = false;
     std::vector<Term> terms_;
+    // For a whole query: each snippet's description score, -1 for none.
+    std::vector<double> descriptions_;
     std::atomic<double> floor_{-1};
 };
 
@@ -318,35 +384,55 @@ QThreadPool& helpers()
     return *pool;
 }
 
-void forEachChunk(qsizetype count, const std::function<void(qsizetype)>& work)
+// Chunks handed out in order, each once.
+class ChunkQueue {
+public:
+    explicit ChunkQueue(qsizetype count) : count_(count) {}
+    // The next chunk, or -1 once every chunk is taken.
+    qsizetype take()
+    {
+        const qsizetype c = next_.fetch_add(1);
+        return c < count_ ? c : -1;
+    }
+
+private:
+    std::atomic<qsizetype> next_{0};
+    qsizetype count_;
+};
+
+// Runs `participate` on the calling thread and on up to `helpersWanted` idle
+// helpers, and returns once every one that started has finished. Helpers
+// that start after the work is gone find nothing left to take.
+void together(qsizetype helpersWanted, const std::function<void()>& participate)
 {
     struct Shared {
-        std::atomic<qsizetype> next{0};
-        qsizetype count = 0;
-        qsizetype finished = 0;
         std::mutex mutex;
         std::condition_variable allFinished;
-        std::function<void(qsizetype)> work;
+        int running = 0;
+        std::function<void()> participate;
     };
     auto shared = std::make_shared<Shared>();
-    shared->count = count;
-    shared->work = work;
-    // A helper that starts after every chunk was taken leaves at once.
-    auto takeChunks = [](Shared& s) {
-        for (qsizetype c; (c = s.next.fetch_add(1)) < s.count;) {
-            s.work(c);
-            std::lock_guard lock(s.mutex);
-            if (++s.finished == s.count)
-                s.allFinished.notify_all();
+    shared->participate = participate;
+    for (qsizetype h = 0; h < helpersWanted; ++h) {
+        {
+            std::lock_guard lock(shared->mutex);
+            ++shared->running;
         }
-    };
-    for (qsizetype h = 1; h < count; ++h) {
-        if (!helpers().tryStart([shared, takeChunks] { takeChunks(*shared); }))
+        const bool started = helpers().tryStart([shared] {
+            shared->participate();
+            std::lock_guard lock(shared->mutex);
+            if (--shared->running == 0)
+                shared->allFinished.notify_all();
+        });
+        if (!started) {
+            std::lock_guard lock(shared->mutex);
+            --shared->running;
             break;
+        }
     }
-    takeChunks(*shared);
+    participate();
     std::unique_lock lock(shared->mutex);
-    shared->allFinished.wait(lock, [&] { return shared->finished == shared->count; });
+    shared->allFinished.wait(lock, [&] { return shared->running == 0; });
 }
 
 } // namespace
@@ -375,13 +461,38 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     Scan scan(*index, query, size_t(std::min(limit, size)));
     chunk = std::max<qsizetype>(chunk, 1);
     const qsizetype chunks = (size + chunk - 1) / chunk;
-    std::vector<std::vector<SnippetHit>> found(static_cast<size_t>(chunks));
-    forEachChunk(chunks, [&](qsizetype c) {
-        found[size_t(c)] = scan.run(c * chunk, std::min(size, (c + 1) * chunk));
-    });
+    // Searches that run side by side (many agents at once) already keep the
+    // cores busy; helpers would only make each wait on the others'.
+    static std::atomic<int> searchesRunning = 0;
+    const int running = ++searchesRunning;
+    const auto done = qScopeGuard([] { --searchesRunning; });
+    const qsizetype helpersWanted = running == 1 ? chunks - 1 : 0;
+    auto bounds = [&](qsizetype c) {
+        return std::pair(c * chunk, std::min(size, (c + 1) * chunk));
+    };
+    if (!scan.byWords()) {
+        ChunkQueue queue(chunks);
+        together(helpersWanted, [&] {
+            BestHits best(size_t(std::min(limit, size)));
+            for (qsizetype c; (c = queue.take()) >= 0;) {
+                const auto [begin, end] = bounds(c);
+                scan.describe(begin, end, best);
+            }
+        });
+    }
+    std::mutex mutex;
     std::vector<SnippetHit> hits;
-    for (const auto& part : found)
-        hits.insert(hits.end(), part.begin(), part.end());
+    ChunkQueue queue(chunks);
+    together(helpersWanted, [&] {
+        auto share = scan.share();
+        for (qsizetype c; (c = queue.take()) >= 0;) {
+            const auto [begin, end] = bounds(c);
+            scan.run(begin, end, share);
+        }
+        const std::vector<SnippetHit> found = share.best.take();
+        std::lock_guard lock(mutex);
+        hits.insert(hits.end(), found.begin(), found.end());
+    });
     std::sort(hits.begin(), hits.end(), ranksBefore);
     if (hits.size() > size_t(limit))
         hits.resize(size_t(limit));

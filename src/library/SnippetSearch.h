@@ -3,7 +3,8 @@
 // start of its one-line text, with a plain substring test as fallback. A
 // query longer than the matcher's 32 characters finds the snippets that hold
 // its words instead (in their description, list title or card text), those
-// with the most of them first, then by the mean of the words' scores. Reads only the
+// with the most of them first, then by the mean of the words' scores, each
+// scored as an exact match where it first occurs. Reads only the
 // immutable snapshot, so it may run on any thread; the scan of a large
 // library is split over the cores.
 #pragma once

@@ -12,7 +12,10 @@ QList<TrashedSnippet> sortTrashedSnippets(const QList<TrashedSnippet>& snippets)
     return sorted;
 }
 
-namespace Sidebar {
+namespace BinOrder {
+
+using SidebarDisplay::sortedFolders;
+using SidebarDisplay::sortedPrompts;
 
 bool isTopLevelTrashItem(const TrashSelection& entry, const AppData& library)
 {
@@ -83,8 +86,9 @@ QList<TrashSelection> topLevelTrashEntries(const AppData& library, const TreeOrd
     return visibleTrashEntries(library, {}, order);
 }
 
-SelectionRun trashSelectionRun(const TrashSelection& entry, const TrashSelectionSet& selection,
-                               const AppData& library, const TreeOrder& order)
+SidebarDisplay::SelectionRun trashSelectionRun(const TrashSelection& entry,
+                                               const TrashSelectionSet& selection,
+                                               const AppData& library, const TreeOrder& order)
 {
     if (!selection.contains(entry))
         return {};
@@ -104,4 +108,4 @@ int topLevelCount(const TrashSelectionSet& selection, const AppData& library)
         }));
 }
 
-} // namespace Sidebar
+} // namespace BinOrder

@@ -10,7 +10,7 @@
 // Newest deletion first; equal dates keep their stored order.
 QList<TrashedSnippet> sortTrashedSnippets(const QList<TrashedSnippet>& snippets);
 
-namespace Sidebar {
+namespace BinOrder {
 
 bool isTopLevelTrashItem(const TrashSelection& entry, const AppData& library);
 // The folder's own entry, then (when expanded) its contents in tree order.
@@ -22,9 +22,10 @@ QList<TrashSelection> visibleTrashEntries(const AppData& library, const QSet<QUu
 // As the rows, but every trashed folder without its contents.
 QList<TrashSelection> topLevelTrashEntries(const AppData& library, const TreeOrder& order);
 // Neighbours are taken among top-level entries only.
-SelectionRun trashSelectionRun(const TrashSelection& entry, const TrashSelectionSet& selection,
-                               const AppData& library, const TreeOrder& order);
+SidebarDisplay::SelectionRun trashSelectionRun(const TrashSelection& entry,
+                                               const TrashSelectionSet& selection,
+                                               const AppData& library, const TreeOrder& order);
 // How many entries of the selection are still top-level entries of the Bin.
 int topLevelCount(const TrashSelectionSet& selection, const AppData& library);
 
-} // namespace Sidebar
+} // namespace BinOrder

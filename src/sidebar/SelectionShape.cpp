@@ -1,7 +1,7 @@
 // Drawing the shared selection background.
 #include "sidebar/SelectionShape.h"
 
-namespace Sidebar {
+namespace SelectionShape {
 
 QPainterPath roundedRect(const QRectF& r, qreal top, qreal bottom)
 {
@@ -26,4 +26,4 @@ QColor unemphasizedSelection(const QPalette& palette)
     return colour;
 }
 
-} // namespace Sidebar
+} // namespace SelectionShape

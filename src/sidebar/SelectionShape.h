@@ -9,11 +9,11 @@
 #include <QPalette>
 #include <QRectF>
 
-namespace Sidebar {
+namespace SelectionShape {
 
 // `top` and `bottom` are the corner radii; 0 gives square corners.
 QPainterPath roundedRect(const QRectF& r, qreal top, qreal bottom);
 
 QColor unemphasizedSelection(const QPalette& palette);
 
-} // namespace Sidebar
+} // namespace SelectionShape

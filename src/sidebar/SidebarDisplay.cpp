@@ -1,7 +1,7 @@
 // The tree's filter, order and rows.
 #include "sidebar/SidebarDisplay.h"
 
-namespace Sidebar {
+namespace SidebarDisplay {
 
 bool matchesSearch(const QString& name, const QString& searchText)
 {
@@ -154,4 +154,4 @@ SidebarSelectionSet highlightedSelection(const SidebarSelectionSet& multiSelecti
     return {};
 }
 
-} // namespace Sidebar
+} // namespace SidebarDisplay

@@ -7,7 +7,10 @@
 #include "sidebar/SidebarTree.h"
 #include "sidebar/TreeOrder.h"
 
-namespace Sidebar {
+namespace SidebarDisplay {
+
+using FolderList = QList<Folder>;
+using PromptList = QList<Prompt>;
 
 // What the filter and the row order depend on besides the library.
 struct DisplayState {
@@ -56,4 +59,4 @@ SidebarSelectionSet highlightedSelection(const SidebarSelectionSet& multiSelecti
                                          const OptionalSidebarSelection& selection,
                                          const OptionalSidebarSelection& lastSelection);
 
-} // namespace Sidebar
+} // namespace SidebarDisplay

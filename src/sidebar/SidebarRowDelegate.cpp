@@ -22,9 +22,9 @@ constexpr qreal radius = 6;
 // The rows shown above and below are the tree's own: asking the view is the
 // same as walking the controller's row order, without building it for every
 // painted row.
-Sidebar::SelectionRun SidebarRowDelegate::selectionRun(const SidebarSelection& row,
-                                                       const QModelIndex& index,
-                                                       const QWidget* widget) const
+SidebarDisplay::SelectionRun SidebarRowDelegate::selectionRun(const SidebarSelection& row,
+                                                              const QModelIndex& index,
+                                                              const QWidget* widget) const
 {
     const auto* view = qobject_cast<const QTreeView*>(widget);
     if (!view)
@@ -66,15 +66,16 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         fill.setAlphaF(0.15f);
         QColor border = accent;
         border.setAlphaF(0.8f);
-        painter->fillPath(Sidebar::roundedRect(r, radius, radius), fill);
+        painter->fillPath(SelectionShape::roundedRect(r, radius, radius), fill);
         painter->setPen(QPen(border, 2));
-        painter->drawPath(Sidebar::roundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1));
+        painter->drawPath(
+            SelectionShape::roundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1));
     } else if (controller_.highlightedSelection().contains(*row)) {
-        const Sidebar::SelectionRun run = selectionRun(*row, index, option.widget);
+        const SidebarDisplay::SelectionRun run = selectionRun(*row, index, option.widget);
         const QRectF r = full.adjusted(0, run.topFree ? 1 : 0, 0, run.bottomFree ? -1 : 0);
         painter->fillPath(
-            Sidebar::roundedRect(r, run.topFree ? radius : 0, run.bottomFree ? radius : 0),
-            Sidebar::unemphasizedSelection(option.palette));
+            SelectionShape::roundedRect(r, run.topFree ? radius : 0, run.bottomFree ? radius : 0),
+            SelectionShape::unemphasizedSelection(option.palette));
     }
 
     const QRect content = option.rect.adjusted(inset + 2, 0, -inset, 0);

@@ -33,8 +33,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Sidebar::SelectionRun selectionRun(const SidebarSelection& row, const QModelIndex& index,
-                                       const QWidget* widget) const;
+    SidebarDisplay::SelectionRun selectionRun(const SidebarSelection& row, const QModelIndex& index,
+                                              const QWidget* widget) const;
 
     SidebarController& controller_;
 };

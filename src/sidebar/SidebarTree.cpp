@@ -1,145 +1,11 @@
-// The folder tree operations.
+// The sidebar's questions about its rows, answered from the folder tree.
 #include "sidebar/SidebarTree.h"
 
+#include "library/LibraryTree.h"
 #include "sidebar/SidebarDragText.h"
 #include "sidebar/SidebarLabels.h"
 
-namespace Sidebar {
-
-std::optional<Folder> findFolder(const QUuid& id, const FolderList& folders)
-{
-    for (const Folder& folder : folders) {
-        if (folder.id == id)
-            return folder;
-        if (auto found = findFolder(id, folder.subfolders))
-            return found;
-    }
-    return std::nullopt;
-}
-
-bool containsFolder(const QUuid& id, const FolderList& folders)
-{
-    for (const Folder& folder : folders) {
-        if (folder.id == id || containsFolder(id, folder.subfolders))
-            return true;
-    }
-    return false;
-}
-
-std::optional<QString> promptTitle(const QUuid& id, const FolderList& folders)
-{
-    for (const Folder& folder : folders) {
-        for (const Prompt& prompt : folder.prompts) {
-            if (prompt.id == id)
-                return prompt.title;
-        }
-        if (auto title = promptTitle(id, folder.subfolders))
-            return title;
-    }
-    return std::nullopt;
-}
-
-bool insertFolder(const Folder& newFolder, const QUuid& target, FolderList& folders)
-{
-    for (Folder& folder : folders) {
-        if (folder.id == target) {
-            folder.subfolders.push_back(newFolder);
-            return true;
-        }
-        if (insertFolder(newFolder, target, folder.subfolders))
-            return true;
-    }
-    return false;
-}
-
-bool insertPrompt(const Prompt& prompt, const QUuid& target, FolderList& folders)
-{
-    for (Folder& folder : folders) {
-        if (folder.id == target) {
-            folder.prompts.push_back(prompt);
-            return true;
-        }
-        if (insertPrompt(prompt, target, folder.subfolders))
-            return true;
-    }
-    return false;
-}
-
-std::optional<Folder> removeFolder(const QUuid& id, FolderList& folders)
-{
-    for (auto it = folders.begin(); it != folders.end(); ++it) {
-        if (it->id == id) {
-            Folder removed = *it;
-            folders.erase(it);
-            return removed;
-        }
-    }
-    for (Folder& folder : folders) {
-        if (auto removed = removeFolder(id, folder.subfolders))
-            return removed;
-    }
-    return std::nullopt;
-}
-
-std::optional<Prompt> removePrompt(const QUuid& id, FolderList& folders)
-{
-    for (Folder& folder : folders) {
-        for (auto it = folder.prompts.begin(); it != folder.prompts.end(); ++it) {
-            if (it->id == id) {
-                Prompt removed = *it;
-                folder.prompts.erase(it);
-                return removed;
-            }
-        }
-        if (auto removed = removePrompt(id, folder.subfolders))
-            return removed;
-    }
-    return std::nullopt;
-}
-
-namespace {
-
-bool renameFolderIn(const QUuid& id, const QString& name, FolderList& folders)
-{
-    for (Folder& folder : folders) {
-        if (folder.id == id) {
-            folder.name = name;
-            return true;
-        }
-    }
-    for (Folder& folder : folders) {
-        if (renameFolderIn(id, name, folder.subfolders))
-            return true;
-    }
-    return false;
-}
-
-bool renamePromptIn(const QUuid& id, const QString& title, FolderList& folders)
-{
-    for (Folder& folder : folders) {
-        for (Prompt& prompt : folder.prompts) {
-            if (prompt.id == id) {
-                prompt.title = title;
-                return true;
-            }
-        }
-        if (renamePromptIn(id, title, folder.subfolders))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-void renameFolder(const QUuid& id, const QString& name, FolderList& folders)
-{
-    renameFolderIn(id, name, folders);
-}
-
-void renamePrompt(const QUuid& id, const QString& title, FolderList& folders)
-{
-    renamePromptIn(id, title, folders);
-}
+namespace SidebarTree {
 
 QList<SidebarSelection> descendants(const Folder& folder)
 {
@@ -155,51 +21,34 @@ QList<SidebarSelection> descendants(const Folder& folder)
 
 ContentCounts contentCounts(const Folder& folder)
 {
-    ContentCounts counts{static_cast<int>(folder.subfolders.size()),
-                         static_cast<int>(folder.prompts.size())};
-    for (const Folder& sub : folder.subfolders) {
-        const ContentCounts inner = contentCounts(sub);
-        counts.folders += inner.folders;
-        counts.lists += inner.lists;
-    }
+    ContentCounts counts{0, static_cast<int>(folder.prompts.size())};
+    LibraryTree::forEachFolder(folder.subfolders, [&](const Folder& sub) {
+        ++counts.folders;
+        counts.lists += static_cast<int>(sub.prompts.size());
+    });
     return counts;
-}
-
-std::optional<QUuid> parentFolderID(const QUuid& promptID, const FolderList& folders)
-{
-    for (const Folder& folder : folders) {
-        for (const Prompt& prompt : folder.prompts) {
-            if (prompt.id == promptID)
-                return folder.id;
-        }
-        if (auto parent = parentFolderID(promptID, folder.subfolders))
-            return parent;
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> currentName(const SidebarSelection& item, const AppData& library)
 {
     if (item.isPrompt()) {
-        for (const Prompt& prompt : library.loosePrompts) {
-            if (prompt.id == item.id)
-                return prompt.title;
-        }
-        return promptTitle(item.id, library.folders);
+        if (const Prompt* list = LibraryTree::findList(library, item.id))
+            return list->title;
+        return std::nullopt;
     }
-    if (auto folder = findFolder(item.id, library.folders))
+    if (const Folder* folder = LibraryTree::findFolder(library.folders, item.id))
         return folder->name;
     return std::nullopt;
 }
 
 bool isInsideSelectedFolder(const QUuid& folderID, const QSet<QUuid>& selectedFolders,
-                            const FolderList& folders)
+                            const QList<Folder>& folders)
 {
     for (const QUuid& other : selectedFolders) {
         if (other == folderID)
             continue;
-        if (auto folder = findFolder(other, folders)) {
-            if (containsFolder(folderID, folder->subfolders))
+        if (const Folder* folder = LibraryTree::findFolder(folders, other)) {
+            if (LibraryTree::containsFolder(folder->subfolders, folderID))
                 return true;
         }
     }
@@ -207,11 +56,11 @@ bool isInsideSelectedFolder(const QUuid& folderID, const QSet<QUuid>& selectedFo
 }
 
 bool isTopMost(const SidebarSelection& item, const QSet<QUuid>& selectedFolders,
-               const FolderList& folders)
+               const QList<Folder>& folders)
 {
     if (item.isFolder())
         return !isInsideSelectedFolder(item.id, selectedFolders, folders);
-    const std::optional<QUuid> parent = parentFolderID(item.id, folders);
+    const std::optional<QUuid> parent = LibraryTree::parentFolderID(folders, item.id);
     if (!parent)
         return true;
     if (selectedFolders.contains(*parent))
@@ -219,7 +68,7 @@ bool isTopMost(const SidebarSelection& item, const QSet<QUuid>& selectedFolders,
     return !isInsideSelectedFolder(*parent, selectedFolders, folders);
 }
 
-SidebarSelectionSet topMostSelection(const SidebarSelectionSet& items, const FolderList& folders)
+SidebarSelectionSet topMostSelection(const SidebarSelectionSet& items, const QList<Folder>& folders)
 {
     QSet<QUuid> selectedFolders;
     for (const SidebarSelection& item : items) {
@@ -255,7 +104,7 @@ ContentCounts countKinds(const SidebarSelectionSet& items)
 } // namespace
 
 QString moveToBinLabel(const SidebarSelection& row, const SidebarSelectionSet& multiSelection,
-                       const FolderList& folders)
+                       const QList<Folder>& folders)
 {
     const SidebarSelectionSet items = actedOnItems(row, multiSelection);
     if (items.size() == 1)
@@ -264,7 +113,7 @@ QString moveToBinLabel(const SidebarSelection& row, const SidebarSelectionSet& m
     for (const SidebarSelection& item : items) {
         if (!item.isFolder())
             continue;
-        if (auto folder = findFolder(item.id, folders)) {
+        if (const Folder* folder = LibraryTree::findFolder(folders, item.id)) {
             for (const SidebarSelection& inner : descendants(*folder))
                 all.insert(inner);
         }
@@ -274,7 +123,7 @@ QString moveToBinLabel(const SidebarSelection& row, const SidebarSelectionSet& m
 }
 
 QString dragPayload(const SidebarSelection& row, const SidebarSelectionSet& multiSelection,
-                    const FolderList& folders)
+                    const QList<Folder>& folders)
 {
     const SidebarSelectionSet dragged =
         multiSelection.contains(row) ? multiSelection : SidebarSelectionSet{row};
@@ -294,7 +143,7 @@ DragPreviewLabel dragPreviewLabel(const SidebarSelection& row,
     const QString name = currentName(row, library).value_or(QString());
     if (row.isPrompt())
         return {listIcon, name};
-    const std::optional<Folder> folder = findFolder(row.id, library.folders);
+    const Folder* folder = LibraryTree::findFolder(library.folders, row.id);
     if (!folder)
         return {folderIcon, name};
     const ContentCounts counts = contentCounts(*folder);
@@ -305,4 +154,4 @@ DragPreviewLabel dragPreviewLabel(const SidebarSelection& row,
                             u')'};
 }
 
-} // namespace Sidebar
+} // namespace SidebarTree

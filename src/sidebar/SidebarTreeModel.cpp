@@ -3,7 +3,7 @@
 
 #include "sidebar/SidebarIcons.h"
 
-using namespace Sidebar;
+using namespace SidebarDisplay;
 
 SidebarTreeModel::SidebarTreeModel(QObject* parent) : QStandardItemModel(parent) {}
 

@@ -17,7 +17,7 @@ public:
 
     // Builds the rows again when the library, the search or the order
     // differ from the last build; true when it did.
-    bool rebuild(const AppData& library, const Sidebar::DisplayState& state);
+    bool rebuild(const AppData& library, const SidebarDisplay::DisplayState& state);
 
     static std::optional<SidebarSelection> selectionAt(const QModelIndex& index);
     QModelIndex indexOf(const SidebarSelection& item) const;
@@ -26,9 +26,10 @@ public:
     Qt::DropActions supportedDropActions() const override;
 
 private:
-    void appendChildren(QStandardItem* parent, const Sidebar::FolderList& folders,
-                        const Sidebar::PromptList& prompts, const Sidebar::DisplayState& state);
-    QStandardItem* folderItem(const Folder& folder, const Sidebar::DisplayState& state);
+    void appendChildren(QStandardItem* parent, const SidebarDisplay::FolderList& folders,
+                        const SidebarDisplay::PromptList& prompts,
+                        const SidebarDisplay::DisplayState& state);
+    QStandardItem* folderItem(const Folder& folder, const SidebarDisplay::DisplayState& state);
     QStandardItem* promptItem(const Prompt& prompt);
 
     QList<Folder> builtFolders_;

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 
 #include <optional>
 #include <set>
@@ -52,7 +51,7 @@ QString substituteCustomValues(const QString& text, const QHash<QString, QString
 // The text to paste: copy segments with the typed values substituted, code
 // fences removed and system variables expanded in the live text, static text
 // as written. Without `values` nothing is substituted.
-ExpandedText resolvedCopyText(const QString& text, const QUuid& snippetID,
+ExpandedText resolvedCopyText(const QString& text, const ExpansionContext& context,
                               const std::optional<QHash<QString, QString>>& values);
 // contentWithoutCodeFences, memoised per text and variant for the whole process.
 QString cachedPlainText(const QString& text, bool forCard);

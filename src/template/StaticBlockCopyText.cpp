@@ -44,7 +44,7 @@ QString cachedPlainText(const QString& text, bool forCard)
     return plain;
 }
 
-ExpandedText resolvedCopyText(const QString& text, const QUuid& snippetID,
+ExpandedText resolvedCopyText(const QString& text, const ExpansionContext& context,
                               const std::optional<QHash<QString, QString>>& values)
 {
     ExpandedText result;
@@ -58,7 +58,7 @@ ExpandedText resolvedCopyText(const QString& text, const QUuid& snippetID,
         const QString substituted =
             values ? substituteCustomValues(segment.text, *values) : segment.text;
         const ExpandedText expanded =
-            SystemVariableExpander::expand(cachedPlainText(substituted, false), snippetID);
+            SystemVariableExpander::expand(cachedPlainText(substituted, false), context);
         result.tokens += expanded.tokens;
         if (!expanded.text.isEmpty())
             parts.append(expanded.text);

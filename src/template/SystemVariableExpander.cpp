@@ -1,89 +1,25 @@
-// Expansion of system-variable tokens: values, arguments, modifiers and the
-// per-snippet running number.
+// Expansion of system-variable tokens: values, arguments and modifiers.
 #include "template/SystemVariableExpander.h"
 
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "template/SystemDateFormats.h"
 #include "template/SystemVariableNames.h"
+#include "template/TokenScanner.h"
 #include "text/TextCase.h"
 #include "text/TextUtil.h"
 
+#include <QHash>
 #include <QRandomGenerator>
+#include <QUuid>
 
-#include <limits>
 #include <optional>
 
 namespace SystemVariableExpander {
 namespace {
 
-struct ExpansionContext {
-    QDateTime now;
-    QString clipboardPlain;
-    QString clipboardHTML;
-    QString clipboardRTFPlain;
-    qint64 pasteNumber = 0;
-};
-
 struct NameAndArgument {
     QString name;
     std::optional<QString> argument;
 };
-
-const Regex& tokenPattern()
-{
-    static const Regex pattern(QStringLiteral("\\{\\{\\s*([\\s\\S]*?)\\s*\\}\\}"));
-    return pattern;
-}
-
-std::optional<QString> readClipboardHTML(const ClipboardContents& contents)
-{
-    if (contents.html && !contents.html->isEmpty())
-        return contents.html;
-    return std::nullopt;
-}
-
-std::optional<QString> readClipboardRTFText(const ClipboardContents& contents)
-{
-    if (!contents.rtf || contents.rtf->isEmpty())
-        return std::nullopt;
-    const QString plain = plainTextFromRtf(*contents.rtf);
-    if (plain.isEmpty())
-        return std::nullopt;
-    return plain;
-}
-
-qint64 storedNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return value.toLongLong();
-    case QMetaType::QString: {
-        // The settings file gives integers back as text.
-        bool ok = false;
-        const qint64 n = value.toString().toLongLong(&ok);
-        return ok ? n : 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-qint64 nextSnippetNumber(const QUuid& snippetID, const QString& text)
-{
-    static const Regex usesNumber(QStringLiteral("\\{\\{\\s*number\\b"), Regex::CaseInsensitive);
-    if (!usesNumber.matchesAny(text))
-        return 0;
-    Preferences& preferences = Preferences::shared();
-    const QString key = snippetNumberKey(snippetID);
-    const qint64 current = storedNumber(preferences.value(key));
-    const qint64 next = current < std::numeric_limits<qint64>::max() ? current + 1 : current;
-    preferences.setValue(key, next);
-    return next;
-}
 
 QStringList splitTopLevelBars(const QString& body)
 {
@@ -121,9 +57,9 @@ NameAndArgument parseNameAndArgument(const QString& head)
 }
 
 // The trimmed body of a token that is a system variable; nothing otherwise.
-std::optional<QString> systemTokenBody(const QString& text, const Regex::Match& match)
+std::optional<QString> systemTokenBody(const QString& text, const TokenMatch& match)
 {
-    const QString body = text::trimmed(match.captured(text, 1));
+    const QString body = text::trimmed(text.mid(match.body.location, match.body.length));
     if (body.isEmpty())
         return std::nullopt;
     const QString name = parseNameAndArgument(splitTopLevelBars(body).first()).name.toLower();
@@ -281,7 +217,29 @@ QString applyModifier(const QString& modifier, const QString& value)
     return value;
 }
 
-QString resolveToken(const QString& body, const ExpansionContext& context)
+// Dates and times already formatted in one expansion, by name and argument:
+// `now` is the same for every token, and formatting is the costly step.
+using FormattedDates = QHash<QString, QString>;
+
+QString formattedDate(const QString& name, const QString& argument, const QDateTime& now,
+                      FormattedDates& formatted)
+{
+    const QString key = name + u'(' + argument;
+    if (const auto known = formatted.constFind(key); known != formatted.constEnd())
+        return *known;
+    QString value;
+    if (name == QLatin1String("time"))
+        value = formatTime(argument, now);
+    else if (name == QLatin1String("date"))
+        value = formatDate(argument, now);
+    else
+        value = formatDateTime(argument, now);
+    formatted.insert(key, value);
+    return value;
+}
+
+QString resolveToken(const QString& body, const ExpansionContext& context, qint64 pasteNumber,
+                     FormattedDates& formatted)
 {
     const QStringList pieces = splitTopLevelBars(body);
     const QString head = text::trimmed(pieces.first());
@@ -299,16 +257,13 @@ QString resolveToken(const QString& body, const ExpansionContext& context)
             value = context.clipboardRTFPlain;
         else
             value = context.clipboardPlain;
-    } else if (name == QLatin1String("time")) {
-        value = formatTime(argument, context.now);
-    } else if (name == QLatin1String("date")) {
-        value = formatDate(argument, context.now);
-    } else if (name == QLatin1String("datetime")) {
-        value = formatDateTime(argument, context.now);
+    } else if (name == QLatin1String("time") || name == QLatin1String("date") ||
+               name == QLatin1String("datetime")) {
+        value = formattedDate(name, argument, context.now, formatted);
     } else if (name == QLatin1String("id")) {
         value = formatID(argument);
     } else if (name == QLatin1String("number")) {
-        value = formatNumber(context.pasteNumber, argument);
+        value = formatNumber(pasteNumber, argument);
     }
 
     for (qsizetype i = 1; i < pieces.size(); ++i) {
@@ -321,54 +276,45 @@ QString resolveToken(const QString& body, const ExpansionContext& context)
 
 } // namespace
 
-QString snippetNumberKey(const QUuid& snippetID)
-{
-    return QStringLiteral("Quillory.systemVariable.snippetNumberSequence.") +
-           snippetID.toString(QUuid::WithoutBraces).toUpper();
-}
-
-ExpandedText expand(const QString& text, const QUuid& snippetID)
+ExpandedText expand(const QString& text, const ExpansionContext& context)
 {
     if (text.isEmpty())
         return {text, {}};
 
-    const ClipboardContents clipboard = Clipboard::shared().contents();
-    ExpansionContext context;
-    context.clipboardPlain = Clipboard::shared().text().value_or(QString());
-    context.clipboardHTML = readClipboardHTML(clipboard).value_or(context.clipboardPlain);
-    context.clipboardRTFPlain = readClipboardRTFText(clipboard).value_or(context.clipboardPlain);
-    context.pasteNumber = nextSnippetNumber(snippetID, text);
-    context.now = Clock::shared().now();
+    // Any token that begins with the word "number" advances the counter, even
+    // one that is no system variable ("{{number-x}}").
+    static const Regex usesNumber(QStringLiteral("\\{\\{\\s*number\\b"), Regex::CaseInsensitive);
+    const qint64 pasteNumber =
+        context.nextNumber && usesNumber.matchesAny(text) ? context.nextNumber() : 0;
 
-    struct Replacement {
-        TextRange range;
-        QString value;
-    };
-    QList<Replacement> replacements;
     ExpandedText result;
-    for (const Regex::Match& match : tokenPattern().matches(text)) {
+    FormattedDates formatted;
+    qsizetype copiedTo = 0;
+    for (const TokenMatch& match : TokenScanner::trimmedTokens(text)) {
         const auto body = systemTokenBody(text, match);
         if (!body)
             continue;
-        const QString value = resolveToken(*body, context);
-        replacements.append({match.range(), value});
+        const QString value = resolveToken(*body, context, pasteNumber, formatted);
+        result.text += QStringView(text).sliced(copiedTo, match.range.location - copiedTo);
+        result.text += value;
+        copiedTo = match.range.end();
         QString display = value;
         display.replace(QLatin1Char('{'), QChar(0xFF5B)).replace(QLatin1Char('}'), QChar(0xFF5D));
         result.tokens.append({*body, display});
     }
-
-    result.text = text;
-    for (auto it = replacements.crbegin(); it != replacements.crend(); ++it)
-        result.text.replace(it->range.location, it->range.length, it->value);
+    if (copiedTo == 0)
+        result.text = text;
+    else
+        result.text += QStringView(text).sliced(copiedTo);
     return result;
 }
 
 QList<std::pair<TextRange, QString>> systemTokenRanges(const QString& text)
 {
     QList<std::pair<TextRange, QString>> out;
-    for (const Regex::Match& match : tokenPattern().matches(text)) {
+    for (const TokenMatch& match : TokenScanner::trimmedTokens(text)) {
         if (const auto body = systemTokenBody(text, match))
-            out.append({match.range(), *body});
+            out.append({match.range, *body});
     }
     return out;
 }

@@ -5,10 +5,11 @@
 
 #include "text/Regex.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QUuid>
 
+#include <functional>
 #include <utility>
 
 // One expanded system variable, for the card's after-copy animation.
@@ -27,15 +28,26 @@ struct ExpandedText {
     QList<SystemVariableAnimationToken> tokens;
 };
 
+// What system variables are filled in from, gathered by the caller at copy
+// time: the clipboard's flavours (the caller falls back to the plain text for
+// a missing one), the time, and the snippet's running number, whose storage
+// is the caller's.
+struct ExpansionContext {
+    QDateTime now;
+    QString clipboardPlain;
+    QString clipboardHTML;
+    QString clipboardRTFPlain;
+    // Advances the running number and gives the new one. Called once for a
+    // text that uses "{{number}}", never for one that doesn't.
+    std::function<qint64()> nextNumber;
+};
+
 namespace SystemVariableExpander {
 
-// Replaces every system-variable token of the text. Reads the shared clipboard
-// and clock, and advances the snippet's running number when the text uses it.
-ExpandedText expand(const QString& text, const QUuid& snippetID);
+// Replaces every system-variable token of the text with its value from `context`.
+ExpandedText expand(const QString& text, const ExpansionContext& context);
 // The range (braces included) and trimmed body of every token that expand()
 // would replace, in text order. Reads and writes nothing.
 QList<std::pair<TextRange, QString>> systemTokenRanges(const QString& text);
-// The preferences key of a snippet's running number.
-QString snippetNumberKey(const QUuid& snippetID);
 
 } // namespace SystemVariableExpander

@@ -185,20 +185,18 @@ TEST(RequestChecksTest, RefusalOrder)
         const char* method;
         const char* host;
         const char* origin;
-        bool sameUser;
         int status; // 0: handed on
     };
     const Case cases[] = {
-        {"POST", "localhost", "", true, 0},
-        {"POST", "", "", true, 0},
-        {"GET", "localhost", "", true, 405},
-        {"GET", "evil.com", "", true, 403}, // the Host check comes first
-        {"POST", "localhost", "https://localhost", true, 403},
-        {"POST", "localhost", "", false, 403}, // another user's process
-        {"OPTIONS", "localhost", "http://localhost:3000", true, 405},
+        {"POST", "localhost", "", 0},
+        {"POST", "", "", 0},
+        {"GET", "localhost", "", 405},
+        {"GET", "evil.com", "", 403}, // the Host check comes first
+        {"POST", "localhost", "https://localhost", 403},
+        {"OPTIONS", "localhost", "http://localhost:3000", 405},
     };
     for (const auto& c : cases) {
-        const auto refused = refusal(request(c.method, c.host, c.origin), c.sameUser);
+        const auto refused = refusal(request(c.method, c.host, c.origin));
         EXPECT_EQ(refused ? refused->status : 0, c.status) << c.method << ' ' << c.host;
     }
 }

@@ -6,6 +6,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <atomic>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,7 +34,6 @@ protected:
         server = std::make_unique<MCPHTTPServer>(port);
         server->onStateChange = [this](State s) { states.push_back(s); };
         server->onRequestServed = [this] { ++served; };
-        server->bodyHandler = MCPJSONRPC::handleBody;
         server->bindRetryDelayMs = 10;
     }
 
@@ -106,27 +112,58 @@ TEST_F(HTTPServerTest, AnswersOneRequestPerConnection)
     }
 }
 
-TEST_F(HTTPServerTest, AnswersAPeerThatStoppedSendingMidBody)
+TEST_F(HTTPServerTest, AnswersAPeerThatShutDownItsSendingSide)
 {
     startAndWait();
-    const QByteArray reply =
-        loopback::exchange(port, "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"",
-                           {.shutdownAfterSending = true});
-    // Handled with the bytes that arrived (a parse error) and counted. The
-    // socket layer closes a connection whose peer ended its stream, so the
-    // reply itself cannot be delivered.
-    loopback::waitUntil([&] { return served == 1; }, 1000);
-    EXPECT_EQ(served, 1);
-    EXPECT_TRUE(reply.isEmpty() || reply.contains("Parse error")) << reply.constData();
+    struct Case {
+        const char* name;
+        QByteArray request;
+        QByteArray replyStart;
+        int served;
+    };
+    const Case cases[] = {
+        {"whole request", loopback::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"), pingReply,
+         1},
+        // Handled with the bytes that arrived: a parse error, and counted.
+        {"mid body", "POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"",
+         "HTTP/1.1 200 OK\r\n", 1},
+        {"mid head", "POST / HTTP/1.1\r\nHost: loc", "HTTP/1.1 400 Bad Request\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        served = 0;
+        const QByteArray reply =
+            loopback::exchange(port, c.request, {.shutdownAfterSending = true});
+        EXPECT_TRUE(reply.startsWith(c.replyStart)) << c.name << ": " << reply.constData();
+        loopback::waitUntil([&] { return served >= c.served; }, 500);
+        EXPECT_EQ(served, c.served) << c.name;
+    }
 }
 
-TEST_F(HTTPServerTest, RefusesPeersOfOtherUsers)
+TEST_F(HTTPServerTest, RefusesPeersOfOtherUsersAtOnceWithoutHoldingASlot)
 {
-    server->peerCheck = [](const QTcpSocket&) { return false; };
+    server->maxConnections = 1;
+    std::atomic<bool> foreign = true;
+    server->peerCheck = [&foreign](int) { return !foreign.load(); };
     startAndWait();
-    EXPECT_TRUE(loopback::exchange(port, loopback::post(R"({"id":1,"method":"ping"})"))
-                    .startsWith("HTTP/1.1 403 Forbidden\r\n"));
-    EXPECT_EQ(served, 0);
+    const auto replies = loopback::whileServing<std::pair<QByteArray, QByteArray>>([&] {
+        // Sends nothing at all and keeps its socket open: refused all the same.
+        const int lingering = loopback::connectTo(port);
+        timeval timeout{5, 0};
+        ::setsockopt(lingering, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        QByteArray refused;
+        char buffer[256];
+        for (ssize_t n; (n = ::recv(lingering, buffer, sizeof buffer, 0)) > 0;)
+            refused.append(buffer, n);
+        foreign = false;
+        const QByteArray owner =
+            loopback::exchange(port, loopback::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"));
+        ::close(lingering);
+        return std::make_pair(refused, owner);
+    });
+    EXPECT_EQ(replies.first,
+              "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(replies.second, pingReply);
+    EXPECT_EQ(served, 1);
 }
 
 TEST_F(HTTPServerTest, RequestMustArriveWithinTheDeadline)
@@ -213,6 +250,24 @@ TEST_F(HTTPServerTest, ListensOnIPv4LoopbackOnly)
     QTcpSocket v6;
     v6.connectToHost(QHostAddress::LocalHostIPv6, port);
     EXPECT_FALSE(v6.waitForConnected(500));
+}
+
+// The application starts the server before it builds the main window, which
+// holds the event loop for a while: clients must be able to connect by then.
+TEST_F(HTTPServerTest, ListensBeforeTheEventLoopTurns)
+{
+    server->start();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    EXPECT_TRUE(states.empty()); // reported through the loop, as ever
+    ASSERT_TRUE(loopback::waitUntil([&] { return !states.empty(); }));
+    EXPECT_EQ(states.back(), State::running(port));
 }
 
 } // namespace

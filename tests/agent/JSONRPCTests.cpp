@@ -3,6 +3,9 @@
 
 #include "QtPrinters.h"
 
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,6 +133,28 @@ TEST(JSONRPCTest, LongBatchDoesNotNestCalls)
         body += (i ? "," : "") + QByteArray(R"({"jsonrpc":"2.0","method":"ping"})");
     body += "]";
     EXPECT_FALSE(reply(body).has_value());
+}
+
+TEST(JSONRPCTest, ALongBatchIsAnsweredOffTheEventLoop)
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 50000; ++i)
+        body += (i ? "," : "") + QByteArray(R"({"jsonrpc":"2.0","id":)") + QByteArray::number(i) +
+                R"(,"method":"ping"})";
+    body += "]";
+    bool otherWorkRan = false;
+    bool otherWorkRanFirst = false;
+    std::optional<std::optional<QByteArray>> result;
+    QTimer::singleShot(0, [&] { otherWorkRan = true; });
+    MCPJSONRPC::handleBodyOnWorker(body, [&](std::optional<QByteArray> r) {
+        otherWorkRanFirst = otherWorkRan;
+        result = std::move(r);
+    });
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(otherWorkRanFirst);
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ(JSONValue::decode(**result)->toArray().size(), 50000u);
 }
 
 } // namespace

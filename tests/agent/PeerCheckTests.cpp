@@ -47,12 +47,22 @@ TEST(PeerCheckTest, ALiveConnectionFromThisProcessIsTheSameUser)
     ASSERT_TRUE(client.waitForConnected(2000));
     ASSERT_TRUE(server.waitForNewConnection(2000));
     QTcpSocket* accepted = server.nextPendingConnection();
-    const auto uid = MCPPeerCheck::peerUid(accepted->peerAddress(), accepted->peerPort(),
-                                           accepted->localAddress(), accepted->localPort());
-    ASSERT_TRUE(uid.has_value());
-    EXPECT_EQ(*uid, uint(::geteuid()));
-    EXPECT_TRUE(MCPPeerCheck::isSameUser(accepted->peerAddress(), accepted->peerPort(),
-                                         accepted->localAddress(), accepted->localPort()));
+    const QHostAddress peer = accepted->peerAddress();
+    const QHostAddress local = accepted->localAddress();
+    const quint16 peerPort = accepted->peerPort();
+    const quint16 localPort = accepted->localPort();
+    const uint me = ::geteuid();
+
+    // The kernel is asked for the peer's socket, not for the server's own.
+    const auto answer = MCPPeerCheck::askKernel(peer, peerPort, local, localPort);
+    ASSERT_EQ(answer.kind, MCPPeerCheck::KernelAnswer::Kind::owner);
+    EXPECT_EQ(answer.uid, me);
+    EXPECT_EQ(MCPPeerCheck::askKernel(peer, quint16(peerPort + 1), local, localPort).kind,
+              MCPPeerCheck::KernelAnswer::Kind::notFound);
+    EXPECT_EQ(MCPPeerCheck::uidInTables(peer, peerPort, local, localPort), me);
+    EXPECT_EQ(MCPPeerCheck::peerUid(peer, peerPort, local, localPort), me);
+    EXPECT_TRUE(MCPPeerCheck::isSameUser(int(accepted->socketDescriptor())));
+    EXPECT_FALSE(MCPPeerCheck::isSameUser(-1));
 }
 
 } // namespace

@@ -97,8 +97,20 @@ TEST_F(ServerControllerTest, ReadsTheStoredChoice)
     EXPECT_EQ(controller.status(), Status::stopped()); // creating it starts nothing
 }
 
+QStringList& warnings()
+{
+    static QStringList logged;
+    return logged;
+}
+
 TEST_F(ServerControllerTest, BusyPortFailsButStaysEnabled)
 {
+    warnings().clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings().append(text);
+        });
     QTcpServer holder;
     ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port));
     MCPServerController controller;
@@ -109,6 +121,10 @@ TEST_F(ServerControllerTest, BusyPortFailsButStaysEnabled)
               Status::failed(QStringLiteral("Port %1 is already in use by another app").arg(port)));
     EXPECT_TRUE(controller.isEnabled());
     EXPECT_FALSE(controller.endpointURL());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings(), QStringList{QStringLiteral("The agent server could not start: Port %1 "
+                                                     "is already in use by another app")
+                                          .arg(port)});
     controller.stop();
 }
 

@@ -8,6 +8,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
 
 #include "QtPrinters.h"
 
@@ -158,6 +162,30 @@ TEST_F(WriteToolsTest, MoveThenReadBackInOrder)
     EXPECT_EQ(moved.member("structuredContent")->member("action")->toString(), "moved");
     EXPECT_EQ(store->value().loosePrompts[0].snippets.last().content, "one");
     EXPECT_TRUE(store->value().loosePrompts.last().snippets.isEmpty()); // the inbox
+}
+
+TEST_F(WriteToolsTest, AWriteAskedOnAWorkerCommitsOnTheMainThreadAndAnswersThere)
+{
+    QThread* committedOn = nullptr;
+    QObject::connect(
+        store.get(), &LibraryStore::changed, store.get(),
+        [&] { committedOn = QThread::currentThread(); }, Qt::DirectConnection);
+    std::optional<MethodOutcome> outcome;
+    QThread* answeredOn = nullptr;
+    const auto params = JSONValue::object(
+        {{"name", "create_snippet"}, {"arguments", *JSONValue::decode(R"({"content":"far"})")}});
+    std::thread worker([&] {
+        callTool(params, [&](MethodOutcome o) {
+            answeredOn = QThread::currentThread();
+            outcome = std::move(o);
+        });
+    });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+    EXPECT_EQ(committedOn, QThread::currentThread());
+    EXPECT_NE(answeredOn, QThread::currentThread()); // the answer goes on on a worker
+    EXPECT_EQ(errorText(std::get<JSONValue>(*outcome)), "");
+    EXPECT_EQ(store->value().loosePrompts.last().snippets.last().content, "far");
 }
 
 TEST_F(WriteToolsTest, AFailedSaveAnswersItsErrorAndTakesTheWriteBack)

@@ -1,23 +1,34 @@
 // The real main window, offscreen: its size, the sidebar following the
-// window's selection, the Edit menu's undo, the Help menu's guide, and backup
+// window's selection, the menus (the Edit menu on the focused text field and
+// the window's undo, the sidebar toggle, the Help menu's guide), and backup
 // and restore through the menu commands with scripted answers to the dialogs.
 #include "app/ContentView.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "app/DetailView.h"
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
+#include "editor/FocusAwareTextView.h"
+#include "editor/SnippetEditor.h"
+#include "editor/SnippetHighlightedDocumentView.h"
 #include "library/AppData.h"
 #include "library/LibraryArchive.h"
 #include "library/LibraryStore.h"
 #include "library/SafetyBackups.h"
+#include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
+#include "sidebar/SidebarView.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +73,28 @@ Prompt listWith(const QString& title, QStringList contents)
     return p;
 }
 
+QMenu* menu(QMainWindow& window, const QString& title)
+{
+    for (QAction* action : window.menuBar()->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+// Whether each entry of `menu` can be chosen while it is open.
+QMap<QString, bool> enabledWhileOpen(QMenu* menu)
+{
+    menu->popup(QPoint());
+    QMap<QString, bool> enabled;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            enabled.insert(action->text(), action->isEnabled());
+    }
+    menu->close();
+    return enabled;
+}
+
 QAction* menuAction(QMainWindow& window, const QString& text)
 {
     for (QAction* menu : window.menuBar()->actions()) {
@@ -77,6 +110,7 @@ class ContentViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        testenv::resetSharedServices();
         library.loosePrompts = {listWith(QStringLiteral("Replies"), {"one", "two"}),
                                 listWith(QStringLiteral("Notes"), {"n"})};
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
@@ -100,11 +134,11 @@ TEST_F(ContentViewTest, OpensAtItsDefaultSizeWithTheFirstListSelected)
     EXPECT_EQ(window->minimumSize(), QSize(650, 350));
     // "Notes" sorts before "Replies".
     const Prompt& notes = library.loosePrompts[1];
-    EXPECT_EQ(window->state().selection(), SidebarSelection::prompt(notes.id));
+    EXPECT_EQ(window->state().navigation().selection(), SidebarSelection::prompt(notes.id));
     const Prompt& replies = library.loosePrompts[0];
-    window->state().setSelection(SidebarSelection::prompt(replies.id));
+    window->state().navigation().setSelection(SidebarSelection::prompt(replies.id));
     EXPECT_EQ(window->state().selectedPage()->title, QStringLiteral("Replies"));
-    EXPECT_EQ(window->findChild<SidebarController*>()->selection(),
+    EXPECT_EQ(window->findChild<SidebarController*>()->navigation().selection(),
               SidebarSelection::prompt(replies.id));
 }
 
@@ -123,7 +157,7 @@ TEST_F(ContentViewTest, HelpMenuAndF1AskForTheGuide)
 TEST_F(ContentViewTest, EditMenuUndoesMoveToBin)
 {
     const Prompt& replies = library.loosePrompts[0];
-    window->state().setSelection(SidebarSelection::prompt(replies.id));
+    window->state().navigation().setSelection(SidebarSelection::prompt(replies.id));
     window->state().deleteSnippet(replies.snippets[0].id);
     EXPECT_EQ(store->value().trashedSnippets.size(), 1);
     QAction* undo = menuAction(*window, QStringLiteral("Undo"));
@@ -134,6 +168,143 @@ TEST_F(ContentViewTest, EditMenuUndoesMoveToBin)
     EXPECT_EQ(store->value().loosePrompts[0].snippets[0].content, QStringLiteral("one"));
     redo->trigger();
     EXPECT_EQ(store->value().trashedSnippets.size(), 1);
+}
+
+TEST_F(ContentViewTest, MenusHoldTheirEntriesWithTheUsualShortcuts)
+{
+    QStringList titles;
+    for (QAction* action : window->menuBar()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Help"}));
+    const QList<std::tuple<QString, QString, QKeySequence>> entries = {
+        {"&Edit", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"&Edit", "Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {"&Edit", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"&Edit", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"&Edit", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"&Edit", "Delete", QKeySequence(Qt::Key_Delete)},
+        {"&Edit", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"&View", "Toggle Sidebar", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+        {"&Help", "Quillory Help", QKeySequence(Qt::Key_F1)},
+    };
+    for (const auto& [menuTitle, text, keys] : entries) {
+        QAction* action = menuAction(*window, text);
+        ASSERT_TRUE(action) << qPrintable(text);
+        EXPECT_TRUE(menu(*window, menuTitle)->actions().contains(action)) << qPrintable(text);
+        EXPECT_EQ(action->shortcut(), keys) << qPrintable(text);
+    }
+}
+
+TEST_F(ContentViewTest, EditMenuActsOnTheFocusedOneLineField)
+{
+    QApplication::setActiveWindow(window.get());
+    QLineEdit* search = nullptr;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (field->placeholderText() == QStringLiteral("Search"))
+            search = field;
+    }
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("alpha beta"));
+    const auto choose = [&](const char* text) { menuAction(*window, text)->trigger(); };
+
+    choose("Select All");
+    EXPECT_EQ(search->selectedText(), QStringLiteral("alpha beta"));
+    choose("Copy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alpha beta"));
+    choose("Delete");
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(window->state().navigation().searchText(), QString());
+    choose("Paste");
+    EXPECT_EQ(search->text(), QStringLiteral("alpha beta"));
+    QTest::keyClick(search, Qt::Key_Home);
+    QTest::keyClick(search, Qt::Key_End, Qt::ShiftModifier);
+    QGuiApplication::clipboard()->clear();
+    choose("Cut");
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alpha beta"));
+    choose("Undo");
+    EXPECT_EQ(search->text(), QStringLiteral("alpha beta"));
+
+    // Nothing selected: what needs a selection is greyed while the menu is open.
+    search->deselect();
+    const QMap<QString, bool> enabled = enabledWhileOpen(menu(*window, "&Edit"));
+    EXPECT_FALSE(enabled["Cut"]);
+    EXPECT_FALSE(enabled["Copy"]);
+    EXPECT_FALSE(enabled["Delete"]);
+    EXPECT_TRUE(enabled["Paste"]);
+    EXPECT_TRUE(enabled["Select All"]);
+    EXPECT_TRUE(menuAction(*window, "Cut")->isEnabled());
+}
+
+TEST_F(ContentViewTest, EditMenuActsOnTheSnippetTextAndOnlyCopiesFromTheReadView)
+{
+    QApplication::setActiveWindow(window.get());
+    auto* detail = window->findChild<DetailView*>();
+    const Snippet& first = library.loosePrompts[0].snippets[0];
+    window->state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts[0].id));
+
+    window->state().editSnippet(first, false);
+    QWidget* text = detail->editor()->textView();
+    text->setFocus();
+    menuAction(*window, "Select All")->trigger();
+    menuAction(*window, "Copy")->trigger();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    menuAction(*window, "Paste")->trigger();
+    EXPECT_EQ(store->value().loosePrompts[0].snippets[0].content, QStringLiteral("oneone"));
+    window->state().finishEditing();
+
+    window->state().editSnippet(store->value().loosePrompts[0].snippets[1], true);
+    auto* read = detail->documentView()->findChild<QTextEdit*>();
+    ASSERT_TRUE(read);
+    // The read view shows its text once it is rendered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !read->toPlainText().isEmpty(); }, 5000));
+    read->setFocus();
+    QMap<QString, bool> enabled = enabledWhileOpen(menu(*window, "&Edit"));
+    EXPECT_TRUE(enabled["Select All"]);
+    EXPECT_FALSE(enabled["Copy"]);
+    // The read view takes the menu's own shortcuts.
+    QTest::keyClick(read, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(read, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("two"));
+    enabled = enabledWhileOpen(menu(*window, "&Edit"));
+    EXPECT_TRUE(enabled["Copy"]);
+    EXPECT_FALSE(enabled["Cut"]);
+    EXPECT_FALSE(enabled["Paste"]);
+    EXPECT_FALSE(enabled["Delete"]);
+}
+
+TEST_F(ContentViewTest, ToggleSidebarHidesAndRestoresItAndARestartKeepsIt)
+{
+    QApplication::setActiveWindow(window.get());
+    auto* sidebar = window->findChild<SidebarView*>();
+    auto* detail = window->findChild<DetailView*>();
+    QToolButton* toggle = detail->toolbar()->leadingButton();
+    ASSERT_TRUE(sidebar && toggle);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Toggle Sidebar"));
+    const int width = sidebar->width();
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_GT(detail->width(), window->width() - 20);
+    menuAction(*window, "Toggle Sidebar")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_EQ(sidebar->width(), width);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_EQ(Preferences::shared().string(MainWindowState::columnVisibilityKey),
+              QStringLiteral("detailOnly"));
+
+    window.reset();
+    ContentView again(*store, dialogs);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_FALSE(again.findChild<SidebarView*>()->isVisible());
+    menuAction(again, "Toggle Sidebar")->trigger();
+    EXPECT_TRUE(again.findChild<SidebarView*>()->isVisible());
 }
 
 TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
@@ -158,7 +329,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     EXPECT_EQ(dialogs.confirmations, 1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(listSafetyBackups(backupsDirectory()).size(), backupsBefore + 1);
-    EXPECT_FALSE(window->state().selection().has_value());
+    EXPECT_FALSE(window->state().navigation().selection().has_value());
 }
 
 TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)
@@ -205,4 +376,28 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     QTest::qWait(20);
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Couldn't save your library: ")));
+}
+
+TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
+{
+    const QString dataFile = AppData::dataFilePath();
+    {
+        QFile damaged(dataFile);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(R"({"folders":[],"loosePr)");
+    }
+    LibraryStore store;
+    ScriptedDialogs dialogs;
+    ContentView window(store, dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 2000));
+    EXPECT_TRUE(dialogs.errors[0].startsWith(
+        QStringLiteral("Your library file couldn't be read: Quillory couldn't read")))
+        << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains(QStringLiteral("/Backups/corrupt-decode-failed-")));
+    window.close();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    QDir(AppData::dataDirectory()).removeRecursively();
 }

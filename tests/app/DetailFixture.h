@@ -73,11 +73,13 @@ protected:
     {
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
         window = std::make_unique<MainWindowState>(*store, prefs, clock);
-        actions = std::make_unique<CardActions>(
-            CardActions::Services{clipboard, sound, prefs, recents, dialogs, launcher, monitor},
-            timing);
+        actions = std::make_unique<CardActions>(CardActions::Services{clipboard, sound, prefs,
+                                                                      clock, recents, dialogs,
+                                                                      launcher, monitor},
+                                                timing);
         if (!library.loosePrompts.isEmpty())
-            window->setSelection(SidebarSelection::prompt(library.loosePrompts.first().id));
+            window->navigation().setSelection(
+                SidebarSelection::prompt(library.loosePrompts.first().id));
     }
 
     const Prompt& firstList() const { return store->value().loosePrompts.first(); }

@@ -4,7 +4,7 @@
 #include "DetailFixture.h"
 
 #include "app/DetailPaneModel.h"
-#include "app/LibraryEdits.h"
+#include "library/LibraryTree.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -27,7 +27,9 @@ protected:
     }
     std::optional<Snippet> stored(const QUuid& id) const
     {
-        return LibraryEdits::findSnippetByID(store->value(), id);
+        if (auto found = store->value().findSnippet(id))
+            return found->snippet;
+        return std::nullopt;
     }
 
     std::unique_ptr<DetailPaneModel> model;
@@ -134,7 +136,7 @@ TEST_F(DetailPaneModelTest, AChangeMadeElsewhereReachesTheWorkingCopyBeforeTheNe
     EXPECT_EQ(elsewhere.count(), 0);
 
     store->edit([&](AppData& data) {
-        LibraryEdits::changeSnippet(data, open_.id, [](Snippet& s) {
+        LibraryTree::changeSnippet(data, open_.id, [](Snippet& s) {
             s.content = QStringLiteral("agent text");
             s.description = QStringLiteral("agent note");
             s.launchTarget = LaunchTarget::claude;

@@ -6,8 +6,12 @@
 #include "app/SnippetCard.h"
 #include "app/SnippetListScreen.h"
 #include "delivery/AppPortMonitor.h"
+#include "delivery/FillSheetPresenter.h"
 #include "editor/CodeBlockPopover.h"
+#include "editor/EditorDescriptionField.h"
 #include "editor/FocusAwareTextView.h"
+#include "editor/FormatPopover.h"
+#include "editor/LaunchPopover.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetPreviewView.h"
@@ -18,13 +22,19 @@
 #include "sidebar/SnippetDragPayload.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -241,7 +251,7 @@ TEST_F(DetailViewTest, EmptyStatesAndTheListMenu)
     EXPECT_TRUE(window->isEditingSnippet());
 
     window->finishEditing();
-    window->setSelection(std::nullopt);
+    window->navigation().setSelection(std::nullopt);
     AppData none;
     store->commit(none);
     ASSERT_TRUE(screen().emptyLabel());
@@ -423,7 +433,7 @@ TEST_F(DetailViewTest, PollingWatchesThePortsOfTheShownListsAppCards)
     store->edit([&](AppData& data) { data.loosePrompts.first().snippets.append(second); });
     EXPECT_EQ(monitor.watched(), (QSet<int>{8765, 8766}));
 
-    window->setSelection(SidebarSelection::prompt(library.loosePrompts[1].id));
+    window->navigation().setSelection(SidebarSelection::prompt(library.loosePrompts[1].id));
     EXPECT_TRUE(monitor.watched().isEmpty());
 }
 
@@ -781,6 +791,169 @@ TEST_F(DetailViewTest, ExpandingACardMovesTheCardsBelowItAndCollapsingMovesThemB
     EXPECT_GE(below->y(), card(0)->geometry().bottom() - 8);
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() == collapsedY; }, 1000));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DetailViewTest, AddPutsTheCaretInTheNewTextAndTabMovesBetweenDescriptionAndText)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("first"))})};
+    show(library);
+    QApplication::setActiveWindow(view.get());
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
+                      Qt::LeftButton);
+    QWidget* text = view->editor()->textView();
+    QWidget* description = view->editor()->descriptionField()->lineEdit();
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hello"));
+    EXPECT_EQ(contents().last(), QStringLiteral("Hello"));
+
+    QTest::keyClick(text, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), description);
+    QTest::keyClicks(description, QStringLiteral("A greeting"));
+    QTest::keyClick(description, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    EXPECT_EQ(firstList().snippets.last().description, QStringLiteral("A greeting"));
+    // In the text a Tab is a character of the snippet.
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_EQ(contents().last(), QStringLiteral("Hello\t"));
+}
+
+TEST_F(DetailViewTest, APastedDescriptionBlockMovesIntoTheDescriptionFieldAtOnce)
+{
+    const Snippet open = snippet(QStringLiteral("Body"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {open})};
+    show(library);
+    QApplication::setActiveWindow(view.get());
+    window->editSnippet(open, false);
+    QWidget* text = view->editor()->textView();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("\n:::description\nSays hello\n:::\nMore"));
+    QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+
+    EXPECT_EQ(view->editor()->text(), QStringLiteral("Body\nMore"));
+    EXPECT_EQ(view->editor()->description(), QStringLiteral("Says hello"));
+    EXPECT_EQ(firstList().snippets.first().content, QStringLiteral("Body\nMore"));
+    EXPECT_EQ(firstList().snippets.first().description, QStringLiteral("Says hello"));
+    QTest::keyClicks(text, QStringLiteral("!"));
+    EXPECT_EQ(contents(), QStringList{QStringLiteral("Body\nMore!")});
+    // Undo takes back the typing, then the whole paste; the raw block never
+    // comes back to be taken out again.
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(view->editor()->text(), QStringLiteral("Body\nMore"));
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(view->editor()->text(), QStringLiteral("Body"));
+    EXPECT_EQ(contents(), QStringList{QStringLiteral("Body")});
+}
+
+TEST_F(DetailViewTest, PopoversArePopupsAtTheirButtonsClosedByEscapeOrAClickOutside)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a})};
+    show(library);
+    QApplication::setActiveWindow(view.get());
+    window->editSnippet(a, false);
+    using A = DetailToolbar::Action;
+    const QList<std::tuple<const char*, A, std::function<QWidget*()>>> popovers = {
+        {"code block", A::openCodeBlockPopover, [&] { return view->codeBlockPopover(); }},
+        {"launch", A::openLaunchPopover, [&] { return view->launchPopover(); }},
+        {"format", A::openFormatPopover, [&] { return view->formatPopover(); }},
+    };
+    for (const auto& [name, action, shown] : popovers) {
+        SCOPED_TRACE(name);
+        for (const bool escape : {true, false}) {
+            QToolButton* button = view->toolbar()->button(action);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QWidget* popover = shown();
+            ASSERT_TRUE(popover);
+            EXPECT_EQ(popover->windowType(), Qt::Popup);
+            EXPECT_TRUE(popover->isVisible());
+            const QPoint anchor =
+                button->mapToGlobal(QPoint(button->width() / 2, button->height()));
+            EXPECT_GE(popover->geometry().top(), anchor.y());
+            EXPECT_LT(popover->geometry().top(), anchor.y() + 10);
+            EXPECT_TRUE(popover->geometry().left() < anchor.x() &&
+                        anchor.x() < popover->geometry().right());
+            if (escape)
+                QTest::keyClick(popover, Qt::Key_Escape);
+            else // The popup holds the pointer: a click anywhere else reaches it outside.
+                QTest::mouseClick(popover, Qt::LeftButton, Qt::NoModifier, QPoint(-20, -20));
+            QApplication::processEvents();
+            EXPECT_FALSE(shown());
+            EXPECT_FALSE(view->model().isCodeBlockPopoverPresented() ||
+                         view->model().isLaunchPopoverPresented() ||
+                         view->model().isFormatPopoverPresented());
+        }
+    }
+}
+
+TEST_F(DetailViewTest, TheLaunchPopoverComesBackWithTheFolderChosenInItsDialog)
+{
+    const Snippet a = snippet(QStringLiteral("npm start"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a})};
+    show(library);
+    QApplication::setActiveWindow(view.get());
+    window->editSnippet(a, false);
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::openLaunchPopover),
+                      Qt::LeftButton);
+    LaunchPopover* popover = view->launchPopover();
+    ASSERT_TRUE(popover);
+    popover->targetPicker()->setCurrentIndex(
+        popover->targetPicker()->findData(int(LaunchTarget::terminal)));
+    popover->appSwitch()->setChecked(true);
+    bool closedMeanwhile = false;
+    popover->folderChooser = [&]() -> std::optional<QString> {
+        {
+            // The folder dialog is a window of its own, and showing it
+            // closes every popup.
+            QDialog dialog(view.get());
+            dialog.show();
+            closedMeanwhile = !popover->isVisible();
+        }
+        // It has gone again and the window it belonged to is active.
+        QApplication::processEvents();
+        QApplication::setActiveWindow(view.get());
+        QApplication::processEvents();
+        return QStringLiteral("/srv/site");
+    };
+    QTest::mouseClick(popover->chooseButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(closedMeanwhile);
+    ASSERT_EQ(view->launchPopover(), popover);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_TRUE(view->model().isLaunchPopoverPresented());
+    EXPECT_EQ(popover->folderField()->text(), QStringLiteral("/srv/site"));
+}
+
+TEST_F(DetailViewTest, TheFillFormIsAWindowModalSheetCentredOnTheWindow)
+{
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"), {snippet(QStringLiteral("Hi {{client_name}}"))})};
+    show(library);
+    view->move(300, 160);
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    QApplication::processEvents();
+    auto* sheet = view->findChild<FillSheetDialog*>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowType(), Qt::Dialog);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    const Qt::WindowFlags flags = sheet->windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_LE((sheet->geometry().center() - view->geometry().center()).manhattanLength(), 2);
+    actions->cancelFillSheet();
 }
 
 } // namespace

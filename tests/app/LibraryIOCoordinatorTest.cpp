@@ -119,7 +119,7 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
     AppData current;
     current.loosePrompts = {listWith(QStringLiteral("Mine"), 1)};
 
-    coordinator.openFromFinder(path, current);
+    coordinator.openFromFileManager(path, current);
     settle();
     ASSERT_TRUE(coordinator.pendingRestore().has_value());
     EXPECT_EQ(coordinator.pendingRestore()->filename, QStringLiteral("Saved.QUILLORY"));
@@ -156,7 +156,7 @@ TEST_F(LibraryIOCoordinatorTest, RestoredBinSnippetsWithLaunchTargetsAreMarkedTo
         QStringLiteral("Bin.quillory"),
         encodeLibraryArchive(archived, QStringLiteral("1.0 (0)"), QDateTime::currentDateTimeUtc()));
 
-    coordinator.openFromFinder(path, AppData{});
+    coordinator.openFromFileManager(path, AppData{});
     settle();
     ASSERT_TRUE(coordinator.pendingRestore().has_value());
     coordinator.confirmRestore(AppData{}, [&](const AppData& library) { applied = library; });
@@ -200,7 +200,7 @@ TEST_F(LibraryIOCoordinatorTest, FailedSafetyBackupCancelsTheRestore)
     const QString path = writeFile(QStringLiteral("ok.quillory"),
                                    encodeLibraryArchive(AppData{}, QStringLiteral("1.0 (0)"),
                                                         QDateTime::currentDateTimeUtc()));
-    coordinator.openFromFinder(path, AppData{});
+    coordinator.openFromFileManager(path, AppData{});
     settle();
     backupError = QStringLiteral("disk full");
     coordinator.confirmRestore(AppData{}, [&](const AppData& library) { applied = library; });
@@ -245,7 +245,7 @@ TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)
         });
     QSignalSpy changes(&quick, &LibraryIOCoordinator::changed);
     const QString path = writeFile(QStringLiteral("q.quillory"), "[]");
-    quick.openFromFinder(path, AppData{});
+    quick.openFromFileManager(path, AppData{});
     ASSERT_TRUE(QTest::qWaitFor([&] { return quick.errorAlert().has_value(); }, 5000));
     EXPECT_FALSE(quick.isBusy());
     QTest::qWait(350);

@@ -4,8 +4,8 @@
 #include "app/AppRunControls.h"
 #include "app/SnippetCardButtonStyle.h"
 #include "app/SnippetCardPresentation.h"
+#include "delivery/ExpansionSources.h"
 #include "platform/Preferences.h"
-#include "template/SystemVariableExpander.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST(SnippetCardContent, CounterResetIsOfferedForNumberTokensOnTheCard)
 
     MemoryPreferences prefs;
     const Snippet s = withContent(QStringLiteral("{{number}}"));
-    const QString key = SystemVariableExpander::snippetNumberKey(s.id);
+    const QString key = ExpansionSources::snippetNumberKey(s.id);
     prefs.setValue(key, 7);
     CardContent::resetNumberCounter(prefs, s.id);
     EXPECT_FALSE(prefs.contains(key));

@@ -1,7 +1,6 @@
 #include "delivery/AppRunCommands.h"
 
 #include "ProcessFixtures.h"
-#include "platform/Clipboard.h"
 #include "platform/DesktopApps.h"
 #include "template/StaticBlock.h"
 
@@ -420,15 +419,16 @@ TEST(AppRunCommandsValues, AnswersAndSystemValuesStayData)
 {
     QTemporaryDir dir;
     const QString hostile = s("it's $(touch pwned) `touch pwned` \\ {{date}}");
-    Clipboard::shared().setText(hostile);
+    ExpansionContext context;
+    context.now = QDateTime::currentDateTime();
+    context.clipboardPlain = context.clipboardHTML = context.clipboardRTFPlain = hostile;
     const QString answer = s("a'b \"c\" {{clipboard}}");
-    const QUuid id = QUuid::createUuid();
     for (Shell shell : {Shell::Posix, Shell::Fish}) {
         SCOPED_TRACE(shell == Shell::Fish ? "fish" : "sh");
         ShellValues values = answersAsEnvironment({{s("who"), answer}});
         const QString text = systemValuesAsEnvironment(
-            s("printf '%s|%s' {{who}} {{clipboard}} > out.txt"), id, values);
-        const QString command = StaticBlock::resolvedCopyText(text, id, values.answers).text;
+            s("printf '%s|%s' {{who}} {{clipboard}} > out.txt"), context, values);
+        const QString command = StaticBlock::resolvedCopyText(text, context, values.answers).text;
         EXPECT_FALSE(command.contains(s("pwned")));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (auto it = values.environment.begin(); it != values.environment.end(); ++it)
@@ -451,7 +451,8 @@ TEST(AppRunCommandsValues, TokensOfStaticBlocksStayAsWritten)
 {
     ShellValues values;
     const QString text = s(":::static\necho {{date}}\n:::\necho {{time}}");
-    const QString out = systemValuesAsEnvironment(text, QUuid::createUuid(), values);
+    const QString out = systemValuesAsEnvironment(
+        text, ExpansionContext{QDateTime::currentDateTime(), {}, {}, {}, {}}, values);
     EXPECT_EQ(out, s(":::static\necho {{date}}\n:::\necho \"$__1\""));
     EXPECT_EQ(values.environment.size(), 1);
 }

@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
-#include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -25,15 +24,9 @@ class CardActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
-        Clock::setShared(std::make_shared<FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30))));
-        // {{clipboard}} reads the shared clipboard: make it the one the actions write.
-        Clipboard::setShared(clipboardHolder);
         actions.findSnippet = library.lookup();
         actions.onMarkReviewed = [this](const QUuid& id) { reviewed.append(id); };
     }
-    void TearDown() override { testenv::resetSharedServices(); }
-
     static Snippet snippetWith(const QString& content,
                                std::optional<LaunchTarget> target = std::nullopt)
     {
@@ -45,10 +38,12 @@ protected:
         return snippet;
     }
     QString clipboardText() const { return clipboard().contents().plainText.value_or("<none>"); }
-    Clipboard& clipboard() const { return *clipboardHolder; }
+    Clipboard& clipboard() { return clipboard_; }
+    const Clipboard& clipboard() const { return clipboard_; }
 
-    std::shared_ptr<MemoryClipboard> clipboardHolder = std::make_shared<MemoryClipboard>();
+    MemoryClipboard clipboard_;
     MemoryPreferences preferences;
+    FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
     RecentSnippetsStore recents{&preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
@@ -56,7 +51,7 @@ protected:
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {60000, {60000}, 20, 60000}};
     FakeLibrary library;
-    CardActions actions{{clipboard(), sound, preferences, recents, dialogs, launcher, ports},
+    CardActions actions{{clipboard_, sound, preferences, clock, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
@@ -225,7 +220,7 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
 
 TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
 {
-    CardActions quick({clipboard(), sound, preferences, recents, dialogs, launcher, ports},
+    CardActions quick({clipboard(), sound, preferences, clock, recents, dialogs, launcher, ports},
                       {120, 40, {60000, 60000}});
     quick.findSnippet = library.lookup();
     const Snippet first = snippetWith(QStringLiteral("one"));

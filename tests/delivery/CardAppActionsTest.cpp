@@ -2,17 +2,22 @@
 // approval, the start line with its port, the badge after a successful run,
 // and the page of a running app.
 #include "DeliveryFakes.h"
+#include "ProcessFixtures.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/AppRunCommands.h"
 #include "delivery/CardActions.h"
+#include "library/AppData.h"
 #include "library/RecentSnippetsStore.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
-#include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,12 +47,9 @@ class CardAppActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
         actions.findSnippet = library.lookup();
         actions.onMarkReviewed = [this](const QUuid& id) { reviewed.append(id); };
     }
-    void TearDown() override { testenv::resetSharedServices(); }
-
     static Snippet appCard(const QString& content, std::optional<qint64> port,
                            const QString& folder = QStringLiteral("/srv/site"))
     {
@@ -62,6 +64,7 @@ protected:
 
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
+    FixedClock clock{QDateTime::currentDateTime()};
     RecentSnippetsStore recents{&preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
@@ -69,7 +72,7 @@ protected:
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {50, {20, 20}, 20, 2000}};
     FakeLibrary library;
-    CardActions actions{{clipboard, sound, preferences, recents, dialogs, launcher, ports},
+    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
@@ -135,7 +138,7 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
 TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
 {
     const QString hostile = QStringLiteral("$(touch pwned) `id` 'x'");
-    Clipboard::shared().setText(hostile);
+    clipboard.setText(hostile);
     Snippet card = appCard(
         QStringLiteral("serve --name {{name}} --from {{clipboard}} --port {{port}}"), freePort());
     ASSERT_EQ(card.customVariables.size(), 2);
@@ -214,5 +217,60 @@ TEST_F(CardAppActionsTest, APressOnARunningAppOpensItsPage)
 
     actions.openRunningApp(library.add(card));
     EXPECT_EQ(desktop.openedUrls().size(), 2);
+    ports.stopPolling();
+}
+
+// The example app of the starter library's "How to's" > "Start & stop" list
+// starts and stops for real through the lines its Start and Stop hand to the
+// terminal, run here by the login shell's kind of shell without a window.
+TEST_F(CardAppActionsTest, TheStarterExampleAppStartsAndStops)
+{
+    const AppData starter = AppData::defaultLibrary();
+    const auto howTos =
+        std::find_if(starter.folders.begin(), starter.folders.end(),
+                     [](const Folder& f) { return f.name == QStringLiteral("How to's"); });
+    ASSERT_NE(howTos, starter.folders.end());
+    const auto startStop =
+        std::find_if(howTos->prompts.begin(), howTos->prompts.end(),
+                     [](const Prompt& p) { return p.title == QStringLiteral("Start & stop"); });
+    ASSERT_NE(startStop, howTos->prompts.end());
+    ASSERT_FALSE(startStop->snippets.isEmpty());
+    Snippet card = startStop->snippets.first();
+    ASSERT_TRUE(card.isRunnableApp());
+    ASSERT_TRUE(QDir(card.appRun->folder).exists()) << qPrintable(card.appRun->folder);
+    // The card's own port may be taken on this machine; any free one shows the same.
+    const int port = unusedPort();
+    card.appRun->port = port;
+
+    dialogs.answers = {Decision::always};
+    actions.handleCardPress(library.add(card));
+    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+    const bool fish = AppRunCommands::loginShellKind() == AppRunCommands::Shell::Fish;
+    const QString shell = fish ? QStringLiteral("fish") : QStringLiteral("/bin/sh");
+    // The page is opened by a stand-in: no browser starts here.
+    QTemporaryDir bin;
+    QFile open(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(open.open(QIODevice::WriteOnly));
+    open.write("#!/bin/sh\nexit 0\n");
+    open.close();
+    open.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       bin.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(shell, {QStringLiteral("-c"), launcher.commandLines[0]});
+    ASSERT_TRUE(app.waitForStarted());
+    EXPECT_TRUE(waitForListening(port)) << app.readAllStandardError().toStdString();
+    launcher.answerNext(true);
+
+    actions.stopApp(card.id);
+    ASSERT_EQ(launcher.commandLines.size(), 2);
+    const ShellRun stop = runProgram(shell, {QStringLiteral("-c"), launcher.commandLines[1]},
+                                     QDir::homePath(), environment);
+    EXPECT_EQ(stop.exitCode, 0) << stop.err.toStdString();
+    EXPECT_TRUE(waitForSilence(port));
+    EXPECT_TRUE(app.waitForFinished(8000));
     ports.stopPolling();
 }

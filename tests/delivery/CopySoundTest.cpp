@@ -1,13 +1,14 @@
 // The copy sound choice, its player as a child process, and the plain copy
-// of a rendered snippet.
+// a card press makes.
 #include "DeliveryFakes.h"
+#include "delivery/AppPortMonitor.h"
+#include "delivery/CardActions.h"
 #include "delivery/CopySoundOption.h"
-#include "delivery/SnippetCopier.h"
 #include "library/RecentSnippetsStore.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
-#include "support/TestEnvironment.h"
+#include "support/FakePlatform.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -119,29 +120,44 @@ TEST_F(ProcessSoundPlayerTest, PlaysTheFileAsAChildAndStopsIt)
     player.stop();
 }
 
-class SnippetCopierTest : public ::testing::Test {
+// The copy a card press makes: the final text as the clipboard's only
+// flavour, the snippet recorded as recent, the copy sound played.
+class CardCopyTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { actions.findSnippet = library.lookup(); }
+
+    QUuid add(const QString& content)
     {
-        testenv::resetSharedServices();
-        Clock::setShared(std::make_shared<FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(9, 30))));
+        Snippet snippet;
+        snippet.id = id;
+        snippet.content = content;
+        snippet.syncCustomVariables();
+        return library.add(snippet);
     }
-    void TearDown() override { testenv::resetSharedServices(); }
 
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
+    FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
     RecentSnippetsStore recents{&preferences};
     FakeSoundPlayer sound;
-    SnippetCopier::Services services{&clipboard, &recents, &sound, &preferences};
+    FakeDialogs dialogs;
+    FakeLauncher launcher;
+    FakeDesktopApps desktop;
+    AppPortMonitor ports{preferences, desktop, {60000, {60000}, 20, 60000}};
+    FakeLibrary library;
+    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
+                        {60000, 60000, {60000, 60000}}};
     const QUuid id = QUuid::createUuid();
 };
 
-TEST_F(SnippetCopierTest, CopiesTheFinalTextRecordsAndPlays)
+TEST_F(CardCopyTest, CopiesTheFinalTextRecordsAndPlays)
 {
     clipboard.setContents({QStringLiteral("old"), QStringLiteral("<b>old</b>"), std::nullopt});
     const QString text = QStringLiteral("Hi {{name}}, {{date(iso)}}\n```sh\nls\n```\n"
                                         "{{Warm <<warm>>[[radio]]}}\n{{Cool <<cool>>[[radio]]}}");
-    SnippetCopier::copyRendered(text, id, QHash<QString, QString>{{"name", "Ada"}}, services);
+    actions.handleCardPress(add(text));
+    actions.fillAnswers().setTextAnswer(QStringLiteral("name"), QStringLiteral("Ada"));
+    actions.commitFillSheet({});
     const ClipboardContents copied = clipboard.contents();
     EXPECT_EQ(copied.plainText.value_or("<none>").toStdString(), "Hi Ada, 2024-03-05\nls");
     EXPECT_FALSE(copied.html);
@@ -150,12 +166,11 @@ TEST_F(SnippetCopierTest, CopiesTheFinalTextRecordsAndPlays)
     EXPECT_EQ(sound.playCount(), 1);
 }
 
-TEST_F(SnippetCopierTest, AnEmptyTextIsStillCopiedRecordedAndAnnounced)
+TEST_F(CardCopyTest, AnEmptyTextIsStillCopiedRecordedAndAnnounced)
 {
     clipboard.setText(QStringLiteral("old"));
     preferences.setValue(CopySoundOption::defaultsKey, QStringLiteral("none"));
-    SnippetCopier::copyRendered(QStringLiteral(":::note\nonly a note\n:::"), id, std::nullopt,
-                                services);
+    actions.handleCardPress(add(QStringLiteral(":::note\nonly a note\n:::")));
     EXPECT_EQ(clipboard.contents().plainText, QString(""));
     EXPECT_EQ(recents.recentIDs(), QList<QUuid>{id});
     EXPECT_EQ(sound.events, QStringList{QStringLiteral("stop")});

@@ -10,9 +10,9 @@
 #include "delivery/VariableFillSheetView.h"
 #include "library/RecentSnippetsStore.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
-#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,14 +35,10 @@ class FillSheetWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
-        Clipboard::setShared(clipboard);
         actions.findSnippet = library.lookup();
         window.resize(800, 600);
         window.show();
     }
-    void TearDown() override { testenv::resetSharedServices(); }
-
     static Snippet snippetWith(const QString& content)
     {
         Snippet snippet;
@@ -61,10 +57,11 @@ protected:
         }
         return dialog;
     }
-    QString clipboardText() const { return clipboard->contents().plainText.value_or("<none>"); }
+    QString clipboardText() const { return clipboard.contents().plainText.value_or("<none>"); }
 
-    std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
+    MemoryClipboard clipboard;
     MemoryPreferences preferences;
+    FixedClock clock{QDateTime::currentDateTime()};
     RecentSnippetsStore recents{&preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
@@ -72,7 +69,7 @@ protected:
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop};
     FakeLibrary library;
-    CardActions actions{{*clipboard, sound, preferences, recents, dialogs, launcher, ports},
+    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
                         {60000, 60000, {60000, 60000}}};
     QWidget window;
     FillSheetPresenter presenter{actions, &window};
@@ -105,7 +102,7 @@ TEST_F(FillSheetWidgetTest, TypingANameAndReturnCopiesTheFilledText)
 
 TEST_F(FillSheetWidgetTest, EscapeCancelsAndLeavesTheClipboardAlone)
 {
-    clipboard->setText(QStringLiteral("untouched"));
+    clipboard.setText(QStringLiteral("untouched"));
     FillSheetDialog* dialog = openForm(snippetWith(QStringLiteral("Hi {{name}}")));
     ASSERT_TRUE(dialog);
     QWidget* field = dialog->view()->focusWidget(VariableFillSheet::FocusTarget::field("name"));
@@ -326,12 +323,13 @@ bool answerApproval(int button)
 TEST_F(FillSheetWidgetTest, TheApprovalDialogAsksFirstNotAfterAlwaysAndAgainAfterAnEdit)
 {
     WidgetCardDialogs widgetDialogs(&window);
-    CardActions gated({*clipboard, sound, preferences, recents, widgetDialogs, launcher, ports},
-                      {60000, 60000, {60000, 60000}});
+    CardActions gated(
+        {clipboard, sound, preferences, clock, recents, widgetDialogs, launcher, ports},
+        {60000, 60000, {60000, 60000}});
     gated.findSnippet = library.lookup();
     Snippet snippet = snippetWith(QStringLiteral("ls -la"));
     snippet.launchTarget = LaunchTarget::terminal;
-    clipboard->setText(QStringLiteral("untouched"));
+    clipboard.setText(QStringLiteral("untouched"));
 
     gated.handleCardPress(library.add(snippet));
     EXPECT_TRUE(launcher.sent.isEmpty()) << "nothing goes out while the dialog asks";

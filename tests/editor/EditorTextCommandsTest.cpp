@@ -300,3 +300,43 @@ TEST(EditorTextCommandsTest, ContainsNewline)
         EXPECT_TRUE(containsNewline(QStringLiteral("a") + QChar(c))) << int(c);
     EXPECT_FALSE(containsNewline(QStringLiteral("a\tb c")));
 }
+
+TEST(EditorTextCommandsTest, ReplacementEditChangesOnlyWhatDiffers)
+{
+    struct Case {
+        const char* name;
+        QString from;
+        QString to;
+        TextRange selection;
+        TextEdit expected;
+    };
+    const QString block = QStringLiteral(":::description\nD\n:::\n");
+    const QString grin = QStringLiteral("\U0001F600"), wink = QStringLiteral("\U0001F609");
+    const Case cases[] = {
+        {"block taken out before the caret",
+         block + QStringLiteral("Body"),
+         QStringLiteral("Body"),
+         {block.size() + 4, 0},
+         {{0, block.size()}, {}, {4, 0}}},
+        {"block taken out after the caret",
+         QStringLiteral("Body\n") + block,
+         QStringLiteral("Body\n"),
+         {2, 0},
+         {{5, block.size()}, {}, {2, 0}}},
+        {"caret inside what goes",
+         QStringLiteral("abXYcd"),
+         QStringLiteral("abcd"),
+         {3, 0},
+         {{2, 2}, {}, {2, 0}}},
+        {"selection across the change",
+         QStringLiteral("abXYcd"),
+         QStringLiteral("abZcd"),
+         {1, 4},
+         {{2, 2}, QStringLiteral("Z"), {1, 3}}},
+        {"same text", QStringLiteral("abc"), QStringLiteral("abc"), {1, 0}, {{3, 0}, {}, {1, 0}}},
+        {"one half of a surrogate pair differs", grin, wink, {2, 0}, {{0, 2}, wink, {2, 0}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EditorTextCommands::replacementEdit(c.from, c.to, c.selection), c.expected)
+            << c.name;
+}

@@ -2,6 +2,7 @@
 #include "library/PortDetection.h"
 
 #include "LibraryTestPrinters.h"
+#include "support/LinearGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,35 @@ TEST(SyncCustomVariablesTest, ExistingVariablesKeepOrderAndLabelsAndFollowTheTex
     EXPECT_EQ(describe(s.customVariables),
               (QStringList{QStringLiteral("date|Date|text"), QStringLiteral("first|My label|text"),
                            QStringLiteral("notes|Notes|text")}));
+}
+
+TEST(SyncCustomVariablesTest, OnlyTheFirstOfTwoVariablesWithOneKeyIsRetyped)
+{
+    Snippet s = snippetWith(QStringLiteral("{{topic [[textarea]]}}"));
+    s.customVariables = {
+        {QStringLiteral("topic"), QStringLiteral("First"), VariableInputType::text},
+        {QStringLiteral("topic"), QStringLiteral("Second"), VariableInputType::text}};
+    s.syncCustomVariables();
+    EXPECT_EQ(describe(s.customVariables), (QStringList{QStringLiteral("topic|First|textarea"),
+                                                        QStringLiteral("topic|Second|text")}));
+}
+
+TEST(SyncCustomVariablesTest, CostGrowsLinearlyWithTheNumberOfVariables)
+{
+    const auto contentWith = [](int n) {
+        QString content;
+        for (int i = 0; i < n; ++i)
+            content += QStringLiteral("{{Variable %1}} ").arg(i);
+        return content;
+    };
+    EXPECT_TRUE(growth::growsLinearly([&](int n) {
+        return [n, content = contentWith(n)] {
+            Snippet s = snippetWith(content);
+            s.syncCustomVariables();
+            ASSERT_EQ(s.customVariables.size(), n);
+            s.syncCustomVariables();
+        };
+    }));
 }
 
 TEST(SetInputTypeTest, DeclaresOrRetypes)
@@ -221,13 +251,13 @@ TEST(RestoreTrashedSnippetTest, ClampsIndexAndFallsBackToANewList)
          QStringLiteral(" Old "), 0},
     };
     for (const auto& c : cases) {
-        QList<Folder> folders{outer};
-        QList<Prompt> lists{loose};
-        const TrashedSnippet entry{restored, c.origin, c.title, c.index, {}};
-        EXPECT_EQ(restoreTrashedSnippet(entry, folders, lists), c.madeList) << c.name;
         AppData library;
-        library.folders = folders;
-        library.loosePrompts = lists;
+        library.folders = {outer};
+        library.loosePrompts = {loose};
+        const TrashedSnippet entry{restored, c.origin, c.title, c.index, {}};
+        EXPECT_EQ(restoreTrashedSnippet(entry, library), c.madeList) << c.name;
+        const QList<Folder>& folders = library.folders;
+        const QList<Prompt>& lists = library.loosePrompts;
         const auto found = library.findSnippet(restored.id);
         ASSERT_TRUE(found) << c.name;
         EXPECT_EQ(found->listTitle, c.where) << c.name;

@@ -114,6 +114,7 @@ TEST(LibrarySnapshotStoreTest, UpdateAlwaysAnnouncesSnippetsAndStructureOnlyWhen
     for (const Step& step : steps) {
         step.edit(library);
         store.update(library);
+        store.waitForUpdates();
         expectedStructure += step.structureChanges ? 1 : 0;
         EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library)) << step.label;
         EXPECT_EQ(store.structure(), LibraryStructure::build(library)) << step.label;
@@ -143,10 +144,12 @@ TEST(LibrarySnapshotStoreTest, FollowsALibraryStoreCommitByCommit)
     QSignalSpy snippetsChanged(&store, &LibrarySnapshotStore::snippetsChanged);
 
     store.follow(library);
+    store.waitForUpdates();
     EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library.value()));
 
     library.edit(
         [](AppData& l) { l.loosePrompts[0].snippets[0].content = QStringLiteral("edited"); });
+    store.waitForUpdates();
     EXPECT_EQ(store.snippets().first().snippet.content, QStringLiteral("edited"));
     EXPECT_EQ(snippetsChanged.count(), 2);
 }
@@ -167,6 +170,7 @@ TEST(LibrarySnapshotStoreTest, ReadersKeepTheirSnapshotAndSearchFindsTheNewText)
     library.loosePrompts[0].snippets[1500].content = QStringLiteral("omega centauri");
     library.loosePrompts[0].snippets.move(0, 1999);
     store.update(library);
+    store.waitForUpdates();
     const std::shared_ptr<const LibrarySnapshot> after = store.snapshot();
     EXPECT_EQ(rankSnippets(*after, QStringLiteral("alpha"), 5).size(), 0);
     const QList<FlatSnippet> found = rankSnippets(*after, QStringLiteral("omega"), 5);
@@ -175,4 +179,47 @@ TEST(LibrarySnapshotStoreTest, ReadersKeepTheirSnapshotAndSearchFindsTheNewText)
     // Unchanged snippets that moved are still found, from their new place.
     EXPECT_EQ(rankSnippets(*after, QStringLiteral("line one 0"), 1).first().id, many[0].id);
     EXPECT_EQ(rankSnippets(*before, QStringLiteral("alpha"), 5).size(), 1);
+}
+
+TEST(LibrarySnapshotStoreTest, ReadersKeepTheCurrentSnapshotUntilTheNewOneIsPublished)
+{
+    AppData library = nestedLibrary();
+    LibrarySnapshotStore store([] { return AppData{}; });
+    store.update(library);
+    store.waitForUpdates();
+    const std::shared_ptr<const LibrarySnapshot> before = store.snapshot();
+    QSignalSpy snippetsChanged(&store, &LibrarySnapshotStore::snippetsChanged);
+
+    library.loosePrompts[0].snippets[0].content = QStringLiteral("edited");
+    store.update(library);
+    // Made on a worker, published on this thread's next turns of the loop.
+    EXPECT_EQ(store.snapshot(), before);
+    EXPECT_EQ(snippetsChanged.count(), 0);
+    ASSERT_TRUE(snippetsChanged.wait(5000));
+    EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library));
+    EXPECT_EQ(contents(before->snippets()).first(), QStringLiteral("loose"));
+}
+
+TEST(LibrarySnapshotStoreTest, UpdatesInARowEndWithTheNewestAndTellWhoWaitsForIt)
+{
+    LibrarySnapshotStore store([] { return AppData{}; });
+    bool calledAtOnce = false;
+    store.whenCurrent([&] { calledAtOnce = true; });
+    EXPECT_TRUE(calledAtOnce); // nothing was pending
+
+    AppData library = nestedLibrary();
+    QSignalSpy snippetsChanged(&store, &LibrarySnapshotStore::snippetsChanged);
+    std::vector<std::pair<int, int>> seen; // the update waited for, the one seen
+    for (int i = 0; i < 20; ++i) {
+        library.loosePrompts[0].snippets[0].content = QString::number(i);
+        store.update(library);
+        store.whenCurrent([&store, &seen, i] {
+            seen.emplace_back(i, store.snippets().first().snippet.content.toInt());
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), size_t(20), 5000);
+    for (const auto& [waitedFor, published] : seen)
+        EXPECT_GE(published, waitedFor);
+    EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library));
+    EXPECT_GE(snippetsChanged.count(), 1);
 }

@@ -2,6 +2,7 @@
 #include "library/LibraryArchive.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
+#include "library/PrivateFiles.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "support/TestEnvironment.h"
@@ -22,6 +23,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,7 +46,8 @@ void writeAll(const QString& path, const QByteArray& bytes)
 
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 QFileDevice::Permissions ownerOnly(QFileDevice::Permissions p)
@@ -66,6 +69,14 @@ QByteArray libraryFile(const QString& schemaMember)
                           R"({"id":"33333333-3333-3333-3333-333333333333","content":"   \n"},)"
                           R"({"id":"44444444-4444-4444-4444-444444444444","content":"kept"}]}]})")
         .arg(schemaMember, listID)
+        .toUtf8();
+}
+
+QByteArray libraryWithSnippet(const QString& snippetMembers)
+{
+    return QStringLiteral(R"({"folders":[],"loosePrompts":[{"id":"%1","title":"L","snippets":[)"
+                          R"({"id":"33333333-3333-3333-3333-333333333333",%2}]}]})")
+        .arg(listID, snippetMembers)
         .toUtf8();
 }
 
@@ -204,6 +215,132 @@ TEST_F(LibraryStorageTest, DamagedFilesAreMovedAsideAndTheStarterIsUsed)
         // Moved, not copied: the next save can't destroy it.
         EXPECT_FALSE(QFile::exists(dataFile()));
     }
+}
+
+// A FIFO would block the start for ever and /dev/zero never ends: only a
+// regular file of at most 1 GiB is read, anything else is moved aside like a
+// damaged file, never copied.
+TEST_F(LibraryStorageTest, SpecialFilesAreMovedAsideUnread)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(qPrintable(path), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"a link to a FIFO",
+         [](const QString& path) {
+             const QString fifo = path + QStringLiteral(".fifo");
+             ASSERT_EQ(mkfifo(qPrintable(fifo), 0600), 0);
+             ASSERT_TRUE(QFile::link(fifo, path));
+         }},
+        {"a file over 1 GiB",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(AppData::maxDataFileSize + 1)); // sparse: no disk space
+         }},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        QDir().mkpath(current());
+        c.make(dataFile());
+        const LibraryLoadResult loaded = AppData::loadWithReport();
+        EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
+        EXPECT_FALSE(loaded.mustNotOverwrite) << c.name;
+        EXPECT_FALSE(PrivateFiles::itemExists(dataFile())) << c.name;
+        const QStringList aside = entries(backups());
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        EXPECT_TRUE(aside[0].startsWith(QStringLiteral("corrupt-decode-failed-"))) << c.name;
+        EXPECT_EQ(loaded.notice.title, QStringLiteral("Your library file couldn't be read"));
+        EXPECT_TRUE(loaded.notice.message.contains(loaded.setAsidePath)) << c.name;
+    }
+}
+
+TEST_F(LibraryStorageTest, WhatALoadLeftOutIsKeptBeforeTheFirstSaveAndTold)
+{
+    const QByteArray bytes =
+        QStringLiteral(R"({"folders":[],"loosePrompts":[{"id":"%1","title":"Replies","snippets":[)"
+                       R"({"id":"33333333-3333-3333-3333-333333333333","content":7},)"
+                       R"({"id":"44444444-4444-4444-4444-444444444444","content":"kept",)"
+                       R"("customVariables":[{"key":"a","label":"A","inputType":"slider"}]}]}]})")
+            .arg(listID)
+            .toUtf8();
+    writeAll(dataFile(), bytes);
+    const LibraryLoadResult loaded = AppData::loadWithReport();
+    EXPECT_EQ(loaded.library.loosePrompts[0].snippets.size(), 1);
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("/Backups/corrupt-partly-read-1741357530-[0-9A-F]{4}\\.json$"))
+                    .match(loaded.keepCopyAt)
+                    .hasMatch())
+        << loaded.keepCopyAt.toStdString();
+    EXPECT_EQ(loaded.notice.title, QStringLiteral("Part of your library couldn't be read"));
+    for (const QString& part :
+         {QStringLiteral("a snippet in \"Replies\""),
+          QStringLiteral("the variables of a snippet in \"Replies\""), loaded.keepCopyAt})
+        EXPECT_TRUE(loaded.notice.message.contains(part)) << loaded.notice.message.toStdString();
+    // Loading itself writes nothing.
+    EXPECT_TRUE(entries(backups()).isEmpty());
+    EXPECT_EQ(readAll(dataFile()), bytes);
+
+    LibraryStore store;
+    EXPECT_EQ(store.takeLoadNotice().title, loaded.notice.title);
+    EXPECT_TRUE(store.takeLoadNotice().isEmpty()) << "told once";
+    for (const char* title : {"first", "second"}) {
+        EXPECT_EQ(
+            editAndSave(store, [&](AppData& d) { d.loosePrompts[0].title = QLatin1String(title); }),
+            QString());
+    }
+    const QStringList kept = entries(backups());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].startsWith(QStringLiteral("corrupt-partly-read-")));
+    EXPECT_EQ(readAll(backups() + u'/' + kept[0]), bytes);
+    EXPECT_TRUE(readAll(dataFile()).contains("\"title\":\"second\""));
+}
+
+TEST_F(LibraryStorageTest, WithoutTheCopyOfWhatWasLeftOutNothingIsSaved)
+{
+    const QByteArray bytes = libraryWithSnippet(QStringLiteral(R"("content":"x","appRun":5)"));
+    writeAll(dataFile(), bytes);
+    LibraryStore store;
+    QDir(backups()).removeRecursively();
+    writeAll(backups(), "a file where the backups folder belongs");
+    const QString error = editAndSave(store, [](AppData& d) { d.loosePrompts.clear(); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Quillory didn't save your library, so as not "
+                                                "to lose what it couldn't read")))
+        << error.toStdString();
+    EXPECT_EQ(readAll(dataFile()), bytes);
+}
+
+// Two holders of one identifier would make edits and moves act on the first
+// and leave the second; loading renumbers the later ones, as import does.
+TEST_F(LibraryStorageTest, LaterHoldersOfAnIdentifierGetFreshOnesAtLoad)
+{
+    const QString shared = QStringLiteral("55555555-5555-5555-5555-555555555555");
+    const QByteArray bytes =
+        QStringLiteral(
+            R"({"folders":[{"id":"%1","name":"F","prompts":[{"id":"%2","title":"A","snippets":[)"
+            R"({"id":"%1","content":"one"},{"id":"%1","content":"two"}]}]}],)"
+            R"("loosePrompts":[{"id":"%2","title":"B","snippets":[{"id":"%1","content":"three"}]}],)"
+            R"("trashedSnippets":[{"snippet":{"id":"%1","content":"four"},"originPromptID":"%2"}]})")
+            .arg(shared, listID)
+            .toUtf8();
+    writeAll(dataFile(), bytes);
+    const AppData library = AppData::loadWithReport().library;
+    const Prompt& a = library.folders[0].prompts[0];
+    const QList<QUuid> ids = {library.folders[0].id,
+                              a.id,
+                              a.snippets[0].id,
+                              a.snippets[1].id,
+                              library.loosePrompts[0].id,
+                              library.loosePrompts[0].snippets[0].id,
+                              library.trashedSnippets[0].snippet.id};
+    EXPECT_EQ(ids[0], QUuid::fromString(shared)) << "the first holder keeps it";
+    EXPECT_EQ(ids[1], QUuid::fromString(listID));
+    EXPECT_EQ(QSet<QUuid>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(library.loosePrompts[0].snippets[0].content, QStringLiteral("three"));
+    EXPECT_EQ(readAll(dataFile()), bytes) << "the file changes only at the next save";
 }
 
 TEST_F(LibraryStorageTest, NewerUndecodableFileIsCopiedAsideOnce)

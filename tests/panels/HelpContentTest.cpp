@@ -2,10 +2,12 @@
 // headings, block kinds, code examples, links), the lookup by id and the
 // search over the shipped text.
 #include "panels/HelpContent.h"
+#include "library/AppData.h"
 #include "panels/HelpMarkdown.h"
 #include "panels/HelpWindowState.h"
 
 #include <QMap>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,35 @@ QStringList markdownStrings(const HelpTopic& topic)
     }
     out.removeAll(QString());
     return out;
+}
+
+// A folder or list of the library at the end of a path of names, folders
+// first, the way the sidebar shows it: null when the path leads nowhere.
+const Prompt* listAt(const AppData& library, const QStringList& path)
+{
+    const QList<Folder>* folders = &library.folders;
+    const QList<Prompt>* lists = &library.loosePrompts;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const bool last = i + 1 == path.size();
+        const auto list = std::find_if(lists->begin(), lists->end(),
+                                       [&](const Prompt& p) { return p.title == path[i]; });
+        if (last && list != lists->end())
+            return &*list;
+        const auto folder = std::find_if(folders->begin(), folders->end(),
+                                         [&](const Folder& f) { return f.name == path[i]; });
+        if (last || folder == folders->end())
+            return nullptr;
+        folders = &folder->subfolders;
+        lists = &folder->prompts;
+    }
+    return nullptr;
+}
+
+bool hasFolder(const QList<Folder>& folders, const QString& name)
+{
+    return std::any_of(folders.begin(), folders.end(), [&](const Folder& f) {
+        return f.name == name || hasFolder(f.subfolders, name);
+    });
 }
 
 QStringList ids(const QList<const HelpTopic*>& topics)
@@ -325,6 +356,53 @@ TEST(HelpContentTest, LinksSitWhereTheGuideNeedsThemAndEachOpensATopic)
         ASSERT_TRUE(state.selection());
         EXPECT_EQ(findHelpTopic(*state.selection())->title, link.label);
     }
+}
+
+// The guide sends readers into the starter library ("**How to's** >
+// **Skill**", "the **How to's** folder", "the **Quillory skill prompt**
+// card"): each of those places must be there on a first start. Paths that
+// begin at a menu or at Settings are the program's, not the library's.
+TEST(HelpContentTest, EveryPlaceTheGuideNamesIsInTheStarterLibrary)
+{
+    const AppData starter = AppData::defaultLibrary();
+    const QStringList programPlaces{"File", "Edit", "View", "Help", "Settings"};
+    const QRegularExpression pathPattern(R"(\*\*[^*]+\*\*(\s*>\s*\*\*[^*]+\*\*)+)");
+    const QRegularExpression namePattern(R"(\*\*([^*]+)\*\*)");
+    const QRegularExpression folderPattern(R"(\*\*([^*]+)\*\* folder)");
+    const QRegularExpression cardPattern(R"(\*\*([^*]+)\*\* card)");
+    QStringList checked;
+    for (const HelpTopic& topic : allHelpTopics()) {
+        for (const QString& text : markdownStrings(topic)) {
+            const Prompt* namedList = nullptr;
+            for (const auto& path : pathPattern.globalMatch(text)) {
+                QStringList names;
+                for (const auto& name : namePattern.globalMatch(path.captured()))
+                    names << name.captured(1);
+                if (programPlaces.contains(names.first()))
+                    continue;
+                namedList = listAt(starter, names);
+                EXPECT_TRUE(namedList)
+                    << qPrintable(topic.id) << ": " << qPrintable(path.captured());
+                checked << names.join(QStringLiteral(" > "));
+            }
+            for (const auto& folder : folderPattern.globalMatch(text)) {
+                EXPECT_TRUE(hasFolder(starter.folders, folder.captured(1)))
+                    << qPrintable(topic.id) << ": " << qPrintable(folder.captured());
+                checked << folder.captured(1);
+            }
+            for (const auto& card : cardPattern.globalMatch(text)) {
+                // A card is named with the list that holds it.
+                ASSERT_TRUE(namedList) << qPrintable(topic.id) << ": " << qPrintable(text);
+                const QList<Snippet>& cards = namedList->snippets;
+                EXPECT_TRUE(std::any_of(
+                    cards.begin(), cards.end(),
+                    [&](const Snippet& s) { return s.description == card.captured(1); }))
+                    << qPrintable(topic.id) << ": " << qPrintable(card.captured());
+                checked << card.captured(1);
+            }
+        }
+    }
+    EXPECT_FALSE(checked.isEmpty());
 }
 
 TEST(HelpContentTest, FindHelpTopicMatchesTopicIdsExactly)

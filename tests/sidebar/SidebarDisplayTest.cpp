@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 using namespace fixture;
-using namespace Sidebar;
+using namespace SidebarDisplay;
+using SidebarTree::currentName;
 
 namespace {
 

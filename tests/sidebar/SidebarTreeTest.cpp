@@ -1,4 +1,4 @@
-// Folder tree operations, top-most reduction, labels and drag previews.
+// Current names, top-most reduction, labels and drag previews.
 #include "sidebar/SidebarTree.h"
 #include "LibraryFixture.h"
 #include "sidebar/SidebarDragText.h"
@@ -6,74 +6,20 @@
 #include <gtest/gtest.h>
 
 using namespace fixture;
-using namespace Sidebar;
+using namespace SidebarTree;
 
-namespace {
-
-// Work/[Plans, Notes, Old/[Archive, Deep/[Bottom]]], Home/[Chores]; loose: Inbox
-AppData sampleLibrary()
+TEST(SidebarTree, CurrentNamesLookAtLooseListsFirstThenEveryDepth)
 {
-    AppData data;
-    data.folders = {folder("Work", {list("Plans"), list("Notes")},
-                           {folder("Old", {list("Archive")}, {folder("Deep", {list("Bottom")})})}),
-                    folder("Home", {list("Chores")})};
-    data.loosePrompts = {list("Inbox")};
-    return data;
-}
-
-} // namespace
-
-TEST(SidebarTree, LookupsSearchEveryDepth)
-{
-    const AppData data = sampleLibrary();
-    EXPECT_EQ(findFolder(idOf("Deep"), data.folders)->name, "Deep");
-    EXPECT_FALSE(findFolder(idOf("Plans"), data.folders));
-    EXPECT_TRUE(containsFolder(idOf("Deep"), data.folders));
-    EXPECT_FALSE(containsFolder(idOf("Deep"), {}));
-    EXPECT_EQ(promptTitle(idOf("Bottom"), data.folders), QString("Bottom"));
-    EXPECT_FALSE(promptTitle(idOf("Inbox"), data.folders));
-    EXPECT_EQ(parentFolderID(idOf("Bottom"), data.folders), idOf("Deep"));
-    EXPECT_EQ(parentFolderID(idOf("Plans"), data.folders), idOf("Work"));
-    EXPECT_FALSE(parentFolderID(idOf("Inbox"), data.folders));
+    const AppData data = nestedLibrary();
     EXPECT_EQ(currentName(L("Inbox"), data), QString("Inbox"));
     EXPECT_EQ(currentName(L("Archive"), data), QString("Archive"));
     EXPECT_EQ(currentName(F("Old"), data), QString("Old"));
     EXPECT_FALSE(currentName(F("Inbox"), data));
 }
 
-TEST(SidebarTree, EditsFindTheirTargetAtAnyDepth)
-{
-    AppData data = sampleLibrary();
-    EXPECT_TRUE(insertPrompt(list("New"), idOf("Deep"), data.folders));
-    EXPECT_TRUE(insertFolder(folder("Sub"), idOf("Home"), data.folders));
-    EXPECT_FALSE(insertFolder(folder("Lost"), idOf("Nowhere"), data.folders));
-    renameFolder(idOf("Deep"), "Deeper", data.folders);
-    renamePrompt(idOf("Chores"), "Jobs", data.folders);
-    EXPECT_EQ(outline(data), "Inbox, Work/[Plans, Notes, Old/[Archive, Deeper/[Bottom, New]]], "
-                             "Home/[Jobs, Sub/[]]");
-
-    EXPECT_EQ(removeFolder(idOf("Old"), data.folders)->subfolders.size(), 1);
-    EXPECT_EQ(removePrompt(idOf("Notes"), data.folders)->title, "Notes");
-    EXPECT_FALSE(removePrompt(idOf("Inbox"), data.folders));
-    EXPECT_FALSE(removeFolder(idOf("Old"), data.folders));
-    EXPECT_EQ(outline(data), "Inbox, Work/[Plans], Home/[Jobs, Sub/[]]");
-}
-
-TEST(SidebarTree, RemoveFolderScansTheWholeLevelFirst)
-{
-    // The same id deeper inside the first folder and at the top level: the
-    // top-level one goes.
-    AppData data;
-    Folder twin = folder("Twin", {list("Top copy")});
-    Folder inner = folder("Twin", {list("Inner copy")});
-    data.folders = {folder("First", {}, {inner}), twin};
-    EXPECT_EQ(removeFolder(idOf("Twin"), data.folders)->prompts.first().title, "Top copy");
-    EXPECT_EQ(outline(data), "First/[Twin/[Inner copy]]");
-}
-
 TEST(SidebarTree, DescendantsAndCounts)
 {
-    const Folder work = sampleLibrary().folders.first();
+    const Folder work = nestedLibrary().folders.first();
     EXPECT_EQ(descendants(work), (QList<SidebarSelection>{F("Old"), F("Deep"), L("Bottom"),
                                                           L("Archive"), L("Plans"), L("Notes")}));
     const ContentCounts counts = contentCounts(work);
@@ -83,7 +29,7 @@ TEST(SidebarTree, DescendantsAndCounts)
 
 TEST(SidebarTree, TopMostDropsItemsInsideSelectedFolders)
 {
-    const AppData data = sampleLibrary();
+    const AppData data = nestedLibrary();
     struct Case {
         SidebarSelectionSet items, expected;
     };
@@ -100,7 +46,7 @@ TEST(SidebarTree, TopMostDropsItemsInsideSelectedFolders)
 
 TEST(SidebarTree, MoveToBinLabelCountsEverythingThatGoes)
 {
-    const AppData data = sampleLibrary();
+    const AppData data = nestedLibrary();
     struct Case {
         SidebarSelection row;
         SidebarSelectionSet multi;
@@ -120,7 +66,7 @@ TEST(SidebarTree, MoveToBinLabelCountsEverythingThatGoes)
 
 TEST(SidebarTree, DragPayloadCarriesTopMostItemsOfTheDraggedSet)
 {
-    const AppData data = sampleLibrary();
+    const AppData data = nestedLibrary();
     EXPECT_EQ(dragPayload(L("Plans"), {F("Work"), L("Plans")}, data.folders),
               SidebarDragText::itemText(F("Work")));
     EXPECT_EQ(dragPayload(L("Inbox"), {F("Work"), L("Plans"), F("Home")}, data.folders),
@@ -129,7 +75,7 @@ TEST(SidebarTree, DragPayloadCarriesTopMostItemsOfTheDraggedSet)
 
 TEST(SidebarTree, DragPreviewLabels)
 {
-    AppData data = sampleLibrary();
+    AppData data = nestedLibrary();
     data.folders.append(folder("Empty"));
     struct Case {
         SidebarSelection row;

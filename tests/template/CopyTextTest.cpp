@@ -1,8 +1,5 @@
 // The final copy text and the memo of fence removal.
 #include "TemplateTestPrinters.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "support/TestEnvironment.h"
 #include "template/StaticBlock.h"
 #include "template/TripleQuoteSegment.h"
 
@@ -10,17 +7,18 @@
 
 namespace {
 
-const QUuid kSnippet = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
-
 class CopyTextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
-        Clock::setShared(std::make_shared<FixedClock>(QDateTime(QDate(2024, 3, 5), QTime(12, 0))));
-        Clipboard::shared().setText(QStringLiteral("clip"));
+        context.now = QDateTime(QDate(2024, 3, 5), QTime(12, 0));
+        context.clipboardPlain = context.clipboardHTML = context.clipboardRTFPlain =
+            QStringLiteral("clip");
+        context.nextNumber = [this] { return ++number; };
     }
-    void TearDown() override { testenv::resetSharedServices(); }
+
+    ExpansionContext context;
+    qint64 number = 0;
 };
 
 } // namespace
@@ -63,7 +61,7 @@ TEST_F(CopyTextTest, AssemblesSegmentsInOrder)
     };
     for (const Case& c : cases) {
         const ExpandedText result =
-            StaticBlock::resolvedCopyText(QString::fromUtf8(c.text), kSnippet, c.values);
+            StaticBlock::resolvedCopyText(QString::fromUtf8(c.text), context, c.values);
         EXPECT_EQ(result.text, QString::fromUtf8(c.result)) << c.name;
     }
 }
@@ -72,7 +70,7 @@ TEST_F(CopyTextTest, TokensAndRunningNumberAcrossLiveSegments)
 {
     const ExpandedText result = StaticBlock::resolvedCopyText(
         QStringLiteral("#{{number}} {{date(iso)}}\n:::static\n{{number}}\n:::\n#{{number}}"),
-        kSnippet, std::nullopt);
+        context, std::nullopt);
     // Each live segment is expanded on its own, so each advances the counter.
     EXPECT_EQ(result.text, QStringLiteral("#1 2024-03-05\n{{number}}\n#2"));
     const QList<SystemVariableAnimationToken> tokens{
@@ -83,7 +81,7 @@ TEST_F(CopyTextTest, TokensAndRunningNumberAcrossLiveSegments)
     EXPECT_EQ(result.tokens, tokens);
 
     const ExpandedText plain =
-        StaticBlock::resolvedCopyText(QStringLiteral("no tokens"), kSnippet, std::nullopt);
+        StaticBlock::resolvedCopyText(QStringLiteral("no tokens"), context, std::nullopt);
     EXPECT_EQ(plain.text, QStringLiteral("no tokens"));
     EXPECT_TRUE(plain.tokens.isEmpty());
 }

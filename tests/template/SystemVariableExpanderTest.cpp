@@ -1,10 +1,6 @@
-// System variables against a fixed clock, an in-memory clipboard and preferences.
+// System variables against a fixed time, clipboard and running number.
 #include "template/SystemVariableExpander.h"
 #include "TemplateTestPrinters.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
-#include "support/TestEnvironment.h"
 #include "text/Regex.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +11,6 @@
 
 namespace {
 
-const QUuid kSnippet = QUuid::fromString(QStringLiteral("{1b4e28ba-2fa1-11d2-883f-0016d3cca427}"));
-const QUuid kOtherSnippet =
-    QUuid::fromString(QStringLiteral("{6fa459ea-ee8a-3ca4-894e-db77e160355e}"));
 // 2024-03-05 14:07:09.123 UTC
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1709647629123LL, QTimeZone::utc());
 
@@ -58,23 +51,23 @@ class SystemVariableExpanderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
-        Clock::setShared(std::make_shared<FixedClock>(kNow));
+        context.now = kNow;
+        context.nextNumber = [this] { return ++number; };
     }
-    void TearDown() override { testenv::resetSharedServices(); }
 
-    static QString expanded(const QString& text, const QUuid& id = kSnippet)
+    QString expanded(const QString& text) const
     {
-        return SystemVariableExpander::expand(text, id).text;
+        return SystemVariableExpander::expand(text, context).text;
     }
-    static void setClipboard(const ClipboardContents& contents)
+    void setClipboard(const QString& plain, const QString& html, const QString& rtfText)
     {
-        Clipboard::shared().setContents(contents);
+        context.clipboardPlain = plain;
+        context.clipboardHTML = html;
+        context.clipboardRTFPlain = rtfText;
     }
-    static QVariant storedNumber(const QUuid& id = kSnippet)
-    {
-        return Preferences::shared().value(SystemVariableExpander::snippetNumberKey(id));
-    }
+
+    ExpansionContext context;
+    qint64 number = 0;
 };
 
 } // namespace
@@ -82,8 +75,7 @@ protected:
 TEST_F(SystemVariableExpanderTest, ClipboardFlavoursAndModifiers)
 {
     const QString longHtml = QStringLiteral("<P>") + QString(120, QLatin1Char('X'));
-    setClipboard({QStringLiteral("hello wORLD"), longHtml,
-                  QByteArray("{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0 Rich {\\b Text}}")});
+    setClipboard(QStringLiteral("hello wORLD"), longHtml, QStringLiteral("Rich Text"));
     const std::pair<const char*, QString> cases[] = {
         {"{{clipboard}}", "hello wORLD"},
         {"{{ Clipboard | upper }}", "HELLO WORLD"},
@@ -108,18 +100,6 @@ TEST_F(SystemVariableExpanderTest, ClipboardFlavoursAndModifiers)
     };
     for (const auto& [text, result] : cases)
         EXPECT_EQ(expanded(QString::fromUtf8(text)), result) << text;
-}
-
-TEST_F(SystemVariableExpanderTest, MissingClipboardFlavoursFallBackToPlainText)
-{
-    const char* text = "[{{clipboard}}|{{clipboard(html)}}|{{clipboard(rtf)}}]";
-    setClipboard({});
-    EXPECT_EQ(expanded(QString::fromUtf8(text)), QStringLiteral("[||]"));
-    setClipboard({QStringLiteral("plain"), QString(), QByteArray()});
-    EXPECT_EQ(expanded(QString::fromUtf8(text)), QStringLiteral("[plain|plain|plain]"));
-    // Only RTF: the plain text is the RTF read as text.
-    setClipboard({std::nullopt, std::nullopt, QByteArray("{\\rtf1 only rtf}")});
-    EXPECT_EQ(expanded(QString::fromUtf8(text)), QStringLiteral("[only rtf|only rtf|only rtf]"));
 }
 
 TEST_F(SystemVariableExpanderTest, DatesAndTimesInUtc)
@@ -162,65 +142,58 @@ TEST_F(SystemVariableExpanderTest, DatesFollowTheLocalZoneAndLocale)
         EXPECT_EQ(expanded(QString::fromUtf8(text)), QString::fromUtf8(result)) << text;
 
     // The same local day gives the same date stamp; the time stamp moves.
-    static_cast<FixedClock&>(Clock::shared()).advance(3600 * 1000);
+    context.now = context.now.addMSecs(3600 * 1000);
     EXPECT_EQ(expanded(QStringLiteral("{{date(unix)}}")), QStringLiteral("1709577000"));
     EXPECT_EQ(expanded(QStringLiteral("{{time(unix)}}")), QStringLiteral("1709651229"));
 }
 
-TEST_F(SystemVariableExpanderTest, RunningNumberPerSnippet)
+TEST_F(SystemVariableExpanderTest, RunningNumberAdvancesOncePerText)
 {
     EXPECT_EQ(expanded(QStringLiteral("{{number_of_commits}}")),
               QStringLiteral("{{number_of_commits}}"));
-    EXPECT_FALSE(storedNumber().isValid());
+    EXPECT_EQ(number, 0);
 
     EXPECT_EQ(expanded(QStringLiteral("#{{number}}")), QStringLiteral("#1"));
-    EXPECT_EQ(storedNumber(), QVariant(qint64(1)));
     EXPECT_EQ(expanded(QStringLiteral("{{number}} and {{ NUMBER | lower }}")),
               QStringLiteral("2 and 2"));
-    EXPECT_EQ(expanded(QStringLiteral("{{number}}"), kOtherSnippet), QStringLiteral("1"));
     // A name that only begins with the word counts without being expanded.
     EXPECT_EQ(expanded(QStringLiteral("{{number-x}}")), QStringLiteral("{{number-x}}"));
-    EXPECT_EQ(storedNumber(), QVariant(qint64(3)));
-    EXPECT_EQ(SystemVariableExpander::snippetNumberKey(kSnippet),
-              QStringLiteral("Quillory.systemVariable.snippetNumberSequence."
-                             "1B4E28BA-2FA1-11D2-883F-0016D3CCA427"));
+    EXPECT_EQ(number, 3);
+    // Without a counter the number is 0.
+    context.nextNumber = nullptr;
+    EXPECT_EQ(expanded(QStringLiteral("{{number}}")), QStringLiteral("0"));
 }
 
-TEST_F(SystemVariableExpanderTest, RunningNumberFormatsAndStoredValues)
+TEST_F(SystemVariableExpanderTest, RunningNumberFormats)
 {
     struct Case {
-        QVariant stored;
+        qint64 number;
         const char* text;
         const char* result;
     };
     const Case cases[] = {
-        {3, "{{number(roman)}}", "IV"},
-        {1992, "{{number(ROMAN)}}", "MCMXCIII"},
-        {3998, "{{number(roman)}}", "MMMCMXCIX"},
-        {3999, "{{number(roman)}}", "4000"},
-        {0, "{{number(alpha)}}", "A"},
-        {25, "{{number(alpha)}}", "Z"},
-        {27, "{{number(alpha)}}", "AB"},
-        {51, "{{number(alpha)}}", "AZ"},
-        {701, "{{number(alpha)}}", "ZZ"},
-        {702, "{{number(alpha)}}", "AAA"},
-        {-5, "{{number(alpha)}}", "-4"},
-        {4, "{{number(padded_2)}}", "05"},
-        {4, "{{number(padded_3)}}", "005"},
-        {99, "{{number(padded_2)}}", "100"},
-        {QStringLiteral("41"), "{{number}}", "42"},
-        {QStringLiteral("abc"), "{{number}}", "1"},
-        {2.5, "{{number(bogus)}}", "1"},
-        {QVariant(), "{{number()}}", "1"},
+        {4, "{{number(roman)}}", "IV"},
+        {1993, "{{number(ROMAN)}}", "MCMXCIII"},
+        {3999, "{{number(roman)}}", "MMMCMXCIX"},
+        {4000, "{{number(roman)}}", "4000"},
+        {1, "{{number(alpha)}}", "A"},
+        {26, "{{number(alpha)}}", "Z"},
+        {28, "{{number(alpha)}}", "AB"},
+        {52, "{{number(alpha)}}", "AZ"},
+        {702, "{{number(alpha)}}", "ZZ"},
+        {703, "{{number(alpha)}}", "AAA"},
+        {-4, "{{number(alpha)}}", "-4"},
+        {5, "{{number(padded_2)}}", "05"},
+        {5, "{{number(padded_3)}}", "005"},
+        {100, "{{number(padded_2)}}", "100"},
+        {42, "{{number}}", "42"},
+        {1, "{{number(bogus)}}", "1"},
+        {1, "{{number()}}", "1"},
     };
     for (const Case& c : cases) {
-        const QString key = SystemVariableExpander::snippetNumberKey(kSnippet);
-        if (c.stored.isValid())
-            Preferences::shared().setValue(key, c.stored);
-        else
-            Preferences::shared().remove(key);
+        number = c.number - 1;
         EXPECT_EQ(expanded(QString::fromUtf8(c.text)), QString::fromUtf8(c.result))
-            << c.text << " after " << c.stored.toString().toStdString();
+            << c.text << " as " << c.number;
     }
 }
 
@@ -243,10 +216,11 @@ TEST_F(SystemVariableExpanderTest, RandomIdentifiers)
 TEST_F(SystemVariableExpanderTest, AnimationTokensAndRangesAgree)
 {
     ScopedEnvironment environment("UTC", "C");
-    setClipboard({QStringLiteral("a {{x}} b"), std::nullopt, std::nullopt});
+    setClipboard(QStringLiteral("a {{x}} b"), QStringLiteral("a {{x}} b"),
+                 QStringLiteral("a {{x}} b"));
     const QString text =
         QStringLiteral("A {{ date(iso) }} B {{custom}} {{clipboard | upper}} {{}} {{date\n}}");
-    const ExpandedText result = SystemVariableExpander::expand(text, kSnippet);
+    const ExpandedText result = SystemVariableExpander::expand(text, context);
     // The copied text keeps the braces; only the animation shows full-width ones.
     EXPECT_EQ(result.text, QStringLiteral("A 2024-03-05 B {{custom}} A {{X}} B {{}} Mar 5, 2024"));
     const QList<SystemVariableAnimationToken> tokens{
@@ -263,5 +237,5 @@ TEST_F(SystemVariableExpanderTest, AnimationTokensAndRangesAgree)
         EXPECT_EQ(ranges[i].first, expectedRanges[i]) << i;
         EXPECT_EQ(ranges[i].second, tokens[i].inner) << i;
     }
-    EXPECT_TRUE(SystemVariableExpander::expand(QString(), kSnippet).text.isEmpty());
+    EXPECT_TRUE(SystemVariableExpander::expand(QString(), context).text.isEmpty());
 }

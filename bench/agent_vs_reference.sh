@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The agent server against the protocol SDK's reference server, in one run on
+# the same generated library: both are loaded by wrk with tools/call
+# search_snippets from 32 connections, and a get_snippet is timed while the 32
+# clients search Quillory's server. Prints requests/s, p99 and their ratio.
+#
+#   bench/agent_vs_reference.sh [SNIPPETS] [DURATION]     (10000, 10s)
+#
+# Needs the build (build/bench/agent_server_bench), node with the repository's
+# node_modules, wrk, and the reference scripts in shared/perf beside the
+# repository (or QUILLORY_PERF_DIR).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+snippets=${1:-10000}
+duration=${2:-10s}
+build=${BUILD_DIR:-$repo/build}
+
+perf=${QUILLORY_PERF_DIR:-}
+for candidate in "$repo/../shared/perf" "$repo/../../shared/perf"; do
+  if [ -z "$perf" ] && [ -d "$candidate" ]; then perf=$(cd "$candidate" && pwd); fi
+done
+[ -n "$perf" ] || { echo "shared/perf not found; set QUILLORY_PERF_DIR" >&2; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Waits until a TCP connection to the port succeeds.
+wait_for_port() {
+  for _ in $(seq 1 600); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  echo "nothing listens on port $1" >&2
+  return 1
+}
+
+# "requests/s p99" from a wrk report with --latency.
+figures() {
+  awk '/Requests\/sec:/ { rps = $2 } $1 == "99%" { p99 = $2 } END { print rps, p99 }' "$1"
+}
+
+echo "library: $snippets snippets (shared/perf/gen_library.py, seed 7)"
+python3 "$perf/gen_library.py" "$snippets" "$work" 7 >/dev/null
+
+# The reference server's script resolves its packages (the SDK and zod)
+# from the repository's node_modules.
+cp "$perf/node/anchor_server.mjs" "$work/"
+ln -s "$repo/node_modules" "$work/node_modules"
+reference_port=$(free_port)
+node "$work/anchor_server.mjs" "$work/flat.json" "$reference_port" &
+pids+=($!)
+
+quillory_port=$(free_port)
+"$build/bench/agent_server_bench" "$work/data.json" "$quillory_port" &
+pids+=($!)
+
+wait_for_port "$reference_port"
+wait_for_port "$quillory_port"
+
+load() {
+  wrk -t4 -c32 -d"$duration" --latency -s "$perf/wrk/mcp_search.lua" "http://127.0.0.1:$1/mcp"
+}
+
+echo "wrk -t4 -c32 -d$duration on the reference server (port $reference_port)"
+load "$reference_port" >"$work/reference.txt"
+echo "wrk -t4 -c32 -d$duration on Quillory's agent server (port $quillory_port)"
+load "$quillory_port" >"$work/quillory.txt" &
+wrk_pid=$!
+sleep 2
+id=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[-1]["id"])' "$work/flat.json")
+get_time=$(curl -s -o "$work/get.json" -w '%{time_total}' -X POST \
+  -H 'Content-Type: application/json' \
+  --data "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"get_snippet\",\"arguments\":{\"id\":\"$id\"}}}" \
+  "http://127.0.0.1:$quillory_port/mcp")
+wait "$wrk_pid"
+
+read -r reference_rps reference_p99 < <(figures "$work/reference.txt")
+read -r quillory_rps quillory_p99 < <(figures "$work/quillory.txt")
+echo
+printf '%-28s %12s %10s\n' "" "requests/s" "p99"
+printf '%-28s %12s %10s\n' "reference (SDK, substring)" "$reference_rps" "$reference_p99"
+printf '%-28s %12s %10s\n' "Quillory (fuzzy search)" "$quillory_rps" "$quillory_p99"
+python3 -c 'import sys; print("ratio: %.1fx the reference'"'"'s requests/s" % (float(sys.argv[2]) / float(sys.argv[1])))' \
+  "$reference_rps" "$quillory_rps"
+if grep -q '"needs_review"' "$work/get.json"; then
+  echo "get_snippet during the load: answered in $(python3 -c 'import sys; print("%.1f ms" % (float(sys.argv[1]) * 1000))' "$get_time")"
+else
+  echo "get_snippet during the load: no answer"
+fi
+grep -E "Socket errors|Non-2xx" "$work/quillory.txt" "$work/reference.txt" || true

@@ -1,0 +1,278 @@
+// The lookups and edits of the folder tree, each through the one walk.
+#include "library/LibraryTree.h"
+
+#include <algorithm>
+
+namespace LibraryTree {
+
+namespace {
+
+auto hasID(const QUuid& id)
+{
+    return [id](const auto& item) { return item.id == id; };
+}
+
+template <class Library> auto* findListIn(Library& library, const QUuid& listID)
+{
+    decltype(&library.loosePrompts[0]) found = nullptr;
+    forEachList(library, [&](auto& list) {
+        if (list.id == listID)
+            found = &list;
+        return found != nullptr;
+    });
+    return found;
+}
+
+template <class Folders> auto* findFolderIn(Folders& folders, const QUuid& folderID)
+{
+    decltype(&folders[0]) found = nullptr;
+    forEachFolder(folders, [&](auto& folder) {
+        if (folder.id == folderID)
+            found = &folder;
+        return found != nullptr;
+    });
+    return found;
+}
+
+qsizetype indexOfSnippet(const Prompt& list, const QUuid& snippetID)
+{
+    const auto it = std::find_if(list.snippets.cbegin(), list.snippets.cend(), hasID(snippetID));
+    return it == list.snippets.cend() ? -1 : it - list.snippets.cbegin();
+}
+
+template <class Items>
+std::optional<typename Items::value_type> takeByID(Items& items, const QUuid& id)
+{
+    const auto it = std::find_if(items.begin(), items.end(), hasID(id));
+    if (it == items.end())
+        return std::nullopt;
+    typename Items::value_type taken = std::move(*it);
+    items.erase(it);
+    return taken;
+}
+
+// The array that holds the folder, a whole level scanned before any
+// folder's subfolders.
+QList<Folder>* levelHolding(QList<Folder>& folders, const QUuid& folderID)
+{
+    if (std::any_of(folders.cbegin(), folders.cend(), hasID(folderID)))
+        return &folders;
+    for (Folder& folder : folders) {
+        if (QList<Folder>* level = levelHolding(folder.subfolders, folderID))
+            return level;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const Prompt* findList(const AppData& library, const QUuid& listID)
+{
+    return findListIn(library, listID);
+}
+
+Prompt* findList(AppData& library, const QUuid& listID)
+{
+    return findListIn(library, listID);
+}
+
+const Folder* findFolder(const QList<Folder>& folders, const QUuid& folderID)
+{
+    return findFolderIn(folders, folderID);
+}
+
+Folder* findFolder(QList<Folder>& folders, const QUuid& folderID)
+{
+    return findFolderIn(folders, folderID);
+}
+
+bool containsFolder(const QList<Folder>& folders, const QUuid& folderID)
+{
+    return findFolder(folders, folderID) != nullptr;
+}
+
+QList<QUuid> folderPath(const QList<Folder>& folders, const QUuid& listID)
+{
+    for (const Folder& folder : folders) {
+        for (const Prompt& list : folder.prompts) {
+            if (list.id == listID)
+                return {folder.id};
+        }
+        QList<QUuid> inner = folderPath(folder.subfolders, listID);
+        if (!inner.isEmpty()) {
+            inner.prepend(folder.id);
+            return inner;
+        }
+    }
+    return {};
+}
+
+std::optional<QUuid> parentFolderID(const QList<Folder>& folders, const QUuid& listID)
+{
+    const QList<QUuid> path = folderPath(folders, listID);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.last();
+}
+
+std::optional<Snippet> takeSnippet(AppData& library, const QUuid& snippetID, const QUuid& listID)
+{
+    std::optional<Snippet> taken;
+    forEachList(library, [&](Prompt& list) {
+        if (list.id != listID)
+            return false;
+        const qsizetype index = indexOfSnippet(list, snippetID);
+        if (index >= 0)
+            taken = list.snippets.takeAt(index);
+        return taken.has_value();
+    });
+    return taken;
+}
+
+bool insertSnippet(AppData& library, const Snippet& snippet, const QUuid& listID,
+                   const std::optional<QUuid>& before)
+{
+    Prompt* list = findList(library, listID);
+    if (!list)
+        return false;
+    const qsizetype index = before ? indexOfSnippet(*list, *before) : -1;
+    if (index >= 0)
+        list->snippets.insert(index, snippet);
+    else
+        list->snippets.append(snippet);
+    return true;
+}
+
+SnippetMove moveSnippet(AppData& library, const QUuid& snippetID, const QUuid& sourceListID,
+                        const QUuid& targetListID, const std::optional<QUuid>& before)
+{
+    const std::optional<Snippet> taken = takeSnippet(library, snippetID, sourceListID);
+    if (!taken)
+        return SnippetMove::notInSource;
+    if (insertSnippet(library, *taken, targetListID, before))
+        return SnippetMove::moved;
+    insertSnippet(library, *taken, sourceListID, std::nullopt);
+    return SnippetMove::targetMissing;
+}
+
+std::optional<TrashedSnippet> moveSnippetToBin(AppData& library, const QUuid& snippetID,
+                                               const QUuid& listID, const QDateTime& now)
+{
+    const Prompt* list = findList(library, listID);
+    if (!list)
+        return std::nullopt;
+    const qsizetype index = indexOfSnippet(*list, snippetID);
+    if (index < 0)
+        return std::nullopt;
+    const QString title = list->title;
+    std::optional<Snippet> taken = takeSnippet(library, snippetID, listID);
+    if (!taken)
+        return std::nullopt;
+    TrashedSnippet entry{std::move(*taken), listID, title, index, now};
+    library.trashedSnippets.append(entry);
+    return entry;
+}
+
+bool insertFolder(QList<Folder>& folders, const Folder& folder, const QUuid& targetID)
+{
+    Folder* target = findFolder(folders, targetID);
+    if (!target)
+        return false;
+    target->subfolders.append(folder);
+    return true;
+}
+
+bool insertPrompt(QList<Folder>& folders, const Prompt& list, const QUuid& targetID)
+{
+    Folder* target = findFolder(folders, targetID);
+    if (!target)
+        return false;
+    target->prompts.append(list);
+    return true;
+}
+
+std::optional<Folder> removeFolder(QList<Folder>& folders, const QUuid& folderID)
+{
+    QList<Folder>* level = levelHolding(folders, folderID);
+    return level ? takeByID(*level, folderID) : std::nullopt;
+}
+
+std::optional<Prompt> removePrompt(QList<Folder>& folders, const QUuid& listID)
+{
+    std::optional<Prompt> removed;
+    forEachFolder(folders, [&](Folder& folder) {
+        removed = takeByID(folder.prompts, listID);
+        return removed.has_value();
+    });
+    return removed;
+}
+
+std::optional<Prompt> takePrompt(AppData& library, const QUuid& listID)
+{
+    if (auto loose = takeByID(library.loosePrompts, listID))
+        return loose;
+    return removePrompt(library.folders, listID);
+}
+
+void renameFolder(QList<Folder>& folders, const QUuid& folderID, const QString& name)
+{
+    if (QList<Folder>* level = levelHolding(folders, folderID))
+        std::find_if(level->begin(), level->end(), hasID(folderID))->name = name;
+}
+
+void renamePrompt(AppData& library, const QUuid& listID, const QString& title)
+{
+    if (Prompt* list = findList(library, listID))
+        list->title = title;
+}
+
+TreeMove movePrompt(AppData& library, const QUuid& listID, const std::optional<QUuid>& target)
+{
+    if (parentFolderID(library.folders, listID) == target)
+        return TreeMove::unchanged;
+    std::optional<Prompt> list = takePrompt(library, listID);
+    if (!list)
+        return TreeMove::unchanged;
+    if (target && insertPrompt(library.folders, *list, *target))
+        return TreeMove::intoFolder;
+    library.loosePrompts.append(*list);
+    return TreeMove::toTopLevel;
+}
+
+TreeMove moveFolder(AppData& library, const QUuid& folderID, const std::optional<QUuid>& target)
+{
+    if (target) {
+        if (*target == folderID)
+            return TreeMove::unchanged;
+        if (const Folder* folder = findFolder(std::as_const(library.folders), folderID);
+            folder && containsFolder(folder->subfolders, *target))
+            return TreeMove::unchanged;
+    }
+    const std::optional<Folder> folder = removeFolder(library.folders, folderID);
+    if (!folder)
+        return TreeMove::unchanged;
+    if (target && insertFolder(library.folders, *folder, *target))
+        return TreeMove::intoFolder;
+    library.folders.append(*folder);
+    return TreeMove::toTopLevel;
+}
+
+bool movePromptToBin(AppData& library, const QUuid& listID)
+{
+    std::optional<Prompt> list = takePrompt(library, listID);
+    if (!list)
+        return false;
+    library.trashedPrompts.append(std::move(*list));
+    return true;
+}
+
+bool moveFolderToBin(AppData& library, const QUuid& folderID)
+{
+    std::optional<Folder> folder = removeFolder(library.folders, folderID);
+    if (!folder)
+        return false;
+    library.trashedFolders.append(std::move(*folder));
+    return true;
+}
+
+} // namespace LibraryTree
