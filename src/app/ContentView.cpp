@@ -46,7 +46,7 @@ constexpr double kPreviewFontSize = 15;
 ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), store_(store), dialogs_(dialogs),
       state_(new MainWindowState(store, Preferences::shared(), Clock::shared(), this)),
-      libraryIO_(new LibraryIOCoordinator(this))
+      libraryIO_(new LibraryIOCoordinator(Clock::shared(), this))
 {
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
@@ -137,7 +137,7 @@ void ContentView::buildSidebarColumn()
     NavigationState& navigation = state_->navigation();
     sidebarController_ =
         new SidebarController(store_, navigation, Preferences::shared(), Clock::shared(), this);
-    binController_ = new BinController(store_, Preferences::shared(), this);
+    binController_ = new BinController(store_, Preferences::shared(), Clock::shared(), this);
     sidebarController_->setOnMoveSnippetToPrompt(
         [this](const QUuid& snippet, const QUuid& from, const QUuid& to) {
             state_->moveSnippet(snippet, from, to, std::nullopt);
@@ -274,7 +274,7 @@ void ContentView::presentLibraryIO()
             dialogs_.saveBackupPath(this, LibraryIOCoordinator::defaultBackupFilename());
         io.setShowExporter(false);
         if (path)
-            io.exportLibrary(store_.value(), *path);
+            io.exportLibrary(store_.value(), *path, Clock::shared().now());
     }
     if (io.showImporter()) {
         const LibraryIOCoordinator::ImportResult result = dialogs_.openRestoreFile(this);
