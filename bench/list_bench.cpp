@@ -19,6 +19,7 @@
 #include "editor/DisplayCache.h"
 #include "editor/SharedHighlighter.h"
 #include "library/LibraryStore.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -75,7 +76,8 @@ double epochSeconds()
 // and waits until the last file is written.
 int fillCache()
 {
-    LibraryStore store;
+    SystemClock clock;
+    LibraryStore store(clock);
     const AppData& library = store.value();
     DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts, 15);
     QElapsedTimer timer;
@@ -121,7 +123,8 @@ int main(int argc, char** argv)
     }
 
     // The library with one long list more; saved to a scratch file.
-    AppData library = LibraryStore().value();
+    SystemClock clock;
+    AppData library = LibraryStore(clock).value();
     Prompt longList;
     longList.id = QUuid::createUuid();
     longList.title = QStringLiteral("Long list");
