@@ -41,13 +41,14 @@ endfunction()
 # never run beside them.
 set(quillory_heavy_suites editor delivery app agent_mcp_client)
 
-# quillory_tests(<folder> DEPS <targets>...)
+# quillory_tests(<folder> [CORE] DEPS <targets>...)
 # Builds tests/<folder>/*.cpp into quillory_<folder>_tests and registers it
-# with ctest. Files named *X11Test.cpp open real windows: they go into
+# with ctest. CORE tests run on Qt Core alone: no widgets, no desktop seams.
+# Files named *X11Test.cpp open real windows: they go into
 # quillory_<folder>_x11_tests instead, whose tests share one Xvfb, registered
 # as <folder>_x11 with a lock that keeps it apart from the heavy entries.
 function(quillory_tests name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
@@ -60,8 +61,13 @@ function(quillory_tests name)
     set(ARG_TIMEOUT 300)
   endif()
   set(support ${PROJECT_SOURCE_DIR}/tests/support)
-  add_executable(quillory_${name}_tests ${sources} ${support}/TestMain.cpp)
-  target_link_libraries(quillory_${name}_tests PRIVATE ${ARG_DEPS} quillory_test_support)
+  if(ARG_CORE)
+    add_executable(quillory_${name}_tests ${sources})
+    target_link_libraries(quillory_${name}_tests PRIVATE ${ARG_DEPS} quillory_test_core)
+  else()
+    add_executable(quillory_${name}_tests ${sources} ${support}/TestMain.cpp)
+    target_link_libraries(quillory_${name}_tests PRIVATE ${ARG_DEPS} quillory_test_support)
+  endif()
   quillory_warnings(quillory_${name}_tests)
   add_test(NAME ${name} COMMAND quillory_${name}_tests)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} RESOURCE_LOCK ${name}

@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Fails on any include that runs against the layers (README, Layout).
+scripts/check-layers.sh
 scripts/build.sh
 scripts/build-fuzz.sh
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@")

@@ -10,6 +10,7 @@
 #include <memory>
 
 class BackupBanner;
+class BinController;
 class CardActions;
 class CardDialogs;
 class CardLauncher;
@@ -48,6 +49,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -62,7 +64,7 @@ private:
     // Carries out what the coordinator asks to show, one dialog at a time.
     void presentLibraryIO();
     void placeOverlays();
-    // Fills the preview caches from disk and renders what is missing.
+    // Renders what is missing of the library's previews, in the background.
     void refreshPreviews();
 
     LibraryStore& store_;
@@ -72,12 +74,14 @@ private:
     QSplitter* columns_;
     QWidget* sidebarColumn_;
     SidebarController* sidebarController_;
+    BinController* binController_;
     SidebarView* sidebar_;
     QLineEdit* searchField_;
     QWidget* detailColumn_;
     BackupBanner* banner_;
     QWidget* busyOverlay_;
     bool presenting_ = false;
+    bool previewWorkPending_ = false;
     bool saveFailureShown_ = false;
     std::unique_ptr<CardDialogs> cardDialogs_;
     std::unique_ptr<CardLauncher> cardLauncher_;
