@@ -2,7 +2,9 @@
 // byte picks the layer: even, the HTTP reader fed in chunks whose size the
 // second byte sets, with the request's checks and, for a request that passes
 // them, its body handed on; odd, the rest is one JSON-RPC body. Writes go to
-// a library held in memory (never saved) that each input starts afresh.
+// a library held in memory that each input starts afresh; it is never saved
+// (a write's answer is then the save's error), and the log of each refused
+// save is kept quiet.
 #include "FuzzInput.h"
 
 #include "agent/MCPHTTP.h"
@@ -12,10 +14,13 @@
 #include "library/LibraryStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLoggingCategory>
 
 namespace {
 
 LibraryStore* library = nullptr;
+AppData sample;
 
 void dispatch(const QByteArray& body)
 {
@@ -60,16 +65,18 @@ void readRequest(FuzzInput& input)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     new QCoreApplication(*argc, *argv);
-    const AppData sample = AppData::sampleLibrary();
+    QLoggingCategory::setFilterRules(QStringLiteral("library-io.warning=false"));
+    sample = AppData::sampleLibrary(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
     LibrarySnapshotStore::shared().update(sample);
-    library = new LibraryStore(sample, QString(), false);
+    library =
+        new LibraryStore(sample, QDir::tempPath() + QStringLiteral("/never-written.json"), false);
     MCPWriteCoordinator::shared().setAppDataBinding(library);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    library->commit(AppData::sampleLibrary());
+    library->commit(sample);
     FuzzInput input(data, size);
     if (input.byte() % 2 == 0)
         readRequest(input);
