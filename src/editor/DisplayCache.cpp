@@ -2,6 +2,7 @@
 #include "editor/DisplayCache.h"
 
 #include "editor/PreviewCache.h"
+#include "editor/PreviewStyling.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxColoring.h"
@@ -125,6 +126,15 @@ QString stripBlankLines(const QString& text)
     return kept.join(QLatin1Char('\n'));
 }
 
+namespace {
+// What a collapsed card of `content` previews, as the card takes it in.
+QString previewTextOf(const QString& content)
+{
+    return SnippetHighlightedPreview::cardPreviewPrefix(
+        stripBlankLines(StaticBlock::cardText(content)));
+}
+} // namespace
+
 void storePreview(const QString& text, ColorScheme scheme, const StyledText& highlighted,
                   double fontSize)
 {
@@ -160,7 +170,7 @@ void loadCachedPreviews(const QList<Folder>& folders, const QList<Prompt>& loose
     for (const Snippet& snippet : collectLibrarySnippets(folders, loosePrompts)) {
         if (snippet.content.isEmpty())
             continue;
-        const QString card = stripBlankLines(StaticBlock::cardText(snippet.content));
+        const QString card = previewTextOf(snippet.content);
         if (card.isEmpty())
             continue;
         lookUp(card, ColorScheme::Light, fontSize);
@@ -172,7 +182,7 @@ void schedulePreviewRender(const QString& content, double fontSize)
 {
     if (content.isEmpty())
         return;
-    const QString card = stripBlankLines(StaticBlock::cardText(content));
+    const QString card = previewTextOf(content);
     if (card.isEmpty())
         return;
     PreviewRebuilder::shared().rebuild(card, fontSize);
@@ -193,8 +203,9 @@ QSet<QString> currentPreviewCacheStems(const QList<Folder>& folders,
         if (snippet.content.isEmpty())
             continue;
         const QString card = StaticBlock::cardText(snippet.content);
-        stems.insert(displayCacheStem(stripBlankLines(card)));
-        stems.insert(displayCacheStem(card));
+        stems.insert(
+            displayCacheStem(SnippetHighlightedPreview::cardPreviewPrefix(stripBlankLines(card))));
+        stems.insert(displayCacheStem(SnippetHighlightedPreview::cardPreviewPrefix(card)));
     }
     return stems;
 }
