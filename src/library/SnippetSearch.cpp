@@ -612,9 +612,3 @@ QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString
         return recents.recentSnippets(snapshot.snippets(), limit);
     return rankSnippets(snapshot, trimmed, limit);
 }
-
-QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
-                                  qsizetype limit)
-{
-    return searchSnippets(snapshot, query, limit, RecentSnippetsStore::shared());
-}

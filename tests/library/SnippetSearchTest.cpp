@@ -96,7 +96,7 @@ TEST(SnippetSearchTest, EmptyTextsAndLetterCaseAndLongQueries)
 TEST(SnippetSearchTest, BlankQueryGivesRecentSnippetsAndLimitsHold)
 {
     MemoryPreferences preferences;
-    RecentSnippetsStore recents(&preferences);
+    RecentSnippetsStore recents(preferences);
     QList<FlatSnippet> snippets;
     for (int i = 0; i < 12; ++i)
         snippets.append(flat(QStringLiteral("match %1").arg(i)));
@@ -318,7 +318,7 @@ TEST(SnippetSearchTest, SameRankingWhetherTheScanIsSplitOrNot)
 TEST(RecentSnippetsStoreTest, ResolvesIdentifiersToSnapshotSnippets)
 {
     MemoryPreferences preferences;
-    RecentSnippetsStore recents(&preferences);
+    RecentSnippetsStore recents(preferences);
     QList<FlatSnippet> snippets;
     for (int i = 0; i < 10; ++i)
         snippets.append(flat(QString::number(i)));
@@ -330,7 +330,7 @@ TEST(RecentSnippetsStoreTest, ResolvesIdentifiersToSnapshotSnippets)
         recents.record(snippets[i].id);
 
     MemoryPreferences nothingStored;
-    EXPECT_TRUE(RecentSnippetsStore(&nothingStored).recentSnippets(library, 5).isEmpty());
+    EXPECT_TRUE(RecentSnippetsStore(nothingStored).recentSnippets(library, 5).isEmpty());
     EXPECT_EQ(contents(recents.recentSnippets(library, 5)), (QStringList{"0", "2", "4", "5", "6"}));
     EXPECT_TRUE(recents.recentSnippets(library, 0).isEmpty());
 
