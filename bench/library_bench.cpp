@@ -173,7 +173,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not read %s\n", argv[1]);
             return 1;
         }
-        library = AppData::load();
+        library = AppData::load(QDateTime::currentDateTime());
     } else {
         library = generatedLibrary();
         if (const QString error = LibraryWriter::writeDataFile(library, dataFile);
@@ -189,9 +189,10 @@ int main(int argc, char** argv)
                 qlonglong(library.loosePrompts.size()));
 
     // Loading reads what the store saved; saving is one commit of a one-snippet edit.
+    const SystemClock clock;
     std::printf("data.json: %.1f MB\n\n", QFileInfo(dataFile).size() / 1e6);
     report("LibraryStore load (read, decode, clean)",
-           medianMilliseconds(9, [] { LibraryStore loaded; }));
+           medianMilliseconds(9, [&clock] { LibraryStore loaded(clock); }));
     {
         LibraryStore store(library, dataFile);
         int edits = 0;
@@ -273,7 +274,6 @@ int main(int argc, char** argv)
                                          {QStringLiteral("author"), QStringLiteral("grace")}};
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
-    SystemClock clock;
     report("resolvedCopyText, 50 lines with variables", medianMilliseconds(51, [&] {
                StaticBlock::resolvedCopyText(
                    copyText, ExpansionSources::context(clipboard, clock, preferences, snippetID),

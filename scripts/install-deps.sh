@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-svg-dev
-  libicu-dev libjavascriptcoregtk-6.0-dev libexpected-dev
+  libicu-dev libjavascriptcoregtk-6.0-dev libexpected-dev libsimdjson-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev x11proto-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core sound-theme-freedesktop

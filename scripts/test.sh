@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Fails on any include that runs against the layers (README, Layout).
+scripts/check-layers.sh
 scripts/build.sh
 cd build
 # One test that drives real xterm windows under its own Xvfb still fails about

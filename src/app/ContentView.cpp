@@ -22,6 +22,8 @@
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Updater.h"
+#include "sidebar/BinController.h"
+#include "sidebar/NavigationState.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
 
@@ -44,7 +46,7 @@ constexpr double kPreviewFontSize = 15;
 ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), store_(store), dialogs_(dialogs),
       state_(new MainWindowState(store, Preferences::shared(), Clock::shared(), this)),
-      libraryIO_(new LibraryIOCoordinator(this))
+      libraryIO_(new LibraryIOCoordinator(Clock::shared(), this))
 {
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
@@ -131,13 +133,15 @@ void ContentView::buildSidebarColumn()
     searchField_->setClearButtonEnabled(true);
     layout->addWidget(searchField_);
 
+    NavigationState& navigation = state_->navigation();
     sidebarController_ =
-        new SidebarController(store_, Preferences::shared(), Clock::shared(), this);
+        new SidebarController(store_, navigation, Preferences::shared(), Clock::shared(), this);
+    binController_ = new BinController(store_, Preferences::shared(), Clock::shared(), this);
     sidebarController_->setOnMoveSnippetToPrompt(
         [this](const QUuid& snippet, const QUuid& from, const QUuid& to) {
             state_->moveSnippet(snippet, from, to, std::nullopt);
         });
-    sidebar_ = new SidebarView(*sidebarController_, column);
+    sidebar_ = new SidebarView(*sidebarController_, *binController_, column);
     layout->addWidget(sidebar_, 1);
     sidebar_->setFocus();
     column->setMinimumWidth(minSidebarWidth);
@@ -146,25 +150,12 @@ void ContentView::buildSidebarColumn()
     columns_->setSizes({idealSidebarWidth, 1100 - idealSidebarWidth});
     columns_->setStretchFactor(0, 0);
 
-    // The window keeps the one selection, search text and expansion; the
-    // sidebar shows them and reports the user's changes back.
-    connect(sidebarController_, &SidebarController::selectionChanged, state_,
-            &MainWindowState::setSelection);
-    connect(state_, &MainWindowState::selectionChanged, sidebarController_,
-            [this](const OptionalSidebarSelection& selection) {
-                sidebarController_->setSelection(selection);
-                sidebarController_->setLastSelection(state_->lastSelection());
+    connect(searchField_, &QLineEdit::textChanged, &navigation, &NavigationState::setSearchText);
+    connect(&navigation, &NavigationState::searchTextChanged, searchField_,
+            [this](const QString& text) {
+                if (searchField_->text() != text)
+                    searchField_->setText(text);
             });
-    connect(sidebarController_, &SidebarController::stateChanged, state_,
-            [this] { state_->setExpandedFolders(sidebarController_->expandedFolders()); });
-    connect(state_, &MainWindowState::expandedFoldersChanged, sidebarController_,
-            &SidebarController::setExpandedFolders);
-    connect(searchField_, &QLineEdit::textChanged, state_, &MainWindowState::setSearchText);
-    connect(state_, &MainWindowState::searchTextChanged, this, [this](const QString& text) {
-        sidebarController_->setSearchText(text);
-        if (searchField_->text() != text)
-            searchField_->setText(text);
-    });
 }
 
 void ContentView::buildMenus()
@@ -282,7 +273,7 @@ void ContentView::presentLibraryIO()
             dialogs_.saveBackupPath(this, LibraryIOCoordinator::defaultBackupFilename());
         io.setShowExporter(false);
         if (path)
-            io.exportLibrary(store_.value(), *path);
+            io.exportLibrary(store_.value(), *path, Clock::shared().now());
     }
     if (io.showImporter()) {
         const LibraryIOCoordinator::ImportResult result = dialogs_.openRestoreFile(this);
@@ -336,6 +327,12 @@ void ContentView::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     state_->handleAppear();
     MCPWriteCoordinator::shared().setAppDataBinding(&store_);
+    // A load that lost something or fell back to the starter library says so
+    // the first time a window shows.
+    if (const LibraryLoadNotice notice = store_.takeLoadNotice(); !notice.isEmpty()) {
+        QTimer::singleShot(
+            0, this, [this, notice] { dialogs_.showError(this, notice.title, notice.message); });
+    }
     refreshPreviews();
     const AppData& library = store_.value();
     DisplayCache::pruneDisplayCacheInBackground(

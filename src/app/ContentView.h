@@ -10,6 +10,7 @@
 #include <memory>
 
 class BackupBanner;
+class BinController;
 class CardActions;
 class CardDialogs;
 class CardLauncher;
@@ -72,6 +73,7 @@ private:
     QSplitter* columns_;
     QWidget* sidebarColumn_;
     SidebarController* sidebarController_;
+    BinController* binController_;
     SidebarView* sidebar_;
     QLineEdit* searchField_;
     QWidget* detailColumn_;

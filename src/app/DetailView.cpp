@@ -200,7 +200,8 @@ DetailView::DetailView(Services services, QWidget* parent)
     connect(toolbar_, &DetailToolbar::triggered, this, &DetailView::toolbarTriggered);
 
     MainWindowState& window = services_.window;
-    connect(&window, &MainWindowState::selectionChanged, this, &DetailView::refreshList);
+    connect(&window.navigation(), &NavigationState::selectionChanged, this,
+            &DetailView::refreshList);
     connect(&window, &MainWindowState::editingChanged, this, &DetailView::refreshPane);
     connect(&window.library(), &LibraryStore::changed, this, &DetailView::refreshList);
     connect(&services_.palettes, &SyntaxPaletteStore::changed, this, [this] {

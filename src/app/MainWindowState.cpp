@@ -12,6 +12,8 @@ MainWindowState::MainWindowState(LibraryStore& store, Preferences& preferences, 
                                  QObject* parent)
     : QObject(parent), store_(store), preferences_(preferences), clock_(clock), deletionUndo_(clock)
 {
+    connect(&navigation_, &NavigationState::selectionChanged, this,
+            &MainWindowState::rememberSelection);
     if (preferences_.string(columnVisibilityKey) == QLatin1String("detailOnly"))
         columnVisibility_ = ColumnVisibility::detailOnly;
 }
@@ -25,37 +27,13 @@ void MainWindowState::toggleSidebar()
     emit columnVisibilityChanged(columnVisibility_);
 }
 
-void MainWindowState::setSelection(const OptionalSidebarSelection& selection)
-{
-    if (selection == selection_)
-        return;
-    selection_ = selection;
-    emit selectionChanged(selection_);
-    rememberSelection();
-}
-
-void MainWindowState::setExpandedFolders(const QSet<QUuid>& folders)
-{
-    if (folders == expandedFolders_)
-        return;
-    expandedFolders_ = folders;
-    emit expandedFoldersChanged(expandedFolders_);
-}
-
-void MainWindowState::setSearchText(const QString& text)
-{
-    if (text == searchText_)
-        return;
-    searchText_ = text;
-    emit searchTextChanged(searchText_);
-}
-
 std::optional<QUuid> MainWindowState::selectedListID() const
 {
-    if (selection_ && selection_->isPrompt())
-        return selection_->id;
-    if (lastSelection_ && lastSelection_->isPrompt())
-        return lastSelection_->id;
+    if (const OptionalSidebarSelection selection = navigation_.selection();
+        selection && selection->isPrompt())
+        return selection->id;
+    if (const OptionalSidebarSelection last = navigation_.lastSelection(); last && last->isPrompt())
+        return last->id;
     return std::nullopt;
 }
 
@@ -97,20 +75,19 @@ QSet<int> MainWindowState::takenAppPorts(const std::optional<QUuid>& snippetID) 
     return store_.value().takenAppPorts(snippetID);
 }
 
-void MainWindowState::rememberSelection()
+void MainWindowState::rememberSelection(const OptionalSidebarSelection& selection)
 {
-    if (!selection_ || selection_->isFolder())
+    if (!selection || selection->isFolder())
         return;
-    lastSelection_ = selection_;
     preferences_.setValue(lastSelectedListKey,
-                          selection_->id.toString(QUuid::WithoutBraces).toUpper());
-    if (LibraryTree::findList(store_.value(), selection_->id))
+                          selection->id.toString(QUuid::WithoutBraces).toUpper());
+    if (LibraryTree::findList(store_.value(), selection->id))
         setEditing(std::nullopt, false, false);
 }
 
 void MainWindowState::restoreSelection()
 {
-    if (selection_ || lastSelection_)
+    if (navigation_.selection() || navigation_.lastSelection())
         return;
     const AppData& library = store_.value();
     std::optional<QUuid> candidate;
@@ -122,11 +99,11 @@ void MainWindowState::restoreSelection()
                                          TreeOrder::load(preferences_));
     if (!candidate)
         return;
-    QSet<QUuid> expanded = expandedFolders_;
+    QSet<QUuid> expanded = navigation_.expandedFolders();
     for (const QUuid& folder : LibraryTree::folderPath(library.folders, *candidate))
         expanded.insert(folder);
-    setExpandedFolders(expanded);
-    setSelection(SidebarSelection::prompt(*candidate));
+    navigation_.setExpandedFolders(expanded);
+    navigation_.setSelection(SidebarSelection::prompt(*candidate));
 }
 
 std::optional<QUuid> MainWindowState::firstListInTreeOrder(const QList<Folder>& folders,
@@ -167,11 +144,7 @@ void MainWindowState::handleAppear()
 void MainWindowState::applyRestoredLibrary(const AppData& restored)
 {
     setEditing(std::nullopt, false, false);
-    setSearchText(QString());
-    selection_.reset();
-    lastSelection_.reset();
-    emit selectionChanged(selection_);
-    setExpandedFolders({});
+    navigation_.reset();
     store_.commit(restored);
 }
 
@@ -254,10 +227,8 @@ void MainWindowState::moveSnippet(const QUuid& snippetID, const QUuid& fromListI
     if (move == LibraryTree::SnippetMove::notInSource)
         return;
     store_.commit(library);
-    if (move == LibraryTree::SnippetMove::moved && toListID != fromListID) {
-        setSelection(SidebarSelection::prompt(toListID));
-        lastSelection_ = SidebarSelection::prompt(toListID);
-    }
+    if (move == LibraryTree::SnippetMove::moved && toListID != fromListID)
+        navigation_.setSelection(SidebarSelection::prompt(toListID));
 }
 
 void MainWindowState::setLaunchTarget(const QUuid& snippetID,

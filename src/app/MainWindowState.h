@@ -1,4 +1,5 @@
-// The main window's state without its widgets: the list selection and its
+// The main window's state without its widgets: its navigation (selection,
+// search, expanded folders), which the sidebar shares, the selected list's
 // memory across launches, whether the sidebar column is shown (also kept
 // across launches), the editing state of the detail pane, and the library
 // edits the pane asks for. Every edit commits the library once.
@@ -6,7 +7,7 @@
 
 #include "app/SnippetDeletionUndoController.h"
 #include "library/AppData.h"
-#include "sidebar/SidebarSelection.h"
+#include "sidebar/NavigationState.h"
 #include "sidebar/TreeOrder.h"
 
 #include <QObject>
@@ -35,15 +36,10 @@ public:
     LibraryStore& library() const { return store_; }
     QUndoStack& undoStack() { return undoStack_; }
 
-    // Selection
-    OptionalSidebarSelection selection() const { return selection_; }
-    OptionalSidebarSelection lastSelection() const { return lastSelection_; }
-    // Runs rememberSelection when the value changes.
-    void setSelection(const OptionalSidebarSelection& selection);
-    QSet<QUuid> expandedFolders() const { return expandedFolders_; }
-    void setExpandedFolders(const QSet<QUuid>& folders);
-    QString searchText() const { return searchText_; }
-    void setSearchText(const QString& text);
+    // Selection, search and expansion, shared with the sidebar. A new
+    // selection is remembered across launches.
+    NavigationState& navigation() { return navigation_; }
+    const NavigationState& navigation() const { return navigation_; }
 
     // The list the detail pane works on: the selected list, else the last
     // selected one.
@@ -93,16 +89,13 @@ public:
     void registerCustomVariable(const QString& tokenBody);
 
 signals:
-    void selectionChanged(const OptionalSidebarSelection& selection);
-    void expandedFoldersChanged(const QSet<QUuid>& folders);
-    void searchTextChanged(const QString& text);
     void columnVisibilityChanged(MainWindowState::ColumnVisibility visibility);
     void editingChanged();
     // A snippet's text was stored and its preview should be rendered again.
     void snippetContentStored(const QString& content);
 
 private:
-    void rememberSelection();
+    void rememberSelection(const OptionalSidebarSelection& selection);
     void setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing);
 
     LibraryStore& store_;
@@ -110,11 +103,8 @@ private:
     Clock& clock_;
     QUndoStack undoStack_;
     SnippetDeletionUndoController deletionUndo_;
+    NavigationState navigation_;
 
-    OptionalSidebarSelection selection_;
-    OptionalSidebarSelection lastSelection_;
-    QSet<QUuid> expandedFolders_;
-    QString searchText_;
     ColumnVisibility columnVisibility_ = ColumnVisibility::all;
     bool isEditingSnippet_ = false;
     std::optional<Snippet> editingSnippet_;

@@ -6,6 +6,7 @@
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 
@@ -26,7 +27,7 @@ QuilloryApp::~QuilloryApp()
 void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.prepareLaunch();
-    library_ = std::make_unique<LibraryStore>();
+    library_ = std::make_unique<LibraryStore>(Clock::shared());
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
     // The agent server listens before the main window builds its cards and

@@ -2,19 +2,16 @@
 // be used, and the library a new user starts with.
 #include "library/AppData.h"
 
+#include "library/ImportNormalization.h"
 #include "library/LibraryArchive.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryLog.h"
 #include "library/PrivateFiles.h"
-#include "platform/Clock.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
 static void initLibraryResources()
@@ -26,11 +23,90 @@ namespace {
 
 const QString starterArchiveResource = QStringLiteral(":/library/DefaultLibrary.quillory");
 
-QString setAsideFileName(const QString& reason)
+QString setAsideFileName(const QString& reason, const QDateTime& now)
 {
-    const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
+    const qint64 seconds = now.toSecsSinceEpoch();
     const QString tag = LibraryJson::uuidString(QUuid::createUuid()).left(4);
     return QStringLiteral("corrupt-%1-%2-%3.json").arg(reason).arg(seconds).arg(tag);
+}
+
+LibraryLoadNotice unreadableNotice(const QString& file, const QString& error)
+{
+    return {QStringLiteral("Your library file couldn't be read"),
+            QStringLiteral("Quillory couldn't open \"%1\" (%2), so it started with the starter "
+                           "library and won't save over the file. Make the file readable, or "
+                           "move it somewhere safe, and restart Quillory.")
+                .arg(QDir::toNativeSeparators(file), error)};
+}
+
+// `moved`: the file itself went to `aside`, rather than a copy of it.
+LibraryLoadNotice damagedNotice(const QString& file, const QString& error, const QString& aside,
+                                bool moved)
+{
+    const QString title = QStringLiteral("Your library file couldn't be read");
+    const QString path = QDir::toNativeSeparators(file);
+    if (aside.isEmpty()) {
+        return {title, QStringLiteral("Quillory couldn't read \"%1\" (%2) or move it aside, so "
+                                      "it started with the starter library and won't save over "
+                                      "the file. Move the file somewhere safe and restart "
+                                      "Quillory.")
+                           .arg(path, error)};
+    }
+    const QString where = QDir::toNativeSeparators(aside);
+    if (moved) {
+        return {title, QStringLiteral("Quillory couldn't read \"%1\" (%2). It moved the file, "
+                                      "unchanged, to \"%3\" and started with the starter "
+                                      "library.")
+                           .arg(path, error, where)};
+    }
+    return {title, QStringLiteral("Quillory couldn't read \"%1\" (%2). A copy of it is in "
+                                  "\"%3\"; Quillory started with the starter library.")
+                       .arg(path, error, where)};
+}
+
+QString droppedLine(const LibraryJson::Dropped& dropped)
+{
+    using What = LibraryJson::Dropped::What;
+    QString what;
+    switch (dropped.what) {
+    case What::snippet:
+        what = QStringLiteral("a snippet");
+        break;
+    case What::customVariables:
+        what = QStringLiteral("the variables of a snippet");
+        break;
+    case What::description:
+        what = QStringLiteral("the description of a snippet");
+        break;
+    case What::launchTarget:
+        what = QStringLiteral("the launch target of a snippet");
+        break;
+    case What::appRun:
+        what = QStringLiteral("the app settings of a snippet");
+        break;
+    case What::needsReview:
+        what = QStringLiteral("the review mark of a snippet");
+        break;
+    }
+    if (!dropped.listTitle)
+        return what + QStringLiteral(" in the Bin");
+    return what + QStringLiteral(" in \"%1\"").arg(*dropped.listTitle);
+}
+
+LibraryLoadNotice droppedNotice(const std::vector<LibraryJson::Dropped>& dropped,
+                                const QString& keepCopyAt)
+{
+    constexpr size_t shown = 8;
+    QStringList lines;
+    for (size_t i = 0; i < dropped.size() && i < shown; ++i)
+        lines << QStringLiteral("\u2022 ") + droppedLine(dropped[i]);
+    if (dropped.size() > shown)
+        lines << QStringLiteral("\u2022 and %1 more").arg(dropped.size() - shown);
+    return {QStringLiteral("Part of your library couldn't be read"),
+            QStringLiteral("Quillory couldn't read these parts of your library file and left "
+                           "them out:\n%1\nBefore your library is saved again, the file as it "
+                           "was is kept as \"%2\".")
+                .arg(lines.join(QLatin1Char('\n')), QDir::toNativeSeparators(keepCopyAt))};
 }
 
 Prompt newList(const QString& title, const QDateTime& now)
@@ -79,27 +155,15 @@ QString backupsDirectory()
     return path;
 }
 
-std::optional<qint64> AppData::peekSchemaVersion(const QByteArray& bytes)
+QString AppData::setAsidePath(const QString& reason, const QDateTime& now)
 {
-    return peekSchemaVersion(QJsonDocument::fromJson(bytes));
+    return backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason, now);
 }
 
-std::optional<qint64> AppData::peekSchemaVersion(const QJsonDocument& document)
+QString AppData::quarantineDataFile(const QString& file, const QString& reason,
+                                    const QDateTime& now)
 {
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonValue version = document.object().value(QLatin1String("schemaVersion"));
-    if (!version.isDouble())
-        return std::nullopt;
-    const double d = version.toDouble();
-    if (std::trunc(d) != d || std::fabs(d) > 9.2e18)
-        return std::nullopt;
-    return static_cast<qint64>(d);
-}
-
-QString AppData::quarantineDataFile(const QString& file, const QString& reason)
-{
-    const QString target = backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason);
+    const QString target = setAsidePath(reason, now);
     if (!PrivateFiles::copyFile(file, target)) {
         qCWarning(libraryIoLog) << "Could not copy" << file << "to" << target;
         return {};
@@ -108,68 +172,93 @@ QString AppData::quarantineDataFile(const QString& file, const QString& reason)
     return target;
 }
 
-QString AppData::moveDataFileAside(const QString& file, const QString& reason)
+QString AppData::moveDataFileAside(const QString& file, const QString& reason, const QDateTime& now,
+                                   bool mayCopy)
 {
-    const QString target = backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason);
+    const QString target = setAsidePath(reason, now);
     if (QFile::rename(file, target)) {
         qCInfo(libraryIoLog) << "Moved" << file << "aside to" << target;
         return target;
     }
-    return quarantineDataFile(file, reason);
+    if (!mayCopy) {
+        qCWarning(libraryIoLog) << "Could not move" << file << "to" << target;
+        return {};
+    }
+    return quarantineDataFile(file, reason, now);
 }
 
-AppData AppData::load()
+AppData AppData::load(const QDateTime& now)
 {
-    return loadWithReport().library;
+    return loadWithReport(now).library;
 }
 
-LibraryLoadResult AppData::loadWithReport()
+LibraryLoadResult AppData::loadWithReport(const QDateTime& now)
 {
     const QString file = dataFilePath();
     if (!PrivateFiles::itemExists(file))
-        return {defaultLibrary()};
+        return {defaultLibrary(now)};
 
-    QFile handle(file);
-    if (!handle.open(QIODevice::ReadOnly)) {
-        qCWarning(libraryIoLog) << "Could not read" << file << handle.errorString();
-        return {defaultLibrary(), true};
+    const PrivateFiles::FileRead read =
+        PrivateFiles::readRegularFile(file, maxDataFileSize, LibraryJson::readAhead);
+    switch (read.status) {
+    case PrivateFiles::FileRead::Status::unreadable:
+        qCWarning(libraryIoLog) << "Could not read" << file << read.error;
+        return {defaultLibrary(now), true, {}, {}, unreadableNotice(file, read.error)};
+    case PrivateFiles::FileRead::Status::notRegular:
+    case PrivateFiles::FileRead::Status::tooLarge: {
+        qCWarning(libraryIoLog) << "Did not read" << file << read.error;
+        // Renamed only: copying a FIFO or a device may never end.
+        const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"), now, false);
+        return {defaultLibrary(now),
+                aside.isEmpty(),
+                aside,
+                {},
+                damagedNotice(file, read.error, aside, true)};
     }
-    const QByteArray bytes = handle.readAll();
-    if (handle.error() != QFileDevice::NoError) {
-        qCWarning(libraryIoLog) << "Could not read" << file << handle.errorString();
-        return {defaultLibrary(), true};
+    case PrivateFiles::FileRead::Status::read:
+        break;
     }
-    handle.close();
 
-    // Parsed once: the version check and the decoding share the document.
-    QJsonParseError parseError;
-    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    const qint64 version = peekSchemaVersion(document).value_or(1);
+    LibraryJson::DecodedLibrary decoded = LibraryJson::decodeAppData(read.bytes);
+    const qint64 version = decoded.schemaVersion.value_or(1);
     if (version <= 1) {
         if (version != 1) {
-            if (auto migrated = migrateLibraryJSON(bytes, version))
-                document = QJsonDocument::fromJson(*migrated, &parseError);
+            if (auto migrated = migrateLibraryJSON(read.bytes, version))
+                decoded = LibraryJson::decodeAppData(*migrated);
         }
-        auto decoded = LibraryJson::decodeAppData(document, parseError);
         if (!decoded) {
             qCWarning(libraryIoLog) << "Could not decode" << file << decoded.error;
             // Moved rather than copied, so that the next save can't destroy it.
-            const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"));
-            return {defaultLibrary(), aside.isEmpty(), aside};
+            const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"), now);
+            return {defaultLibrary(now),
+                    aside.isEmpty(),
+                    aside,
+                    {},
+                    damagedNotice(file, decoded.error, aside, true)};
         }
-        decoded.value->removeBlankSnippets();
-        return {std::move(*decoded.value)};
+        LibraryLoadResult result{std::move(*decoded.value)};
+        result.library.removeBlankSnippets();
+        giveDuplicateIdentifiersFreshOnes(result.library);
+        if (!decoded.dropped.empty()) {
+            result.keepCopyAt = setAsidePath(QStringLiteral("partly-read"), now);
+            result.notice = droppedNotice(decoded.dropped, result.keepCopyAt);
+        }
+        return result;
     }
 
     // Still in use, so copied; the original must survive this version's saves.
-    const QString aside = quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version));
-    auto decoded = LibraryJson::decodeAppData(document, parseError);
+    const QString aside =
+        quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version), now);
     if (!decoded)
-        return {defaultLibrary(), aside.isEmpty(), aside};
+        return {defaultLibrary(now),
+                aside.isEmpty(),
+                aside,
+                {},
+                damagedNotice(file, decoded.error, aside, false)};
     return {std::move(*decoded.value), aside.isEmpty(), aside};
 }
 
-AppData AppData::defaultLibrary()
+AppData AppData::defaultLibrary(const QDateTime& now)
 {
     initLibraryResources();
     QFile starter(starterArchiveResource);
@@ -178,7 +267,7 @@ AppData AppData::defaultLibrary()
             return *library;
     }
     qCWarning(libraryIoLog) << "The starter library is unusable; using the sample library";
-    return sampleLibrary();
+    return sampleLibrary(now);
 }
 
 std::optional<AppData> AppData::decodeStarterArchive(const QByteArray& bytes)
@@ -220,9 +309,8 @@ QList<Folder> AppData::cleanStarterFolders(const QList<Folder>& folders)
     return out;
 }
 
-AppData AppData::sampleLibrary()
+AppData AppData::sampleLibrary(const QDateTime& now)
 {
-    const QDateTime now = Clock::shared().now();
     Folder work = newFolder(QStringLiteral("Work"), now);
     work.prompts = {newList(QStringLiteral("Kickoff Notes"), now)};
     AppData library;

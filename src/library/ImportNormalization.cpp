@@ -89,7 +89,36 @@ void markList(Prompt& list)
     }
 }
 
+void giveFreshIdentifiers(Prompt& list, SeenIdentifiers& seen)
+{
+    list.id = uniqueImportedID(list.id, seen);
+    for (Snippet& snippet : list.snippets)
+        snippet.id = uniqueImportedID(snippet.id, seen);
+}
+
+void giveFreshIdentifiers(QList<Folder>& folders, SeenIdentifiers& seen)
+{
+    LibraryTree::forEachFolder(folders, [&](Folder& folder) {
+        folder.id = uniqueImportedID(folder.id, seen);
+        for (Prompt& list : folder.prompts)
+            giveFreshIdentifiers(list, seen);
+    });
+}
+
 } // namespace
+
+void giveDuplicateIdentifiersFreshOnes(AppData& library)
+{
+    SeenIdentifiers seen;
+    giveFreshIdentifiers(library.folders, seen);
+    for (Prompt& list : library.loosePrompts)
+        giveFreshIdentifiers(list, seen);
+    giveFreshIdentifiers(library.trashedFolders, seen);
+    for (Prompt& list : library.trashedPrompts)
+        giveFreshIdentifiers(list, seen);
+    for (TrashedSnippet& entry : library.trashedSnippets)
+        entry.snippet.id = uniqueImportedID(entry.snippet.id, seen);
+}
 
 QList<Prompt> markLaunchSnippetsForReview(QList<Prompt> lists)
 {

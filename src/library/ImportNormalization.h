@@ -18,6 +18,11 @@
 // that refers to an identifier is adjusted. The result has schema version 1.
 AppData normalizeImportedLibrary(AppData library);
 
+// The same walk for a library loaded from the library file: the first holder
+// of an identifier keeps it, later ones get a new random one; nothing else
+// changes.
+void giveDuplicateIdentifiersFreshOnes(AppData& library);
+
 using SeenIdentifiers = QSet<QUuid>;
 Folder normalizeImportedFolder(Folder folder, SeenIdentifiers& seen);
 Prompt normalizeImportedList(Prompt list, SeenIdentifiers& seen);

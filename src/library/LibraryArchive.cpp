@@ -1,4 +1,6 @@
-// Archive detection, version checks and the envelope's JSON form.
+// Archive detection, version checks and the envelope's JSON form. The
+// envelope is read with QJsonDocument; the library inside it with the
+// library file's own reader.
 #include "library/LibraryArchive.h"
 
 #include "library/ImportNormalization.h"
@@ -28,8 +30,9 @@ std::optional<qint64> wholeNumber(const QJsonValue& value)
     return static_cast<qint64>(d);
 }
 
-// The whole envelope must decode, though only its data is used.
-Result<AppData, ImportError> decodeEnvelope(const QJsonObject& object)
+// The whole envelope must decode, though only its data is used; `bytes` are
+// the archive's, read again for the library in its "data".
+Result<AppData, ImportError> decodeEnvelope(const QJsonObject& object, const QByteArray& bytes)
 {
     const auto missing = [](const char* key) {
         return failure(ImportError::corrupt(
@@ -57,7 +60,7 @@ Result<AppData, ImportError> decodeEnvelope(const QJsonObject& object)
         return failure(
             ImportError::corrupt(QString::fromLatin1(LibraryDate::unrecognizedDateEncoding) +
                                  QStringLiteral(" at exportedAt")));
-    auto data = LibraryJson::decodeAppData(object.value(QLatin1String("data")));
+    auto data = LibraryJson::decodeAppData(bytes, "data");
     if (!data)
         return failure(ImportError::corrupt(data.error + QStringLiteral(" in data")));
     return std::move(*data.value);
@@ -124,9 +127,9 @@ Result<AppData, ImportError> decodeLibraryArchive(const QByteArray& bytes)
 
     Result<AppData, ImportError> decoded;
     if (isEnvelope) {
-        decoded = decodeEnvelope(object);
+        decoded = decodeEnvelope(object, bytes);
     } else {
-        auto library = LibraryJson::decodeAppData(QJsonValue(object));
+        auto library = LibraryJson::decodeAppData(bytes);
         if (library)
             decoded = std::move(*library.value);
         else

@@ -8,12 +8,11 @@
 #include "library/JsonWriter.h"
 
 #include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 namespace LibraryJson {
 
@@ -21,10 +20,28 @@ namespace LibraryJson {
 // ISO 8601 texts. Readers accept both.
 enum class DateEncoding { secondsSinceReferenceDate, iso8601 };
 
-// A decoded value, or the description of why it could not be decoded.
-template <class T> struct Decoded {
-    std::optional<T> value;
+// Something the lenient rules inside snippets left out while reading: a
+// whole snippet that failed to decode, or one member of a snippet.
+struct Dropped {
+    enum class What { snippet, customVariables, description, launchTarget, appRun, needsReview };
+    What what = What::snippet;
+    // The title of the list that held the snippet; none for a snippet in
+    // the Bin's own entries.
+    std::optional<QString> listTitle;
+
+    bool operator==(const Dropped&) const = default;
+};
+
+// A library read from JSON text, or the description of why it could not be.
+struct DecodedLibrary {
+    std::optional<AppData> value;
     QString error;
+    // The top-level "schemaVersion" when the text is JSON with an object at
+    // the top whose member converts to an integer, whether or not the rest
+    // decodes.
+    std::optional<qint64> schemaVersion;
+    // What the lenient rules left out, in document order.
+    std::vector<Dropped> dropped;
 
     explicit operator bool() const { return value.has_value(); }
 };
@@ -41,12 +58,14 @@ JsonNode encodeDate(const QDateTime& date, DateEncoding dates);
 // The bytes of data.json: compact, members in declaration order, dates as numbers.
 QByteArray encodeDataFile(const AppData& library);
 
-// Bytes must hold one JSON object.
-Decoded<AppData> decodeAppData(const QByteArray& bytes);
-// The same for bytes already parsed, with what parsing them reported.
-Decoded<AppData> decodeAppData(const QJsonDocument& document, const QJsonParseError& parseError);
-Decoded<AppData> decodeAppData(const QJsonValue& value);
-Decoded<Snippet> decodeSnippet(const QJsonValue& value);
+// Room after the end of the bytes that lets decodeAppData read them in place
+// (capacity beyond size); with less, it reads a copy.
+inline constexpr qsizetype readAhead = 64;
+
+// Bytes must hold one JSON object, the library; or, with `member`, an object
+// whose member of that name is the library (the later one, if named twice).
+// A UTF-8 byte order mark at the start is passed over.
+DecodedLibrary decodeAppData(const QByteArray& bytes, const char* member = nullptr);
 
 // Canonical 36-character hyphenated upper-case form.
 QString uuidString(const QUuid& id);

@@ -2,14 +2,17 @@
 #include "library/LibraryStore.h"
 
 #include "library/LibraryLog.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 
-LibraryStore::LibraryStore(QObject* parent) : QObject(parent)
+LibraryStore::LibraryStore(const Clock& clock, QObject* parent) : QObject(parent)
 {
-    LibraryLoadResult loaded = AppData::loadWithReport();
+    LibraryLoadResult loaded = AppData::loadWithReport(clock.now());
     value_ = std::move(loaded.library);
     mayOverwrite_ = !loaded.mustNotOverwrite;
+    loadNotice_ = std::move(loaded.notice);
+    keepCopyAt_ = std::move(loaded.keepCopyAt);
     connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
 }
 
@@ -40,7 +43,7 @@ void LibraryStore::commit(const AppData& next, SaveCallback saved)
     ++committed_;
     if (saved)
         waitingForSave_.emplace_back(committed_, std::move(saved));
-    LibraryWriter::Save save{committed_, value_, dataFile_, {}};
+    LibraryWriter::Save save{committed_, value_, dataFile_, {}, keepCopyAt_};
     if (!mayOverwrite_) {
         save.refusal =
             QStringLiteral("Quillory didn't save your library, so as not to overwrite \"%1\", "
@@ -61,6 +64,8 @@ void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
 {
     settled_ = outcome.generation;
     lastSaveError_ = outcome.error;
+    if (outcome.copyKept)
+        keepCopyAt_.clear();
     if (outcome.error.isEmpty()) {
         emit saved();
     } else {

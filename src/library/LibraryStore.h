@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+class Clock;
+
 class LibraryStore : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +25,8 @@ public:
     // of the save that failed.
     using SaveCallback = std::function<void(const QString& error)>;
 
-    // Loads the library from the data folder.
-    explicit LibraryStore(QObject* parent = nullptr);
+    // Loads the library from the data folder; `clock` dates a file set aside.
+    explicit LibraryStore(const Clock& clock, QObject* parent = nullptr);
     // Holds `initial`, saving to `dataFile` (an empty path means data.json in
     // the data folder, looked up at each save). With `mayOverwrite` false the
     // file is never written: it holds something this session could neither
@@ -53,6 +55,10 @@ public:
     // The last save's failure, or empty after a successful one.
     const QString& lastSaveError() const { return lastSaveError_; }
 
+    // What the window tells the user about the load, once: later calls give
+    // an empty notice.
+    LibraryLoadNotice takeLoadNotice() { return std::exchange(loadNotice_, {}); }
+
 signals:
     // After every commit that changed the value, before it is saved.
     void changed();
@@ -68,6 +74,9 @@ private:
     QString dataFile_;
     bool mayOverwrite_ = true;
     QString lastSaveError_;
+    LibraryLoadNotice loadNotice_;
+    // Where data.json is copied before its first write, while that is due.
+    QString keepCopyAt_;
     // The newest value handed to the writer and the newest whose save ended.
     quint64 committed_ = 0;
     quint64 settled_ = 0;

@@ -75,10 +75,25 @@ void LibraryWriter::reportOutcomes()
 
 LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
 {
-    Outcome outcome{save.generation, save.refusal};
+    Outcome outcome{save.generation, save.refusal, false};
     if (!save.refusal.isEmpty())
         return outcome;
     const QString path = save.path.isEmpty() ? AppData::dataFilePath() : save.path;
+    if (!save.keepCopyAt.isEmpty()) {
+        const bool kept =
+            PrivateFiles::itemExists(save.keepCopyAt) || !PrivateFiles::itemExists(path) ||
+            (PrivateFiles::createDirectory(QFileInfo(save.keepCopyAt).absolutePath()) &&
+             PrivateFiles::copyFile(path, save.keepCopyAt));
+        if (!kept) {
+            outcome.error =
+                QStringLiteral("Quillory didn't save your library, so as not to lose "
+                               "what it couldn't read in \"%1\": it couldn't copy "
+                               "that file to \"%2\" first.")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(save.keepCopyAt));
+            return outcome;
+        }
+        outcome.copyKept = true;
+    }
     outcome.error = writeDataFile(save.library, path);
     return outcome;
 }

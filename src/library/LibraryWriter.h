@@ -29,12 +29,17 @@ public:
         QString path;
         // When set, nothing is written and this is the outcome's error.
         QString refusal;
+        // When set and the file at `path` exists, it is first copied here
+        // (unless a copy is already there); without the copy nothing is written.
+        QString keepCopyAt;
     };
 
     struct Outcome {
         quint64 generation = 0;
         // Empty when the value is on disk.
         QString error;
+        // The copy asked for by keepCopyAt is there.
+        bool copyKept = false;
     };
 
     // How one value is written; the default writes data.json.

@@ -1,9 +1,33 @@
 // Folders and files that only the user may read: folders 0700, files 0600.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace PrivateFiles {
+
+// What reading a file found.
+struct FileRead {
+    enum class Status {
+        read,
+        // Could not be opened or read, or is a folder.
+        unreadable,
+        // A FIFO, a device or a socket, also behind a link: never read, since
+        // it may block or never end.
+        notRegular,
+        // A regular file larger than allowed.
+        tooLarge,
+    };
+    Status status = Status::read;
+    QByteArray bytes;
+    // What went wrong, for a log line or a message.
+    QString error;
+};
+
+// Reads the regular file at `path` (links followed) when it holds at most
+// `maxBytes`, leaving at least `padding` bytes of room after its end in the
+// buffer (capacity) for parsers that read ahead. Opening never waits.
+FileRead readRegularFile(const QString& path, qint64 maxBytes, qsizetype padding = 0);
 
 // Creates the folder (and missing parents) with 0700 when nothing is there.
 // True when a folder stands there afterwards; an existing folder's

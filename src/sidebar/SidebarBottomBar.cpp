@@ -1,6 +1,7 @@
 // The bottom bar's controls.
 #include "sidebar/SidebarBottomBar.h"
 
+#include "sidebar/BinController.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarIcons.h"
 
@@ -23,8 +24,9 @@ QToolButton* menuButton(const QString& tooltip, QWidget* parent)
 
 } // namespace
 
-SidebarBottomBar::SidebarBottomBar(SidebarController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller)
+SidebarBottomBar::SidebarBottomBar(SidebarController& controller, BinController& bin,
+                                   QWidget* parent)
+    : QWidget(parent), controller_(controller), bin_(bin)
 {
     setFixedHeight(35);
     auto* layout = new QHBoxLayout(this);
@@ -75,7 +77,8 @@ SidebarBottomBar::SidebarBottomBar(SidebarController& controller, QWidget* paren
     binButton_->setIcon(SidebarIcons::icon(QStringLiteral("trash")));
     binOpacity_ = new QGraphicsOpacityEffect(binButton_);
     binButton_->setGraphicsEffect(binOpacity_);
-    connect(binButton_, &QToolButton::clicked, this, [c] { c->setShowTrash(!c->showTrash()); });
+    BinController* b = &bin_;
+    connect(binButton_, &QToolButton::clicked, this, [b] { b->setShowTrash(!b->showTrash()); });
 
     layout->addWidget(addButton_);
     layout->addWidget(sortButton_);
@@ -84,6 +87,7 @@ SidebarBottomBar::SidebarBottomBar(SidebarController& controller, QWidget* paren
     layout->addWidget(binButton_);
 
     connect(&controller_, &SidebarController::stateChanged, this, &SidebarBottomBar::refresh);
+    connect(&bin_, &BinController::stateChanged, this, &SidebarBottomBar::refresh);
     refresh();
 }
 
@@ -96,7 +100,7 @@ void SidebarBottomBar::refresh()
 {
     sortButton_->setIcon(
         SidebarIcons::sortIcon(controller_.order().sortOrder == TreeSortOrder::descending));
-    const bool hasItems = controller_.hasTrashedItems();
+    const bool hasItems = bin_.hasTrashedItems();
     binButton_->setEnabled(hasItems);
     binOpacity_->setOpacity(hasItems ? 1.0 : 0.35);
     binButton_->setToolTip(hasItems ? tr("Bin") : tr("Bin (empty)"));

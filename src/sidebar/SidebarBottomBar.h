@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class BinController;
 class SidebarController;
 class QToolButton;
 class QGraphicsOpacityEffect;
@@ -13,7 +14,7 @@ class QGraphicsOpacityEffect;
 class SidebarBottomBar : public QWidget {
     Q_OBJECT
 public:
-    explicit SidebarBottomBar(SidebarController& controller, QWidget* parent = nullptr);
+    SidebarBottomBar(SidebarController& controller, BinController& bin, QWidget* parent = nullptr);
 
     QToolButton* addButton() const { return addButton_; }
     QToolButton* sortButton() const { return sortButton_; }
@@ -25,6 +26,7 @@ public:
 
 private:
     SidebarController& controller_;
+    BinController& bin_;
     QToolButton* addButton_;
     QToolButton* sortButton_;
     QToolButton* binButton_;

@@ -5,53 +5,29 @@
 #include "library/LibraryTree.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "sidebar/NavigationState.h"
 #include "sidebar/SidebarDragText.h"
 #include "sidebar/SnippetDragPayload.h"
 #include "text/TextUtil.h"
 
 #include <QTimer>
 
-#include <algorithm>
-
 using SidebarTree::actedOnItems;
 using SidebarTree::currentName;
 using SidebarTree::topMostSelection;
 
-namespace {
-
-template <class List, class Pred>
-std::optional<typename List::value_type> takeFirst(List& list, Pred pred)
-{
-    auto it = std::find_if(list.begin(), list.end(), pred);
-    if (it == list.end())
-        return std::nullopt;
-    typename List::value_type taken = *it;
-    list.erase(it);
-    return taken;
-}
-
-template <class List, class Pred> void removeAll(List& list, Pred pred)
-{
-    list.erase(std::remove_if(list.begin(), list.end(), pred), list.end());
-}
-
-auto hasID(const QUuid& id)
-{
-    return [id](const auto& item) { return item.id == id; };
-}
-
-auto holdsSnippet(const QUuid& id)
-{
-    return [id](const TrashedSnippet& entry) { return entry.snippet.id == id; };
-}
-
-} // namespace
-
-SidebarController::SidebarController(LibraryStore& store, Preferences& preferences, Clock& clock,
-                                     QObject* parent)
-    : QObject(parent), store_(store), preferences_(preferences), clock_(clock)
+SidebarController::SidebarController(LibraryStore& store, NavigationState& navigation,
+                                     Preferences& preferences, Clock& clock, QObject* parent)
+    : QObject(parent), store_(store), navigation_(navigation), preferences_(preferences),
+      clock_(clock)
 {
     connect(&store_, &LibraryStore::changed, this, &SidebarController::stateChanged);
+    connect(&navigation_, &NavigationState::selectionChanged, this,
+            &SidebarController::handleSelectionChange);
+    connect(&navigation_, &NavigationState::searchTextChanged, this,
+            &SidebarController::stateChanged);
+    connect(&navigation_, &NavigationState::expandedFoldersChanged, this,
+            &SidebarController::stateChanged);
 }
 
 const AppData& SidebarController::library() const
@@ -66,32 +42,11 @@ void SidebarController::commit(const AppData& draft)
 
 // ---------------------------------------------------------------- selection
 
-void SidebarController::setSelection(const OptionalSidebarSelection& selection)
+void SidebarController::handleSelectionChange(const OptionalSidebarSelection& selection)
 {
-    if (selection == selection_)
-        return;
-    setSelectionInternal(selection);
-    // Changes from outside flow back into the tree's multi-selection, unless
-    // the tree holds several items.
     if (appeared_ && selection && multiSelection_.size() <= 1 &&
         multiSelection_ != SidebarSelectionSet{*selection})
         setMultiSelection({*selection});
-}
-
-void SidebarController::setSelectionInternal(const OptionalSidebarSelection& selection)
-{
-    if (selection == selection_)
-        return;
-    selection_ = selection;
-    if (selection && selection->isPrompt())
-        lastSelection_ = selection;
-    emit selectionChanged(selection_);
-    emit stateChanged();
-}
-
-void SidebarController::setLastSelection(const OptionalSidebarSelection& selection)
-{
-    lastSelection_ = selection;
     emit stateChanged();
 }
 
@@ -109,36 +64,41 @@ void SidebarController::applyListSelection(const SidebarSelectionSet& items)
     setMultiSelection(items);
     SidebarSelectionSet added = items;
     added.subtract(old);
+    const OptionalSidebarSelection selection = navigation_.selection();
     if (!added.isEmpty())
-        setSelectionInternal(*added.begin());
+        navigation_.setSelection(*added.begin());
     else if (items.isEmpty())
-        setSelectionInternal(std::nullopt);
-    else if (selection_ && !items.contains(*selection_))
-        setSelectionInternal(*items.begin());
+        navigation_.setSelection(std::nullopt);
+    else if (selection && !items.contains(*selection))
+        navigation_.setSelection(*items.begin());
 }
 
 void SidebarController::select(const SidebarSelection& item)
 {
     setMultiSelection({item});
-    setSelectionInternal(item);
+    navigation_.setSelection(item);
 }
 
 void SidebarController::handleAppear()
 {
-    if (multiSelection_.isEmpty() && selection_)
-        setMultiSelection({*selection_});
+    if (const OptionalSidebarSelection selection = navigation_.selection();
+        multiSelection_.isEmpty() && selection)
+        setMultiSelection({*selection});
     appeared_ = true;
     QTimer::singleShot(0, this, [this] {
         if (!multiSelection_.isEmpty())
             return;
-        if (const OptionalSidebarSelection item = selection_ ? selection_ : lastSelection_)
+        const OptionalSidebarSelection selection = navigation_.selection();
+        if (const OptionalSidebarSelection item =
+                selection ? selection : navigation_.lastSelection())
             select(*item);
     });
 }
 
 SidebarSelectionSet SidebarController::highlightedSelection() const
 {
-    return SidebarDisplay::highlightedSelection(multiSelection_, selection_, lastSelection_);
+    return SidebarDisplay::highlightedSelection(multiSelection_, navigation_.selection(),
+                                                navigation_.lastSelection());
 }
 
 QList<SidebarSelection> SidebarController::visibleRowOrder() const
@@ -152,22 +112,6 @@ SidebarDisplay::SelectionRun SidebarController::selectionRun(const SidebarSelect
 }
 
 // ------------------------------------------------------ search, order, expansion
-
-void SidebarController::setSearchText(const QString& text)
-{
-    if (text == searchText_)
-        return;
-    searchText_ = text;
-    emit stateChanged();
-}
-
-void SidebarController::setExpandedFolders(const QSet<QUuid>& folders)
-{
-    if (folders == expandedFolders_)
-        return;
-    expandedFolders_ = folders;
-    emit stateChanged();
-}
 
 TreeOrder SidebarController::order() const
 {
@@ -194,7 +138,7 @@ void SidebarController::setFolderPosition(TreeFolderPosition value)
 
 SidebarDisplay::DisplayState SidebarController::displayState() const
 {
-    return {searchText_, order(), expandedFolders_};
+    return {navigation_.searchText(), order(), navigation_.expandedFolders()};
 }
 
 bool SidebarController::isExpanded(const QUuid& folderID) const
@@ -204,27 +148,18 @@ bool SidebarController::isExpanded(const QUuid& folderID) const
 
 void SidebarController::setExpanded(const QUuid& folderID, bool expanded)
 {
-    if (!searchText_.isEmpty() || expandedFolders_.contains(folderID) == expanded)
-        return;
-    if (expanded)
-        expandedFolders_.insert(folderID);
-    else
-        expandedFolders_.remove(folderID);
-    emit stateChanged();
+    if (navigation_.searchText().isEmpty())
+        navigation_.setExpanded(folderID, expanded);
 }
 
 void SidebarController::toggleFolderExpansion(const QUuid& folderID)
 {
-    if (searchText_.isEmpty())
-        setExpanded(folderID, !expandedFolders_.contains(folderID));
+    setExpanded(folderID, !navigation_.expandedFolders().contains(folderID));
 }
 
 void SidebarController::expandFolder(const QUuid& folderID)
 {
-    if (!expandedFolders_.contains(folderID)) {
-        expandedFolders_.insert(folderID);
-        emit stateChanged();
-    }
+    navigation_.setExpanded(folderID, true);
 }
 
 // ------------------------------------------------------------------- rename
@@ -246,9 +181,9 @@ void SidebarController::setEditingText(const QString& text)
 
 bool SidebarController::handleReturnKey()
 {
-    if (editingSelection_ || !selection_)
+    if (editingSelection_ || !navigation_.selection())
         return false;
-    beginRename(selection_);
+    beginRename(navigation_.selection());
     return true;
 }
 
@@ -290,7 +225,8 @@ void SidebarController::cancelRename()
 
 std::optional<QUuid> SidebarController::targetFolderForNewItem() const
 {
-    const OptionalSidebarSelection item = selection_ ? selection_ : lastSelection_;
+    const OptionalSidebarSelection selection = navigation_.selection();
+    const OptionalSidebarSelection item = selection ? selection : navigation_.lastSelection();
     if (!item)
         return std::nullopt;
     if (item->isFolder())
@@ -346,7 +282,7 @@ void SidebarController::moveToBin(const SidebarSelectionSet& items)
     }
     commit(draft);
     setMultiSelection({});
-    setSelectionInternal(std::nullopt);
+    navigation_.setSelection(std::nullopt);
 }
 
 void SidebarController::moveItemToBin(const SidebarSelection& item)
@@ -361,15 +297,16 @@ QString SidebarController::moveToBinLabel(const SidebarSelection& item) const
 
 QString SidebarController::backgroundDeleteLabel() const
 {
-    return selection_ ? moveToBinLabel(*selection_) : QStringLiteral("Move to Bin");
+    const OptionalSidebarSelection selection = navigation_.selection();
+    return selection ? moveToBinLabel(*selection) : QStringLiteral("Move to Bin");
 }
 
 void SidebarController::backgroundDelete()
 {
     if (!multiSelection_.isEmpty())
         moveToBin(multiSelection_);
-    else if (selection_)
-        moveToBin({*selection_});
+    else if (const OptionalSidebarSelection selection = navigation_.selection())
+        moveToBin({*selection});
 }
 
 // ------------------------------------------------------------ drag and drop
@@ -439,7 +376,7 @@ bool SidebarController::handleRootDrop(const QString& text)
     }
     commit(draft);
     if (selected)
-        setSelection(selected);
+        navigation_.setSelection(selected);
     return answer;
 }
 
@@ -460,7 +397,7 @@ bool SidebarController::handleFolderDrop(const QString& text, const QUuid& folde
     }
     commit(draft);
     if (selected)
-        setSelection(selected);
+        navigation_.setSelection(selected);
     return answer;
 }
 
@@ -471,222 +408,4 @@ bool SidebarController::dropSnippetOnPrompt(const SnippetDragPayload& payload,
         return false;
     moveSnippet_(payload.snippetID, payload.sourcePromptID, promptID);
     return true;
-}
-
-// ------------------------------------------------------------------ the Bin
-
-bool SidebarController::hasTrashedItems() const
-{
-    const AppData& data = library();
-    return !data.trashedFolders.isEmpty() || !data.trashedPrompts.isEmpty() ||
-           !data.trashedSnippets.isEmpty();
-}
-
-void SidebarController::setShowTrash(bool shown)
-{
-    if (shown == showTrash_)
-        return;
-    showTrash_ = shown;
-    emit stateChanged();
-}
-
-QList<TrashSelection> SidebarController::visibleTrashEntries() const
-{
-    return BinOrder::visibleTrashEntries(library(), trashExpandedFolders_, order());
-}
-
-SidebarDisplay::SelectionRun SidebarController::trashSelectionRun(const TrashSelection& entry) const
-{
-    return BinOrder::trashSelectionRun(entry, trashMultiSelection_, library(), order());
-}
-
-bool SidebarController::isTopLevelTrashItem(const TrashSelection& entry) const
-{
-    return BinOrder::isTopLevelTrashItem(entry, library());
-}
-
-int SidebarController::selectedTopLevelTrashCount() const
-{
-    return BinOrder::topLevelCount(trashMultiSelection_, library());
-}
-
-void SidebarController::setTrashSelection(const TrashSelectionSet& entries)
-{
-    trashMultiSelection_ = entries;
-    emit stateChanged();
-}
-
-// A row that leaves the Bin leaves the selection with it.
-void SidebarController::removeFromTrashSelection(const TrashSelection& entry)
-{
-    TrashSelectionSet entries = trashMultiSelection_;
-    entries.remove(entry);
-    setTrashSelection(entries);
-}
-
-void SidebarController::selectTrashItem(const TrashSelection& entry)
-{
-    trashRangeAnchor_ = entry;
-    setTrashSelection({entry});
-}
-
-void SidebarController::toggleTrashItem(const TrashSelection& entry)
-{
-    TrashSelectionSet entries = trashMultiSelection_;
-    if (!entries.remove(entry))
-        entries.insert(entry);
-    setTrashSelection(entries);
-}
-
-void SidebarController::extendTrashSelection(const TrashSelection& entry)
-{
-    QList<TrashSelection> actionable;
-    for (const TrashSelection& visible : visibleTrashEntries()) {
-        if (isTopLevelTrashItem(visible))
-            actionable.append(visible);
-    }
-    std::optional<TrashSelection> start = trashRangeAnchor_;
-    if (!start && !actionable.isEmpty())
-        start = actionable.first();
-    const qsizetype from = start ? actionable.indexOf(*start) : -1;
-    const qsizetype to = actionable.indexOf(entry);
-    if (from < 0 || to < 0) {
-        selectTrashItem(entry);
-        return;
-    }
-    const QList<TrashSelection> range = actionable.mid(std::min(from, to), std::abs(to - from) + 1);
-    setTrashSelection(TrashSelectionSet(range.begin(), range.end()));
-}
-
-void SidebarController::toggleTrashFolderExpansion(const QUuid& folderID)
-{
-    if (!trashExpandedFolders_.remove(folderID))
-        trashExpandedFolders_.insert(folderID);
-    emit stateChanged();
-}
-
-void SidebarController::restoreSelectedTrashItems()
-{
-    AppData draft = library();
-    const TrashSelectionSet entries = trashMultiSelection_;
-    for (const TrashSelection& entry : entries) {
-        if (entry.kind == TrashSelection::Kind::prompt) {
-            if (auto prompt = takeFirst(draft.trashedPrompts, hasID(entry.id)))
-                draft.loosePrompts.push_back(*prompt);
-        } else if (entry.kind == TrashSelection::Kind::folder) {
-            if (auto folder = takeFirst(draft.trashedFolders, hasID(entry.id)))
-                draft.folders.push_back(*folder);
-        }
-    }
-    for (const TrashSelection& entry : entries) {
-        if (entry.kind != TrashSelection::Kind::snippet)
-            continue;
-        auto found = std::find_if(draft.trashedSnippets.begin(), draft.trashedSnippets.end(),
-                                  holdsSnippet(entry.id));
-        if (found == draft.trashedSnippets.end())
-            continue;
-        const TrashedSnippet restored = *found;
-        removeAll(draft.trashedSnippets, holdsSnippet(entry.id));
-        restoreTrashedSnippet(restored, draft);
-    }
-    commit(draft);
-    setTrashSelection({});
-}
-
-void SidebarController::deleteSelectedTrashItems()
-{
-    QSet<QUuid> folderIDs, promptIDs, snippetIDs;
-    for (const TrashSelection& entry : trashMultiSelection_) {
-        switch (entry.kind) {
-        case TrashSelection::Kind::folder:
-            folderIDs.insert(entry.id);
-            break;
-        case TrashSelection::Kind::prompt:
-            promptIDs.insert(entry.id);
-            break;
-        case TrashSelection::Kind::snippet:
-            snippetIDs.insert(entry.id);
-            break;
-        }
-    }
-    AppData draft = library();
-    removeAll(draft.trashedPrompts, [&](const Prompt& p) { return promptIDs.contains(p.id); });
-    removeAll(draft.trashedFolders, [&](const Folder& f) { return folderIDs.contains(f.id); });
-    removeAll(draft.trashedSnippets,
-              [&](const TrashedSnippet& t) { return snippetIDs.contains(t.snippet.id); });
-    commit(draft);
-    setTrashSelection({});
-}
-
-// The single-entry actions act on what is in the Bin now, found by id, not on
-// the copy a row was built from: a row that outlived its entry (restored or
-// deleted another way) must not bring back a second item with the same id.
-void SidebarController::restoreSnippetFromBin(const QUuid& snippetID)
-{
-    AppData draft = library();
-    auto found = std::find_if(draft.trashedSnippets.begin(), draft.trashedSnippets.end(),
-                              holdsSnippet(snippetID));
-    if (found != draft.trashedSnippets.end()) {
-        const TrashedSnippet entry = *found;
-        removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
-        restoreTrashedSnippet(entry, draft);
-        commit(draft);
-    }
-    removeFromTrashSelection(TrashSelection::snippet(snippetID));
-}
-
-void SidebarController::restoreTrashedFolder(const QUuid& folderID)
-{
-    AppData draft = library();
-    if (auto folder = takeFirst(draft.trashedFolders, hasID(folderID))) {
-        removeAll(draft.trashedFolders, hasID(folderID));
-        draft.folders.push_back(*folder);
-        commit(draft);
-    }
-    removeFromTrashSelection(TrashSelection::folder(folderID));
-}
-
-void SidebarController::restoreTrashedList(const QUuid& promptID)
-{
-    AppData draft = library();
-    if (auto prompt = takeFirst(draft.trashedPrompts, hasID(promptID))) {
-        removeAll(draft.trashedPrompts, hasID(promptID));
-        draft.loosePrompts.push_back(*prompt);
-        commit(draft);
-    }
-    removeFromTrashSelection(TrashSelection::prompt(promptID));
-}
-
-void SidebarController::deleteTrashedFolder(const QUuid& folderID)
-{
-    AppData draft = library();
-    removeAll(draft.trashedFolders, hasID(folderID));
-    commit(draft);
-    removeFromTrashSelection(TrashSelection::folder(folderID));
-}
-
-void SidebarController::deleteTrashedList(const QUuid& promptID)
-{
-    AppData draft = library();
-    removeAll(draft.trashedPrompts, hasID(promptID));
-    commit(draft);
-    removeFromTrashSelection(TrashSelection::prompt(promptID));
-}
-
-void SidebarController::deleteTrashedSnippet(const QUuid& snippetID)
-{
-    AppData draft = library();
-    removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
-    commit(draft);
-    removeFromTrashSelection(TrashSelection::snippet(snippetID));
-}
-
-void SidebarController::emptyBin()
-{
-    AppData draft = library();
-    draft.trashedFolders.clear();
-    draft.trashedPrompts.clear();
-    draft.trashedSnippets.clear();
-    commit(draft);
-    setTrashSelection({});
 }

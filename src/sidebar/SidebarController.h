@@ -1,13 +1,14 @@
-// The sidebar's state and every action of the tree and the Bin, without
-// widgets: selection (single and multiple, kept in step), search, expansion,
-// in-place rename, New List and New Folder, Move to Bin, drops of tree rows
-// and snippet cards, and the Bin's selection, restore, delete and empty.
+// The tree's state and actions, without widgets: the multi-selection kept in
+// step with the window's selection, expansion, in-place rename, New List and
+// New Folder, Move to Bin, and drops of tree rows and snippet cards. The
+// selection, search text and expanded folders are the window's
+// NavigationState, which this reads and changes; the Bin is BinController's.
 // Library changes go through the LibraryStore, one commit per user action.
 // The widgets draw from this state and forward input here.
 #pragma once
 
-#include "sidebar/BinOrder.h"
 #include "sidebar/SidebarDisplay.h"
+#include "sidebar/SidebarTree.h"
 
 #include <QObject>
 
@@ -15,6 +16,7 @@
 
 class Clock;
 class LibraryStore;
+class NavigationState;
 class Preferences;
 struct SnippetDragPayload;
 
@@ -24,21 +26,11 @@ public:
     // (snippet id, source list id, target list id): the main window's move.
     using MoveSnippetToPrompt = std::function<void(const QUuid&, const QUuid&, const QUuid&)>;
 
-    SidebarController(LibraryStore& store, Preferences& preferences, Clock& clock,
-                      QObject* parent = nullptr);
+    SidebarController(LibraryStore& store, NavigationState& navigation, Preferences& preferences,
+                      Clock& clock, QObject* parent = nullptr);
 
     const AppData& library() const;
-
-    // The main window's side: its single selection, the list it last showed,
-    // its search text and the expanded folders.
-    OptionalSidebarSelection selection() const { return selection_; }
-    void setSelection(const OptionalSidebarSelection& selection);
-    OptionalSidebarSelection lastSelection() const { return lastSelection_; }
-    void setLastSelection(const OptionalSidebarSelection& selection);
-    QString searchText() const { return searchText_; }
-    void setSearchText(const QString& text);
-    QSet<QUuid> expandedFolders() const { return expandedFolders_; }
-    void setExpandedFolders(const QSet<QUuid>& folders);
+    NavigationState& navigation() const { return navigation_; }
     void setOnMoveSnippetToPrompt(MoveSnippetToPrompt move) { moveSnippet_ = std::move(move); }
     // True exactly while an in-place rename is open.
     bool isRenaming() const { return editingSelection_.has_value(); }
@@ -104,67 +96,32 @@ public:
     // A snippet card dropped on a list row, handed to the main window's move.
     bool dropSnippetOnPrompt(const SnippetDragPayload& payload, const QUuid& promptID);
 
-    // The Bin.
-    bool hasTrashedItems() const;
-    bool showTrash() const { return showTrash_; }
-    void setShowTrash(bool shown);
-    TrashSelectionSet trashMultiSelection() const { return trashMultiSelection_; }
-    std::optional<TrashSelection> trashRangeAnchor() const { return trashRangeAnchor_; }
-    QSet<QUuid> trashExpandedFolders() const { return trashExpandedFolders_; }
-    QList<TrashSelection> visibleTrashEntries() const;
-    SidebarDisplay::SelectionRun trashSelectionRun(const TrashSelection& entry) const;
-    bool isTopLevelTrashItem(const TrashSelection& entry) const;
-    // How many selected entries the footer's and menus' counted texts name.
-    int selectedTopLevelTrashCount() const;
-    void selectTrashItem(const TrashSelection& entry);
-    void toggleTrashItem(const TrashSelection& entry);
-    void extendTrashSelection(const TrashSelection& entry);
-    void toggleTrashFolderExpansion(const QUuid& folderID);
-    void restoreSelectedTrashItems();
-    void deleteSelectedTrashItems();
-    void restoreSnippetFromBin(const QUuid& snippetID);
-    void restoreTrashedFolder(const QUuid& folderID);
-    void restoreTrashedList(const QUuid& promptID);
-    void deleteTrashedFolder(const QUuid& folderID);
-    void deleteTrashedList(const QUuid& promptID);
-    void deleteTrashedSnippet(const QUuid& snippetID);
-    void emptyBin();
-
 signals:
-    void selectionChanged(const OptionalSidebarSelection& selection);
     void renamingChanged(bool renaming);
-    // Any other change of what the sidebar shows: multi-selection, search,
-    // expansion, rename field, drop target, order, Bin state.
+    // Any change of what the tree shows: library, selection, search,
+    // expansion, rename field, drop target, order.
     void stateChanged();
 
 private:
-    void setSelectionInternal(const OptionalSidebarSelection& selection);
+    // A new selection, from the window or from the tree, flows back into the
+    // multi-selection unless the tree holds several items.
+    void handleSelectionChange(const OptionalSidebarSelection& selection);
     void setMultiSelection(const SidebarSelectionSet& items);
     void setEditing(const OptionalSidebarSelection& item, const QString& text);
     void commit(const AppData& draft);
     void movePrompt(AppData& draft, const QUuid& promptID, const std::optional<QUuid>& target);
     bool moveFolder(AppData& draft, const QUuid& folderID, const std::optional<QUuid>& target);
     void expandFolder(const QUuid& folderID);
-    void setTrashSelection(const TrashSelectionSet& entries);
-    void removeFromTrashSelection(const TrashSelection& entry);
 
     LibraryStore& store_;
+    NavigationState& navigation_;
     Preferences& preferences_;
     Clock& clock_;
     MoveSnippetToPrompt moveSnippet_;
 
-    OptionalSidebarSelection selection_;
-    OptionalSidebarSelection lastSelection_;
-    QString searchText_;
-    QSet<QUuid> expandedFolders_;
     bool appeared_ = false;
-
     SidebarSelectionSet multiSelection_;
     OptionalSidebarSelection dropTarget_;
-    bool showTrash_ = false;
-    QSet<QUuid> trashExpandedFolders_;
-    TrashSelectionSet trashMultiSelection_;
-    std::optional<TrashSelection> trashRangeAnchor_;
     OptionalSidebarSelection editingSelection_;
     QString editingText_;
 };

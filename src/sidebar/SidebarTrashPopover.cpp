@@ -1,8 +1,8 @@
 // The Bin popover's layout, rows and commands.
 #include "sidebar/SidebarTrashPopover.h"
 
+#include "sidebar/BinController.h"
 #include "sidebar/SelectionShape.h"
-#include "sidebar/SidebarController.h"
 #include "sidebar/SidebarIcons.h"
 #include "sidebar/SidebarLabels.h"
 
@@ -79,7 +79,7 @@ QLabel* textLabel(const QString& text, QWidget* parent)
 
 // A top-level row's click: Control toggles the entry, Shift extends the
 // selection to it, a plain click selects only it.
-std::function<void(Qt::KeyboardModifiers)> selectOnClick(SidebarController* c,
+std::function<void(Qt::KeyboardModifiers)> selectOnClick(BinController* c,
                                                          const TrashSelection& entry)
 {
     return [c, entry](Qt::KeyboardModifiers modifiers) {
@@ -218,8 +218,8 @@ QToolButton* flatButton(const QString& text, QWidget* parent)
 
 } // namespace
 
-SidebarTrashPopover::SidebarTrashPopover(SidebarController& controller, QWidget* parent)
-    : QFrame(parent, Qt::Popup), controller_(controller)
+SidebarTrashPopover::SidebarTrashPopover(BinController& bin, QWidget* parent)
+    : QFrame(parent, Qt::Popup), bin_(bin)
 {
     // A click on the Bin button while the popover is open closes it and
     // does not open it again.
@@ -240,7 +240,7 @@ SidebarTrashPopover::SidebarTrashPopover(SidebarController& controller, QWidget*
     headerLayout->addWidget(title);
     headerLayout->addStretch(1);
     emptyButton_ = flatButton(tr("Empty Bin"), header);
-    connect(emptyButton_, &QToolButton::clicked, &controller_, &SidebarController::emptyBin);
+    connect(emptyButton_, &QToolButton::clicked, &bin_, &BinController::emptyBin);
     headerLayout->addWidget(emptyButton_);
     layout->addWidget(header);
     layout->addWidget(divider(this));
@@ -262,17 +262,15 @@ SidebarTrashPopover::SidebarTrashPopover(SidebarController& controller, QWidget*
     restoreButton_->setIcon(SidebarIcons::icon(QStringLiteral("arrow.uturn.backward")));
     deleteButton_ = flatButton(QString(), footer_);
     deleteButton_->setIcon(SidebarIcons::icon(QStringLiteral("trash.slash")));
-    connect(restoreButton_, &QToolButton::clicked, &controller_,
-            &SidebarController::restoreSelectedTrashItems);
-    connect(deleteButton_, &QToolButton::clicked, &controller_,
-            &SidebarController::deleteSelectedTrashItems);
+    connect(restoreButton_, &QToolButton::clicked, &bin_,
+            &BinController::restoreSelectedTrashItems);
+    connect(deleteButton_, &QToolButton::clicked, &bin_, &BinController::deleteSelectedTrashItems);
     footerLayout->addWidget(restoreButton_);
     footerLayout->addStretch(1);
     footerLayout->addWidget(deleteButton_);
     layout->addWidget(footer_);
 
-    connect(&controller_, &SidebarController::stateChanged, this,
-            &SidebarTrashPopover::scheduleRebuild);
+    connect(&bin_, &BinController::stateChanged, this, &SidebarTrashPopover::scheduleRebuild);
     rebuild();
 }
 
@@ -305,7 +303,7 @@ void SidebarTrashPopover::place()
 void SidebarTrashPopover::hideEvent(QHideEvent* event)
 {
     QFrame::hideEvent(event);
-    controller_.setShowTrash(false);
+    bin_.setShowTrash(false);
 }
 
 // Queued: a row's click handler must not see itself deleted.
@@ -322,9 +320,9 @@ void SidebarTrashPopover::scheduleRebuild()
 
 void SidebarTrashPopover::rebuild()
 {
-    const AppData& data = controller_.library();
-    const TreeOrder order = controller_.order();
-    const bool hasItems = controller_.hasTrashedItems();
+    const AppData& data = bin_.library();
+    const TreeOrder order = bin_.order();
+    const bool hasItems = bin_.hasTrashedItems();
     emptyButton_->setVisible(hasItems);
 
     rows_.clear();
@@ -376,10 +374,10 @@ void SidebarTrashPopover::rebuild()
     listLayout_->addStretch(1);
     scroll_->setWidget(list_); // deletes the previous rows
 
-    const bool showFooter = !controller_.trashMultiSelection().isEmpty();
+    const bool showFooter = !bin_.trashMultiSelection().isEmpty();
     footerDivider_->setVisible(showFooter);
     footer_->setVisible(showFooter);
-    const int count = controller_.selectedTopLevelTrashCount();
+    const int count = bin_.selectedTopLevelTrashCount();
     restoreButton_->setText(SidebarLabels::restoreItemsText(count));
     deleteButton_->setText(SidebarLabels::deleteItemsText(count));
     if (isVisible())
@@ -390,8 +388,8 @@ void SidebarTrashPopover::addRow(QWidget* row, const TrashSelection& entry, bool
 {
     auto* trashRow = static_cast<TrashRow*>(row);
     if (!isChild) {
-        trashRow->selected = controller_.trashMultiSelection().contains(entry);
-        trashRow->run = controller_.trashSelectionRun(entry);
+        trashRow->selected = bin_.trashMultiSelection().contains(entry);
+        trashRow->run = bin_.trashSelectionRun(entry);
     }
     trashRow->applyColours();
     rows_.insert(entry, row);
@@ -400,12 +398,12 @@ void SidebarTrashPopover::addRow(QWidget* row, const TrashSelection& entry, bool
 
 void SidebarTrashPopover::addFolder(const Folder& folder, int depth, bool isChild)
 {
-    const bool expanded = controller_.trashExpandedFolders().contains(folder.id);
+    const bool expanded = bin_.trashExpandedFolders().contains(folder.id);
     auto* row = new TrashRow(
         expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
         QStringLiteral("folder"), folder.name, QString(), depth * 8 + 4, isChild, list_);
     const TrashSelection entry = TrashSelection::folder(folder.id);
-    SidebarController* c = &controller_;
+    BinController* c = &bin_;
     const QUuid id = folder.id;
     if (isChild) {
         row->onClick = [c, id](Qt::KeyboardModifiers) { c->toggleTrashFolderExpansion(id); };
@@ -425,7 +423,7 @@ void SidebarTrashPopover::addFolder(const Folder& folder, int depth, bool isChil
     addRow(row, entry, isChild);
     if (!expanded)
         return;
-    const TreeOrder order = controller_.order();
+    const TreeOrder order = bin_.order();
     auto subfolders = [&] {
         for (const Folder& sub : SidebarDisplay::sortedFolders(folder.subfolders, order))
             addFolder(sub, depth + 1, true);
@@ -449,7 +447,7 @@ void SidebarTrashPopover::addPrompt(const Prompt& prompt, int depth, bool isChil
                              depth * 8 + 4, isChild, list_);
     const TrashSelection entry = TrashSelection::prompt(prompt.id);
     if (!isChild) {
-        row->onClick = selectOnClick(&controller_, entry);
+        row->onClick = selectOnClick(&bin_, entry);
         row->makeMenu = [this, entry](QWidget* parent) { return contextMenu(entry, parent); };
     }
     addRow(row, entry, isChild);
@@ -462,7 +460,7 @@ void SidebarTrashPopover::addSnippet(const TrashedSnippet& trashed)
         SidebarLabels::trashedSnippetTitle(trashed.snippet.description, trashed.snippet.content),
         trashed.originPromptTitle, 4, false, list_);
     const TrashSelection entry = TrashSelection::snippet(trashed.snippet.id);
-    row->onClick = selectOnClick(&controller_, entry);
+    row->onClick = selectOnClick(&bin_, entry);
     row->makeMenu = [this, entry](QWidget* parent) { return contextMenu(entry, parent); };
     addRow(row, entry, false);
 }
@@ -470,13 +468,13 @@ void SidebarTrashPopover::addSnippet(const TrashedSnippet& trashed)
 QMenu* SidebarTrashPopover::contextMenu(const TrashSelection& entry, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    SidebarController* c = &controller_;
-    const TrashSelectionSet selection = controller_.trashMultiSelection();
+    BinController* c = &bin_;
+    const TrashSelectionSet selection = bin_.trashMultiSelection();
     const bool onSelection = selection.size() >= 2 && selection.contains(entry);
     const QIcon restoreIcon = SidebarIcons::icon(QStringLiteral("arrow.uturn.backward"));
     const QIcon deleteIcon = SidebarIcons::icon(QStringLiteral("trash.slash"));
     if (onSelection) {
-        const int count = controller_.selectedTopLevelTrashCount();
+        const int count = bin_.selectedTopLevelTrashCount();
         menu->addAction(restoreIcon, SidebarLabels::restoreItemsText(count),
                         [c] { c->restoreSelectedTrashItems(); });
         menu->addAction(deleteIcon, SidebarLabels::deleteItemsText(count),

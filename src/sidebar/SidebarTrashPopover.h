@@ -2,7 +2,7 @@
 // snippets (trashed folders open to show what they hold), and, while
 // something is selected, a footer that restores or deletes the selection.
 // Clicks select (Shift extends, Ctrl toggles) and every command goes to the
-// controller; the content is rebuilt from the controller after each change.
+// BinController; the content is rebuilt from it after each change.
 #pragma once
 
 #include "sidebar/TrashSelection.h"
@@ -10,7 +10,7 @@
 #include <QFrame>
 #include <QPointer>
 
-class SidebarController;
+class BinController;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -23,7 +23,7 @@ struct TrashedSnippet;
 class SidebarTrashPopover : public QFrame {
     Q_OBJECT
 public:
-    explicit SidebarTrashPopover(SidebarController& controller, QWidget* parent = nullptr);
+    explicit SidebarTrashPopover(BinController& bin, QWidget* parent = nullptr);
 
     // Shows the popover next to the Bin button, above it when there is no
     // room below.
@@ -51,7 +51,7 @@ private:
     void addSnippet(const TrashedSnippet& entry);
     void addRow(QWidget* row, const TrashSelection& entry, bool isChild);
 
-    SidebarController& controller_;
+    BinController& bin_;
     QToolButton* emptyButton_;
     QScrollArea* scroll_;
     QWidget* list_ = nullptr;

@@ -1,6 +1,7 @@
 // The tree widget: drawing from the controller and forwarding input to it.
 #include "sidebar/SidebarTreeView.h"
 
+#include "sidebar/NavigationState.h"
 #include "sidebar/RenameTextField.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarDragText.h"
@@ -129,7 +130,7 @@ void SidebarTreeView::syncFromController()
     if (QSet<QModelIndex>(wantedRows.begin(), wantedRows.end()) !=
         QSet<QModelIndex>(selectedRows.begin(), selectedRows.end()))
         selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
-    if (const OptionalSidebarSelection selected = controller_.selection()) {
+    if (const OptionalSidebarSelection selected = controller_.navigation().selection()) {
         const QModelIndex index = model_->indexOf(*selected);
         if (index.isValid() && index != currentIndex())
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -254,7 +255,7 @@ QMenu* SidebarTreeView::backgroundMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     SidebarController* c = &controller_;
-    const bool hasSelection = controller_.selection().has_value();
+    const bool hasSelection = controller_.navigation().selection().has_value();
     const bool multi = controller_.multiSelection().size() > 1;
     menu->addAction(SidebarIcons::icon(QStringLiteral("list.bullet")), tr("New List"),
                     [c] { c->newListHere(); });
@@ -263,7 +264,7 @@ QMenu* SidebarTreeView::backgroundMenu(QWidget* parent)
     if (hasSelection && !multi) {
         menu->addSeparator();
         menu->addAction(SidebarIcons::icon(QStringLiteral("pencil")), tr("Rename"),
-                        [c] { c->beginRename(c->selection()); });
+                        [c] { c->beginRename(c->navigation().selection()); });
     }
     if (hasSelection) {
         menu->addSeparator();

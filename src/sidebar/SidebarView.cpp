@@ -1,6 +1,7 @@
 // The sidebar column's layout.
 #include "sidebar/SidebarView.h"
 
+#include "sidebar/BinController.h"
 #include "sidebar/SidebarBottomBar.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarTrashPopover.h"
@@ -13,8 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SidebarView::SidebarView(SidebarController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller)
+SidebarView::SidebarView(SidebarController& controller, BinController& bin, QWidget* parent)
+    : QWidget(parent), controller_(controller), bin_(bin)
 {
     setMinimumWidth(180);
     setMaximumWidth(280);
@@ -27,12 +28,12 @@ SidebarView::SidebarView(SidebarController& controller, QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
-    bar_ = new SidebarBottomBar(controller_, this);
+    bar_ = new SidebarBottomBar(controller_, bin_, this);
     layout->addWidget(bar_);
-    popover_ = new SidebarTrashPopover(controller_, this);
+    popover_ = new SidebarTrashPopover(bin_, this);
     popover_->hide();
     setAcceptDrops(true);
-    connect(&controller_, &SidebarController::stateChanged, this, &SidebarView::syncTrashPopover);
+    connect(&bin_, &BinController::stateChanged, this, &SidebarView::syncTrashPopover);
 }
 
 void SidebarView::showEvent(QShowEvent* event)
@@ -46,9 +47,9 @@ void SidebarView::showEvent(QShowEvent* event)
 
 void SidebarView::syncTrashPopover()
 {
-    if (controller_.showTrash() && !popover_->isVisible())
+    if (bin_.showTrash() && !popover_->isVisible())
         popover_->showAt(bar_->binButton());
-    else if (!controller_.showTrash() && popover_->isVisible())
+    else if (!bin_.showTrash() && popover_->isVisible())
         popover_->hide();
     setAcceptDrops(true);
 }

@@ -1,11 +1,11 @@
 // The sidebar column: the tree, a divider and the bottom bar, with the Bin
-// popover opened from the bar. The main window creates it over a
-// SidebarController, listens to the controller's selectionChanged and
-// renamingChanged, and sets the search text on it.
+// popover opened from the bar. The main window creates it over the tree's
+// SidebarController and the BinController.
 #pragma once
 
 #include <QWidget>
 
+class BinController;
 class SidebarBottomBar;
 class SidebarController;
 class SidebarTrashPopover;
@@ -14,9 +14,10 @@ class SidebarTreeView;
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
-    explicit SidebarView(SidebarController& controller, QWidget* parent = nullptr);
+    SidebarView(SidebarController& controller, BinController& bin, QWidget* parent = nullptr);
 
     SidebarController& controller() const { return controller_; }
+    BinController& bin() const { return bin_; }
     SidebarTreeView* tree() const { return tree_; }
     SidebarBottomBar* bottomBar() const { return bar_; }
     SidebarTrashPopover* trashPopover() const { return popover_; }
@@ -33,6 +34,7 @@ private:
     void syncTrashPopover();
 
     SidebarController& controller_;
+    BinController& bin_;
     SidebarTreeView* tree_;
     SidebarBottomBar* bar_;
     SidebarTrashPopover* popover_;

@@ -15,6 +15,7 @@
 #include "library/LibraryArchive.h"
 #include "library/LibraryStore.h"
 #include "library/SafetyBackups.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
@@ -134,11 +135,11 @@ TEST_F(ContentViewTest, OpensAtItsDefaultSizeWithTheFirstListSelected)
     EXPECT_EQ(window->minimumSize(), QSize(650, 350));
     // "Notes" sorts before "Replies".
     const Prompt& notes = library.loosePrompts[1];
-    EXPECT_EQ(window->state().selection(), SidebarSelection::prompt(notes.id));
+    EXPECT_EQ(window->state().navigation().selection(), SidebarSelection::prompt(notes.id));
     const Prompt& replies = library.loosePrompts[0];
-    window->state().setSelection(SidebarSelection::prompt(replies.id));
+    window->state().navigation().setSelection(SidebarSelection::prompt(replies.id));
     EXPECT_EQ(window->state().selectedPage()->title, QStringLiteral("Replies"));
-    EXPECT_EQ(window->findChild<SidebarController*>()->selection(),
+    EXPECT_EQ(window->findChild<SidebarController*>()->navigation().selection(),
               SidebarSelection::prompt(replies.id));
 }
 
@@ -157,7 +158,7 @@ TEST_F(ContentViewTest, HelpMenuAndF1AskForTheGuide)
 TEST_F(ContentViewTest, EditMenuUndoesMoveToBin)
 {
     const Prompt& replies = library.loosePrompts[0];
-    window->state().setSelection(SidebarSelection::prompt(replies.id));
+    window->state().navigation().setSelection(SidebarSelection::prompt(replies.id));
     window->state().deleteSnippet(replies.snippets[0].id);
     EXPECT_EQ(store->value().trashedSnippets.size(), 1);
     QAction* undo = menuAction(*window, QStringLiteral("Undo"));
@@ -214,7 +215,7 @@ TEST_F(ContentViewTest, EditMenuActsOnTheFocusedOneLineField)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alpha beta"));
     choose("Delete");
     EXPECT_EQ(search->text(), QString());
-    EXPECT_EQ(window->state().searchText(), QString());
+    EXPECT_EQ(window->state().navigation().searchText(), QString());
     choose("Paste");
     EXPECT_EQ(search->text(), QStringLiteral("alpha beta"));
     QTest::keyClick(search, Qt::Key_Home);
@@ -242,7 +243,7 @@ TEST_F(ContentViewTest, EditMenuActsOnTheSnippetTextAndOnlyCopiesFromTheReadView
     QApplication::setActiveWindow(window.get());
     auto* detail = window->findChild<DetailView*>();
     const Snippet& first = library.loosePrompts[0].snippets[0];
-    window->state().setSelection(SidebarSelection::prompt(library.loosePrompts[0].id));
+    window->state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts[0].id));
 
     window->state().editSnippet(first, false);
     QWidget* text = detail->editor()->textView();
@@ -329,7 +330,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     EXPECT_EQ(dialogs.confirmations, 1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(listSafetyBackups(backupsDirectory()).size(), backupsBefore + 1);
-    EXPECT_FALSE(window->state().selection().has_value());
+    EXPECT_FALSE(window->state().navigation().selection().has_value());
 }
 
 TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)
@@ -376,4 +377,28 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     QTest::qWait(20);
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Couldn't save your library: ")));
+}
+
+TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
+{
+    const QString dataFile = AppData::dataFilePath();
+    {
+        QFile damaged(dataFile);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(R"({"folders":[],"loosePr)");
+    }
+    LibraryStore store(FixedClock{QDateTime::currentDateTime()});
+    ScriptedDialogs dialogs;
+    ContentView window(store, dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 2000));
+    EXPECT_TRUE(dialogs.errors[0].startsWith(
+        QStringLiteral("Your library file couldn't be read: Quillory couldn't read")))
+        << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains(QStringLiteral("/Backups/corrupt-decode-failed-")));
+    window.close();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    QDir(AppData::dataDirectory()).removeRecursively();
 }

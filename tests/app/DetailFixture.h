@@ -78,7 +78,8 @@ protected:
                                                                       launcher, monitor},
                                                 timing);
         if (!library.loosePrompts.isEmpty())
-            window->setSelection(SidebarSelection::prompt(library.loosePrompts.first().id));
+            window->navigation().setSelection(
+                SidebarSelection::prompt(library.loosePrompts.first().id));
     }
 
     const Prompt& firstList() const { return store->value().loosePrompts.first(); }
@@ -95,7 +96,7 @@ protected:
     FixedClock clock{QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC)};
     MemoryClipboard clipboard;
     SilentSound sound;
-    RecentSnippetsStore recents{&prefs};
+    RecentSnippetsStore recents{prefs};
     ApprovingDialogs dialogs;
     RecordingLauncher launcher;
     FakeDesktopApps desktop;

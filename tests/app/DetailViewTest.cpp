@@ -251,7 +251,7 @@ TEST_F(DetailViewTest, EmptyStatesAndTheListMenu)
     EXPECT_TRUE(window->isEditingSnippet());
 
     window->finishEditing();
-    window->setSelection(std::nullopt);
+    window->navigation().setSelection(std::nullopt);
     AppData none;
     store->commit(none);
     ASSERT_TRUE(screen().emptyLabel());
@@ -433,7 +433,7 @@ TEST_F(DetailViewTest, PollingWatchesThePortsOfTheShownListsAppCards)
     store->edit([&](AppData& data) { data.loosePrompts.first().snippets.append(second); });
     EXPECT_EQ(monitor.watched(), (QSet<int>{8765, 8766}));
 
-    window->setSelection(SidebarSelection::prompt(library.loosePrompts[1].id));
+    window->navigation().setSelection(SidebarSelection::prompt(library.loosePrompts[1].id));
     EXPECT_TRUE(monitor.watched().isEmpty());
 }
 

@@ -73,9 +73,9 @@ TEST_F(MainWindowStateTest, FirstLaunchSelectsANestedListAndExpandsItsFolders)
     library.folders = {parent};
     start(library);
     state->handleAppear();
-    ASSERT_TRUE(state->selection().has_value());
-    EXPECT_EQ(state->selection()->id, inner.id);
-    EXPECT_EQ(state->expandedFolders(), (QSet<QUuid>{parent.id, child.id}));
+    ASSERT_TRUE(state->navigation().selection().has_value());
+    EXPECT_EQ(state->navigation().selection()->id, inner.id);
+    EXPECT_EQ(state->navigation().expandedFolders(), (QSet<QUuid>{parent.id, child.id}));
     EXPECT_EQ(QUuid(prefs.string(MainWindowState::lastSelectedListKey)), inner.id);
 }
 
@@ -115,12 +115,12 @@ TEST_F(MainWindowStateTest, StoredSelectionWinsWhenTheListStillExists)
     prefs.setValue(MainWindowState::lastSelectedListKey, b.id.toString(QUuid::WithoutBraces));
     start(library);
     state->handleAppear();
-    EXPECT_EQ(state->selection()->id, b.id);
+    EXPECT_EQ(state->navigation().selection()->id, b.id);
 
     prefs.setValue(MainWindowState::lastSelectedListKey, QStringLiteral("not a uuid"));
     start(library);
     state->handleAppear();
-    EXPECT_EQ(state->selection()->id, a.id);
+    EXPECT_EQ(state->navigation().selection()->id, a.id);
 }
 
 TEST_F(MainWindowStateTest, FolderSelectionKeepsTheLastListAndListSelectionClosesTheEditor)
@@ -135,10 +135,10 @@ TEST_F(MainWindowStateTest, FolderSelectionKeepsTheLastListAndListSelectionClose
     state->handleAppear();
     state->editSnippet(a.snippets[0], false);
     ASSERT_TRUE(state->isEditingSnippet());
-    state->setSelection(SidebarSelection::folder(f.id));
+    state->navigation().setSelection(SidebarSelection::folder(f.id));
     EXPECT_EQ(state->selectedListID(), a.id);
     EXPECT_TRUE(state->isEditingSnippet());
-    state->setSelection(SidebarSelection::prompt(b.id));
+    state->navigation().setSelection(SidebarSelection::prompt(b.id));
     EXPECT_FALSE(state->isEditingSnippet());
     EXPECT_EQ(state->selectedListID(), b.id);
 }
@@ -302,8 +302,8 @@ TEST_F(MainWindowStateTest, MovesBetweenAndWithinLists)
 
     state->moveSnippet(one, a.id, b.id, std::nullopt);
     EXPECT_EQ(contents(listNamed(QStringLiteral("B"))), (QStringList{"b", "1"}));
-    EXPECT_EQ(state->selection(), SidebarSelection::prompt(b.id));
-    EXPECT_EQ(state->lastSelection(), SidebarSelection::prompt(b.id));
+    EXPECT_EQ(state->navigation().selection(), SidebarSelection::prompt(b.id));
+    EXPECT_EQ(state->navigation().lastSelection(), SidebarSelection::prompt(b.id));
 }
 
 TEST_F(MainWindowStateTest, EditsOfTheOpenSnippetReachTheEditorCopy)
@@ -360,13 +360,13 @@ TEST_F(MainWindowStateTest, RestoredLibraryClearsSelectionSearchAndExpansion)
     library.folders = {folder(QStringLiteral("F"), {inner})};
     start(library);
     state->handleAppear();
-    state->setSearchText(QStringLiteral("query"));
+    state->navigation().setSearchText(QStringLiteral("query"));
     AppData restored;
     restored.loosePrompts = {list(QStringLiteral("Restored"))};
     state->applyRestoredLibrary(restored);
-    EXPECT_FALSE(state->selection().has_value());
-    EXPECT_FALSE(state->lastSelection().has_value());
-    EXPECT_TRUE(state->searchText().isEmpty());
-    EXPECT_TRUE(state->expandedFolders().isEmpty());
+    EXPECT_FALSE(state->navigation().selection().has_value());
+    EXPECT_FALSE(state->navigation().lastSelection().has_value());
+    EXPECT_TRUE(state->navigation().searchText().isEmpty());
+    EXPECT_TRUE(state->navigation().expandedFolders().isEmpty());
     EXPECT_EQ(value(), restored);
 }

@@ -424,6 +424,134 @@ TEST(LibraryJsonTest, FailingSnippetIsDroppedAndItsNeighboursSurvive)
     EXPECT_EQ(decoded.value->loosePrompts[0].snippets[0].content, QStringLiteral("kept"));
 }
 
+// The reader walks every value, so the text must be JSON throughout, also in
+// members the library ignores; beyond that, a byte order mark is passed over
+// and of a member named twice the later one counts.
+TEST(LibraryJsonTest, TheWholeTextMustBeJson)
+{
+    const QByteArray valid = libraryWithSnippet(QStringLiteral(R"("content":"x")"));
+    const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    const struct {
+        const char* name;
+        QByteArray json;
+        bool ok;
+    } cases[] = {
+        {"as written", valid, true},
+        {"byte order mark", "\xEF\xBB\xBF" + valid, true},
+        {"white space after", valid + " \n\t", true},
+        {"truncated", valid.left(valid.size() - 3), false},
+        {"something after", valid + " {}", false},
+        {"invalid UTF-8",
+         libraryWithSnippet(QStringLiteral(R"("content":"x")")).replace('x', "\xC3("), false},
+        {"a surrogate written as UTF-8",
+         libraryWithSnippet(QStringLiteral(R"("content":"x")")).replace('x', "\xED\xA0\x80"),
+         false},
+        {"an unknown member that is no JSON",
+         libraryWithSnippet(QStringLiteral(R"("content":"x","u":[1 2])")), false},
+        {"a bad escape in an unknown member",
+         libraryWithSnippet(QStringLiteral(R"("content":"x","u":"\q")")), false},
+        {"a bad literal in a member whose failure is ignored",
+         libraryWithSnippet(QStringLiteral(R"("content":"x","needsReview":tru)")), false},
+        {"a bad number after a failure",
+         libraryWithSnippet(QStringLiteral(R"("content":"x","customVariables":[{"key":1},01])")),
+         false},
+        {"a lone surrogate in a member's name",
+         libraryWithSnippet(QStringLiteral(R"("content":"x","\ud800":1)")), true},
+        {"nested 1000 deep", R"({"folders":[],"loosePrompts":[],"u":)" + nested(1000) + "}", true},
+        {"nested 2000 deep", R"({"folders":[],"loosePrompts":[],"u":)" + nested(2000) + "}", false},
+        {"nested 200000 deep", R"({"folders":[],"loosePrompts":[],"u":)" + nested(200000) + "}",
+         false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        const auto decoded = LibraryJson::decodeAppData(c.json);
+        EXPECT_EQ(bool(decoded), c.ok) << c.name << ": " << decoded.error.toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(decoded.error.startsWith(QStringLiteral("The data isn't valid JSON (")))
+                << c.name << ": " << decoded.error.toStdString();
+        }
+    }
+}
+
+TEST(LibraryJsonTest, OfAMemberNamedTwiceTheLaterCounts)
+{
+    const struct {
+        const char* members;
+        std::optional<QString> content; // none: the snippet is dropped
+    } cases[] = {
+        {R"("content":"a","content":"b")", QStringLiteral("b")},
+        {R"("content":"a","content":null)", std::nullopt},
+        {R"("content":5,"content":"b")", QStringLiteral("b")},
+        {R"("content":"a","content":5)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto decoded =
+            LibraryJson::decodeAppData(libraryWithSnippet(QString::fromLatin1(c.members)));
+        ASSERT_TRUE(decoded) << c.members;
+        const QList<Snippet>& snippets = decoded.value->loosePrompts[0].snippets;
+        EXPECT_EQ(snippets.isEmpty() ? std::optional<QString>() : snippets[0].content, c.content)
+            << c.members;
+    }
+    const auto folders =
+        LibraryJson::decodeAppData(QByteArray(R"({"folders":{},"loosePrompts":[],"folders":[]})"));
+    EXPECT_TRUE(folders) << folders.error.toStdString();
+}
+
+// Subfolders nest two JSON levels a step: deeper than the reader goes, the
+// library fails instead of the reader running out of stack.
+TEST(LibraryJsonTest, DeeplyNestedFoldersFailWithoutExhaustingTheStack)
+{
+    const auto nestedFolders = [](int depth) {
+        const QByteArray open =
+            QStringLiteral(R"({"id":"%1","name":"F","subfolders":[)").arg(listID).toUtf8();
+        const QByteArray innermost =
+            QStringLiteral(R"({"id":"%1","name":"F"})").arg(listID).toUtf8();
+        return R"({"folders":[)" + open.repeated(depth - 1) + innermost +
+               QByteArray("]}").repeated(depth - 1) + R"(],"loosePrompts":[]})";
+    };
+    EXPECT_TRUE(LibraryJson::decodeAppData(nestedFolders(500)));
+    EXPECT_FALSE(LibraryJson::decodeAppData(nestedFolders(600)));
+    EXPECT_FALSE(LibraryJson::decodeAppData(nestedFolders(100000)));
+}
+
+// What the lenient rules leave out is named with the list that held it, so
+// that the window can say what the next save would lose.
+TEST(LibraryJsonTest, DroppedPartsAreNamedWithTheirList)
+{
+    using What = LibraryJson::Dropped::What;
+    const struct {
+        const char* members;
+        std::vector<What> dropped;
+    } cases[] = {
+        {R"("content":"x")", {}},
+        {R"("content":"x","description":"","launchTarget":null)", {}},
+        {R"("content":7)", {What::snippet}},
+        {R"("content":7,"description":7)", {What::snippet}},
+        {R"("content":"x","customVariables":[{"key":"a","label":"A","inputType":"bogus"}])",
+         {What::customVariables}},
+        {R"("content":"x","appRun":{"folder":"~","port":1e30})", {What::appRun}},
+        {R"("content":"x","launchTarget":"vim","description":[],"needsReview":1)",
+         {What::description, What::launchTarget, What::needsReview}},
+    };
+    for (const auto& c : cases) {
+        const auto decoded =
+            LibraryJson::decodeAppData(libraryWithSnippet(QString::fromLatin1(c.members)));
+        ASSERT_TRUE(decoded) << c.members;
+        std::vector<LibraryJson::Dropped> expected;
+        for (const What what : c.dropped)
+            expected.push_back({what, QStringLiteral("L")});
+        EXPECT_EQ(decoded.dropped, expected) << c.members;
+    }
+
+    const auto inTheBin = LibraryJson::decodeAppData(
+        QStringLiteral(R"({"folders":[],"loosePrompts":[],"trashedSnippets":[{"snippet":)"
+                       R"({"id":"%1","content":"x","appRun":5},"originPromptID":"%1"}]})")
+            .arg(snippetID)
+            .toUtf8());
+    ASSERT_TRUE(inTheBin);
+    EXPECT_EQ(inTheBin.dropped, (std::vector<LibraryJson::Dropped>{{What::appRun, std::nullopt}}));
+}
+
 TEST(LibraryJsonTest, LegacySnipletsAreReadAndWrittenAsSnippets)
 {
     const auto decoded = LibraryJson::decodeAppData(libraryWithList(

@@ -2,9 +2,9 @@
 #include "library/LibraryArchive.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
+#include "library/PrivateFiles.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "support/TestEnvironment.h"
 #include "template/ApplySelections.h"
 #include "template/VariableOptionScanner.h"
 
@@ -22,6 +22,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,7 +45,8 @@ void writeAll(const QString& path, const QByteArray& bytes)
 
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 QFileDevice::Permissions ownerOnly(QFileDevice::Permissions p)
@@ -66,6 +68,14 @@ QByteArray libraryFile(const QString& schemaMember)
                           R"({"id":"33333333-3333-3333-3333-333333333333","content":"   \n"},)"
                           R"({"id":"44444444-4444-4444-4444-444444444444","content":"kept"}]}]})")
         .arg(schemaMember, listID)
+        .toUtf8();
+}
+
+QByteArray libraryWithSnippet(const QString& snippetMembers)
+{
+    return QStringLiteral(R"({"folders":[],"loosePrompts":[{"id":"%1","title":"L","snippets":[)"
+                          R"({"id":"33333333-3333-3333-3333-333333333333",%2}]}]})")
+        .arg(listID, snippetMembers)
         .toUtf8();
 }
 
@@ -102,14 +112,11 @@ protected:
         base = Paths::genericDataDirectory();
         QDir(base).removeRecursively();
         QDir().mkpath(base);
-        testenv::resetSharedServices();
-        Clock::setShared(std::make_shared<FixedClock>(fixedNow));
     }
     void TearDown() override
     {
         QFile::setPermissions(current() + QStringLiteral("/data.json"), mode600);
         QDir(base).removeRecursively();
-        testenv::resetSharedServices();
     }
 
     QString current() const { return base + QStringLiteral("/Quillory"); }
@@ -162,7 +169,7 @@ TEST_F(LibraryStorageTest, LoadsAndCleansUsableFiles)
     for (const auto& c : cases) {
         QDir(base).removeRecursively();
         writeAll(dataFile(), c.bytes);
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_EQ(loaded.library.schemaVersion, c.schemaVersion) << c.name;
         ASSERT_EQ(loaded.library.loosePrompts.size(), 1) << c.name;
         EXPECT_EQ(loaded.library.loosePrompts[0].snippets.size(), c.snippets) << c.name;
@@ -193,7 +200,7 @@ TEST_F(LibraryStorageTest, DamagedFilesAreMovedAsideAndTheStarterIsUsed)
     for (const QByteArray& bytes : cases) {
         QDir(base).removeRecursively();
         writeAll(dataFile(), bytes);
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << bytes.constData();
         EXPECT_FALSE(loaded.mustNotOverwrite);
         const QStringList aside = entries(backups());
@@ -206,11 +213,137 @@ TEST_F(LibraryStorageTest, DamagedFilesAreMovedAsideAndTheStarterIsUsed)
     }
 }
 
+// A FIFO would block the start for ever and /dev/zero never ends: only a
+// regular file of at most 1 GiB is read, anything else is moved aside like a
+// damaged file, never copied.
+TEST_F(LibraryStorageTest, SpecialFilesAreMovedAsideUnread)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(qPrintable(path), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
+        {"a link to a FIFO",
+         [](const QString& path) {
+             const QString fifo = path + QStringLiteral(".fifo");
+             ASSERT_EQ(mkfifo(qPrintable(fifo), 0600), 0);
+             ASSERT_TRUE(QFile::link(fifo, path));
+         }},
+        {"a file over 1 GiB",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(AppData::maxDataFileSize + 1)); // sparse: no disk space
+         }},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        QDir().mkpath(current());
+        c.make(dataFile());
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+        EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
+        EXPECT_FALSE(loaded.mustNotOverwrite) << c.name;
+        EXPECT_FALSE(PrivateFiles::itemExists(dataFile())) << c.name;
+        const QStringList aside = entries(backups());
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        EXPECT_TRUE(aside[0].startsWith(QStringLiteral("corrupt-decode-failed-"))) << c.name;
+        EXPECT_EQ(loaded.notice.title, QStringLiteral("Your library file couldn't be read"));
+        EXPECT_TRUE(loaded.notice.message.contains(loaded.setAsidePath)) << c.name;
+    }
+}
+
+TEST_F(LibraryStorageTest, WhatALoadLeftOutIsKeptBeforeTheFirstSaveAndTold)
+{
+    const QByteArray bytes =
+        QStringLiteral(R"({"folders":[],"loosePrompts":[{"id":"%1","title":"Replies","snippets":[)"
+                       R"({"id":"33333333-3333-3333-3333-333333333333","content":7},)"
+                       R"({"id":"44444444-4444-4444-4444-444444444444","content":"kept",)"
+                       R"("customVariables":[{"key":"a","label":"A","inputType":"slider"}]}]}]})")
+            .arg(listID)
+            .toUtf8();
+    writeAll(dataFile(), bytes);
+    const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+    EXPECT_EQ(loaded.library.loosePrompts[0].snippets.size(), 1);
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("/Backups/corrupt-partly-read-1741357530-[0-9A-F]{4}\\.json$"))
+                    .match(loaded.keepCopyAt)
+                    .hasMatch())
+        << loaded.keepCopyAt.toStdString();
+    EXPECT_EQ(loaded.notice.title, QStringLiteral("Part of your library couldn't be read"));
+    for (const QString& part :
+         {QStringLiteral("a snippet in \"Replies\""),
+          QStringLiteral("the variables of a snippet in \"Replies\""), loaded.keepCopyAt})
+        EXPECT_TRUE(loaded.notice.message.contains(part)) << loaded.notice.message.toStdString();
+    // Loading itself writes nothing.
+    EXPECT_TRUE(entries(backups()).isEmpty());
+    EXPECT_EQ(readAll(dataFile()), bytes);
+
+    LibraryStore store(FixedClock{fixedNow});
+    EXPECT_EQ(store.takeLoadNotice().title, loaded.notice.title);
+    EXPECT_TRUE(store.takeLoadNotice().isEmpty()) << "told once";
+    for (const char* title : {"first", "second"}) {
+        EXPECT_EQ(
+            editAndSave(store, [&](AppData& d) { d.loosePrompts[0].title = QLatin1String(title); }),
+            QString());
+    }
+    const QStringList kept = entries(backups());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].startsWith(QStringLiteral("corrupt-partly-read-")));
+    EXPECT_EQ(readAll(backups() + u'/' + kept[0]), bytes);
+    EXPECT_TRUE(readAll(dataFile()).contains("\"title\":\"second\""));
+}
+
+TEST_F(LibraryStorageTest, WithoutTheCopyOfWhatWasLeftOutNothingIsSaved)
+{
+    const QByteArray bytes = libraryWithSnippet(QStringLiteral(R"("content":"x","appRun":5)"));
+    writeAll(dataFile(), bytes);
+    LibraryStore store(FixedClock{fixedNow});
+    QDir(backups()).removeRecursively();
+    writeAll(backups(), "a file where the backups folder belongs");
+    const QString error = editAndSave(store, [](AppData& d) { d.loosePrompts.clear(); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Quillory didn't save your library, so as not "
+                                                "to lose what it couldn't read")))
+        << error.toStdString();
+    EXPECT_EQ(readAll(dataFile()), bytes);
+}
+
+// Two holders of one identifier would make edits and moves act on the first
+// and leave the second; loading renumbers the later ones, as import does.
+TEST_F(LibraryStorageTest, LaterHoldersOfAnIdentifierGetFreshOnesAtLoad)
+{
+    const QString shared = QStringLiteral("55555555-5555-5555-5555-555555555555");
+    const QByteArray bytes =
+        QStringLiteral(
+            R"({"folders":[{"id":"%1","name":"F","prompts":[{"id":"%2","title":"A","snippets":[)"
+            R"({"id":"%1","content":"one"},{"id":"%1","content":"two"}]}]}],)"
+            R"("loosePrompts":[{"id":"%2","title":"B","snippets":[{"id":"%1","content":"three"}]}],)"
+            R"("trashedSnippets":[{"snippet":{"id":"%1","content":"four"},"originPromptID":"%2"}]})")
+            .arg(shared, listID)
+            .toUtf8();
+    writeAll(dataFile(), bytes);
+    const AppData library = AppData::loadWithReport(fixedNow).library;
+    const Prompt& a = library.folders[0].prompts[0];
+    const QList<QUuid> ids = {library.folders[0].id,
+                              a.id,
+                              a.snippets[0].id,
+                              a.snippets[1].id,
+                              library.loosePrompts[0].id,
+                              library.loosePrompts[0].snippets[0].id,
+                              library.trashedSnippets[0].snippet.id};
+    EXPECT_EQ(ids[0], QUuid::fromString(shared)) << "the first holder keeps it";
+    EXPECT_EQ(ids[1], QUuid::fromString(listID));
+    EXPECT_EQ(QSet<QUuid>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(library.loosePrompts[0].snippets[0].content, QStringLiteral("three"));
+    EXPECT_EQ(readAll(dataFile()), bytes) << "the file changes only at the next save";
+}
+
 TEST_F(LibraryStorageTest, NewerUndecodableFileIsCopiedAsideOnce)
 {
     const QByteArray bytes(R"({"schemaVersion":2,"folders":"changed"})");
     writeAll(dataFile(), bytes);
-    const LibraryLoadResult loaded = AppData::loadWithReport();
+    const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
     EXPECT_TRUE(isStarterLibrary(loaded.library));
     const QStringList aside = entries(backups());
     ASSERT_EQ(aside.size(), 1);
@@ -232,7 +365,7 @@ TEST_F(LibraryStorageTest, AFileThatCantBeSetAsideIsNeverOverwritten)
         QDir(base).removeRecursively();
         writeAll(dataFile(), c.bytes);
         writeAll(backups(), "a file where the backups folder belongs");
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_EQ(isStarterLibrary(loaded.library), c.starter) << c.name;
         EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
 
@@ -269,7 +402,7 @@ TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
             continue; // file permissions don't bind the superuser
         QDir(base).removeRecursively();
         c.make();
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
         EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
         EXPECT_TRUE(entries(backups()).isEmpty()) << c.name;
@@ -279,7 +412,7 @@ TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
 
 TEST_F(LibraryStorageTest, MissingFileGivesTheStarterWithoutWritingIt)
 {
-    const AppData library = AppData::load();
+    const AppData library = AppData::load(fixedNow);
     EXPECT_TRUE(isStarterLibrary(library));
     EXPECT_FALSE(QFile::exists(dataFile()));
     EXPECT_TRUE(QFileInfo(current()).isDir());
@@ -289,8 +422,8 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
 {
     const QString tessary = base + QStringLiteral("/Tessary/data.json");
     writeAll(tessary, libraryFile({}));
-    EXPECT_EQ(AppData::load().loosePrompts[0].snippets.size(), 1);
-    LibraryStore store(AppData::load(), QString());
+    EXPECT_EQ(AppData::load(fixedNow).loosePrompts[0].snippets.size(), 1);
+    LibraryStore store(AppData::load(fixedNow), QString());
     EXPECT_EQ(
         editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }),
         QString());
@@ -300,7 +433,7 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
 
 TEST_F(LibraryStorageTest, SampleLibraryShape)
 {
-    const AppData sample = AppData::sampleLibrary();
+    const AppData sample = AppData::sampleLibrary(fixedNow);
     ASSERT_EQ(sample.folders.size(), 2);
     EXPECT_EQ(sample.folders[0].name, QStringLiteral("Work"));
     ASSERT_EQ(sample.folders[0].prompts.size(), 1);
@@ -311,7 +444,7 @@ TEST_F(LibraryStorageTest, SampleLibraryShape)
     EXPECT_EQ(sample.loosePrompts[0].title, QStringLiteral("Hello"));
     EXPECT_EQ(sample.loosePrompts[1].title, QStringLiteral("World"));
     EXPECT_EQ(sample.loosePrompts[1].createdAt, fixedNow);
-    EXPECT_NE(sample.loosePrompts[0].id, AppData::sampleLibrary().loosePrompts[0].id);
+    EXPECT_NE(sample.loosePrompts[0].id, AppData::sampleLibrary(fixedNow).loosePrompts[0].id);
     EXPECT_EQ(sample.schemaVersion, 1);
 }
 
@@ -346,7 +479,7 @@ TEST_F(LibraryStorageTest, StarterArchiveIsCleanedOnDecode)
 
 TEST_F(LibraryStorageTest, StarterLibraryShowsWhatQuilloryDoes)
 {
-    const AppData starter = AppData::defaultLibrary();
+    const AppData starter = AppData::defaultLibrary(fixedNow);
     const QList<Snippet> snippets = allSnippets(starter.folders, starter.loosePrompts);
     bool replyWithVariables = false, formWithChoices = false, systemVariables = false,
          codeFence = false, markdownNote = false, appCard = false;
@@ -384,7 +517,7 @@ TEST_F(LibraryStorageTest, StarterLibraryShowsWhatQuilloryDoes)
 
 TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
 {
-    LibraryStore store(AppData::sampleLibrary(), dataFile());
+    LibraryStore store(AppData::sampleLibrary(fixedNow), dataFile());
     QSignalSpy changed(&store, &LibraryStore::changed);
     store.commit(store.value());
     store.waitForSaves();
@@ -397,13 +530,13 @@ TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
     EXPECT_EQ(ownerOnly(QFile::permissions(dataFile())), mode600);
     EXPECT_EQ(ownerOnly(QFile::permissions(current())), mode700);
     EXPECT_EQ(entries(current()), QStringList{QStringLiteral("data.json")});
-    EXPECT_EQ(AppData::load(), store.value());
+    EXPECT_EQ(AppData::load(fixedNow), store.value());
 }
 
 TEST_F(LibraryStorageTest, DataFolderThatIsAFileIsReported)
 {
     writeAll(current(), "not a folder");
-    LibraryStore store(AppData::sampleLibrary(), dataFile());
+    LibraryStore store(AppData::sampleLibrary(fixedNow), dataFile());
     QSignalSpy failed(&store, &LibraryStore::saveFailed);
     EXPECT_NE(editAndSave(store, [](AppData& d) { d.folders.clear(); }), QString());
     ASSERT_EQ(failed.count(), 1);
@@ -418,7 +551,7 @@ TEST(LibraryStoreChild, SaveLoop)
     const QString path = qEnvironmentVariable("QUILLORY_SAVE_LOOP_FILE");
     if (path.isEmpty())
         GTEST_SKIP() << "runs only as the child of SaveLoopSurvivesBeingKilled";
-    LibraryStore store(AppData::sampleLibrary(), path);
+    LibraryStore store(AppData::sampleLibrary(fixedNow), path);
     for (int i = 0;; ++i) {
         store.edit([i](AppData& d) {
             Snippet s;
@@ -446,7 +579,7 @@ TEST_F(LibraryStorageTest, SaveLoopSurvivesBeingKilled)
         QThread::msleep(50 + round * 37);
         child.kill();
         child.waitForFinished();
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(loaded.setAsidePath.isEmpty()) << "round " << round;
         ASSERT_FALSE(loaded.library.loosePrompts.isEmpty());
         EXPECT_FALSE(isStarterLibrary(loaded.library)) << "round " << round;

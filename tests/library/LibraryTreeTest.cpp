@@ -8,14 +8,10 @@ using namespace fixture;
 
 namespace {
 
-// Work/[Plans, Notes, Old/[Archive, Deep/[Bottom]]], Home/[Chores]; loose: Inbox
+// The nested library with a folder in the Bin: Binned/[Gone].
 AppData sampleLibrary()
 {
-    AppData data;
-    data.folders = {folder("Work", {list("Plans"), list("Notes")},
-                           {folder("Old", {list("Archive")}, {folder("Deep", {list("Bottom")})})}),
-                    folder("Home", {list("Chores")})};
-    data.loosePrompts = {list("Inbox")};
+    AppData data = nestedLibrary();
     data.trashedFolders = {folder("Binned", {list("Gone")})};
     return data;
 }

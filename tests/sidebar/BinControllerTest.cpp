@@ -38,48 +38,47 @@ QStringList snippetNames(const Prompt& prompt)
 class BinControllerTest : public ::testing::Test {
 protected:
     ControllerHarness h{binLibrary()};
-    SidebarController& sidebar = h.controller();
+    BinController& bin = h.bin();
 };
 
 // Visible order with default settings: Ant, Zed, Attic, Old, s1, s2.
 TEST_F(BinControllerTest, ClicksSelectToggleAndExtendOverTopLevelEntries)
 {
-    sidebar.extendTrashSelection(tf("Attic")); // no anchor: from the first entry
-    EXPECT_EQ(sidebar.trashMultiSelection(),
-              (TrashSelectionSet{tp("Ant"), tp("Zed"), tf("Attic")}));
-    EXPECT_EQ(sidebar.trashRangeAnchor(), std::nullopt);
+    bin.extendTrashSelection(tf("Attic")); // no anchor: from the first entry
+    EXPECT_EQ(bin.trashMultiSelection(), (TrashSelectionSet{tp("Ant"), tp("Zed"), tf("Attic")}));
+    EXPECT_EQ(bin.trashRangeAnchor(), std::nullopt);
 
-    sidebar.selectTrashItem(tp("Zed"));
-    sidebar.toggleTrashItem(ts("s2"));
-    sidebar.toggleTrashFolderExpansion(idOf("Old")); // its children are never in a range
-    sidebar.extendTrashSelection(ts("s1"));
-    EXPECT_EQ(sidebar.trashMultiSelection(),
+    bin.selectTrashItem(tp("Zed"));
+    bin.toggleTrashItem(ts("s2"));
+    bin.toggleTrashFolderExpansion(idOf("Old")); // its children are never in a range
+    bin.extendTrashSelection(ts("s1"));
+    EXPECT_EQ(bin.trashMultiSelection(),
               (TrashSelectionSet{tp("Zed"), tf("Attic"), tf("Old"), ts("s1")}));
-    EXPECT_EQ(sidebar.trashRangeAnchor(), tp("Zed"));
+    EXPECT_EQ(bin.trashRangeAnchor(), tp("Zed"));
 
-    sidebar.selectTrashItem(ts("s1"));
-    sidebar.toggleTrashItem(ts("s1"));
-    EXPECT_TRUE(sidebar.trashMultiSelection().isEmpty());
-    EXPECT_EQ(sidebar.trashRangeAnchor(), ts("s1"));
+    bin.selectTrashItem(ts("s1"));
+    bin.toggleTrashItem(ts("s1"));
+    EXPECT_TRUE(bin.trashMultiSelection().isEmpty());
+    EXPECT_EQ(bin.trashRangeAnchor(), ts("s1"));
 }
 
 TEST_F(BinControllerTest, ShiftClickFromAnAnchorThatLeftTheBinActsAsAPlainClick)
 {
-    sidebar.selectTrashItem(tp("Zed"));
-    sidebar.deleteTrashedList(idOf("Zed"));
-    sidebar.extendTrashSelection(tf("Old"));
-    EXPECT_EQ(sidebar.trashMultiSelection(), TrashSelectionSet{tf("Old")});
-    EXPECT_EQ(sidebar.trashRangeAnchor(), tf("Old"));
+    bin.selectTrashItem(tp("Zed"));
+    bin.deleteTrashedList(idOf("Zed"));
+    bin.extendTrashSelection(tf("Old"));
+    EXPECT_EQ(bin.trashMultiSelection(), TrashSelectionSet{tf("Old")});
+    EXPECT_EQ(bin.trashRangeAnchor(), tf("Old"));
 }
 
 TEST_F(BinControllerTest, RestoringTheSelectionPutsEverythingBackInOneCommit)
 {
-    sidebar.selectTrashItem(tf("Old"));
+    bin.selectTrashItem(tf("Old"));
     for (const TrashSelection& e : {tf("Attic"), tp("Ant"), ts("s1"), ts("s2"), tp("Archive")})
-        sidebar.toggleTrashItem(e);
-    EXPECT_EQ(sidebar.selectedTopLevelTrashCount(), 5); // Archive lies inside Old
+        bin.toggleTrashItem(e);
+    EXPECT_EQ(bin.selectedTopLevelTrashCount(), 5); // Archive lies inside Old
     const int commits = h.commitCount();
-    sidebar.restoreSelectedTrashItems();
+    bin.restoreSelectedTrashItems();
     EXPECT_EQ(h.commitCount(), commits + 1);
 
     const AppData& data = h.library();
@@ -93,35 +92,35 @@ TEST_F(BinControllerTest, RestoringTheSelectionPutsEverythingBackInOneCommit)
     EXPECT_EQ(snippetNames(data.loosePrompts[2]), QStringList{"s2"});
     EXPECT_EQ(outline(data.trashedFolders, data.trashedPrompts), "Zed");
     EXPECT_TRUE(data.trashedSnippets.isEmpty());
-    EXPECT_TRUE(sidebar.trashMultiSelection().isEmpty());
+    EXPECT_TRUE(bin.trashMultiSelection().isEmpty());
 }
 
 TEST_F(BinControllerTest, DeletingTheSelectionRemovesOnlyTopLevelEntries)
 {
-    sidebar.selectTrashItem(tf("Attic"));
-    sidebar.toggleTrashItem(tp("Archive")); // inside Old: ignored
-    sidebar.toggleTrashItem(ts("s2"));
-    sidebar.deleteSelectedTrashItems();
+    bin.selectTrashItem(tf("Attic"));
+    bin.toggleTrashItem(tp("Archive")); // inside Old: ignored
+    bin.toggleTrashItem(ts("s2"));
+    bin.deleteSelectedTrashItems();
     const AppData& data = h.library();
     EXPECT_EQ(outline(data.trashedFolders, data.trashedPrompts), "Zed, Ant, Old/[Archive]");
     ASSERT_EQ(data.trashedSnippets.size(), 1);
     EXPECT_EQ(data.trashedSnippets[0].snippet.id, idOf("s1"));
-    EXPECT_TRUE(sidebar.trashMultiSelection().isEmpty());
+    EXPECT_TRUE(bin.trashMultiSelection().isEmpty());
 }
 
 TEST_F(BinControllerTest, SingleEntryActionsLeaveTheRestOfTheSelection)
 {
-    sidebar.selectTrashItem(tf("Attic"));
-    sidebar.toggleTrashItem(tp("Zed"));
-    sidebar.restoreTrashedList(idOf("Zed"));
-    EXPECT_EQ(sidebar.trashMultiSelection(), TrashSelectionSet{tf("Attic")});
+    bin.selectTrashItem(tf("Attic"));
+    bin.toggleTrashItem(tp("Zed"));
+    bin.restoreTrashedList(idOf("Zed"));
+    EXPECT_EQ(bin.trashMultiSelection(), TrashSelectionSet{tf("Attic")});
     EXPECT_EQ(h.library().loosePrompts.last().title, "Zed");
-    sidebar.deleteTrashedFolder(idOf("Old"));
-    sidebar.restoreTrashedFolder(idOf("Attic"));
+    bin.deleteTrashedFolder(idOf("Old"));
+    bin.restoreTrashedFolder(idOf("Attic"));
     EXPECT_EQ(outline(h.library()), "Inbox, Zed, Work/[Plans], Attic/[]");
     EXPECT_TRUE(h.library().trashedFolders.isEmpty());
-    sidebar.deleteTrashedSnippet(idOf("s1"));
-    sidebar.restoreSnippetFromBin(idOf("s2"));
+    bin.deleteTrashedSnippet(idOf("s1"));
+    bin.restoreSnippetFromBin(idOf("s2"));
     EXPECT_TRUE(h.library().trashedSnippets.isEmpty());
     EXPECT_EQ(h.library().loosePrompts.last().title, "Deleted list");
 }
@@ -129,12 +128,12 @@ TEST_F(BinControllerTest, SingleEntryActionsLeaveTheRestOfTheSelection)
 TEST_F(BinControllerTest, RestoringWhatIsNoLongerInTheBinMakesNoSecondCopy)
 {
     // A row built before the entry left the Bin still offers Restore.
-    sidebar.restoreTrashedFolder(idOf("Attic"));
-    sidebar.restoreTrashedFolder(idOf("Attic"));
-    sidebar.restoreTrashedList(idOf("Ant"));
-    sidebar.restoreTrashedList(idOf("Ant"));
-    sidebar.restoreSnippetFromBin(idOf("s1"));
-    sidebar.restoreSnippetFromBin(idOf("s1"));
+    bin.restoreTrashedFolder(idOf("Attic"));
+    bin.restoreTrashedFolder(idOf("Attic"));
+    bin.restoreTrashedList(idOf("Ant"));
+    bin.restoreTrashedList(idOf("Ant"));
+    bin.restoreSnippetFromBin(idOf("s1"));
+    bin.restoreSnippetFromBin(idOf("s1"));
     const AppData& data = h.library();
     EXPECT_EQ(outline(data), "Inbox, Ant, Work/[Plans], Attic/[]");
     EXPECT_EQ(snippetNames(data.loosePrompts[0]), (QStringList{"a", "s1", "b"}));
@@ -145,19 +144,19 @@ TEST_F(BinControllerTest, EntriesSharingASnippetIdLeaveTogether)
     AppData data = binLibrary();
     data.trashedSnippets.append(trashed("s1", "Inbox", 0, t0.addSecs(20)));
     h.store().commit(data);
-    sidebar.restoreSnippetFromBin(idOf("s1"));
+    bin.restoreSnippetFromBin(idOf("s1"));
     EXPECT_EQ(h.library().trashedSnippets.size(), 1);
     EXPECT_EQ(snippetNames(h.library().loosePrompts[0]), (QStringList{"a", "s1", "b"}));
 }
 
 TEST_F(BinControllerTest, EmptyBinClearsEverythingAndTheSelection)
 {
-    EXPECT_TRUE(sidebar.hasTrashedItems());
-    sidebar.selectTrashItem(tp("Ant"));
-    sidebar.emptyBin();
-    EXPECT_FALSE(sidebar.hasTrashedItems());
-    EXPECT_TRUE(sidebar.trashMultiSelection().isEmpty());
-    sidebar.extendTrashSelection(tp("Ant"));
-    EXPECT_EQ(sidebar.trashMultiSelection(), TrashSelectionSet{tp("Ant")});
-    EXPECT_EQ(sidebar.selectedTopLevelTrashCount(), 0);
+    EXPECT_TRUE(bin.hasTrashedItems());
+    bin.selectTrashItem(tp("Ant"));
+    bin.emptyBin();
+    EXPECT_FALSE(bin.hasTrashedItems());
+    EXPECT_TRUE(bin.trashMultiSelection().isEmpty());
+    bin.extendTrashSelection(tp("Ant"));
+    EXPECT_EQ(bin.trashMultiSelection(), TrashSelectionSet{tp("Ant")});
+    EXPECT_EQ(bin.selectedTopLevelTrashCount(), 0);
 }

@@ -1,5 +1,6 @@
-// A sidebar controller over a real library store that saves into a temporary
-// folder, with in-memory preferences and a fixed clock.
+// The sidebar's and the Bin's controllers over a real library store that
+// saves into a temporary folder, with a window's navigation state,
+// in-memory preferences and a fixed clock.
 #pragma once
 
 #include "LibraryFixture.h"
@@ -7,6 +8,8 @@
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "sidebar/BinController.h"
+#include "sidebar/NavigationState.h"
 #include "sidebar/SidebarController.h"
 
 #include <QFile>
@@ -20,12 +23,14 @@ public:
     explicit ControllerHarness(AppData initial)
         : clock_(fixture::t0.addDays(30)),
           store_(std::move(initial), dir_.filePath(QStringLiteral("data.json"))),
-          controller_(store_, preferences_, clock_)
+          controller_(store_, navigation_, preferences_, clock_), bin_(store_, preferences_, clock_)
     {
         QObject::connect(&store_, &LibraryStore::changed, [this] { ++commits_; });
     }
 
     SidebarController& controller() { return controller_; }
+    BinController& bin() { return bin_; }
+    NavigationState& navigation() { return navigation_; }
     LibraryStore& store() { return store_; }
     MemoryPreferences& preferences() { return preferences_; }
     const AppData& library() const { return store_.value(); }
@@ -47,6 +52,8 @@ private:
     MemoryPreferences preferences_;
     FixedClock clock_;
     LibraryStore store_;
+    NavigationState navigation_;
     SidebarController controller_;
+    BinController bin_;
     int commits_ = 0;
 };

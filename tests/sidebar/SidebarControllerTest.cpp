@@ -38,62 +38,64 @@ class SidebarControllerTest : public ::testing::Test {
 protected:
     ControllerHarness h{workLibrary()};
     SidebarController& sidebar = h.controller();
+    NavigationState& navigation = h.navigation();
 };
 
 TEST_F(SidebarControllerTest, ListSelectionKeepsTheSingleSelectionInStep)
 {
     sidebar.applyListSelection({L("Inbox")});
-    EXPECT_EQ(sidebar.selection(), L("Inbox"));
+    EXPECT_EQ(navigation.selection(), L("Inbox"));
     sidebar.applyListSelection({L("Inbox"), L("Plans")}); // Ctrl-click adds
-    EXPECT_EQ(sidebar.selection(), L("Plans"));
+    EXPECT_EQ(navigation.selection(), L("Plans"));
     sidebar.applyListSelection({L("Inbox")}); // Ctrl-click removes it again
-    EXPECT_EQ(sidebar.selection(), L("Inbox"));
+    EXPECT_EQ(navigation.selection(), L("Inbox"));
     sidebar.applyListSelection({L("Inbox"), F("Work")});
     sidebar.applyListSelection({F("Work")}); // the selection was not removed from view
-    EXPECT_EQ(sidebar.selection(), F("Work"));
+    EXPECT_EQ(navigation.selection(), F("Work"));
     sidebar.applyListSelection({});
-    EXPECT_EQ(sidebar.selection(), std::nullopt);
+    EXPECT_EQ(navigation.selection(), std::nullopt);
     sidebar.applyListSelection({L("Chores"), L("Notes")});
     sidebar.applyListSelection({L("Chores")});
-    EXPECT_EQ(sidebar.selection(), L("Chores"));
+    EXPECT_EQ(navigation.selection(), L("Chores"));
 }
 
 TEST_F(SidebarControllerTest, ChangesFromTheMainWindowFlowBackOnlyIntoASingleSelection)
 {
     sidebar.handleAppear();
     sidebar.select(L("Inbox"));
-    sidebar.setSelection(L("Plans"));
+    navigation.setSelection(L("Plans"));
     EXPECT_EQ(sidebar.multiSelection(), SidebarSelectionSet{L("Plans")});
-    sidebar.setSelection(std::nullopt);
+    navigation.setSelection(std::nullopt);
     EXPECT_EQ(sidebar.multiSelection(), SidebarSelectionSet{L("Plans")});
 
     sidebar.applyListSelection({L("Inbox"), L("Plans"), F("Home")});
-    sidebar.setSelection(L("Chores"));
+    navigation.setSelection(L("Chores"));
     EXPECT_EQ(sidebar.multiSelection().size(), 3);
-    EXPECT_EQ(sidebar.lastSelection(), L("Chores"));
+    EXPECT_EQ(navigation.lastSelection(), L("Chores"));
 }
 
 TEST_F(SidebarControllerTest, FirstAppearanceSelectsTheLastListOneTurnLater)
 {
-    sidebar.setLastSelection(L("Chores"));
+    navigation.setSelection(L("Chores"));
+    navigation.setSelection(std::nullopt);
     sidebar.handleAppear();
     EXPECT_TRUE(sidebar.multiSelection().isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(sidebar.multiSelection(), SidebarSelectionSet{L("Chores")});
-    EXPECT_EQ(sidebar.selection(), L("Chores"));
+    EXPECT_EQ(navigation.selection(), L("Chores"));
 }
 
 TEST_F(SidebarControllerTest, ExpansionIsFrozenWhileSearching)
 {
     sidebar.setExpanded(idOf("Work"), true);
-    sidebar.setSearchText("plan");
+    navigation.setSearchText("plan");
     EXPECT_TRUE(sidebar.isExpanded(idOf("Home")));
     sidebar.setExpanded(idOf("Work"), false);
     sidebar.toggleFolderExpansion(idOf("Home"));
-    sidebar.setSearchText("");
-    EXPECT_EQ(sidebar.expandedFolders(), QSet<QUuid>{idOf("Work")});
+    navigation.setSearchText("");
+    EXPECT_EQ(navigation.expandedFolders(), QSet<QUuid>{idOf("Work")});
     sidebar.toggleFolderExpansion(idOf("Work"));
-    EXPECT_TRUE(sidebar.expandedFolders().isEmpty());
+    EXPECT_TRUE(navigation.expandedFolders().isEmpty());
 }
 
 TEST_F(SidebarControllerTest, RenameTrimsKeepsOldNameWhenBlankAndSwitchingCommitsFirst)
@@ -153,8 +155,8 @@ TEST_F(SidebarControllerTest, NewListGoesIntoTheSelectedListsFolder)
     EXPECT_EQ(created.title, "New Prompt");
     EXPECT_EQ(created.createdAt, h.now());
     EXPECT_TRUE(created.snippets.isEmpty());
-    EXPECT_TRUE(sidebar.expandedFolders().contains(idOf("Old")));
-    EXPECT_EQ(sidebar.selection(), SidebarSelection::prompt(created.id));
+    EXPECT_TRUE(navigation.expandedFolders().contains(idOf("Old")));
+    EXPECT_EQ(navigation.selection(), SidebarSelection::prompt(created.id));
     EXPECT_EQ(sidebar.editingSelection(), SidebarSelection::prompt(created.id));
     EXPECT_EQ(sidebar.editingText(), "New Prompt");
 }
@@ -169,7 +171,7 @@ TEST_F(SidebarControllerTest, NewItemsWithoutATargetFolderGoToTheTopLevel)
     const Folder& created = h.library().folders.last();
     EXPECT_EQ(created.name, "New Folder");
     EXPECT_EQ(sidebar.editingSelection(), SidebarSelection::folder(created.id));
-    EXPECT_EQ(sidebar.expandedFolders(), QSet<QUuid>{created.id});
+    EXPECT_EQ(navigation.expandedFolders(), QSet<QUuid>{created.id});
 }
 
 TEST_F(SidebarControllerTest, NewFolderInsideASelectedFolderExpandsBoth)
@@ -177,7 +179,7 @@ TEST_F(SidebarControllerTest, NewFolderInsideASelectedFolderExpandsBoth)
     sidebar.select(F("Home"));
     sidebar.newFolderHere();
     const Folder& created = h.library().folders[1].subfolders.last();
-    EXPECT_EQ(sidebar.expandedFolders(), (QSet<QUuid>{idOf("Home"), created.id}));
+    EXPECT_EQ(navigation.expandedFolders(), (QSet<QUuid>{idOf("Home"), created.id}));
     sidebar.setEditingText("Garden");
     sidebar.commitRename();
     EXPECT_EQ(outline(h.library()),
@@ -196,7 +198,7 @@ TEST_F(SidebarControllerTest, MoveToBinMovesTopMostItemsInOneCommit)
     EXPECT_EQ(outline(data), "Work/[Plans, Notes], Home/[Chores]");
     EXPECT_EQ(outline(data.trashedFolders, data.trashedPrompts), "Inbox, Old/[Archive]");
     EXPECT_TRUE(sidebar.multiSelection().isEmpty());
-    EXPECT_EQ(sidebar.selection(), std::nullopt);
+    EXPECT_EQ(navigation.selection(), std::nullopt);
 }
 
 TEST_F(SidebarControllerTest, RowCommandOutsideTheSelectionMovesThatRowOnly)
@@ -212,7 +214,7 @@ TEST_F(SidebarControllerTest, BackgroundDeleteUsesTheSelection)
     EXPECT_EQ(sidebar.backgroundDeleteLabel(), "Move to Bin");
     sidebar.backgroundDelete();
     EXPECT_EQ(outline(h.library()), outline(workLibrary()));
-    sidebar.setSelection(F("Home"));
+    navigation.setSelection(F("Home"));
     sidebar.backgroundDelete();
     EXPECT_EQ(h.library().trashedFolders.size(), 1);
 }
@@ -222,13 +224,13 @@ TEST_F(SidebarControllerTest, RootDropMovesListsAndFoldersToTheTopLevel)
     sidebar.handleAppear();
     EXPECT_TRUE(sidebar.handleRootDrop(text({L("Plans"), F("Old")}) + ";junk;"));
     EXPECT_EQ(outline(h.library()), "Inbox, Plans, Work/[Notes], Home/[Chores], Old/[Archive]");
-    EXPECT_EQ(sidebar.selection(), L("Plans"));
+    EXPECT_EQ(navigation.selection(), L("Plans"));
     EXPECT_EQ(sidebar.multiSelection(), SidebarSelectionSet{L("Plans")});
 
     // A loose list stays where it is but is selected; a top-level folder goes last.
     EXPECT_TRUE(sidebar.handleRootDrop(text({L("Inbox"), F("Work")})));
     EXPECT_EQ(outline(h.library()), "Inbox, Plans, Home/[Chores], Old/[Archive], Work/[Notes]");
-    EXPECT_EQ(sidebar.selection(), L("Inbox"));
+    EXPECT_EQ(navigation.selection(), L("Inbox"));
 
     EXPECT_TRUE(sidebar.handleRootDrop(text({L("Gone")})));
     EXPECT_FALSE(sidebar.handleRootDrop(text({F("Gone")}) + ";Prompt:x"));
@@ -279,8 +281,8 @@ TEST_F(SidebarControllerTest, FolderDrops)
 TEST_F(SidebarControllerTest, ListDroppedOnAFolderOpensItAndBecomesTheSelection)
 {
     sidebar.handleFolderDrop(text({L("Plans")}), idOf("Work"));
-    EXPECT_EQ(sidebar.expandedFolders(), QSet<QUuid>{idOf("Work")});
-    EXPECT_EQ(sidebar.selection(), L("Plans"));
+    EXPECT_EQ(navigation.expandedFolders(), QSet<QUuid>{idOf("Work")});
+    EXPECT_EQ(navigation.selection(), L("Plans"));
 }
 
 TEST_F(SidebarControllerTest, SnippetCardsDroppedOnAListGoToTheMainWindowsMove)

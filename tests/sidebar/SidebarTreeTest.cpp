@@ -8,24 +8,9 @@
 using namespace fixture;
 using namespace SidebarTree;
 
-namespace {
-
-// Work/[Plans, Notes, Old/[Archive, Deep/[Bottom]]], Home/[Chores]; loose: Inbox
-AppData sampleLibrary()
-{
-    AppData data;
-    data.folders = {folder("Work", {list("Plans"), list("Notes")},
-                           {folder("Old", {list("Archive")}, {folder("Deep", {list("Bottom")})})}),
-                    folder("Home", {list("Chores")})};
-    data.loosePrompts = {list("Inbox")};
-    return data;
-}
-
-} // namespace
-
 TEST(SidebarTree, CurrentNamesLookAtLooseListsFirstThenEveryDepth)
 {
-    const AppData data = sampleLibrary();
+    const AppData data = nestedLibrary();
     EXPECT_EQ(currentName(L("Inbox"), data), QString("Inbox"));
     EXPECT_EQ(currentName(L("Archive"), data), QString("Archive"));
     EXPECT_EQ(currentName(F("Old"), data), QString("Old"));
@@ -34,7 +19,7 @@ TEST(SidebarTree, CurrentNamesLookAtLooseListsFirstThenEveryDepth)
 
 TEST(SidebarTree, DescendantsAndCounts)
 {
-    const Folder work = sampleLibrary().folders.first();
+    const Folder work = nestedLibrary().folders.first();
     EXPECT_EQ(descendants(work), (QList<SidebarSelection>{F("Old"), F("Deep"), L("Bottom"),
                                                           L("Archive"), L("Plans"), L("Notes")}));
     const ContentCounts counts = contentCounts(work);
@@ -44,7 +29,7 @@ TEST(SidebarTree, DescendantsAndCounts)
 
 TEST(SidebarTree, TopMostDropsItemsInsideSelectedFolders)
 {
-    const AppData data = sampleLibrary();
+    const AppData data = nestedLibrary();
     struct Case {
         SidebarSelectionSet items, expected;
     };
@@ -61,7 +46,7 @@ TEST(SidebarTree, TopMostDropsItemsInsideSelectedFolders)
 
 TEST(SidebarTree, MoveToBinLabelCountsEverythingThatGoes)
 {
-    const AppData data = sampleLibrary();
+    const AppData data = nestedLibrary();
     struct Case {
         SidebarSelection row;
         SidebarSelectionSet multi;
@@ -81,7 +66,7 @@ TEST(SidebarTree, MoveToBinLabelCountsEverythingThatGoes)
 
 TEST(SidebarTree, DragPayloadCarriesTopMostItemsOfTheDraggedSet)
 {
-    const AppData data = sampleLibrary();
+    const AppData data = nestedLibrary();
     EXPECT_EQ(dragPayload(L("Plans"), {F("Work"), L("Plans")}, data.folders),
               SidebarDragText::itemText(F("Work")));
     EXPECT_EQ(dragPayload(L("Inbox"), {F("Work"), L("Plans"), F("Home")}, data.folders),
@@ -90,7 +75,7 @@ TEST(SidebarTree, DragPayloadCarriesTopMostItemsOfTheDraggedSet)
 
 TEST(SidebarTree, DragPreviewLabels)
 {
-    AppData data = sampleLibrary();
+    AppData data = nestedLibrary();
     data.folders.append(folder("Empty"));
     struct Case {
         SidebarSelection row;

@@ -94,7 +94,8 @@ protected:
 
     ControllerHarness h{viewLibrary()};
     SidebarController& sidebar = h.controller();
-    SidebarView view{sidebar};
+    NavigationState& navigation = h.navigation();
+    SidebarView view{sidebar, h.bin()};
 };
 
 TEST_F(SidebarViewTest, TreeShowsTheLibraryInTheChosenOrderAndFilter)
@@ -107,10 +108,10 @@ TEST_F(SidebarViewTest, TreeShowsTheLibraryInTheChosenOrderAndFilter)
     EXPECT_EQ(visibleTexts(*tree()),
               (QStringList{"Home", "Work", "  Old", "  Plans", "Inbox", "notes"}));
 
-    sidebar.setSearchText("arch");
+    navigation.setSearchText("arch");
     settle();
     EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Work", "  Old", "    Archive"}));
-    sidebar.setSearchText("");
+    navigation.setSearchText("");
     settle();
     EXPECT_EQ(visibleTexts(*tree()),
               (QStringList{"Home", "Work", "  Old", "  Plans", "Inbox", "notes"}));
@@ -118,17 +119,17 @@ TEST_F(SidebarViewTest, TreeShowsTheLibraryInTheChosenOrderAndFilter)
 
 TEST_F(SidebarViewTest, ClicksSelectAndReportTheSelection)
 {
-    QSignalSpy spy(&sidebar, &SidebarController::selectionChanged);
+    QSignalSpy spy(&navigation, &NavigationState::selectionChanged);
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(L("notes")));
     settle();
-    EXPECT_EQ(sidebar.selection(), L("notes"));
+    EXPECT_EQ(navigation.selection(), L("notes"));
     ASSERT_FALSE(spy.isEmpty());
     EXPECT_EQ(spy.last().first().value<OptionalSidebarSelection>(), L("notes"));
 
     QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(F("Home")));
     settle();
     EXPECT_EQ(sidebar.multiSelection(), (SidebarSelectionSet{L("notes"), F("Home")}));
-    EXPECT_EQ(sidebar.selection(), F("Home"));
+    EXPECT_EQ(navigation.selection(), F("Home"));
     EXPECT_EQ(menuTexts(tree()->rowMenu(F("Home"), nullptr)),
               (QStringList{"New List", "New Folder", "--", "Move 1 folder, 2 lists to Bin"}));
 }
@@ -258,14 +259,14 @@ TEST_F(SidebarViewTest, PlainDoubleClickOpensAndClosesAFolder)
     const QPoint work = centreOf(F("Work"));
     QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, work);
     settle();
-    EXPECT_TRUE(sidebar.expandedFolders().isEmpty());
+    EXPECT_TRUE(navigation.expandedFolders().isEmpty());
     QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, work);
     settle();
-    EXPECT_EQ(sidebar.expandedFolders(), QSet<QUuid>{idOf("Work")});
+    EXPECT_EQ(navigation.expandedFolders(), QSet<QUuid>{idOf("Work")});
     EXPECT_TRUE(tree()->isExpanded(tree()->treeModel()->indexOf(F("Work"))));
     QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, work);
     settle();
-    EXPECT_TRUE(sidebar.expandedFolders().isEmpty());
+    EXPECT_TRUE(navigation.expandedFolders().isEmpty());
 }
 
 TEST_F(SidebarViewTest, ClickingAnotherRowWhileRenamingSavesTheName)
@@ -289,7 +290,7 @@ TEST_F(SidebarViewTest, ClickingAnotherRowWhileRenamingSavesTheName)
     EXPECT_FALSE(sidebar.isRenaming());
     EXPECT_EQ(names(h.savedFile()["loosePrompts"].toArray(), "title"),
               (QStringList{"Ideas", "Inbox", "Elsewhere"}));
-    EXPECT_EQ(sidebar.selection(), F("Home"));
+    EXPECT_EQ(navigation.selection(), F("Home"));
 }
 
 TEST_F(SidebarViewTest, SortMenuWritesTheSharedSetting)

@@ -79,4 +79,15 @@ inline std::string outline(const AppData& data)
     return outline(data.folders, data.loosePrompts).toStdString();
 }
 
+// Work/[Plans, Notes, Old/[Archive, Deep/[Bottom]]], Home/[Chores]; loose: Inbox
+inline AppData nestedLibrary()
+{
+    AppData data;
+    data.folders = {folder("Work", {list("Plans"), list("Notes")},
+                           {folder("Old", {list("Archive")}, {folder("Deep", {list("Bottom")})})}),
+                    folder("Home", {list("Chores")})};
+    data.loosePrompts = {list("Inbox")};
+    return data;
+}
+
 } // namespace fixture

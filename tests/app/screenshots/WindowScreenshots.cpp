@@ -123,7 +123,7 @@ private:
 bool shootWindow(const QDir& out, ColorScheme scheme, const QString& dataFile)
 {
     Shooter shooter(out, scheme);
-    const AppData starter = AppData::defaultLibrary();
+    const AppData starter = AppData::defaultLibrary(QDateTime::currentDateTimeUtc());
     LibraryStore store(starter, dataFile);
     StandardMainWindowDialogs dialogs;
     ContentView window(store, dialogs);
@@ -136,8 +136,8 @@ bool shootWindow(const QDir& out, ColorScheme scheme, const QString& dataFile)
     const Folder& examples = folderNamed(starter.folders, QStringLiteral("Examples"));
     const Prompt& replies = listNamed(examples.prompts, QStringLiteral("Replies"));
     MainWindowState& state = window.state();
-    state.setExpandedFolders({examples.id});
-    state.setSelection(SidebarSelection::prompt(replies.id));
+    state.navigation().setExpandedFolders({examples.id});
+    state.navigation().setSelection(SidebarSelection::prompt(replies.id));
     await([&] { return previewsRendered(window); }, "the cards");
     shooter.shoot(QStringLiteral("main-window"), window);
 
@@ -190,7 +190,7 @@ bool shootWindow(const QDir& out, ColorScheme scheme, const QString& dataFile)
     state.finishEditing();
 
     // The Bin popover, with a snippet in the Bin.
-    state.setSelection(SidebarSelection::prompt(replies.id));
+    state.navigation().setSelection(SidebarSelection::prompt(replies.id));
     state.deleteSnippet(replies.snippets.last().id);
     QTest::mouseClick(window.findChild<SidebarBottomBar*>()->binButton(), Qt::LeftButton);
     QWidget* bin = nullptr;

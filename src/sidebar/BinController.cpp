@@ -1,0 +1,270 @@
+// The Bin's actions over the library store and its own state.
+#include "sidebar/BinController.h"
+
+#include "library/LibraryStore.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class List, class Pred>
+std::optional<typename List::value_type> takeFirst(List& list, Pred pred)
+{
+    auto it = std::find_if(list.begin(), list.end(), pred);
+    if (it == list.end())
+        return std::nullopt;
+    typename List::value_type taken = *it;
+    list.erase(it);
+    return taken;
+}
+
+template <class List, class Pred> void removeAll(List& list, Pred pred)
+{
+    list.erase(std::remove_if(list.begin(), list.end(), pred), list.end());
+}
+
+auto hasID(const QUuid& id)
+{
+    return [id](const auto& item) { return item.id == id; };
+}
+
+auto holdsSnippet(const QUuid& id)
+{
+    return [id](const TrashedSnippet& entry) { return entry.snippet.id == id; };
+}
+
+} // namespace
+
+BinController::BinController(LibraryStore& store, Preferences& preferences, const Clock& clock,
+                             QObject* parent)
+    : QObject(parent), store_(store), preferences_(preferences), clock_(clock)
+{
+    connect(&store_, &LibraryStore::changed, this, &BinController::stateChanged);
+}
+
+const AppData& BinController::library() const
+{
+    return store_.value();
+}
+
+TreeOrder BinController::order() const
+{
+    return TreeOrder::load(preferences_);
+}
+
+bool BinController::hasTrashedItems() const
+{
+    const AppData& data = library();
+    return !data.trashedFolders.isEmpty() || !data.trashedPrompts.isEmpty() ||
+           !data.trashedSnippets.isEmpty();
+}
+
+void BinController::setShowTrash(bool shown)
+{
+    if (shown == showTrash_)
+        return;
+    showTrash_ = shown;
+    emit stateChanged();
+}
+
+QList<TrashSelection> BinController::visibleTrashEntries() const
+{
+    return BinOrder::visibleTrashEntries(library(), trashExpandedFolders_, order());
+}
+
+SidebarDisplay::SelectionRun BinController::trashSelectionRun(const TrashSelection& entry) const
+{
+    return BinOrder::trashSelectionRun(entry, trashMultiSelection_, library(), order());
+}
+
+bool BinController::isTopLevelTrashItem(const TrashSelection& entry) const
+{
+    return BinOrder::isTopLevelTrashItem(entry, library());
+}
+
+int BinController::selectedTopLevelTrashCount() const
+{
+    return BinOrder::topLevelCount(trashMultiSelection_, library());
+}
+
+void BinController::setTrashSelection(const TrashSelectionSet& entries)
+{
+    trashMultiSelection_ = entries;
+    emit stateChanged();
+}
+
+// A row that leaves the Bin leaves the selection with it.
+void BinController::removeFromTrashSelection(const TrashSelection& entry)
+{
+    TrashSelectionSet entries = trashMultiSelection_;
+    entries.remove(entry);
+    setTrashSelection(entries);
+}
+
+void BinController::selectTrashItem(const TrashSelection& entry)
+{
+    trashRangeAnchor_ = entry;
+    setTrashSelection({entry});
+}
+
+void BinController::toggleTrashItem(const TrashSelection& entry)
+{
+    TrashSelectionSet entries = trashMultiSelection_;
+    if (!entries.remove(entry))
+        entries.insert(entry);
+    setTrashSelection(entries);
+}
+
+void BinController::extendTrashSelection(const TrashSelection& entry)
+{
+    QList<TrashSelection> actionable;
+    for (const TrashSelection& visible : visibleTrashEntries()) {
+        if (isTopLevelTrashItem(visible))
+            actionable.append(visible);
+    }
+    std::optional<TrashSelection> start = trashRangeAnchor_;
+    if (!start && !actionable.isEmpty())
+        start = actionable.first();
+    const qsizetype from = start ? actionable.indexOf(*start) : -1;
+    const qsizetype to = actionable.indexOf(entry);
+    if (from < 0 || to < 0) {
+        selectTrashItem(entry);
+        return;
+    }
+    const QList<TrashSelection> range = actionable.mid(std::min(from, to), std::abs(to - from) + 1);
+    setTrashSelection(TrashSelectionSet(range.begin(), range.end()));
+}
+
+void BinController::toggleTrashFolderExpansion(const QUuid& folderID)
+{
+    if (!trashExpandedFolders_.remove(folderID))
+        trashExpandedFolders_.insert(folderID);
+    emit stateChanged();
+}
+
+void BinController::restoreSelectedTrashItems()
+{
+    AppData draft = library();
+    const TrashSelectionSet entries = trashMultiSelection_;
+    for (const TrashSelection& entry : entries) {
+        if (entry.kind == TrashSelection::Kind::prompt) {
+            if (auto prompt = takeFirst(draft.trashedPrompts, hasID(entry.id)))
+                draft.loosePrompts.push_back(*prompt);
+        } else if (entry.kind == TrashSelection::Kind::folder) {
+            if (auto folder = takeFirst(draft.trashedFolders, hasID(entry.id)))
+                draft.folders.push_back(*folder);
+        }
+    }
+    for (const TrashSelection& entry : entries) {
+        if (entry.kind != TrashSelection::Kind::snippet)
+            continue;
+        auto found = std::find_if(draft.trashedSnippets.begin(), draft.trashedSnippets.end(),
+                                  holdsSnippet(entry.id));
+        if (found == draft.trashedSnippets.end())
+            continue;
+        const TrashedSnippet restored = *found;
+        removeAll(draft.trashedSnippets, holdsSnippet(entry.id));
+        restoreTrashedSnippet(restored, draft, clock_.now());
+    }
+    store_.commit(draft);
+    setTrashSelection({});
+}
+
+void BinController::deleteSelectedTrashItems()
+{
+    QSet<QUuid> folderIDs, promptIDs, snippetIDs;
+    for (const TrashSelection& entry : trashMultiSelection_) {
+        switch (entry.kind) {
+        case TrashSelection::Kind::folder:
+            folderIDs.insert(entry.id);
+            break;
+        case TrashSelection::Kind::prompt:
+            promptIDs.insert(entry.id);
+            break;
+        case TrashSelection::Kind::snippet:
+            snippetIDs.insert(entry.id);
+            break;
+        }
+    }
+    AppData draft = library();
+    removeAll(draft.trashedPrompts, [&](const Prompt& p) { return promptIDs.contains(p.id); });
+    removeAll(draft.trashedFolders, [&](const Folder& f) { return folderIDs.contains(f.id); });
+    removeAll(draft.trashedSnippets,
+              [&](const TrashedSnippet& t) { return snippetIDs.contains(t.snippet.id); });
+    store_.commit(draft);
+    setTrashSelection({});
+}
+
+// The single-entry actions act on what is in the Bin now, found by id, not on
+// the copy a row was built from: a row that outlived its entry (restored or
+// deleted another way) must not bring back a second item with the same id.
+void BinController::restoreSnippetFromBin(const QUuid& snippetID)
+{
+    AppData draft = library();
+    auto found = std::find_if(draft.trashedSnippets.begin(), draft.trashedSnippets.end(),
+                              holdsSnippet(snippetID));
+    if (found != draft.trashedSnippets.end()) {
+        const TrashedSnippet entry = *found;
+        removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
+        restoreTrashedSnippet(entry, draft, clock_.now());
+        store_.commit(draft);
+    }
+    removeFromTrashSelection(TrashSelection::snippet(snippetID));
+}
+
+void BinController::restoreTrashedFolder(const QUuid& folderID)
+{
+    AppData draft = library();
+    if (auto folder = takeFirst(draft.trashedFolders, hasID(folderID))) {
+        removeAll(draft.trashedFolders, hasID(folderID));
+        draft.folders.push_back(*folder);
+        store_.commit(draft);
+    }
+    removeFromTrashSelection(TrashSelection::folder(folderID));
+}
+
+void BinController::restoreTrashedList(const QUuid& promptID)
+{
+    AppData draft = library();
+    if (auto prompt = takeFirst(draft.trashedPrompts, hasID(promptID))) {
+        removeAll(draft.trashedPrompts, hasID(promptID));
+        draft.loosePrompts.push_back(*prompt);
+        store_.commit(draft);
+    }
+    removeFromTrashSelection(TrashSelection::prompt(promptID));
+}
+
+void BinController::deleteTrashedFolder(const QUuid& folderID)
+{
+    AppData draft = library();
+    removeAll(draft.trashedFolders, hasID(folderID));
+    store_.commit(draft);
+    removeFromTrashSelection(TrashSelection::folder(folderID));
+}
+
+void BinController::deleteTrashedList(const QUuid& promptID)
+{
+    AppData draft = library();
+    removeAll(draft.trashedPrompts, hasID(promptID));
+    store_.commit(draft);
+    removeFromTrashSelection(TrashSelection::prompt(promptID));
+}
+
+void BinController::deleteTrashedSnippet(const QUuid& snippetID)
+{
+    AppData draft = library();
+    removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
+    store_.commit(draft);
+    removeFromTrashSelection(TrashSelection::snippet(snippetID));
+}
+
+void BinController::emptyBin()
+{
+    AppData draft = library();
+    draft.trashedFolders.clear();
+    draft.trashedPrompts.clear();
+    draft.trashedSnippets.clear();
+    store_.commit(draft);
+    setTrashSelection({});
+}
