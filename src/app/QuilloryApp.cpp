@@ -2,10 +2,12 @@
 
 #include "app/ContentView.h"
 #include "app/MainWindowDialogs.h"
+#include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 
@@ -15,7 +17,12 @@ QuilloryApp::QuilloryApp(QObject* parent)
 {
     // Reads the colour settings once, before any coloured view exists.
     SyntaxPaletteStore::shared();
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_.aboutToQuit(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        delegate_.aboutToQuit();
+        // Queued preview renders are not worth waiting for: the cache
+        // fills again next time.
+        SharedHighlighter::shared().shutdown();
+    });
 }
 
 QuilloryApp::~QuilloryApp()
@@ -26,7 +33,7 @@ QuilloryApp::~QuilloryApp()
 void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.prepareLaunch();
-    library_ = std::make_unique<LibraryStore>();
+    library_ = std::make_unique<LibraryStore>(Clock::shared());
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
     // The agent server listens before the main window builds its cards and

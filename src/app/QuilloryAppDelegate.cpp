@@ -3,12 +3,13 @@
 #include "agent/MCPServerController.h"
 #include "app/TabletDragFilter.h"
 #include "library/LegacyMigration.h"
+#include "platform/Preferences.h"
 
 #include <QApplication>
 
 void QuilloryAppDelegate::prepareLaunch()
 {
-    migrateFromLegacyNamesIfNeeded();
+    migrateFromLegacyNamesIfNeeded(Preferences::shared());
 }
 
 void QuilloryAppDelegate::completeLaunch()

@@ -226,6 +226,7 @@ TEST(RestoreTrashedSnippetTest, ClampsIndexAndFallsBackToANewList)
     Folder outer;
     outer.id = QUuid::createUuid();
     outer.subfolders = {inner};
+    const QDateTime madeAt(QDate(2025, 6, 1), QTime(8, 0), Qt::UTC);
 
     const struct {
         const char* name;
@@ -255,7 +256,7 @@ TEST(RestoreTrashedSnippetTest, ClampsIndexAndFallsBackToANewList)
         library.folders = {outer};
         library.loosePrompts = {loose};
         const TrashedSnippet entry{restored, c.origin, c.title, c.index, {}};
-        EXPECT_EQ(restoreTrashedSnippet(entry, library), c.madeList) << c.name;
+        EXPECT_EQ(restoreTrashedSnippet(entry, library, madeAt), c.madeList) << c.name;
         const QList<Folder>& folders = library.folders;
         const QList<Prompt>& lists = library.loosePrompts;
         const auto found = library.findSnippet(restored.id);
@@ -268,6 +269,9 @@ TEST(RestoreTrashedSnippetTest, ClampsIndexAndFallsBackToANewList)
         EXPECT_EQ(target.title, c.where) << c.name;
         EXPECT_EQ(lists.size(), c.madeList ? 2 : 1) << c.name;
         EXPECT_EQ(target.snippets.indexOf(restored), c.at) << c.name;
+        if (c.madeList) {
+            EXPECT_EQ(target.createdAt, madeAt) << c.name;
+        }
     }
 }
 
