@@ -33,8 +33,12 @@ protected:
           model(snapshots, recents, timers, {})
     {
         const QStringList texts = {
-            "Invoice reminder for {{client}}", "Invoice paid, thanks", "Deploy to staging",
-            "Weekly report",                   "Standup notes",        "Lunch order",
+            "Invoice reminder for {{client}}",
+            "Invoice paid, thanks",
+            "Deploy to staging",
+            "Weekly report",
+            "Standup notes",
+            "Lunch order",
             "Release checklist",
         };
         QList<Snippet> snippets;
