@@ -5,11 +5,12 @@
 // Escape, Cancel and the close button cancel through the controller.
 #pragma once
 
+#include "delivery/VariableFillSheetView.h"
+
 #include <QDialog>
 #include <QPointer>
 
 class VariableFillPanelController;
-class VariableFillSheetView;
 
 class VariableFillPanel : public QDialog {
     Q_OBJECT

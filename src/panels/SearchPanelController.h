@@ -7,6 +7,8 @@
 // the keyboard (a closing menu, say) makes it take the keyboard back.
 #pragma once
 
+#include "panels/SearchPanel.h"
+#include "panels/SearchPanelContentView.h"
 #include "panels/SearchPanelModel.h"
 
 #include <QObject>
@@ -18,8 +20,6 @@
 
 class DelayedCall;
 class FocusReturn;
-class SearchPanel;
-class SearchPanelContentView;
 struct Snippet;
 
 class SearchPanelController : public QObject {
