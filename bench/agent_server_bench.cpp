@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not read %s\n", argv[1]);
         return 1;
     }
-    LibrarySnapshotStore::shared().update(AppData::load());
+    LibrarySnapshotStore::shared().update(AppData::load(QDateTime::currentDateTime()));
     LibrarySnapshotStore::shared().snapshot()->searchIndex();
 
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopSignal);

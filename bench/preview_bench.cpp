@@ -51,7 +51,7 @@ QStringList generatedCards(int count)
 // The card texts of the library a new user starts with.
 QStringList starterCards()
 {
-    const AppData library = AppData::defaultLibrary();
+    const AppData library = AppData::defaultLibrary(QDateTime::currentDateTime());
     QStringList cards;
     for (const Snippet& snippet :
          DisplayCache::collectLibrarySnippets(library.folders, library.loosePrompts)) {

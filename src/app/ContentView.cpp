@@ -46,7 +46,7 @@ constexpr double kPreviewFontSize = 15;
 ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), store_(store), dialogs_(dialogs),
       state_(new MainWindowState(store, Preferences::shared(), Clock::shared(), this)),
-      libraryIO_(new LibraryIOCoordinator(this))
+      libraryIO_(new LibraryIOCoordinator(Clock::shared(), this))
 {
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
@@ -107,9 +107,10 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
         });
     });
     connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
-    connect(state_, &MainWindowState::snippetContentStored, this, [](const QString& content) {
-        DisplayCache::schedulePreviewRender(content, kPreviewFontSize);
-    });
+    connect(state_, &MainWindowState::snippetContentStored, this,
+            [](const QUuid& snippetID, const QString& content) {
+                DisplayCache::schedulePreviewRender(snippetID, content, kPreviewFontSize);
+            });
 
     connect(libraryIO_, &LibraryIOCoordinator::changed, this,
             [this] { QTimer::singleShot(0, this, &ContentView::presentLibraryIO); });
@@ -136,7 +137,7 @@ void ContentView::buildSidebarColumn()
     NavigationState& navigation = state_->navigation();
     sidebarController_ =
         new SidebarController(store_, navigation, Preferences::shared(), Clock::shared(), this);
-    binController_ = new BinController(store_, Preferences::shared(), this);
+    binController_ = new BinController(store_, Preferences::shared(), Clock::shared(), this);
     sidebarController_->setOnMoveSnippetToPrompt(
         [this](const QUuid& snippet, const QUuid& from, const QUuid& to) {
             state_->moveSnippet(snippet, from, to, std::nullopt);
@@ -273,7 +274,7 @@ void ContentView::presentLibraryIO()
             dialogs_.saveBackupPath(this, LibraryIOCoordinator::defaultBackupFilename());
         io.setShowExporter(false);
         if (path)
-            io.exportLibrary(store_.value(), *path);
+            io.exportLibrary(store_.value(), *path, Clock::shared().now());
     }
     if (io.showImporter()) {
         const LibraryIOCoordinator::ImportResult result = dialogs_.openRestoreFile(this);
@@ -333,16 +334,27 @@ void ContentView::showEvent(QShowEvent* event)
         QTimer::singleShot(
             0, this, [this, notice] { dialogs_.showError(this, notice.title, notice.message); });
     }
-    refreshPreviews();
-    const AppData& library = store_.value();
-    DisplayCache::pruneDisplayCacheInBackground(
-        DisplayCache::currentPreviewCacheStems(library.folders, library.loosePrompts));
+    previewWorkPending_ = true;
+}
+
+void ContentView::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // The cards on screen ask for their own previews; the rest of the
+    // cache is checked, rebuilt and pruned once the first frame is out.
+    if (!previewWorkPending_)
+        return;
+    previewWorkPending_ = false;
+    QTimer::singleShot(0, this, [this] {
+        const AppData& library = store_.value();
+        DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts,
+                                                 kPreviewFontSize, DisplayCache::Prune::afterwards);
+    });
 }
 
 void ContentView::refreshPreviews()
 {
     const AppData& library = store_.value();
-    DisplayCache::loadCachedPreviews(library.folders, library.loosePrompts, kPreviewFontSize);
     DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts,
                                              kPreviewFontSize);
 }

@@ -45,14 +45,6 @@ void runInBackground(LibraryIOCoordinator* coordinator, Work work, Done done)
         });
 }
 
-Result<QString, SnapshotError> defaultSafetyBackup(const AppData& library,
-                                                   const QString& appVersion)
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return storeSafetyBackup(encodeLibraryArchive(library, appVersion, now), backupsDirectory(),
-                             now, 5);
-}
-
 } // namespace
 
 QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
@@ -74,8 +66,13 @@ QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
     return message;
 }
 
-LibraryIOCoordinator::LibraryIOCoordinator(QObject* parent)
-    : LibraryIOCoordinator(Timing{}, defaultSafetyBackup, parent)
+LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, QObject* parent)
+    : LibraryIOCoordinator(
+          Timing{},
+          [&clock](const AppData& library, const QString& version) {
+              return writeSafetyBackup(library, version, 5, backupsDirectory(), clock.now());
+          },
+          parent)
 {
 }
 
@@ -164,14 +161,15 @@ void LibraryIOCoordinator::setErrorAlert(const QString& title, const QString& me
     emit changed();
 }
 
-void LibraryIOCoordinator::exportLibrary(const AppData& library, const QString& path)
+void LibraryIOCoordinator::exportLibrary(const AppData& library, const QString& path,
+                                         const QDateTime& exportedAt)
 {
     QSaveFile file(path);
     QString error;
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
     } else {
-        file.write(encodeLibraryArchive(library, appVersion(), Clock::shared().now()));
+        file.write(encodeLibraryArchive(library, appVersion(), exportedAt));
         if (!file.commit())
             error = file.errorString();
         else

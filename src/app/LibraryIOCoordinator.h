@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 
+class Clock;
+
 class LibraryIOCoordinator : public QObject {
     Q_OBJECT
 public:
@@ -67,7 +69,8 @@ public:
     using SafetyBackupWriter =
         std::function<Result<QString, SnapshotError>(const AppData&, const QString& appVersion)>;
 
-    explicit LibraryIOCoordinator(QObject* parent = nullptr);
+    // The safety backup goes into the backups folder, dated by `clock`.
+    explicit LibraryIOCoordinator(const Clock& clock, QObject* parent = nullptr);
     LibraryIOCoordinator(Timing timing, SafetyBackupWriter writer, QObject* parent = nullptr);
 
     static QString appVersion();
@@ -88,8 +91,9 @@ public:
     void clearErrorAlert();
     bool isBusy() const { return isBusy_; }
 
-    // Writes the archive of `library` to `path` and reports the outcome.
-    void exportLibrary(const AppData& library, const QString& path);
+    // Writes the archive of `library`, exported at `exportedAt`, to `path`
+    // and reports the outcome.
+    void exportLibrary(const AppData& library, const QString& path, const QDateTime& exportedAt);
     // The save panel's outcome: the written file, or an error text (an empty
     // error with no path is a cancelled panel).
     void handleExportResult(const QString& writtenPath, const QString& error);

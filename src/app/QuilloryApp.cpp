@@ -7,6 +7,7 @@
 #include "delivery/SnippetCopier.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
+#include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
@@ -48,7 +49,12 @@ QuilloryApp::QuilloryApp(QObject* parent)
 {
     // Reads the colour settings once, before any coloured view exists.
     SyntaxPaletteStore::shared();
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_.aboutToQuit(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        delegate_.aboutToQuit();
+        // Queued preview renders are not worth waiting for: the cache
+        // fills again next time.
+        SharedHighlighter::shared().shutdown();
+    });
 }
 
 QuilloryApp::~QuilloryApp()
@@ -65,7 +71,7 @@ void QuilloryApp::toggleSearchPanel()
 void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.prepareLaunch();
-    library_ = std::make_unique<LibraryStore>();
+    library_ = std::make_unique<LibraryStore>(Clock::shared());
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
 

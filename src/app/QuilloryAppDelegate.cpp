@@ -10,7 +10,7 @@
 
 void QuilloryAppDelegate::prepareLaunch()
 {
-    migrateFromLegacyNamesIfNeeded();
+    migrateFromLegacyNamesIfNeeded(Preferences::shared());
 }
 
 void QuilloryAppDelegate::completeLaunch()

@@ -1,9 +1,9 @@
 #include "delivery/VariableRevertController.h"
 
 #include "library/Snippet.h"
+#include "template/TokenScanner.h"
 #include "template/TripleQuoteSegment.h"
 #include "template/VariableToken.h"
-#include "text/Regex.h"
 #include "text/TextUtil.h"
 
 #include <QTimer>
@@ -12,10 +12,25 @@
 
 namespace {
 
-const Regex& tokenPattern()
+QString bodyOf(const QString& text, const TokenMatch& token)
 {
-    static const Regex pattern(QStringLiteral("\\{\\{([\\s\\S]*?)\\}\\}"));
-    return pattern;
+    return text.mid(token.body.location, token.body.length);
+}
+
+// `text` with each range replaced, the ranges in text order and apart, built in
+// one pass rather than by one replacement after another.
+QString withReplacements(const QString& text,
+                         const QList<std::pair<TextRange, QString>>& replacements)
+{
+    QString out;
+    qsizetype copiedTo = 0;
+    for (const auto& [range, replacement] : replacements) {
+        out += QStringView(text).sliced(copiedTo, range.location - copiedTo);
+        out += replacement;
+        copiedTo = range.end();
+    }
+    out += QStringView(text).sliced(copiedTo);
+    return out;
 }
 
 int span(const QString& display, const QString& placeholder)
@@ -76,14 +91,15 @@ QList<VariableRevertController::FilledVar> VariableRevertController::buildFilled
     const QString& templateText, const QList<CustomVariable>& variables,
     const QHash<QString, QString>& values, const DisplayTransform& transform)
 {
+    QHash<QString, const CustomVariable*> firstOfKey;
+    for (auto v = variables.crbegin(); v != variables.crend(); ++v)
+        firstOfKey.insert(v->key, &*v);
     QList<FilledVar> out;
-    for (const Regex::Match& match : tokenPattern().matches(templateText)) {
-        const QString body = match.captured(templateText, 1);
+    for (const TokenMatch& match : TokenScanner::tokens(templateText)) {
+        const QString body = bodyOf(templateText, match);
         const VariableToken token = VariableToken::parse(body);
-        const QString key = normalizeVariableKey(token.name);
-        const auto variable = std::find_if(variables.begin(), variables.end(),
-                                           [&](const CustomVariable& v) { return v.key == key; });
-        if (variable == variables.end())
+        const CustomVariable* variable = firstOfKey.value(normalizeVariableKey(token.name));
+        if (!variable)
             continue;
         const QString value = values.value(variable->key);
         QString display = value;
@@ -114,8 +130,8 @@ std::optional<QString> VariableRevertController::tokenInner(const QString& conte
                                                             const QString& label)
 {
     const QString wanted = normalizeVariableKey(label);
-    for (const Regex::Match& match : tokenPattern().matches(content)) {
-        const QString body = match.captured(content, 1);
+    for (const TokenMatch& match : TokenScanner::tokens(content)) {
+        const QString body = bodyOf(content, match);
         if (normalizeVariableKey(VariableToken::parse(body).name) == wanted)
             return body;
     }
@@ -247,7 +263,7 @@ std::optional<QString> VariableRevertController::displayText(const Snippet& snip
 
     QString out = snippet.content;
     if (!filled.isEmpty()) {
-        const std::vector<Regex::Match> matches = tokenPattern().matches(snippet.content);
+        const std::vector<TokenMatch> matches = TokenScanner::tokens(snippet.content);
         QList<std::pair<TextRange, QString>> replacements;
         size_t next = 0;
         for (int i = 0; i < filled.size(); ++i) {
@@ -256,37 +272,34 @@ std::optional<QString> VariableRevertController::displayText(const Snippet& snip
                 variable.originalInner
                     ? *variable.originalInner
                     : tokenInner(snippet.content, variable.label).value_or(variable.label);
-            while (next < matches.size() &&
-                   matches[next].captured(snippet.content, 1) != placeholder)
+            while (next < matches.size() && bodyOf(snippet.content, matches[next]) != placeholder)
                 ++next;
             if (next >= matches.size())
                 break;
             replacements.append(
-                {matches[next].range(), QStringLiteral("{{") +
-                                            shown(i, variable.displayValue, placeholder) +
-                                            QStringLiteral("}}")});
+                {matches[next].range, QStringLiteral("{{") +
+                                          shown(i, variable.displayValue, placeholder) +
+                                          QStringLiteral("}}")});
             ++next;
         }
-        for (auto it = replacements.crbegin(); it != replacements.crend(); ++it)
-            out.replace(it->first.location, it->first.length, it->second);
+        out = withReplacements(snippet.content, replacements);
     }
 
     if (!systemTokens.isEmpty()) {
-        QString cardText = contentWithoutCodeFences(out, true);
+        const QString cardText = contentWithoutCodeFences(out, true);
         const auto ranges = SystemVariableExpander::systemTokenRanges(cardText);
         if (ranges.size() != systemTokens.size())
             return out;
         const int first = static_cast<int>(filled.size());
-        for (qsizetype j = ranges.size() - 1; j >= 0; --j) {
+        QList<std::pair<TextRange, QString>> replacements;
+        for (qsizetype j = 0; j < ranges.size(); ++j) {
             const auto& token = systemTokens.at(j);
-            const TextRange range = ranges.at(j).first;
-            cardText.replace(
-                range.location, range.length,
-                QStringLiteral("{{") +
-                    shown(first + static_cast<int>(j), token.expandedDisplay, token.inner) +
-                    QStringLiteral("}}"));
+            replacements.append({ranges.at(j).first, QStringLiteral("{{") +
+                                                         shown(first + static_cast<int>(j),
+                                                               token.expandedDisplay, token.inner) +
+                                                         QStringLiteral("}}")});
         }
-        return cardText;
+        return withReplacements(cardText, replacements);
     }
     return out;
 }

@@ -1,6 +1,8 @@
 // Markdown line rules, token re-colouring and filled values of the previews.
 #include "editor/PreviewStyling.h"
 
+#include "editor/MarkdownMatches.h"
+#include "template/TokenScanner.h"
 #include "template/TripleQuoteSegment.h"
 #include "text/Regex.h"
 #include "text/TextUtil.h"
@@ -15,12 +17,6 @@ namespace SnippetHighlightedPreview {
 
 namespace {
 
-const Regex& tokenPattern()
-{
-    static const Regex re(QStringLiteral("\\{\\{([\\s\\S]*?)\\}\\}"));
-    return re;
-}
-
 QStringList graphemes(const QString& s)
 {
     QStringList out;
@@ -34,20 +30,37 @@ QStringList graphemes(const QString& s)
     return out;
 }
 
-// One Markdown step: every match of `re` in the current text, handled from the
-// last to the first so that earlier ranges stay valid.
-void eachMatchBackwards(StyledText& text, const Regex& re, bool guarded,
-                        const std::function<StyledText(const Regex::Match&)>& replacement)
+// One Markdown step: each match, unless guarded and monospaced, gives way to
+// its replacement. The replacements read the text as it was before the step
+// (as when matches are replaced from the last to the first), and the new text
+// is built in one pass.
+void replaceMatches(StyledText& text, const std::vector<Regex::Match>& matches, bool guarded,
+                    const std::function<StyledText(const Regex::Match&)>& replacement)
 {
-    const std::vector<Regex::Match> matches = re.matches(text.text());
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        const TextRange whole = it->range();
-        if (whole.end() > text.length())
+    StyledText replaced;
+    replaced.lineSpacing = text.lineSpacing;
+    replaced.lineHeight = text.lineHeight;
+    qsizetype copiedTo = 0;
+    for (const Regex::Match& match : matches) {
+        const TextRange whole = match.range();
+        if (whole.end() > text.length() || whole.location < copiedTo)
             continue;
         if (guarded && rangeUsesFixedPitchFont(whole, text))
             continue;
-        text.replace(whole, replacement(*it));
+        replaced.append(text, {copiedTo, whole.location - copiedTo});
+        replaced.append(replacement(match));
+        copiedTo = whole.end();
     }
+    if (copiedTo == 0)
+        return;
+    replaced.append(text, {copiedTo, text.length() - copiedTo});
+    text = std::move(replaced);
+}
+
+void replaceMatches(StyledText& text, const Regex& re, bool guarded,
+                    const std::function<StyledText(const Regex::Match&)>& replacement)
+{
+    replaceMatches(text, re.matches(text.text()), guarded, replacement);
 }
 
 struct EmphasisRule {
@@ -82,12 +95,7 @@ void applyMarkdown(StyledText& m)
 {
     const int lines = Regex::AnchorsMatchLines;
     static const Regex inlineCode(QStringLiteral("(?<!`)(`(?!``)([^`]+)`)(?!`)"));
-    static const Regex image(QStringLiteral("!\\[([^\\]]*)\\]\\([^)]+\\)"));
-    static const Regex link(QStringLiteral("\\[([^\\]]+)\\]\\([^)]+\\)"));
-    static const Regex bareAddress(QStringLiteral("<(https?://[^>]+)>"));
     static const Regex heading(QStringLiteral("^(#{1,6})\\s+(.+)$"), lines);
-    static const Regex task(QStringLiteral("^(\\s*)- \\[([ xX])\\] "), lines);
-    static const Regex bullet(QStringLiteral("^(\\s*)[-*+] "), lines);
     static const Regex quote(QStringLiteral("^(?:> ?)+"), lines);
     static const Regex rule(QStringLiteral("^[ \\t]*([-*_])\\1{2,}[ \\t]*$"), lines);
 
@@ -95,11 +103,11 @@ void applyMarkdown(StyledText& m)
         return match.captured(m.text(), group);
     };
 
-    eachMatchBackwards(m, inlineCode, false, [&](const Regex::Match& match) {
+    replaceMatches(m, inlineCode, false, [&](const Regex::Match& match) {
         return StyledText(groupText(match, 2),
                           inlineCodeAttributes(m.styleAt(match.range(2).location), 0));
     });
-    eachMatchBackwards(m, image, true, [&](const Regex::Match& match) {
+    replaceMatches(m, MarkdownMatches::images(m.text()), true, [&](const Regex::Match& match) {
         QString alt = groupText(match, 1);
         if (alt.isEmpty())
             alt = QStringLiteral("🖼");
@@ -110,28 +118,28 @@ void applyMarkdown(StyledText& m)
         style.underline = true;
         return StyledText(groupText(match, 1), style);
     };
-    eachMatchBackwards(m, link, true, underlined);
-    eachMatchBackwards(m, bareAddress, true, underlined);
-    eachMatchBackwards(m, heading, true, [&](const Regex::Match& match) {
+    replaceMatches(m, MarkdownMatches::links(m.text()), true, underlined);
+    replaceMatches(m, MarkdownMatches::bareAddresses(m.text()), true, underlined);
+    replaceMatches(m, heading, true, [&](const Regex::Match& match) {
         const int level = int(match.range(1).length);
         return StyledText(groupText(match, 2),
                           headingAttributes(m.styleAt(match.range(2).location), level));
     });
-    eachMatchBackwards(m, task, true, [&](const Regex::Match& match) {
+    replaceMatches(m, MarkdownMatches::taskItems(m.text()), true, [&](const Regex::Match& match) {
         const bool open = groupText(match, 2) == QLatin1String(" ");
         return StyledText(groupText(match, 1) +
                               (open ? QStringLiteral("☐ ") : QStringLiteral("☑ ")),
                           m.styleAt(match.range().location));
     });
-    eachMatchBackwards(m, bullet, true, [&](const Regex::Match& match) {
+    replaceMatches(m, MarkdownMatches::bullets(m.text()), true, [&](const Regex::Match& match) {
         return StyledText(groupText(match, 1) + QStringLiteral("• "),
                           m.styleAt(match.range().location));
     });
-    eachMatchBackwards(m, quote, true, [&](const Regex::Match& match) {
+    replaceMatches(m, quote, true, [&](const Regex::Match& match) {
         return StyledText(QStringLiteral("▎ "),
                           addingFontTraits(m.styleAt(match.range().location), false, true));
     });
-    eachMatchBackwards(m, rule, true, [&](const Regex::Match& match) {
+    replaceMatches(m, rule, true, [&](const Regex::Match& match) {
         TextStyle style = m.styleAt(match.range().location);
         style.horizontalRule = true;
         return StyledText(QString(QChar::ObjectReplacementCharacter), style);
@@ -144,7 +152,7 @@ void applyMarkdown(StyledText& m)
     }();
     for (size_t r = 0; r < std::size(emphasisRules); ++r) {
         const EmphasisRule& row = emphasisRules[r];
-        eachMatchBackwards(m, *emphasisPatterns[r], true, [&](const Regex::Match& match) {
+        replaceMatches(m, *emphasisPatterns[r], true, [&](const Regex::Match& match) {
             TextStyle style = m.styleAt(match.range(1).location);
             if (row.bold && row.italic) {
                 style = addingFontTraits(style, true, true);
@@ -168,10 +176,13 @@ bool rangeUsesFixedPitchFont(TextRange range, const StyledText& text)
 {
     if (range.location < 0 || range.length <= 0 || range.end() > text.length())
         return false;
-    for (const StyledText::Run& run : text.runs()) {
-        if (run.end() <= range.location || run.start >= range.end())
-            continue;
-        if (run.style.font.monospaced)
+    const std::vector<StyledText::Run>& runs = text.runs();
+    auto run = std::upper_bound(runs.begin(), runs.end(), range.location,
+                                [](qsizetype p, const StyledText::Run& r) { return p < r.start; });
+    if (run != runs.begin())
+        --run;
+    for (; run != runs.end() && run->start < range.end(); ++run) {
+        if (run->end() > range.location && run->style.font.monospaced)
             return true;
     }
     return false;
@@ -242,22 +253,24 @@ void styleVariableTokens(StyledText& m, ColorScheme scheme, const SyntaxPalette&
             SyntaxPalette::blend(modifier, DisplayColor::p3(0.4, 0.95, 0.55), palette.intensity);
     }
     static const Regex modifierPattern(QStringLiteral("\\|\\s*([A-Za-z_][A-Za-z0-9_]*)"));
-    for (const Regex::Match& match : tokenPattern().matches(m.text())) {
-        const TextRange whole = match.range();
+    std::vector<std::pair<TextRange, DisplayColor>> paints;
+    for (const TokenMatch& match : TokenScanner::tokens(m.text())) {
+        const TextRange whole = match.range;
         if (whole.length >= 4) {
-            m.setForeground({whole.location, 2}, brace);
-            m.setForeground({whole.end() - 2, 2}, brace);
+            paints.push_back({{whole.location, 2}, brace});
+            paints.push_back({{whole.end() - 2, 2}, brace});
         }
-        const TextRange inner = match.range(1);
-        if (!inner.isValid() || inner.length == 0)
+        const TextRange inner = match.body;
+        if (inner.length == 0)
             continue;
         const QString body = m.text().mid(inner.location, inner.length);
         for (const Regex::Match& mod : modifierPattern.matches(body)) {
-            m.setForeground({inner.location + mod.range().location, 1}, modifier);
+            paints.push_back({{inner.location + mod.range().location, 1}, modifier});
             const TextRange name = mod.range(1);
-            m.setForeground({inner.location + name.location, name.length}, modifier);
+            paints.push_back({{inner.location + name.location, name.length}, modifier});
         }
     }
+    m.setForegrounds(paints);
 }
 
 StyledText applyFilledValuesToCardText(const StyledText& base, const QString& placeholderCardText,
@@ -265,16 +278,20 @@ StyledText applyFilledValuesToCardText(const StyledText& base, const QString& pl
                                        const SyntaxPalette& palette,
                                        const std::optional<QList<FillState>>& fillStates)
 {
-    const std::vector<Regex::Match> placeholders = tokenPattern().matches(placeholderCardText);
-    const std::vector<Regex::Match> filled = tokenPattern().matches(filledCardText);
+    const std::vector<TokenMatch> placeholders = TokenScanner::tokens(placeholderCardText);
+    const std::vector<TokenMatch> filled = TokenScanner::tokens(filledCardText);
     if (placeholders.empty() || placeholders.size() != filled.size() ||
         base.text() != placeholderCardText)
         return base;
 
-    StyledText m = base;
-    qsizetype shift = 0;
+    // Each token's replacement reads the styles of its own characters in
+    // `base`; the new text is built in one pass.
+    StyledText m;
+    m.lineSpacing = base.lineSpacing;
+    m.lineHeight = base.lineHeight;
+    qsizetype copiedTo = 0;
     for (size_t j = 0; j < placeholders.size(); ++j) {
-        const Regex::Match& a = placeholders[j];
+        const TokenMatch& a = placeholders[j];
         if (fillStates && qsizetype(j) < fillStates->size()) {
             const FillState& st = fillStates->at(qsizetype(j));
             const QStringList ph =
@@ -287,36 +304,30 @@ StyledText applyFilledValuesToCardText(const StyledText& base, const QString& pl
                 continue;
             const QString tokenText =
                 ph.mid(0, lead).join(QString()) + d.mid(std::min(lead, d.size())).join(QString());
-            if (m.isEmpty())
-                continue;
-            const qsizetype start = a.range().location + shift;
-            auto clampPos = [&](qsizetype p) {
-                return std::clamp<qsizetype>(p, 0, m.length() - 1);
-            };
-            const TextStyle startStyle = m.styleAt(clampPos(start));
-            const std::optional<DisplayColor> innerColor =
-                m.styleAt(clampPos(a.range(1).location + shift)).foreground;
-            if (start < 0 || start + a.range().length > m.length())
-                continue;
-            m.replace({start, a.range().length}, tokenText, startStyle);
-            shift += tokenText.size() - a.range().length;
-            if (startStyle.foreground && innerColor && !tokenText.isEmpty()) {
-                for (qsizetype i = 2; i < tokenText.size(); ++i) {
-                    if (i < lead && i < placeholderCount + 2)
-                        m.setForeground({start + i, 1}, *innerColor);
-                }
-            }
+            const TextStyle startStyle = base.styleAt(a.range.location);
+            const std::optional<DisplayColor> innerColor = base.styleAt(a.body.location).foreground;
+            // The typed-back name, after the two opening braces, takes the
+            // token's inner colour.
+            qsizetype innerEnd = 2;
+            if (startStyle.foreground && innerColor)
+                innerEnd = std::clamp<qsizetype>(std::min(lead, placeholderCount + 2), 2,
+                                                 std::max<qsizetype>(tokenText.size(), 2));
+            TextStyle innerStyle = startStyle;
+            innerStyle.foreground = innerColor;
+            m.append(base, {copiedTo, a.range.location - copiedTo});
+            m.append(tokenText.left(2), startStyle);
+            m.append(tokenText.mid(2, innerEnd - 2), innerStyle);
+            m.append(tokenText.mid(innerEnd), startStyle);
+            copiedTo = a.range.end();
         } else {
-            const QString value = filled[j].captured(filledCardText, 1);
-            const TextRange group = a.range(1);
-            const qsizetype pos = group.location + shift;
-            if (pos < 0 || pos + group.length > m.length() || m.isEmpty())
-                continue;
-            const TextStyle style = m.styleAt(std::min(pos, m.length() - 1));
-            m.replace({pos, group.length}, value, style);
-            shift += value.size() - group.length;
+            const QString value =
+                filledCardText.mid(filled[j].body.location, filled[j].body.length);
+            m.append(base, {copiedTo, a.body.location - copiedTo});
+            m.append(value, base.styleAt(a.body.location));
+            copiedTo = a.body.end();
         }
     }
+    m.append(base, {copiedTo, base.length() - copiedTo});
     styleVariableTokens(m, scheme, palette);
     return m;
 }

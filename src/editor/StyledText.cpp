@@ -54,6 +54,26 @@ void StyledText::setForeground(TextRange range, const DisplayColor& color)
     modify(range, [&](TextStyle& style) { style.foreground = color; });
 }
 
+void StyledText::setForegrounds(const std::vector<std::pair<TextRange, DisplayColor>>& paints)
+{
+    // The paint that ends up on each character, then the runs rebuilt.
+    std::vector<int> paintOf(size_t(text_.size()), -1);
+    bool painted = false;
+    for (size_t i = 0; i < paints.size(); ++i) {
+        TextRange range = paints[i].first;
+        if (!clip(range))
+            continue;
+        std::fill(paintOf.begin() + range.location, paintOf.begin() + range.end(), int(i));
+        painted = true;
+    }
+    if (!painted)
+        return;
+    rebuildRuns(paintOf, [&](TextStyle& style, int paint) {
+        if (paint >= 0)
+            style.foreground = paints[size_t(paint)].second;
+    });
+}
+
 void StyledText::replace(TextRange range, const QString& replacement, const TextStyle& style)
 {
     replace(range, StyledText(replacement, style));
@@ -95,6 +115,22 @@ bool StyledText::clip(TextRange& range) const
         return false;
     range = {start, end - start};
     return true;
+}
+
+void StyledText::append(const StyledText& other, TextRange range)
+{
+    if (!other.clip(range))
+        return;
+    auto run = std::upper_bound(other.runs_.begin(), other.runs_.end(), range.location,
+                                [](qsizetype p, const Run& r) { return p < r.start; });
+    if (run != other.runs_.begin())
+        --run;
+    for (; run != other.runs_.end() && run->start < range.end(); ++run) {
+        const qsizetype start = std::max(run->start, range.location);
+        const qsizetype end = std::min(run->end(), range.end());
+        if (end > start)
+            append(other.text_.mid(start, end - start), run->style);
+    }
 }
 
 size_t StyledText::splitAt(qsizetype position)

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTextDocument;
@@ -66,6 +67,8 @@ public:
 
     void append(const QString& text, const TextStyle& style);
     void append(const StyledText& other);
+    // The part of `other` inside `range` (clipped to it), with its styles.
+    void append(const StyledText& other, TextRange range);
 
     // The style at `position`, clamped into the text; a default style for empty text.
     TextStyle styleAt(qsizetype position) const;
@@ -83,7 +86,30 @@ public:
             change(runs_[i].style);
         coalesce(first == 0 ? 0 : first - 1, last + 1);
     }
+    // `change` on the style of every character inside at least one of
+    // `ranges` (clipped to the text), once each, in one pass however many
+    // ranges there are.
+    template <class Fn> void modifyAll(const std::vector<TextRange>& ranges, Fn change)
+    {
+        std::vector<int> covered(size_t(text_.size()), 0);
+        bool any = false;
+        for (TextRange range : ranges) {
+            if (!clip(range))
+                continue;
+            std::fill(covered.begin() + range.location, covered.begin() + range.end(), 1);
+            any = true;
+        }
+        if (!any)
+            return;
+        rebuildRuns(covered, [&](TextStyle& style, int mark) {
+            if (mark)
+                change(style);
+        });
+    }
     void setForeground(TextRange range, const DisplayColor& color);
+    // setForeground for each (range, colour) in order, a later one winning
+    // where they overlap, in one pass over the text.
+    void setForegrounds(const std::vector<std::pair<TextRange, DisplayColor>>& paints);
     // Replaces `range` with `replacement` in one style; the range is clipped.
     void replace(TextRange range, const QString& replacement, const TextStyle& style);
     void replace(TextRange range, const StyledText& replacement);
@@ -102,6 +128,29 @@ private:
     size_t splitAt(qsizetype position);
     // Merges equal neighbours among runs [from, to).
     void coalesce(size_t from, size_t to);
+    // The runs cut where `marks` (one per character) changes, each piece's
+    // style passed through `change` with its mark, equal neighbours merged.
+    template <class Fn> void rebuildRuns(const std::vector<int>& marks, Fn change)
+    {
+        std::vector<Run> rebuilt;
+        for (const Run& run : runs_) {
+            qsizetype piece = run.start;
+            while (piece < run.end()) {
+                const int mark = marks[size_t(piece)];
+                qsizetype end = piece + 1;
+                while (end < run.end() && marks[size_t(end)] == mark)
+                    ++end;
+                TextStyle style = run.style;
+                change(style, mark);
+                if (!rebuilt.empty() && rebuilt.back().style == style)
+                    rebuilt.back().length += end - piece;
+                else
+                    rebuilt.push_back({piece, end - piece, std::move(style)});
+                piece = end;
+            }
+        }
+        runs_ = std::move(rebuilt);
+    }
 
     QString text_;
     std::vector<Run> runs_;

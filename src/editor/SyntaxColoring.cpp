@@ -2,6 +2,7 @@
 #include "editor/SyntaxColoring.h"
 
 #include "template/SystemVariableNames.h"
+#include "template/TokenScanner.h"
 #include "template/VariableToken.h"
 #include "text/TextUtil.h"
 
@@ -11,26 +12,14 @@ namespace SyntaxColoring {
 
 namespace {
 
-const Regex& completeTokenPattern()
-{
-    static const Regex re(QStringLiteral("\\{\\{([\\s\\S]*?)\\}\\}"));
-    return re;
-}
-
-const Regex& unclosedTokenPattern()
-{
-    static const Regex re(QStringLiteral("\\{\\{(?:(?!\\}\\}).)*$"), Regex::AnchorsMatchLines);
-    return re;
-}
-
 // Ranges of complete tokens and of unclosed ones at line ends.
 std::vector<TextRange> tokenRanges(const QString& text)
 {
     std::vector<TextRange> ranges;
-    for (const Regex::Match& m : completeTokenPattern().matches(text))
-        ranges.push_back(m.range());
-    for (const Regex::Match& m : unclosedTokenPattern().matches(text))
-        ranges.push_back(m.range());
+    for (const TokenMatch& m : TokenScanner::tokens(text))
+        ranges.push_back(m.range);
+    for (const TokenMatch& m : TokenScanner::unclosedTokens(text))
+        ranges.push_back(m.range);
     return ranges;
 }
 
@@ -206,17 +195,19 @@ std::vector<TokenColorRun> variableTokenRuns(const QString& text, ColorScheme sc
 {
     const TokenColors colors = tokenColors(scheme);
     std::vector<TokenColorRun> runs;
-    for (const Regex::Match& m : completeTokenPattern().matches(text)) {
-        const TextRange whole = m.range();
+    for (const TokenMatch& m : TokenScanner::tokens(text)) {
+        const TextRange whole = m.range;
         runs.push_back({whole.location, 2, colors.braces});
         runs.push_back({whole.end() - 2, 2, colors.braces});
         const QString inner = text.mid(whole.location + 2, whole.length - 4);
         if (!inner.isEmpty())
             innerRuns(inner, whole.location + 2, colors, runs);
     }
-    for (const Regex::Match& m : unclosedTokenPattern().matches(text)) {
-        const TextRange whole = m.range();
-        if (text.indexOf(QStringLiteral("}}"), whole.location + 2) >= 0)
+    // Only a "{{" that no "}}" follows anywhere is coloured as unclosed.
+    const qsizetype lastClose = text.lastIndexOf(QStringLiteral("}}"));
+    for (const TokenMatch& m : TokenScanner::unclosedTokens(text)) {
+        const TextRange whole = m.range;
+        if (lastClose >= whole.location + 2)
             continue;
         runs.push_back({whole.location, 2, colors.braces});
         const QString inner = text.mid(whole.location + 2, whole.length - 2);
@@ -228,26 +219,26 @@ std::vector<TokenColorRun> variableTokenRuns(const QString& text, ColorScheme sc
 
 void applyTokenRuns(const std::vector<TokenColorRun>& runs, StyledText& text)
 {
+    std::vector<std::pair<TextRange, DisplayColor>> paints;
     for (const TokenColorRun& run : runs) {
         const qsizetype location = std::max<qsizetype>(run.location, 0);
         const qsizetype length = std::min(run.length, text.length() - location);
         if (length > 0)
-            text.setForeground({location, length}, run.color);
+            paints.push_back({{location, length}, run.color});
     }
+    text.setForegrounds(paints);
 }
 
 void applyTokenFont(StyledText& text)
 {
-    for (const TextRange& range : tokenRanges(text.text()))
-        text.modify(range, [](TextStyle& style) {
-            style.font = {true, tokenFontSize, false, false};
-        });
+    text.modifyAll(tokenRanges(text.text()), [](TextStyle& style) {
+        style.font = {true, tokenFontSize, false, false};
+    });
 }
 
 void unmarkProseInTokens(StyledText& text)
 {
-    for (const TextRange& range : tokenRanges(text.text()))
-        text.modify(range, [](TextStyle& style) { style.isProse = false; });
+    text.modifyAll(tokenRanges(text.text()), [](TextStyle& style) { style.isProse = false; });
 }
 
 QString tokenNameKey(const QString& name)

@@ -63,29 +63,31 @@ struct AppData {
     static QString dataFilePath();
     // Never fails: a missing, damaged or unreadable file gives the starter
     // library. Only a regular file (links followed) of at most
-    // maxDataFileSize bytes is read; anything else counts as damaged.
-    static AppData load();
-    static LibraryLoadResult loadWithReport();
+    // maxDataFileSize bytes is read; anything else counts as damaged. `now`
+    // dates a file set aside and a sample library.
+    static AppData load(const QDateTime& now);
+    static LibraryLoadResult loadWithReport(const QDateTime& now);
     static constexpr qint64 maxDataFileSize = qint64(1) << 30;
     // Copies the file into the backups folder as
     // "corrupt-<reason>-<seconds>-<tag>.json"; the path of the copy, or empty.
-    static QString quarantineDataFile(const QString& file, const QString& reason);
+    static QString quarantineDataFile(const QString& file, const QString& reason,
+                                      const QDateTime& now);
     // Like quarantineDataFile, but renames the file there (no free space
     // needed), copying only when the rename fails and `mayCopy` is set.
     static QString moveDataFileAside(const QString& file, const QString& reason,
-                                     bool mayCopy = true);
-    // Where quarantineDataFile would put a copy made now.
-    static QString setAsidePath(const QString& reason);
+                                     const QDateTime& now, bool mayCopy = true);
+    // Where quarantineDataFile would put a copy made at `now`.
+    static QString setAsidePath(const QString& reason, const QDateTime& now);
 
     // The starter library among the resources, else the sample library.
-    static AppData defaultLibrary();
+    static AppData defaultLibrary(const QDateTime& now);
     static std::optional<AppData> decodeStarterArchive(const QByteArray& bytes);
     // Lists without snippets are dropped; needsReview is cleared.
     static QList<Prompt> cleanStarterLists(const QList<Prompt>& lists);
     static QList<Folder> cleanStarterFolders(const QList<Folder>& folders);
     // Folders Work (with the list Kickoff Notes) and Personal; loose lists
-    // Hello and World; no snippets; fresh ids; created now.
-    static AppData sampleLibrary();
+    // Hello and World; no snippets; fresh ids; created at `now`.
+    static AppData sampleLibrary(const QDateTime& now);
 };
 
 // What the main window tells the user once about a load that went wrong.
@@ -115,6 +117,6 @@ struct LibraryLoadResult {
 QString backupsDirectory();
 
 // Puts a Bin entry's snippet back into the list it came from, or into a new
-// loose list when that list is gone. True when a new list was made. The caller
-// removes the entry from trashedSnippets.
-bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library);
+// loose list, created at `now`, when that list is gone. True when a new list
+// was made. The caller removes the entry from trashedSnippets.
+bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library, const QDateTime& now);

@@ -4,7 +4,6 @@
 
 #include "library/LibraryTree.h"
 #include "library/PortDetection.h"
-#include "platform/Clock.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ QSet<int> AppData::takenAppPorts(const std::optional<QUuid>& excluded) const
     return ports;
 }
 
-bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library)
+bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library, const QDateTime& now)
 {
     if (Prompt* origin = LibraryTree::findList(library, entry.originPromptID)) {
         const qsizetype index =
@@ -107,7 +106,7 @@ bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library)
     list.title = entry.originPromptTitle.isEmpty() ? QStringLiteral("Restored Snippets")
                                                    : entry.originPromptTitle;
     list.snippets = {entry.snippet};
-    list.createdAt = Clock::shared().now();
+    list.createdAt = now;
     library.loosePrompts.append(list);
     return true;
 }

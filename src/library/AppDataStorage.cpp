@@ -7,7 +7,6 @@
 #include "library/LibraryJson.h"
 #include "library/LibraryLog.h"
 #include "library/PrivateFiles.h"
-#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -24,9 +23,9 @@ namespace {
 
 const QString starterArchiveResource = QStringLiteral(":/library/DefaultLibrary.quillory");
 
-QString setAsideFileName(const QString& reason)
+QString setAsideFileName(const QString& reason, const QDateTime& now)
 {
-    const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
+    const qint64 seconds = now.toSecsSinceEpoch();
     const QString tag = LibraryJson::uuidString(QUuid::createUuid()).left(4);
     return QStringLiteral("corrupt-%1-%2-%3.json").arg(reason).arg(seconds).arg(tag);
 }
@@ -156,14 +155,15 @@ QString backupsDirectory()
     return path;
 }
 
-QString AppData::setAsidePath(const QString& reason)
+QString AppData::setAsidePath(const QString& reason, const QDateTime& now)
 {
-    return backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason);
+    return backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason, now);
 }
 
-QString AppData::quarantineDataFile(const QString& file, const QString& reason)
+QString AppData::quarantineDataFile(const QString& file, const QString& reason,
+                                    const QDateTime& now)
 {
-    const QString target = setAsidePath(reason);
+    const QString target = setAsidePath(reason, now);
     if (!PrivateFiles::copyFile(file, target)) {
         qCWarning(libraryIoLog) << "Could not copy" << file << "to" << target;
         return {};
@@ -172,9 +172,10 @@ QString AppData::quarantineDataFile(const QString& file, const QString& reason)
     return target;
 }
 
-QString AppData::moveDataFileAside(const QString& file, const QString& reason, bool mayCopy)
+QString AppData::moveDataFileAside(const QString& file, const QString& reason, const QDateTime& now,
+                                   bool mayCopy)
 {
-    const QString target = setAsidePath(reason);
+    const QString target = setAsidePath(reason, now);
     if (QFile::rename(file, target)) {
         qCInfo(libraryIoLog) << "Moved" << file << "aside to" << target;
         return target;
@@ -183,32 +184,32 @@ QString AppData::moveDataFileAside(const QString& file, const QString& reason, b
         qCWarning(libraryIoLog) << "Could not move" << file << "to" << target;
         return {};
     }
-    return quarantineDataFile(file, reason);
+    return quarantineDataFile(file, reason, now);
 }
 
-AppData AppData::load()
+AppData AppData::load(const QDateTime& now)
 {
-    return loadWithReport().library;
+    return loadWithReport(now).library;
 }
 
-LibraryLoadResult AppData::loadWithReport()
+LibraryLoadResult AppData::loadWithReport(const QDateTime& now)
 {
     const QString file = dataFilePath();
     if (!PrivateFiles::itemExists(file))
-        return {defaultLibrary()};
+        return {defaultLibrary(now)};
 
     const PrivateFiles::FileRead read =
         PrivateFiles::readRegularFile(file, maxDataFileSize, LibraryJson::readAhead);
     switch (read.status) {
     case PrivateFiles::FileRead::Status::unreadable:
         qCWarning(libraryIoLog) << "Could not read" << file << read.error;
-        return {defaultLibrary(), true, {}, {}, unreadableNotice(file, read.error)};
+        return {defaultLibrary(now), true, {}, {}, unreadableNotice(file, read.error)};
     case PrivateFiles::FileRead::Status::notRegular:
     case PrivateFiles::FileRead::Status::tooLarge: {
         qCWarning(libraryIoLog) << "Did not read" << file << read.error;
         // Renamed only: copying a FIFO or a device may never end.
-        const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"), false);
-        return {defaultLibrary(),
+        const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"), now, false);
+        return {defaultLibrary(now),
                 aside.isEmpty(),
                 aside,
                 {},
@@ -228,8 +229,8 @@ LibraryLoadResult AppData::loadWithReport()
         if (!decoded) {
             qCWarning(libraryIoLog) << "Could not decode" << file << decoded.error;
             // Moved rather than copied, so that the next save can't destroy it.
-            const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"));
-            return {defaultLibrary(),
+            const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"), now);
+            return {defaultLibrary(now),
                     aside.isEmpty(),
                     aside,
                     {},
@@ -239,16 +240,17 @@ LibraryLoadResult AppData::loadWithReport()
         result.library.removeBlankSnippets();
         giveDuplicateIdentifiersFreshOnes(result.library);
         if (!decoded.dropped.empty()) {
-            result.keepCopyAt = setAsidePath(QStringLiteral("partly-read"));
+            result.keepCopyAt = setAsidePath(QStringLiteral("partly-read"), now);
             result.notice = droppedNotice(decoded.dropped, result.keepCopyAt);
         }
         return result;
     }
 
     // Still in use, so copied; the original must survive this version's saves.
-    const QString aside = quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version));
+    const QString aside =
+        quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version), now);
     if (!decoded)
-        return {defaultLibrary(),
+        return {defaultLibrary(now),
                 aside.isEmpty(),
                 aside,
                 {},
@@ -256,7 +258,7 @@ LibraryLoadResult AppData::loadWithReport()
     return {std::move(*decoded.value), aside.isEmpty(), aside};
 }
 
-AppData AppData::defaultLibrary()
+AppData AppData::defaultLibrary(const QDateTime& now)
 {
     initLibraryResources();
     QFile starter(starterArchiveResource);
@@ -265,7 +267,7 @@ AppData AppData::defaultLibrary()
             return *library;
     }
     qCWarning(libraryIoLog) << "The starter library is unusable; using the sample library";
-    return sampleLibrary();
+    return sampleLibrary(now);
 }
 
 std::optional<AppData> AppData::decodeStarterArchive(const QByteArray& bytes)
@@ -307,9 +309,8 @@ QList<Folder> AppData::cleanStarterFolders(const QList<Folder>& folders)
     return out;
 }
 
-AppData AppData::sampleLibrary()
+AppData AppData::sampleLibrary(const QDateTime& now)
 {
-    const QDateTime now = Clock::shared().now();
     Folder work = newFolder(QStringLiteral("Work"), now);
     work.prompts = {newList(QStringLiteral("Kickoff Notes"), now)};
     AppData library;

@@ -8,6 +8,10 @@
 // pattern read backwards, so the stretch found at each position starts
 // there: a match's score is its errors / m plus the distance of its real
 // start from the expected location divided by the distance setting.
+// Scores are kept as whole-number costs (the score times the piece's length
+// times the distance) while a text is scanned, so that equal scores are
+// equal numbers however they arose. Eight texts can be scanned at once, one
+// per 32-bit lane of a vector register.
 #include "library/BitapMatcher.h"
 
 #include <QChar>
@@ -15,12 +19,100 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 constexpr int kWordBits = 64;
 // Scores are sums of fractions; treat values this close to a bound as on it.
 constexpr double kEpsilon = 1e-9;
+
+constexpr int kLanes = 8;
+constexpr int kLaneBits = 32;
+// The most places one lane reads; a longer window is scanned alone.
+constexpr qsizetype kMaxLaneSteps = 512;
+constexpr std::uint32_t kNoCost = std::numeric_limits<std::uint32_t>::max();
+
+// What the lanes of one pass share and what each has of its own. Costs are
+// as in BitapMatcher::Window.
+struct Lanes {
+    int length = 0; // of the piece
+    int maxErrors = 0;
+    int location = 0;
+    int first = 0;
+    int errorCost = 1;
+    int steps = 0;
+    // Lane l reads from position starts[l] down, one place a step; row t of
+    // `masks` holds, per lane, the piece's mask of the unit it reads then.
+    std::int32_t starts[kLanes] = {};
+    std::int32_t lasts[kLanes] = {};
+    alignas(32) std::uint32_t masks[kMaxLaneSteps * kLanes];
+};
+
+#if defined(__x86_64__)
+// The scan of the scalar matchChunk, lane by lane, without its early stop:
+// each lane's lowest cost, or kNoCost when no place counts.
+__attribute__((target("avx2"))) void lowestCosts(const Lanes& lanes, std::uint32_t* costs)
+{
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m128i lastRow = _mm_cvtsi32_si128(lanes.length - 1);
+    const __m256i length = _mm256_set1_epi32(lanes.length);
+    const __m256i maxErrors = _mm256_set1_epi32(lanes.maxErrors);
+    const __m256i location = _mm256_set1_epi32(lanes.location);
+    const __m256i first = _mm256_set1_epi32(lanes.first);
+    const __m256i errorCost = _mm256_set1_epi32(lanes.errorCost);
+    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.lasts));
+    __m256i position = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes.starts));
+    __m256i plus = ones;
+    __m256i minus = _mm256_setzero_si256();
+    __m256i errors = length;
+    __m256i best = ones;
+    for (int t = 0; t < lanes.steps; ++t) {
+        const __m256i equal =
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes.masks + t * kLanes));
+        const __m256i vertical = _mm256_or_si256(equal, minus);
+        const __m256i horizontal = _mm256_or_si256(
+            _mm256_xor_si256(_mm256_add_epi32(_mm256_and_si256(equal, plus), plus), plus), equal);
+        __m256i up =
+            _mm256_or_si256(minus, _mm256_andnot_si256(_mm256_or_si256(horizontal, plus), ones));
+        __m256i down = _mm256_and_si256(plus, horizontal);
+        errors = _mm256_add_epi32(errors, _mm256_and_si256(_mm256_srl_epi32(up, lastRow), one));
+        errors = _mm256_sub_epi32(errors, _mm256_and_si256(_mm256_srl_epi32(down, lastRow), one));
+        up = _mm256_slli_epi32(up, 1);
+        down = _mm256_slli_epi32(down, 1);
+        plus = _mm256_or_si256(down, _mm256_andnot_si256(_mm256_or_si256(vertical, up), ones));
+        minus = _mm256_and_si256(up, vertical);
+
+        const __m256i away = _mm256_abs_epi32(_mm256_sub_epi32(position, location));
+        const __m256i cost = _mm256_add_epi32(_mm256_mullo_epi32(errors, errorCost),
+                                              _mm256_mullo_epi32(away, length));
+        const __m256i outside =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi32(position, last),
+                                            _mm256_cmpgt_epi32(first, position)),
+                            _mm256_cmpgt_epi32(errors, maxErrors));
+        best = _mm256_min_epu32(best, _mm256_or_si256(cost, outside));
+        position = _mm256_sub_epi32(position, one);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(costs), best);
+}
+
+bool hasLanes()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#else
+void lowestCosts(const Lanes&, std::uint32_t*) {}
+bool hasLanes()
+{
+    return false;
+}
+#endif
 
 } // namespace
 
@@ -125,10 +217,145 @@ std::uint64_t BitapMatcher::unitGroups(QStringView folded)
     return groups;
 }
 
+std::int64_t BitapMatcher::Window::errorsCost(int errors) const
+{
+    return std::int64_t(errors) * std::max(distance, 1);
+}
+
+std::int64_t BitapMatcher::Window::awayCost(qsizetype start) const
+{
+    const qsizetype away = start > location ? start - location : location - start;
+    // A distance of 0 makes any place but `location` cost a whole point.
+    if (distance == 0)
+        return away == 0 ? 0 : length;
+    return std::int64_t(away) * length;
+}
+
+BitapMatcher::Window BitapMatcher::window(const Pattern::Chunk& chunk, double threshold) const
+{
+    Window w;
+    const int m = chunk.length;
+    const int distance = options_.distance;
+    w.length = m;
+    w.distance = distance;
+    w.location = options_.location + chunk.offset;
+    // A match with every character wrong says nothing about the text.
+    w.maxErrors = std::min(int(std::floor(threshold * m + kEpsilon)), m - 1);
+    // Only starts within `radius` of the location can score within the threshold.
+    w.radius = distance == 0 ? 0 : qsizetype(std::floor(threshold * distance + kEpsilon));
+    w.scale = std::int64_t(m) * std::max(distance, 1);
+    w.limit = std::int64_t(std::floor((threshold + kEpsilon) * double(w.scale)));
+    return w;
+}
+
+void BitapMatcher::Window::fit(qsizetype textLength)
+{
+    first = std::max<qsizetype>(0, location - radius);
+    last = std::min<qsizetype>(textLength - 1, location + radius);
+    // A match is at most length + maxErrors units long.
+    end = std::min<qsizetype>(textLength, last + length + maxErrors);
+}
+
+bool BitapMatcher::mayMatch(const Pattern::Chunk& chunk, std::uint64_t groups, int maxErrors)
+{
+    // Every pattern character that occurs nowhere in the text costs an
+    // error, so a text lacking too many of them can't match.
+    int missing = 0;
+    for (std::uint64_t absent = chunk.groupMask & ~groups; absent; absent &= absent - 1)
+        missing += chunk.groupCounts[std::countr_zero(absent)];
+    return missing <= maxErrors;
+}
+
+bool BitapMatcher::batchable(const Pattern& pattern) const
+{
+    return hasLanes() && pattern.chunks_.size() == 1 &&
+           pattern.chunks_.front().length <= kLaneBits && options_.distance > 0 &&
+           options_.distance <= (1 << 20);
+}
+
+void BitapMatcher::matchFoldedBatch(const Pattern& pattern, const QStringView* folded,
+                                    const std::uint64_t* groups, qsizetype count, double threshold,
+                                    std::optional<double>* scores) const
+{
+    threshold = std::min(threshold, options_.threshold);
+    for (qsizetype k = 0; k < count; ++k)
+        scores[k].reset();
+    if (threshold < 0)
+        return;
+    if (!batchable(pattern)) {
+        for (qsizetype k = 0; k < count; ++k)
+            scores[k] = matchPieces<true>(pattern, folded[k], groups[k], threshold);
+        return;
+    }
+    const Pattern::Chunk& chunk = pattern.chunks_.front();
+    const Window common = window(chunk, threshold);
+    Lanes lanes;
+    qsizetype texts[kLanes];
+    Window windows[kLanes];
+    int filled = 0;
+    auto run = [&] {
+        lanes.length = chunk.length;
+        lanes.maxErrors = common.maxErrors;
+        lanes.location = int(common.location);
+        // Every lane's first start is the same: it depends on no text.
+        lanes.first = int(windows[0].first);
+        lanes.errorCost = common.distance;
+        lanes.steps = 0;
+        for (int l = 0; l < kLanes; ++l) {
+            const Window& w = windows[std::min(l, filled - 1)];
+            lanes.steps = std::max(lanes.steps, int(w.end - w.first));
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            // Spare lanes read nothing and count nothing.
+            const bool used = l < filled;
+            const Window& w = windows[used ? l : 0];
+            const QStringView text = used ? folded[texts[l]] : QStringView();
+            const int reads = used ? int(w.end - w.first) : 0;
+            lanes.starts[l] = used ? std::int32_t(w.end - 1) : std::int32_t(w.first - 1);
+            lanes.lasts[l] = std::int32_t(w.last);
+            for (int t = 0; t < reads; ++t)
+                lanes.masks[t * kLanes + l] =
+                    std::uint32_t(chunk.maskFor(text[w.end - 1 - t].unicode()));
+            for (int t = reads; t < lanes.steps; ++t)
+                lanes.masks[t * kLanes + l] = 0;
+        }
+        std::uint32_t costs[kLanes];
+        lowestCosts(lanes, costs);
+        for (int l = 0; l < filled; ++l) {
+            if (costs[l] != kNoCost && std::int64_t(costs[l]) <= windows[l].limit)
+                scores[texts[l]] = std::clamp(windows[l].score(costs[l]), 0.0, threshold);
+        }
+        filled = 0;
+    };
+    for (qsizetype k = 0; k < count; ++k) {
+        Window w = common;
+        w.fit(folded[k].size());
+        if (w.first > w.last || !mayMatch(chunk, groups[k], w.maxErrors))
+            continue;
+        if (w.end - w.first > kMaxLaneSteps) {
+            scores[k] = matchPieces<true>(pattern, folded[k], groups[k], threshold);
+            continue;
+        }
+        texts[filled] = k;
+        windows[filled] = w;
+        if (++filled == kLanes)
+            run();
+    }
+    if (filled > 0)
+        run();
+}
+
 template <bool Folded>
 std::optional<double> BitapMatcher::matchPieces(const Pattern& pattern, QStringView text,
                                                 std::uint64_t groups, double threshold) const
 {
+    if (pattern.chunks_.size() == 1) {
+        const std::optional<double> score =
+            matchChunk<Folded>(pattern.chunks_.front(), text, groups, threshold);
+        if (!score)
+            return std::nullopt;
+        return std::clamp(*score, 0.0, threshold);
+    }
     double weighted = 0;
     for (const Pattern::Chunk& chunk : pattern.chunks_) {
         const std::optional<double> score = matchChunk<Folded>(chunk, text, groups, threshold);
@@ -150,41 +377,20 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
         return Folded ? unit : fold(unit);
     };
     const int m = chunk.length;
-    const qsizetype location = options_.location + chunk.offset;
-    const double distance = options_.distance;
-
-    auto proximity = [&](qsizetype start) {
-        const qsizetype away = start > location ? start - location : location - start;
-        if (distance == 0)
-            return away == 0 ? 0.0 : 1.0;
-        return double(away) / distance;
-    };
-
-    // A match with every character wrong says nothing about the text.
-    const int maxErrors = std::min(int(std::floor(threshold * m + kEpsilon)), m - 1);
-    const qsizetype radius =
-        distance == 0 ? 0 : qsizetype(std::floor(threshold * distance + kEpsilon));
-    // Only starts within `radius` of the location can score within the
-    // threshold, and a match is at most m + maxErrors units long.
-    const qsizetype first = std::max<qsizetype>(0, location - radius);
-    const qsizetype last = std::min<qsizetype>(text.size() - 1, location + radius);
-    if (first > last)
+    Window w = window(chunk, threshold);
+    w.fit(text.size());
+    if (w.first > w.last)
         return std::nullopt;
-    const qsizetype end = std::min<qsizetype>(text.size(), last + m + maxErrors);
 
-    // Every pattern character that occurs nowhere in the window costs an
-    // error, so a window lacking too many of them can't match. Cheap next to
-    // the full pass and it turns most texts away. A folded text brings the
-    // groups of all its units, which serve as well, only less sharply.
+    // Cheap next to the full pass and it turns most texts away. A folded
+    // text brings the groups of all its units, which serve as well as those
+    // of the window, only less sharply.
     std::uint64_t windowGroups = groups;
     if (!Folded) {
-        for (qsizetype j = first; j < end; ++j)
+        for (qsizetype j = w.first; j < w.end; ++j)
             windowGroups |= std::uint64_t(1) << (unitAt(j) % kWordBits);
     }
-    int missing = 0;
-    for (std::uint64_t absent = chunk.groupMask & ~windowGroups; absent; absent &= absent - 1)
-        missing += chunk.groupCounts[std::countr_zero(absent)];
-    if (missing > maxErrors)
+    if (!mayMatch(chunk, windowGroups, w.maxErrors))
         return std::nullopt;
 
     // Column of edit distances between every prefix of the backwards pattern
@@ -194,7 +400,7 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
     std::uint64_t plus = ~std::uint64_t(0);
     std::uint64_t minus = 0;
     int errors = m; // of the whole pattern, at the current position
-    const std::uint64_t lastBit = std::uint64_t(1) << (m - 1);
+    const int lastRow = m - 1;
 
     auto step = [&](qsizetype j) {
         const std::uint64_t equal = chunk.maskFor(unitAt(j));
@@ -202,10 +408,7 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
         const std::uint64_t horizontal = (((equal & plus) + plus) ^ plus) | equal;
         std::uint64_t stepUp = minus | ~(horizontal | plus);
         std::uint64_t stepDown = plus & horizontal;
-        if (stepUp & lastBit)
-            ++errors;
-        else if (stepDown & lastBit)
-            --errors;
+        errors += int((stepUp >> lastRow) & 1) - int((stepDown >> lastRow) & 1);
         // A match may end anywhere: the empty prefix costs nothing at every
         // position, so no step is shifted in for it.
         stepUp <<= 1;
@@ -214,25 +417,19 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
         minus = stepUp & vertical;
     };
     // Text after the last start that can score only carries the state.
-    for (qsizetype j = end - 1; j > last; --j)
+    for (qsizetype j = w.end - 1; j > w.last; --j)
         step(j);
 
-    double best = threshold + kEpsilon;
-    bool found = false;
-    for (qsizetype j = last; j >= first; --j) {
+    std::int64_t best = w.limit + 1;
+    for (qsizetype j = w.last; j >= w.first; --j) {
         step(j);
-        if (errors <= maxErrors) {
-            const double score = double(errors) / m + proximity(j);
-            if (score <= best) {
-                best = score;
-                found = true;
-            }
-        }
+        if (errors <= w.maxErrors)
+            best = std::min(best, w.errorsCost(errors) + w.awayCost(j));
         // Further left, starts only move away from a location behind them.
-        if (j <= location && proximity(j) >= best)
+        if (j <= w.location && w.awayCost(j) >= best)
             break;
     }
-    if (!found)
+    if (best > w.limit)
         return std::nullopt;
-    return std::max(best, 0.0);
+    return w.score(best);
 }

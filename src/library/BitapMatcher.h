@@ -84,8 +84,41 @@ public:
                                       std::uint64_t groups) const;
     std::optional<double> matchFolded(const Pattern& pattern, QStringView folded,
                                       std::uint64_t groups, double threshold) const;
+    // matchFolded() with `threshold` for `count` texts at once: scores[k] for
+    // folded[k], whose unitGroups() are groups[k]. Eight texts share one pass
+    // where the processor has AVX2 and the pattern is one piece of at most
+    // 32 units; the scores are the same either way.
+    void matchFoldedBatch(const Pattern& pattern, const QStringView* folded,
+                          const std::uint64_t* groups, qsizetype count, double threshold,
+                          std::optional<double>* scores) const;
 
 private:
+    // Where a piece can match within a threshold: its errors and the places
+    // its start may lie, and the text it must read to know.
+    struct Window {
+        int length = 0; // of the piece
+        int distance = 0;
+        int maxErrors = 0;
+        qsizetype location = 0;
+        qsizetype radius = 0;
+        // Set by fit() for a text: the starts that can score, and where the
+        // text read ends.
+        qsizetype first = 0;
+        qsizetype last = -1;
+        qsizetype end = 0;
+        // A place's cost is its score times `scale` (the piece's length times
+        // the distance), a whole number, so that equal scores compare equal
+        // however they arose. Costs up to `limit` are within the threshold.
+        std::int64_t scale = 1;
+        std::int64_t limit = 0;
+        void fit(qsizetype textLength);
+        std::int64_t errorsCost(int errors) const;
+        std::int64_t awayCost(qsizetype start) const;
+        double score(std::int64_t cost) const { return double(cost) / double(scale); }
+    };
+    Window window(const Pattern::Chunk& chunk, double threshold) const;
+    static bool mayMatch(const Pattern::Chunk& chunk, std::uint64_t groups, int maxErrors);
+    bool batchable(const Pattern& pattern) const;
     template <bool Folded>
     std::optional<double> matchPieces(const Pattern& pattern, QStringView text,
                                       std::uint64_t groups, double threshold) const;

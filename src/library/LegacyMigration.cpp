@@ -17,13 +17,12 @@ const QString currentCounterPrefix =
 
 } // namespace
 
-void migrateFromLegacyNamesIfNeeded()
+void migrateFromLegacyNamesIfNeeded(Preferences& preferences)
 {
-    Preferences& preferences = Preferences::shared();
     if (preferences.boolean(runFlag))
         return;
     migrateLegacyDataFolder();
-    migrateLegacyDefaults();
+    migrateLegacyDefaults(preferences);
     preferences.setValue(runFlag, true);
 }
 
@@ -76,9 +75,8 @@ void migrateLegacyDataFolder()
     }
 }
 
-void migrateLegacyDefaults()
+void migrateLegacyDefaults(Preferences& preferences)
 {
-    Preferences& preferences = Preferences::shared();
     const std::pair<const char*, const char*> pairs[] = {
         {"dorvel.lastSelectedListID", "quillory.lastSelectedListID"},
         {"dorvel.recentSnippetIDs", "quillory.recentSnippetIDs"},

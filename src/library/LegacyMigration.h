@@ -4,8 +4,10 @@
 // otherwise copied from, and earlier settings keys stay.
 #pragma once
 
+class Preferences;
+
 // Runs the two steps below unless the run flag
 // "quillory.migrationFromLegacyNames.v1" is set, then sets it.
-void migrateFromLegacyNamesIfNeeded();
+void migrateFromLegacyNamesIfNeeded(Preferences& preferences);
 void migrateLegacyDataFolder();
-void migrateLegacyDefaults();
+void migrateLegacyDefaults(Preferences& preferences);

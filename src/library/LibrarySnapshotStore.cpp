@@ -74,7 +74,7 @@ std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
         return ready_ ? ready_ : current_;
     }
     // Initial values: nobody is told, since nobody could have read older ones.
-    const AppData library = loader_ ? loader_() : AppData::load();
+    const AppData library = loader_ ? loader_() : AppData::load(QDateTime::currentDateTime());
     current_ =
         std::make_shared<const LibrarySnapshot>(flatten(library), LibraryStructure::build(library));
     return current_;

@@ -2,12 +2,13 @@
 #include "library/LibraryStore.h"
 
 #include "library/LibraryLog.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 
-LibraryStore::LibraryStore(QObject* parent) : QObject(parent)
+LibraryStore::LibraryStore(const Clock& clock, QObject* parent) : QObject(parent)
 {
-    LibraryLoadResult loaded = AppData::loadWithReport();
+    LibraryLoadResult loaded = AppData::loadWithReport(clock.now());
     value_ = std::move(loaded.library);
     mayOverwrite_ = !loaded.mustNotOverwrite;
     loadNotice_ = std::move(loaded.notice);

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+class Clock;
+
 class LibraryStore : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +25,8 @@ public:
     // of the save that failed.
     using SaveCallback = std::function<void(const QString& error)>;
 
-    // Loads the library from the data folder.
-    explicit LibraryStore(QObject* parent = nullptr);
+    // Loads the library from the data folder; `clock` dates a file set aside.
+    explicit LibraryStore(const Clock& clock, QObject* parent = nullptr);
     // Holds `initial`, saving to `dataFile` (an empty path means data.json in
     // the data folder, looked up at each save). With `mayOverwrite` false the
     // file is never written: it holds something this session could neither

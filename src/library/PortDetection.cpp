@@ -1,6 +1,7 @@
 // The five literal port patterns of start commands.
 #include "library/PortDetection.h"
 
+#include "template/TokenScanner.h"
 #include "text/Regex.h"
 
 #include <QSet>
@@ -13,8 +14,14 @@ std::optional<int> detectedPort(const QString& command)
             .matchesAny(command))
         return std::nullopt;
     // Numbers inside tokens are never ports.
-    const QString text =
-        Regex(QStringLiteral("\\{\\{[^}]*\\}\\}")).replace(command, QStringLiteral(" "));
+    QString text;
+    qsizetype copiedTo = 0;
+    for (const TokenMatch& token : TokenScanner::braceFreeTokens(command)) {
+        text += QStringView(command).sliced(copiedTo, token.range.location - copiedTo);
+        text += u' ';
+        copiedTo = token.range.end();
+    }
+    text += QStringView(command).sliced(copiedTo);
 
     static const char* const patterns[] = {
         R"((?<![\w-])--port(?:=|\s+)(\d{1,5})(?!\d))",

@@ -21,10 +21,10 @@ std::optional<QUuid> parseIdentifier(const QString& text)
 
 } // namespace
 
-RecentSnippetsStore::RecentSnippetsStore(Preferences* preferences, QObject* parent)
+RecentSnippetsStore::RecentSnippetsStore(Preferences& preferences, QObject* parent)
     : QObject(parent), preferences_(preferences)
 {
-    for (const QString& text : this->preferences().stringList(defaultsKey)) {
+    for (const QString& text : preferences_.stringList(defaultsKey)) {
         if (const auto id = parseIdentifier(text))
             recentIDs_.append(*id);
     }
@@ -32,13 +32,8 @@ RecentSnippetsStore::RecentSnippetsStore(Preferences* preferences, QObject* pare
 
 RecentSnippetsStore& RecentSnippetsStore::shared()
 {
-    static RecentSnippetsStore* store = new RecentSnippetsStore();
+    static RecentSnippetsStore* store = new RecentSnippetsStore(Preferences::shared());
     return *store;
-}
-
-Preferences& RecentSnippetsStore::preferences() const
-{
-    return preferences_ ? *preferences_ : Preferences::shared();
 }
 
 void RecentSnippetsStore::record(const QUuid& id)
@@ -52,7 +47,7 @@ void RecentSnippetsStore::record(const QUuid& id)
     stored.reserve(recentIDs_.size());
     for (const QUuid& recent : recentIDs_)
         stored.append(recent.toString(QUuid::WithoutBraces).toUpper());
-    preferences().setValue(defaultsKey, stored);
+    preferences_.setValue(defaultsKey, stored);
     emit recentIDsChanged();
 }
 

@@ -17,9 +17,8 @@ public:
     static inline const QString defaultsKey = QStringLiteral("quillory.recentSnippetIDs");
     static constexpr qsizetype capacity = 20;
 
-    // Reads the stored list once. Without `preferences` the store reads and
-    // writes the process-wide preferences.
-    explicit RecentSnippetsStore(Preferences* preferences = nullptr, QObject* parent = nullptr);
+    // Reads the stored list once; `preferences` keeps it from then on.
+    explicit RecentSnippetsStore(Preferences& preferences, QObject* parent = nullptr);
 
     // The process-wide store, created on first use.
     static RecentSnippetsStore& shared();
@@ -38,8 +37,6 @@ signals:
     void recentIDsChanged();
 
 private:
-    Preferences& preferences() const;
-
-    Preferences* preferences_;
+    Preferences& preferences_;
     QList<QUuid> recentIDs_;
 };

@@ -3,7 +3,6 @@
 #include "library/AppData.h"
 #include "library/LibraryArchive.h"
 #include "library/PrivateFiles.h"
-#include "platform/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -130,10 +129,4 @@ Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const Q
     // The archive writer has no failure of its own to report.
     const QByteArray bytes = encodeLibraryArchive(library, appVersion, moment);
     return storeSafetyBackup(bytes, folder, moment, keep);
-}
-
-Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const QString& appVersion,
-                                                 int keep)
-{
-    return writeSafetyBackup(library, appVersion, keep, backupsDirectory(), Clock::shared().now());
 }

@@ -40,10 +40,8 @@ Result<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes, const 
                                                  const QDateTime& moment, int keep);
 
 // Writes `library` as an archive (schema version 1, `appVersion`, exported
-// now) into the backups folder and prunes to `keep`; the restore passes 5.
-Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const QString& appVersion,
-                                                 int keep);
-// The same into `folder`, written at `moment`.
+// at `moment`) into `folder` and prunes to `keep`; the restore passes the
+// backups folder and 5.
 Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const QString& appVersion,
                                                  int keep, const QString& folder,
                                                  const QDateTime& moment);

@@ -43,26 +43,42 @@ void Snippet::setInputType(VariableInputType type, const QString& rawKey)
 void Snippet::syncCustomVariables()
 {
     QList<VariableToken> tokens;
-    for (const QString& body : StaticBlock::tokenBodies(content))
+    QList<QString> keys;
+    for (const QString& body : StaticBlock::tokenBodies(content)) {
         tokens.append(VariableToken::parse(body));
-
-    QHash<QString, VariableInputType> declaredTypes;
-    for (const VariableToken& token : tokens) {
-        if (token.inputType && *token.inputType != VariableInputType::text)
-            declaredTypes.insert(normalizeVariableKey(token.name), *token.inputType);
+        keys.append(normalizeVariableKey(tokens.last().name));
     }
 
+    QHash<QString, VariableInputType> declaredTypes;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const VariableToken& token = tokens.at(i);
+        if (token.inputType && *token.inputType != VariableInputType::text)
+            declaredTypes.insert(keys.at(i), *token.inputType);
+    }
+
+    // setInputType for each token, with the first variable of each key looked
+    // up in a table rather than by walking the list, which grows as it goes.
+    QHash<QString, qsizetype> variableOfKey;
+    for (qsizetype v = customVariables.size() - 1; v >= 0; --v)
+        variableOfKey.insert(customVariables.at(v).key, v);
     QSet<QString> keptKeys;
-    for (const VariableToken& token : tokens) {
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const VariableToken& token = tokens.at(i);
         if (!declaresCustomVariable(token.inputType))
             continue;
-        const QString key = normalizeVariableKey(token.name);
+        const QString& key = keys.at(i);
         keptKeys.insert(key);
         const QString lowered = token.name.toLower();
-        if (lowered.isEmpty() || systemVariableNames().contains(lowered) ||
+        if (key.isEmpty() || lowered.isEmpty() || systemVariableNames().contains(lowered) ||
             lowered.contains(QLatin1Char('(')))
             continue;
-        setInputType(declaredTypes.value(key, VariableInputType::text), token.name);
+        const VariableInputType type = declaredTypes.value(key, VariableInputType::text);
+        if (const auto known = variableOfKey.constFind(key); known != variableOfKey.constEnd()) {
+            customVariables[*known].inputType = type;
+        } else {
+            variableOfKey.insert(key, customVariables.size());
+            customVariables.append(CustomVariable{key, labelForVariableKey(token.name), type});
+        }
     }
 
     customVariables.removeIf([&](const CustomVariable& v) {

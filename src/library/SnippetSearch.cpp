@@ -35,20 +35,27 @@ constexpr double slack = 1e-9;
 // times this, plus the score, which never reaches it. A word is found
 // exactly, never fuzzily: the count is what ranks first.
 constexpr double perWord = 2;
+// Snippets whose fields are matched together, one block at a time, against
+// the floor of the block's start.
+constexpr qsizetype blockSize = 16;
 
 // One thing to look for: the whole query, or one of its words.
 struct Term {
     std::optional<BitapMatcher::Pattern> pattern;
     QString folded; // case-folded, for the substring test on the card text
-    SnippetSearchIndex::TextFilter filter;
-    // Folded as the matcher folds, like the index's descriptions and titles.
+    SnippetSearchIndex::Needle needle;
+    // Folded as the matcher folds, like the index's descriptions and titles;
+    // its own needle only where that differs from the case folding.
     QString matcherFolded;
+    std::optional<SnippetSearchIndex::Needle> matcherNeedle;
 
     explicit Term(const QString& text)
         : pattern(snippetMatcher().makePattern(text)), folded(text.toCaseFolded()),
-          filter(SnippetSearchIndex::TextFilter::of(folded)),
+          needle(SnippetSearchIndex::Needle::of(folded)),
           matcherFolded(BitapMatcher::foldedText(text, false))
     {
+        if (matcherFolded != folded)
+            matcherNeedle = SnippetSearchIndex::Needle::of(matcherFolded);
     }
 };
 
@@ -129,6 +136,31 @@ struct TitleMemo {
     bool holds = false;
 };
 
+// What one snippet holds of one word of a query of words, as far as it was
+// looked at.
+struct WordFound {
+    bool held = false;
+    double score = 0;
+    // What may still change it: the short fields (description and display
+    // text, which may hold the word anywhere) or the card text (which may lift
+    // it to a substring hit).
+    enum class Left { nothing, shortFields, cardText } left = Left::nothing;
+
+    bool mayBeHeld() const { return held || left != Left::nothing; }
+    double mayScore(double descriptionWeight, double substringScore) const
+    {
+        switch (left) {
+        case Left::shortFields:
+            return descriptionWeight;
+        case Left::cardText:
+            return substringScore;
+        case Left::nothing:
+            break;
+        }
+        return score;
+    }
+};
+
 class Scan {
 public:
     Scan(const SnippetSearchIndex& index, const QString& query, size_t limit)
@@ -158,20 +190,25 @@ public:
     // looked at. A description that can't reach the floor counts as none.
     void describe(qsizetype begin, qsizetype end, BestHits& best)
     {
-        const Term& term = terms_.front();
-        for (qsizetype i = begin; i < end && term.pattern; ++i) {
+        for (qsizetype i = begin; i < end; i += blockSize) {
+            const qsizetype count = std::min(blockSize, end - i);
             const Reach r = reach(best);
+            // The floor only rises: nothing further on can get in either.
             if (!r.allows(descriptionWeight))
-                continue;
-            const auto score = field(term, index_.description(i), index_.descriptionGroups(i),
-                                     descriptionWeight, r.floor() - slack);
-            if (!score)
-                continue;
-            descriptions_[size_t(i)] = *score;
-            if (r.allows(*score))
-                best.offer({i, 0, *score});
-            if (best.full())
-                raiseFloor(best.floor());
+                return;
+            std::optional<double> scores[blockSize];
+            fields(i, count, &SnippetSearchIndex::description,
+                   &SnippetSearchIndex::descriptionGroups, descriptionWeight, r.floor() - slack,
+                   scores);
+            for (qsizetype k = 0; k < count; ++k) {
+                if (!scores[k])
+                    continue;
+                descriptions_[size_t(i + k)] = *scores[k];
+                if (reach(best).allows(*scores[k]))
+                    best.offer({i + k, 0, *scores[k]});
+                if (best.full())
+                    raiseFloor(best.floor());
+            }
         }
     }
 
@@ -180,20 +217,34 @@ public:
     struct Share {
         BestHits best;
         std::vector<TitleMemo> titles;
+        // For a query of words: what each word was found to be.
+        std::vector<WordFound> words;
     };
-    Share share() const { return {BestHits(limit_), std::vector<TitleMemo>(terms_.size())}; }
+    Share share() const { return {BestHits(limit_), std::vector<TitleMemo>(terms_.size()), {}}; }
 
     void run(qsizetype begin, qsizetype end, Share& share)
     {
         BestHits& best = share.best;
-        std::vector<TitleMemo>& titles = share.titles;
-        for (qsizetype i = begin; i < end; ++i) {
-            if (byWords_)
-                scoreWords(i, best, titles);
-            else
-                scoreQuery(i, best, titles.front());
-            if (best.full())
-                raiseFloor(best.floor());
+        if (byWords_) {
+            for (qsizetype i = begin; i < end; ++i) {
+                scoreWords(i, best, share);
+                if (best.full())
+                    raiseFloor(best.floor());
+            }
+            return;
+        }
+        for (qsizetype i = begin; i < end; i += blockSize) {
+            const qsizetype count = std::min(blockSize, end - i);
+            const Reach r = reach(best);
+            std::optional<double> displays[blockSize];
+            if (r.allows(descriptionWeight))
+                fields(i, count, &SnippetSearchIndex::display, &SnippetSearchIndex::displayGroups,
+                       1, r.floor() - slack, displays);
+            for (qsizetype k = 0; k < count; ++k) {
+                scoreQuery(i + k, best, share.titles.front(), displays[k]);
+                if (best.full())
+                    raiseFloor(best.floor());
+            }
         }
     }
 
@@ -221,17 +272,35 @@ private:
         }
     }
 
-    // The score of one field, when it can be better than `atLeast`.
-    std::optional<double> field(const Term& term, QStringView text, std::uint64_t groups,
-                                double weight, double atLeast) const
+    // The scores of one field of `count` snippets from `first` on, matched
+    // together, where they can be better than `atLeast`. The floor of the
+    // block's start may let in a score that a snippet's own turn would not
+    // have asked for; it is the same score, and it stays under the floor.
+    void fields(qsizetype first, qsizetype count,
+                QStringView (SnippetSearchIndex::*text)(qsizetype) const,
+                std::uint64_t (SnippetSearchIndex::*groups)(qsizetype) const, double weight,
+                double atLeast, std::optional<double>* scores) const
     {
-        if (weight <= atLeast || text.isEmpty())
-            return std::nullopt;
-        const auto s = matcher_.matchFolded(*term.pattern, text, groups,
-                                            1 - std::max(atLeast, 0.0) / weight + slack);
-        if (!s)
-            return std::nullopt;
-        return (1 - *s) * weight;
+        if (weight <= atLeast)
+            return;
+        QStringView texts[blockSize];
+        std::uint64_t textGroups[blockSize];
+        qsizetype snippets[blockSize];
+        qsizetype n = 0;
+        for (qsizetype k = 0; k < count; ++k) {
+            texts[n] = (index_.*text)(first + k);
+            if (texts[n].isEmpty())
+                continue;
+            textGroups[n] = (index_.*groups)(first + k);
+            snippets[n++] = k;
+        }
+        std::optional<double> found[blockSize];
+        matcher_.matchFoldedBatch(*terms_.front().pattern, texts, textGroups, n,
+                                  1 - std::max(atLeast, 0.0) / weight + slack, found);
+        for (qsizetype j = 0; j < n; ++j) {
+            if (found[j])
+                scores[snippets[j]] = (1 - *found[j]) * weight;
+        }
     }
 
     std::optional<double> titleScore(const Term& term, qsizetype i, double atLeast,
@@ -251,14 +320,14 @@ private:
 
     bool contains(const Term& term, qsizetype i) const
     {
-        return index_.cardFilter(i).mayContain(term.filter) &&
+        return index_.mayContain(i, term.needle) &&
                UnitSearch::contains(index_.cardText(i), term.folded);
     }
 
     // The best score of one term over the three fields and the substring
     // test, counting only what could reach `atLeast`; nothing when none could.
-    std::optional<double> termScore(const Term& term, qsizetype i, double atLeast,
-                                    TitleMemo& title) const
+    std::optional<double> termScore(const Term& term, qsizetype i, double atLeast, TitleMemo& title,
+                                    const std::optional<double>& display) const
     {
         double score = 0;
         bool matched = false;
@@ -268,20 +337,12 @@ private:
                 score = std::max(score, *s);
             }
         };
-        if (term.pattern) {
-            if (!descriptions_.empty()) {
-                if (const double described = descriptions_[size_t(i)]; described >= 0)
-                    take(described);
-            } else {
-                take(field(term, index_.description(i), index_.descriptionGroups(i),
-                           descriptionWeight, atLeast));
-            }
-            if (score < 1 && 1 > atLeast)
-                take(titleScore(term, i, atLeast, title));
-            if (score < 1)
-                take(field(term, index_.display(i), index_.displayGroups(i), 1,
-                           std::max(atLeast, score)));
-        }
+        if (const double described = descriptions_[size_t(i)]; described >= 0)
+            take(described);
+        if (score < 1 && 1 > atLeast)
+            take(titleScore(term, i, atLeast, title));
+        if (score < 1)
+            take(display);
         if (score < substringScore && substringScore > atLeast - slack && contains(term, i)) {
             score = substringScore;
             matched = true;
@@ -291,14 +352,15 @@ private:
         return score;
     }
 
-    void scoreQuery(qsizetype i, BestHits& best, TitleMemo& title) const
+    void scoreQuery(qsizetype i, BestHits& best, TitleMemo& title,
+                    const std::optional<double>& display) const
     {
         const Reach r = reach(best);
         if (!r.allows(descriptionWeight))
             return;
         // Only scores that reach the floor matter; one exactly on a local
         // floor can't get in, but that is left to the offer.
-        const auto score = termScore(terms_.front(), i, r.floor() - slack, title);
+        const auto score = termScore(terms_.front(), i, r.floor() - slack, title, display);
         if (score && r.allows(*score))
             best.offer({i, 0, *score});
     }
@@ -306,58 +368,92 @@ private:
     // Whether the snippet holds the word (its description, list title or card
     // text contains it) and how well: as the fuzzy search scores an exact
     // match where the word first occurs, or 0.5 when only the card text
-    // beyond the display holds it.
-    struct WordFound {
-        bool held = false;
-        double score = 0;
-    };
-
-    WordFound findWord(const Term& term, qsizetype i, TitleMemo& title) const
+    // beyond the display holds it. Looked at in three steps, each costlier
+    // than the one before: the list title and whether the snippet's texts
+    // can hold the word at all, then the short fields, then the card text.
+    WordFound firstLook(const Term& term, qsizetype i, TitleMemo& title) const
     {
-        const BitapMatcher::Options& options = matcher_.options();
-        auto exactly = [&](QStringView text, double weight) {
-            const qsizetype at = text.indexOf(term.matcherFolded);
-            if (at < 0)
-                return WordFound{};
-            const double away = double(at - options.location) / options.distance;
-            return WordFound{true, away <= options.threshold + slack ? (1 - away) * weight : 0};
-        };
         if (title.searchedTitle != index_.titleNumber(i)) {
             title.searchedTitle = index_.titleNumber(i);
-            const WordFound inTitle = exactly(index_.title(i), 1);
+            const WordFound inTitle = exactly(term, index_.title(i), 1);
             title.holds = inTitle.held;
             title.score = inTitle.score;
         }
         WordFound found{title.holds, title.holds ? *title.score : 0};
-        for (const WordFound& other :
-             {exactly(index_.description(i), descriptionWeight), exactly(index_.display(i), 1)}) {
-            found.held = found.held || other.held;
-            found.score = std::max(found.score, other.score);
-        }
-        if (found.score < substringScore && contains(term, i))
-            found = {true, substringScore};
+        // Most words of a long query are in few snippets: the others are
+        // turned away here, before any text is searched.
+        if (index_.mayContain(i, term.needle) ||
+            (term.matcherNeedle && index_.mayContain(i, *term.matcherNeedle)))
+            found.left = WordFound::Left::shortFields;
         return found;
     }
 
-    void scoreWords(qsizetype i, BestHits& best, std::vector<TitleMemo>& titles) const
+    void lookFurther(const Term& term, qsizetype i, WordFound& found) const
+    {
+        if (found.left == WordFound::Left::shortFields) {
+            for (const WordFound& other : {exactly(term, index_.description(i), descriptionWeight),
+                                           exactly(term, index_.display(i), 1)}) {
+                found.held = found.held || other.held;
+                found.score = std::max(found.score, other.score);
+            }
+            found.left = found.score < substringScore && index_.mayContain(i, term.needle)
+                             ? WordFound::Left::cardText
+                             : WordFound::Left::nothing;
+            return;
+        }
+        found.left = WordFound::Left::nothing;
+        if (UnitSearch::contains(index_.cardText(i), term.folded))
+            found = {true, substringScore};
+    }
+
+    WordFound exactly(const Term& term, QStringView text, double weight) const
+    {
+        const BitapMatcher::Options& options = matcher_.options();
+        const qsizetype at = UnitSearch::indexOf(text, term.matcherFolded);
+        if (at < 0)
+            return {};
+        const double away = double(at - options.location) / options.distance;
+        return {true, away <= options.threshold + slack ? (1 - away) * weight : 0};
+    }
+
+    // Every word is looked at step by step, all of them a step at a time,
+    // and the snippet is dropped as soon as even the best it could still
+    // reach stays out.
+    void scoreWords(qsizetype i, BestHits& best, Share& share) const
     {
         const Reach r = reach(best);
         const qsizetype count = qsizetype(terms_.size());
+        std::vector<WordFound>& found = share.words;
+        found.resize(size_t(count));
         int words = 0;
         double sum = 0;
+        auto tally = [&](const WordFound& f, int sign) {
+            words += sign * (f.mayBeHeld() ? 1 : 0);
+            sum += sign * f.mayScore(descriptionWeight, substringScore);
+        };
+        auto couldGetIn = [&] { return r.allows(words * perWord + sum / double(count) + slack); };
         for (qsizetype t = 0; t < count; ++t) {
-            // Even with every word left held at full weight, it stays out.
-            const double possible =
-                (words + (count - t)) * perWord + (sum + (count - t) * descriptionWeight) / count;
-            if (!r.allows(possible))
-                return;
-            const WordFound found = findWord(terms_[size_t(t)], i, titles[size_t(t)]);
-            if (found.held) {
-                ++words;
-                sum += found.score;
+            found[size_t(t)] = firstLook(terms_[size_t(t)], i, share.titles[size_t(t)]);
+            tally(found[size_t(t)], 1);
+        }
+        for (const WordFound::Left step :
+             {WordFound::Left::shortFields, WordFound::Left::cardText}) {
+            for (qsizetype t = 0; t < count; ++t) {
+                WordFound& f = found[size_t(t)];
+                if (f.left != step)
+                    continue;
+                if (!couldGetIn())
+                    return;
+                tally(f, -1);
+                lookFurther(terms_[size_t(t)], i, f);
+                tally(f, 1);
             }
         }
-        const SnippetHit hit{i, words, sum / count};
+        // Summed in the words' order, whatever order they were settled in.
+        double total = 0;
+        for (const WordFound& f : found)
+            total += f.held ? f.score : 0;
+        const SnippetHit hit{i, words, total / double(count)};
         if (words > 0 && r.allows(keyOf(hit)))
             best.offer(hit);
     }
@@ -515,10 +611,4 @@ QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString
     if (trimmed.isEmpty())
         return recents.recentSnippets(snapshot.snippets(), limit);
     return rankSnippets(snapshot, trimmed, limit);
-}
-
-QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
-                                  qsizetype limit)
-{
-    return searchSnippets(snapshot, query, limit, RecentSnippetsStore::shared());
 }

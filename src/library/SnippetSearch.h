@@ -25,11 +25,8 @@ class RecentSnippetsStore;
 const BitapMatcher& snippetMatcher();
 
 // At most `limit` snippets, best first; equal scores keep the order of the
-// snapshot. The recent list of an empty query comes from the shared store,
-// so only the main thread may pass one.
-QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
-                                  qsizetype limit);
-// The same with the recent list taken from `recents` rather than the shared store.
+// snapshot. A blank query gives the recent snippets of `recents`, so only
+// the recents' thread may pass one.
 QList<FlatSnippet> searchSnippets(const LibrarySnapshot& snapshot, const QString& query,
                                   qsizetype limit, const RecentSnippetsStore& recents);
 

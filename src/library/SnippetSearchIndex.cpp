@@ -3,30 +3,71 @@
 #include "library/BitapMatcher.h"
 #include "text/TextUtil.h"
 
-SnippetSearchIndex::TextFilter SnippetSearchIndex::TextFilter::of(QStringView text)
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+std::uint32_t pairHash(char16_t a, char16_t b)
 {
-    TextFilter filter;
-    char16_t previous = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        filter.units |= std::uint64_t(1) << (unit % 64);
-        if (i > 0) {
-            const std::uint32_t bit =
-                ((std::uint32_t(previous) * 2654435761u) ^ (std::uint32_t(unit) * 40503u)) >>
-                23; // 0..511
-            filter.pairs[bit / 64] |= std::uint64_t(1) << (bit % 64);
-        }
-        previous = unit;
-    }
-    return filter;
+    return (std::uint32_t(a) * 2654435761u) ^ (std::uint32_t(b) * 40503u);
 }
 
-bool SnippetSearchIndex::TextFilter::mayContain(const TextFilter& needle) const
+std::uint32_t tripleHash(char16_t a, char16_t b, char16_t c)
 {
-    if (needle.units & ~units)
+    return (pairHash(a, b) ^ (std::uint32_t(c) * 2246822519u)) * 3266489917u;
+}
+
+std::uint64_t unitsOf(QStringView text)
+{
+    std::uint64_t units = 0;
+    for (const QChar c : text)
+        units |= std::uint64_t(1) << (c.unicode() % 64);
+    return units;
+}
+
+// Calls `run` with the hash of every pair and every triple of neighbouring units.
+template <class F> void forEachRun(QStringView text, F&& run)
+{
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        run(pairHash(text[i - 1].unicode(), text[i].unicode()));
+        if (i >= 2)
+            run(tripleHash(text[i - 2].unicode(), text[i - 1].unicode(), text[i].unicode()));
+    }
+}
+
+// Gives back room that was reserved and not used, unless little is left
+// over: a copy of the buffer costs more than that room.
+template <class T> void shrink(std::vector<T>& buffer)
+{
+    if (buffer.capacity() - buffer.size() > buffer.size() / 8)
+        buffer.shrink_to_fit();
+}
+
+} // namespace
+
+SnippetSearchIndex::Needle SnippetSearchIndex::Needle::of(QStringView text)
+{
+    Needle needle;
+    needle.units = unitsOf(text);
+    if (text.size() == 2)
+        needle.runs.push_back(pairHash(text[0].unicode(), text[1].unicode()));
+    for (qsizetype i = 2; i < text.size(); ++i)
+        needle.runs.push_back(
+            tripleHash(text[i - 2].unicode(), text[i - 1].unicode(), text[i].unicode()));
+    return needle;
+}
+
+bool SnippetSearchIndex::mayContain(qsizetype i, const Needle& needle) const
+{
+    const Entry& entry = entries_[size_t(i)];
+    if (needle.units & ~entry.units)
         return false;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        if (needle.pairs[i] & ~pairs[i])
+    const std::uint64_t* words = runs_.data() + entry.runsStart;
+    const std::uint32_t mask = entry.runWords * 64 - 1;
+    for (const std::uint32_t run : needle.runs) {
+        const std::uint32_t bit = run & mask;
+        if (!(words[bit / 64] & (std::uint64_t(1) << (bit % 64))))
             return false;
     }
     return true;
@@ -36,6 +77,23 @@ SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
                                        const SnippetSearchIndex* earlier)
 {
     entries_.reserve(size_t(snippets.size()));
+    // Room for all of it at once: growing the buffers step by step would
+    // copy the whole library's text over and over.
+    if (earlier) {
+        units_.reserve(earlier->units_.size() + earlier->units_.size() / 8);
+        cardUnits_.reserve(earlier->cardUnits_.size() + earlier->cardUnits_.size() / 8);
+        runs_.reserve(earlier->runs_.size() + earlier->runs_.size() / 8);
+    } else {
+        size_t shortUnits = 0;
+        size_t cardUnits = 0;
+        for (const FlatSnippet& flat : snippets) {
+            shortUnits += size_t(flat.snippet.description.size() + flat.promptTitle.size()) +
+                          2 * FlatSnippet::SearchTexts::displayLength;
+            cardUnits += size_t(flat.snippet.content.size());
+        }
+        units_.reserve(shortUnits);
+        cardUnits_.reserve(cardUnits);
+    }
     // Most snapshots keep the order of the one before, so positions are tried
     // before the look-up by content.
     QHash<const QChar*, qsizetype> earlierBySource;
@@ -54,7 +112,9 @@ SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
         }
         addEntry(flat, earlier, earlierBySource);
     }
-    units_.shrink_to_fit();
+    shrink(units_);
+    shrink(cardUnits_);
+    shrink(runs_);
 }
 
 void SnippetSearchIndex::addEntry(const FlatSnippet& flat, const SnippetSearchIndex* earlier,
@@ -81,18 +141,45 @@ void SnippetSearchIndex::addEntry(const FlatSnippet& flat, const SnippetSearchIn
         }
     }
     if (reused) {
-        entry.display = appendUnits(earlier->view(reused->display));
+        entry.display = appendUnits(earlier->view(reused->display), units_);
         entry.display.groups = reused->display.groups;
-        entry.cardText = appendUnits(earlier->view(reused->cardText));
-        entry.cardFilter = reused->cardFilter;
+        entry.cardText = appendUnits(earlier->cardView(reused->cardText), cardUnits_);
     } else {
         const FlatSnippet::SearchTexts texts = FlatSnippet::searchTexts(content);
         entry.display = appendFolded(texts.display);
-        const QString folded = texts.cardText.toCaseFolded();
-        entry.cardText = appendUnits(folded);
-        entry.cardFilter = TextFilter::of(folded);
+        entry.cardText = appendUnits(texts.cardText.toCaseFolded(), cardUnits_);
+    }
+    if (reused && view(entry.description) == earlier->view(reused->description)) {
+        entry.units = reused->units;
+        entry.runWords = reused->runWords;
+        entry.runsStart = std::uint32_t(runs_.size());
+        const std::uint64_t* words = earlier->runs_.data() + reused->runsStart;
+        runs_.insert(runs_.end(), words, words + reused->runWords);
+    } else {
+        addRuns(entry);
     }
     entries_.push_back(std::move(entry));
+}
+
+void SnippetSearchIndex::addRuns(Entry& entry)
+{
+    const QStringView texts[] = {view(entry.description), view(entry.display),
+                                 cardView(entry.cardText)};
+    std::uint32_t length = 0;
+    for (const QStringView text : texts)
+        length += std::uint32_t(text.size());
+    entry.runWords = std::bit_ceil(std::max<std::uint32_t>(1, length * 2 / 64));
+    entry.runsStart = std::uint32_t(runs_.size());
+    runs_.resize(runs_.size() + entry.runWords);
+    std::uint64_t* words = runs_.data() + entry.runsStart;
+    const std::uint32_t mask = entry.runWords * 64 - 1;
+    for (const QStringView text : texts) {
+        entry.units |= unitsOf(text);
+        forEachRun(text, [&](std::uint32_t run) {
+            const std::uint32_t bit = run & mask;
+            words[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        });
+    }
 }
 
 SnippetSearchIndex::Span SnippetSearchIndex::appendFolded(QStringView text)
@@ -105,11 +192,12 @@ SnippetSearchIndex::Span SnippetSearchIndex::appendFolded(QStringView text)
     return span;
 }
 
-SnippetSearchIndex::Span SnippetSearchIndex::appendUnits(QStringView units)
+SnippetSearchIndex::Span SnippetSearchIndex::appendUnits(QStringView units,
+                                                         std::vector<char16_t>& buffer)
 {
     Span span;
-    span.start = std::uint32_t(units_.size());
+    span.start = std::uint32_t(buffer.size());
     span.length = std::uint32_t(units.size());
-    units_.insert(units_.end(), units.utf16(), units.utf16() + units.size());
+    buffer.insert(buffer.end(), units.utf16(), units.utf16() + units.size());
     return span;
 }

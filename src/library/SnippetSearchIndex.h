@@ -1,8 +1,9 @@
 // What the search reads of one snapshot, laid out for scanning: for every
 // snippet its trimmed description, its list's title and its display text,
 // folded for the fuzzy matcher, and its fence-free card text case-folded for
-// the substring test, all in one contiguous buffer. Built once per snapshot;
-// immutable afterwards, so any number of threads may read it at once.
+// the substring test, all in one contiguous buffer, with a small bit set per
+// snippet that rules out most texts a needle can't be in. Built once per
+// snapshot; immutable afterwards, so any number of threads may read it at once.
 #pragma once
 
 #include "library/FlatSnippet.h"
@@ -18,14 +19,14 @@
 
 class SnippetSearchIndex {
 public:
-    // A summary of a text's UTF-16 units and of its pairs of neighbouring
-    // units. A text can contain another only if its filter covers the other's.
-    struct TextFilter {
+    // What a text must hold to contain a needle: the units it is made of and
+    // its runs of two units (a needle of two) or three (a longer one), each
+    // run as a hash. The empty needle needs nothing.
+    struct Needle {
         std::uint64_t units = 0;
-        std::array<std::uint64_t, 8> pairs{};
+        std::vector<std::uint32_t> runs;
 
-        static TextFilter of(QStringView text);
-        bool mayContain(const TextFilter& needle) const;
+        static Needle of(QStringView text);
     };
 
     // One folded text: where it lies in the buffer and the unit groups
@@ -53,8 +54,10 @@ public:
     QStringView title(qsizetype i) const { return view(titles_[entries_[i].title]); }
     std::uint64_t titleGroups(qsizetype i) const { return titles_[entries_[i].title].groups; }
     // Case-folded (QString::toCaseFolded).
-    QStringView cardText(qsizetype i) const { return view(entries_[i].cardText); }
-    const TextFilter& cardFilter(qsizetype i) const { return entries_[i].cardFilter; }
+    QStringView cardText(qsizetype i) const { return cardView(entries_[i].cardText); }
+    // False when none of the snippet's description, display text and card
+    // text can contain `needle`; true when one may.
+    bool mayContain(qsizetype i, const Needle& needle) const;
 
 private:
     struct Entry {
@@ -64,19 +67,33 @@ private:
         Span display;
         Span cardText;
         std::uint32_t title = 0;
-        TextFilter cardFilter;
+        // The units of the three texts, and a bit set of their runs: a
+        // power of two of bits, at least two per unit, from `runsStart` in
+        // runs_.
+        std::uint64_t units = 0;
+        std::uint32_t runsStart = 0;
+        std::uint32_t runWords = 0;
     };
 
     QStringView view(const Span& span) const
     {
         return QStringView(units_.data() + span.start, qsizetype(span.length));
     }
+    QStringView cardView(const Span& span) const
+    {
+        return QStringView(cardUnits_.data() + span.start, qsizetype(span.length));
+    }
     Span appendFolded(QStringView text);
-    Span appendUnits(QStringView units);
+    static Span appendUnits(QStringView units, std::vector<char16_t>& buffer);
+    void addRuns(Entry& entry);
     void addEntry(const FlatSnippet& flat, const SnippetSearchIndex* earlier,
                   const QHash<const QChar*, qsizetype>& earlierBySource);
 
+    // The short texts (descriptions, titles, display texts), which every
+    // search reads, apart from the card texts, which few do.
     std::vector<char16_t> units_;
+    std::vector<char16_t> cardUnits_;
     std::vector<Entry> entries_;
     std::vector<Span> titles_;
+    std::vector<std::uint64_t> runs_;
 };

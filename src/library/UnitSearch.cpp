@@ -1,4 +1,4 @@
-// Candidates are found many positions at a time by comparing the needle's
+// Candidates are found many positions at a time, in order, by comparing the needle's
 // first and last units at once; only positions where both agree are compared
 // in full.
 #include "library/UnitSearch.h"
@@ -19,19 +19,20 @@ bool sameUnits(const QChar* a, const QChar* b, qsizetype count)
     return std::memcmp(a, b, size_t(count) * sizeof(QChar)) == 0;
 }
 
-bool scalarContains(QStringView haystack, QStringView needle, qsizetype from)
+qsizetype scalarIndexOf(QStringView haystack, QStringView needle, qsizetype from)
 {
     const qsizetype n = needle.size();
     for (qsizetype i = from; i + n <= haystack.size(); ++i) {
         if (haystack[i] == needle[0] && sameUnits(haystack.data() + i, needle.data(), n))
-            return true;
+            return i;
     }
-    return false;
+    return -1;
 }
 
 #if defined(__x86_64__)
 // Sixteen start positions at a time, on processors that have AVX2. Returns
-// where the caller should go on: the first start position it did not check.
+// where the caller should go on: the first start position it did not check,
+// or where the needle is, with `found` set.
 __attribute__((target("avx2"))) qsizetype wideBlocks(QStringView haystack, QStringView needle,
                                                      bool& found)
 {
@@ -53,7 +54,7 @@ __attribute__((target("avx2"))) qsizetype wideBlocks(QStringView haystack, QStri
             mask &= mask - 1; // the unit's second bit
             if (sameUnits(haystack.data() + i + bit / 2, needle.data(), n)) {
                 found = true;
-                return i;
+                return i + bit / 2;
             }
         }
     }
@@ -79,7 +80,7 @@ qsizetype narrowBlocks(QStringView haystack, QStringView needle, qsizetype i, bo
             mask &= mask - 1;
             if (sameUnits(haystack.data() + i + bit / 2, needle.data(), n)) {
                 found = true;
-                return i;
+                return i + bit / 2;
             }
         }
     }
@@ -89,13 +90,13 @@ qsizetype narrowBlocks(QStringView haystack, QStringView needle, qsizetype i, bo
 
 } // namespace
 
-bool contains(QStringView haystack, QStringView needle)
+qsizetype indexOf(QStringView haystack, QStringView needle)
 {
     const qsizetype n = needle.size();
     if (n == 0)
-        return true;
+        return 0;
     if (n > haystack.size())
-        return false;
+        return -1;
     qsizetype i = 0;
 #if defined(__x86_64__)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
@@ -105,9 +106,9 @@ bool contains(QStringView haystack, QStringView needle)
     if (!found)
         i = narrowBlocks(haystack, needle, i, found);
     if (found)
-        return true;
+        return i;
 #endif
-    return scalarContains(haystack, needle, i);
+    return scalarIndexOf(haystack, needle, i);
 }
 
 } // namespace UnitSearch

@@ -8,6 +8,11 @@
 
 namespace UnitSearch {
 
-bool contains(QStringView haystack, QStringView needle);
+// Where `needle` first occurs in `haystack`, or -1.
+qsizetype indexOf(QStringView haystack, QStringView needle);
+inline bool contains(QStringView haystack, QStringView needle)
+{
+    return indexOf(haystack, needle) >= 0;
+}
 
 } // namespace UnitSearch

@@ -2,6 +2,7 @@
 #include "sidebar/BinController.h"
 
 #include "library/LibraryStore.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 
@@ -35,8 +36,9 @@ auto holdsSnippet(const QUuid& id)
 
 } // namespace
 
-BinController::BinController(LibraryStore& store, Preferences& preferences, QObject* parent)
-    : QObject(parent), store_(store), preferences_(preferences)
+BinController::BinController(LibraryStore& store, Preferences& preferences, const Clock& clock,
+                             QObject* parent)
+    : QObject(parent), store_(store), preferences_(preferences), clock_(clock)
 {
     connect(&store_, &LibraryStore::changed, this, &BinController::stateChanged);
 }
@@ -163,7 +165,7 @@ void BinController::restoreSelectedTrashItems()
             continue;
         const TrashedSnippet restored = *found;
         removeAll(draft.trashedSnippets, holdsSnippet(entry.id));
-        restoreTrashedSnippet(restored, draft);
+        restoreTrashedSnippet(restored, draft, clock_.now());
     }
     store_.commit(draft);
     setTrashSelection({});
@@ -205,7 +207,7 @@ void BinController::restoreSnippetFromBin(const QUuid& snippetID)
     if (found != draft.trashedSnippets.end()) {
         const TrashedSnippet entry = *found;
         removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
-        restoreTrashedSnippet(entry, draft);
+        restoreTrashedSnippet(entry, draft, clock_.now());
         store_.commit(draft);
     }
     removeFromTrashSelection(TrashSelection::snippet(snippetID));

@@ -8,13 +8,16 @@
 
 #include <QObject>
 
+class Clock;
 class LibraryStore;
 class Preferences;
 
 class BinController : public QObject {
     Q_OBJECT
 public:
-    BinController(LibraryStore& store, Preferences& preferences, QObject* parent = nullptr);
+    // `clock` dates the list a restored snippet goes to when its own is gone.
+    BinController(LibraryStore& store, Preferences& preferences, const Clock& clock,
+                  QObject* parent = nullptr);
 
     const AppData& library() const;
     // The tree's order, which the Bin's folders and lists follow too.
@@ -58,6 +61,7 @@ private:
 
     LibraryStore& store_;
     Preferences& preferences_;
+    const Clock& clock_;
     bool showTrash_ = false;
     QSet<QUuid> trashExpandedFolders_;
     TrashSelectionSet trashMultiSelection_;

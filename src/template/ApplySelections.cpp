@@ -7,9 +7,11 @@
 
 #include "template/StaticBlock.h"
 #include "template/TripleQuoteSegment.h"
+#include "text/TextCursors.h"
 #include "text/TextUtil.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <set>
@@ -108,20 +110,50 @@ QList<Edit> editsFor(const QString& text, const QList<Found>& founds,
     return edits;
 }
 
+// Whether line `line` ends up blank once every edit that starts on it has
+// replaced, in order, each copy of its text in the line. A replacement that
+// finds no copy changes nothing, so an edit is skipped when its text is known
+// to be gone from the line since the line last changed: a line of many equal
+// tokens is then read a few times, not once per token.
+bool endsUpBlank(const QString& text, TextRange line, const QList<Edit>& edits, qsizetype first)
+{
+    QString s = text.mid(line.location, line.length);
+    QSet<QString> gone;
+    for (qsizetype k = first; k < edits.size() && line.contains(edits.at(k).range.location); ++k) {
+        const Edit& edit = edits.at(k);
+        const QString copy = text.mid(edit.range.location, edit.range.length);
+        if (gone.contains(copy))
+            continue;
+        const QString before = s;
+        s.replace(copy, edit.replacement);
+        if (s != before)
+            gone.clear();
+        if (!s.contains(copy))
+            gone.insert(copy);
+    }
+    return text::isBlank(s);
+}
+
 // The lines that end up blank once the edits starting on them are applied.
+// Edits start in text order (each at or after the end of the token before its
+// own), so the edits of a line are a run found by a cursor, and each line is
+// examined once.
 std::vector<TextRange> removedLines(const QString& text, const QList<Edit>& edits)
 {
     std::set<std::pair<qsizetype, qsizetype>> removed;
+    LineCursor lines(text);
+    TextRange examined;
+    qsizetype firstOnLine = 0;
     for (const Edit& edit : edits) {
         if (!edit.removesBlankLine)
             continue;
-        const TextRange line = text::lineRange(text, edit.range);
-        QString s = text.mid(line.location, line.length);
-        for (const Edit& other : edits) {
-            if (line.contains(other.range.location))
-                s.replace(text.mid(other.range.location, other.range.length), other.replacement);
-        }
-        if (!text::isBlank(s))
+        const TextRange line = lines.linesOf(edit.range);
+        if (line == examined)
+            continue;
+        examined = line;
+        while (firstOnLine < edits.size() && edits.at(firstOnLine).range.location < line.location)
+            ++firstOnLine;
+        if (!endsUpBlank(text, line, edits, firstOnLine))
             continue;
         // The last line of a text without a final break takes the previous break instead.
         if (!text.mid(line.location, line.length).endsWith(u'\n') && line.location != 0)
@@ -251,7 +283,6 @@ QString cleanedUp(const QString& text)
 {
     static const Regex leadingBreaks(QStringLiteral("^\\n+"));
     static const Regex emptyLineRuns(QStringLiteral("\\n{3,}"));
-    static const Regex trailingWhitespace(QStringLiteral("\\s+$"));
 
     const std::vector<TextRange> spans = verbatimSpans(text);
     QString out;
@@ -261,8 +292,13 @@ QString cleanedUp(const QString& text)
         if (position == 0)
             piece = leadingBreaks.replace(piece, QString());
         piece = emptyLineRuns.replace(piece, QStringLiteral("\n\n"));
-        if (end == text.size())
-            piece = trailingWhitespace.replace(piece, QString());
+        // What "\s+$" removes: the whitespace at the very end.
+        if (end == text.size()) {
+            qsizetype kept = piece.size();
+            while (kept > 0 && text::isWhitespaceOrNewline(piece.at(kept - 1)))
+                --kept;
+            piece.truncate(kept);
+        }
         out += piece;
     };
     for (const TextRange& span : spans) {

@@ -5,6 +5,7 @@
 #include "text/TextUtil.h"
 
 #include <array>
+#include <vector>
 
 namespace StaticBlock {
 namespace {
@@ -75,14 +76,28 @@ QStringList splitRegionText(const QString& text)
     return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'), Qt::KeepEmptyParts);
 }
 
-std::optional<int> closingFenceLine(int index, const QStringList& lines)
-{
-    for (int k = index + 1; k < lines.size(); ++k) {
-        if (text::trimmed(lines[k]) == kFenceEnd)
-            return k;
+// For every line, the first closing line after it, worked out once from the
+// end: a text of unclosed openings would otherwise be read again from each.
+class ClosingFenceLines {
+public:
+    explicit ClosingFenceLines(const QStringList& lines) : next_(size_t(lines.size()), -1)
+    {
+        int next = -1;
+        for (qsizetype k = lines.size() - 1; k >= 0; --k) {
+            next_[size_t(k)] = next;
+            if (text::trimmedView(lines[k]) == kFenceEnd)
+                next = int(k);
+        }
     }
-    return std::nullopt;
-}
+    std::optional<int> after(int index) const
+    {
+        const int k = next_[size_t(index)];
+        return k < 0 ? std::nullopt : std::optional<int>(k);
+    }
+
+private:
+    std::vector<int> next_;
+};
 
 std::optional<QString> oneLineBlock(const QString& line, const QStringList& words)
 {
@@ -132,6 +147,7 @@ QList<Region> regions(const QStringList& lines)
     QStringList pending;
     int pendingStart = 0;
     const int count = int(lines.size());
+    const ClosingFenceLines closingFenceLine(lines);
 
     auto flush = [&](int upTo) {
         if (pending.isEmpty())
@@ -146,7 +162,7 @@ QList<Region> regions(const QStringList& lines)
 
         if (const auto kind = fenceKind(t)) {
             flush(i);
-            if (const auto k = closingFenceLine(i, lines)) {
+            if (const auto k = closingFenceLine.after(i)) {
                 out.append(
                     {roleOf(*kind), linesOf(lines, i + 1, *k).join(QLatin1Char('\n')), i, *k + 1});
                 i = *k + 1;
@@ -178,7 +194,7 @@ QList<Region> regions(const QStringList& lines)
         }
 
         if (const auto opening = openingFenceWithText(t)) {
-            if (const auto k = closingFenceLine(i, lines)) {
+            if (const auto k = closingFenceLine.after(i)) {
                 flush(i);
                 QStringList content{opening->second};
                 content += linesOf(lines, i + 1, *k);

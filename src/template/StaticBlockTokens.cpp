@@ -2,19 +2,12 @@
 // values typed into the fill form.
 #include "template/StaticBlock.h"
 
+#include "template/TokenScanner.h"
 #include "template/VariableToken.h"
-#include "text/Regex.h"
 #include "text/TextCase.h"
 #include "text/TextUtil.h"
 
 namespace StaticBlock {
-namespace {
-const Regex& tokenPattern()
-{
-    static const Regex pattern(QStringLiteral("\\{\\{\\s*([^}]+?)\\s*\\}\\}"));
-    return pattern;
-}
-} // namespace
 
 QStringList tokenBodies(const QString& text)
 {
@@ -22,10 +15,8 @@ QStringList tokenBodies(const QString& text)
     for (const Segment& segment : segments(text, false)) {
         if (segment.isStatic)
             continue;
-        for (const Regex::Match& match : tokenPattern().matches(segment.text)) {
-            if (match.range(1).isValid())
-                bodies.append(match.captured(segment.text, 1));
-        }
+        for (const TokenMatch& match : TokenScanner::namedTokens(segment.text))
+            bodies.append(segment.text.mid(match.body.location, match.body.length));
     }
     return bodies;
 }
@@ -33,13 +24,8 @@ QStringList tokenBodies(const QString& text)
 bool containsVariableToken(const QString& text, const QString& label, const QString& key)
 {
     const QString lowered = text.toLower();
-    for (const QString& name : {label.toLower(), key}) {
-        const Regex pattern(QStringLiteral("\\{\\{\\s*") + Regex::escapedPattern(name) +
-                            QStringLiteral("\\s*(?:\\[\\[[^\\]]*\\]\\])?\\s*(\\|[^}]*)?\\}\\}"));
-        if (pattern.matchesAny(lowered))
-            return true;
-    }
-    return false;
+    return TokenScanner::containsNamedToken(lowered, label.toLower()) ||
+           TokenScanner::containsNamedToken(lowered, key);
 }
 
 QString applyCaseModifier(const QString& modifier, const QString& value)
@@ -56,22 +42,24 @@ QString applyCaseModifier(const QString& modifier, const QString& value)
 
 QString substituteCustomValues(const QString& text, const QHash<QString, QString>& values)
 {
-    const std::vector<Regex::Match> matches = tokenPattern().matches(text);
-    QString out = text;
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        if (!it->range(1).isValid())
-            continue;
-        const VariableToken token =
-            VariableToken::parse(text::trimmedWhitespace(it->captured(text, 1)));
+    QString out;
+    qsizetype copiedTo = 0;
+    for (const TokenMatch& match : TokenScanner::namedTokens(text)) {
+        const VariableToken token = VariableToken::parse(
+            text::trimmedWhitespace(text.mid(match.body.location, match.body.length)));
         const auto found = values.constFind(normalizeVariableKey(token.name));
         if (found == values.constEnd())
             continue;
         QString value = *found;
         if (!token.modifiers.isEmpty() && !token.modifiers.first().isEmpty())
             value = applyCaseModifier(token.modifiers.first(), value);
-        const TextRange whole = it->range();
-        out.replace(whole.location, whole.length, value);
+        out += QStringView(text).sliced(copiedTo, match.range.location - copiedTo);
+        out += value;
+        copiedTo = match.range.end();
     }
+    if (copiedTo == 0)
+        return text;
+    out += QStringView(text).sliced(copiedTo);
     return out;
 }
 

@@ -3,9 +3,11 @@
 
 #include "template/SystemDateFormats.h"
 #include "template/SystemVariableNames.h"
+#include "template/TokenScanner.h"
 #include "text/TextCase.h"
 #include "text/TextUtil.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QUuid>
 
@@ -18,12 +20,6 @@ struct NameAndArgument {
     QString name;
     std::optional<QString> argument;
 };
-
-const Regex& tokenPattern()
-{
-    static const Regex pattern(QStringLiteral("\\{\\{\\s*([\\s\\S]*?)\\s*\\}\\}"));
-    return pattern;
-}
 
 QStringList splitTopLevelBars(const QString& body)
 {
@@ -61,9 +57,9 @@ NameAndArgument parseNameAndArgument(const QString& head)
 }
 
 // The trimmed body of a token that is a system variable; nothing otherwise.
-std::optional<QString> systemTokenBody(const QString& text, const Regex::Match& match)
+std::optional<QString> systemTokenBody(const QString& text, const TokenMatch& match)
 {
-    const QString body = text::trimmed(match.captured(text, 1));
+    const QString body = text::trimmed(text.mid(match.body.location, match.body.length));
     if (body.isEmpty())
         return std::nullopt;
     const QString name = parseNameAndArgument(splitTopLevelBars(body).first()).name.toLower();
@@ -221,7 +217,29 @@ QString applyModifier(const QString& modifier, const QString& value)
     return value;
 }
 
-QString resolveToken(const QString& body, const ExpansionContext& context, qint64 pasteNumber)
+// Dates and times already formatted in one expansion, by name and argument:
+// `now` is the same for every token, and formatting is the costly step.
+using FormattedDates = QHash<QString, QString>;
+
+QString formattedDate(const QString& name, const QString& argument, const QDateTime& now,
+                      FormattedDates& formatted)
+{
+    const QString key = name + u'(' + argument;
+    if (const auto known = formatted.constFind(key); known != formatted.constEnd())
+        return *known;
+    QString value;
+    if (name == QLatin1String("time"))
+        value = formatTime(argument, now);
+    else if (name == QLatin1String("date"))
+        value = formatDate(argument, now);
+    else
+        value = formatDateTime(argument, now);
+    formatted.insert(key, value);
+    return value;
+}
+
+QString resolveToken(const QString& body, const ExpansionContext& context, qint64 pasteNumber,
+                     FormattedDates& formatted)
 {
     const QStringList pieces = splitTopLevelBars(body);
     const QString head = text::trimmed(pieces.first());
@@ -239,12 +257,9 @@ QString resolveToken(const QString& body, const ExpansionContext& context, qint6
             value = context.clipboardRTFPlain;
         else
             value = context.clipboardPlain;
-    } else if (name == QLatin1String("time")) {
-        value = formatTime(argument, context.now);
-    } else if (name == QLatin1String("date")) {
-        value = formatDate(argument, context.now);
-    } else if (name == QLatin1String("datetime")) {
-        value = formatDateTime(argument, context.now);
+    } else if (name == QLatin1String("time") || name == QLatin1String("date") ||
+               name == QLatin1String("datetime")) {
+        value = formattedDate(name, argument, context.now, formatted);
     } else if (name == QLatin1String("id")) {
         value = formatID(argument);
     } else if (name == QLatin1String("number")) {
@@ -272,35 +287,34 @@ ExpandedText expand(const QString& text, const ExpansionContext& context)
     const qint64 pasteNumber =
         context.nextNumber && usesNumber.matchesAny(text) ? context.nextNumber() : 0;
 
-    struct Replacement {
-        TextRange range;
-        QString value;
-    };
-    QList<Replacement> replacements;
     ExpandedText result;
-    for (const Regex::Match& match : tokenPattern().matches(text)) {
+    FormattedDates formatted;
+    qsizetype copiedTo = 0;
+    for (const TokenMatch& match : TokenScanner::trimmedTokens(text)) {
         const auto body = systemTokenBody(text, match);
         if (!body)
             continue;
-        const QString value = resolveToken(*body, context, pasteNumber);
-        replacements.append({match.range(), value});
+        const QString value = resolveToken(*body, context, pasteNumber, formatted);
+        result.text += QStringView(text).sliced(copiedTo, match.range.location - copiedTo);
+        result.text += value;
+        copiedTo = match.range.end();
         QString display = value;
         display.replace(QLatin1Char('{'), QChar(0xFF5B)).replace(QLatin1Char('}'), QChar(0xFF5D));
         result.tokens.append({*body, display});
     }
-
-    result.text = text;
-    for (auto it = replacements.crbegin(); it != replacements.crend(); ++it)
-        result.text.replace(it->range.location, it->range.length, it->value);
+    if (copiedTo == 0)
+        result.text = text;
+    else
+        result.text += QStringView(text).sliced(copiedTo);
     return result;
 }
 
 QList<std::pair<TextRange, QString>> systemTokenRanges(const QString& text)
 {
     QList<std::pair<TextRange, QString>> out;
-    for (const Regex::Match& match : tokenPattern().matches(text)) {
+    for (const TokenMatch& match : TokenScanner::trimmedTokens(text)) {
         if (const auto body = systemTokenBody(text, match))
-            out.append({match.range(), *body});
+            out.append({match.range, *body});
     }
     return out;
 }

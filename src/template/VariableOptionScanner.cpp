@@ -2,6 +2,8 @@
 #include "template/VariableOptionScanner.h"
 
 #include "template/StaticBlock.h"
+#include "template/TokenScanner.h"
+#include "text/TextCursors.h"
 #include "text/TextUtil.h"
 
 #include <algorithm>
@@ -42,11 +44,47 @@ namespace VariableOptionScanner {
 
 namespace {
 
-const Regex& tokenPattern()
-{
-    static const Regex pattern(QStringLiteral("\\{\\{([\\s\\S]*?)\\}\\}"));
-    return pattern;
-}
+// Whether a token is alone on its line: the line (every line terminator
+// counts, the terminator included) is blank once every copy of the token's
+// text is taken out of it. The first and last characters left after trimming
+// must then belong to removed copies, so only the token that opens the
+// trimmed line can be alone there: each line is examined once, for that
+// token.
+class AloneOnLine {
+public:
+    explicit AloneOnLine(const QString& text) : text_(text), lines_(text) {}
+
+    bool operator()(TextRange token)
+    {
+        const TextRange line = lines_.linesOf(token);
+        if (line != line_)
+            examine(line);
+        return alone_ && QStringView(text_).sliced(token.location, token.length) == lineToken_;
+    }
+
+private:
+    void examine(TextRange line)
+    {
+        line_ = line;
+        alone_ = false;
+        const QStringView trimmed =
+            text::trimmedView(QStringView(text_).sliced(line.location, line.length));
+        if (!trimmed.startsWith(u"{{"))
+            return;
+        const qsizetype close = trimmed.indexOf(u"}}", 2);
+        if (close < 0)
+            return;
+        lineToken_ = trimmed.first(close + 2).toString();
+        alone_ = trimmed.endsWith(lineToken_) &&
+                 text::isBlank(text_.mid(line.location, line.length).remove(lineToken_));
+    }
+
+    const QString& text_;
+    LineCursor lines_;
+    TextRange line_;
+    QString lineToken_;
+    bool alone_ = false;
+};
 
 bool isLabel(const Found& found)
 {
@@ -98,10 +136,6 @@ QStringList scanLines(const QString& text)
 
 QList<Found> scan(const QString& text)
 {
-    const Regex& pattern = tokenPattern();
-    if (!pattern.isValid())
-        return {};
-
     // One entry per UTF-16 unit plus one, so every line lookup is a table read.
     std::vector<int> lineOf(static_cast<size_t>(text.size()) + 1);
     int line = 0;
@@ -111,24 +145,21 @@ QList<Found> scan(const QString& text)
             ++line;
     }
     const std::set<int> staticLines = StaticBlock::staticLineIndexes(text);
+    AloneOnLine aloneOnLine(text);
 
     QList<Found> founds;
-    for (const Regex::Match& match : pattern.matches(text)) {
-        const TextRange range = match.range();
+    for (const TokenMatch& match : TokenScanner::tokens(text)) {
+        const TextRange range = match.range;
         const int firstLine = lineOf[static_cast<size_t>(range.location)];
         if (staticLines.count(firstLine))
             continue;
-
-        const QString matched = text.mid(range.location, range.length);
-        const TextRange lines = text::lineRange(text, range);
-        const QString rest = text.mid(lines.location, lines.length).remove(matched);
         const int lastLine = lineOf[static_cast<size_t>(range.end() - 1)];
 
         Found found;
         found.range = range;
-        found.token = VariableToken::parse(match.captured(text, 1));
+        found.token = VariableToken::parse(text.mid(match.body.location, match.body.length));
         found.lineNumber = firstLine;
-        found.isAloneOnItsLine = text::isBlank(rest) && firstLine == lastLine;
+        found.isAloneOnItsLine = firstLine == lastLine && aloneOnLine(range);
         founds.append(found);
     }
     return founds;

@@ -89,8 +89,20 @@ std::optional<TextRange> VariableToken::typeRange(const QString& text)
 
 QString normalizeVariableKey(const QString& name)
 {
-    static const Regex whitespaceRun(QStringLiteral("\\s+"));
-    return whitespaceRun.replace(text::trimmed(name).toLower(), QStringLiteral("_"));
+    // Every run of whitespace ("\s+") becomes one "_".
+    const QString lowered = text::trimmed(name).toLower();
+    QString key;
+    key.reserve(lowered.size());
+    bool inRun = false;
+    for (const QChar c : lowered) {
+        const bool space = text::isWhitespaceOrNewline(c);
+        if (!space)
+            key += c;
+        else if (!inRun)
+            key += u'_';
+        inRun = space;
+    }
+    return key;
 }
 
 QString labelForVariableKey(const QString& key)

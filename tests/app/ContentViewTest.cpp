@@ -15,6 +15,7 @@
 #include "library/LibraryArchive.h"
 #include "library/LibraryStore.h"
 #include "library/SafetyBackups.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
@@ -386,7 +387,7 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
         damaged.write(R"({"folders":[],"loosePr)");
     }
-    LibraryStore store;
+    LibraryStore store(FixedClock{QDateTime::currentDateTime()});
     ScriptedDialogs dialogs;
     ContentView window(store, dialogs);
     window.show();

@@ -96,7 +96,7 @@ protected:
     FixedClock clock{QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC)};
     MemoryClipboard clipboard;
     SilentSound sound;
-    RecentSnippetsStore recents{&prefs};
+    RecentSnippetsStore recents{prefs};
     ApprovingDialogs dialogs;
     RecordingLauncher launcher;
     FakeDesktopApps desktop;

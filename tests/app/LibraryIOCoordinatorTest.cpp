@@ -218,7 +218,7 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
     AppData library;
     library.loosePrompts = {listWith(QStringLiteral("L"), 1)};
     const QString path = dir.filePath(QStringLiteral("Quillory Library 2026-12-16.quillory"));
-    coordinator.exportLibrary(library, path);
+    coordinator.exportLibrary(library, path, QDateTime::currentDateTime());
     ASSERT_TRUE(coordinator.banner().has_value());
     EXPECT_EQ(coordinator.banner()->message,
               QStringLiteral("Library backed up — Quillory Library 2026-12-16.quillory"));
@@ -226,7 +226,8 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(decodeLibraryArchive(written.readAll())->loosePrompts.size(), 1);
 
-    coordinator.exportLibrary(library, dir.filePath(QStringLiteral("no/such/folder/x.quillory")));
+    coordinator.exportLibrary(library, dir.filePath(QStringLiteral("no/such/folder/x.quillory")),
+                              QDateTime::currentDateTime());
     ASSERT_TRUE(coordinator.errorAlert().has_value());
     EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't back up library"));
     EXPECT_TRUE(coordinator.errorAlert()->message.startsWith(

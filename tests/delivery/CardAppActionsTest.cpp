@@ -65,7 +65,7 @@ protected:
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
     FixedClock clock{QDateTime::currentDateTime()};
-    RecentSnippetsStore recents{&preferences};
+    RecentSnippetsStore recents{preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;
@@ -225,7 +225,7 @@ TEST_F(CardAppActionsTest, APressOnARunningAppOpensItsPage)
 // terminal, run here by the login shell's kind of shell without a window.
 TEST_F(CardAppActionsTest, TheStarterExampleAppStartsAndStops)
 {
-    const AppData starter = AppData::defaultLibrary();
+    const AppData starter = AppData::defaultLibrary(QDateTime::currentDateTime());
     const auto howTos =
         std::find_if(starter.folders.begin(), starter.folders.end(),
                      [](const Folder& f) { return f.name == QStringLiteral("How to's"); });

@@ -138,7 +138,7 @@ protected:
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
-    RecentSnippetsStore recents{&preferences};
+    RecentSnippetsStore recents{preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;

@@ -62,7 +62,7 @@ protected:
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
     FixedClock clock{QDateTime::currentDateTime()};
-    RecentSnippetsStore recents{&preferences};
+    RecentSnippetsStore recents{preferences};
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;

@@ -52,7 +52,7 @@ protected:
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
-    RecentSnippetsStore recents{&preferences};
+    RecentSnippetsStore recents{preferences};
     FakeSoundPlayer sound;
     FakeDesktopApps desktop;
     FocusReturn focus{desktop};

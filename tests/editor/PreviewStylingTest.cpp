@@ -1,6 +1,7 @@
 #include "ColorTestSupport.h"
 
 #include "editor/PreviewStyling.h"
+#include "support/LinearGrowth.h"
 
 using namespace SnippetHighlightedPreview;
 
@@ -157,4 +158,39 @@ TEST(PreviewFilledValuesTest, ValuesAndTypingBack)
     EXPECT_EQ(applyFilledValuesToCardText(base, QStringLiteral("other {{name}}"), filled,
                                           ColorScheme::Dark, palette, std::nullopt),
               base);
+}
+
+TEST(PreviewStylingGrowthTest, TimeGrowsLinearlyWithTheText)
+{
+    struct Case {
+        const char* name;
+        QString piece; // repeated n times
+    };
+    const Case markdownCases[] = {
+        {"empty lines", "\n"},
+        {"bullet lines", "- item\n"},
+        {"task lines", "  - [x] done\n"},
+        {"links on one line", "[a](b) "},
+        {"unclosed links", "[a]("},
+        {"emphasis", "**b** _i_ "},
+        {"inline code", "`c` "},
+        {"headings", "# h\n"},
+        {"rules and quotes", "---\n> q\n"},
+    };
+    for (const Case& c : markdownCases) {
+        EXPECT_TRUE(growth::growsLinearly([&](int n) {
+            return
+                [styled = StyledText(c.piece.repeated(n), prose())] { styledPreviewText(styled); };
+        })) << c.name;
+    }
+
+    const SyntaxPalette palette;
+    EXPECT_TRUE(growth::growsLinearly([&](int n) {
+        const QString card = QStringLiteral("{{name | upper}} ").repeated(n);
+        return [base = StyledText(card, prose()), card,
+                filled = QStringLiteral("{{Ana}} ").repeated(n), &palette] {
+            applyFilledValuesToCardText(base, card, filled, ColorScheme::Dark, palette,
+                                        std::nullopt);
+        };
+    })) << "filled values";
 }

@@ -2,6 +2,8 @@
 
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxColoring.h"
+#include "support/LinearGrowth.h"
+#include "template/TripleQuoteSegment.h"
 
 using namespace SyntaxColoring;
 
@@ -155,4 +157,18 @@ TEST(SyntaxColoringTest, MarkProseRangesOfAStoredRendering)
     stored.modify({0, stored.length()}, [](TextStyle& s) { s.isProse = false; });
     markProseRanges(stored, snippet);
     EXPECT_EQ(stored, *text);
+}
+
+TEST(SyntaxColoringTest, TimeGrowsLinearlyWithTheText)
+{
+    const QString pieces[] = {"{{name | upper}} ", "{{x\n", "{{", "```sh\nls -l | wc\n```\n"};
+    for (const QString& piece : pieces) {
+        EXPECT_TRUE(growth::growsLinearly([&](int n) {
+            return [segments = finishCodeFenceSegments(parseCodeFenceSegments(piece.repeated(n)))] {
+                StyledText text = highlightSegments(segments, ColorScheme::Dark, 15, 0, true,
+                                                    DisplayColor::srgb(0.5, 0.5, 0.5), {});
+                finish(text, ColorScheme::Dark);
+            };
+        })) << piece.toStdString();
+    }
 }

@@ -231,3 +231,50 @@ TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
         }
     }
 }
+
+// Texts matched together, eight at a time where the processor allows, score
+// exactly as when matched one by one: texts of every length around the
+// window's edges, units beyond Latin-1, pieces up to 32 units and longer
+// patterns, which are matched one by one.
+TEST(BitapMatcherTest, TextsMatchedTogetherScoreAsOneByOne)
+{
+    std::uint32_t seed = 99;
+    auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % std::uint32_t(bound));
+    };
+    const QString alphabet = QStringLiteral("abcAB \u00e9\u0416\u4e2d");
+    auto randomText = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s.append(alphabet[next(int(alphabet.size()))]);
+        return s;
+    };
+    BitapMatcher::Options nearStart = searchOptions();
+    nearStart.location = 3;
+    nearStart.distance = 10;
+    nearStart.threshold = 0.5;
+    for (const BitapMatcher::Options& options : {searchOptions(), nearStart}) {
+        const BitapMatcher matcher(options);
+        for (int round = 0; round < 300; ++round) {
+            const QString pattern = randomText(1 + next(round % 10 == 0 ? 40 : 32));
+            const auto prepared = matcher.makePattern(pattern);
+            std::vector<QString> folded;
+            for (int k = next(20); k >= 0; --k)
+                folded.push_back(BitapMatcher::foldedText(randomText(next(120)), false));
+            std::vector<QStringView> views(folded.begin(), folded.end());
+            std::vector<std::uint64_t> groups;
+            for (const QString& text : folded)
+                groups.push_back(BitapMatcher::unitGroups(text));
+            const double threshold = 0.1 * next(6);
+            std::vector<std::optional<double>> together(folded.size());
+            matcher.matchFoldedBatch(*prepared, views.data(), groups.data(),
+                                     qsizetype(folded.size()), threshold, together.data());
+            for (size_t k = 0; k < folded.size(); ++k) {
+                EXPECT_EQ(together[k],
+                          matcher.matchFolded(*prepared, folded[k], groups[k], threshold))
+                    << (pattern + " in " + folded[k]).toStdString() << " within " << threshold;
+            }
+        }
+    }
+}

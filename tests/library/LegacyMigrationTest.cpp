@@ -1,7 +1,6 @@
 #include "library/LegacyMigration.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
-#include "support/TestEnvironment.h"
 
 #include "LibraryTestPrinters.h"
 
@@ -51,13 +50,8 @@ protected:
         base = Paths::genericDataDirectory();
         QDir(base).removeRecursively();
         QDir().mkpath(base);
-        testenv::resetSharedServices();
     }
-    void TearDown() override
-    {
-        QDir(base).removeRecursively();
-        testenv::resetSharedServices();
-    }
+    void TearDown() override { QDir(base).removeRecursively(); }
     void file(const QString& relative, const char* contents)
     {
         writeAll(base + u'/' + relative, contents);
@@ -65,18 +59,18 @@ protected:
     QStringList folder(const char* name) const { return tree(base + u'/' + QLatin1String(name)); }
 
     QString base;
+    MemoryPreferences preferences;
 };
 
 } // namespace
 
 TEST_F(LegacyMigrationTest, NewUserGetsAnEmptyFolderAndTheFlag)
 {
-    migrateFromLegacyNamesIfNeeded();
+    migrateFromLegacyNamesIfNeeded(preferences);
     EXPECT_TRUE(QFileInfo(base + QStringLiteral("/Quillory")).isDir());
     EXPECT_TRUE(folder("Quillory").isEmpty());
-    EXPECT_TRUE(
-        Preferences::shared().boolean(QStringLiteral("quillory.migrationFromLegacyNames.v1")));
-    EXPECT_EQ(Preferences::shared().allKeys(),
+    EXPECT_TRUE(preferences.boolean(QStringLiteral("quillory.migrationFromLegacyNames.v1")));
+    EXPECT_EQ(preferences.allKeys(),
               QStringList{QStringLiteral("quillory.migrationFromLegacyNames.v1")});
 }
 
@@ -85,7 +79,7 @@ TEST_F(LegacyMigrationTest, OnlyTessaryIsMovedWhole)
     file(QStringLiteral("Tessary/data.json"), "T");
     file(QStringLiteral("Tessary/Backups/a.quillory"), "ta");
     file(QStringLiteral("Tessary/cache/x"), "other");
-    migrateFromLegacyNamesIfNeeded();
+    migrateFromLegacyNamesIfNeeded(preferences);
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/Tessary")));
     EXPECT_EQ(folder("Quillory"),
               (QStringList{QStringLiteral("Backups/a.quillory=ta"), QStringLiteral("cache/x=other"),
@@ -99,7 +93,7 @@ TEST_F(LegacyMigrationTest, TessaryMovedAndDorvelBackupsMerged)
     file(QStringLiteral("Dorvel/data.json"), "D");
     file(QStringLiteral("Dorvel/Backups/same.quillory"), "dorvel");
     file(QStringLiteral("Dorvel/Backups/old.tessary"), "dorvel old");
-    migrateFromLegacyNamesIfNeeded();
+    migrateFromLegacyNamesIfNeeded(preferences);
     EXPECT_EQ(folder("Quillory"), (QStringList{QStringLiteral("Backups/old.tessary=dorvel old"),
                                                QStringLiteral("Backups/same.quillory=tessary"),
                                                QStringLiteral("data.json=T")}));
@@ -144,7 +138,7 @@ TEST_F(LegacyMigrationTest, ExistingCurrentFolderIsMergedIntoWithoutOverwriting)
 
 TEST_F(LegacyMigrationTest, KeysAreCopiedOnceWithDorvelFirst)
 {
-    Preferences& p = Preferences::shared();
+    Preferences& p = preferences;
     const QStringList recentDorvel{QStringLiteral("D1")};
     p.setValue(QStringLiteral("dorvel.recentSnippetIDs"), recentDorvel);
     p.setValue(QStringLiteral("tessary.recentSnippetIDs"), QStringList{QStringLiteral("T1")});
@@ -152,7 +146,7 @@ TEST_F(LegacyMigrationTest, KeysAreCopiedOnceWithDorvelFirst)
     p.setValue(QStringLiteral("Tessary.systemVariable.snippetNumberSequence.ABC"), 7);
     p.setValue(QStringLiteral("Dorvel.systemVariable.snippetNumberSequence.DEF"), 3);
     p.setValue(QStringLiteral("Quillory.systemVariable.snippetNumberSequence.DEF"), 9);
-    migrateFromLegacyNamesIfNeeded();
+    migrateFromLegacyNamesIfNeeded(preferences);
     EXPECT_EQ(p.value(QStringLiteral("quillory.recentSnippetIDs")), QVariant(recentDorvel));
     EXPECT_EQ(p.value(QStringLiteral("quillory.lastSelectedListID")),
               QVariant(QStringLiteral("list-T")));
@@ -166,20 +160,20 @@ TEST_F(LegacyMigrationTest, KeysAreCopiedOnceWithDorvelFirst)
 
 TEST_F(LegacyMigrationTest, ExistingCurrentKeyIsKept)
 {
-    Preferences& p = Preferences::shared();
+    Preferences& p = preferences;
     p.setValue(QStringLiteral("quillory.recentSnippetIDs"), QStringList{QStringLiteral("Q")});
     p.setValue(QStringLiteral("dorvel.recentSnippetIDs"), QStringList{QStringLiteral("D")});
-    migrateLegacyDefaults();
+    migrateLegacyDefaults(preferences);
     EXPECT_EQ(p.stringList(QStringLiteral("quillory.recentSnippetIDs")),
               QStringList{QStringLiteral("Q")});
 }
 
 TEST_F(LegacyMigrationTest, RunsOnlyOnce)
 {
-    Preferences::shared().setValue(QStringLiteral("quillory.migrationFromLegacyNames.v1"), true);
+    preferences.setValue(QStringLiteral("quillory.migrationFromLegacyNames.v1"), true);
     file(QStringLiteral("Tessary/data.json"), "T");
-    Preferences::shared().setValue(QStringLiteral("tessary.recentSnippetIDs"), QStringLiteral("x"));
-    migrateFromLegacyNamesIfNeeded();
+    preferences.setValue(QStringLiteral("tessary.recentSnippetIDs"), QStringLiteral("x"));
+    migrateFromLegacyNamesIfNeeded(preferences);
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/Quillory")));
-    EXPECT_FALSE(Preferences::shared().contains(QStringLiteral("quillory.recentSnippetIDs")));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("quillory.recentSnippetIDs")));
 }

@@ -2,6 +2,7 @@
 #include "library/PortDetection.h"
 
 #include "LibraryTestPrinters.h"
+#include "support/LinearGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,35 @@ TEST(SyncCustomVariablesTest, ExistingVariablesKeepOrderAndLabelsAndFollowTheTex
     EXPECT_EQ(describe(s.customVariables),
               (QStringList{QStringLiteral("date|Date|text"), QStringLiteral("first|My label|text"),
                            QStringLiteral("notes|Notes|text")}));
+}
+
+TEST(SyncCustomVariablesTest, OnlyTheFirstOfTwoVariablesWithOneKeyIsRetyped)
+{
+    Snippet s = snippetWith(QStringLiteral("{{topic [[textarea]]}}"));
+    s.customVariables = {
+        {QStringLiteral("topic"), QStringLiteral("First"), VariableInputType::text},
+        {QStringLiteral("topic"), QStringLiteral("Second"), VariableInputType::text}};
+    s.syncCustomVariables();
+    EXPECT_EQ(describe(s.customVariables), (QStringList{QStringLiteral("topic|First|textarea"),
+                                                        QStringLiteral("topic|Second|text")}));
+}
+
+TEST(SyncCustomVariablesTest, CostGrowsLinearlyWithTheNumberOfVariables)
+{
+    const auto contentWith = [](int n) {
+        QString content;
+        for (int i = 0; i < n; ++i)
+            content += QStringLiteral("{{Variable %1}} ").arg(i);
+        return content;
+    };
+    EXPECT_TRUE(growth::growsLinearly([&](int n) {
+        return [n, content = contentWith(n)] {
+            Snippet s = snippetWith(content);
+            s.syncCustomVariables();
+            ASSERT_EQ(s.customVariables.size(), n);
+            s.syncCustomVariables();
+        };
+    }));
 }
 
 TEST(SetInputTypeTest, DeclaresOrRetypes)
@@ -196,6 +226,7 @@ TEST(RestoreTrashedSnippetTest, ClampsIndexAndFallsBackToANewList)
     Folder outer;
     outer.id = QUuid::createUuid();
     outer.subfolders = {inner};
+    const QDateTime madeAt(QDate(2025, 6, 1), QTime(8, 0), Qt::UTC);
 
     const struct {
         const char* name;
@@ -225,7 +256,7 @@ TEST(RestoreTrashedSnippetTest, ClampsIndexAndFallsBackToANewList)
         library.folders = {outer};
         library.loosePrompts = {loose};
         const TrashedSnippet entry{restored, c.origin, c.title, c.index, {}};
-        EXPECT_EQ(restoreTrashedSnippet(entry, library), c.madeList) << c.name;
+        EXPECT_EQ(restoreTrashedSnippet(entry, library, madeAt), c.madeList) << c.name;
         const QList<Folder>& folders = library.folders;
         const QList<Prompt>& lists = library.loosePrompts;
         const auto found = library.findSnippet(restored.id);
@@ -238,6 +269,9 @@ TEST(RestoreTrashedSnippetTest, ClampsIndexAndFallsBackToANewList)
         EXPECT_EQ(target.title, c.where) << c.name;
         EXPECT_EQ(lists.size(), c.madeList ? 2 : 1) << c.name;
         EXPECT_EQ(target.snippets.indexOf(restored), c.at) << c.name;
+        if (c.madeList) {
+            EXPECT_EQ(target.createdAt, madeAt) << c.name;
+        }
     }
 }
 

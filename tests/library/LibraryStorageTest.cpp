@@ -5,7 +5,6 @@
 #include "library/PrivateFiles.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "support/TestEnvironment.h"
 #include "template/ApplySelections.h"
 #include "template/VariableOptionScanner.h"
 
@@ -113,14 +112,11 @@ protected:
         base = Paths::genericDataDirectory();
         QDir(base).removeRecursively();
         QDir().mkpath(base);
-        testenv::resetSharedServices();
-        Clock::setShared(std::make_shared<FixedClock>(fixedNow));
     }
     void TearDown() override
     {
         QFile::setPermissions(current() + QStringLiteral("/data.json"), mode600);
         QDir(base).removeRecursively();
-        testenv::resetSharedServices();
     }
 
     QString current() const { return base + QStringLiteral("/Quillory"); }
@@ -173,7 +169,7 @@ TEST_F(LibraryStorageTest, LoadsAndCleansUsableFiles)
     for (const auto& c : cases) {
         QDir(base).removeRecursively();
         writeAll(dataFile(), c.bytes);
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_EQ(loaded.library.schemaVersion, c.schemaVersion) << c.name;
         ASSERT_EQ(loaded.library.loosePrompts.size(), 1) << c.name;
         EXPECT_EQ(loaded.library.loosePrompts[0].snippets.size(), c.snippets) << c.name;
@@ -204,7 +200,7 @@ TEST_F(LibraryStorageTest, DamagedFilesAreMovedAsideAndTheStarterIsUsed)
     for (const QByteArray& bytes : cases) {
         QDir(base).removeRecursively();
         writeAll(dataFile(), bytes);
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << bytes.constData();
         EXPECT_FALSE(loaded.mustNotOverwrite);
         const QStringList aside = entries(backups());
@@ -246,7 +242,7 @@ TEST_F(LibraryStorageTest, SpecialFilesAreMovedAsideUnread)
         QDir(base).removeRecursively();
         QDir().mkpath(current());
         c.make(dataFile());
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
         EXPECT_FALSE(loaded.mustNotOverwrite) << c.name;
         EXPECT_FALSE(PrivateFiles::itemExists(dataFile())) << c.name;
@@ -268,7 +264,7 @@ TEST_F(LibraryStorageTest, WhatALoadLeftOutIsKeptBeforeTheFirstSaveAndTold)
             .arg(listID)
             .toUtf8();
     writeAll(dataFile(), bytes);
-    const LibraryLoadResult loaded = AppData::loadWithReport();
+    const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
     EXPECT_EQ(loaded.library.loosePrompts[0].snippets.size(), 1);
     EXPECT_TRUE(QRegularExpression(
                     QStringLiteral("/Backups/corrupt-partly-read-1741357530-[0-9A-F]{4}\\.json$"))
@@ -284,7 +280,7 @@ TEST_F(LibraryStorageTest, WhatALoadLeftOutIsKeptBeforeTheFirstSaveAndTold)
     EXPECT_TRUE(entries(backups()).isEmpty());
     EXPECT_EQ(readAll(dataFile()), bytes);
 
-    LibraryStore store;
+    LibraryStore store(FixedClock{fixedNow});
     EXPECT_EQ(store.takeLoadNotice().title, loaded.notice.title);
     EXPECT_TRUE(store.takeLoadNotice().isEmpty()) << "told once";
     for (const char* title : {"first", "second"}) {
@@ -303,7 +299,7 @@ TEST_F(LibraryStorageTest, WithoutTheCopyOfWhatWasLeftOutNothingIsSaved)
 {
     const QByteArray bytes = libraryWithSnippet(QStringLiteral(R"("content":"x","appRun":5)"));
     writeAll(dataFile(), bytes);
-    LibraryStore store;
+    LibraryStore store(FixedClock{fixedNow});
     QDir(backups()).removeRecursively();
     writeAll(backups(), "a file where the backups folder belongs");
     const QString error = editAndSave(store, [](AppData& d) { d.loosePrompts.clear(); });
@@ -327,7 +323,7 @@ TEST_F(LibraryStorageTest, LaterHoldersOfAnIdentifierGetFreshOnesAtLoad)
             .arg(shared, listID)
             .toUtf8();
     writeAll(dataFile(), bytes);
-    const AppData library = AppData::loadWithReport().library;
+    const AppData library = AppData::loadWithReport(fixedNow).library;
     const Prompt& a = library.folders[0].prompts[0];
     const QList<QUuid> ids = {library.folders[0].id,
                               a.id,
@@ -347,7 +343,7 @@ TEST_F(LibraryStorageTest, NewerUndecodableFileIsCopiedAsideOnce)
 {
     const QByteArray bytes(R"({"schemaVersion":2,"folders":"changed"})");
     writeAll(dataFile(), bytes);
-    const LibraryLoadResult loaded = AppData::loadWithReport();
+    const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
     EXPECT_TRUE(isStarterLibrary(loaded.library));
     const QStringList aside = entries(backups());
     ASSERT_EQ(aside.size(), 1);
@@ -369,7 +365,7 @@ TEST_F(LibraryStorageTest, AFileThatCantBeSetAsideIsNeverOverwritten)
         QDir(base).removeRecursively();
         writeAll(dataFile(), c.bytes);
         writeAll(backups(), "a file where the backups folder belongs");
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_EQ(isStarterLibrary(loaded.library), c.starter) << c.name;
         EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
 
@@ -406,7 +402,7 @@ TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
             continue; // file permissions don't bind the superuser
         QDir(base).removeRecursively();
         c.make();
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
         EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
         EXPECT_TRUE(entries(backups()).isEmpty()) << c.name;
@@ -416,7 +412,7 @@ TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
 
 TEST_F(LibraryStorageTest, MissingFileGivesTheStarterWithoutWritingIt)
 {
-    const AppData library = AppData::load();
+    const AppData library = AppData::load(fixedNow);
     EXPECT_TRUE(isStarterLibrary(library));
     EXPECT_FALSE(QFile::exists(dataFile()));
     EXPECT_TRUE(QFileInfo(current()).isDir());
@@ -426,8 +422,8 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
 {
     const QString tessary = base + QStringLiteral("/Tessary/data.json");
     writeAll(tessary, libraryFile({}));
-    EXPECT_EQ(AppData::load().loosePrompts[0].snippets.size(), 1);
-    LibraryStore store(AppData::load(), QString());
+    EXPECT_EQ(AppData::load(fixedNow).loosePrompts[0].snippets.size(), 1);
+    LibraryStore store(AppData::load(fixedNow), QString());
     EXPECT_EQ(
         editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }),
         QString());
@@ -437,7 +433,7 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
 
 TEST_F(LibraryStorageTest, SampleLibraryShape)
 {
-    const AppData sample = AppData::sampleLibrary();
+    const AppData sample = AppData::sampleLibrary(fixedNow);
     ASSERT_EQ(sample.folders.size(), 2);
     EXPECT_EQ(sample.folders[0].name, QStringLiteral("Work"));
     ASSERT_EQ(sample.folders[0].prompts.size(), 1);
@@ -448,7 +444,7 @@ TEST_F(LibraryStorageTest, SampleLibraryShape)
     EXPECT_EQ(sample.loosePrompts[0].title, QStringLiteral("Hello"));
     EXPECT_EQ(sample.loosePrompts[1].title, QStringLiteral("World"));
     EXPECT_EQ(sample.loosePrompts[1].createdAt, fixedNow);
-    EXPECT_NE(sample.loosePrompts[0].id, AppData::sampleLibrary().loosePrompts[0].id);
+    EXPECT_NE(sample.loosePrompts[0].id, AppData::sampleLibrary(fixedNow).loosePrompts[0].id);
     EXPECT_EQ(sample.schemaVersion, 1);
 }
 
@@ -483,7 +479,7 @@ TEST_F(LibraryStorageTest, StarterArchiveIsCleanedOnDecode)
 
 TEST_F(LibraryStorageTest, StarterLibraryShowsWhatQuilloryDoes)
 {
-    const AppData starter = AppData::defaultLibrary();
+    const AppData starter = AppData::defaultLibrary(fixedNow);
     const QList<Snippet> snippets = allSnippets(starter.folders, starter.loosePrompts);
     bool replyWithVariables = false, formWithChoices = false, systemVariables = false,
          codeFence = false, markdownNote = false, appCard = false;
@@ -521,7 +517,7 @@ TEST_F(LibraryStorageTest, StarterLibraryShowsWhatQuilloryDoes)
 
 TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
 {
-    LibraryStore store(AppData::sampleLibrary(), dataFile());
+    LibraryStore store(AppData::sampleLibrary(fixedNow), dataFile());
     QSignalSpy changed(&store, &LibraryStore::changed);
     store.commit(store.value());
     store.waitForSaves();
@@ -534,13 +530,13 @@ TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
     EXPECT_EQ(ownerOnly(QFile::permissions(dataFile())), mode600);
     EXPECT_EQ(ownerOnly(QFile::permissions(current())), mode700);
     EXPECT_EQ(entries(current()), QStringList{QStringLiteral("data.json")});
-    EXPECT_EQ(AppData::load(), store.value());
+    EXPECT_EQ(AppData::load(fixedNow), store.value());
 }
 
 TEST_F(LibraryStorageTest, DataFolderThatIsAFileIsReported)
 {
     writeAll(current(), "not a folder");
-    LibraryStore store(AppData::sampleLibrary(), dataFile());
+    LibraryStore store(AppData::sampleLibrary(fixedNow), dataFile());
     QSignalSpy failed(&store, &LibraryStore::saveFailed);
     EXPECT_NE(editAndSave(store, [](AppData& d) { d.folders.clear(); }), QString());
     ASSERT_EQ(failed.count(), 1);
@@ -555,7 +551,7 @@ TEST(LibraryStoreChild, SaveLoop)
     const QString path = qEnvironmentVariable("QUILLORY_SAVE_LOOP_FILE");
     if (path.isEmpty())
         GTEST_SKIP() << "runs only as the child of SaveLoopSurvivesBeingKilled";
-    LibraryStore store(AppData::sampleLibrary(), path);
+    LibraryStore store(AppData::sampleLibrary(fixedNow), path);
     for (int i = 0;; ++i) {
         store.edit([i](AppData& d) {
             Snippet s;
@@ -583,7 +579,7 @@ TEST_F(LibraryStorageTest, SaveLoopSurvivesBeingKilled)
         QThread::msleep(50 + round * 37);
         child.kill();
         child.waitForFinished();
-        const LibraryLoadResult loaded = AppData::loadWithReport();
+        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(loaded.setAsidePath.isEmpty()) << "round " << round;
         ASSERT_FALSE(loaded.library.loosePrompts.isEmpty());
         EXPECT_FALSE(isStarterLibrary(loaded.library)) << "round " << round;

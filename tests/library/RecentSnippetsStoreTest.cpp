@@ -42,7 +42,7 @@ TEST(RecentSnippetsStoreTest, LoadsTheStoredListLeniently)
         MemoryPreferences preferences;
         if (c.stored.isValid())
             preferences.setValue(RecentSnippetsStore::defaultsKey, c.stored);
-        const RecentSnippetsStore store(&preferences);
+        const RecentSnippetsStore store(preferences);
         EXPECT_EQ(store.recentIDs(), c.expected) << c.label;
     }
 }
@@ -50,7 +50,7 @@ TEST(RecentSnippetsStoreTest, LoadsTheStoredListLeniently)
 TEST(RecentSnippetsStoreTest, RecordingMovesToTheFrontKeepsTwentyAndPersists)
 {
     MemoryPreferences preferences;
-    RecentSnippetsStore store(&preferences);
+    RecentSnippetsStore store(preferences);
     QSignalSpy changed(&store, &RecentSnippetsStore::recentIDsChanged);
 
     for (int n = 1; n <= 21; ++n)
@@ -79,5 +79,5 @@ TEST(RecentSnippetsStoreTest, RecordingMovesToTheFrontKeepsTwentyAndPersists)
     EXPECT_EQ(stored.first(), stored.first().toUpper());
 
     // A new store reads back the same list.
-    EXPECT_EQ(RecentSnippetsStore(&preferences).recentIDs(), expected);
+    EXPECT_EQ(RecentSnippetsStore(preferences).recentIDs(), expected);
 }

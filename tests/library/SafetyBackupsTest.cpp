@@ -2,8 +2,6 @@
 
 #include "library/AppData.h"
 #include "library/LibraryArchive.h"
-#include "platform/Clock.h"
-#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,10 +207,8 @@ TEST(SafetyBackupsTest, WritesTheLibraryAsAnArchiveThatReadsBack)
     list.snippets = {snippet};
     library.loosePrompts = {list};
 
-    auto clock = std::make_shared<FixedClock>(utc(2025, 3, 7, 14, 25, 30));
-    Clock::setShared(clock);
-    const auto result = writeSafetyBackup(library, QStringLiteral("2.1"), 5);
-    testenv::resetSharedServices();
+    const auto result = writeSafetyBackup(library, QStringLiteral("2.1"), 5, backupsDirectory(),
+                                          utc(2025, 3, 7, 14, 25, 30));
     ASSERT_TRUE(result.has_value());
     const QString path = *result;
     EXPECT_EQ(path, backupsDirectory() +

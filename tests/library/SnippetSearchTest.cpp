@@ -96,7 +96,7 @@ TEST(SnippetSearchTest, EmptyTextsAndLetterCaseAndLongQueries)
 TEST(SnippetSearchTest, BlankQueryGivesRecentSnippetsAndLimitsHold)
 {
     MemoryPreferences preferences;
-    RecentSnippetsStore recents(&preferences);
+    RecentSnippetsStore recents(preferences);
     QList<FlatSnippet> snippets;
     for (int i = 0; i < 12; ++i)
         snippets.append(flat(QStringLiteral("match %1").arg(i)));
@@ -182,6 +182,50 @@ std::vector<SnippetHit> plainRanking(const QList<FlatSnippet>& snippets, const Q
     return kept;
 }
 
+// A query of words as written down: each word looked for exactly in every
+// field and in the whole card text, no filter, no pruning, no split. `words`
+// are the query's distinct words, longest first as the search takes them.
+std::vector<SnippetHit> plainWordRanking(const QList<FlatSnippet>& snippets,
+                                         const QStringList& words, qsizetype limit)
+{
+    std::vector<SnippetHit> kept;
+    for (qsizetype i = 0; i < snippets.size(); ++i) {
+        const FlatSnippet& f = snippets[i];
+        int held = 0;
+        double sum = 0;
+        for (const QString& word : words) {
+            const QString folded = BitapMatcher::foldedText(word, false);
+            bool found = false;
+            double score = 0;
+            auto exactly = [&](const QString& text, double weight) {
+                const qsizetype at = BitapMatcher::foldedText(text, false).indexOf(folded);
+                if (at < 0)
+                    return;
+                found = true;
+                if (at / 100.0 <= 0.4 + 1e-9)
+                    score = std::max(score, (1 - at / 100.0) * weight);
+            };
+            exactly(f.promptTitle, 1);
+            exactly(text::trimmed(f.snippet.description), 1.4);
+            exactly(text::leftCharacters(f.collapsedText(), 80), 1);
+            if (score < 0.5 && f.fenceFreeCardText().toCaseFolded().contains(word.toCaseFolded())) {
+                found = true;
+                score = 0.5;
+            }
+            held += found ? 1 : 0;
+            sum += found ? score : 0;
+        }
+        if (held > 0)
+            kept.push_back({i, held, sum / double(words.size())});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const SnippetHit& a, const SnippetHit& b) {
+        return a.words != b.words ? a.words > b.words : a.score > b.score;
+    });
+    if (kept.size() > size_t(limit))
+        kept.resize(size_t(limit));
+    return kept;
+}
+
 // Lists of look-alike words, so that many snippets tie and many fields just
 // miss the threshold.
 QList<FlatSnippet> lookAlikeLibrary()
@@ -242,8 +286,16 @@ TEST(SnippetSearchTest, SameRankingWhetherTheScanIsSplitOrNot)
                                    "customer invoice reply",
                                    "Backup",
                                    "e"};
-    const QStringList longQueries{"please deploy the postgres backup for the customer",
-                                  "summarize the meeting notes for the customer and follow up"};
+    struct LongQuery {
+        QString query;
+        QStringList words; // distinct, longest first
+    };
+    const LongQuery longQueries[] = {
+        {"please deploy the postgres backup for the customer",
+         {"postgres", "customer", "please", "deploy", "backup", "the", "for"}},
+        {"summarize the meeting notes for the customer and follow up",
+         {"summarize", "customer", "meeting", "follow", "notes", "the", "for", "and", "up"}},
+    };
     for (const qsizetype limit : {qsizetype(1), qsizetype(5), qsizetype(10), qsizetype(50), all}) {
         for (const QString& query : shortQueries) {
             const auto expected = plainRanking(snippets, query, limit);
@@ -252,12 +304,12 @@ TEST(SnippetSearchTest, SameRankingWhetherTheScanIsSplitOrNot)
                     << query.toStdString() << ", limit " << limit << ", chunks of " << chunk;
             }
         }
-        for (const QString& query : longQueries) {
-            const auto whole = scoreSnippets(snapshot, query, limit, all);
-            EXPECT_FALSE(whole.empty());
-            for (const qsizetype chunk : {qsizetype(7), qsizetype(100)}) {
-                EXPECT_TRUE(sameHits(scoreSnippets(snapshot, query, limit, chunk), whole))
-                    << query.toStdString() << ", limit " << limit << ", chunks of " << chunk;
+        for (const LongQuery& q : longQueries) {
+            const auto expected = plainWordRanking(snippets, q.words, limit);
+            EXPECT_FALSE(expected.empty());
+            for (const qsizetype chunk : {qsizetype(7), qsizetype(100), all}) {
+                EXPECT_TRUE(sameHits(scoreSnippets(snapshot, q.query, limit, chunk), expected))
+                    << q.query.toStdString() << ", limit " << limit << ", chunks of " << chunk;
             }
         }
     }
@@ -266,7 +318,7 @@ TEST(SnippetSearchTest, SameRankingWhetherTheScanIsSplitOrNot)
 TEST(RecentSnippetsStoreTest, ResolvesIdentifiersToSnapshotSnippets)
 {
     MemoryPreferences preferences;
-    RecentSnippetsStore recents(&preferences);
+    RecentSnippetsStore recents(preferences);
     QList<FlatSnippet> snippets;
     for (int i = 0; i < 10; ++i)
         snippets.append(flat(QString::number(i)));
@@ -278,7 +330,7 @@ TEST(RecentSnippetsStoreTest, ResolvesIdentifiersToSnapshotSnippets)
         recents.record(snippets[i].id);
 
     MemoryPreferences nothingStored;
-    EXPECT_TRUE(RecentSnippetsStore(&nothingStored).recentSnippets(library, 5).isEmpty());
+    EXPECT_TRUE(RecentSnippetsStore(nothingStored).recentSnippets(library, 5).isEmpty());
     EXPECT_EQ(contents(recents.recentSnippets(library, 5)), (QStringList{"0", "2", "4", "5", "6"}));
     EXPECT_TRUE(recents.recentSnippets(library, 0).isEmpty());
 

@@ -9,28 +9,29 @@ TEST(UnitSearchTest, EdgesOfBlocksAndLengths)
     struct Case {
         QString haystack;
         QString needle;
-        bool expected;
+        qsizetype expected; // where the needle first is, or -1
     };
     const QString sixteen = QStringLiteral("abcdefghijklmnop");
     const Case cases[] = {
-        {"", "", true},
-        {"abc", "", true},
-        {"", "a", false},
-        {"ab", "abc", false},
-        {"abc", "abc", true},
-        {sixteen, "a", true},
-        {sixteen, "p", true},
-        {sixteen, "hi", true},        // across the first block's end
-        {sixteen, "hijklmnop", true}, // ends at the last unit
-        {sixteen, "op", true},
-        {sixteen, "pq", false},
-        {sixteen + "xyz", "yz", true}, // in the scalar tail
-        {"aXbaXcaXd", "aXd", true},    // first and last agree elsewhere first
-        {"aXbaXcaXd", "aYd", false},
-        {QStringLiteral("\u00e4\u00f6\u00fc\U0001F600 ende"), QStringLiteral("\U0001F600 e"), true},
+        {"", "", 0},
+        {"abc", "", 0},
+        {"", "a", -1},
+        {"ab", "abc", -1},
+        {"abc", "abc", 0},
+        {sixteen, "a", 0},
+        {sixteen, "p", 15},
+        {sixteen, "hi", 7},        // across the first block's end
+        {sixteen, "hijklmnop", 7}, // ends at the last unit
+        {sixteen, "op", 14},
+        {sixteen, "pq", -1},
+        {sixteen + "xyz", "yz", 17}, // in the scalar tail
+        {"aXbaXcaXd", "aXd", 6},     // first and last agree elsewhere first
+        {"aXbaXcaXd", "aYd", -1},
+        {sixteen + sixteen, "cd", 2}, // the first of two
+        {QStringLiteral("\u00e4\u00f6\u00fc\U0001F600 ende"), QStringLiteral("\U0001F600 e"), 3},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UnitSearch::contains(c.haystack, c.needle), c.expected)
+        EXPECT_EQ(UnitSearch::indexOf(c.haystack, c.needle), c.expected)
             << c.needle.toStdString() << " in " << c.haystack.toStdString();
     }
 }
@@ -48,7 +49,7 @@ TEST(UnitSearchTest, AgreesWithQtOnRandomTexts)
             haystack.append(QChar(u'a' + next(3)));
         for (int i = 1 + next(6); i > 0; --i)
             needle.append(QChar(u'a' + next(3)));
-        ASSERT_EQ(UnitSearch::contains(haystack, needle), haystack.contains(needle))
+        ASSERT_EQ(UnitSearch::indexOf(haystack, needle), haystack.indexOf(needle))
             << needle.toStdString() << " in " << haystack.toStdString();
     }
 }

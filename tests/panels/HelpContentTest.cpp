@@ -364,7 +364,7 @@ TEST(HelpContentTest, LinksSitWhereTheGuideNeedsThemAndEachOpensATopic)
 // begin at a menu or at Settings are the program's, not the library's.
 TEST(HelpContentTest, EveryPlaceTheGuideNamesIsInTheStarterLibrary)
 {
-    const AppData starter = AppData::defaultLibrary();
+    const AppData starter = AppData::defaultLibrary(QDateTime::currentDateTime());
     const QStringList programPlaces{"File", "Edit", "View", "Help", "Settings"};
     const QRegularExpression pathPattern(R"(\*\*[^*]+\*\*(\s*>\s*\*\*[^*]+\*\*)+)");
     const QRegularExpression namePattern(R"(\*\*([^*]+)\*\*)");

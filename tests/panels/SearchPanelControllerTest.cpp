@@ -66,7 +66,7 @@ protected:
 
     LibrarySnapshotStore snapshots{[] { return AppData{}; }};
     MemoryPreferences preferences;
-    RecentSnippetsStore recents{&preferences};
+    RecentSnippetsStore recents{preferences};
     ManualTimers timers;
     FakeDesktopApps desktop;
     FocusReturn focus{desktop};

@@ -29,7 +29,7 @@ QStringList contents(const QList<FlatSnippet>& flat)
 class SearchPanelModelTest : public testing::Test {
 protected:
     SearchPanelModelTest()
-        : snapshots([] { return AppData{}; }), recents(&preferences),
+        : snapshots([] { return AppData{}; }), recents(preferences),
           model(snapshots, recents, timers, {})
     {
         const QStringList texts = {

@@ -23,7 +23,7 @@ public:
     explicit ControllerHarness(AppData initial)
         : clock_(fixture::t0.addDays(30)),
           store_(std::move(initial), dir_.filePath(QStringLiteral("data.json"))),
-          controller_(store_, navigation_, preferences_, clock_), bin_(store_, preferences_)
+          controller_(store_, navigation_, preferences_, clock_), bin_(store_, preferences_, clock_)
     {
         QObject::connect(&store_, &LibraryStore::changed, [this] { ++commits_; });
     }
