@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class AppServices;
 class BackupBanner;
 class BinController;
 class CardActions;
@@ -19,6 +20,7 @@ class LibraryIOCoordinator;
 class LibraryStore;
 class MainWindowDialogs;
 class MainWindowState;
+struct Platform;
 class QLineEdit;
 class QProgressBar;
 class QSplitter;
@@ -33,7 +35,7 @@ public:
     static constexpr int idealSidebarWidth = 220;
     static constexpr int maxSidebarWidth = 280;
 
-    ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent = nullptr);
+    ContentView(AppServices& services, MainWindowDialogs& dialogs, QWidget* parent = nullptr);
     ~ContentView() override;
 
     MainWindowState& state() { return *state_; }
@@ -66,6 +68,8 @@ private:
     // Fills the preview caches from disk and renders what is missing.
     void refreshPreviews();
 
+    AppServices& services_;
+    const Platform& platform_;
     LibraryStore& store_;
     MainWindowDialogs& dialogs_;
     MainWindowState* state_;

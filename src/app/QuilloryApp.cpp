@@ -1,18 +1,32 @@
 #include "app/QuilloryApp.h"
 
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindowDialogs.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/DesktopApps.h"
+#include "platform/InputSynth.h"
+#include "platform/Preferences.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TerminalLauncher.h"
 
 #include <QApplication>
 
 QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent), dialogs_(std::make_unique<StandardMainWindowDialogs>()),
-      help_(new HelpWindowScene(this))
+    : QObject(parent), platform_{Preferences::shared(),
+                                 Clipboard::shared(),
+                                 Clock::shared(),
+                                 SoundPlayer::shared(),
+                                 DesktopApps::shared(),
+                                 InputSynth::shared(),
+                                 TerminalLauncher::shared(),
+                                 updater_},
+      dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
     // Reads the colour settings once, before any coloured view exists.
     SyntaxPaletteStore::shared();
@@ -27,7 +41,8 @@ QuilloryApp::~QuilloryApp()
 void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.prepareLaunch();
-    library_ = std::make_unique<LibraryStore>(Clock::shared());
+    library_ = std::make_unique<LibraryStore>(platform_.clock);
+    services_ = std::make_unique<AppServices>(platform_, *library_);
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
     // The agent server listens before the main window builds its cards and
@@ -40,7 +55,7 @@ void QuilloryApp::launch(const QStringList& arguments)
 ContentView& QuilloryApp::showMainWindow()
 {
     if (!window_) {
-        window_ = new ContentView(*library_, *dialogs_);
+        window_ = new ContentView(*services_, *dialogs_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
         connect(window_, &ContentView::helpWindowRequested, help_, &HelpWindowScene::open);
     }

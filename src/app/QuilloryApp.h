@@ -1,9 +1,12 @@
-// The application: the one library store and palette store of the run, the
-// launch steps of the delegate, and the main window and the user guide's
-// window, which can be closed and opened again while the program keeps running.
+// The application and composition root: it makes the desktop seams and the
+// run's services once and hands them down; it runs the launch steps of the
+// delegate, and owns the main window and the user guide's window, which can
+// be closed and opened again while the program keeps running.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
+#include "platform/Platform.h"
+#include "platform/linux/PackageManagerUpdater.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,6 +14,7 @@
 
 #include <memory>
 
+class AppServices;
 class ContentView;
 class HelpWindowScene;
 class LibraryStore;
@@ -31,11 +35,12 @@ public:
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
 
-    LibraryStore& library() { return *library_; }
-
 private:
+    PackageManagerUpdater updater_;
+    Platform platform_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
+    std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
     HelpWindowScene* help_;
