@@ -106,9 +106,10 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
         });
     });
     connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
-    connect(state_, &MainWindowState::snippetContentStored, this, [](const QString& content) {
-        DisplayCache::schedulePreviewRender(content, kPreviewFontSize);
-    });
+    connect(state_, &MainWindowState::snippetContentStored, this,
+            [](const QUuid& snippetID, const QString& content) {
+                DisplayCache::schedulePreviewRender(snippetID, content, kPreviewFontSize);
+            });
 
     connect(libraryIO_, &LibraryIOCoordinator::changed, this,
             [this] { QTimer::singleShot(0, this, &ContentView::presentLibraryIO); });
@@ -332,16 +333,27 @@ void ContentView::showEvent(QShowEvent* event)
         QTimer::singleShot(
             0, this, [this, notice] { dialogs_.showError(this, notice.title, notice.message); });
     }
-    refreshPreviews();
-    const AppData& library = store_.value();
-    DisplayCache::pruneDisplayCacheInBackground(
-        DisplayCache::currentPreviewCacheStems(library.folders, library.loosePrompts));
+    previewWorkPending_ = true;
+}
+
+void ContentView::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // The cards on screen ask for their own previews; the rest of the
+    // cache is checked, rebuilt and pruned once the first frame is out.
+    if (!previewWorkPending_)
+        return;
+    previewWorkPending_ = false;
+    QTimer::singleShot(0, this, [this] {
+        const AppData& library = store_.value();
+        DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts,
+                                                 kPreviewFontSize, DisplayCache::Prune::afterwards);
+    });
 }
 
 void ContentView::refreshPreviews()
 {
     const AppData& library = store_.value();
-    DisplayCache::loadCachedPreviews(library.folders, library.loosePrompts, kPreviewFontSize);
     DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts,
                                              kPreviewFontSize);
 }

@@ -51,6 +51,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -65,7 +66,7 @@ private:
     // Carries out what the coordinator asks to show, one dialog at a time.
     void presentLibraryIO();
     void placeOverlays();
-    // Fills the preview caches from disk and renders what is missing.
+    // Renders what is missing of the library's previews, in the background.
     void refreshPreviews();
 
     AppServices& services_;
@@ -84,6 +85,7 @@ private:
     BackupBanner* banner_;
     QWidget* busyOverlay_;
     bool presenting_ = false;
+    bool previewWorkPending_ = false;
     bool saveFailureShown_ = false;
     std::unique_ptr<CardDialogs> cardDialogs_;
     std::unique_ptr<CardLauncher> cardLauncher_;

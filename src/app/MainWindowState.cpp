@@ -165,7 +165,7 @@ std::optional<Snippet> MainWindowState::createSnippet(const QString& content)
     if (!LibraryTree::insertSnippet(library, snippet, *listID, std::nullopt))
         return std::nullopt;
     store_.commit(library);
-    emit snippetContentStored(snippet.content);
+    emit snippetContentStored(snippet.id, snippet.content);
     return snippet;
 }
 
@@ -185,7 +185,7 @@ void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& con
         if (!found)
             return;
         store_.commit(library);
-        emit snippetContentStored(parts.content);
+        emit snippetContentStored(snippetID, parts.content);
         return;
     }
     // Emptied by the user: deleted for good, with no Bin entry and no undo.

@@ -92,7 +92,7 @@ signals:
     void columnVisibilityChanged(MainWindowState::ColumnVisibility visibility);
     void editingChanged();
     // A snippet's text was stored and its preview should be rendered again.
-    void snippetContentStored(const QString& content);
+    void snippetContentStored(const QUuid& snippetID, const QString& content);
 
 private:
     void rememberSelection(const OptionalSidebarSelection& selection);

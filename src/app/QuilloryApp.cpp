@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindowDialogs.h"
+#include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
@@ -30,7 +31,12 @@ QuilloryApp::QuilloryApp(QObject* parent)
 {
     // Reads the colour settings once, before any coloured view exists.
     SyntaxPaletteStore::shared();
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { delegate_.aboutToQuit(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        delegate_.aboutToQuit();
+        // Queued preview renders are not worth waiting for: the cache
+        // fills again next time.
+        SharedHighlighter::shared().shutdown();
+    });
 }
 
 QuilloryApp::~QuilloryApp()

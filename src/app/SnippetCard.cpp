@@ -15,7 +15,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -221,22 +220,26 @@ QColor SnippetCard::secondaryColor() const
 void SnippetCard::setContent(const Snippet& snippet, const SnippetCardValues& values,
                              const SnippetHighlightedPreview::View::Inputs& preview)
 {
+    // The list gives a card its content again on every change of the list's
+    // state; only what changed is redone.
     const bool valuesChanged = !hasContent_ || !(values == values_);
+    const bool descriptionChanged = !hasContent_ || snippet.description != snippet_.description;
     const bool expandToggled = hasContent_ && values_.expanded != values.expanded;
     const bool wasCapped = values_.capped;
     snippet_ = snippet;
     values_ = values;
     hasContent_ = true;
-    subtitle_->setDescription(snippet_.description);
+    if (descriptionChanged)
+        subtitle_->setDescription(snippet_.description);
     preview_->setVisible(!snippet_.content.isEmpty());
     if (!snippet_.content.isEmpty() && !(preview == preview_->inputs()))
         preview_->setInputs(preview);
     if (valuesChanged) {
         applyValues(expandToggled, wasCapped);
         applyChrome();
+        placeOverlays();
+        updateGeometry();
     }
-    placeOverlays();
-    updateGeometry();
 }
 
 void SnippetCard::applyValues(bool expandToggled, bool wasCapped)
@@ -255,22 +258,7 @@ void SnippetCard::applyValues(bool expandToggled, bool wasCapped)
         preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
                                                   : QWIDGETSIZE_MAX);
     }
-    if (values_.faded) {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(preview_->graphicsEffect());
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(preview_);
-            preview_->setGraphicsEffect(effect);
-        }
-        QLinearGradient fade(0, 0, 0, 1);
-        fade.setCoordinateMode(QGradient::ObjectBoundingMode);
-        fade.setColorAt(0, Qt::white);
-        fade.setColorAt(0.6, Qt::white);
-        fade.setColorAt(1.0, Qt::transparent);
-        effect->setOpacity(1.0);
-        effect->setOpacityMask(QBrush(fade));
-    } else if (preview_->graphicsEffect()) {
-        preview_->setGraphicsEffect(nullptr);
-    }
+    preview_->setFadesOut(values_.faded);
 }
 
 // The bottom control and the feedback label in the palette's colours.
@@ -317,14 +305,21 @@ void SnippetCard::applyChrome()
 
 void SnippetCard::setPresentation(const SnippetCardPresentation& presentation, ColorScheme scheme)
 {
+    if (hasPresentation_ && presentation == presentation_ && scheme == scheme_)
+        return;
+    hasPresentation_ = true;
     presentation_ = presentation;
     scheme_ = scheme;
     const CardContent::Feedback& fb = presentation_.feedback;
-    feedback_->setText((fb.symbol == QLatin1String("checkmark") ? QStringLiteral("\u2713 ")
-                                                                : QStringLiteral("\u27A4 ")) +
-                       fb.text);
+    const QString feedbackText =
+        (fb.symbol == QLatin1String("checkmark") ? QStringLiteral("\u2713 ")
+                                                 : QStringLiteral("\u27A4 ")) +
+        fb.text;
+    if (feedback_->text() != feedbackText) {
+        feedback_->setText(feedbackText);
+        feedback_->adjustSize();
+    }
     showFeedback(presentation_.feedbackShown);
-    feedback_->adjustSize();
     rebuildToolbar();
     setAccessibleName(presentation_.accessibleName);
     setAccessibleDescription(presentation_.accessibilityHint);
@@ -368,9 +363,9 @@ void SnippetCard::updateLook()
     const SnippetCardButtonStyle flags = presentation_.style;
     const SnippetCardButtonStyle::Look target =
         flags.look(pressing_, scheme_, palette().color(QPalette::Highlight));
-    update();
     if (lookReady_ && target == lookTo_)
         return;
+    update();
     // Only a change of hover, press or the copied badge eases; anything else
     // (selection, scheme) shows at once.
     int ms = 0;

@@ -121,6 +121,7 @@ private:
     SnippetCardValues values_;
     bool hasContent_ = false;
     SnippetCardPresentation presentation_;
+    bool hasPresentation_ = false;
     ColorScheme scheme_ = ColorScheme::Light;
     std::optional<SnippetDragPayload> payload_;
     Motion motion_;

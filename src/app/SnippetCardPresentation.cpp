@@ -3,6 +3,7 @@
 #include <QSet>
 
 SnippetCardPresentation SnippetCardPresentation::make(const Snippet& snippet,
+                                                      const SnippetCardValues& values,
                                                       const SnippetCardState& state)
 {
     SnippetCardPresentation p;
@@ -33,7 +34,7 @@ SnippetCardPresentation SnippetCardPresentation::make(const Snippet& snippet,
 
     p.feedback = CardContent::feedback(snippet);
     p.feedbackShown = state.copied;
-    p.accessibleName = CardContent::dragTitle(snippet);
+    p.accessibleName = values.dragTitle;
     p.accessibilityHint = CardContent::accessibilityHint(snippet, state.port, running);
 
     using A = SnippetCardAction;
@@ -47,7 +48,7 @@ SnippetCardPresentation SnippetCardPresentation::make(const Snippet& snippet,
                 {QStringLiteral("Open in Browser"), QStringLiteral("arrow.up.right"), A::openApp});
         p.menu.append({{}, {}, A::edit, true});
     }
-    if (CardContent::offersCounterReset(snippet))
+    if (values.offersCounterReset)
         p.menu.append({QStringLiteral("Reset counter to 0"),
                        QStringLiteral("arrow.counterclockwise"), A::resetCounter});
     p.menu.append(

@@ -77,5 +77,7 @@ struct SnippetCardPresentation {
 
     bool operator==(const SnippetCardPresentation&) const = default;
 
-    static SnippetCardPresentation make(const Snippet& snippet, const SnippetCardState& state);
+    // `values` are the card's line values (they hold what comes from its text).
+    static SnippetCardPresentation make(const Snippet& snippet, const SnippetCardValues& values,
+                                        const SnippetCardState& state);
 };

@@ -64,6 +64,8 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
         v.bottomControl = BottomControl::moreLines;
     else if (v.lineCount >= 5 || expanded)
         v.bottomControl = BottomControl::expandChevron;
+    v.dragTitle = CardContent::dragTitle(snippet);
+    v.offersCounterReset = CardContent::offersCounterReset(snippet);
     return v;
 }
 

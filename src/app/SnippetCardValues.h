@@ -29,6 +29,8 @@ struct SnippetCardValues {
     bool singleLine = false;
     bool faded = false;
     BottomControl bottomControl = BottomControl::none;
+    QString dragTitle;               // also the card's accessible name
+    bool offersCounterReset = false; // "Reset counter to 0" in the menu
     bool operator==(const SnippetCardValues&) const = default;
 
     static constexpr int cappedHeight = 84;

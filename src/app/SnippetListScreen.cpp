@@ -214,30 +214,34 @@ int SnippetListScreen::contentHeight() const
     return tops_.back() + rows_.back().height + appendZoneHeight + bottomPadding;
 }
 
-int SnippetListScreen::estimatedHeight(const Snippet& snippet, bool expanded) const
+SnippetListScreen::EstimateMetrics SnippetListScreen::estimateMetrics() const
+{
+    QFont previewFont = font();
+    previewFont.setPointSizeF(SnippetCardValues::previewFontSize);
+    const QFontMetricsF preview(previewFont);
+    return {QFontMetricsF(font()).height(), preview.lineSpacing() + 7, preview.averageCharWidth()};
+}
+
+int SnippetListScreen::estimatedHeight(const Snippet& snippet, bool expanded,
+                                       const EstimateMetrics& metrics) const
 {
     // The card's own lengths: shadow, surface padding and the button's padding.
     const QMargins pad = SnippetCardButtonStyle::padding;
     int height = 2 * SnippetCard::shadowMargin + 1 + pad.top() + pad.bottom() + 2 * 4;
-    const QFontMetricsF subtitle(font());
     if (!snippet.description.trimmed().isEmpty())
-        height += int(std::ceil(subtitle.height())) + 6;
+        height += int(std::ceil(metrics.subtitleLine)) + 6;
     if (snippet.content.isEmpty())
         return height;
-    QFont previewFont = font();
-    previewFont.setPointSizeF(SnippetCardValues::previewFontSize);
-    const QFontMetricsF metrics(previewFont);
-    const double lineHeight = metrics.lineSpacing() + 7;
-    const double perLine = std::max(1.0, (cardWidth() - 40) / metrics.averageCharWidth());
+    const double perLine = std::max(1.0, (cardWidth() - 40) / metrics.charWidth);
     int lines = 0;
     int shownLines = 0;
     for (QStringView line : QStringView(snippet.content).split(u'\n')) {
         ++lines;
         if (!line.trimmed().isEmpty())
-            shownLines += std::max(1, int(std::ceil(line.size() / perLine)));
+            shownLines += std::max(1, int(std::ceil(double(line.size()) / perLine)));
     }
     const bool capped = !(lines < 5 || (expanded && lines < 13));
-    double preview = shownLines * lineHeight;
+    double preview = shownLines * metrics.previewLine;
     if (capped)
         preview = std::min<double>(preview, SnippetCardValues::cappedHeight);
     return height + int(std::ceil(preview));
@@ -259,6 +263,7 @@ void SnippetListScreen::rebuild()
     std::vector<Row> rows;
     QHash<QUuid, int> index;
     bool orderChanged = false;
+    const EstimateMetrics metrics = estimateMetrics();
     if (page) {
         rows.reserve(size_t(page->snippets.size()));
         index.reserve(page->snippets.size());
@@ -273,7 +278,7 @@ void SnippetListScreen::rebuild()
                 }
             }
             if (row.height == 0)
-                row.height = estimatedHeight(s, row.expanded);
+                row.height = estimatedHeight(s, row.expanded, metrics);
             orderChanged =
                 orderChanged || rows.size() >= rows_.size() || rows_[rows.size()].id != s.id;
             index.insert(s.id, int(rows.size()));
@@ -301,7 +306,11 @@ void SnippetListScreen::refreshCards()
     const QList<QUuid> ids = made_.keys();
     for (const QUuid& id : ids)
         refreshCard(id);
-    viewport()->update();
+    // The insertion line is drawn on the list itself.
+    if (model_.dropState() != paintedDropState_) {
+        paintedDropState_ = model_.dropState();
+        viewport()->update();
+    }
 }
 
 void SnippetListScreen::refreshCard(const QUuid& id)
@@ -354,7 +363,7 @@ void SnippetListScreen::refreshCard(const QUuid& id)
     AppPortMonitor& monitor = services_.portMonitor;
     state.port = monitor.port(*snippet);
     state.running = state.port && monitor.running().contains(*state.port);
-    made.card->setPresentation(SnippetCardPresentation::make(*snippet, state), scheme);
+    made.card->setPresentation(SnippetCardPresentation::make(*snippet, made.values, state), scheme);
     made.card->setDragPayload(SnippetDragPayload{model_.selectedPage()->id, id});
 }
 
@@ -409,7 +418,7 @@ void SnippetListScreen::scheduleLayout()
     });
 }
 
-void SnippetListScreen::layoutCards()
+void SnippetListScreen::layoutCards(int cardsNearViewToMake)
 {
     if (layingOut_)
         return;
@@ -440,7 +449,8 @@ void SnippetListScreen::layoutCards()
     const int anchorOffset = anchor >= 0 ? bar->value() - tops_[size_t(anchor)] : 0;
 
     int first = 0;
-    int last = 0; // one past
+    int last = 0;              // one past
+    bool nearViewLeft = false; // cards near the view still to be made
     for (int pass = 0; pass < 8; ++pass) {
         updateRange();
         const int from = bar->value() - realizedMargin;
@@ -450,11 +460,24 @@ void SnippetListScreen::layoutCards()
         while (last < int(rows_.size()) && tops_[size_t(last)] < to)
             ++last;
         bool changed = false;
+        nearViewLeft = false;
         for (int i = first; i < last; ++i) {
             Row& row = rows_[size_t(i)];
             SnippetCard* card = this->card(row.id);
-            if (!card)
+            if (!card) {
+                // What is on screen is made now; what is near it, a card
+                // at a time between frames.
+                const int top = tops_[size_t(i)];
+                const bool onScreen =
+                    top < bar->value() + viewHeight && top + row.height > bar->value();
+                if (!onScreen && cardsNearViewToMake <= 0) {
+                    nearViewLeft = true;
+                    continue;
+                }
+                if (!onScreen)
+                    --cardsNearViewToMake;
                 card = makeCard(row.id);
+            }
             int height = card->heightForWidth(width);
             if (height <= 0)
                 height = card->sizeHint().height();
@@ -488,8 +511,11 @@ void SnippetListScreen::layoutCards()
     const int scroll = bar->value();
     for (int i = first; i < last; ++i) {
         SnippetCard* card = this->card(rows_[size_t(i)].id);
+        if (!card)
+            continue;
         card->setGeometry(x, tops_[size_t(i)] - scroll, width, rows_[size_t(i)].height);
-        card->show();
+        if (card->isHidden())
+            card->show();
     }
 
     const int viewWidth = viewport()->width();
@@ -500,12 +526,22 @@ void SnippetListScreen::layoutCards()
         appendZone_->setGeometry(0, tops_.back() + rows_.back().height - scroll, viewWidth,
                                  appendZoneHeight);
     updateRange();
-    viewport()->update();
     layingOut_ = false;
+    if (nearViewLeft && !nearViewPending_) {
+        nearViewPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            nearViewPending_ = false;
+            layoutCards(1);
+        });
+    }
 }
 
-void SnippetListScreen::scrollContentsBy(int, int)
+void SnippetListScreen::scrollContentsBy(int dx, int dy)
 {
+    // The cards move with what is already drawn; only the strip scrolled
+    // into view is drawn anew.
+    if (!layingOut_)
+        viewport()->scroll(dx, dy);
     layoutCards();
     QTimer::singleShot(0, this, &SnippetListScreen::checkHoverUnderPointer);
 }

@@ -130,12 +130,21 @@ private:
     void refreshCards();
     void refreshCard(const QUuid& id);
     void updatePolling();
-    // Positions, makes and lets go of cards for the scroll position now.
-    void layoutCards();
+    // Positions, makes and lets go of cards for the scroll position now:
+    // every card on screen, and up to `cardsNearViewToMake` of those near it.
+    void layoutCards(int cardsNearViewToMake = 0);
     void scheduleLayout();
     void computeTops();
     int cardWidth() const;
-    int estimatedHeight(const Snippet& snippet, bool expanded) const;
+    // What an estimate of a card's height is worked out from.
+    struct EstimateMetrics {
+        double subtitleLine;
+        double previewLine;
+        double charWidth;
+    };
+    EstimateMetrics estimateMetrics() const;
+    int estimatedHeight(const Snippet& snippet, bool expanded,
+                        const EstimateMetrics& metrics) const;
     SnippetCard* makeCard(const QUuid& id);
     void release(const QUuid& id);
     void cardAction(const QUuid& id, SnippetCardAction action);
@@ -160,6 +169,8 @@ private:
     int laidOutWidth_ = -1;
     bool layingOut_ = false;
     bool layoutPending_ = false;
+    bool nearViewPending_ = false;
     bool rebuilding_ = false;
     std::optional<QSet<int>> polledPorts_;
+    std::optional<SnippetListScreenModel::DropState> paintedDropState_;
 };

@@ -12,15 +12,12 @@
 #include "template/StaticBlock.h"
 #include "text/TextUtil.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QPromise>
 #include <QTemporaryFile>
-#include <QThreadPool>
 
 #include <cmath>
 #include <cstdio>
@@ -36,6 +33,7 @@ namespace {
 
 QMutex directoryLock;
 QString directoryOverride;
+QString libraryDirectory; // looked up once: finding it touches the disk
 
 QString schemeName(ColorScheme scheme)
 {
@@ -53,9 +51,10 @@ std::optional<StyledText> readFile(const QString& path)
 bool writeAtomically(const QString& path, const QByteArray& data)
 {
     // QTemporaryFile makes the file 0600; rename() replaces the target in one step.
+    // The files are disposable: a crash may lose one, never leave half of
+    // one, so there is no fsync.
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    if (!file.open() || file.write(data) != data.size() || !file.flush() ||
-        ::fsync(file.handle()) != 0)
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
         return false;
     if (std::rename(QFile::encodeName(file.fileName()).constData(),
                     QFile::encodeName(path).constData()) != 0)
@@ -82,12 +81,12 @@ bool lookUp(const QString& text, ColorScheme scheme, double fontSize)
 
 QString dataDirectory()
 {
-    {
-        QMutexLocker locker(&directoryLock);
-        if (!directoryOverride.isEmpty())
-            return directoryOverride;
-    }
-    return AppData::dataDirectory();
+    QMutexLocker locker(&directoryLock);
+    if (!directoryOverride.isEmpty())
+        return directoryOverride;
+    if (libraryDirectory.isEmpty())
+        libraryDirectory = AppData::dataDirectory();
+    return libraryDirectory;
 }
 
 void setDataDirectory(const QString& path)
@@ -107,12 +106,21 @@ QString displayCacheStem(const QString& text)
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QString previewCacheFilePath(const QString& text, ColorScheme scheme, double fontSize)
+namespace {
+
+QString filePathOfStem(const QString& stem, ColorScheme scheme, double fontSize)
 {
     const long long size = std::llround(fontSize);
-    return directory() + QLatin1Char('/') + displayCacheStem(text) + QLatin1Char('-') +
-           schemeName(scheme) + QLatin1Char('-') + QString::number(size) + QLatin1Char('-') + tag +
-           QLatin1Char('.') + fileExtension;
+    return directory() + QLatin1Char('/') + stem + QLatin1Char('-') + schemeName(scheme) +
+           QLatin1Char('-') + QString::number(size) + QLatin1Char('-') + tag + QLatin1Char('.') +
+           fileExtension;
+}
+
+} // namespace
+
+QString previewCacheFilePath(const QString& text, ColorScheme scheme, double fontSize)
+{
+    return filePathOfStem(displayCacheStem(text), scheme, fontSize);
 }
 
 QString stripBlankLines(const QString& text)
@@ -154,49 +162,109 @@ QList<Snippet> collectLibrarySnippets(const QList<Folder>& folders,
     return out;
 }
 
-void loadCachedPreviews(const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
-                        double fontSize)
+namespace {
+
+// The prose greys of both schemes when a render was scheduled: the palette
+// store lives on the GUI thread.
+struct ProseIntensities {
+    double light;
+    double dark;
+};
+
+ProseIntensities currentProse()
 {
-    for (const Snippet& snippet : collectLibrarySnippets(folders, loosePrompts)) {
-        if (snippet.content.isEmpty())
-            continue;
-        const QString card = stripBlankLines(StaticBlock::cardText(snippet.content));
-        if (card.isEmpty())
-            continue;
-        lookUp(card, ColorScheme::Light, fontSize);
-        lookUp(card, ColorScheme::Dark, fontSize);
+    const SyntaxPaletteStore& palettes = SyntaxPaletteStore::shared();
+    return {palettes.palette(ColorScheme::Light).proseIntensity,
+            palettes.palette(ColorScheme::Dark).proseIntensity};
+}
+
+// Both files of `card` (a stripped card text, of stem `stem`) are checked
+// before either is rendered.
+void rebuildPreview(const QString& card, const QString& stem, double fontSize,
+                    const SyntaxColoring::CodeColorer& colorer, ProseIntensities prose)
+{
+    QList<ColorScheme> missing;
+    for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        if (!QFileInfo::exists(filePathOfStem(stem, scheme, fontSize)))
+            missing.append(scheme);
+    }
+    for (ColorScheme scheme : missing) {
+        const double intensity = scheme == ColorScheme::Dark ? prose.dark : prose.light;
+        if (const std::optional<StyledText> result =
+                SharedHighlighter::highlightedTextNow(card, scheme, fontSize, intensity, colorer))
+            storePreview(card, scheme, *result, fontSize);
     }
 }
 
-void schedulePreviewRender(const QString& content, double fontSize)
+void pruneFolder(const QString& cacheFolder, const QSet<QString>& stemsToKeep);
+
+// Renders of saved snippets wait under keys of their own, apart from the views'.
+SharedHighlighter::Key keyOf(const QUuid& snippetID)
+{
+    return SharedHighlighter::Key(qHash(snippetID)) | (SharedHighlighter::Key(1) << 63);
+}
+
+} // namespace
+
+void schedulePreviewRender(const QUuid& snippetID, const QString& content, double fontSize)
 {
     if (content.isEmpty())
         return;
-    const QString card = stripBlankLines(StaticBlock::cardText(content));
-    if (card.isEmpty())
-        return;
-    PreviewRebuilder::shared().rebuild(card, fontSize);
+    SharedHighlighter::shared().queue(
+        keyOf(snippetID), SharedHighlighter::Lane::saved,
+        [content, fontSize, prose = currentProse()](const SyntaxColoring::CodeColorer& colorer) {
+            const QString card = stripBlankLines(StaticBlock::cardText(content));
+            if (!card.isEmpty())
+                rebuildPreview(card, displayCacheStem(card), fontSize, colorer, prose);
+        });
 }
 
 void scheduleListPreviewRebuild(const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
-                                double fontSize)
+                                double fontSize, Prune prune)
 {
-    for (const Snippet& snippet : collectLibrarySnippets(folders, loosePrompts))
-        schedulePreviewRender(snippet.content, fontSize);
-}
-
-QSet<QString> currentPreviewCacheStems(const QList<Folder>& folders,
-                                       const QList<Prompt>& loosePrompts)
-{
-    QSet<QString> stems;
-    for (const Snippet& snippet : collectLibrarySnippets(folders, loosePrompts)) {
-        if (snippet.content.isEmpty())
-            continue;
-        const QString card = StaticBlock::cardText(snippet.content);
-        stems.insert(displayCacheStem(stripBlankLines(card)));
-        stems.insert(displayCacheStem(card));
-    }
-    return stems;
+    // The library is walked on the highlighter's thread, one snippet per
+    // step; the lists are values, so the walk keeps the library as it was.
+    // Each card text is hashed once, for its files and for the stems the
+    // prune at the end keeps.
+    struct Walk {
+        QList<Folder> folders;
+        QList<Prompt> loosePrompts;
+        std::optional<QList<Snippet>> snippets;
+        qsizetype next = 0;
+        QSet<QString> stems;
+        bool pruned = false;
+    };
+    auto walk = std::make_shared<Walk>(Walk{folders, loosePrompts, std::nullopt, 0, {}, false});
+    const ProseIntensities prose = currentProse();
+    SharedHighlighter::shared().setBackgroundWalk(
+        [walk, fontSize, prose, prune]() -> std::optional<SharedHighlighter::Work> {
+            if (!walk->snippets)
+                walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
+            while (walk->next < walk->snippets->size()) {
+                const QString& content = walk->snippets->at(walk->next++).content;
+                if (content.isEmpty())
+                    continue;
+                const QString card = StaticBlock::cardText(content);
+                QString stripped = stripBlankLines(card);
+                QString stem = displayCacheStem(stripped);
+                if (prune == Prune::afterwards) {
+                    walk->stems.insert(stem);
+                    walk->stems.insert(displayCacheStem(card));
+                }
+                if (stripped.isEmpty())
+                    continue;
+                return [card = std::move(stripped), stem = std::move(stem), fontSize,
+                        prose](const SyntaxColoring::CodeColorer& colorer) {
+                    rebuildPreview(card, stem, fontSize, colorer, prose);
+                };
+            }
+            if (prune == Prune::no || walk->pruned)
+                return std::nullopt;
+            walk->pruned = true;
+            return [stems = walk->stems](const SyntaxColoring::CodeColorer&) {
+                pruneFolder(directory(), stems);
+            };
+        });
 }
 
 namespace {
@@ -235,71 +303,5 @@ void pruneFolder(const QString& cacheFolder, const QSet<QString>& stemsToKeep)
 }
 
 } // namespace
-
-void pruneDisplayCache(const QSet<QString>& stemsToKeep)
-{
-    pruneFolder(directory(), stemsToKeep);
-}
-
-QFuture<void> pruneDisplayCacheInBackground(const QSet<QString>& stemsToKeep)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    // The folder is looked up here, where the library's folder is known.
-    QThreadPool::globalInstance()->start([promise, stemsToKeep, folder = directory()] {
-        pruneFolder(folder, stemsToKeep);
-        promise->finish();
-    });
-    return future;
-}
-
-PreviewRebuilder& PreviewRebuilder::shared()
-{
-    static PreviewRebuilder* rebuilder = new PreviewRebuilder;
-    return *rebuilder;
-}
-
-QFuture<void> PreviewRebuilder::rebuild(const QString& card, double fontSize)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    const QString stem = displayCacheStem(card);
-    if (inFlight_.contains(stem)) {
-        promise->finish();
-        return future;
-    }
-    inFlight_.insert(stem);
-    QList<ColorScheme> missing;
-    for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-        if (!QFileInfo::exists(previewCacheFilePath(card, scheme, fontSize)))
-            missing.append(scheme);
-    }
-    // Renders the missing schemes one after the other, then leaves the set.
-    // Each pending continuation holds the chain; the chain itself holds it weakly.
-    auto step = std::make_shared<std::function<void(qsizetype)>>();
-    std::weak_ptr<std::function<void(qsizetype)>> weakStep = step;
-    *step = [this, promise, stem, card, fontSize, missing, weakStep](qsizetype index) {
-        if (index >= missing.size()) {
-            inFlight_.remove(stem);
-            promise->finish();
-            return;
-        }
-        const ColorScheme scheme = missing.at(index);
-        ++renderCount_;
-        const double prose = SyntaxPaletteStore::shared().palette(scheme).proseIntensity;
-        SharedHighlighter::shared()
-            .highlightedText(card, scheme, fontSize, prose)
-            .then(this, [card, scheme, fontSize, index,
-                         next = weakStep.lock()](std::optional<StyledText> result) {
-                if (result)
-                    storePreview(card, scheme, *result, fontSize);
-                (*next)(index + 1);
-            });
-    };
-    (*step)(0);
-    return future;
-}
 
 } // namespace DisplayCache

@@ -2,12 +2,16 @@
 // palette and Markdown) kept in the folder "DisplayCache" beside the library,
 // one file per text, colour scheme and font size, named
 // <SHA-256 of the text>-<light|dark>-<size>-g6t3.qydc. After a restart the
-// cards are filled from disk at once and only missing files are rendered, in
-// the background. File names are content hashes, so files never go stale in
-// place; pruning removes the ones no snippet needs any more.
+// cards are filled from disk and only missing files are rendered. File names
+// are content hashes, so files never go stale in place; pruning removes the
+// ones no snippet needs any more.
 //
-// GUI thread, except pruneDisplayCache (any thread). Failures are swallowed:
-// a preview that can't be cached is simply rendered again next time.
+// Reading, writing, rendering and pruning run off the GUI thread: on the
+// shared highlighter's thread (which also renders what is missing, one
+// snippet at a time, when no view waits) and on a pool thread for pruning.
+// The files are disposable: they are replaced atomically, without fsync.
+// Failures are swallowed: a preview that can't be cached is simply rendered
+// again next time.
 #pragma once
 
 #include "editor/StyledText.h"
@@ -16,11 +20,10 @@
 #include "library/Snippet.h"
 #include "platform/ColorScheme.h"
 
-#include <QFuture>
 #include <QList>
-#include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 
 namespace DisplayCache {
 
@@ -41,51 +44,34 @@ QString previewCacheFilePath(const QString& text, ColorScheme scheme, double fon
 QString stripBlankLines(const QString& text);
 
 // Writes the file atomically (0600, in a 0700 folder) and puts the text into
-// the in-memory highlight cache. Nothing for empty text.
+// the in-memory highlight cache. Nothing for empty text. Any thread.
 void storePreview(const QString& text, ColorScheme scheme, const StyledText& highlighted,
                   double fontSize);
-// True when the highlighted base is in memory afterwards (already, or read now).
+// True when the highlighted base is in memory afterwards (already, or read
+// now from its file). Any thread but the GUI thread, which never reads files.
 bool cachedPreview(const QString& text, ColorScheme scheme, double fontSize);
 
 // Every snippet of the library: folders depth first (own lists, then
 // subfolders), then the loose lists; the Bin is not included.
 QList<Snippet> collectLibrarySnippets(const QList<Folder>& folders,
                                       const QList<Prompt>& loosePrompts);
-// Fills the in-memory cache from disk for every snippet, both schemes.
-void loadCachedPreviews(const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
-                        double fontSize);
-// Renders in the background whatever of both schemes is missing on disk.
-void schedulePreviewRender(const QString& content, double fontSize);
-void scheduleListPreviewRebuild(const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
-                                double fontSize);
-// The stems of every snippet's stripped and unstripped card text.
-QSet<QString> currentPreviewCacheStems(const QList<Folder>& folders,
-                                       const QList<Prompt>& loosePrompts);
-
-// Deletes the cache files whose stem is not kept or whose tag is not current.
-// Touches only regular files directly inside a DisplayCache that is a real
-// folder: never follows a symbolic link, never removes a folder.
-void pruneDisplayCache(const QSet<QString>& stemsToKeep);
-// The same on a pool thread; nothing needs to wait for it.
-QFuture<void> pruneDisplayCacheInBackground(const QSet<QString>& stemsToKeep);
-
-// Serialises background rebuilds: one rebuild per stem at a time.
-class PreviewRebuilder : public QObject {
-    Q_OBJECT
-
-public:
-    static PreviewRebuilder& shared();
-
-    // Renders the missing light and dark files of `card`; finished when done
-    // (at once when a rebuild of the same text is under way).
-    QFuture<void> rebuild(const QString& card, double fontSize);
-    bool isInFlight(const QString& stem) const { return inFlight_.contains(stem); }
-    // How many renders were started (tests).
-    int renderCount() const { return renderCount_; }
-
-private:
-    QSet<QString> inFlight_;
-    int renderCount_ = 0;
+// Renders what is missing of both schemes of the card text of `content`, on
+// the highlighter's thread; a newer call for the same snippet replaces one
+// still waiting. Returns at once.
+void schedulePreviewRender(const QUuid& snippetID, const QString& content, double fontSize);
+// What a library rebuild does once it has walked every snippet.
+enum class Prune {
+    no,
+    afterwards, // delete the files no snippet of this library needs
 };
+// The same for every snippet of the library, one at a time whenever no view
+// waits for a preview; replaces a rebuild still under way. With
+// Prune::afterwards it then deletes the files whose stem is neither a
+// snippet's stripped nor its whole card text, or whose tag is not current
+// (every one when no snippet has text). Pruning touches only regular files
+// directly inside a DisplayCache that is a real folder: it never follows a
+// symbolic link and never removes a folder.
+void scheduleListPreviewRebuild(const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
+                                double fontSize, Prune prune = Prune::no);
 
 } // namespace DisplayCache

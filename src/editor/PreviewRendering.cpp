@@ -3,24 +3,35 @@
 
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
-#include "editor/SharedHighlighter.h"
 #include "template/StaticBlock.h"
 #include "template/TripleQuoteSegment.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace SnippetHighlightedPreview {
 
-std::optional<StyledText> cachedRendering(const PreviewRequest& r)
+const PreviewKeys& PreviewKeyMemo::keysFor(const PreviewRequest& request)
 {
-    DisplayCache::cachedPreview(r.content, r.scheme, r.fontSize);
-    const QString rk = renderCacheKey(r.content, r.scheme, r.palette, r.fontSize);
-    if (std::optional<StyledText> rendered = cachedRender(rk))
+    PreviewRequest of = request;
+    of.variableOverride.reset();
+    of.fillStates.reset();
+    if (of_ && *of_ == of)
+        return keys_;
+    keys_.highlight = highlightCacheKey(request.content, request.scheme, request.fontSize);
+    keys_.render =
+        renderCacheKey(request.content, request.scheme, request.palette, request.fontSize);
+    of_ = std::move(of);
+    return keys_;
+}
+
+std::optional<StyledText> cachedRendering(const PreviewRequest& r, const PreviewKeys& keys)
+{
+    if (std::optional<StyledText> rendered = cachedRender(keys.render))
         return rendered;
-    const QString hk = highlightCacheKey(r.content, r.scheme, r.fontSize);
-    if (std::optional<StyledText> base = cachedHighlight(hk)) {
+    if (std::optional<StyledText> base = cachedHighlight(keys.highlight)) {
         StyledText rendered = renderBase(*base, r.palette, r.scheme);
-        storeRender(rk, rendered);
+        storeRender(keys.render, rendered);
         return rendered;
     }
     return std::nullopt;
@@ -42,28 +53,48 @@ StyledText preliminaryText(const PreviewRequest& r)
     return styledPreviewText(StyledText(contentWithoutCodeFences(r.content, true), style));
 }
 
-void startBackgroundRender(const PreviewRequest& r, std::shared_ptr<int> generation, int expected,
-                           CacheWrites writes, std::function<void(const StyledText&)> show)
+void startBackgroundRender(SharedHighlighter::Key key, const PreviewRequest& r,
+                           const PreviewKeys& keys, Generation generation, int expected,
+                           CacheWrites writes, ShowRendering show)
 {
-    SharedHighlighter::shared()
-        .highlightedText(StaticBlock::cardText(r.content), r.scheme, r.fontSize,
-                         r.palette.proseIntensity)
-        .then(QCoreApplication::instance(),
-              [r, generation, expected, writes, show](std::optional<StyledText> base) {
-                  if (!base || *generation != expected)
-                      return;
-                  const QString hk = highlightCacheKey(r.content, r.scheme, r.fontSize);
-                  const QString rk = renderCacheKey(r.content, r.scheme, r.palette, r.fontSize);
-                  const StyledText rendered = renderBase(*base, r.palette, r.scheme);
-                  if (writes == CacheWrites::HighlightDiskAndRender) {
-                      storeHighlight(hk, *base);
-                      DisplayCache::storePreview(r.content, r.scheme, *base, r.fontSize);
-                      storeRender(rk, rendered);
-                  } else {
-                      storeHighlightAndRender(hk, *base, rk, rendered);
-                  }
-                  show(rendered);
-              });
+    auto work = [r, keys, generation, expected, writes,
+                 show = std::move(show)](const SyntaxColoring::CodeColorer& colorer) {
+        if (generation->load() != expected)
+            return;
+        // The card preview looks in the disk cache first; the document view
+        // reads it too but never writes it.
+        DisplayCache::cachedPreview(r.content, r.scheme, r.fontSize);
+        std::optional<StyledText> base = cachedHighlight(keys.highlight);
+        const bool coloured = !base;
+        if (!base)
+            base = SharedHighlighter::highlightedTextNow(StaticBlock::cardText(r.content), r.scheme,
+                                                         r.fontSize, r.palette.proseIntensity,
+                                                         colorer);
+        // No text (an empty card): nothing is cached, and the view keeps
+        // what it shows. A newer render started meanwhile: this one is
+        // neither cached nor shown.
+        if (!base || generation->load() != expected)
+            return;
+        const StyledText rendered = renderBase(*base, r.palette, r.scheme);
+        if (writes == CacheWrites::HighlightDiskAndRender) {
+            if (coloured) {
+                storeHighlight(keys.highlight, *base);
+                DisplayCache::storePreview(r.content, r.scheme, *base, r.fontSize);
+            }
+            storeRender(keys.render, rendered);
+        } else {
+            storeHighlightAndRender(keys.highlight, *base, keys.render, rendered);
+        }
+        const StyledText shown = displayedText(rendered, r);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [generation, expected, show, rendered, shown] {
+                if (generation->load() == expected)
+                    show(rendered, shown);
+            },
+            Qt::QueuedConnection);
+    };
+    SharedHighlighter::shared().queue(key, SharedHighlighter::Lane::visible, std::move(work));
 }
 
 } // namespace SnippetHighlightedPreview

@@ -1,11 +1,13 @@
-// The render path the card preview and the read-only document view share:
-// a lookup through the disk cache and the two in-memory caches that answers
-// at once, and a background render through the shared highlighter whose
-// result is used only while the caller's generation counter still has the
-// value it had when the render started.
+// The render path the card preview and the read-only document view share: a
+// lookup in the two in-memory caches that answers at once on the GUI thread,
+// and a background render on the shared highlighter's thread (disk cache,
+// then colouring, palette and Markdown) whose result is used only while the
+// caller's generation counter still has the value it had when the render
+// started. No file is read or written on the GUI thread.
 #pragma once
 
 #include "editor/PreviewStyling.h"
+#include "editor/SharedHighlighter.h"
 #include "editor/StyledText.h"
 #include "editor/SyntaxPalette.h"
 #include "platform/ColorScheme.h"
@@ -13,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,9 +32,27 @@ struct PreviewRequest {
     bool operator==(const PreviewRequest&) const = default;
 };
 
-// Disk cache lookup, then the render cache, then the highlight cache (whose
-// hit is rendered with the palette and stored). Nothing when both miss.
-std::optional<StyledText> cachedRendering(const PreviewRequest& request);
+// The two cache keys of a request.
+struct PreviewKeys {
+    QString highlight;
+    QString render;
+};
+
+// A view's keys, worked out again only when the content, scheme, palette or
+// font size changed: hashing a long text on every update would cost what
+// the update itself costs.
+class PreviewKeyMemo {
+public:
+    const PreviewKeys& keysFor(const PreviewRequest& request);
+
+private:
+    std::optional<PreviewRequest> of_; // without override and fill states
+    PreviewKeys keys_;
+};
+
+// The render cache, then the highlight cache (whose hit is rendered with the
+// palette and stored). Nothing when both miss; never reads a file.
+std::optional<StyledText> cachedRendering(const PreviewRequest& request, const PreviewKeys& keys);
 
 // What is shown for a rendering: filled values when an override is present,
 // then the preview's paragraph style and Markdown.
@@ -46,11 +67,16 @@ enum class CacheWrites {
     HighlightAndRender,     // document view: both in-memory caches under one lock
 };
 
-// Colours the card text on the highlighter thread; on the GUI thread, when
-// `*generation` still equals `expected`, caches the result and hands the
-// rendering to `show` (which may be gone: nothing is then shown).
-void startBackgroundRender(const PreviewRequest& request, std::shared_ptr<int> generation,
-                           int expected, CacheWrites writes,
-                           std::function<void(const StyledText& rendering)> show);
+using Generation = std::shared_ptr<std::atomic<int>>;
+// (rendering after the palette, what to show), on the GUI thread.
+using ShowRendering = std::function<void(const StyledText& rendering, const StyledText& shown)>;
+
+// Queues the render of `request` under `key` on the highlighter's thread,
+// replacing one of that key still waiting: the base comes from the disk
+// cache or is coloured there. While `*generation` still equals `expected`
+// the result is cached and, back on the GUI thread, handed to `show`.
+void startBackgroundRender(SharedHighlighter::Key key, const PreviewRequest& request,
+                           const PreviewKeys& keys, Generation generation, int expected,
+                           CacheWrites writes, ShowRendering show);
 
 } // namespace SnippetHighlightedPreview

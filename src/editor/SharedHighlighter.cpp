@@ -6,37 +6,11 @@
 
 #include <QPromise>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
-
-struct SharedHighlighter::Worker {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void(HighlightJsEngine&)>> jobs;
-    bool stopping = false;
-    std::thread thread;
-
-    void run()
-    {
-        std::unique_ptr<HighlightJsEngine> engine;
-        for (;;) {
-            std::function<void(HighlightJsEngine&)> job;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !jobs.empty(); });
-                if (jobs.empty())
-                    return;
-                job = std::move(jobs.front());
-                jobs.pop_front();
-            }
-            if (!engine)
-                engine = std::make_unique<HighlightJsEngine>();
-            job(*engine);
-        }
-    }
-};
 
 namespace {
 
@@ -51,7 +25,97 @@ SyntaxColoring::CodeColorer colorerFor(HighlightJsEngine& engine)
     };
 }
 
+// The engine is made on first use: a walk over files that are all there
+// never needs it.
+SyntaxColoring::CodeColorer lazyColorer(std::unique_ptr<HighlightJsEngine>& engine)
+{
+    return [&engine](const QString& code, const QString& language,
+                     ColorScheme scheme) -> std::optional<HighlightTheme::Result> {
+        if (!engine)
+            engine = std::make_unique<HighlightJsEngine>();
+        return colorerFor(*engine)(code, language, scheme);
+    };
+}
+
 } // namespace
+
+struct SharedHighlighter::Worker {
+    struct Keyed {
+        Key key;
+        Work work;
+    };
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void(HighlightJsEngine&)>> jobs;
+    std::deque<Keyed> lanes[2]; // Lane::visible, Lane::saved
+    Walk walk;
+    quint64 walkNumber = 0; // which walk is under way
+    bool walkMayHaveMore = false;
+    bool running = false;
+    bool stopping = false;
+    std::thread thread;
+
+    bool hasKeyedWork() const { return !lanes[0].empty() || !lanes[1].empty(); }
+
+    // Takes the next job in priority order; false when there is none.
+    bool take(std::function<void(HighlightJsEngine&)>& job, Work& work, Walk& walkStep,
+              quint64& stepOf)
+    {
+        if (!jobs.empty()) {
+            job = std::move(jobs.front());
+            jobs.pop_front();
+            return true;
+        }
+        for (std::deque<Keyed>& lane : lanes) {
+            if (!lane.empty()) {
+                work = std::move(lane.front().work);
+                lane.pop_front();
+                return true;
+            }
+        }
+        if (walk && walkMayHaveMore) {
+            walkStep = walk;
+            stepOf = walkNumber;
+            return true;
+        }
+        return false;
+    }
+
+    void run()
+    {
+        std::unique_ptr<HighlightJsEngine> engine;
+        for (;;) {
+            std::function<void(HighlightJsEngine&)> job;
+            Work work;
+            Walk walkStep;
+            quint64 stepOf = 0;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || take(job, work, walkStep, stepOf); });
+                if (stopping)
+                    return;
+                running = true;
+            }
+            if (job) {
+                if (!engine)
+                    engine = std::make_unique<HighlightJsEngine>();
+                job(*engine);
+            } else if (work) {
+                work(lazyColorer(engine));
+            } else if (std::optional<Work> step = walkStep()) {
+                (*step)(lazyColorer(engine));
+            } else {
+                std::lock_guard lock(mutex);
+                // Done, unless another walk took its place meanwhile.
+                if (walkNumber == stepOf)
+                    walkMayHaveMore = false;
+            }
+            std::lock_guard lock(mutex);
+            running = false;
+        }
+    }
+};
 
 SharedHighlighter& SharedHighlighter::shared()
 {
@@ -66,10 +130,31 @@ SharedHighlighter::SharedHighlighter() : worker_(std::make_unique<Worker>())
 
 SharedHighlighter::~SharedHighlighter()
 {
+    shutdown();
+}
+
+void SharedHighlighter::shutdown()
+{
+    std::deque<std::function<void(HighlightJsEngine&)>> jobs;
+    std::deque<Worker::Keyed> lanes[2];
+    Walk walk;
     {
         std::lock_guard lock(worker_->mutex);
+        if (worker_->stopping)
+            return;
         worker_->stopping = true;
+        jobs.swap(worker_->jobs);
+        lanes[0].swap(worker_->lanes[0]);
+        lanes[1].swap(worker_->lanes[1]);
+        walk.swap(worker_->walk);
+        worker_->walkMayHaveMore = false;
     }
+    // Dropped off the lock: the promises of waiting requests cancel their
+    // futures, and what runs on that may call in here again.
+    jobs.clear();
+    lanes[0].clear();
+    lanes[1].clear();
+    walk = nullptr;
     worker_->wake.notify_all();
     worker_->thread.join();
 }
@@ -78,9 +163,60 @@ void SharedHighlighter::post(std::function<void(HighlightJsEngine&)> job)
 {
     {
         std::lock_guard lock(worker_->mutex);
+        if (worker_->stopping)
+            return;
         worker_->jobs.push_back(std::move(job));
     }
     worker_->wake.notify_one();
+}
+
+SharedHighlighter::Key SharedHighlighter::newKey()
+{
+    static std::atomic<Key> next{1};
+    return next++;
+}
+
+void SharedHighlighter::queue(Key key, Lane lane, Work work)
+{
+    {
+        std::lock_guard lock(worker_->mutex);
+        if (worker_->stopping)
+            return;
+        for (std::deque<Worker::Keyed>& waiting : worker_->lanes)
+            std::erase_if(waiting, [key](const Worker::Keyed& k) { return k.key == key; });
+        std::deque<Worker::Keyed>& target = worker_->lanes[lane == Lane::visible ? 0 : 1];
+        target.push_back({key, std::move(work)});
+        while (target.size() > size_t(maxWaiting))
+            target.pop_front();
+    }
+    worker_->wake.notify_one();
+}
+
+void SharedHighlighter::cancel(Key key)
+{
+    std::lock_guard lock(worker_->mutex);
+    for (std::deque<Worker::Keyed>& waiting : worker_->lanes)
+        std::erase_if(waiting, [key](const Worker::Keyed& k) { return k.key == key; });
+}
+
+void SharedHighlighter::setBackgroundWalk(Walk walk)
+{
+    {
+        std::lock_guard lock(worker_->mutex);
+        if (worker_->stopping)
+            return;
+        worker_->walk = std::move(walk);
+        ++worker_->walkNumber;
+        worker_->walkMayHaveMore = bool(worker_->walk);
+    }
+    worker_->wake.notify_one();
+}
+
+bool SharedHighlighter::isIdle() const
+{
+    std::lock_guard lock(worker_->mutex);
+    return !worker_->running && worker_->jobs.empty() && !worker_->hasKeyedWork() &&
+           !worker_->walkMayHaveMore;
 }
 
 QFuture<std::optional<StyledText>> SharedHighlighter::highlightedText(const QString& text,

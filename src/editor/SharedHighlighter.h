@@ -6,6 +6,14 @@
 //
 // Each call carries its own colour scheme and strengths, so requests for
 // different schemes never disturb each other.
+//
+// The same thread is the render queue of the previews. Requests answered by
+// a future come first; then keyed preview work, the views' before the saved
+// snippets': a newer job for a key replaces one of that key still waiting,
+// each lane holds at most `maxWaiting` (the oldest goes), and a key can be
+// cancelled. When nothing else waits, the background walk (the rebuild of the
+// disk cache) hands over one job at a time. shutdown() drops everything that
+// waits and only lets the job under way finish.
 #pragma once
 
 #include "editor/StyledText.h"
@@ -16,6 +24,7 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -58,6 +67,28 @@ public:
                                                         double fontSize,
                                                         const SyntaxPalette& palette,
                                                         const SyntaxColoring::CodeColorer& colorer);
+
+    // Preview work, run on the worker with the engine's colourer.
+    using Work = std::function<void(const SyntaxColoring::CodeColorer&)>;
+    using Key = quint64;
+    enum class Lane { visible, saved };
+    static constexpr int maxWaiting = 256;
+
+    // A key no other caller has.
+    static Key newKey();
+    // Queues `work` under `key`, replacing any job of that key still waiting.
+    void queue(Key key, Lane lane, Work work);
+    // Drops the job of `key` if it still waits.
+    void cancel(Key key);
+    // The next job of the walk, asked for on the worker; nothing when it is done.
+    using Walk = std::function<std::optional<Work>()>;
+    // Replaces the walk under way.
+    void setBackgroundWalk(Walk walk);
+    // Nothing waits and nothing runs.
+    bool isIdle() const;
+    // Drops every waiting request and job and the walk, waits for the job
+    // under way and ends the thread; later requests are dropped at once.
+    void shutdown();
 
 private:
     // Runs `job` on the worker with its engine.

@@ -27,6 +27,11 @@ SnippetHighlightedDocumentView::SnippetHighlightedDocumentView(QWidget* parent) 
             [this](int value) { emit scrollOffsetChanged(value); });
 }
 
+SnippetHighlightedDocumentView::~SnippetHighlightedDocumentView()
+{
+    SharedHighlighter::shared().cancel(renderKey_);
+}
+
 void SnippetHighlightedDocumentView::installHeader()
 {
     text_->setHeaderView(header_, header_->sizeHint().height());
@@ -41,17 +46,18 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
         header_->setDescription(inputs.description);
         installHeader();
     }
-    if (const std::optional<StyledText> rendering = cachedRendering(inputs_.request)) {
+    const PreviewKeys& keys = keys_.keysFor(inputs_.request);
+    if (const std::optional<StyledText> rendering = cachedRendering(inputs_.request, keys)) {
         display(displayedText(*rendering, inputs_.request));
         return;
     }
     const int g = ++*generation_;
     QPointer<SnippetHighlightedDocumentView> self(this);
-    const PreviewRequest request = inputs_.request;
-    startBackgroundRender(request, generation_, g, CacheWrites::HighlightAndRender,
-                          [self, request](const StyledText& rendering) {
+    startBackgroundRender(renderKey_, inputs_.request, keys, generation_, g,
+                          CacheWrites::HighlightAndRender,
+                          [self](const StyledText&, const StyledText& shown) {
                               if (self)
-                                  self->display(displayedText(rendering, request));
+                                  self->display(shown);
                           });
 }
 

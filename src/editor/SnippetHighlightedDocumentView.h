@@ -23,11 +23,12 @@ public:
     };
 
     explicit SnippetHighlightedDocumentView(QWidget* parent = nullptr);
+    ~SnippetHighlightedDocumentView() override;
 
     // The view's update step: header when the description changed, then the text.
     void setInputs(const Inputs& inputs);
 
-    int generation() const { return *generation_; }
+    int generation() const { return generation_->load(); }
     const StyledText& shownText() const { return shown_; }
     HeaderHostingTextView* textView() const { return text_; }
     SnippetDescriptionViews::EditorRow* header() const { return header_; }
@@ -41,7 +42,9 @@ private:
 
     Inputs inputs_;
     std::optional<QString> lastRenderedDescription_;
-    std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+    SnippetHighlightedPreview::PreviewKeyMemo keys_;
+    const SharedHighlighter::Key renderKey_ = SharedHighlighter::newKey();
+    SnippetHighlightedPreview::Generation generation_ = std::make_shared<std::atomic<int>>(0);
     StyledText shown_;
     SnippetDescriptionViews::EditorRow* header_ = nullptr;
     HeaderHostingTextView* text_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -24,11 +25,18 @@ View::View(QWidget* parent) : QWidget(parent), document_(std::make_unique<QTextD
     setSizePolicy(policy);
 }
 
+View::~View()
+{
+    // A card that scrolled away does not keep the queue busy.
+    SharedHighlighter::shared().cancel(renderKey_);
+}
+
 void View::setInputs(const Inputs& inputs)
 {
     inputs_ = inputs;
     setFocusPolicy(inputs.allowsTextSelection ? Qt::ClickFocus : Qt::NoFocus);
-    if (const std::optional<StyledText> rendering = cachedRendering(inputs.request)) {
+    const PreviewKeys& keys = keys_.keysFor(inputs.request);
+    if (const std::optional<StyledText> rendering = cachedRendering(inputs.request, keys)) {
         display(displayedText(*rendering, inputs.request), false);
         return;
     }
@@ -38,11 +46,11 @@ void View::setInputs(const Inputs& inputs)
         updateGeometry(); // maxLines may have changed
     const int g = ++*generation_;
     QPointer<View> self(this);
-    const Inputs captured = inputs;
-    startBackgroundRender(inputs.request, generation_, g, CacheWrites::HighlightDiskAndRender,
-                          [self, captured](const StyledText& rendering) {
+    startBackgroundRender(renderKey_, inputs.request, keys, generation_, g,
+                          CacheWrites::HighlightDiskAndRender,
+                          [self](const StyledText&, const StyledText& shown) {
                               if (self)
-                                  self->display(displayedText(rendering, captured.request), false);
+                                  self->display(shown, false);
                           });
 }
 
@@ -51,16 +59,39 @@ void View::display(const StyledText& text, bool preliminary)
     shown_ = text;
     preliminary_ = preliminary;
     selectionAnchor_ = selectionPosition_ = 0;
-    text.fill(document_.get());
-    document_->setTextWidth(width() > 0 ? width() : -1);
+    // Laid out when it is first measured or drawn, at the width of that moment.
+    documentStale_ = true;
+    faded_ = QImage();
     updateGeometry();
     update();
     emit shownTextChanged();
 }
 
+void View::layOutAt(qreal width) const
+{
+    // Every new text or width lays the whole text out again, so a new text
+    // takes the width first and is laid out once; a view not given a width
+    // yet lays out nothing.
+    if (width <= 0)
+        return;
+    if (documentStale_) {
+        document_->clear();
+        if (width != laidOutWidth_)
+            document_->setTextWidth(width);
+        laidOutWidth_ = width;
+        shown_.fill(document_.get());
+        documentStale_ = false;
+        return;
+    }
+    if (width == laidOutWidth_)
+        return;
+    document_->setTextWidth(width);
+    laidOutWidth_ = width;
+}
+
 View::VisibleLines View::visibleLines(int width) const
 {
-    document_->setTextWidth(width);
+    layOutAt(width);
     VisibleLines visible;
     visible.bottom = document_->documentLayout()->documentSize().height();
     if (inputs_.maxLines <= 0)
@@ -111,7 +142,16 @@ QSize View::sizeHint() const
 void View::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    document_->setTextWidth(width());
+    layOutAt(width());
+}
+
+void View::setFadesOut(bool fades)
+{
+    if (fades == fadesOut_)
+        return;
+    fadesOut_ = fades;
+    faded_ = QImage();
+    update();
 }
 
 void View::paintEvent(QPaintEvent*)
@@ -119,6 +159,32 @@ void View::paintEvent(QPaintEvent*)
     if (preliminary_ || shown_.isEmpty())
         return;
     QPainter painter(this);
+    if (!fadesOut_) {
+        drawText(painter);
+        return;
+    }
+    // The lower 40 % fades out. The faded picture is kept until the text, the
+    // size or the selection changes, so that moving the card draws it again
+    // at the cost of one image.
+    const qreal ratio = devicePixelRatioF();
+    if (faded_.isNull() || faded_.size() != size() * ratio) {
+        faded_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        faded_.setDevicePixelRatio(ratio);
+        faded_.fill(Qt::transparent);
+        QPainter image(&faded_);
+        drawText(image);
+        QLinearGradient mask(0, 0, 0, height());
+        mask.setColorAt(0, Qt::white);
+        mask.setColorAt(0.6, Qt::white);
+        mask.setColorAt(1.0, Qt::transparent);
+        image.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        image.fillRect(rect(), mask);
+    }
+    painter.drawImage(0, 0, faded_);
+}
+
+void View::drawText(QPainter& painter) const
+{
     const VisibleLines visible = visibleLines(width());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
@@ -166,7 +232,7 @@ void View::paintEvent(QPaintEvent*)
 
 int View::hitPosition(const QPointF& point) const
 {
-    document_->setTextWidth(width());
+    layOutAt(width());
     return std::max(0, document_->documentLayout()->hitTest(point, Qt::FuzzyHit));
 }
 
@@ -177,6 +243,7 @@ void View::mousePressEvent(QMouseEvent* event)
         return;
     }
     selectionAnchor_ = selectionPosition_ = hitPosition(event->position());
+    faded_ = QImage();
     update();
 }
 
@@ -187,6 +254,7 @@ void View::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     selectionPosition_ = hitPosition(event->position());
+    faded_ = QImage();
     update();
 }
 
@@ -201,6 +269,7 @@ void View::keyPressEvent(QKeyEvent* event)
 
 QString View::selectedText() const
 {
+    layOutAt(width());
     QTextCursor cursor(document_.get());
     cursor.setPosition(selectionAnchor_);
     cursor.setPosition(selectionPosition_, QTextCursor::KeepAnchor);

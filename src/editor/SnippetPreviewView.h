@@ -10,6 +10,7 @@
 
 #include "editor/PreviewRendering.h"
 
+#include <QImage>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -29,13 +30,17 @@ public:
     };
 
     explicit View(QWidget* parent = nullptr);
+    ~View() override;
 
     // Shows the rendering of `inputs` (the view's update step).
     void setInputs(const Inputs& inputs);
+    // Fades the lower 40 % of the preview out (a capped card).
+    void setFadesOut(bool fades);
+    bool fadesOut() const { return fadesOut_; }
     const Inputs& inputs() const { return inputs_; }
 
     // Background renders started so far.
-    int generation() const { return *generation_; }
+    int generation() const { return generation_->load(); }
     // What the view draws (after styling); empty before the first update.
     const StyledText& shownText() const { return shown_; }
     // The text selected with the mouse (allowsTextSelection), lines joined by "\n".
@@ -63,6 +68,7 @@ protected:
 
 private:
     void display(const StyledText& text, bool preliminary);
+    void drawText(QPainter& painter) const;
     struct VisibleLines {
         qreal bottom = 0;
         bool truncated = false;
@@ -71,15 +77,23 @@ private:
         int lastLineEnd = 0;
     };
     VisibleLines visibleLines(int width) const;
+    void layOutAt(qreal width) const;
     qreal linesHeight(int width) const;
 
     Inputs inputs_;
-    std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+    PreviewKeyMemo keys_;
+    // The view's place in the render queue: a newer render replaces an older one.
+    const SharedHighlighter::Key renderKey_ = SharedHighlighter::newKey();
+    Generation generation_ = std::make_shared<std::atomic<int>>(0);
     StyledText shown_;
     bool preliminary_ = false;
     int hitPosition(const QPointF& point) const;
 
     std::unique_ptr<QTextDocument> document_;
+    mutable qreal laidOutWidth_ = -1;    // the width document_ is laid out at
+    mutable bool documentStale_ = false; // shown_ is not in document_ yet
+    bool fadesOut_ = false;
+    QImage faded_; // the faded picture of the text, while it is current
     // Document positions of the mouse selection; equal when nothing is selected.
     int selectionAnchor_ = 0;
     int selectionPosition_ = 0;

@@ -295,7 +295,8 @@ TEST(SnippetCardPresentation, ToolbarAndMenuFollowTargetHoverAndFeedback)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SnippetCardPresentation p = SnippetCardPresentation::make(c.snippet, c.state);
+        const SnippetCardPresentation p = SnippetCardPresentation::make(
+            c.snippet, SnippetCardValues::make(c.snippet, false, 0), c.state);
         ASSERT_EQ(p.toolbar.has_value(), c.toolbar);
         EXPECT_EQ(p.feedbackShown, c.state.copied);
         if (p.toolbar) {

@@ -2,6 +2,7 @@
 
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
+#include "editor/SharedHighlighter.h"
 #include "editor/StyledTextFile.h"
 
 #include <QDir>
@@ -24,6 +25,10 @@ protected:
     }
     void TearDown() override { setDataDirectory(QString()); }
 
+    static bool waitUntilIdle()
+    {
+        return QTest::qWaitFor([] { return SharedHighlighter::shared().isIdle(); }, 20000);
+    }
     static void touch(const QString& path)
     {
         QFile file(path);
@@ -132,39 +137,56 @@ TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)
     EXPECT_FALSE(cachedPreview(QStringLiteral("e"), ColorScheme::Dark, 15));
 }
 
-TEST_F(DisplayCacheTest, RebuildRendersMissingSchemesOnceAndLoadFillsMemory)
+TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
 {
     const QString content = QStringLiteral("Intro\n\n```bash\nls\n```\n  \n{{date}}");
     const QString card = stripBlankLines(content);
-    PreviewRebuilder& rebuilder = PreviewRebuilder::shared();
-    const int before = rebuilder.renderCount();
-    QFuture<void> first = rebuilder.rebuild(card, 15);
-    QFuture<void> second = rebuilder.rebuild(card, 15); // same text while the first runs
-    EXPECT_TRUE(second.isFinished());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isFinished(); }, 10000));
-    EXPECT_EQ(rebuilder.renderCount() - before, 2);
-    EXPECT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Light, 15)));
-    EXPECT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Dark, 15)));
-    EXPECT_FALSE(rebuilder.isInFlight(displayCacheStem(card)));
-
-    // Both files there: a second rebuild renders nothing.
-    QFuture<void> again = rebuilder.rebuild(card, 15);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.isFinished(); }, 10000));
-    EXPECT_EQ(rebuilder.renderCount() - before, 2);
-
-    SnippetHighlightedPreview::clearPreviewCaches();
-    loadCachedPreviews({}, looseList({content, QStringLiteral(" \n\t")}), 15);
+    const auto inode = [&](ColorScheme scheme) {
+        struct stat info {};
+        ::stat(QFile::encodeName(previewCacheFilePath(card, scheme, 15)).constData(), &info);
+        return info.st_ino;
+    };
+    const QUuid snippet = QUuid::createUuid();
+    schedulePreviewRender(snippet, content, 15);
+    schedulePreviewRender(snippet, content, 15); // replaces the one still waiting
+    ASSERT_TRUE(waitUntilIdle());
+    ASSERT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Light, 15)));
+    ASSERT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Dark, 15)));
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
         EXPECT_TRUE(SnippetHighlightedPreview::hasHighlight(
             SnippetHighlightedPreview::highlightCacheKey(card, scheme, 15)));
 
-    // A blank card schedules nothing.
-    const int rendersBefore = rebuilder.renderCount();
-    schedulePreviewRender(QStringLiteral(" \n\t\n"), 15);
-    EXPECT_EQ(rebuilder.renderCount(), rendersBefore);
+    // Both files there: the same text again renders nothing (a write would
+    // replace the file); a blank card schedules nothing.
+    const ino_t light = inode(ColorScheme::Light);
+    const ino_t dark = inode(ColorScheme::Dark);
+    schedulePreviewRender(QUuid::createUuid(), content + QStringLiteral("\n\n"), 15);
+    schedulePreviewRender(QUuid::createUuid(), QStringLiteral(" \n\t\n"), 15);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(inode(ColorScheme::Light), light);
+    EXPECT_EQ(inode(ColorScheme::Dark), dark);
+    EXPECT_EQ(QDir(directory()).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(DisplayCacheTest, PruneDeletesOnlyStaleRegularFiles)
+TEST_F(DisplayCacheTest, ALibraryRebuildIsReplacedByTheNextOne)
+{
+    QStringList first;
+    for (int i = 0; i < 50; ++i)
+        first << QStringLiteral("first %1").arg(i);
+    // Nothing of the walks can run while the highlighter colours this.
+    const QFuture<std::optional<StyledText>> busy = SharedHighlighter::shared().highlightedText(
+        QStringLiteral("```python\n") + QStringLiteral("x = [i for i in y]\n").repeated(3000) +
+            QStringLiteral("```"),
+        ColorScheme::Dark, 15, 0.85);
+    scheduleListPreviewRebuild({}, looseList(first), 15);
+    scheduleListPreviewRebuild({}, looseList({QStringLiteral("second"), QString()}), 15);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(
+        QFile::exists(previewCacheFilePath(QStringLiteral("second"), ColorScheme::Dark, 15)));
+    EXPECT_EQ(QDir(directory()).entryList(QDir::Files).size(), 2) << "nothing of the first walk";
+}
+
+TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
 {
     const QString keep = displayCacheStem(QStringLiteral("kept"));
     const QString gone = displayCacheStem(QStringLiteral("gone"));
@@ -182,18 +204,21 @@ TEST_F(DisplayCacheTest, PruneDeletesOnlyStaleRegularFiles)
     touch(victim);
     ASSERT_TRUE(QFile::link(victim, cache + gone + QStringLiteral("-light-15-g6t3.qydc")));
 
-    pruneDisplayCacheInBackground({keep}).waitForFinished();
+    scheduleListPreviewRebuild({}, looseList({QStringLiteral("kept")}), 15, Prune::afterwards);
+    ASSERT_TRUE(waitUntilIdle());
     const QStringList left =
         QDir(directory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     EXPECT_EQ(QSet<QString>(left.begin(), left.end()),
               (QSet<QString>{keep + QStringLiteral("-dark-13-g6t3.qydc"),
                              keep + QStringLiteral("-light-15-g6t3.qydc"),
+                             keep + QStringLiteral("-dark-15-g6t3.qydc"),  // rendered, was missing
                              gone + QStringLiteral("-light-15-g6t3.qydc"), // the link stays
                              QStringLiteral("notes.txt"), QStringLiteral("sub-g6t3.qydc")}));
     EXPECT_TRUE(QFile::exists(victim));
 
-    // No stems: every cache file goes, other files stay.
-    pruneDisplayCache({});
+    // A library without text: every cache file goes, other files stay.
+    scheduleListPreviewRebuild({}, looseList({QString()}), 15, Prune::afterwards);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_FALSE(QFile::exists(cache + keep + QStringLiteral("-light-15-g6t3.qydc")));
     EXPECT_TRUE(QFile::exists(cache + QStringLiteral("notes.txt")));
 }
@@ -204,21 +229,34 @@ TEST_F(DisplayCacheTest, ADisplayCacheThatIsALinkIsNeitherPrunedNorWritten)
     const QString stale = elsewhere.path() + QStringLiteral("/x-dark-15-g6t3.qydc");
     touch(stale);
     ASSERT_TRUE(QFile::link(elsewhere.path(), directory()));
-    pruneDisplayCache({});
+    scheduleListPreviewRebuild({}, {}, 15, Prune::afterwards);
+    ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(QFile::exists(stale));
     // Nor is anything written through the link.
     storePreview(QStringLiteral("t"), ColorScheme::Dark, sample(), 15);
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files).size(), 1);
 }
 
-TEST_F(DisplayCacheTest, StemsOfTheLibrary)
+TEST_F(DisplayCacheTest, APruneKeepsTheStrippedAndTheWholeCardTextOfEverySnippet)
 {
     Folder folder;
     Folder sub;
     sub.prompts = looseList({QStringLiteral("deep\n\nline")});
     folder.subfolders = {sub};
-    const QSet<QString> stems = currentPreviewCacheStems({folder}, looseList({QString()}));
-    EXPECT_EQ(stems, (QSet<QString>{displayCacheStem(QStringLiteral("deep\nline")),
-                                    displayCacheStem(QStringLiteral("deep\n\nline"))}));
+    const QString cache = directory() + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(directory()));
+    const QStringList kept{
+        displayCacheStem(QStringLiteral("deep\n\nline")) + QStringLiteral("-light-15-g6t3.qydc"),
+        displayCacheStem(QStringLiteral("deep\nline")) + QStringLiteral("-light-15-g6t3.qydc")};
+    for (const QString& f : kept)
+        touch(cache + f);
+    touch(cache + displayCacheStem(QStringLiteral("other")) +
+          QStringLiteral("-light-15-g6t3.qydc"));
+    scheduleListPreviewRebuild({folder}, looseList({QString()}), 15, Prune::afterwards);
+    ASSERT_TRUE(waitUntilIdle());
+    const QStringList left = QDir(directory()).entryList(QDir::Files);
+    for (const QString& f : kept)
+        EXPECT_TRUE(left.contains(f)) << f.toStdString();
+    EXPECT_EQ(left.size(), 3) << "the other file went, the dark one was rendered";
     EXPECT_EQ(collectLibrarySnippets({folder}, looseList({QStringLiteral("a")})).size(), 2);
 }

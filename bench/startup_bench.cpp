@@ -1,0 +1,160 @@
+// Start-up as the user meets it: the program runs as main() runs it, on the
+// library in $XDG_DATA_HOME, and prints in milliseconds since the process was
+// started (the caller passes that moment, CLOCK_REALTIME in nanoseconds):
+//   window_painted   the main window's first frame is drawn
+//   server_listening the agent server accepts a connection
+//   server_answered  the agent server has answered a ping
+//   quit_requested   (with --quit-after-ms) when the program was asked to quit
+// scripts/bench-views.py prepares the library and the settings and runs it.
+//   startup_bench --started-ns N --port P [--quit-after-ms M]
+#include "app/ContentView.h"
+#include "app/QuilloryApp.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+qint64 nowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+qint64 startedNs = 0;
+
+double sinceStart(qint64 ns)
+{
+    return double(ns - startedNs) / 1e6;
+}
+
+int connectTo(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits for the server, then asks it one ping; both moments in ns.
+void probeServer(quint16 port, std::atomic<qint64>& listening, std::atomic<qint64>& answered)
+{
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 60'000; ++tries) {
+        fd = connectTo(port);
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd < 0)
+        return;
+    listening = nowNs();
+    timeval timeout{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const QByteArray body = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    const QByteArray request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                               "\r\nContent-Type: application/json\r\nAccept: application/json, "
+                               "text/event-stream\r\nContent-Length: " +
+                               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                               body;
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    char buffer[4096];
+    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::close(fd);
+    answered = nowNs();
+}
+
+// Notes the end of the main window's first frame: the frame is drawn and
+// flushed in the same pass as its first paint event, before the loop turns.
+class FirstFrame : public QObject {
+public:
+    qint64 paintedNs = 0;
+    std::function<void()> onPainted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (paintedNs == 0 && event->type() == QEvent::Paint &&
+            qobject_cast<ContentView*>(watched)) {
+            QTimer::singleShot(0, this, [this] {
+                if (paintedNs != 0)
+                    return;
+                paintedNs = nowNs();
+                if (onPainted)
+                    onPainted();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    quint16 port = 0;
+    int quitAfterMs = -1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QByteArray name = argv[i];
+        const QByteArray value = argv[i + 1];
+        if (name == "--started-ns")
+            startedNs = value.toLongLong();
+        else if (name == "--port")
+            port = quint16(value.toUInt());
+        else if (name == "--quit-after-ms")
+            quitAfterMs = value.toInt();
+    }
+    if (startedNs == 0 || port == 0) {
+        std::fprintf(stderr, "usage: startup_bench --started-ns N --port P [--quit-after-ms M]\n");
+        return 2;
+    }
+
+    std::atomic<qint64> listening{0};
+    std::atomic<qint64> answered{0};
+    std::thread probe(probeServer, port, std::ref(listening), std::ref(answered));
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quillory"));
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+    FirstFrame frame;
+    app.installEventFilter(&frame);
+    frame.onPainted = [&] {
+        std::printf("window_painted %.1f\n", sinceStart(frame.paintedNs));
+        std::fflush(stdout);
+        if (quitAfterMs >= 0) {
+            QTimer::singleShot(quitAfterMs, &app, [] {
+                std::printf("quit_requested %.1f\n", sinceStart(nowNs()));
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+        }
+    };
+
+    QuilloryApp quillory;
+    quillory.launch({});
+    const int status = app.exec();
+    probe.join();
+    if (listening != 0)
+        std::printf("server_listening %.1f\n", sinceStart(listening));
+    if (answered != 0)
+        std::printf("server_answered %.1f\n", sinceStart(answered));
+    std::fflush(stdout);
+    return status;
+}

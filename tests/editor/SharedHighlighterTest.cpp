@@ -1,0 +1,126 @@
+// The highlighter's thread as the previews' render queue: the order of its
+// lanes, keyed jobs that replace each other or are cancelled, the bound on a
+// lane, the background walk, and a shutdown that drops what waits.
+#include "editor/SharedHighlighter.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Lane = SharedHighlighter::Lane;
+
+// Holds the highlighter's thread in one job until released, so that
+// everything queued meanwhile waits; notes what runs after it.
+class Blocked {
+public:
+    explicit Blocked(SharedHighlighter& highlighter)
+    {
+        highlighter.queue(SharedHighlighter::newKey(), Lane::visible,
+                          [this](const SyntaxColoring::CodeColorer&) {
+                              started_.set_value();
+                              release_.get_future().wait();
+                          });
+        started_.get_future().wait();
+    }
+    ~Blocked() { release(); }
+    void release()
+    {
+        if (!released_) {
+            released_ = true;
+            release_.set_value();
+        }
+    }
+    SharedHighlighter::Work noting(const QString& name)
+    {
+        return [this, name](const SyntaxColoring::CodeColorer&) {
+            std::lock_guard lock(mutex_);
+            ran_ << name;
+        };
+    }
+    QStringList ran() const
+    {
+        std::lock_guard lock(mutex_);
+        return ran_;
+    }
+
+private:
+    std::promise<void> started_;
+    std::promise<void> release_;
+    bool released_ = false;
+    mutable std::mutex mutex_;
+    QStringList ran_;
+};
+
+bool waitUntilIdle(const SharedHighlighter& highlighter)
+{
+    return QTest::qWaitFor([&] { return highlighter.isIdle(); }, 10000);
+}
+
+TEST(SharedHighlighterQueue, LanesRunInOrderAndAKeyKeepsOnlyItsNewestJob)
+{
+    SharedHighlighter highlighter;
+    Blocked blocked(highlighter);
+    const SharedHighlighter::Key card = SharedHighlighter::newKey();
+    const SharedHighlighter::Key gone = SharedHighlighter::newKey();
+    highlighter.queue(SharedHighlighter::newKey(), Lane::saved, blocked.noting("saved"));
+    highlighter.queue(card, Lane::visible, blocked.noting("card, old"));
+    highlighter.queue(SharedHighlighter::newKey(), Lane::visible, blocked.noting("other card"));
+    highlighter.queue(card, Lane::visible, blocked.noting("card, new"));
+    highlighter.queue(gone, Lane::visible, blocked.noting("scrolled away"));
+    highlighter.cancel(gone);
+    auto steps = std::make_shared<int>(0);
+    highlighter.setBackgroundWalk([&blocked, steps]() -> std::optional<SharedHighlighter::Work> {
+        if (*steps == 2)
+            return std::nullopt;
+        return blocked.noting(QStringLiteral("walk %1").arg(++*steps));
+    });
+    EXPECT_FALSE(highlighter.isIdle());
+    blocked.release();
+    ASSERT_TRUE(waitUntilIdle(highlighter));
+    EXPECT_EQ(blocked.ran(), (QStringList{"other card", "card, new", "saved", "walk 1", "walk 2"}));
+}
+
+TEST(SharedHighlighterQueue, ALaneDropsItsOldestJobsBeyondItsBound)
+{
+    SharedHighlighter highlighter;
+    Blocked blocked(highlighter);
+    for (int i = 0; i < SharedHighlighter::maxWaiting + 10; ++i)
+        highlighter.queue(SharedHighlighter::newKey(), Lane::saved,
+                          blocked.noting(QString::number(i)));
+    blocked.release();
+    ASSERT_TRUE(waitUntilIdle(highlighter));
+    const QStringList ran = blocked.ran();
+    ASSERT_EQ(ran.size(), SharedHighlighter::maxWaiting);
+    EXPECT_EQ(ran.first(), QStringLiteral("10"));
+}
+
+TEST(SharedHighlighterQueue, ShutdownDropsWhatWaitsAndLetsTheRunningJobFinish)
+{
+    SharedHighlighter highlighter;
+    Blocked blocked(highlighter);
+    for (int i = 0; i < 100; ++i)
+        highlighter.queue(SharedHighlighter::newKey(), Lane::visible, blocked.noting("queued"));
+    highlighter.setBackgroundWalk(
+        [&blocked] { return std::optional<SharedHighlighter::Work>(blocked.noting("walk")); });
+    const QFuture<std::optional<StyledText>> request =
+        highlighter.highlightedText(QStringLiteral("x"), ColorScheme::Dark, 15, 0.85);
+    std::thread quitting([&] { highlighter.shutdown(); });
+    // The waiting request is given up before the shutdown waits for the job
+    // under way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return request.isCanceled(); }, 10000));
+    blocked.release();
+    quitting.join();
+    EXPECT_TRUE(blocked.ran().isEmpty());
+    EXPECT_TRUE(highlighter.isIdle());
+    const QFuture<std::optional<StyledText>> late =
+        highlighter.highlightedText(QStringLiteral("x"), ColorScheme::Dark, 15, 0.85);
+    EXPECT_TRUE(late.isCanceled()) << "a request after the shutdown is dropped at once";
+}
+
+} // namespace
