@@ -35,6 +35,8 @@ public:
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
 
+    LibraryStore& library() { return *library_; }
+
 private:
     PackageManagerUpdater updater_;
     Platform platform_;
