@@ -3,6 +3,8 @@
 // queries, loading and saving the library file, and the copy text of a long
 // snippet with variables. Prints the median of several runs. Runs against
 // private temporary folders, never the user's own library.
+#include "GeneratedLibrary.h"
+
 #include "delivery/ExpansionSources.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
@@ -17,119 +19,46 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
+using bench::medianMilliseconds;
+using bench::report;
+
 namespace {
 
-constexpr int snippetCount = 10'000;
-constexpr int snippetsPerList = 25;
-constexpr int listsPerFolder = 8;
-
-// A fixed sequence, so every run measures the same library.
-class Random {
-public:
-    std::uint32_t next(std::uint32_t bound)
-    {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return std::uint32_t(state_ >> 33) % bound;
-    }
-
-private:
-    std::uint64_t state_ = 0x2545F4914F6CDD1DULL;
-};
-
-const char* const words[] = {
-    "deploy",  "the",    "service", "review",  "pull",     "request",    "meeting",  "notes",
-    "summary", "action", "items",   "kubectl", "rollout",  "status",     "git",      "commit",
-    "branch",  "write",  "a",       "short",   "email",    "to",         "customer", "about",
-    "invoice", "delay",  "please",  "explain", "this",     "code",       "refactor", "function",
-    "test",    "cases",  "for",     "edge",    "database", "migration",  "query",    "index",
-    "follow",  "up",     "reply",   "backup",  "postgres", "kubernetes",
-};
-
-QString sentence(Random& random, int wordCount)
+// The processor time of the calling thread alone: on a loaded machine the
+// time spent waiting for a core is left out.
+double threadMilliseconds()
 {
-    QStringList out;
-    for (int i = 0; i < wordCount; ++i)
-        out.append(QString::fromLatin1(words[random.next(std::size(words))]));
-    return out.join(QLatin1Char(' '));
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-QString snippetText(Random& random)
+double median(std::vector<double> times)
 {
-    const int lines = 1 + int(random.next(40));
-    const bool withCode = random.next(4) == 0;
-    QStringList out;
-    for (int i = 0; i < lines; ++i) {
-        if (withCode && i == lines / 2) {
-            out << QStringLiteral("```bash") << QStringLiteral("kubectl rollout status deploy/web")
-                << QStringLiteral("git commit -am \"{{message}}\"") << QStringLiteral("```");
-            continue;
-        }
-        QString line = sentence(random, 3 + int(random.next(10)));
-        if (random.next(10) == 0)
-            line += QStringLiteral(" {{name}}");
-        out << line;
-    }
-    return out.join(QLatin1Char('\n'));
-}
-
-AppData generatedLibrary()
-{
-    Random random;
-    AppData library;
-    int made = 0;
-    auto makeList = [&](int index) {
-        Prompt list;
-        list.id = QUuid::createUuid();
-        list.title = QStringLiteral("List %1 ").arg(index) + sentence(random, 2);
-        for (int i = 0; i < snippetsPerList && made < snippetCount; ++i, ++made) {
-            Snippet snippet;
-            snippet.id = QUuid::createUuid();
-            snippet.content = snippetText(random);
-            if (random.next(3) == 0)
-                snippet.description = sentence(random, 4);
-            list.snippets.append(snippet);
-        }
-        return list;
-    };
-    int listIndex = 0;
-    for (int i = 0; i < 4; ++i)
-        library.loosePrompts.append(makeList(listIndex++));
-    while (made < snippetCount) {
-        Folder folder;
-        folder.id = QUuid::createUuid();
-        folder.name = QStringLiteral("Folder ") + sentence(random, 1);
-        for (int i = 0; i < listsPerFolder && made < snippetCount; ++i)
-            folder.prompts.append(makeList(listIndex++));
-        library.folders.append(folder);
-    }
-    return library;
-}
-
-double medianMilliseconds(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    times.reserve(runs);
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-void report(const char* what, double milliseconds)
+double medianThreadMilliseconds(int runs, const std::function<void()>& work)
 {
-    std::printf("%-58s %9.3f ms\n", what, milliseconds);
+    std::vector<double> times;
+    times.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadMilliseconds();
+        work();
+        times.push_back(threadMilliseconds() - start);
+    }
+    return median(std::move(times));
 }
 
 QString copyTemplate()
@@ -166,23 +95,7 @@ int main(int argc, char** argv)
     Clipboard::setShared(std::make_shared<MemoryClipboard>());
 
     const QString dataFile = AppData::dataFilePath();
-    AppData library;
-    if (argc > 1) {
-        QDir().mkpath(QFileInfo(dataFile).path());
-        if (!QFile::copy(QString::fromLocal8Bit(argv[1]), dataFile)) {
-            std::fprintf(stderr, "could not read %s\n", argv[1]);
-            return 1;
-        }
-        library = AppData::load(QDateTime::currentDateTime());
-    } else {
-        library = generatedLibrary();
-        if (const QString error = LibraryWriter::writeDataFile(library, dataFile);
-            !error.isEmpty()) {
-            std::fprintf(stderr, "could not write %s: %s\n", qPrintable(dataFile),
-                         qPrintable(error));
-            return 1;
-        }
-    }
+    const AppData library = bench::placeLibrary(argc, argv);
     const QList<FlatSnippet> flat = LibrarySnapshotStore::flatten(library);
     std::printf("library: %lld snippets in %lld folders and %lld loose lists\n",
                 qlonglong(flat.size()), qlonglong(library.folders.size()),
@@ -194,15 +107,30 @@ int main(int argc, char** argv)
     report("LibraryStore load (read, decode, clean)",
            medianMilliseconds(9, [&clock] { LibraryStore loaded(clock); }));
     {
+        QFile file(dataFile);
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        report("reference: QJsonDocument::fromJson of the same file",
+               medianMilliseconds(9, [&] { QJsonDocument::fromJson(bytes); }));
+    }
+    {
         LibraryStore store(library, dataFile);
         int edits = 0;
-        report("LibraryStore save (commit of one edit)", medianMilliseconds(9, [&] {
-                   store.edit([&](AppData& next) {
-                       Snippet& first = next.folders.isEmpty()
-                                            ? next.loosePrompts[0].snippets[0]
-                                            : next.folders[0].prompts[0].snippets[0];
-                       first.content = QString::number(++edits);
-                   });
+        const auto editOne = [&](AppData& next) {
+            Snippet& first = next.folders.isEmpty() ? next.loosePrompts[0].snippets[0]
+                                                    : next.folders[0].prompts[0].snippets[0];
+            first.content = QString::number(++edits);
+        };
+        std::vector<double> share;
+        for (int i = 0; i < 9; ++i) {
+            share.push_back(medianMilliseconds(1, [&] { store.edit(editOne); }));
+            store.waitForSaves();
+        }
+        std::sort(share.begin(), share.end());
+        report("LibraryStore commit of one edit, the caller's share", share[share.size() / 2]);
+        report("LibraryStore commit of one edit, until on disk", medianMilliseconds(9, [&] {
+                   store.edit(editOne);
+                   store.waitForSaves();
                }));
     }
 
@@ -224,8 +152,7 @@ int main(int argc, char** argv)
             handOver.push_back(medianMilliseconds(1, [&] { snapshots.update(edited); }));
             snapshots.waitForUpdates();
         }
-        std::sort(handOver.begin(), handOver.end());
-        report("snapshot update, on the caller's thread", handOver[handOver.size() / 2]);
+        report("snapshot update, on the caller's thread", median(std::move(handOver)));
         snapshots.waitForUpdates();
         report("snapshot update of a one-snippet edit, until published", medianMilliseconds(9, [&] {
                    editOne();
@@ -257,11 +184,11 @@ int main(int argc, char** argv)
         fortyFive,
     };
     std::printf("\n%-58s %12s %12s\n", "search, median per query, limit 10", "all cores",
-                "one core");
+                "one core CPU");
     for (const QString& query : queries) {
         const QByteArray label = "search \"" + query.toUtf8() + "\"";
         const double split = medianMilliseconds(51, [&] { scoreSnippets(snapshot, query, 10); });
-        const double whole = medianMilliseconds(
+        const double whole = medianThreadMilliseconds(
             51, [&] { scoreSnippets(snapshot, query, 10, snapshot.snippets().size()); });
         std::printf("%-58s %9.3f ms %9.3f ms\n", label.constData(), split, whole);
     }

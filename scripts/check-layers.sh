@@ -54,6 +54,8 @@ BEGIN {
   sub(/\/.*/, "", layer)
   if (tree == "tests" && (module == "support" || index(target, "/") == 0))
     next # the test support and a test folder'"'"'s own helpers
+  if (tree == "bench" && index(target, "/") == 0)
+    next # the benchmarks'"'"' own helpers
   reason = ""
   if (!(module in allowed))
     reason = dir " is not a known layer"

@@ -1,6 +1,7 @@
 // The application: the one library store and palette store of the run, the
-// launch steps of the delegate, and the main window and the user guide's
-// window, which can be closed and opened again while the program keeps running.
+// launch steps of the delegate, the main window and the user guide's window,
+// which can be closed and opened again while the program keeps running, and
+// the search panel with its global shortcut and the floating fill form.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
@@ -12,10 +13,16 @@
 #include <memory>
 
 class ContentView;
+class FocusReturn;
+class GlobalHotkey;
 class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
+class SearchPanelController;
 class SyntaxPaletteStore;
+class Timers;
+class VariableFillPanel;
+class VariableFillPanelController;
 
 class QuilloryApp : public QObject {
     Q_OBJECT
@@ -30,8 +37,13 @@ public:
     ContentView& showMainWindow();
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
+    // What the search panel's shortcut does.
+    void toggleSearchPanel();
 
     LibraryStore& library() { return *library_; }
+
+    // The option that toggles the search panel of the running instance.
+    static inline const QString toggleSearchOption = QStringLiteral("--toggle-search");
 
 private:
     QuilloryAppDelegate delegate_;
@@ -39,4 +51,10 @@ private:
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
     HelpWindowScene* help_;
+    std::unique_ptr<Timers> timers_;
+    std::unique_ptr<FocusReturn> focusReturn_;
+    std::unique_ptr<VariableFillPanelController> fillPanelController_;
+    std::unique_ptr<VariableFillPanel> fillPanel_;
+    std::unique_ptr<SearchPanelController> searchPanel_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
 };

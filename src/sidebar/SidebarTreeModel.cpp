@@ -3,14 +3,37 @@
 
 #include "sidebar/SidebarIcons.h"
 
+#include <algorithm>
+
 using namespace SidebarDisplay;
+
+namespace {
+
+// The rows show names, order and nesting, never snippets: a change inside a
+// list, such as every keystroke in the editor, leaves them as they are.
+bool sameRows(const QList<Prompt>& a, const QList<Prompt>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Prompt& x, const Prompt& y) {
+        return x.id == y.id && x.title == y.title && x.createdAt == y.createdAt;
+    });
+}
+
+bool sameRows(const QList<Folder>& a, const QList<Folder>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Folder& x, const Folder& y) {
+        return x.id == y.id && x.name == y.name && x.createdAt == y.createdAt &&
+               sameRows(x.prompts, y.prompts) && sameRows(x.subfolders, y.subfolders);
+    });
+}
+
+} // namespace
 
 SidebarTreeModel::SidebarTreeModel(QObject* parent) : QStandardItemModel(parent) {}
 
 bool SidebarTreeModel::rebuild(const AppData& library, const DisplayState& state)
 {
     if (builtOrder_ == state.order && builtSearch_ == state.searchText &&
-        builtFolders_ == library.folders && builtPrompts_ == library.loosePrompts)
+        sameRows(builtFolders_, library.folders) && sameRows(builtPrompts_, library.loosePrompts))
         return false;
     builtOrder_ = state.order;
     builtSearch_ = state.searchText;

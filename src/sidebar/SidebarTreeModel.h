@@ -15,8 +15,8 @@ public:
 
     explicit SidebarTreeModel(QObject* parent = nullptr);
 
-    // Builds the rows again when the library, the search or the order
-    // differ from the last build; true when it did.
+    // Builds the rows again when the folders and lists (snippets aside), the
+    // search or the order differ from the last build; true when it did.
     bool rebuild(const AppData& library, const SidebarDisplay::DisplayState& state);
 
     static std::optional<SidebarSelection> selectionAt(const QModelIndex& index);

@@ -1,0 +1,149 @@
+// What the benchmarks share: a generated library of 10,000 snippets (always
+// the same one), placing it or a given library file as data.json, and the
+// median timing they print.
+#pragma once
+
+#include "library/AppData.h"
+#include "library/LibraryWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+constexpr int snippetCount = 10'000;
+constexpr int snippetsPerList = 25;
+constexpr int listsPerFolder = 8;
+
+// A fixed sequence, so every run measures the same library.
+class Random {
+public:
+    std::uint32_t next(std::uint32_t bound)
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return std::uint32_t(state_ >> 33) % bound;
+    }
+
+private:
+    std::uint64_t state_ = 0x2545F4914F6CDD1DULL;
+};
+
+inline const char* const words[] = {
+    "deploy",  "the",    "service", "review",  "pull",     "request",    "meeting",  "notes",
+    "summary", "action", "items",   "kubectl", "rollout",  "status",     "git",      "commit",
+    "branch",  "write",  "a",       "short",   "email",    "to",         "customer", "about",
+    "invoice", "delay",  "please",  "explain", "this",     "code",       "refactor", "function",
+    "test",    "cases",  "for",     "edge",    "database", "migration",  "query",    "index",
+    "follow",  "up",     "reply",   "backup",  "postgres", "kubernetes",
+};
+
+inline QString sentence(Random& random, int wordCount)
+{
+    QStringList out;
+    for (int i = 0; i < wordCount; ++i)
+        out.append(QString::fromLatin1(words[random.next(std::size(words))]));
+    return out.join(QLatin1Char(' '));
+}
+
+inline QString snippetText(Random& random)
+{
+    const int lines = 1 + int(random.next(40));
+    const bool withCode = random.next(4) == 0;
+    QStringList out;
+    for (int i = 0; i < lines; ++i) {
+        if (withCode && i == lines / 2) {
+            out << QStringLiteral("```bash") << QStringLiteral("kubectl rollout status deploy/web")
+                << QStringLiteral("git commit -am \"{{message}}\"") << QStringLiteral("```");
+            continue;
+        }
+        QString line = sentence(random, 3 + int(random.next(10)));
+        if (random.next(10) == 0)
+            line += QStringLiteral(" {{name}}");
+        out << line;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+inline AppData generatedLibrary()
+{
+    Random random;
+    AppData library;
+    int made = 0;
+    auto makeList = [&](int index) {
+        Prompt list;
+        list.id = QUuid::createUuid();
+        list.title = QStringLiteral("List %1 ").arg(index) + sentence(random, 2);
+        for (int i = 0; i < snippetsPerList && made < snippetCount; ++i, ++made) {
+            Snippet snippet;
+            snippet.id = QUuid::createUuid();
+            snippet.content = snippetText(random);
+            if (random.next(3) == 0)
+                snippet.description = sentence(random, 4);
+            list.snippets.append(snippet);
+        }
+        return list;
+    };
+    int listIndex = 0;
+    for (int i = 0; i < 4; ++i)
+        library.loosePrompts.append(makeList(listIndex++));
+    while (made < snippetCount) {
+        Folder folder;
+        folder.id = QUuid::createUuid();
+        folder.name = QStringLiteral("Folder ") + sentence(random, 1);
+        for (int i = 0; i < listsPerFolder && made < snippetCount; ++i)
+            folder.prompts.append(makeList(listIndex++));
+        library.folders.append(folder);
+    }
+    return library;
+}
+
+inline double medianMilliseconds(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    times.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+inline void report(const char* what, double milliseconds)
+{
+    std::printf("%-58s %9.3f ms\n", what, milliseconds);
+}
+
+// data.json in the data folder: a copy of the library file named as the
+// first argument, or else the generated library. Returns the library it holds.
+inline AppData placeLibrary(int argc, char** argv)
+{
+    const QString dataFile = AppData::dataFilePath();
+    if (argc > 1) {
+        QDir().mkpath(QFileInfo(dataFile).path());
+        if (!QFile::copy(QString::fromLocal8Bit(argv[1]), dataFile)) {
+            std::fprintf(stderr, "could not read %s\n", argv[1]);
+            std::exit(1);
+        }
+        return AppData::load(QDateTime::currentDateTime());
+    }
+    AppData library = generatedLibrary();
+    if (const QString error = LibraryWriter::writeDataFile(library, dataFile); !error.isEmpty()) {
+        std::fprintf(stderr, "could not write %s: %s\n", qPrintable(dataFile), qPrintable(error));
+        std::exit(1);
+    }
+    return library;
+}
+
+} // namespace bench

@@ -1,0 +1,176 @@
+// The whole program, offscreen, on a generated library of 10,000 snippets or
+// on the library file given as the first argument: the start until the window
+// is up and until the GUI thread is idle, how much memory the process then
+// holds, and what one keystroke in the editor costs the GUI thread, beside
+// the synchronous save each keystroke used to make. Runs in private temporary
+// folders, never on the user's own library.
+#include "GeneratedLibrary.h"
+
+#include "app/ContentView.h"
+#include "app/MainWindowState.h"
+#include "app/QuilloryApp.h"
+#include "editor/FocusAwareTextView.h"
+#include "editor/SnippetEditor.h"
+#include "library/LibraryStore.h"
+#include "library/LibraryWriter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <ctime>
+
+namespace {
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double threadCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs the event loop for `milliseconds`, as an idle program would.
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void typeCharacter(QWidget* target, char c)
+{
+    const QString text(QLatin1Char{c});
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = home.path() + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+        qputenv(name, dir.toLocal8Bit());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quillory"));
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+
+    const qsizetype snippets = [&] {
+        qsizetype count = 0;
+        const AppData library = bench::placeLibrary(argc, argv);
+        for (const Prompt& list : library.loosePrompts)
+            count += list.snippets.size();
+        for (const Folder& folder : library.folders) {
+            for (const Prompt& list : folder.prompts)
+                count += list.snippets.size();
+        }
+        return count;
+    }();
+    std::printf("library: %lld snippets (the top-level folders' own lists counted), data.json "
+                "%.1f MB\n\n",
+                qlonglong(snippets), QFileInfo(AppData::dataFilePath()).size() / 1e6);
+
+    const double before = residentMegabytes();
+    QElapsedTimer start;
+    start.start();
+    QuilloryApp quillory;
+    quillory.launch({});
+    bench::report("start until the window is shown", double(start.nsecsElapsed()) / 1e6);
+    // The work the start leaves to the event loop (previews, search texts)
+    // is done when a whole second passes with the GUI thread mostly idle.
+    for (double busy = 1000; busy > 50;) {
+        const double cpu = threadCpuMilliseconds();
+        runFor(1000);
+        busy = threadCpuMilliseconds() - cpu;
+    }
+    bench::report("start until the GUI thread is idle", double(start.nsecsElapsed()) / 1e6);
+    const double idle = residentMegabytes();
+    std::printf("%-58s %9.1f MB\n", "memory once idle", idle);
+    std::printf("%-58s %9.1f MB\n", "  of it before the program started (Qt, libraries)", before);
+
+    ContentView& window = quillory.showMainWindow();
+    MainWindowState& state = window.state();
+    const std::optional<QUuid> listID = state.selectedListID();
+    const Prompt* list = nullptr;
+    for (const Prompt& each : quillory.library().value().loosePrompts) {
+        if (listID && each.id == *listID)
+            list = &each;
+    }
+    if (!list || list->snippets.isEmpty()) {
+        std::fprintf(stderr, "the selected list is not a loose list with snippets\n");
+        return 1;
+    }
+    state.editSnippet(list->snippets.first(), false);
+    runFor(500);
+    auto* editor = window.findChild<SnippetEditor*>();
+    if (!editor) {
+        std::fprintf(stderr, "no editor came up\n");
+        return 1;
+    }
+    QWidget* text = editor->textView();
+    text->setFocus();
+
+    // Each keystroke: the time until the event loop is free again, and the GUI
+    // thread's processor time over the 150 ms after it (the editor's delayed
+    // colouring included), less what the same wait costs without a key.
+    constexpr int keystrokes = 40;
+    constexpr int pause = 150;
+    const double idleCpu = [] {
+        const double cpu = threadCpuMilliseconds();
+        runFor(pause);
+        return threadCpuMilliseconds() - cpu;
+    }();
+    std::vector<double> untilFree, cpu;
+    for (int i = 0; i < keystrokes; ++i) {
+        const double cpuBefore = threadCpuMilliseconds();
+        QElapsedTimer t;
+        t.start();
+        typeCharacter(text, char('a' + i % 26));
+        QApplication::processEvents();
+        untilFree.push_back(double(t.nsecsElapsed()) / 1e6);
+        runFor(pause);
+        cpu.push_back(threadCpuMilliseconds() - cpuBefore - idleCpu);
+    }
+    quillory.library().waitForSaves();
+    // What every keystroke cost before saves left the GUI thread: writing the
+    // whole library file.
+    const double synchronousSave = bench::medianMilliseconds(5, [&] {
+        LibraryWriter::writeDataFile(quillory.library().value(), AppData::dataFilePath());
+    });
+    std::sort(untilFree.begin(), untilFree.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("\n%-58s %9s %9s\n", "a keystroke in the editor, GUI thread", "median", "max");
+    std::printf("%-58s %6.2f ms %6.2f ms\n", "  until the event loop is free",
+                untilFree[keystrokes / 2], untilFree.back());
+    std::printf("%-58s %6.2f ms %6.2f ms\n", "  processor time, delayed work included",
+                cpu[keystrokes / 2], cpu.back());
+    bench::report("reference: one save of the library file, as each keystroke did",
+                  synchronousSave);
+    return 0;
+}

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Kills Quillory with SIGKILL at random moments while agents write to its
+library, again and again, and checks after each kill that data.json still
+reads and holds every write the agent server answered as done.
+
+    scripts/kill-during-agent-writes.py BUILD/src/app/quillory [--rounds N] [--seed S]
+
+Each round starts the program on the library the previous round left (so a
+damaged file would be set aside and the check would fail), lets a few agent
+clients create snippets over the loopback server, and kills the program after
+a random delay. Everything runs in a private temporary home; exit status 0
+when every round passed.
+"""
+
+import argparse
+import http.client
+import json
+import os
+import random
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CLIENTS = 3
+STARTUP_SECONDS = 30
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def private_home(root):
+    env = dict(os.environ)
+    for name in ("XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+        path = os.path.join(root, name.lower())
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        env[name] = path
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def enable_agent_server(env, port):
+    folder = os.path.join(env["XDG_CONFIG_HOME"], "Quillory")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Quillory.conf"), "w") as conf:
+        conf.write("[General]\nquillory.mcp.enabled=true\nquillory.mcp.port=%d\n" % port)
+
+
+def wait_until_listening(process, port):
+    deadline = time.monotonic() + STARTUP_SECONDS
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise RuntimeError("quillory ended before its agent server came up")
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.02)
+    raise RuntimeError("the agent server did not come up in %d s" % STARTUP_SECONDS)
+
+
+def create_snippet(port, content):
+    """The created snippet's answer, or None when the request got no answer."""
+    body = json.dumps({
+        "jsonrpc": "2.0", "id": 1, "method": "tools/call",
+        "params": {"name": "create_snippet",
+                   "arguments": {"content": content, "list_name": "Crash test"}},
+    })
+    try:
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        connection.request("POST", "/mcp", body, {"Content-Type": "application/json",
+                                                  "Accept": "application/json"})
+        reply = connection.getresponse().read()
+        connection.close()
+    except (OSError, http.client.HTTPException):
+        return None
+    result = json.loads(reply)["result"]
+    if result["isError"]:
+        raise RuntimeError("a write failed: " + result["content"][0]["text"])
+    return result
+
+
+def writer(port, name, answered, failures, stop):
+    n = 0
+    while not stop.is_set():
+        content = "%s write %d" % (name, n)
+        n += 1
+        try:
+            if create_snippet(port, content) is None:
+                return
+        except (RuntimeError, ValueError, KeyError) as e:
+            failures.append(str(e))
+            return
+        answered.append(content)
+
+
+def library_contents(data_file):
+    if not os.path.exists(data_file):
+        return set()  # killed before the first save
+    with open(data_file, "rb") as f:
+        library = json.load(f)
+    contents = set()
+
+    def lists(folders):
+        for folder in folders:
+            yield from folder.get("prompts") or []
+            yield from lists(folder.get("subfolders") or [])
+
+    for prompt in list(library["loosePrompts"]) + list(lists(library["folders"])):
+        for snippet in prompt.get("snippets") or []:
+            contents.add(snippet["content"])
+    return contents
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("quillory")
+    parser.add_argument("--rounds", type=int, default=100)
+    parser.add_argument("--seed", type=int, default=None)
+    args = parser.parse_args()
+    seed = args.seed if args.seed is not None else random.randrange(1 << 30)
+    rng = random.Random(seed)
+    print("seed %d, %d rounds" % (seed, args.rounds), flush=True)
+
+    with tempfile.TemporaryDirectory(prefix="quillory-kill-") as root:
+        env = private_home(root)
+        data_file = os.path.join(env["XDG_DATA_HOME"], "Quillory", "data.json")
+        answered = []
+        failures = []
+        for round_number in range(args.rounds):
+            port = free_port()
+            enable_agent_server(env, port)
+            process = subprocess.Popen([args.quillory], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            try:
+                wait_until_listening(process, port)
+                stop = threading.Event()
+                threads = [threading.Thread(target=writer, daemon=True,
+                                            args=(port, "r%d c%d" % (round_number, c),
+                                                  answered, failures, stop))
+                           for c in range(CLIENTS)]
+                for t in threads:
+                    t.start()
+                time.sleep(rng.uniform(0.0, 0.8))
+            finally:
+                process.send_signal(signal.SIGKILL)
+                process.wait()
+            stop.set()
+            for t in threads:
+                t.join()
+            if failures:
+                print("round %d: %s" % (round_number, failures[0]))
+                return 1
+            try:
+                contents = library_contents(data_file)
+            except (OSError, ValueError, KeyError, TypeError) as e:
+                print("round %d: data.json does not read: %s" % (round_number, e))
+                return 1
+            missing = [c for c in answered if c not in contents]
+            if missing:
+                print("round %d: %d answered writes are missing, first %r"
+                      % (round_number, len(missing), missing[0]))
+                return 1
+        backups = os.path.join(env["XDG_DATA_HOME"], "Quillory", "Backups")
+        set_aside = [n for n in os.listdir(backups)] if os.path.isdir(backups) else []
+        if set_aside:
+            print("files were set aside: %s" % ", ".join(set_aside))
+            return 1
+        print("%d rounds passed, %d answered writes all in data.json"
+              % (args.rounds, len(answered)))
+        return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

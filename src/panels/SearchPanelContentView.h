@@ -1,0 +1,79 @@
+// What the search panel shows: a rounded card with the search field and,
+// below it, up to five matching snippets with one highlighted. It draws the
+// model and forwards typing and clicks to it; a click on a row highlights and
+// commits that row in one go.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+struct FlatSnippet;
+class QLineEdit;
+class SearchPanelModel;
+class SearchPanelResultsView;
+
+class SearchPanelContentView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 460;
+    static constexpr int cornerRadius = 12;
+    // Room around the card for its shadow.
+    static constexpr int shadowMargin = 20;
+
+    SearchPanelContentView(SearchPanelModel& model,
+                           std::function<void(const FlatSnippet&)> onCommit,
+                           QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return field_; }
+    SearchPanelResultsView* resultsView() const { return results_; }
+    // The card's rectangle inside this view.
+    QRect cardRect() const;
+
+    // The preview line of a row: the card text without fences on one line,
+    // or "Empty snippet".
+    static QString previewLine(const FlatSnippet& flat);
+    // The description line, absent when the description is blank.
+    static QString descriptionLine(const FlatSnippet& flat);
+
+    // Commits the highlighted row, when there is one.
+    void commitSelected();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void resultsChanged();
+
+    SearchPanelModel& model_;
+    std::function<void(const FlatSnippet&)> onCommit_;
+    QLineEdit* field_;
+    QWidget* divider_;
+    SearchPanelResultsView* results_;
+};
+
+// The rows, drawn in one pass: each a description line (when there is one)
+// over a preview line, the highlighted one on the accent colour.
+class SearchPanelResultsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SearchPanelResultsView(SearchPanelModel& model, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The row's rectangle, for clicks and tests.
+    QRect rowRect(int index) const;
+
+signals:
+    void rowClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    int rowHeight(int index) const;
+
+    SearchPanelModel& model_;
+};
