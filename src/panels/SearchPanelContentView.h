@@ -4,6 +4,7 @@
 // commits that row in one go.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +36,8 @@ public:
     static QString previewLine(const FlatSnippet& flat);
     // The description line, absent when the description is blank.
     static QString descriptionLine(const FlatSnippet& flat);
+    // The start of a line that is more than a row can show.
+    static QString lineStart(const QString& line);
 
     // Commits the highlighted row, when there is one.
     void commitSelected();
@@ -45,12 +48,15 @@ protected:
 
 private:
     void resultsChanged();
+    // The card's shadow, drawn once for each size of the view.
+    static QImage cardShadow(const QSize& size, const QRect& card);
 
     SearchPanelModel& model_;
     std::function<void(const FlatSnippet&)> onCommit_;
     QLineEdit* field_;
     QWidget* divider_;
     SearchPanelResultsView* results_;
+    QImage shadow_;
 };
 
 // The rows, drawn in one pass: each a description line (when there is one)
