@@ -48,11 +48,11 @@ protected:
 
 SearchPanelContentView::SearchPanelContentView(SearchPanelModel& model,
                                                std::function<void(const FlatSnippet&)> onCommit,
-                                               QWidget* parent)
-    : QWidget(parent), model_(model), onCommit_(std::move(onCommit))
+                                               bool withShadow, QWidget* parent)
+    : QWidget(parent), model_(model), onCommit_(std::move(onCommit)), withShadow_(withShadow)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
+    outer->setContentsMargins(margin(), margin(), margin(), margin());
     outer->setSpacing(0);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -109,7 +109,7 @@ SearchPanelContentView::SearchPanelContentView(SearchPanelModel& model,
 
 QRect SearchPanelContentView::cardRect() const
 {
-    return rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    return rect().adjusted(margin(), margin(), -margin(), -margin());
 }
 
 void SearchPanelContentView::resultsChanged()
@@ -137,6 +137,11 @@ void SearchPanelContentView::showEvent(QShowEvent* event)
 void SearchPanelContentView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!withShadow_) {
+        // The window's own shape rounds the corners.
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        return;
+    }
     if (shadow_.size() != size())
         shadow_ = cardShadow(size(), cardRect());
     painter.drawImage(0, 0, shadow_);

@@ -22,11 +22,15 @@ public:
     // Room around the card for its shadow.
     static constexpr int shadowMargin = 20;
 
+    // Without `withShadow` the card fills the view: where windows can't be
+    // see-through, the room for a shadow would show as a black frame.
     SearchPanelContentView(SearchPanelModel& model,
-                           std::function<void(const FlatSnippet&)> onCommit,
+                           std::function<void(const FlatSnippet&)> onCommit, bool withShadow,
                            QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return field_; }
+    // The room around the card.
+    int margin() const { return withShadow_ ? shadowMargin : 0; }
     SearchPanelResultsView* resultsView() const { return results_; }
     // The card's rectangle inside this view.
     QRect cardRect() const;
@@ -53,6 +57,7 @@ private:
 
     SearchPanelModel& model_;
     std::function<void(const FlatSnippet&)> onCommit_;
+    bool withShadow_;
     QLineEdit* field_;
     QWidget* divider_;
     SearchPanelResultsView* results_;
