@@ -25,6 +25,7 @@
 #include "platform/portal/PortalGlobalHotkey.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11GlobalHotkey.h"
+#include "platform/x11/X11Windows.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -97,7 +98,9 @@ void QuilloryApp::launch(const QStringList& arguments)
             LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
             [this, copier](const Snippet& snippet) {
                 SnippetCopier::copy(snippet, copier, *fillPanelController_);
-            }},
+            },
+            !DesktopApps::isX11Session() ||
+                X11Windows::compositingActive(X11Connection::forTheRun())},
         SearchPanelController::Timing{});
     hotkey_ = desktopGlobalHotkey(platform_.preferences);
     if (hotkey_) {
