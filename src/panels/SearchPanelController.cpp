@@ -71,11 +71,11 @@ void SearchPanelController::show()
             if (self)
                 self->commit(flat);
         },
-        panel_);
+        services_.translucentWindows, panel_);
     panel_->layout()->addWidget(content_);
     panel_->adjustSize();
     if (QScreen* screen = screenUnderMouse()) {
-        const int margin = SearchPanelContentView::shadowMargin;
+        const int margin = content_->margin();
         panel_->move(cardOrigin(screen->availableGeometry()) - QPoint(margin, margin));
     }
     installKeyMonitor();
@@ -109,7 +109,7 @@ void SearchPanelController::ensurePanel()
 {
     if (panel_)
         return;
-    panel_ = new SearchPanel;
+    panel_ = new SearchPanel(services_.translucentWindows);
     connect(panel_, &SearchPanel::focusLost, this, &SearchPanelController::panelLostFocus);
 }
 

@@ -38,6 +38,8 @@ public:
         FocusReturn& focus;
         // The copy of a chosen snippet, with the fill form when it asks for values.
         std::function<void(const Snippet&)> copy;
+        // Whether windows can be see-through here (a compositing manager runs).
+        bool translucentWindows = true;
     };
 
     SearchPanelController(Services services, Timing timing, QObject* parent = nullptr);
