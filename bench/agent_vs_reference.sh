@@ -45,9 +45,15 @@ wait_for_port() {
   return 1
 }
 
-# "requests/s p99" from a wrk report with --latency.
+# "requests/s p99 requests" from a wrk report with --latency.
 figures() {
-  awk '/Requests\/sec:/ { rps = $2 } $1 == "99%" { p99 = $2 } END { print rps, p99 }' "$1"
+  awk '/Requests\/sec:/ { rps = $2 } $1 == "99%" { p99 = $2 }
+       / requests in / { n = $1 } END { print rps, p99, n }' "$1"
+}
+
+# Processor time a process has used so far, all its threads, in ticks.
+cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
 
 echo "library: $snippets snippets (shared/perf/gen_library.py, seed 7)"
@@ -59,11 +65,13 @@ cp "$perf/node/anchor_server.mjs" "$work/"
 ln -s "$repo/node_modules" "$work/node_modules"
 reference_port=$(free_port)
 node "$work/anchor_server.mjs" "$work/flat.json" "$reference_port" &
-pids+=($!)
+reference_pid=$!
+pids+=($reference_pid)
 
 quillory_port=$(free_port)
 "$build/bench/agent_server_bench" "$work/data.json" "$quillory_port" &
-pids+=($!)
+quillory_pid=$!
+pids+=($quillory_pid)
 
 wait_for_port "$reference_port"
 wait_for_port "$quillory_port"
@@ -73,8 +81,11 @@ load() {
 }
 
 echo "wrk -t4 -c32 -d$duration on the reference server (port $reference_port)"
+reference_ticks=$(cpu_ticks "$reference_pid")
 load "$reference_port" >"$work/reference.txt"
+reference_ticks=$(($(cpu_ticks "$reference_pid") - reference_ticks))
 echo "wrk -t4 -c32 -d$duration on Quillory's agent server (port $quillory_port)"
+quillory_ticks=$(cpu_ticks "$quillory_pid")
 load "$quillory_port" >"$work/quillory.txt" &
 wrk_pid=$!
 sleep 2
@@ -84,15 +95,25 @@ get_time=$(curl -s -o "$work/get.json" -w '%{time_total}' -X POST \
   --data "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"get_snippet\",\"arguments\":{\"id\":\"$id\"}}}" \
   "http://127.0.0.1:$quillory_port/mcp")
 wait "$wrk_pid"
+quillory_ticks=$(($(cpu_ticks "$quillory_pid") - quillory_ticks))
 
-read -r reference_rps reference_p99 < <(figures "$work/reference.txt")
-read -r quillory_rps quillory_p99 < <(figures "$work/quillory.txt")
+# Processor time per request is what a busy machine changes least: it counts
+# the work, not the waits for a core.
+read -r reference_rps reference_p99 reference_n < <(figures "$work/reference.txt")
+read -r quillory_rps quillory_p99 quillory_n < <(figures "$work/quillory.txt")
+ticks=$(getconf CLK_TCK)
+per_request() {
+  python3 -c 'import sys; print("%.2f ms" % (1000.0 * int(sys.argv[1]) / int(sys.argv[3]) / max(1, int(sys.argv[2]))))' "$1" "$2" "$ticks"
+}
 echo
-printf '%-28s %12s %10s\n' "" "requests/s" "p99"
-printf '%-28s %12s %10s\n' "reference (SDK, substring)" "$reference_rps" "$reference_p99"
-printf '%-28s %12s %10s\n' "Quillory (fuzzy search)" "$quillory_rps" "$quillory_p99"
-python3 -c 'import sys; print("ratio: %.1fx the reference'"'"'s requests/s" % (float(sys.argv[2]) / float(sys.argv[1])))' \
-  "$reference_rps" "$quillory_rps"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-28s %12s %10s %16s\n' "" "requests/s" "p99" "CPU per request"
+printf '%-28s %12s %10s %16s\n' "reference (SDK, substring)" "$reference_rps" "$reference_p99" \
+  "$(per_request "$reference_ticks" "$reference_n")"
+printf '%-28s %12s %10s %16s\n' "Quillory (fuzzy search)" "$quillory_rps" "$quillory_p99" \
+  "$(per_request "$quillory_ticks" "$quillory_n")"
+python3 -c 'import sys; print("ratio: %.1fx the reference'"'"'s requests/s, %.1fx less CPU per request" % (float(sys.argv[2]) / float(sys.argv[1]), (int(sys.argv[3]) / max(1, int(sys.argv[5]))) / max(1e-9, int(sys.argv[4]) / max(1, int(sys.argv[6])))))' \
+  "$reference_rps" "$quillory_rps" "$reference_ticks" "$quillory_ticks" "$reference_n" "$quillory_n"
 if grep -q '"needs_review"' "$work/get.json"; then
   echo "get_snippet during the load: answered in $(python3 -c 'import sys; print("%.1f ms" % (float(sys.argv[1]) * 1000))' "$get_time")"
 else

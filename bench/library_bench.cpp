@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,33 @@ using bench::medianMilliseconds;
 using bench::report;
 
 namespace {
+
+// The processor time of the calling thread alone: on a loaded machine the
+// time spent waiting for a core is left out.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double medianThreadMilliseconds(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    times.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadMilliseconds();
+        work();
+        times.push_back(threadMilliseconds() - start);
+    }
+    return median(std::move(times));
+}
 
 QString copyTemplate()
 {
@@ -124,8 +152,7 @@ int main(int argc, char** argv)
             handOver.push_back(medianMilliseconds(1, [&] { snapshots.update(edited); }));
             snapshots.waitForUpdates();
         }
-        std::sort(handOver.begin(), handOver.end());
-        report("snapshot update, on the caller's thread", handOver[handOver.size() / 2]);
+        report("snapshot update, on the caller's thread", median(std::move(handOver)));
         snapshots.waitForUpdates();
         report("snapshot update of a one-snippet edit, until published", medianMilliseconds(9, [&] {
                    editOne();
@@ -157,11 +184,11 @@ int main(int argc, char** argv)
         fortyFive,
     };
     std::printf("\n%-58s %12s %12s\n", "search, median per query, limit 10", "all cores",
-                "one core");
+                "one core CPU");
     for (const QString& query : queries) {
         const QByteArray label = "search \"" + query.toUtf8() + "\"";
         const double split = medianMilliseconds(51, [&] { scoreSnippets(snapshot, query, 10); });
-        const double whole = medianMilliseconds(
+        const double whole = medianThreadMilliseconds(
             51, [&] { scoreSnippets(snapshot, query, 10, snapshot.snippets().size()); });
         std::printf("%-58s %9.3f ms %9.3f ms\n", label.constData(), split, whole);
     }

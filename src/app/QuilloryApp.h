@@ -1,9 +1,13 @@
-// The application: the one library store and palette store of the run, the
-// launch steps of the delegate, and the main window and the user guide's
-// window, which can be closed and opened again while the program keeps running.
+// The application and composition root: it makes the desktop seams and the
+// run's services once and hands them down; it runs the launch steps of the
+// delegate, and owns the main window and the user guide's window, which can
+// be closed and opened again while the program keeps running, and the search
+// panel with its global shortcut and the floating fill form.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
+#include "platform/Platform.h"
+#include "platform/linux/PackageManagerUpdater.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,11 +15,18 @@
 
 #include <memory>
 
+class AppServices;
 class ContentView;
+class FocusReturn;
+class GlobalHotkey;
 class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
+class SearchPanelController;
 class SyntaxPaletteStore;
+class Timers;
+class VariableFillPanel;
+class VariableFillPanelController;
 
 class QuilloryApp : public QObject {
     Q_OBJECT
@@ -30,13 +41,27 @@ public:
     ContentView& showMainWindow();
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
+    // What the search panel's shortcut does.
+    void toggleSearchPanel();
 
     LibraryStore& library() { return *library_; }
 
+    // The option that toggles the search panel of the running instance.
+    static inline const QString toggleSearchOption = QStringLiteral("--toggle-search");
+
 private:
+    PackageManagerUpdater updater_;
+    Platform platform_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
+    std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
     HelpWindowScene* help_;
+    std::unique_ptr<Timers> timers_;
+    std::unique_ptr<FocusReturn> focusReturn_;
+    std::unique_ptr<VariableFillPanelController> fillPanelController_;
+    std::unique_ptr<VariableFillPanel> fillPanel_;
+    std::unique_ptr<SearchPanelController> searchPanel_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
 };

@@ -4,17 +4,16 @@
 #include "delivery/VariableFillSheet.h"
 #include "delivery/VariableFillSheetView.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 FillSheetDialog::FillSheetDialog(VariableFillSheetView* view, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
-      view_(view)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), view_(view)
 {
     setWindowTitle(VariableFillSheet::title);
     setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(view);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(view, &VariableFillSheetView::cancelRequested, this, &FillSheetDialog::cancelRequested);
@@ -23,13 +22,17 @@ FillSheetDialog::FillSheetDialog(VariableFillSheetView* view, QWidget* parent)
 void FillSheetDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!host)
-        return;
-    // Centred frame on frame, the sheet's frame taken to be like its window's.
-    const QRect hostFrame = host->frameGeometry();
-    const QSize frame = size() + hostFrame.size() - host->size();
-    move(hostFrame.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    if (const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr)
+        move(host->frameGeometry().center() - rect().center());
+}
+
+void FillSheetDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // Without a window manager's frame, the sheet draws its own edge.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void FillSheetDialog::reject()

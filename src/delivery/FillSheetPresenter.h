@@ -1,8 +1,9 @@
 // Shows the card actions' fill form as a sheet over the main window: a
-// window-modal dialog centred on that window, with no minimise or maximise,
-// that opens when the actions hold a snippet to fill and closes when they
-// no longer do. Escape and the window's close button cancel through the
-// actions.
+// window-modal dialog centred on that window that opens when the actions
+// hold a snippet to fill and closes when they no longer do. Like a sheet it
+// has no title bar, so no window manager gives it minimise or maximise (some
+// offer minimise on every titled window, whatever the window asks for). Escape
+// cancels through the actions.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +28,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     VariableFillSheetView* view_;

@@ -51,7 +51,7 @@ CodeBlockPopover::CodeBlockPopover(const QString& language, const QString& input
                                    const SyntaxPalette& palette, ColorScheme scheme,
                                    CodeBlockInputEditor::CodeHighlighter highlighter,
                                    Timers* timers, QWidget* parent)
-    : QDialog(parent, Qt::Popup), language_(language)
+    : PopoverDialog(parent), language_(language)
 {
     setWindowTitle(QStringLiteral("Insert Codeblock"));
     setFixedWidth(450);
@@ -125,5 +125,5 @@ void CodeBlockPopover::reject()
 {
     if (onCancel)
         onCancel();
-    QDialog::reject();
+    PopoverDialog::reject();
 }

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "editor/CodeBlockInputEditor.h"
+#include "editor/PopoverDialog.h"
 
-#include <QDialog>
 #include <QStringList>
 
 #include <functional>
@@ -18,7 +18,7 @@ const QStringList& codeBlockLanguages();
 // The same, sorted as the picker shows them.
 QStringList sortedCodeBlockLanguages();
 
-class CodeBlockPopover : public QDialog {
+class CodeBlockPopover : public PopoverDialog {
     Q_OBJECT
 
 public:

@@ -42,7 +42,7 @@ QVBoxLayout* stacked(int spacing)
 
 LaunchPopover::LaunchPopover(std::optional<LaunchTarget> current, std::optional<AppRun> currentApp,
                              const QString& content, const QSet<int>& takenPorts, QWidget* parent)
-    : QDialog(parent, Qt::Popup), form_(current, currentApp, content, takenPorts)
+    : PopoverDialog(parent), form_(current, currentApp, content, takenPorts)
 {
     setWindowTitle(QStringLiteral("Launch"));
     setFixedWidth(300);
@@ -249,12 +249,12 @@ void LaunchPopover::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    QDialog::closeEvent(event);
+    PopoverDialog::closeEvent(event);
 }
 
 void LaunchPopover::reject()
 {
     if (onCancel)
         onCancel();
-    QDialog::reject();
+    PopoverDialog::reject();
 }

@@ -7,8 +7,7 @@
 #pragma once
 
 #include "editor/LaunchSettingsForm.h"
-
-#include <QDialog>
+#include "editor/PopoverDialog.h"
 
 #include <functional>
 #include <optional>
@@ -20,7 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-class LaunchPopover : public QDialog {
+class LaunchPopover : public PopoverDialog {
     Q_OBJECT
 
 public:

@@ -36,6 +36,14 @@ template <class F> void forEachRun(QStringView text, F&& run)
     }
 }
 
+// Gives back room that was reserved and not used, unless little is left
+// over: a copy of the buffer costs more than that room.
+template <class T> void shrink(std::vector<T>& buffer)
+{
+    if (buffer.capacity() - buffer.size() > buffer.size() / 8)
+        buffer.shrink_to_fit();
+}
+
 } // namespace
 
 SnippetSearchIndex::Needle SnippetSearchIndex::Needle::of(QStringView text)
@@ -69,6 +77,23 @@ SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
                                        const SnippetSearchIndex* earlier)
 {
     entries_.reserve(size_t(snippets.size()));
+    // Room for all of it at once: growing the buffers step by step would
+    // copy the whole library's text over and over.
+    if (earlier) {
+        units_.reserve(earlier->units_.size() + earlier->units_.size() / 8);
+        cardUnits_.reserve(earlier->cardUnits_.size() + earlier->cardUnits_.size() / 8);
+        runs_.reserve(earlier->runs_.size() + earlier->runs_.size() / 8);
+    } else {
+        size_t shortUnits = 0;
+        size_t cardUnits = 0;
+        for (const FlatSnippet& flat : snippets) {
+            shortUnits += size_t(flat.snippet.description.size() + flat.promptTitle.size()) +
+                          2 * FlatSnippet::SearchTexts::displayLength;
+            cardUnits += size_t(flat.snippet.content.size());
+        }
+        units_.reserve(shortUnits);
+        cardUnits_.reserve(cardUnits);
+    }
     // Most snapshots keep the order of the one before, so positions are tried
     // before the look-up by content.
     QHash<const QChar*, qsizetype> earlierBySource;
@@ -87,9 +112,9 @@ SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
         }
         addEntry(flat, earlier, earlierBySource);
     }
-    units_.shrink_to_fit();
-    cardUnits_.shrink_to_fit();
-    runs_.shrink_to_fit();
+    shrink(units_);
+    shrink(cardUnits_);
+    shrink(runs_);
 }
 
 void SnippetSearchIndex::addEntry(const FlatSnippet& flat, const SnippetSearchIndex* earlier,
@@ -124,7 +149,15 @@ void SnippetSearchIndex::addEntry(const FlatSnippet& flat, const SnippetSearchIn
         entry.display = appendFolded(texts.display);
         entry.cardText = appendUnits(texts.cardText.toCaseFolded(), cardUnits_);
     }
-    addRuns(entry);
+    if (reused && view(entry.description) == earlier->view(reused->description)) {
+        entry.units = reused->units;
+        entry.runWords = reused->runWords;
+        entry.runsStart = std::uint32_t(runs_.size());
+        const std::uint64_t* words = earlier->runs_.data() + reused->runsStart;
+        runs_.insert(runs_.end(), words, words + reused->runWords);
+    } else {
+        addRuns(entry);
+    }
     entries_.push_back(std::move(entry));
 }
 

@@ -2,6 +2,7 @@
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
 #include "library/AppData.h"
+#include "text/TextUtil.h"
 
 #include "QtPrinters.h"
 
@@ -92,6 +93,27 @@ TEST(ReadToolsTest, PreviewCutsAt120Characters)
     EXPECT_EQ(preview(flat(QString(120, u'a'))), QString(120, u'a'));
     EXPECT_EQ(preview(flat(QString(200, u'a'))), QString(120, u'a') + QChar(0x2026));
     EXPECT_EQ(preview(flat(":::description\nonly a description\n:::")), "");
+
+    // Characters of several units, around where the count looks first and
+    // far beyond it: as many characters as counting the whole line gives.
+    const QString accented = QStringLiteral("e\u0301");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+    for (const QString& unit : {accented, family, flag}) {
+        for (const int count : {119, 120, 121, 124, 300}) {
+            const QString line = unit.repeated(count);
+            const QString expected = text::characterCount(line) > 120
+                                         ? text::leftCharacters(line, 120) + QChar(0x2026)
+                                         : line;
+            EXPECT_EQ(preview(flat(line)), expected) << count << " of " << unit.size() << " units";
+            EXPECT_EQ(preview(flat(QString(119, u'a') + line)),
+                      QString(119, u'a') + unit + QChar(0x2026));
+        }
+    }
+    // The 120th character runs past where the count looks first.
+    const QString longMark = QStringLiteral("e") + QString(200, QChar(0x0301));
+    EXPECT_EQ(preview(flat(QString(119, u'a') + longMark + QStringLiteral(" tail"))),
+              QString(119, u'a') + longMark + QChar(0x2026));
 }
 
 TEST(ReadToolsTest, GetSnippet)

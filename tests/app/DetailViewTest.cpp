@@ -956,7 +956,7 @@ TEST_F(DetailViewTest, TheFillFormIsAWindowModalSheetCentredOnTheWindow)
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     const Qt::WindowFlags flags = sheet->windowFlags();
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::FramelessWindowHint);
     EXPECT_LE((sheet->geometry().center() - view->geometry().center()).manhattanLength(), 2);
     actions->cancelFillSheet();
 }

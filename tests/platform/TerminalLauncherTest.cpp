@@ -84,11 +84,11 @@ TEST(TerminalEmulators, NoEmulatorIsAClearFailureAndLeavesNoFiles)
     QProcessEnvironment environment;
     environment.insert(s("PATH"), s("/nonexistent"));
     SystemTerminalLauncher launcher(s("/bin/zsh"), environment);
-    const auto error = launcher.openWithPromptText(s("secret text"));
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, s("No terminal emulator was found. Set $TERMINAL to one, or install one "
-                        "such as xterm."));
-    EXPECT_TRUE(launcher.runCommandLine(s("ls"), {}).has_value());
+    const auto opened = launcher.openWithPromptText(s("secret text"));
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error(), s("No terminal emulator was found. Set $TERMINAL to one, or install "
+                                "one such as xterm."));
+    EXPECT_FALSE(launcher.runCommandLine(s("ls"), {}).has_value());
     EXPECT_TRUE(launchFolderEmpty());
     EXPECT_EQ(QFileInfo(Paths::runtimeDirectory() + s("/quillory-launch")).permissions() & 0x0FF,
               0);
@@ -104,10 +104,10 @@ TEST(TerminalEmulators, PromptTextIsRefusedWhereNoLineEditorTakesIt)
     for (const char* shell : {"/bin/dash", "/usr/bin/tcsh"}) {
         SCOPED_TRACE(shell);
         SystemTerminalLauncher launcher(s(shell), environment);
-        EXPECT_EQ(launcher.openWithPromptText(s("secret text")),
+        EXPECT_EQ(launcher.openWithPromptText(s("secret text")).error(),
                   s("This login shell has no way to take a prompt text."));
         EXPECT_TRUE(launchFolderEmpty());
-        EXPECT_EQ(launcher.runCommandLine(s("ls"), {}),
+        EXPECT_EQ(launcher.runCommandLine(s("ls"), {}).error(),
                   s("No terminal emulator was found. Set $TERMINAL to one, or install one "
                     "such as xterm."));
         EXPECT_TRUE(launchFolderEmpty());

@@ -138,7 +138,7 @@ TEST(TerminalWindows, PromptTextStandsUnrunInEachShell)
             s("printf '%s\\n' \"say \\\"hi\\\"\" 'back\\slash' \"$QY_USER_RC\" > ") + out +
             s("\necho two >> ") + out + s("  \n");
         SystemTerminalLauncher launcher(shell, session.environment());
-        ASSERT_EQ(launcher.openWithPromptText(text), std::nullopt);
+        ASSERT_TRUE(launcher.openWithPromptText(text).has_value());
 
         QStringList windows;
         ASSERT_TRUE(
@@ -166,10 +166,11 @@ TEST(TerminalWindows, CommandLineRunsAsTyped)
         const QString out = session.home() + s("/ran.txt");
         SystemTerminalLauncher launcher(QStandardPaths::findExecutable(s(shellName)),
                                         session.environment());
-        ASSERT_EQ(launcher.runCommandLine(
-                      s("cd \"$HOME\" && printf '%s|%s' \"it's\" \"$__1\" > ran.txt && exit"),
-                      {{s("__1"), s("a 'b' $(c)")}}),
-                  std::nullopt);
+        ASSERT_TRUE(launcher
+                        .runCommandLine(s("cd \"$HOME\" && printf '%s|%s' \"it's\" \"$__1\" > "
+                                          "ran.txt && exit"),
+                                        {{s("__1"), s("a 'b' $(c)")}})
+                        .has_value());
         ASSERT_TRUE(waitForFile([&] { return readFile(out) == s("it's|a 'b' $(c)"); }));
         // "exit" closes the window.
         EXPECT_TRUE(events.waitUntil([&] { return session.xtermWindows().isEmpty(); }, 30000));
