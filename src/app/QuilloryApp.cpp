@@ -1,13 +1,25 @@
 #include "app/QuilloryApp.h"
 
+#include "agent/MCPServerController.h"
+#include "agent/MCPWriteCoordinator.h"
 #include "app/ContentView.h"
+#include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
+#include "panels/SettingsWindowScene.h"
+#include "platform/Appearance.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/DesktopApps.h"
+#include "platform/Paths.h"
+#include "platform/Preferences.h"
+#include "platform/SoundPlayer.h"
+#include "platform/Updater.h"
 
 #include <QApplication>
 
@@ -39,6 +51,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     // The agent server listens before the main window builds its cards and
     // previews.
     delegate_.completeLaunch();
+    makeSettings();
     showMainWindow();
     handleArguments(arguments);
 }
@@ -49,6 +62,7 @@ ContentView& QuilloryApp::showMainWindow()
         window_ = new ContentView(*library_, *dialogs_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
         connect(window_, &ContentView::helpWindowRequested, help_, &HelpWindowScene::open);
+        connect(window_, &ContentView::settingsWindowRequested, this, &QuilloryApp::openSettings);
     }
     window_->show();
     window_->raise();
@@ -60,4 +74,34 @@ void QuilloryApp::handleArguments(const QStringList& arguments)
 {
     for (const QString& argument : arguments)
         showMainWindow().openFile(argument);
+}
+
+void QuilloryApp::openSettings()
+{
+    settings_->open();
+}
+
+void QuilloryApp::makeSettings()
+{
+    const QString data = AppData::dataDirectory();
+    settings_ = new SettingsWindowScene(
+        {{SyntaxPaletteStore::shared(), Preferences::shared(), SoundPlayer::shared(),
+          Appearance::setApplicationOverride, Appearance::current},
+         Updater::shared(),
+         MCPServerController::shared(),
+         Clipboard::shared(),
+         MCPWriteCoordinator::shared(),
+         {data, data + QStringLiteral("/Backups")}},
+        this);
+    LibraryIONotifications& libraryIO = LibraryIONotifications::shared();
+    connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
+            &LibraryIONotifications::backUpLibrary);
+    connect(settings_, &SettingsWindowScene::restoreRequested, &libraryIO,
+            &LibraryIONotifications::restoreLibrary);
+    connect(settings_, &SettingsWindowScene::openFolderRequested, this, [](const QString& folder) {
+        // The backups folder is made with the first backup; opening it
+        // earlier makes it, private like the rest.
+        Paths::ensurePrivateDirectory(folder);
+        DesktopApps::shared().openUrl(QUrl::fromLocalFile(folder));
+    });
 }

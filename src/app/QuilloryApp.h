@@ -15,6 +15,7 @@ class ContentView;
 class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
+class SettingsWindowScene;
 class SyntaxPaletteStore;
 
 class QuilloryApp : public QObject {
@@ -28,15 +29,20 @@ public:
     void launch(const QStringList& arguments);
     // Shows the main window, making a new one when the last was closed.
     ContentView& showMainWindow();
+    // Opens Settings, or brings the open window forward.
+    void openSettings();
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
 
     LibraryStore& library() { return *library_; }
 
 private:
+    void makeSettings();
+
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
     HelpWindowScene* help_;
+    SettingsWindowScene* settings_ = nullptr;
 };
