@@ -9,7 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-svg-dev
   libicu-dev libjavascriptcoregtk-6.0-dev libexpected-dev libsimdjson-dev
-  libxcb1-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev x11proto-dev
+  libxcb1-dev libxcb-xtest0-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-keysyms1-dev libxcb-xkb-dev
+  x11proto-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core sound-theme-freedesktop
   lsof iproute2 xdg-utils procps file

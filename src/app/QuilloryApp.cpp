@@ -5,12 +5,19 @@
 #include "app/ContentView.h"
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
+#include "delivery/AlertPresenter.h"
+#include "delivery/FocusReturn.h"
+#include "delivery/SnippetCopier.h"
+#include "delivery/VariableFillPanel.h"
+#include "delivery/VariableFillPanelController.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
+#include "library/RecentSnippetsStore.h"
 #include "panels/HelpWindowScene.h"
+#include "panels/SearchPanelController.h"
 #include "panels/SettingsWindowScene.h"
 #include "platform/Appearance.h"
 #include "platform/Clipboard.h"
@@ -19,9 +26,31 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
+#include "platform/Timers.h"
 #include "platform/Updater.h"
+#include "platform/portal/PortalGlobalHotkey.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11GlobalHotkey.h"
+#include "platform/x11/X11Windows.h"
 
 #include <QApplication>
+#include <QTimer>
+
+namespace {
+
+// The desktop's way to take global shortcuts: a key grab on an X server,
+// else the Wayland portal; none where there is no screen at all.
+std::unique_ptr<GlobalHotkey> desktopGlobalHotkey()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return nullptr;
+    if (DesktopApps::isX11Session())
+        return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), Preferences::shared());
+    return std::make_unique<PortalGlobalHotkey>(Preferences::shared());
+}
+
+} // namespace
 
 QuilloryApp::QuilloryApp(QObject* parent)
     : QObject(parent), dialogs_(std::make_unique<StandardMainWindowDialogs>()),
@@ -42,12 +71,44 @@ QuilloryApp::~QuilloryApp()
     delete window_;
 }
 
+void QuilloryApp::toggleSearchPanel()
+{
+    if (searchPanel_)
+        searchPanel_->toggle();
+}
+
 void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.prepareLaunch();
     library_ = std::make_unique<LibraryStore>(Clock::shared());
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
+
+    timers_ = std::make_unique<SystemTimers>();
+    focusReturn_ = std::make_unique<FocusReturn>(DesktopApps::shared());
+    const SnippetCopier::Services copier{Clipboard::shared(), SoundPlayer::shared(),
+                                         Preferences::shared(), Clock::shared(),
+                                         RecentSnippetsStore::shared()};
+    fillPanelController_ = std::make_unique<VariableFillPanelController>(copier, *focusReturn_);
+    fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_);
+    searchPanel_ = std::make_unique<SearchPanelController>(
+        SearchPanelController::Services{
+            LibrarySnapshotStore::shared(), RecentSnippetsStore::shared(), *timers_, *focusReturn_,
+            [this, copier](const Snippet& snippet) {
+                SnippetCopier::copy(snippet, copier, *fillPanelController_);
+            },
+            !DesktopApps::isX11Session() ||
+                X11Windows::compositingActive(X11Connection::forTheRun())},
+        SearchPanelController::Timing{});
+    hotkey_ = desktopGlobalHotkey();
+    if (hotkey_) {
+        const auto problem = delegate_.registerSearchHotKey(*hotkey_, Preferences::shared(),
+                                                            [this] { toggleSearchPanel(); });
+        // Said after the main window is up, so the message has a place.
+        if (problem)
+            QTimer::singleShot(0, this,
+                               [alert = *problem] { AlertPresenter::shared().run(alert); });
+    }
     // The agent server listens before the main window builds its cards and
     // previews.
     delegate_.completeLaunch();
@@ -72,8 +133,12 @@ ContentView& QuilloryApp::showMainWindow()
 
 void QuilloryApp::handleArguments(const QStringList& arguments)
 {
-    for (const QString& argument : arguments)
-        showMainWindow().openFile(argument);
+    for (const QString& argument : arguments) {
+        if (argument == toggleSearchOption)
+            toggleSearchPanel();
+        else
+            showMainWindow().openFile(argument);
+    }
 }
 
 void QuilloryApp::openSettings()

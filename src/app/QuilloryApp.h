@@ -1,6 +1,7 @@
 // The application: the one library store and palette store of the run, the
-// launch steps of the delegate, and the main window and the user guide's
-// window, which can be closed and opened again while the program keeps running.
+// launch steps of the delegate, the main window and the user guide's window,
+// which can be closed and opened again while the program keeps running, and
+// the search panel with its global shortcut and the floating fill form.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
@@ -12,11 +13,17 @@
 #include <memory>
 
 class ContentView;
+class FocusReturn;
+class GlobalHotkey;
 class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
+class SearchPanelController;
 class SettingsWindowScene;
 class SyntaxPaletteStore;
+class Timers;
+class VariableFillPanel;
+class VariableFillPanelController;
 
 class QuilloryApp : public QObject {
     Q_OBJECT
@@ -33,8 +40,13 @@ public:
     void openSettings();
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
+    // What the search panel's shortcut does.
+    void toggleSearchPanel();
 
     LibraryStore& library() { return *library_; }
+
+    // The option that toggles the search panel of the running instance.
+    static inline const QString toggleSearchOption = QStringLiteral("--toggle-search");
 
 private:
     void makeSettings();
@@ -45,4 +57,10 @@ private:
     QPointer<ContentView> window_;
     HelpWindowScene* help_;
     SettingsWindowScene* settings_ = nullptr;
+    std::unique_ptr<Timers> timers_;
+    std::unique_ptr<FocusReturn> focusReturn_;
+    std::unique_ptr<VariableFillPanelController> fillPanelController_;
+    std::unique_ptr<VariableFillPanel> fillPanel_;
+    std::unique_ptr<SearchPanelController> searchPanel_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
 };

@@ -3,6 +3,7 @@
 #include "agent/MCPServerController.h"
 #include "app/TabletDragFilter.h"
 #include "library/LegacyMigration.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
@@ -26,4 +27,41 @@ void QuilloryAppDelegate::completeLaunch()
 void QuilloryAppDelegate::aboutToQuit()
 {
     MCPServerController::shared().stop();
+}
+
+std::optional<AlertPresenter::Alert>
+QuilloryAppDelegate::registerSearchHotKey(GlobalHotkey& hotkey, Preferences& preferences,
+                                          std::function<void()> toggle)
+{
+    connect(&hotkey, &GlobalHotkey::released, this,
+            [toggle = std::move(toggle)](const QString& name) {
+                if (name == searchHotKeyName)
+                    toggle();
+            });
+    const auto registered = hotkey.registerShortcut(searchHotKeyName, searchHotKeyDefault);
+    if (registered)
+        return std::nullopt;
+    if (registered.error().kind == HotkeyError::Kind::unsupported) {
+        if (preferences.boolean(shortcutUnsupportedToldKey))
+            return std::nullopt;
+        preferences.setValue(shortcutUnsupportedToldKey, true);
+    }
+    return searchHotKeyAlert(registered.error());
+}
+
+AlertPresenter::Alert QuilloryAppDelegate::searchHotKeyAlert(const HotkeyError& error)
+{
+    if (error.kind == HotkeyError::Kind::unsupported)
+        return {QStringLiteral("The quick-search shortcut is not available on this desktop."),
+                QStringLiteral("To open quick search from any application, add a keyboard "
+                               "shortcut in your desktop's settings that runs:\n\n"
+                               "quillory --toggle-search"),
+                {}};
+    return {QStringLiteral("Quillory could not take the shortcut %1 for quick search.")
+                .arg(error.keysText()),
+            QStringLiteral("Another program already uses %1. Free it there, or give quick "
+                           "search another combination under \"toggleSearchPanel\" in "
+                           "~/.config/Quillory/Quillory.conf, then start Quillory again.")
+                .arg(error.keysText()),
+            {}};
 }

@@ -1,11 +1,20 @@
 // The steps around launch and quit: the one-time move of data and settings
 // from the earlier product names before any window loads the library, the
-// pen-drag filter, starting the agent server when it is switched on, and
-// stopping it at quit.
+// pen-drag filter, the search panel's global shortcut, starting the agent
+// server when it is switched on, and stopping it at quit.
 #pragma once
 
+#include "delivery/AlertPresenter.h"
+
+#include <QKeySequence>
 #include <QObject>
 
+#include <functional>
+#include <optional>
+
+class GlobalHotkey;
+class Preferences;
+struct HotkeyError;
 class TabletDragEventFilter;
 
 class QuilloryAppDelegate : public QObject {
@@ -13,9 +22,25 @@ class QuilloryAppDelegate : public QObject {
 public:
     using QObject::QObject;
 
+    // The search panel's shortcut and its default, Ctrl+Super+Space.
+    static inline const QString searchHotKeyName = QStringLiteral("toggleSearchPanel");
+    static inline const QKeySequence searchHotKeyDefault{Qt::CTRL | Qt::META | Qt::Key_Space};
+    // Set once the user was told that this desktop has no global shortcuts.
+    static inline const QString shortcutUnsupportedToldKey =
+        QStringLiteral("quillory.toggleSearchPanel.unsupportedTold");
+
     void prepareLaunch();
     void completeLaunch();
     void aboutToQuit();
+
+    // Registers the search panel's shortcut, whose release runs `toggle`.
+    // What to tell the user when it could not be taken; a desktop without
+    // global shortcuts is mentioned only once.
+    std::optional<AlertPresenter::Alert> registerSearchHotKey(GlobalHotkey& hotkey,
+                                                              Preferences& preferences,
+                                                              std::function<void()> toggle);
+    // The words for a shortcut that could not be taken.
+    static AlertPresenter::Alert searchHotKeyAlert(const HotkeyError& error);
 
 private:
     TabletDragEventFilter* tabletDragMonitor_ = nullptr;

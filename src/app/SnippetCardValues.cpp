@@ -46,13 +46,14 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
     v.nonEmptyCount = int(std::count_if(v.lines.begin(), v.lines.end(),
                                         [](const QString& l) { return !l.isEmpty(); }));
     v.expanded = expanded;
-    v.previewText = expanded ? v.cardText : DisplayCache::stripBlankLines(v.cardText);
+    const QString shownText = expanded ? v.cardText : DisplayCache::stripBlankLines(v.cardText);
+    v.previewText = SnippetHighlightedPreview::cardPreviewPrefix(shownText);
     const bool uncapped = v.lineCount < 5 || (expanded && v.lineCount < 13);
     v.capped = !uncapped;
     if (v.capped && v.lineCount >= 13) {
         if (contentWidth > 1) {
             v.hiddenLines = std::max(0, CardContent::measureVisualLineCount(
-                                            v.previewText, contentWidth - 20, previewFontSize) -
+                                            shownText, contentWidth - 20, previewFontSize) -
                                             3);
         } else {
             v.hiddenLines = std::max(0, v.nonEmptyCount - 3);
@@ -87,9 +88,20 @@ int measureVisualLineCount(const QString& text, double width, double fontSize)
 {
     if (width <= 1 || text.isEmpty())
         return 0;
-    const QString plain = contentWithoutCodeFences(text, true);
+    // A text longer than a card takes in is laid out only as far as the card
+    // would show it, to its last line break there; each line after that counts
+    // once, wrapped or not.
+    QStringView measured = text;
+    int linesAfter = 0;
+    if (text.size() > SnippetHighlightedPreview::cardPreviewLength) {
+        const QString prefix = SnippetHighlightedPreview::cardPreviewPrefix(text);
+        const qsizetype lastBreak = prefix.lastIndexOf(u'\n');
+        measured = QStringView(text).first(lastBreak > 0 ? lastBreak : prefix.size() - 1);
+        linesAfter = int(QStringView(text).sliced(measured.size()).count(u'\n'));
+    }
+    const QString plain = contentWithoutCodeFences(measured.toString(), true);
     if (plain.isEmpty())
-        return 0;
+        return linesAfter;
     TextStyle style;
     style.font.pointSize = fontSize;
     const StyledText styled =
@@ -98,12 +110,15 @@ int measureVisualLineCount(const QString& text, double width, double fontSize)
     document.setDocumentMargin(0);
     styled.fill(&document);
     document.setTextWidth(width);
+    // The document lays out a long text bit by bit as it is shown; asking for
+    // its size finishes the layout, so that every line is counted.
+    document.size();
     int lines = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (const QTextLayout* layout = block.layout())
             lines += layout->lineCount();
     }
-    return lines;
+    return lines + linesAfter;
 }
 
 QString moreLinesText(int hidden)

@@ -1,5 +1,6 @@
 // Program entry point: one running instance per user session; a later start
-// hands the files it was given to that instance and brings its window up.
+// hands the files it was given to that instance and brings its window up, or,
+// given --toggle-search, shows or hides that instance's search panel.
 #include "app/QuilloryApp.h"
 #include "platform/SingleInstance.h"
 
@@ -21,7 +22,8 @@ int main(int argc, char** argv)
     QuilloryApp quillory;
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &quillory,
                      [&quillory](const QStringList& arguments) {
-                         quillory.showMainWindow();
+                         if (!arguments.contains(QuilloryApp::toggleSearchOption))
+                             quillory.showMainWindow();
                          quillory.handleArguments(arguments);
                      });
     quillory.launch(files);

@@ -11,7 +11,6 @@
 #include "library/RecentSnippetsStore.h"
 #include "template/ApplySelections.h"
 #include "template/StaticBlock.h"
-#include "template/SystemVariableNames.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -240,28 +239,13 @@ bool CardActions::openFillSheetIfNeeded(const Snippet& snippet, bool startsApp)
         copy.customVariables.removeIf(
             [](const CustomVariable& variable) { return variable.key == QLatin1String("port"); });
 
-    QStringList liveTexts;
-    for (const StaticBlock::Segment& segment : StaticBlock::segments(copy.content, false)) {
-        if (!segment.isStatic)
-            liveTexts.append(segment.text);
-    }
-    QStringList asked;
-    for (const CustomVariable& variable : copy.customVariables) {
-        if (systemVariableNames().contains(variable.key.toLower()))
-            continue;
-        for (const QString& live : liveTexts) {
-            if (StaticBlock::containsVariableToken(live, variable.label, variable.key)) {
-                asked.append(variable.key);
-                break;
-            }
-        }
-    }
+    const QList<CustomVariable> asked = SnippetCopier::askedVariables(copy);
     if (asked.isEmpty() && !VariableOptionScanner::hasChoices(copy.content))
         return false;
 
     QHash<QString, QString> values;
-    for (const QString& key : asked)
-        values.insert(key, QString());
+    for (const CustomVariable& variable : asked)
+        values.insert(variable.key, QString());
     answers_.setValues(values);
     answers_.setSelections({});
     variableFillStartsApp_ = startsApp;

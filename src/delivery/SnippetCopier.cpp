@@ -1,12 +1,65 @@
 #include "delivery/SnippetCopier.h"
 
+#include "delivery/CopySoundOption.h"
+#include "delivery/ExpansionSources.h"
+#include "delivery/VariableFillPanelController.h"
+#include "library/RecentSnippetsStore.h"
+#include "library/Snippet.h"
 #include "platform/Clipboard.h"
+#include "template/ApplySelections.h"
+#include "template/StaticBlock.h"
+#include "template/SystemVariableNames.h"
 
 namespace SnippetCopier {
 
 void putOnClipboard(Clipboard& clipboard, const QString& text)
 {
     clipboard.setContents({text, std::nullopt, std::nullopt});
+}
+
+QList<CustomVariable> askedVariables(const Snippet& snippet)
+{
+    QStringList liveTexts;
+    for (const StaticBlock::Segment& segment : StaticBlock::segments(snippet.content, false)) {
+        if (!segment.isStatic)
+            liveTexts.append(segment.text);
+    }
+    QList<CustomVariable> asked;
+    for (const CustomVariable& variable : snippet.customVariables) {
+        if (systemVariableNames().contains(variable.key.toLower()))
+            continue;
+        for (const QString& live : liveTexts) {
+            if (StaticBlock::containsVariableToken(live, variable.label, variable.key)) {
+                asked.append(variable);
+                break;
+            }
+        }
+    }
+    return asked;
+}
+
+void copyRendered(const Services& services, const QString& templateText, const QUuid& snippetID,
+                  const std::optional<QHash<QString, QString>>& values)
+{
+    const QString answered = VariableOptionScanner::applySelections(templateText, {});
+    const ExpansionContext context = ExpansionSources::context(services.clipboard, services.clock,
+                                                               services.preferences, snippetID);
+    putOnClipboard(services.clipboard,
+                   StaticBlock::resolvedCopyText(answered, context, values).text);
+    services.recents.record(snippetID);
+    CopySoundOption::play(CopySoundOption::current(services.preferences), services.sound);
+}
+
+void copy(const Snippet& snippet, const Services& services, VariableFillPanelController& form)
+{
+    Snippet synced = snippet;
+    synced.syncCustomVariables();
+    const QList<CustomVariable> asked = askedVariables(synced);
+    if (asked.isEmpty() && !VariableOptionScanner::hasChoices(synced.content)) {
+        copyRendered(services, synced.content, synced.id, std::nullopt);
+        return;
+    }
+    form.present(synced, asked);
 }
 
 } // namespace SnippetCopier

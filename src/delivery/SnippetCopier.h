@@ -1,13 +1,53 @@
-// Putting a finished snippet text on the clipboard.
+// Copying a snippet from outside the main window (the search panel, the tray):
+// at once when it asks nothing, else through the floating fill form; and
+// putting a finished text on the clipboard.
 #pragma once
 
+#include "library/CustomVariable.h"
+
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 class Clipboard;
+class Clock;
+class Preferences;
+class RecentSnippetsStore;
+class SoundPlayer;
+class VariableFillPanelController;
+struct Snippet;
 
 namespace SnippetCopier {
 
+// Where a copy goes and what its system variables and sound read.
+struct Services {
+    Clipboard& clipboard;
+    SoundPlayer& sound;
+    Preferences& preferences;
+    Clock& clock;
+    RecentSnippetsStore& recents;
+};
+
 // Clears the clipboard and puts `text` on it as its only flavour, even when empty.
 void putOnClipboard(Clipboard& clipboard, const QString& text);
+
+// The custom variables of `snippet` that a token of its live text names, in
+// declared order; system variable names are never asked. The snippet's
+// variables must already be brought up to date from its text.
+QList<CustomVariable> askedVariables(const Snippet& snippet);
+
+// Renders `templateText` with no choices selected and the given values (none:
+// nothing substituted), copies it, records the snippet as recent and plays
+// the copy sound.
+void copyRendered(const Services& services, const QString& templateText, const QUuid& snippetID,
+                  const std::optional<QHash<QString, QString>>& values);
+
+// Copies the snippet at once when it asks no variable and has no choices;
+// otherwise opens the fill form, which copies when the user presses Copy.
+// Never launches: from outside the main window a snippet is always copied.
+void copy(const Snippet& snippet, const Services& services, VariableFillPanelController& form);
 
 } // namespace SnippetCopier

@@ -2,6 +2,7 @@
 #include "editor/DisplayCache.h"
 
 #include "editor/PreviewCache.h"
+#include "editor/PreviewStyling.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxColoring.h"
@@ -213,7 +214,8 @@ void schedulePreviewRender(const QUuid& snippetID, const QString& content, doubl
     SharedHighlighter::shared().queue(
         keyOf(snippetID), SharedHighlighter::Lane::saved,
         [content, fontSize, prose = currentProse()](const SyntaxColoring::CodeColorer& colorer) {
-            const QString card = stripBlankLines(StaticBlock::cardText(content));
+            const QString card = SnippetHighlightedPreview::cardPreviewPrefix(
+                stripBlankLines(StaticBlock::cardText(content)));
             if (!card.isEmpty())
                 rebuildPreview(card, displayCacheStem(card), fontSize, colorer, prose);
         });
@@ -244,12 +246,15 @@ void scheduleListPreviewRebuild(const QList<Folder>& folders, const QList<Prompt
                 const QString& content = walk->snippets->at(walk->next++).content;
                 if (content.isEmpty())
                     continue;
+                // What the card takes in, collapsed and expanded.
                 const QString card = StaticBlock::cardText(content);
-                QString stripped = stripBlankLines(card);
+                QString stripped =
+                    SnippetHighlightedPreview::cardPreviewPrefix(stripBlankLines(card));
                 QString stem = displayCacheStem(stripped);
                 if (prune == Prune::afterwards) {
                     walk->stems.insert(stem);
-                    walk->stems.insert(displayCacheStem(card));
+                    walk->stems.insert(
+                        displayCacheStem(SnippetHighlightedPreview::cardPreviewPrefix(card)));
                 }
                 if (stripped.isEmpty())
                     continue;

@@ -126,6 +126,21 @@ TEST_F(WriteToolsTest, CreateAnswersTheWriteResult)
     EXPECT_EQ(store->value().loosePrompts.last().title, "AI Inbox");
 }
 
+// A surrogate without its partner reaches the library and its file as sent,
+// written back as the escape it came in.
+TEST_F(WriteToolsTest, ALoneSurrogateIsStoredAsSent)
+{
+    const JSONValue result = call("create_snippet", R"({"content":"a\ud800b"})");
+    ASSERT_EQ(errorText(result), "");
+    const QString id = result.member("structuredContent")->member("id")->toString();
+    const auto created = store->value().findSnippet(QUuid::fromString(id));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->snippet.content, QStringLiteral("a") + QChar(0xD800) + QLatin1Char('b'));
+    QFile file(dir.filePath("data.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(R"("content":"a\ud800b")"));
+}
+
 TEST_F(WriteToolsTest, UpdateNamesOnlyWhatIsGiven)
 {
     ASSERT_EQ(errorText(call("update_snippet",

@@ -5,7 +5,9 @@
 #include "app/SnippetCardButtonStyle.h"
 #include "app/SnippetCardPresentation.h"
 #include "delivery/ExpansionSources.h"
+#include "editor/PreviewStyling.h"
 #include "platform/Preferences.h"
+#include "support/LinearGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +84,52 @@ TEST(SnippetCardValues, MeasuredWidthCountsWrappedLines)
     const SnippetCardValues wide = SnippetCardValues::make(s, false, 3000);
     EXPECT_GT(narrow.hiddenLines, wide.hiddenLines);
     EXPECT_EQ(wide.hiddenLines, 10);
+    // Every line counts, also those the document would lay out only when shown.
+    const Snippet many =
+        withContent(lines(85, QStringLiteral("a line of some forty characters, number ")));
+    EXPECT_EQ(SnippetCardValues::make(many, false, 3000).hiddenLines, 82);
     EXPECT_EQ(CardContent::measureVisualLineCount(QString(), 300, 15), 0);
     EXPECT_EQ(CardContent::measureVisualLineCount(s.content, 1, 15), 0);
+}
+
+TEST(SnippetCardValues, ALargeSnippetIsPreviewedByABoundedPrefix)
+{
+    // About 4 MB of short lines, and one line of about 4 MB.
+    const QString line = QStringLiteral("a short line that never wraps, %1 of many");
+    QStringList manyLines;
+    for (int i = 0; i < 90000; ++i)
+        manyLines << line.arg(i, 5, 10, QLatin1Char('0'));
+    const Snippet tall = withContent(manyLines.join(u'\n'));
+    const Snippet wide = withContent(QStringLiteral("word ").repeated(800000));
+
+    for (const Snippet& s : {tall, wide}) {
+        for (bool expanded : {false, true}) {
+            const QString preview = SnippetCardValues::make(s, expanded, 0).previewText;
+            EXPECT_EQ(preview.size(), SnippetHighlightedPreview::cardPreviewLength + 1);
+            EXPECT_TRUE(preview.endsWith(QChar(0x2026)));
+            EXPECT_TRUE(s.content.startsWith(preview.chopped(1)));
+        }
+    }
+    // Lines after the laid-out prefix count once each: with lines that don't
+    // wrap, the count is the one a full layout gives.
+    EXPECT_EQ(SnippetCardValues::make(tall, false, 600).hiddenLines, 90000 - 3);
+    EXPECT_TRUE(growth::growsLinearly(
+        [&](int n) {
+            return [s = withContent(manyLines.mid(0, n).join(u'\n'))] {
+                SnippetCardValues::make(s, false, 600);
+            };
+        },
+        22500));
+}
+
+TEST(SnippetCardValues, APrefixNeverEndsInsideASurrogatePair)
+{
+    const QString emoji = QStringLiteral("\U0001F600");
+    const QString text =
+        QString(u'x') + emoji.repeated(SnippetHighlightedPreview::cardPreviewLength);
+    const QString preview = SnippetHighlightedPreview::cardPreviewPrefix(text);
+    EXPECT_EQ(preview.size(), SnippetHighlightedPreview::cardPreviewLength);
+    EXPECT_TRUE(preview.chopped(1).endsWith(emoji));
 }
 
 TEST(SnippetCardContent, DragTitle)

@@ -4,11 +4,15 @@
 
 #include <QLoggingCategory>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace {
 Q_LOGGING_CATEGORY(x11Log, "x11")
 } // namespace
 
-X11Connection::X11Connection() = default;
+X11Connection::X11Connection() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 X11Connection& X11Connection::forTheRun()
 {
@@ -22,9 +26,23 @@ X11Connection::~X11Connection()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    wake();
     if (thread_.joinable())
         thread_.join();
+    if (wakeFd_ >= 0)
+        close(wakeFd_);
+}
+
+void X11Connection::wake()
+{
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0 && write(wakeFd_, &one, sizeof one) < 0)
+        qCDebug(x11Log, "The connection's thread could not be woken");
+}
+
+bool X11Connection::listen(Listener listener)
+{
+    return run([&](const Session&) { listener_ = std::move(listener); });
 }
 
 bool X11Connection::run(const std::function<void(const Session&)>& work)
@@ -34,7 +52,7 @@ bool X11Connection::run(const std::function<void(const Session&)>& work)
         if (!connect())
             return;
         work(session_);
-        dropEvents();
+        dispatchEvents();
         if (xcb_connection_has_error(connection_))
             disconnect();
         ran = true;
@@ -54,7 +72,7 @@ bool X11Connection::run(const std::function<void(const Session&)>& work)
             done = true;
         });
     }
-    wake_.notify_all();
+    wake();
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [&] { return done; });
     return ran;
@@ -62,20 +80,48 @@ bool X11Connection::run(const std::function<void(const Session&)>& work)
 
 void X11Connection::serve()
 {
-    std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-        if (tasks_.empty())
-            break;
-        std::function<void()> task = std::move(tasks_.front());
-        tasks_.pop_front();
-        lock.unlock();
-        task();
-        wake_.notify_all();
-        lock.lock();
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            if (tasks_.empty() && stopping_)
+                break;
+            tasks.swap(tasks_);
+        }
+        for (std::function<void()>& task : tasks) {
+            task();
+            wake_.notify_all();
+        }
+        if (connection_) {
+            dispatchEvents();
+            if (xcb_connection_has_error(connection_))
+                disconnect();
+        }
+        waitForWork();
     }
-    lock.unlock();
+    listener_ = nullptr;
     disconnect();
+}
+
+void X11Connection::waitForWork()
+{
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {-1, POLLIN, 0}};
+    nfds_t count = 1;
+    if (connection_ && listener_) {
+        fds[1].fd = xcb_get_file_descriptor(connection_);
+        count = 2;
+    }
+    {
+        // A task queued before the poll has already written to wakeFd_.
+        std::lock_guard lock(mutex_);
+        if (!tasks_.empty() || stopping_)
+            return;
+    }
+    if (poll(fds, count, -1) > 0 && (fds[0].revents & POLLIN)) {
+        uint64_t woken = 0;
+        if (read(wakeFd_, &woken, sizeof woken) < 0)
+            qCDebug(x11Log, "The connection's wake-up could not be read");
+    }
 }
 
 bool X11Connection::connect()
@@ -120,13 +166,15 @@ void X11Connection::disconnect()
     session_ = {};
 }
 
-void X11Connection::dropEvents()
+void X11Connection::dispatchEvents()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         if (event->response_type == 0) {
             const auto* error = reinterpret_cast<xcb_generic_error_t*>(event);
             qCDebug(x11Log, "X error %d of request %d on 0x%x", error->error_code,
                     error->major_code, error->resource_id);
+        } else if (listener_) {
+            listener_(session_, *event);
         }
         std::free(event);
     }

@@ -2,7 +2,9 @@
 // the connection's own thread, and a failed request comes back as that
 // request's result: a window that vanished between two requests is an error
 // value, never the end of the program (xcb reports errors per request; it
-// has no handler that exits the way Xlib's default one does).
+// has no handler that exits the way Xlib's default one does). Events the
+// server sends for what a request asked (the keys of a grab, a changed
+// keyboard mapping) go to one listener on the same thread.
 #pragma once
 
 #include "platform/Result.h"
@@ -58,6 +60,12 @@ public:
     // reached; a connection the server dropped is made again on the next call.
     bool run(const std::function<void(const Session&)>& work);
 
+    // From now on every event the server sends goes to `listener`, on the
+    // connection's thread, in order; an empty one stops listening. False
+    // when there is no X server to listen to.
+    using Listener = std::function<void(const Session&, const xcb_generic_event_t&)>;
+    bool listen(Listener listener);
+
     // The error of a checked request that has no reply; nullopt when it went through.
     static std::optional<X11Error> check(xcb_connection_t* connection, xcb_void_cookie_t cookie);
     // The reply to `cookie` read with xcb's `replyFunction`, or the request's error.
@@ -80,18 +88,24 @@ public:
 
 private:
     void serve();
+    void wake();
     bool connect();
     void disconnect();
-    // Errors of requests nobody checked arrive as events; nothing else is
-    // asked for, so they are read and dropped to keep the queue empty.
-    void dropEvents();
+    // Hands the events that came in to the listener; errors of requests
+    // nobody checked arrive as events too, and are logged and dropped.
+    void dispatchEvents();
+    // Sleeps until a task is queued or, while listening, the server sends.
+    void waitForWork();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
     std::thread thread_;
+    // Written to wake the connection's thread for a task or to stop.
+    int wakeFd_ = -1;
     // Touched on the connection's thread only.
+    Listener listener_;
     xcb_connection_t* connection_ = nullptr;
     std::optional<xcb_ewmh_connection_t> ewmh_;
     Session session_{};

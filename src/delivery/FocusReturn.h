@@ -1,0 +1,35 @@
+// Gives the keyboard back to the window the user was typing in before one of
+// this program's floating panels took it: the search panel, and the fill
+// form that a copy from it may open right after. The panels take turns, so a
+// window is given back only once the last of them has gone, and not when the
+// user left them by clicking into another window.
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+class DesktopApps;
+
+class FocusReturn : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusReturn(DesktopApps& desktop, QObject* parent = nullptr);
+
+    // A panel is about to take the keyboard. The window that has it now is
+    // remembered unless it is one of this program's own.
+    void enter();
+    // A panel has gone. With `giveBack`, the remembered window is activated
+    // again on the next turn of the event loop, unless another panel
+    // entered meanwhile.
+    void leave(bool giveBack);
+
+    std::optional<quint64> rememberedWindow() const { return window_; }
+
+private:
+    DesktopApps& desktop_;
+    std::optional<quint64> window_;
+    int panels_ = 0;
+    // Counts entries, so that a give-back scheduled before one is dropped.
+    quint64 entries_ = 0;
+};

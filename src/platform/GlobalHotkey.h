@@ -1,0 +1,48 @@
+// Named key combinations that work whichever application has the keyboard:
+// the search panel's shortcut. The combination of a name is stored in the
+// preferences under that name in Qt's portable form ("Ctrl+Meta+Space", Meta
+// being the Super key), its default given where the name is registered. The action runs when the
+// keys are released, once per press however long they are held.
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+
+class Preferences;
+
+// Why a named combination could not be registered.
+struct HotkeyError {
+    enum class Kind {
+        taken,       // another program already holds the combination
+        unsupported, // this desktop lets no program take global shortcuts
+    };
+    Kind kind = Kind::taken;
+    QKeySequence keys;
+
+    // The combination as the user reads it: "Ctrl+Super+Space".
+    QString keysText() const;
+    bool operator==(const HotkeyError&) const = default;
+};
+
+class GlobalHotkey : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Registers `name` with the combination stored under it, or
+    // `defaultKeys` when none is stored; a name registered again takes its
+    // combination anew.
+    virtual Result<void, HotkeyError> registerShortcut(const QString& name,
+                                                       const QKeySequence& defaultKeys) = 0;
+
+    // The combination stored under `name`, or `defaultKeys`.
+    static QKeySequence storedKeys(const Preferences& preferences, const QString& name,
+                                   const QKeySequence& defaultKeys);
+
+signals:
+    // The named combination was pressed and its keys released.
+    void released(const QString& name);
+};
