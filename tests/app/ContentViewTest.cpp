@@ -4,6 +4,7 @@
 // and restore through the menu commands with scripted answers to the dialogs.
 #include "app/ContentView.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "app/AppServices.h"
 #include "app/DetailView.h"
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
@@ -19,7 +20,7 @@
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
-#include "support/TestEnvironment.h"
+#include "support/FakePlatform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -107,15 +108,23 @@ QAction* menuAction(QMainWindow& window, const QString& text)
     return nullptr;
 }
 
+// A main window's services over fake desktop seams.
+struct FakeServices {
+    explicit FakeServices(LibraryStore& store) : services(platform.seams, store) {}
+
+    FakePlatform platform;
+    AppServices services;
+};
+
 class ContentViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
         library.loosePrompts = {listWith(QStringLiteral("Replies"), {"one", "two"}),
                                 listWith(QStringLiteral("Notes"), {"n"})};
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
-        window = std::make_unique<ContentView>(*store, dialogs);
+        services = std::make_unique<FakeServices>(*store);
+        window = std::make_unique<ContentView>(services->services, dialogs);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -124,6 +133,7 @@ protected:
     AppData library;
     ScriptedDialogs dialogs;
     std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<FakeServices> services;
     std::unique_ptr<ContentView> window;
 };
 
@@ -296,11 +306,11 @@ TEST_F(ContentViewTest, ToggleSidebarHidesAndRestoresItAndARestartKeepsIt)
     EXPECT_EQ(sidebar->width(), width);
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(sidebar->isVisible());
-    EXPECT_EQ(Preferences::shared().string(MainWindowState::columnVisibilityKey),
+    EXPECT_EQ(services->platform.preferences.string(MainWindowState::columnVisibilityKey),
               QStringLiteral("detailOnly"));
 
     window.reset();
-    ContentView again(*store, dialogs);
+    ContentView again(services->services, dialogs);
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_FALSE(again.findChild<SidebarView*>()->isVisible());
@@ -312,7 +322,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
 {
     const QString archive = dir.filePath(QStringLiteral("Backup.quillory"));
     dialogs.savePath = archive;
-    emit LibraryIONotifications::shared().backUpLibrary();
+    emit services->services.libraryIO.backUpLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archive); }, 3000));
     EXPECT_TRUE(dialogs.proposed.startsWith(QStringLiteral("Quillory Library ")));
 
@@ -368,8 +378,9 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     AppData library;
     library.loosePrompts = {listWith(QStringLiteral("L"), {"a"})};
     LibraryStore store(library, dataFile);
+    FakeServices services(store);
     ScriptedDialogs dialogs;
-    ContentView window(store, dialogs);
+    ContentView window(services.services, dialogs);
     window.show();
     for (const char* text : {"b", "c"})
         store.edit([&](AppData& l) { l.loosePrompts[0].snippets[0].content = text; });
@@ -388,8 +399,9 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
         damaged.write(R"({"folders":[],"loosePr)");
     }
     LibraryStore store(FixedClock{QDateTime::currentDateTime()});
+    FakeServices services(store);
     ScriptedDialogs dialogs;
-    ContentView window(store, dialogs);
+    ContentView window(services.services, dialogs);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 2000));
     EXPECT_TRUE(dialogs.errors[0].startsWith(

@@ -17,6 +17,7 @@
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Updater.h"
+#include "support/FakePlatform.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -31,13 +32,6 @@ namespace {
 
 using ColorCodingSettings::Slider;
 
-class RecordingSoundPlayer final : public SoundPlayer {
-public:
-    void stop() override { events << QStringLiteral("stop"); }
-    void play(const QString& file) override { events << QStringLiteral("play ") + file; }
-    QStringList events;
-};
-
 // The settings with the application's appearance recorded instead of drawn.
 class SettingsFixture : public ::testing::Test {
 protected:
@@ -50,7 +44,8 @@ protected:
 
     MemoryPreferences preferences;
     SyntaxPaletteStore palette{preferences};
-    RecordingSoundPlayer sound;
+    FakeSoundPlayer sound;
+    FakeUpdater updater;
     ColorScheme desktop = ColorScheme::Light;
     std::vector<std::optional<ColorScheme>> applied;
 };
@@ -76,7 +71,7 @@ TEST_F(SettingsFixture, PickingACopySoundStoresWhatCopiesPlayAndPlaysItOnce)
         MemoryPreferences prefs;
         if (!c.stored.isEmpty())
             prefs.setValue(CopySoundOption::defaultsKey, c.stored);
-        RecordingSoundPlayer player;
+        FakeSoundPlayer player;
         SettingsViewState state(
             {palette, prefs, player, [](auto) {}, [] { return ColorScheme::Light; }});
         state.pickCopySound(c.picked);
@@ -88,9 +83,8 @@ TEST_F(SettingsFixture, PickingACopySoundStoresWhatCopiesPlayAndPlaysItOnce)
     }
 }
 
-TEST_F(SettingsFixture, GeneralPaneShowsTheStoredSoundAndNoneForAnUnknownOne)
+TEST_F(SettingsFixture, GeneralPaneShowsTheStoredSoundAndChecksForUpdates)
 {
-    Updater& updater = Updater::shared();
     preferences.setValue(CopySoundOption::defaultsKey, QStringLiteral("Purr"));
     SettingsViewState state(services());
     SettingsGeneralPane pane(state, updater);
@@ -101,6 +95,9 @@ TEST_F(SettingsFixture, GeneralPaneShowsTheStoredSoundAndNoneForAnUnknownOne)
     preferences.setValue(CopySoundOption::defaultsKey, QStringLiteral("Honk"));
     SettingsGeneralPane unknown(state, updater);
     EXPECT_EQ(unknown.copySoundPicker()->currentIndex(), -1);
+
+    unknown.findChild<QPushButton*>()->click();
+    EXPECT_EQ(updater.checks, 1);
 }
 
 TEST_F(SettingsFixture, ColorCodingPreviewsTheAppearanceOnlyWhileItIsShown)
@@ -208,7 +205,7 @@ TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
     MCPServerController server;
     MCPWriteCoordinator writes;
     SettingsView view({services(),
-                       Updater::shared(),
+                       updater,
                        server,
                        clipboard,
                        writes,
