@@ -5,7 +5,8 @@
 # sidebar, delivery, editor and agent never include each other. Every folder
 # but text and template may include the platform's interfaces
 # (src/platform/*.h); its implementations (src/platform/<kind>/) are reached
-# from app alone. Tests keep their folder's layer. Every module a folder of
+# from app alone. Tests keep their folder's layer; the fuzz harnesses
+# (tests/fuzz) reach every layer below panels. Every module a folder of
 # src/, tests/ or bench/ includes is named in that folder's CMakeLists.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,7 @@ BEGIN {
   allowed["panels"] = "panels sidebar delivery editor agent library template text platform"
   allowed["app"] = "app panels sidebar delivery editor agent library template text platform"
   allowed["platform"] = "platform"
+  allowed["fuzz"] = "delivery editor agent library template text platform"
   status = 0
 }
 {
