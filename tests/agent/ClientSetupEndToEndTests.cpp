@@ -6,6 +6,7 @@
 #include "agent/MCPClientInstall.h"
 #include "agent/MCPHTTPServer.h"
 #include "agent/MCPJSONRPC.h"
+#include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -36,7 +37,7 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(testenv::deadline(10000)))
         return std::nullopt;
     if (!loopback::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000))
         return std::nullopt;

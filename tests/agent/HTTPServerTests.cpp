@@ -2,6 +2,7 @@
 #include "LoopbackClient.h"
 #include "agent/MCPHTTPServer.h"
 #include "agent/MCPJSONRPC.h"
+#include "support/TestEnvironment.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -249,7 +250,7 @@ TEST_F(HTTPServerTest, ListensOnIPv4LoopbackOnly)
     startAndWait();
     QTcpSocket v6;
     v6.connectToHost(QHostAddress::LocalHostIPv6, port);
-    EXPECT_FALSE(v6.waitForConnected(500));
+    EXPECT_FALSE(v6.waitForConnected(testenv::deadline(500)));
 }
 
 // The application starts the server before it builds the main window, which

@@ -8,6 +8,7 @@
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +66,7 @@ TEST(McpClientEndToEnd, SdkClientSearchesCreatesUpdatesMovesAndReadsBack)
                {QStringLiteral(QT_TESTCASE_SOURCEDIR "/mcp-client/end-to-end.mjs"),
                 QStringLiteral("http://127.0.0.1:%1/mcp").arg(port),
                 seedID.toString(QUuid::WithoutBraces).toUpper()});
-    ASSERT_TRUE(node.waitForStarted(10000)) << "node is required for this test";
+    ASSERT_TRUE(node.waitForStarted(testenv::deadline(10000))) << "node is required for this test";
     ASSERT_TRUE(loopback::waitUntil([&] { return node.state() == QProcess::NotRunning; }, 60000));
     const QString out = QString::fromUtf8(node.readAllStandardOutput());
     const QString err = QString::fromUtf8(node.readAllStandardError());

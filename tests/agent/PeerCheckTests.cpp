@@ -1,5 +1,6 @@
 // Finding the owner of a loopback peer's socket in the kernel's TCP tables.
 #include "agent/MCPPeerCheck.h"
+#include "support/TestEnvironment.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -44,8 +45,8 @@ TEST(PeerCheckTest, ALiveConnectionFromThisProcessIsTheSameUser)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    ASSERT_TRUE(client.waitForConnected(2000));
-    ASSERT_TRUE(server.waitForNewConnection(2000));
+    ASSERT_TRUE(client.waitForConnected(testenv::deadline(2000)));
+    ASSERT_TRUE(server.waitForNewConnection(testenv::deadline(2000)));
     QTcpSocket* accepted = server.nextPendingConnection();
     const QHostAddress peer = accepted->peerAddress();
     const QHostAddress local = accepted->localAddress();

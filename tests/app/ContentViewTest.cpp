@@ -22,6 +22,7 @@
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,6 +5,7 @@
 #include "library/AppData.h"
 #include "library/LibraryJson.h"
 #include "support/LibraryFixtures.h"
+#include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
 #include <QDir>
@@ -264,7 +265,7 @@ protected:
         QProcess tool;
         tool.setProcessEnvironment(environment);
         tool.start("xdotool", arguments);
-        ASSERT_TRUE(tool.waitForFinished(10000));
+        ASSERT_TRUE(tool.waitForFinished(testenv::deadline(10000)));
         ASSERT_EQ(tool.exitCode(), 0) << arguments.join(' ').toStdString();
     }
 

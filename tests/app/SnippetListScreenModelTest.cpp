@@ -4,6 +4,7 @@
 #include "app/SnippetListScreenModel.h"
 #include "app/DetailToolbar.h"
 #include "sidebar/SnippetDragPayload.h"
+#include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -143,7 +144,7 @@ TEST_F(SnippetListScreenModelTest, EscapeCollapsesAndScrollsBackLater)
     EXPECT_TRUE(model.collapseExpandedCard());
     EXPECT_FALSE(model.expandedCardID());
     EXPECT_EQ(scroll.count(), 0);
-    ASSERT_TRUE(scroll.wait(500));
+    ASSERT_TRUE(scroll.wait(testenv::deadline(500)));
     EXPECT_EQ(scroll.first().first().value<QUuid>(), id(2));
     EXPECT_EQ(model.selectedSnippetIDs(), QSet<QUuid>{id(0)});
 }

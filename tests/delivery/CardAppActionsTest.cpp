@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -271,6 +272,6 @@ TEST_F(CardAppActionsTest, TheStarterExampleAppStartsAndStops)
                                      QDir::homePath(), environment);
     EXPECT_EQ(stop.exitCode, 0) << stop.err.toStdString();
     EXPECT_TRUE(waitForSilence(port));
-    EXPECT_TRUE(app.waitForFinished(8000));
+    EXPECT_TRUE(app.waitForFinished(testenv::deadline(8000)));
     ports.stopPolling();
 }

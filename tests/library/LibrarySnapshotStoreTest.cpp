@@ -4,6 +4,7 @@
 #include "library/SnippetSearch.h"
 
 #include "support/LibraryFixtures.h"
+#include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -195,7 +196,7 @@ TEST(LibrarySnapshotStoreTest, ReadersKeepTheCurrentSnapshotUntilTheNewOneIsPubl
     // Made on a worker, published on this thread's next turns of the loop.
     EXPECT_EQ(store.snapshot(), before);
     EXPECT_EQ(snippetsChanged.count(), 0);
-    ASSERT_TRUE(snippetsChanged.wait(5000));
+    ASSERT_TRUE(snippetsChanged.wait(testenv::deadline(5000)));
     EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library));
     EXPECT_EQ(contents(before->snippets()).first(), QStringLiteral("loose"));
 }

@@ -13,6 +13,7 @@
 #include "support/FakePlatform.h"
 #include "support/LibraryFixtures.h"
 #include "support/ManualTimers.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -123,7 +124,7 @@ TEST_F(SearchPanelControllerTest, ReturnWithoutRowsKeepsThePanelOpen)
     QTest::keyClicks(field(), "zzzzqqqq");
     QSignalSpy arrived(&controller.model(), &SearchPanelModel::resultsChanged);
     press(Qt::Key_Return);
-    ASSERT_TRUE(arrived.wait(5000));
+    ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
     EXPECT_TRUE(controller.model().results().isEmpty());
     EXPECT_TRUE(controller.isShown());
     EXPECT_TRUE(copied.isEmpty());
@@ -136,7 +137,7 @@ TEST_F(SearchPanelControllerTest, ReturnRightAfterTypingCopiesWhatWasTyped)
     QSignalSpy arrived(&controller.model(), &SearchPanelModel::resultsChanged);
     press(Qt::Key_Return);
     if (copied.isEmpty()) {
-        ASSERT_TRUE(arrived.wait(5000));
+        ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
     }
     EXPECT_EQ(copiedTexts(), QStringList{"Standup notes"});
     EXPECT_FALSE(controller.isShown());

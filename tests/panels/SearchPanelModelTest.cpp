@@ -9,6 +9,7 @@
 
 #include "support/LibraryFixtures.h"
 #include "support/ManualTimers.h"
+#include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
 
@@ -64,7 +65,7 @@ protected:
         model.setQuery(text);
         timers.advance(70);
         if (arrived.isEmpty()) {
-            ASSERT_TRUE(arrived.wait(5000));
+            ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
         }
     }
 
@@ -116,7 +117,7 @@ TEST_F(SearchPanelModelTest, TheRowsFollowTheTyping70msAfterTheLastKeystroke)
     EXPECT_EQ(contents(model.results()), QStringList{"Weekly report"});
 
     timers.advance(1);
-    ASSERT_TRUE(arrived.wait(5000));
+    ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
     EXPECT_EQ(contents(model.results()), QStringList{"Deploy to staging"});
 }
 
@@ -148,7 +149,7 @@ TEST_F(SearchPanelModelTest, TheHighlightStaysInsideTheRows)
              model.setQuery("invoice");
              model.setSelectedIndex(3);
              timers.advance(70);
-             QSignalSpy(&model, &SearchPanelModel::resultsChanged).wait(5000);
+             QSignalSpy(&model, &SearchPanelModel::resultsChanged).wait(testenv::deadline(5000));
          },
          1},
         {"a query without rows", [&] { search("zzzzqqqq"); }, 0},
@@ -170,7 +171,7 @@ TEST_F(SearchPanelModelTest, LibraryChangesShowWhileActiveAndNotWhileHidden)
     QSignalSpy arrived(&model, &SearchPanelModel::resultsChanged);
     library.loosePrompts[0].snippets.append(snippet("Second checklist"));
     publish();
-    ASSERT_TRUE(arrived.wait(5000));
+    ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
     EXPECT_EQ(model.results().size(), 2);
 
     model.setActive(false);
@@ -205,7 +206,7 @@ TEST_F(SearchPanelModelTest, ReturnBeforeThePauseRanOutCopiesTheTypedQuerysFirst
     QSignalSpy arrived(&model, &SearchPanelModel::resultsChanged);
     model.commitSelection([&](const FlatSnippet& flat) { committed = flat; });
     if (!committed) {
-        ASSERT_TRUE(arrived.wait(5000));
+        ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
     }
     ASSERT_TRUE(committed);
     EXPECT_EQ(committed->snippet.content, QString("Deploy to staging"));
@@ -226,7 +227,7 @@ TEST_F(SearchPanelModelTest, ReturnBeforeThePauseCommitsNothingWhenTheTypingFind
     bool committed = false;
     QSignalSpy arrived(&model, &SearchPanelModel::resultsChanged);
     model.commitSelection([&](const FlatSnippet&) { committed = true; });
-    ASSERT_TRUE(arrived.wait(5000));
+    ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
     EXPECT_FALSE(committed);
     EXPECT_TRUE(model.results().isEmpty());
 }

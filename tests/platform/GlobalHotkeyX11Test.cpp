@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11GlobalHotkey.h"
+#include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
 #include <QCoreApplication>
@@ -146,14 +147,14 @@ TEST_F(GlobalHotkeyX11Test, FiresOnceWhenTheKeysAreReleased)
         QCoreApplication::processEvents();
         EXPECT_TRUE(released.isEmpty()) << c.name << ": nothing fires while the keys are down";
         keyboard->release(codes);
-        ASSERT_TRUE(released.wait(5000)) << c.name;
+        ASSERT_TRUE(released.wait(testenv::deadline(5000))) << c.name;
         EXPECT_EQ(released.takeFirst().value(0).toString(), QString("toggleSearchPanel"));
         if (c.lock)
             keyboard->tap(c.lock);
         // A second press fires again, once.
         keyboard->press(codes);
         keyboard->release(codes);
-        ASSERT_TRUE(released.wait(5000)) << c.name;
+        ASSERT_TRUE(released.wait(testenv::deadline(5000))) << c.name;
         EXPECT_EQ(released.size(), 1) << c.name;
     }
 }
@@ -199,7 +200,7 @@ TEST_F(GlobalHotkeyX11Test, AKeyThatMovesIsTakenAgain)
     });
     keyboard->press({keyboard->code(controlKey), keyboard->code(superKey), after});
     keyboard->release({keyboard->code(controlKey), keyboard->code(superKey), after});
-    ASSERT_TRUE(released.wait(5000));
+    ASSERT_TRUE(released.wait(testenv::deadline(5000)));
     keyboard->map(after, XCB_NO_SYMBOL);
     keyboard->map(before, spaceKey);
 }

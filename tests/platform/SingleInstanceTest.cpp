@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "support/TestEnvironment.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -17,7 +18,7 @@ TEST(SingleInstanceTest, SecondStartHandsItsArgumentsToTheFirst)
 
     SingleInstance second(QStringLiteral("single-instance-test.sock"));
     EXPECT_FALSE(second.claimOrForward({QStringLiteral("/tmp/My Library.quillory")}));
-    ASSERT_TRUE(received.wait(2000));
+    ASSERT_TRUE(received.wait(testenv::deadline(2000)));
     EXPECT_EQ(received.at(0).at(0).toStringList(),
               QStringList{QStringLiteral("/tmp/My Library.quillory")});
 }
