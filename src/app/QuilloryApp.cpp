@@ -17,8 +17,11 @@
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
+#include "panels/MenuBarContent.h"
+#include "panels/MenuBarExtra.h"
 #include "panels/SearchPanelController.h"
 #include "panels/SettingsWindowScene.h"
+#include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -40,12 +43,19 @@
 
 namespace {
 
+// False without a screen (tests, headless agent use): no desktop to take
+// shortcuts from or to show a tray icon in.
+bool hasScreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 // The desktop's way to take global shortcuts: a key grab on an X server,
 // else the Wayland portal; none where there is no screen at all.
 std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
 {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+    if (!hasScreen())
         return nullptr;
     if (DesktopApps::isX11Session())
         return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), preferences);
@@ -96,17 +106,13 @@ void QuilloryApp::launch(const QStringList& arguments)
 
     timers_ = std::make_unique<SystemTimers>();
     focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
-    const SnippetCopier::Services copier{platform_.clipboard, platform_.sound,
-                                         platform_.preferences, platform_.clock,
-                                         services_->recents};
-    fillPanelController_ = std::make_unique<VariableFillPanelController>(copier, *focusReturn_);
+    fillPanelController_ =
+        std::make_unique<VariableFillPanelController>(copierServices(), *focusReturn_);
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
             LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
-            [this, copier](const Snippet& snippet) {
-                SnippetCopier::copy(snippet, copier, *fillPanelController_);
-            },
+            [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
             !DesktopApps::isX11Session() ||
                 X11Windows::compositingActive(X11Connection::forTheRun())},
         SearchPanelController::Timing{});
@@ -122,6 +128,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     // previews.
     delegate_.completeLaunch();
     makeSettings();
+    makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);
 }
@@ -158,6 +165,9 @@ void QuilloryApp::openSettings()
 void QuilloryApp::makeSettings()
 {
     const QString data = AppData::dataDirectory();
+    shortcutRecorder_ = std::make_unique<ShortcutRecorder>(
+        hotkey_.get(), platform_.preferences, QuilloryAppDelegate::searchHotKeyName,
+        QuilloryAppDelegate::searchHotKeyDefault);
     settings_ = new SettingsWindowScene(
         {{SyntaxPaletteStore::shared(), platform_.preferences, platform_.sound,
           Appearance::setApplicationOverride, Appearance::current},
@@ -165,7 +175,8 @@ void QuilloryApp::makeSettings()
          MCPServerController::shared(),
          platform_.clipboard,
          MCPWriteCoordinator::shared(),
-         {data, data + QStringLiteral("/Backups")}},
+         {data, data + QStringLiteral("/Backups")},
+         *shortcutRecorder_},
         this);
     LibraryIONotifications& libraryIO = services_->libraryIO;
     connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
@@ -179,4 +190,31 @@ void QuilloryApp::makeSettings()
                 Paths::ensurePrivateDirectory(folder);
                 platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
             });
+}
+
+SnippetCopier::Services QuilloryApp::copierServices()
+{
+    return {platform_.clipboard, platform_.sound, platform_.preferences, platform_.clock,
+            services_->recents};
+}
+
+void QuilloryApp::copyOutsideMainWindow(const Snippet& snippet)
+{
+    SnippetCopier::copy(snippet, copierServices(), *fillPanelController_);
+}
+
+void QuilloryApp::makeMenuBarExtra()
+{
+    menuBarContent_ =
+        new MenuBarContent({LibrarySnapshotStore::shared(), services_->recents,
+                            [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
+                            [this] { searchPanel_->show(); }, [this] { openSettings(); }},
+                           this);
+    menuBarExtra_ = new MenuBarExtra(
+        *menuBarContent_, [] { QApplication::quit(); }, this);
+    if (!hasScreen() || menuBarExtra_->install())
+        return;
+    // Said after the main window is up, which stays the way in.
+    if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))
+        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.run(alert); });
 }
