@@ -86,6 +86,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
             LibrarySnapshotStore::shared(), RecentSnippetsStore::shared(), *timers_, *focusReturn_,
+            DesktopApps::shared(),
             [this, copier](const Snippet& snippet) {
                 SnippetCopier::copy(snippet, copier, *fillPanelController_);
             },
