@@ -11,6 +11,7 @@
 // the GUI thread's file calls in between.
 //   list_bench [--cards N] [--screenshot FILE.png]
 //   list_bench --fill-cache   renders every preview of the library to disk
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
@@ -19,7 +20,15 @@
 #include "editor/DisplayCache.h"
 #include "editor/SharedHighlighter.h"
 #include "library/LibraryStore.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/DesktopApps.h"
+#include "platform/InputSynth.h"
+#include "platform/Platform.h"
+#include "platform/Preferences.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TerminalLauncher.h"
+#include "platform/linux/PackageManagerUpdater.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -139,11 +148,22 @@ int main(int argc, char** argv)
     library.loosePrompts.prepend(longList);
     QTemporaryDir scratch;
     LibraryStore store(library, scratch.filePath(QStringLiteral("data.json")));
+    PackageManagerUpdater updater;
+    const Platform platform{Preferences::shared(),
+                            Clipboard::shared(),
+                            clock,
+                            SoundPlayer::shared(),
+                            DesktopApps::shared(),
+                            InputSynth::shared(),
+                            TerminalLauncher::shared(),
+                            updater};
+    AppServices services(platform, store);
     StandardMainWindowDialogs dialogs;
-    ContentView window(store, dialogs);
+    ContentView window(services, dialogs);
     window.show();
     waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10'000);
-    window.state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts.at(1).id));
+    window.state().navigation().setSelection(
+        SidebarSelection::prompt(library.loosePrompts.at(1).id));
     waitFor([] { return false; }, 200);
     auto* screen = window.findChild<SnippetListScreen*>();
 

@@ -37,7 +37,7 @@ double threadCpuMilliseconds()
 class NoDesktop final : public DesktopApps {
 public:
     std::optional<QString> findDesktopEntry(const QStringList&) const override { return {}; }
-    std::optional<QString> launch(const QString&) override { return {}; }
+    Result<void, QString> launch(const QString&) override { return {}; }
     QList<AppWindow> windows() const override { return {}; }
     std::optional<AppWindow> activeWindow() const override { return {}; }
     bool activate(quint64) override { return false; }

@@ -1,5 +1,6 @@
 #include "app/QuilloryApp.h"
 
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindowDialogs.h"
 #include "delivery/AlertPresenter.h"
@@ -11,14 +12,15 @@
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
-#include "library/RecentSnippetsStore.h"
 #include "panels/HelpWindowScene.h"
 #include "panels/SearchPanelController.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApps.h"
+#include "platform/InputSynth.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
+#include "platform/TerminalLauncher.h"
 #include "platform/Timers.h"
 #include "platform/portal/PortalGlobalHotkey.h"
 #include "platform/x11/X11Connection.h"
@@ -32,21 +34,28 @@ namespace {
 
 // The desktop's way to take global shortcuts: a key grab on an X server,
 // else the Wayland portal; none where there is no screen at all.
-std::unique_ptr<GlobalHotkey> desktopGlobalHotkey()
+std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return nullptr;
     if (DesktopApps::isX11Session())
-        return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), Preferences::shared());
-    return std::make_unique<PortalGlobalHotkey>(Preferences::shared());
+        return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), preferences);
+    return std::make_unique<PortalGlobalHotkey>(preferences);
 }
 
 } // namespace
 
 QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent), dialogs_(std::make_unique<StandardMainWindowDialogs>()),
-      help_(new HelpWindowScene(this))
+    : QObject(parent), platform_{Preferences::shared(),
+                                 Clipboard::shared(),
+                                 Clock::shared(),
+                                 SoundPlayer::shared(),
+                                 DesktopApps::shared(),
+                                 InputSynth::shared(),
+                                 TerminalLauncher::shared(),
+                                 updater_},
+      dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
     // Reads the colour settings once, before any coloured view exists.
     SyntaxPaletteStore::shared();
@@ -72,20 +81,21 @@ void QuilloryApp::toggleSearchPanel()
 void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.prepareLaunch();
-    library_ = std::make_unique<LibraryStore>(Clock::shared());
+    library_ = std::make_unique<LibraryStore>(platform_.clock);
+    services_ = std::make_unique<AppServices>(platform_, *library_);
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
 
     timers_ = std::make_unique<SystemTimers>();
-    focusReturn_ = std::make_unique<FocusReturn>(DesktopApps::shared());
-    const SnippetCopier::Services copier{Clipboard::shared(), SoundPlayer::shared(),
-                                         Preferences::shared(), Clock::shared(),
-                                         RecentSnippetsStore::shared()};
+    focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
+    const SnippetCopier::Services copier{platform_.clipboard, platform_.sound,
+                                         platform_.preferences, platform_.clock,
+                                         services_->recents};
     fillPanelController_ = std::make_unique<VariableFillPanelController>(copier, *focusReturn_);
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
-            LibrarySnapshotStore::shared(), RecentSnippetsStore::shared(), *timers_, *focusReturn_,
+            LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
             DesktopApps::shared(),
             [this, copier](const Snippet& snippet) {
                 SnippetCopier::copy(snippet, copier, *fillPanelController_);
@@ -93,14 +103,13 @@ void QuilloryApp::launch(const QStringList& arguments)
             !DesktopApps::isX11Session() ||
                 X11Windows::compositingActive(X11Connection::forTheRun())},
         SearchPanelController::Timing{});
-    hotkey_ = desktopGlobalHotkey();
+    hotkey_ = desktopGlobalHotkey(platform_.preferences);
     if (hotkey_) {
-        const auto problem = delegate_.registerSearchHotKey(*hotkey_, Preferences::shared(),
+        const auto problem = delegate_.registerSearchHotKey(*hotkey_, platform_.preferences,
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
         if (problem)
-            QTimer::singleShot(0, this,
-                               [alert = *problem] { AlertPresenter::shared().run(alert); });
+            QTimer::singleShot(0, this, [this, alert = *problem] { services_->alerts.run(alert); });
     }
     // The agent server listens before the main window builds its cards and
     // previews.
@@ -112,7 +121,7 @@ void QuilloryApp::launch(const QStringList& arguments)
 ContentView& QuilloryApp::showMainWindow()
 {
     if (!window_) {
-        window_ = new ContentView(*library_, *dialogs_);
+        window_ = new ContentView(*services_, *dialogs_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
         connect(window_, &ContentView::helpWindowRequested, help_, &HelpWindowScene::open);
     }

@@ -1,10 +1,13 @@
-// The application: the one library store and palette store of the run, the
-// launch steps of the delegate, the main window and the user guide's window,
-// which can be closed and opened again while the program keeps running, and
-// the search panel with its global shortcut and the floating fill form.
+// The application and composition root: it makes the desktop seams and the
+// run's services once and hands them down; it runs the launch steps of the
+// delegate, and owns the main window and the user guide's window, which can
+// be closed and opened again while the program keeps running, and the search
+// panel with its global shortcut and the floating fill form.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
+#include "platform/Platform.h"
+#include "platform/linux/PackageManagerUpdater.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +15,7 @@
 
 #include <memory>
 
+class AppServices;
 class ContentView;
 class FocusReturn;
 class GlobalHotkey;
@@ -46,8 +50,11 @@ public:
     static inline const QString toggleSearchOption = QStringLiteral("--toggle-search");
 
 private:
+    PackageManagerUpdater updater_;
+    Platform platform_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
+    std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
     HelpWindowScene* help_;

@@ -672,13 +672,9 @@ void SnippetCard::mouseReleaseEvent(QMouseEvent* event)
     resetDragState();
     emit pressChanged(snippet_.id, false);
     updateLook();
+    // A press that ended without a drag is a click.
     if (!wasDragged && rect().contains(event->position().toPoint()))
-        click(event->modifiers());
-}
-
-void SnippetCard::click(Qt::KeyboardModifiers modifiers)
-{
-    emit clicked(snippet_.id, modifiers);
+        emit clicked(snippet_.id, event->modifiers());
 }
 
 QMenu* SnippetCard::makeContextMenu(QWidget* parent)

@@ -61,7 +61,6 @@ public:
 
     const Snippet& snippet() const { return snippet_; }
     const SnippetCardValues& values() const { return values_; }
-    const SnippetCardPresentation& presentation() const { return presentation_; }
     SnippetCardButtonStyle buttonStyle() const { return presentation_.style; }
 
     SnippetHighlightedPreview::View* preview() const { return preview_; }
@@ -74,8 +73,6 @@ public:
     // The drag image, rendered again only when its key changes.
     QPixmap dragBadge();
 
-    // A click as the card reports it after the press ended without a drag.
-    void click(Qt::KeyboardModifiers modifiers);
     bool isDragging() const { return dragging_; }
 
 signals:

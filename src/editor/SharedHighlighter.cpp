@@ -4,6 +4,7 @@
 #include "editor/HighlightJsEngine.h"
 #include "text/TextUtil.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 
 #include <atomic>
@@ -120,6 +121,11 @@ struct SharedHighlighter::Worker {
 SharedHighlighter& SharedHighlighter::shared()
 {
     static SharedHighlighter highlighter;
+    // Stopped before the application and the caches its jobs use are gone.
+    [[maybe_unused]] static const bool stopsWithTheApplication = [] {
+        qAddPostRoutine([] { highlighter.shutdown(); });
+        return true;
+    }();
     return highlighter;
 }
 

@@ -36,7 +36,6 @@ public:
     void setInputs(const Inputs& inputs);
     // Fades the lower 40 % of the preview out (a capped card).
     void setFadesOut(bool fades);
-    bool fadesOut() const { return fadesOut_; }
     const Inputs& inputs() const { return inputs_; }
 
     // Background renders started so far.

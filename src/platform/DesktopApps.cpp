@@ -161,15 +161,15 @@ std::optional<QString> SystemDesktopApps::findDesktopEntry(const QStringList& de
     return std::nullopt;
 }
 
-std::optional<QString> SystemDesktopApps::launch(const QString& desktopEntryPath)
+Result<void, QString> SystemDesktopApps::launch(const QString& desktopEntryPath)
 {
     const auto exec = execValue(desktopEntryPath);
     const QStringList arguments = exec ? desktopExecArguments(*exec) : QStringList();
     if (arguments.isEmpty())
-        return QStringLiteral("The application’s desktop entry has no command to run.");
+        return failure(QStringLiteral("The application’s desktop entry has no command to run."));
     if (!QProcess::startDetached(arguments.first(), arguments.mid(1)))
-        return QStringLiteral("The application could not be started.");
-    return std::nullopt;
+        return failure(QStringLiteral("The application could not be started."));
+    return {};
 }
 
 QList<AppWindow> SystemDesktopApps::windows() const

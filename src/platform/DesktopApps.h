@@ -3,6 +3,8 @@
 // .desktop entries (XDG) and talks EWMH to the X server.
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -28,8 +30,8 @@ public:
 
     // The path of the first installed entry among `desktopIds` ("foo.desktop").
     virtual std::optional<QString> findDesktopEntry(const QStringList& desktopIds) const = 0;
-    // Starts the entry's Exec line; an error message when it can't.
-    virtual std::optional<QString> launch(const QString& desktopEntryPath) = 0;
+    // Starts the entry's Exec line; the message to show when it can't.
+    virtual Result<void, QString> launch(const QString& desktopEntryPath) = 0;
     // Top-level application windows, bottom to top.
     virtual QList<AppWindow> windows() const = 0;
     virtual std::optional<AppWindow> activeWindow() const = 0;
@@ -65,7 +67,7 @@ public:
     explicit SystemDesktopApps(X11Connection& x11) : x11_(x11) {}
 
     std::optional<QString> findDesktopEntry(const QStringList& desktopIds) const override;
-    std::optional<QString> launch(const QString& desktopEntryPath) override;
+    Result<void, QString> launch(const QString& desktopEntryPath) override;
     QList<AppWindow> windows() const override;
     std::optional<AppWindow> activeWindow() const override;
     bool activate(quint64 windowId) override;
