@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/Platform.h"
 #include "platform/linux/PackageManagerUpdater.h"
 
@@ -18,7 +19,6 @@
 class AppServices;
 class ContentView;
 class FocusReturn;
-class GlobalHotkey;
 class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
@@ -51,6 +51,7 @@ public:
 
 private:
     PackageManagerUpdater updater_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
     Platform platform_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
@@ -63,5 +64,4 @@ private:
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
     std::unique_ptr<SearchPanelController> searchPanel_;
-    std::unique_ptr<GlobalHotkey> hotkey_;
 };

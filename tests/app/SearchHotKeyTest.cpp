@@ -4,27 +4,9 @@
 
 #include "platform/GlobalHotkey.h"
 #include "platform/Preferences.h"
+#include "support/FakePlatform.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-class FakeGlobalHotkey final : public GlobalHotkey {
-public:
-    Result<void, HotkeyError> registerShortcut(const QString& name,
-                                               const QKeySequence& defaultKeys) override
-    {
-        registered.append({name, defaultKeys});
-        if (refusal)
-            return failure(HotkeyError{*refusal, defaultKeys});
-        return {};
-    }
-
-    std::optional<HotkeyError::Kind> refusal;
-    QList<std::pair<QString, QKeySequence>> registered;
-};
-
-} // namespace
 
 TEST(SearchHotKeyTest, TheReleaseOfControlSuperSpaceTogglesThePanel)
 {
