@@ -353,4 +353,13 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
     pressShortcut();
     ASSERT_TRUE(watch->waitUntil([&] { return !panelShown() && activeIsTerminal(); }));
+
+    // What a desktop shortcut runs where keys can't be grabbed: a second
+    // start hands the toggle to the running program and ends.
+    for (const bool shown : {true, false}) {
+        QProcess toggle;
+        start(toggle, QStringLiteral(QUILLORY_BINARY), {"--toggle-search"});
+        ASSERT_TRUE(toggle.waitForFinished(10000));
+        ASSERT_TRUE(watch->waitUntil([&] { return panelShown() == shown; })) << shown;
+    }
 }
