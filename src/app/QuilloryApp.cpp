@@ -8,8 +8,6 @@
 #include "delivery/SnippetCopier.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
-#include "editor/SharedHighlighter.h"
-#include "editor/SyntaxPaletteStore.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
@@ -57,13 +55,12 @@ QuilloryApp::QuilloryApp(QObject* parent)
                                  updater_},
       dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
-    // Reads the colour settings once, before any coloured view exists.
-    SyntaxPaletteStore::shared();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         delegate_.aboutToQuit();
         // Queued preview renders are not worth waiting for: the cache
         // fills again next time.
-        SharedHighlighter::shared().shutdown();
+        if (services_)
+            services_->highlighter.shutdown();
     });
 }
 
