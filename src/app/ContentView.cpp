@@ -221,6 +221,10 @@ void ContentView::buildMenus()
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(new OpenHelpMenuItem([this] { emit helpWindowRequested(); }, help));
+    QAction* settings =
+        help->addAction(tr("Settings…"), this, &ContentView::settingsWindowRequested);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setMenuRole(QAction::PreferencesRole);
     help->addAction(tr("Check for Updates…"), this,
                     [this] { platform_.updater.checkForUpdates(this); });
 }

@@ -48,6 +48,8 @@ public:
 signals:
     // The Help menu's guide item (F1): the application opens the guide's window.
     void helpWindowRequested();
+    // The Help menu's "Settings…" item (Ctrl+,): the application opens Settings.
+    void settingsWindowRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,25 +1,33 @@
 #include "app/QuilloryApp.h"
 
+#include "agent/MCPServerController.h"
+#include "agent/MCPWriteCoordinator.h"
 #include "app/AppServices.h"
 #include "app/ContentView.h"
+#include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/SnippetCopier.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
+#include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
 #include "panels/SearchPanelController.h"
+#include "panels/SettingsWindowScene.h"
+#include "platform/Appearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApps.h"
 #include "platform/InputSynth.h"
+#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/Timers.h"
+#include "platform/Updater.h"
 #include "platform/portal/PortalGlobalHotkey.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11GlobalHotkey.h"
@@ -110,6 +118,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     // The agent server listens before the main window builds its cards and
     // previews.
     delegate_.completeLaunch();
+    makeSettings();
     showMainWindow();
     handleArguments(arguments);
 }
@@ -120,6 +129,7 @@ ContentView& QuilloryApp::showMainWindow()
         window_ = new ContentView(*services_, *dialogs_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
         connect(window_, &ContentView::helpWindowRequested, help_, &HelpWindowScene::open);
+        connect(window_, &ContentView::settingsWindowRequested, this, &QuilloryApp::openSettings);
     }
     window_->show();
     window_->raise();
@@ -135,4 +145,35 @@ void QuilloryApp::handleArguments(const QStringList& arguments)
         else
             showMainWindow().openFile(argument);
     }
+}
+
+void QuilloryApp::openSettings()
+{
+    settings_->open();
+}
+
+void QuilloryApp::makeSettings()
+{
+    const QString data = AppData::dataDirectory();
+    settings_ =
+        new SettingsWindowScene({{services_->palettes, platform_.preferences, platform_.sound,
+                                  Appearance::setApplicationOverride, Appearance::current},
+                                 platform_.updater,
+                                 MCPServerController::shared(),
+                                 platform_.clipboard,
+                                 MCPWriteCoordinator::shared(),
+                                 {data, data + QStringLiteral("/Backups")}},
+                                this);
+    LibraryIONotifications& libraryIO = services_->libraryIO;
+    connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
+            &LibraryIONotifications::backUpLibrary);
+    connect(settings_, &SettingsWindowScene::restoreRequested, &libraryIO,
+            &LibraryIONotifications::restoreLibrary);
+    connect(settings_, &SettingsWindowScene::openFolderRequested, this,
+            [this](const QString& folder) {
+                // The backups folder is made with the first backup; opening it
+                // earlier makes it, private like the rest.
+                Paths::ensurePrivateDirectory(folder);
+                platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
+            });
 }

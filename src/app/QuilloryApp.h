@@ -23,6 +23,7 @@ class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
 class SearchPanelController;
+class SettingsWindowScene;
 class SyntaxPaletteStore;
 class Timers;
 class VariableFillPanel;
@@ -39,6 +40,8 @@ public:
     void launch(const QStringList& arguments);
     // Shows the main window, making a new one when the last was closed.
     ContentView& showMainWindow();
+    // Opens Settings, or brings the open window forward.
+    void openSettings();
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
     // What the search panel's shortcut does.
@@ -50,6 +53,8 @@ public:
     static inline const QString toggleSearchOption = QStringLiteral("--toggle-search");
 
 private:
+    void makeSettings();
+
     PackageManagerUpdater updater_;
     Platform platform_;
     QuilloryAppDelegate delegate_;
@@ -58,6 +63,7 @@ private:
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
     HelpWindowScene* help_;
+    SettingsWindowScene* settings_ = nullptr;
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<FocusReturn> focusReturn_;
     std::unique_ptr<VariableFillPanelController> fillPanelController_;

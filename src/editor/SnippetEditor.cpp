@@ -9,6 +9,7 @@
 #include "editor/VariableAutocompletePanel.h"
 #include "template/VariableAutocomplete.h"
 
+#include <QAbstractUndoItem>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,6 +34,16 @@ FontStyle editorFont()
 {
     return FontStyle{true, SnippetEditor::fontSize, false, false};
 }
+
+// The last entry of each of the editor's own edits. The document merges a
+// typed character into the insertion just before it on the undo stack, even
+// one that ends an edit block; an entry of another kind at the block's end
+// keeps the typing that follows a command a step of its own.
+class StepBoundary : public QAbstractUndoItem {
+public:
+    void undo() override {}
+    void redo() override {}
+};
 
 } // namespace
 
@@ -362,6 +373,8 @@ void SnippetEditor::applyEdit(const TextEdit& edit, bool scrollToCaret, bool joi
         cursor.removeSelectedText();
     if (!edit.replacement.isEmpty())
         cursor.insertText(edit.replacement);
+    if (to > from || !edit.replacement.isEmpty())
+        textView_->document()->appendUndoItem(new StepBoundary);
     cursor.endEditBlock();
 
     const qsizetype newLength = text().size();
@@ -636,7 +649,10 @@ void SnippetEditor::placeAutocomplete()
     if (!panel_)
         return;
     const QRect caret = textView_->cursorRect();
-    panel_->move(textView_->viewport()->mapToGlobal(QPoint(caret.left(), caret.bottom() + 4)));
+    // 4 points under the caret's lower edge (QRect::bottom() is the last row
+    // inside the caret, one short of that edge).
+    panel_->move(
+        textView_->viewport()->mapToGlobal(QPoint(caret.left(), caret.y() + caret.height() + 4)));
     panel_->raise();
 }
 

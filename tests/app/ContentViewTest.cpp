@@ -5,6 +5,7 @@
 #include "app/ContentView.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "app/AppServices.h"
+#include "app/DetailToolbar.h"
 #include "app/DetailView.h"
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
@@ -284,6 +285,48 @@ TEST_F(ContentViewTest, EditMenuActsOnTheSnippetTextAndOnlyCopiesFromTheReadView
     EXPECT_FALSE(enabled["Cut"]);
     EXPECT_FALSE(enabled["Paste"]);
     EXPECT_FALSE(enabled["Delete"]);
+}
+
+TEST_F(ContentViewTest, AnEmptiedSnippetStaysWhileEditedAndGoesAsOneUndoStepWhenLeftEmpty)
+{
+    QApplication::setActiveWindow(window.get());
+    auto* detail = window->findChild<DetailView*>();
+    const Prompt& notes = library.loosePrompts[1];
+    window->state().navigation().setSelection(SidebarSelection::prompt(notes.id));
+    const auto notesContents = [&] {
+        QStringList out;
+        for (const Snippet& s : store->value().loosePrompts[1].snippets)
+            out << s.content;
+        return out;
+    };
+    auto emptyText = [&](QWidget* text) {
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_Delete);
+    };
+
+    // A new snippet emptied and written again keeps what was typed last.
+    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
+                      Qt::LeftButton);
+    QWidget* text = detail->editor()->textView();
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    QTest::keyClicks(text, QStringLiteral("First draft"));
+    emptyText(text);
+    QTest::keyClicks(text, QStringLiteral("Second draft"));
+    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::done), Qt::LeftButton);
+    EXPECT_EQ(notesContents(), (QStringList{QStringLiteral("n"), QStringLiteral("Second draft")}));
+
+    // An opened snippet left empty stays open and stored until Done, then
+    // goes; Undo brings it back with its last text.
+    window->state().editSnippet(store->value().loosePrompts[1].snippets[1], false);
+    text->setFocus();
+    emptyText(text);
+    EXPECT_TRUE(detail->currentPage()->isAncestorOf(detail->editor()));
+    EXPECT_EQ(notesContents(), (QStringList{QStringLiteral("n"), QStringLiteral("Second draft")}));
+    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::done), Qt::LeftButton);
+    EXPECT_EQ(notesContents(), QStringList{QStringLiteral("n")});
+    EXPECT_TRUE(store->value().trashedSnippets.isEmpty());
+    menuAction(*window, QStringLiteral("Undo"))->trigger();
+    EXPECT_EQ(notesContents(), (QStringList{QStringLiteral("n"), QStringLiteral("Second draft")}));
 }
 
 TEST_F(ContentViewTest, ToggleSidebarHidesAndRestoresItAndARestartKeepsIt)
