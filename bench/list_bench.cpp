@@ -24,6 +24,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApps.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/InputSynth.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     LibraryStore store(library, scratch.filePath(QStringLiteral("data.json")));
     PackageManagerUpdater updater;
+    NoGlobalHotkey hotkey;
     const Platform platform{Preferences::shared(),
                             Clipboard::shared(),
                             clock,
@@ -160,7 +162,8 @@ int main(int argc, char** argv)
                             DesktopApps::shared(),
                             InputSynth::shared(),
                             TerminalLauncher::shared(),
-                            updater};
+                            updater,
+                            hotkey};
     AppServices services(platform, store);
     StandardMainWindowDialogs dialogs;
     ContentView window(services, dialogs);

@@ -38,13 +38,19 @@
 
 namespace {
 
-// The desktop's way to take global shortcuts: a key grab on an X server,
-// else the Wayland portal; none where there is no screen at all.
-std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
+// Whether the program runs on a screen a user sees and types on.
+bool hasScreen()
 {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return nullptr;
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// The desktop's way to take global shortcuts: a key grab on an X server,
+// else the Wayland portal; none without a screen.
+std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
+{
+    if (!hasScreen())
+        return std::make_unique<NoGlobalHotkey>();
     if (DesktopApps::isX11Session())
         return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), preferences);
     return std::make_unique<PortalGlobalHotkey>(preferences);
@@ -53,14 +59,16 @@ std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
 } // namespace
 
 QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent), platform_{Preferences::shared(),
-                                 Clipboard::shared(),
-                                 Clock::shared(),
-                                 SoundPlayer::shared(),
-                                 DesktopApps::shared(),
-                                 InputSynth::shared(),
-                                 TerminalLauncher::shared(),
-                                 updater_},
+    : QObject(parent),
+      hotkey_(desktopGlobalHotkey(Preferences::shared())), platform_{Preferences::shared(),
+                                                                     Clipboard::shared(),
+                                                                     Clock::shared(),
+                                                                     SoundPlayer::shared(),
+                                                                     DesktopApps::shared(),
+                                                                     InputSynth::shared(),
+                                                                     TerminalLauncher::shared(),
+                                                                     updater_,
+                                                                     *hotkey_},
       dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -101,15 +109,15 @@ void QuilloryApp::launch(const QStringList& arguments)
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
             LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
+            platform_.desktopApps,
             [this, copier](const Snippet& snippet) {
                 SnippetCopier::copy(snippet, copier, *fillPanelController_);
             },
             !DesktopApps::isX11Session() ||
                 X11Windows::compositingActive(X11Connection::forTheRun())},
         SearchPanelController::Timing{});
-    hotkey_ = desktopGlobalHotkey(platform_.preferences);
-    if (hotkey_) {
-        const auto problem = delegate_.registerSearchHotKey(*hotkey_, platform_.preferences,
+    if (hasScreen()) {
+        const auto problem = delegate_.registerSearchHotKey(platform_.hotkey, platform_.preferences,
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
         if (problem)

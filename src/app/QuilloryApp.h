@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/Platform.h"
 #include "platform/linux/PackageManagerUpdater.h"
 
@@ -18,7 +19,6 @@
 class AppServices;
 class ContentView;
 class FocusReturn;
-class GlobalHotkey;
 class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
@@ -56,6 +56,7 @@ private:
     void makeSettings();
 
     PackageManagerUpdater updater_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
     Platform platform_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
@@ -69,5 +70,4 @@ private:
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
     std::unique_ptr<SearchPanelController> searchPanel_;
-    std::unique_ptr<GlobalHotkey> hotkey_;
 };

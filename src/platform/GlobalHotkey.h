@@ -46,3 +46,12 @@ signals:
     // The named combination was pressed and its keys released.
     void released(const QString& name);
 };
+
+// Where the program has no screen (offscreen, tests of other parts): no
+// combination can be taken.
+class NoGlobalHotkey final : public GlobalHotkey {
+public:
+    using GlobalHotkey::GlobalHotkey;
+    Result<void, HotkeyError> registerShortcut(const QString& name,
+                                               const QKeySequence& defaultKeys) override;
+};

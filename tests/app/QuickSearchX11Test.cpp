@@ -92,6 +92,15 @@ public:
         return found;
     }
 
+    // The workspace the window manager shows the window on; 0xFFFFFFFF: every one.
+    uint32_t workspaceOf(xcb_window_t w)
+    {
+        uint32_t desktop = 0;
+        xcb_ewmh_get_wm_desktop_reply(&ewmh_, xcb_ewmh_get_wm_desktop(&ewmh_, w), &desktop,
+                                      nullptr);
+        return desktop;
+    }
+
     xcb_window_t activeWindow()
     {
         xcb_window_t active = XCB_WINDOW_NONE;
@@ -307,6 +316,8 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     EXPECT_FALSE(panelShown());
     xdotool({"keyup", "ctrl+super+space"});
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
+    EXPECT_EQ(watch->workspaceOf(watch->shownWindow("Quillory Search")), 0xFFFFFFFFu)
+        << "the panel shows on every workspace";
 
     // Typing and Return at once: the typed query is what gets copied.
     xdotool({"type", "--delay", "15", "deploy"});
