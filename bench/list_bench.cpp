@@ -19,6 +19,7 @@
 #include "app/SnippetListScreen.h"
 #include "editor/DisplayCache.h"
 #include "editor/SharedHighlighter.h"
+#include "editor/SyntaxPaletteStore.h"
 #include "library/LibraryStore.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -89,10 +90,13 @@ int fillCache()
     SystemClock clock;
     LibraryStore store(clock);
     const AppData& library = store.value();
-    DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts, 15);
+    SharedHighlighter highlighter;
+    const SyntaxPaletteStore palettes(Preferences::shared());
+    DisplayCache::scheduleListPreviewRebuild(highlighter, palettes, library.folders,
+                                             library.loosePrompts, 15);
     QElapsedTimer timer;
     timer.start();
-    if (!waitFor([] { return SharedHighlighter::shared().isIdle(); }, 3'600'000)) {
+    if (!waitFor([&] { return highlighter.isIdle(); }, 3'600'000)) {
         std::fprintf(stderr, "the rebuild did not finish\n");
         return 1;
     }

@@ -11,8 +11,6 @@
 #include "delivery/SnippetCopier.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
-#include "editor/SharedHighlighter.h"
-#include "editor/SyntaxPaletteStore.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
@@ -73,13 +71,12 @@ QuilloryApp::QuilloryApp(QObject* parent)
                                                                      *hotkey_},
       dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
-    // Reads the colour settings once, before any coloured view exists.
-    SyntaxPaletteStore::shared();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         delegate_.aboutToQuit();
         // Queued preview renders are not worth waiting for: the cache
         // fills again next time.
-        SharedHighlighter::shared().shutdown();
+        if (services_)
+            services_->highlighter.shutdown();
     });
 }
 
@@ -166,15 +163,15 @@ void QuilloryApp::openSettings()
 void QuilloryApp::makeSettings()
 {
     const QString data = AppData::dataDirectory();
-    settings_ = new SettingsWindowScene(
-        {{SyntaxPaletteStore::shared(), platform_.preferences, platform_.sound,
-          Appearance::setApplicationOverride, Appearance::current},
-         platform_.updater,
-         MCPServerController::shared(),
-         platform_.clipboard,
-         MCPWriteCoordinator::shared(),
-         {data, data + QStringLiteral("/Backups")}},
-        this);
+    settings_ =
+        new SettingsWindowScene({{services_->palettes, platform_.preferences, platform_.sound,
+                                  Appearance::setApplicationOverride, Appearance::current},
+                                 platform_.updater,
+                                 MCPServerController::shared(),
+                                 platform_.clipboard,
+                                 MCPWriteCoordinator::shared(),
+                                 {data, data + QStringLiteral("/Backups")}},
+                                this);
     LibraryIONotifications& libraryIO = services_->libraryIO;
     connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
             &LibraryIONotifications::backUpLibrary);
