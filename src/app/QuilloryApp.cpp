@@ -11,8 +11,6 @@
 #include "delivery/SnippetCopier.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
-#include "editor/SharedHighlighter.h"
-#include "editor/SyntaxPaletteStore.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
@@ -43,8 +41,7 @@
 
 namespace {
 
-// False without a screen (tests, headless agent use): no desktop to take
-// shortcuts from or to show a tray icon in.
+// Whether the program runs on a screen a user sees and types on.
 bool hasScreen()
 {
     const QString platform = QGuiApplication::platformName();
@@ -52,11 +49,11 @@ bool hasScreen()
 }
 
 // The desktop's way to take global shortcuts: a key grab on an X server,
-// else the Wayland portal; none where there is no screen at all.
+// else the Wayland portal; none without a screen.
 std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
 {
     if (!hasScreen())
-        return nullptr;
+        return std::make_unique<NoGlobalHotkey>();
     if (DesktopApps::isX11Session())
         return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), preferences);
     return std::make_unique<PortalGlobalHotkey>(preferences);
@@ -65,23 +62,24 @@ std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
 } // namespace
 
 QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent), platform_{Preferences::shared(),
-                                 Clipboard::shared(),
-                                 Clock::shared(),
-                                 SoundPlayer::shared(),
-                                 DesktopApps::shared(),
-                                 InputSynth::shared(),
-                                 TerminalLauncher::shared(),
-                                 updater_},
+    : QObject(parent),
+      hotkey_(desktopGlobalHotkey(Preferences::shared())), platform_{Preferences::shared(),
+                                                                     Clipboard::shared(),
+                                                                     Clock::shared(),
+                                                                     SoundPlayer::shared(),
+                                                                     DesktopApps::shared(),
+                                                                     InputSynth::shared(),
+                                                                     TerminalLauncher::shared(),
+                                                                     updater_,
+                                                                     *hotkey_},
       dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
-    // Reads the colour settings once, before any coloured view exists.
-    SyntaxPaletteStore::shared();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         delegate_.aboutToQuit();
         // Queued preview renders are not worth waiting for: the cache
         // fills again next time.
-        SharedHighlighter::shared().shutdown();
+        if (services_)
+            services_->highlighter.shutdown();
     });
 }
 
@@ -112,13 +110,13 @@ void QuilloryApp::launch(const QStringList& arguments)
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
             LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
+            platform_.desktopApps,
             [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
             !DesktopApps::isX11Session() ||
                 X11Windows::compositingActive(X11Connection::forTheRun())},
         SearchPanelController::Timing{});
-    hotkey_ = desktopGlobalHotkey(platform_.preferences);
-    if (hotkey_) {
-        const auto problem = delegate_.registerSearchHotKey(*hotkey_, platform_.preferences,
+    if (hasScreen()) {
+        const auto problem = delegate_.registerSearchHotKey(platform_.hotkey, platform_.preferences,
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
         if (problem)
@@ -166,18 +164,18 @@ void QuilloryApp::makeSettings()
 {
     const QString data = AppData::dataDirectory();
     shortcutRecorder_ = std::make_unique<ShortcutRecorder>(
-        hotkey_.get(), platform_.preferences, QuilloryAppDelegate::searchHotKeyName,
+        platform_.hotkey, platform_.preferences, QuilloryAppDelegate::searchHotKeyName,
         QuilloryAppDelegate::searchHotKeyDefault);
-    settings_ = new SettingsWindowScene(
-        {{SyntaxPaletteStore::shared(), platform_.preferences, platform_.sound,
-          Appearance::setApplicationOverride, Appearance::current},
-         platform_.updater,
-         MCPServerController::shared(),
-         platform_.clipboard,
-         MCPWriteCoordinator::shared(),
-         {data, data + QStringLiteral("/Backups")},
-         *shortcutRecorder_},
-        this);
+    settings_ =
+        new SettingsWindowScene({{services_->palettes, platform_.preferences, platform_.sound,
+                                  Appearance::setApplicationOverride, Appearance::current},
+                                 platform_.updater,
+                                 MCPServerController::shared(),
+                                 platform_.clipboard,
+                                 MCPWriteCoordinator::shared(),
+                                 {data, data + QStringLiteral("/Backups")},
+                                 *shortcutRecorder_},
+                                this);
     LibraryIONotifications& libraryIO = services_->libraryIO;
     connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
             &LibraryIONotifications::backUpLibrary);

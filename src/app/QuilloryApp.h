@@ -8,6 +8,7 @@
 
 #include "app/QuilloryAppDelegate.h"
 #include "delivery/SnippetCopier.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/Platform.h"
 #include "platform/linux/PackageManagerUpdater.h"
 
@@ -20,7 +21,6 @@
 class AppServices;
 class ContentView;
 class FocusReturn;
-class GlobalHotkey;
 class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
@@ -67,6 +67,7 @@ private:
     void copyOutsideMainWindow(const Snippet& snippet);
 
     PackageManagerUpdater updater_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
     Platform platform_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
@@ -83,5 +84,4 @@ private:
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
     std::unique_ptr<SearchPanelController> searchPanel_;
-    std::unique_ptr<GlobalHotkey> hotkey_;
 };

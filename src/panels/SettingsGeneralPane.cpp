@@ -29,7 +29,6 @@ SettingsGeneralPane::SettingsGeneralPane(SettingsViewState& state, ShortcutRecor
     shortcutRow->addWidget(
         new ToneLabel(QStringLiteral("Quick search:"), bodyPoints, TextTone::primary, this));
     shortcutField_->setMaximumWidth(260);
-    shortcutField_->setEnabled(shortcut_.isAvailable());
     shortcutRow->addWidget(shortcutField_, 1);
     quickSearch->addLayout(shortcutRow);
     shortcutRefusal_->hide();

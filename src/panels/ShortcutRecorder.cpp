@@ -3,7 +3,7 @@
 #include "platform/GlobalHotkey.h"
 #include "platform/Preferences.h"
 
-ShortcutRecorder::ShortcutRecorder(GlobalHotkey* hotkey, Preferences& preferences, QString name,
+ShortcutRecorder::ShortcutRecorder(GlobalHotkey& hotkey, Preferences& preferences, QString name,
                                    QKeySequence defaultKeys)
     : hotkey_(hotkey), preferences_(preferences), name_(std::move(name)),
       defaultKeys_(std::move(defaultKeys))
@@ -17,7 +17,7 @@ QKeySequence ShortcutRecorder::keys() const
 
 std::optional<QString> ShortcutRecorder::record(const QKeySequence& recorded)
 {
-    if (!hotkey_ || recorded.isEmpty())
+    if (recorded.isEmpty())
         return std::nullopt;
     const QKeySequence wanted(recorded[0]);
     const QKeySequence before = keys();
@@ -30,14 +30,14 @@ std::optional<QString> ShortcutRecorder::record(const QKeySequence& recorded)
                               "programs is left alone.");
     const QVariant stored = preferences_.value(name_);
     preferences_.setValue(name_, wanted.toString(QKeySequence::PortableText));
-    const auto taken = hotkey_->registerShortcut(name_, defaultKeys_);
+    const auto taken = hotkey_.registerShortcut(name_, defaultKeys_);
     if (taken)
         return std::nullopt;
     if (stored.isValid())
         preferences_.setValue(name_, stored);
     else
         preferences_.remove(name_);
-    hotkey_->registerShortcut(name_, defaultKeys_);
+    hotkey_.registerShortcut(name_, defaultKeys_);
     if (taken.error().kind == HotkeyError::Kind::unsupported)
         return QStringLiteral("This desktop lets no program take global shortcuts. Add one in "
                               "your desktop's settings that runs: quillory --toggle-search");

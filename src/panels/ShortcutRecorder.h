@@ -14,12 +14,9 @@ class Preferences;
 
 class ShortcutRecorder {
 public:
-    // `hotkey` is null where the program takes no global shortcuts (no
-    // screen); the recorder then changes nothing.
-    ShortcutRecorder(GlobalHotkey* hotkey, Preferences& preferences, QString name,
+    ShortcutRecorder(GlobalHotkey& hotkey, Preferences& preferences, QString name,
                      QKeySequence defaultKeys);
 
-    bool isAvailable() const { return hotkey_ != nullptr; }
     // The combination in force: the stored one, else the default.
     QKeySequence keys() const;
     // Stores and takes `keys` (its first combination); nothing when it is the
@@ -27,7 +24,7 @@ public:
     std::optional<QString> record(const QKeySequence& keys);
 
 private:
-    GlobalHotkey* hotkey_;
+    GlobalHotkey& hotkey_;
     Preferences& preferences_;
     QString name_;
     QKeySequence defaultKeys_;

@@ -91,6 +91,15 @@ public:
         return found;
     }
 
+    // The workspace the window manager shows the window on; 0xFFFFFFFF: every one.
+    uint32_t workspaceOf(xcb_window_t w)
+    {
+        uint32_t desktop = 0;
+        xcb_ewmh_get_wm_desktop_reply(&ewmh_, xcb_ewmh_get_wm_desktop(&ewmh_, w), &desktop,
+                                      nullptr);
+        return desktop;
+    }
+
     xcb_window_t activeWindow()
     {
         xcb_window_t active = XCB_WINDOW_NONE;

@@ -62,6 +62,8 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     EXPECT_FALSE(panelShown());
     xdotool({"keyup", "ctrl+super+space"});
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
+    EXPECT_EQ(watch->workspaceOf(watch->shownWindow("Quillory Search")), 0xFFFFFFFFu)
+        << "the panel shows on every workspace";
 
     // Typing and Return at once: the typed query is what gets copied.
     xdotool({"type", "--delay", "15", "deploy"});
@@ -97,4 +99,13 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
     pressShortcut();
     ASSERT_TRUE(watch->waitUntil([&] { return !panelShown() && activeIsTerminal(); }));
+
+    // What a desktop shortcut runs where keys can't be grabbed: a second
+    // start hands the toggle to the running program and ends.
+    for (const bool shown : {true, false}) {
+        QProcess toggle;
+        start(toggle, QStringLiteral(QUILLORY_BINARY), {"--toggle-search"});
+        ASSERT_TRUE(toggle.waitForFinished(10000));
+        ASSERT_TRUE(watch->waitUntil([&] { return panelShown() == shown; })) << shown;
+    }
 }

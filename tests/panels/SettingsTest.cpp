@@ -74,7 +74,7 @@ protected:
     FakeSoundPlayer sound;
     FakeUpdater updater;
     FakeGlobalHotkey hotkey{preferences};
-    ShortcutRecorder shortcut{&hotkey, preferences, shortcutName, defaultShortcut};
+    ShortcutRecorder shortcut{hotkey, preferences, shortcutName, defaultShortcut};
     ColorScheme desktop = ColorScheme::Light;
     std::vector<std::optional<ColorScheme>> applied;
 };
@@ -166,9 +166,11 @@ TEST_F(SettingsFixture, RecordedShortcutIsTakenAtOnceOrRefusedWithTheReason)
               QStringLiteral("Another program already uses Ctrl+Alt+K. Choose another "
                              "combination."));
 
-    ShortcutRecorder unavailable(nullptr, preferences, shortcutName, defaultShortcut);
-    SettingsGeneralPane offscreen(state, unavailable, updater);
-    EXPECT_FALSE(offscreen.shortcutField()->isEnabled());
+    NoGlobalHotkey none;
+    ShortcutRecorder unsupported(none, preferences, shortcutName, defaultShortcut);
+    EXPECT_EQ(unsupported.record(held),
+              QStringLiteral("This desktop lets no program take global shortcuts. Add one in "
+                             "your desktop's settings that runs: quillory --toggle-search"));
 }
 
 TEST_F(SettingsFixture, ColorCodingPreviewsTheAppearanceOnlyWhileItIsShown)
