@@ -37,7 +37,7 @@ double threadCpuMilliseconds()
 class NoDesktop final : public DesktopApps {
 public:
     std::optional<QString> findDesktopEntry(const QStringList&) const override { return {}; }
-    std::optional<QString> launch(const QString&) override { return {}; }
+    Result<void, QString> launch(const QString&) override { return {}; }
     QList<AppWindow> windows() const override { return {}; }
     std::optional<AppWindow> activeWindow() const override { return {}; }
     bool activate(quint64) override { return false; }
@@ -92,8 +92,8 @@ int main(int argc, char** argv)
     SystemTimers timers;
     NoDesktop desktop;
     FocusReturn focus(desktop);
-    SearchPanelController controller({snapshots, recents, timers, focus, [](const Snippet&) {}},
-                                     {{0}, 300});
+    SearchPanelController controller(
+        {snapshots, recents, timers, focus, desktop, [](const Snippet&) {}}, {{0}, 300});
 
     std::printf("%-44s %10s %10s %10s %10s\n", "key press to rows drawn, per keystroke", "median",
                 "slowest", "gui cpu", "rows");

@@ -1,10 +1,14 @@
-// The application: the one library store and palette store of the run, the
-// launch steps of the delegate, the main window and the user guide's window,
-// which can be closed and opened again while the program keeps running, and
-// the search panel with its global shortcut and the floating fill form.
+// The application and composition root: it makes the desktop seams and the
+// run's services once and hands them down; it runs the launch steps of the
+// delegate, and owns the main window and the user guide's window, which can
+// be closed and opened again while the program keeps running, and the search
+// panel with its global shortcut and the floating fill form.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
+#include "platform/GlobalHotkey.h"
+#include "platform/Platform.h"
+#include "platform/linux/PackageManagerUpdater.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,13 +16,14 @@
 
 #include <memory>
 
+class AppServices;
 class ContentView;
 class FocusReturn;
-class GlobalHotkey;
 class HelpWindowScene;
 class LibraryStore;
 class MainWindowDialogs;
 class SearchPanelController;
+class SettingsWindowScene;
 class SyntaxPaletteStore;
 class Timers;
 class VariableFillPanel;
@@ -35,6 +40,8 @@ public:
     void launch(const QStringList& arguments);
     // Shows the main window, making a new one when the last was closed.
     ContentView& showMainWindow();
+    // Opens Settings, or brings the open window forward.
+    void openSettings();
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
     // What the search panel's shortcut does.
@@ -46,15 +53,21 @@ public:
     static inline const QString toggleSearchOption = QStringLiteral("--toggle-search");
 
 private:
+    void makeSettings();
+
+    PackageManagerUpdater updater_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
+    Platform platform_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
+    std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
     HelpWindowScene* help_;
+    SettingsWindowScene* settings_ = nullptr;
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<FocusReturn> focusReturn_;
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
     std::unique_ptr<SearchPanelController> searchPanel_;
-    std::unique_ptr<GlobalHotkey> hotkey_;
 };

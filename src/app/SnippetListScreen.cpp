@@ -379,7 +379,7 @@ void SnippetListScreen::refreshCard(const QUuid& id)
 
 SnippetCard* SnippetListScreen::makeCard(const QUuid& id)
 {
-    auto* card = new SnippetCard(viewport());
+    auto* card = new SnippetCard(services_.highlighter, services_.clipboard, viewport());
     card->setMotion(motion_);
     card->installEventFilter(this);
     connect(card, &SnippetCard::actionTriggered, this, &SnippetListScreen::cardAction);
