@@ -19,10 +19,12 @@
 #include "app/SnippetListScreen.h"
 #include "editor/DisplayCache.h"
 #include "editor/SharedHighlighter.h"
+#include "editor/SyntaxPaletteStore.h"
 #include "library/LibraryStore.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApps.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/InputSynth.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
@@ -88,10 +90,13 @@ int fillCache()
     SystemClock clock;
     LibraryStore store(clock);
     const AppData& library = store.value();
-    DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts, 15);
+    SharedHighlighter highlighter;
+    const SyntaxPaletteStore palettes(Preferences::shared());
+    DisplayCache::scheduleListPreviewRebuild(highlighter, palettes, library.folders,
+                                             library.loosePrompts, 15);
     QElapsedTimer timer;
     timer.start();
-    if (!waitFor([] { return SharedHighlighter::shared().isIdle(); }, 3'600'000)) {
+    if (!waitFor([&] { return highlighter.isIdle(); }, 3'600'000)) {
         std::fprintf(stderr, "the rebuild did not finish\n");
         return 1;
     }
@@ -149,6 +154,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     LibraryStore store(library, scratch.filePath(QStringLiteral("data.json")));
     PackageManagerUpdater updater;
+    NoGlobalHotkey hotkey;
     const Platform platform{Preferences::shared(),
                             Clipboard::shared(),
                             clock,
@@ -156,7 +162,8 @@ int main(int argc, char** argv)
                             DesktopApps::shared(),
                             InputSynth::shared(),
                             TerminalLauncher::shared(),
-                            updater};
+                            updater,
+                            hotkey};
     AppServices services(platform, store);
     StandardMainWindowDialogs dialogs;
     ContentView window(services, dialogs);

@@ -92,8 +92,8 @@ int main(int argc, char** argv)
     SystemTimers timers;
     NoDesktop desktop;
     FocusReturn focus(desktop);
-    SearchPanelController controller({snapshots, recents, timers, focus, [](const Snippet&) {}},
-                                     {{0}, 300});
+    SearchPanelController controller(
+        {snapshots, recents, timers, focus, desktop, [](const Snippet&) {}}, {{0}, 300});
 
     std::printf("%-44s %10s %10s %10s %10s\n", "key press to rows drawn, per keystroke", "median",
                 "slowest", "gui cpu", "rows");

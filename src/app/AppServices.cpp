@@ -4,7 +4,7 @@
 
 AppServices::AppServices(const Platform& platform, LibraryStore& library)
     : platform(platform), library(library), recents(platform.preferences),
-      ports(platform.preferences, platform.desktopApps),
+      palettes(platform.preferences), ports(platform.preferences, platform.desktopApps),
       launcher(
           {platform.terminal, platform.desktopApps, platform.input, platform.clipboard, alerts})
 {

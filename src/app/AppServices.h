@@ -7,6 +7,8 @@
 #include "delivery/AlertPresenter.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/SnippetLauncher.h"
+#include "editor/SharedHighlighter.h"
+#include "editor/SyntaxPaletteStore.h"
 #include "library/RecentSnippetsStore.h"
 
 struct Platform;
@@ -21,6 +23,9 @@ public:
     const Platform& platform;
     LibraryStore& library;
     RecentSnippetsStore recents;
+    // Made before any coloured view, which reads the colour settings.
+    SyntaxPaletteStore palettes;
+    SharedHighlighter highlighter;
     AppPortMonitor ports;
     MessageBoxAlertPresenter alerts;
     SnippetLauncher launcher;

@@ -65,9 +65,10 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
                                     platform_.clock, services_.recents, *cardDialogs_,
                                     *cardLauncher_, services_.ports},
                                    CardActions::Timing(), this);
-    detailView_ = new DetailView({*state_, *cardActions_, SyntaxPaletteStore::shared(),
-                                  services_.ports, platform_.preferences, platform_.clipboard},
-                                 detailColumn_);
+    detailView_ =
+        new DetailView({*state_, *cardActions_, services_.palettes, services_.ports,
+                        platform_.preferences, platform_.clipboard, services_.highlighter},
+                       detailColumn_);
     detailColumn_->layout()->addWidget(detailView_);
     // A click in the detail column ends a rename in the sidebar.
     connect(sidebarController_, &SidebarController::renamingChanged, detailView_,
@@ -107,8 +108,9 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     });
     connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
     connect(state_, &MainWindowState::snippetContentStored, this,
-            [](const QUuid& snippetID, const QString& content) {
-                DisplayCache::schedulePreviewRender(snippetID, content, kPreviewFontSize);
+            [this](const QUuid& snippetID, const QString& content) {
+                DisplayCache::schedulePreviewRender(services_.highlighter, services_.palettes,
+                                                    snippetID, content, kPreviewFontSize);
             });
 
     connect(libraryIO_, &LibraryIOCoordinator::changed, this,
@@ -350,7 +352,8 @@ void ContentView::paintEvent(QPaintEvent* event)
     previewWorkPending_ = false;
     QTimer::singleShot(0, this, [this] {
         const AppData& library = store_.value();
-        DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts,
+        DisplayCache::scheduleListPreviewRebuild(services_.highlighter, services_.palettes,
+                                                 library.folders, library.loosePrompts,
                                                  kPreviewFontSize, DisplayCache::Prune::afterwards);
     });
 }
@@ -358,7 +361,8 @@ void ContentView::paintEvent(QPaintEvent* event)
 void ContentView::refreshPreviews()
 {
     const AppData& library = store_.value();
-    DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts,
+    DisplayCache::scheduleListPreviewRebuild(services_.highlighter, services_.palettes,
+                                             library.folders, library.loosePrompts,
                                              kPreviewFontSize);
 }
 

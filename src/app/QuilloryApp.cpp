@@ -11,14 +11,15 @@
 #include "delivery/SnippetCopier.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
-#include "editor/SharedHighlighter.h"
-#include "editor/SyntaxPaletteStore.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
+#include "panels/MenuBarContent.h"
+#include "panels/MenuBarExtra.h"
 #include "panels/SearchPanelController.h"
 #include "panels/SettingsWindowScene.h"
+#include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -40,13 +41,19 @@
 
 namespace {
 
-// The desktop's way to take global shortcuts: a key grab on an X server,
-// else the Wayland portal; none where there is no screen at all.
-std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
+// Whether the program runs on a screen a user sees and types on.
+bool hasScreen()
 {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return nullptr;
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// The desktop's way to take global shortcuts: a key grab on an X server,
+// else the Wayland portal; none without a screen.
+std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
+{
+    if (!hasScreen())
+        return std::make_unique<NoGlobalHotkey>();
     if (DesktopApps::isX11Session())
         return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), preferences);
     return std::make_unique<PortalGlobalHotkey>(preferences);
@@ -55,23 +62,24 @@ std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
 } // namespace
 
 QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent), platform_{Preferences::shared(),
-                                 Clipboard::shared(),
-                                 Clock::shared(),
-                                 SoundPlayer::shared(),
-                                 DesktopApps::shared(),
-                                 InputSynth::shared(),
-                                 TerminalLauncher::shared(),
-                                 updater_},
+    : QObject(parent),
+      hotkey_(desktopGlobalHotkey(Preferences::shared())), platform_{Preferences::shared(),
+                                                                     Clipboard::shared(),
+                                                                     Clock::shared(),
+                                                                     SoundPlayer::shared(),
+                                                                     DesktopApps::shared(),
+                                                                     InputSynth::shared(),
+                                                                     TerminalLauncher::shared(),
+                                                                     updater_,
+                                                                     *hotkey_},
       dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
-    // Reads the colour settings once, before any coloured view exists.
-    SyntaxPaletteStore::shared();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         delegate_.aboutToQuit();
         // Queued preview renders are not worth waiting for: the cache
         // fills again next time.
-        SharedHighlighter::shared().shutdown();
+        if (services_)
+            services_->highlighter.shutdown();
     });
 }
 
@@ -96,23 +104,19 @@ void QuilloryApp::launch(const QStringList& arguments)
 
     timers_ = std::make_unique<SystemTimers>();
     focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
-    const SnippetCopier::Services copier{platform_.clipboard, platform_.sound,
-                                         platform_.preferences, platform_.clock,
-                                         services_->recents};
-    fillPanelController_ = std::make_unique<VariableFillPanelController>(copier, *focusReturn_);
+    fillPanelController_ =
+        std::make_unique<VariableFillPanelController>(copierServices(), *focusReturn_);
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
             LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
-            [this, copier](const Snippet& snippet) {
-                SnippetCopier::copy(snippet, copier, *fillPanelController_);
-            },
+            platform_.desktopApps,
+            [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
             !DesktopApps::isX11Session() ||
                 X11Windows::compositingActive(X11Connection::forTheRun())},
         SearchPanelController::Timing{});
-    hotkey_ = desktopGlobalHotkey(platform_.preferences);
-    if (hotkey_) {
-        const auto problem = delegate_.registerSearchHotKey(*hotkey_, platform_.preferences,
+    if (hasScreen()) {
+        const auto problem = delegate_.registerSearchHotKey(platform_.hotkey, platform_.preferences,
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
         if (problem)
@@ -122,6 +126,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     // previews.
     delegate_.completeLaunch();
     makeSettings();
+    makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);
 }
@@ -158,15 +163,19 @@ void QuilloryApp::openSettings()
 void QuilloryApp::makeSettings()
 {
     const QString data = AppData::dataDirectory();
-    settings_ = new SettingsWindowScene(
-        {{SyntaxPaletteStore::shared(), platform_.preferences, platform_.sound,
-          Appearance::setApplicationOverride, Appearance::current},
-         platform_.updater,
-         MCPServerController::shared(),
-         platform_.clipboard,
-         MCPWriteCoordinator::shared(),
-         {data, data + QStringLiteral("/Backups")}},
-        this);
+    shortcutRecorder_ = std::make_unique<ShortcutRecorder>(
+        platform_.hotkey, platform_.preferences, QuilloryAppDelegate::searchHotKeyName,
+        QuilloryAppDelegate::searchHotKeyDefault);
+    settings_ =
+        new SettingsWindowScene({{services_->palettes, platform_.preferences, platform_.sound,
+                                  Appearance::setApplicationOverride, Appearance::current},
+                                 platform_.updater,
+                                 MCPServerController::shared(),
+                                 platform_.clipboard,
+                                 MCPWriteCoordinator::shared(),
+                                 {data, data + QStringLiteral("/Backups")},
+                                 *shortcutRecorder_},
+                                this);
     LibraryIONotifications& libraryIO = services_->libraryIO;
     connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
             &LibraryIONotifications::backUpLibrary);
@@ -179,4 +188,31 @@ void QuilloryApp::makeSettings()
                 Paths::ensurePrivateDirectory(folder);
                 platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
             });
+}
+
+SnippetCopier::Services QuilloryApp::copierServices()
+{
+    return {platform_.clipboard, platform_.sound, platform_.preferences, platform_.clock,
+            services_->recents};
+}
+
+void QuilloryApp::copyOutsideMainWindow(const Snippet& snippet)
+{
+    SnippetCopier::copy(snippet, copierServices(), *fillPanelController_);
+}
+
+void QuilloryApp::makeMenuBarExtra()
+{
+    menuBarContent_ =
+        new MenuBarContent({LibrarySnapshotStore::shared(), services_->recents,
+                            [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
+                            [this] { searchPanel_->show(); }, [this] { openSettings(); }},
+                           this);
+    menuBarExtra_ = new MenuBarExtra(
+        *menuBarContent_, [] { QApplication::quit(); }, this);
+    if (!hasScreen() || menuBarExtra_->install())
+        return;
+    // Said after the main window is up, which stays the way in.
+    if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))
+        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.run(alert); });
 }

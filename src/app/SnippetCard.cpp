@@ -149,7 +149,8 @@ QWidget* divider(QWidget* parent)
 
 } // namespace
 
-SnippetCard::SnippetCard(QWidget* parent) : QWidget(parent)
+SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -166,7 +167,7 @@ SnippetCard::SnippetCard(QWidget* parent) : QWidget(parent)
     subtitle_ = new SnippetDescriptionViews::CardSubtitle(QString(), this);
     subtitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(subtitle_);
-    preview_ = new SnippetHighlightedPreview::View(this);
+    preview_ = new SnippetHighlightedPreview::View(highlighter, clipboard, this);
     preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(preview_);
 

@@ -31,6 +31,9 @@ namespace SnippetDescriptionViews {
 class CardSubtitle;
 }
 
+class Clipboard;
+class SharedHighlighter;
+
 class SnippetCard : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +51,8 @@ public:
         int expand = 200;
     };
 
-    explicit SnippetCard(QWidget* parent = nullptr);
+    // The preview renders on `highlighter` and copies a selection to `clipboard`.
+    SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent = nullptr);
 
     // The snippet with its line values and the preview's inputs.
     void setContent(const Snippet& snippet, const SnippetCardValues& values,

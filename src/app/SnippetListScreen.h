@@ -27,7 +27,9 @@
 class AppPortMonitor;
 class Preferences;
 class QLabel;
+class Clipboard;
 class QMenu;
+class SharedHighlighter;
 class SyntaxPaletteStore;
 class VariableRevertController;
 
@@ -39,6 +41,8 @@ public:
         VariableRevertController& revertController;
         SyntaxPaletteStore& palettes;
         Preferences& preferences;
+        SharedHighlighter& highlighter;
+        Clipboard& clipboard;
     };
 
     using Motion = SnippetCard::Motion;

@@ -118,17 +118,6 @@ struct SharedHighlighter::Worker {
     }
 };
 
-SharedHighlighter& SharedHighlighter::shared()
-{
-    static SharedHighlighter highlighter;
-    // Stopped before the application and the caches its jobs use are gone.
-    [[maybe_unused]] static const bool stopsWithTheApplication = [] {
-        qAddPostRoutine([] { highlighter.shutdown(); });
-        return true;
-    }();
-    return highlighter;
-}
-
 SharedHighlighter::SharedHighlighter() : worker_(std::make_unique<Worker>())
 {
     worker_->thread = std::thread([w = worker_.get()] { w->run(); });

@@ -6,7 +6,6 @@
 #include "editor/FocusAwareTextView.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxColoring.h"
-#include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "template/VariableAutocomplete.h"
 
@@ -22,14 +21,13 @@
 
 namespace {
 
-SnippetEditor::SegmentHighlighter sharedSegmentHighlighter()
+SnippetEditor::SegmentHighlighter segmentHighlighterOf(SharedHighlighter& highlighter)
 {
-    return
-        [](const QList<TripleQuoteSegment>& segments, ColorScheme scheme, double proseIntensity) {
-            return SharedHighlighter::shared().highlightSegments(
-                segments, scheme, SnippetEditor::fontSize, SnippetEditor::codeFontDelta, false,
-                proseIntensity);
-        };
+    return [&highlighter](const QList<TripleQuoteSegment>& segments, ColorScheme scheme,
+                          double proseIntensity) {
+        return highlighter.highlightSegments(segments, scheme, SnippetEditor::fontSize,
+                                             SnippetEditor::codeFontDelta, false, proseIntensity);
+    };
 }
 
 FontStyle editorFont()
@@ -49,8 +47,8 @@ public:
 
 } // namespace
 
-SnippetEditor::SnippetEditor(QWidget* parent)
-    : SnippetEditor(Timing{}, sharedSegmentHighlighter(), parent)
+SnippetEditor::SnippetEditor(SharedHighlighter& highlighter, QWidget* parent)
+    : SnippetEditor(Timing{}, segmentHighlighterOf(highlighter), parent)
 {
 }
 
@@ -58,7 +56,6 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWid
     : QWidget(parent), timing_(timing), segmentHighlighter_(std::move(highlighter)),
       scheme_(Appearance::current())
 {
-    palette_ = SyntaxPaletteStore::shared().palette(scheme_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 

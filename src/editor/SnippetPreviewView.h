@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class Clipboard;
+
 namespace SnippetHighlightedPreview {
 
 class View : public QWidget {
@@ -29,7 +31,8 @@ public:
         bool operator==(const Inputs&) const = default;
     };
 
-    explicit View(QWidget* parent = nullptr);
+    // Renders on `highlighter`; a selection is copied to `clipboard`.
+    View(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent = nullptr);
     ~View() override;
 
     // Shows the rendering of `inputs` (the view's update step).
@@ -79,6 +82,8 @@ private:
     void layOutAt(qreal width) const;
     qreal linesHeight(int width) const;
 
+    SharedHighlighter& highlighter_;
+    Clipboard& clipboard_;
     Inputs inputs_;
     PreviewKeyMemo keys_;
     // The view's place in the render queue: a newer render replaces an older one.

@@ -3,6 +3,7 @@
 #include "delivery/FocusReturn.h"
 #include "panels/SearchPanel.h"
 #include "panels/SearchPanelContentView.h"
+#include "platform/DesktopApps.h"
 #include "platform/Timers.h"
 
 #include <QApplication>
@@ -110,6 +111,8 @@ void SearchPanelController::ensurePanel()
     if (panel_)
         return;
     panel_ = new SearchPanel(services_.translucentWindows);
+    // Like a menu, the panel opens on whichever workspace the user is on.
+    services_.desktop.showOnEveryWorkspace(panel_->winId());
     connect(panel_, &SearchPanel::focusLost, this, &SearchPanelController::panelLostFocus);
 }
 

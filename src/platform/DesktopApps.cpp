@@ -187,6 +187,11 @@ bool SystemDesktopApps::activate(quint64 windowId)
     return X11Windows::activate(x11_, windowId);
 }
 
+bool SystemDesktopApps::showOnEveryWorkspace(quint64 windowId)
+{
+    return X11Windows::showOnEveryWorkspace(x11_, windowId);
+}
+
 bool SystemDesktopApps::openUrl(const QUrl& url)
 {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});

@@ -39,6 +39,13 @@ public:
     virtual bool activate(quint64 windowId) = 0;
     // Hands a page or file to the user's default application (xdg-open).
     virtual bool openUrl(const QUrl& url) = 0;
+    // Asks the window manager to show one of this program's windows on every
+    // workspace; false where there is nobody to ask.
+    virtual bool showOnEveryWorkspace(quint64 windowId)
+    {
+        Q_UNUSED(windowId);
+        return false;
+    }
 
     // An X11 session that accepts synthetic input: DISPLAY set and not Wayland.
     static bool isX11Session();
@@ -65,6 +72,7 @@ public:
     std::optional<AppWindow> activeWindow() const override;
     bool activate(quint64 windowId) override;
     bool openUrl(const QUrl& url) override;
+    bool showOnEveryWorkspace(quint64 windowId) override;
 
 private:
     X11Connection& x11_;

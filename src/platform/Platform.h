@@ -6,6 +6,7 @@
 class Clipboard;
 class Clock;
 class DesktopApps;
+class GlobalHotkey;
 class InputSynth;
 class Preferences;
 class SoundPlayer;
@@ -21,4 +22,5 @@ struct Platform {
     InputSynth& input;
     TerminalLauncher& terminal;
     Updater& updater;
+    GlobalHotkey& hotkey;
 };

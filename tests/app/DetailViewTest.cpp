@@ -21,6 +21,7 @@
 #include "sidebar/SnippetDragMime.h"
 #include "sidebar/SnippetDragPayload.h"
 #include "support/TestEnvironment.h"
+#include "support/TestHighlighter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,8 +72,8 @@ protected:
         timing.copyFeedback = 150;
         start(library, timing);
         palettes = std::make_unique<SyntaxPaletteStore>(prefs);
-        view = std::make_unique<DetailView>(
-            DetailView::Services{*window, *actions, *palettes, monitor, prefs, clipboard});
+        view = std::make_unique<DetailView>(DetailView::Services{
+            *window, *actions, *palettes, monitor, prefs, clipboard, testHighlighter()});
         view->resize(700, 600);
         view->show();
         QApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApps.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/InputSynth.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
@@ -181,6 +182,23 @@ public:
 
 // One fake of each seam, handed out together the way the composition root
 // hands out the real ones.
+// Registers whatever it is asked, or refuses it as told; a test emits
+// `released` itself.
+class FakeGlobalHotkey final : public GlobalHotkey {
+public:
+    Result<void, HotkeyError> registerShortcut(const QString& name,
+                                               const QKeySequence& defaultKeys) override
+    {
+        registered.append({name, defaultKeys});
+        if (refusal)
+            return failure(HotkeyError{*refusal, defaultKeys});
+        return {};
+    }
+
+    std::optional<HotkeyError::Kind> refusal;
+    QList<std::pair<QString, QKeySequence>> registered;
+};
+
 struct FakePlatform {
     MemoryPreferences preferences;
     MemoryClipboard clipboard;
@@ -190,6 +208,7 @@ struct FakePlatform {
     FakeInputSynth input;
     FakeTerminalLauncher terminal;
     FakeUpdater updater;
-    const Platform seams{preferences, clipboard, clock,    sound,
-                         desktopApps, input,     terminal, updater};
+    FakeGlobalHotkey hotkey;
+    const Platform seams{preferences, clipboard, clock,   sound, desktopApps,
+                         input,       terminal,  updater, hotkey};
 };

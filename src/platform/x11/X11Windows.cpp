@@ -267,6 +267,23 @@ bool activate(X11Connection& x11, quint64 windowId)
     return activated;
 }
 
+bool showOnEveryWorkspace(X11Connection& x11, quint64 windowId)
+{
+    constexpr uint32_t everyDesktop = 0xFFFFFFFF;
+    bool shown = false;
+    x11.run([&](const Session& s) {
+        const auto w = static_cast<xcb_window_t>(windowId);
+        const bool set = !X11Connection::check(
+            s.connection, xcb_ewmh_set_wm_desktop_checked(s.ewmh, w, everyDesktop));
+        if (set && hasWindowManager(s))
+            xcb_ewmh_request_change_wm_desktop(s.ewmh, s.screenNumber, w, everyDesktop,
+                                               XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+        xcb_flush(s.connection);
+        shown = set;
+    });
+    return shown;
+}
+
 bool compositingActive(X11Connection& x11)
 {
     bool active = false;
