@@ -4,9 +4,16 @@
 
 #include <xcb/xcb_keysyms.h>
 // The XKB header names a field "explicit", a keyword of C++.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicitComponents
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #include <QLoggingCategory>
 
