@@ -1,10 +1,16 @@
 #include "app/QuilloryApp.h"
 
+#include "agent/MCPServerController.h"
+#include "agent/MCPWriteCoordinator.h"
 #include "app/ContentView.h"
+#include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
+#include "delivery/LaunchApprovalDialog.h"
+#include "delivery/LaunchApprovals.h"
 #include "delivery/SnippetCopier.h"
+#include "delivery/SnippetLauncher.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
 #include "editor/SharedHighlighter.h"
@@ -25,6 +31,7 @@
 #include "platform/x11/X11GlobalHotkey.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -60,6 +67,10 @@ QuilloryApp::QuilloryApp(QObject* parent)
 QuilloryApp::~QuilloryApp()
 {
     delete window_;
+    // Requests still on a worker read the tools' context.
+    if (agentServer_)
+        agentServer_->stop();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void QuilloryApp::toggleSearchPanel()
@@ -80,8 +91,27 @@ void QuilloryApp::launch(const QStringList& arguments)
     const SnippetCopier::Services copier{Clipboard::shared(), SoundPlayer::shared(),
                                          Preferences::shared(), Clock::shared(),
                                          RecentSnippetsStore::shared()};
-    fillPanelController_ = std::make_unique<VariableFillPanelController>(copier, *focusReturn_);
-    fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_);
+    approvals_ = std::make_unique<LaunchApprovals>();
+    connect(approvals_.get(), &LaunchApprovals::requested, this,
+            [](LaunchApprovalRequest* request) { LaunchApprovalDialog::present(*request); });
+    const VariableFillPanelController::Send send = [](const QString& text, LaunchTarget target,
+                                                      SnippetLauncher::Completion completion) {
+        SnippetLauncher::send(text, target, std::move(completion));
+    };
+    MCPWriteCoordinator& writes = MCPWriteCoordinator::shared();
+    fillPanelController_ = std::make_unique<VariableFillPanelController>(
+        copier,
+        VariableFillPanelController::LaunchServices{
+            *approvals_, DesktopApps::shared(), *timers_, send, SnippetLauncher::presentError,
+            [&writes](const QUuid& snippetID) { writes.markReviewed(snippetID); }},
+        *focusReturn_, VariableFillPanelController::Timing());
+    fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
+                                                     [this] { return window_.data(); });
+    tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
+        LibrarySnapshotStore::shared(), writes,
+        mcpLaunchServices({*fillPanelController_, *approvals_, send, Clipboard::shared(),
+                           Clock::shared(), Preferences::shared()})});
+    agentServer_ = std::make_unique<MCPServerController>(*tools_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
             LibrarySnapshotStore::shared(), RecentSnippetsStore::shared(), *timers_, *focusReturn_,
@@ -100,7 +130,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     }
     // The agent server listens before the main window builds its cards and
     // previews.
-    delegate_.completeLaunch();
+    delegate_.completeLaunch(*agentServer_);
     showMainWindow();
     handleArguments(arguments);
 }

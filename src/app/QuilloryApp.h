@@ -1,7 +1,8 @@
 // The application: the one library store and palette store of the run, the
 // launch steps of the delegate, the main window and the user guide's window,
 // which can be closed and opened again while the program keeps running, and
-// the search panel with its global shortcut and the floating fill form.
+// the search panel with its global shortcut, the floating fill form, and
+// the agent server with what its tools work with.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
@@ -16,13 +17,19 @@ class ContentView;
 class FocusReturn;
 class GlobalHotkey;
 class HelpWindowScene;
+class LaunchApprovals;
 class LibraryStore;
+class MCPServerController;
 class MainWindowDialogs;
 class SearchPanelController;
 class SyntaxPaletteStore;
 class Timers;
 class VariableFillPanel;
 class VariableFillPanelController;
+
+namespace MCPToolHandlers {
+struct Context;
+}
 
 class QuilloryApp : public QObject {
     Q_OBJECT
@@ -53,8 +60,12 @@ private:
     HelpWindowScene* help_;
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<FocusReturn> focusReturn_;
+    std::unique_ptr<LaunchApprovals> approvals_;
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
     std::unique_ptr<SearchPanelController> searchPanel_;
+    // What the agent server's tools work with, and the server.
+    std::unique_ptr<MCPToolHandlers::Context> tools_;
+    std::unique_ptr<MCPServerController> agentServer_;
     std::unique_ptr<GlobalHotkey> hotkey_;
 };
