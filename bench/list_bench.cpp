@@ -11,6 +11,7 @@
 // the GUI thread's file calls in between.
 //   list_bench [--cards N] [--screenshot FILE.png]
 //   list_bench --fill-cache   renders every preview of the library to disk
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
@@ -18,8 +19,18 @@
 #include "app/SnippetListScreen.h"
 #include "editor/DisplayCache.h"
 #include "editor/SharedHighlighter.h"
+#include "editor/SyntaxPaletteStore.h"
 #include "library/LibraryStore.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/DesktopApps.h"
+#include "platform/GlobalHotkey.h"
+#include "platform/InputSynth.h"
+#include "platform/Platform.h"
+#include "platform/Preferences.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TerminalLauncher.h"
+#include "platform/linux/PackageManagerUpdater.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -79,10 +90,13 @@ int fillCache()
     SystemClock clock;
     LibraryStore store(clock);
     const AppData& library = store.value();
-    DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts, 15);
+    SharedHighlighter highlighter;
+    const SyntaxPaletteStore palettes(Preferences::shared());
+    DisplayCache::scheduleListPreviewRebuild(highlighter, palettes, library.folders,
+                                             library.loosePrompts, 15);
     QElapsedTimer timer;
     timer.start();
-    if (!waitFor([] { return SharedHighlighter::shared().isIdle(); }, 3'600'000)) {
+    if (!waitFor([&] { return highlighter.isIdle(); }, 3'600'000)) {
         std::fprintf(stderr, "the rebuild did not finish\n");
         return 1;
     }
@@ -139,11 +153,24 @@ int main(int argc, char** argv)
     library.loosePrompts.prepend(longList);
     QTemporaryDir scratch;
     LibraryStore store(library, scratch.filePath(QStringLiteral("data.json")));
+    PackageManagerUpdater updater;
+    NoGlobalHotkey hotkey;
+    const Platform platform{Preferences::shared(),
+                            Clipboard::shared(),
+                            clock,
+                            SoundPlayer::shared(),
+                            DesktopApps::shared(),
+                            InputSynth::shared(),
+                            TerminalLauncher::shared(),
+                            updater,
+                            hotkey};
+    AppServices services(platform, store);
     StandardMainWindowDialogs dialogs;
-    ContentView window(store, dialogs);
+    ContentView window(services, dialogs);
     window.show();
     waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10'000);
-    window.state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts.at(1).id));
+    window.state().navigation().setSelection(
+        SidebarSelection::prompt(library.loosePrompts.at(1).id));
     waitFor([] { return false; }, 200);
     auto* screen = window.findChild<SnippetListScreen*>();
 

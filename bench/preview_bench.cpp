@@ -67,6 +67,13 @@ QStringList cardsFor(int count)
     return count == 0 ? starterCards() : generatedCards(count);
 }
 
+// The benchmarks' one highlighter: its engine is costly to start.
+SharedHighlighter& benchHighlighter()
+{
+    static SharedHighlighter highlighter;
+    return highlighter;
+}
+
 StyledText render(const StyledText& base, ColorScheme scheme)
 {
     return SnippetHighlightedPreview::styledPreviewText(
@@ -76,12 +83,12 @@ StyledText render(const StyledText& base, ColorScheme scheme)
 void BM_ColdColouringAndStyling(benchmark::State& state)
 {
     const QStringList cards = cardsFor(int(state.range(0)));
-    SharedHighlighter::shared()
+    benchHighlighter()
         .highlightedText(QStringLiteral("warm up"), ColorScheme::Dark, kFontSize, 0.85)
         .waitForFinished();
     for (auto _ : state) {
         for (const QString& card : cards) {
-            const auto base = SharedHighlighter::shared()
+            const auto base = benchHighlighter()
                                   .highlightedText(card, ColorScheme::Dark, kFontSize, 0.85)
                                   .result();
             benchmark::DoNotOptimize(render(*base, ColorScheme::Dark));
@@ -103,9 +110,8 @@ void BM_FromDiskCache(benchmark::State& state)
     DisplayCache::setDataDirectory(dir.path());
     const QStringList cards = cardsFor(int(state.range(0)));
     for (const QString& card : cards) {
-        const auto base = SharedHighlighter::shared()
-                              .highlightedText(card, ColorScheme::Dark, kFontSize, 0.85)
-                              .result();
+        const auto base =
+            benchHighlighter().highlightedText(card, ColorScheme::Dark, kFontSize, 0.85).result();
         DisplayCache::storePreview(card, ColorScheme::Dark, *base, kFontSize);
     }
     for (auto _ : state) {

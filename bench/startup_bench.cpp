@@ -2,6 +2,8 @@
 // library in $XDG_DATA_HOME, and prints in milliseconds since the process was
 // started (the caller passes that moment, CLOCK_REALTIME in nanoseconds):
 //   window_painted   the main window's first frame is drawn
+//   window_painted_cpu  the GUI thread's processor time until then, which a
+//                    busy machine disturbs less than the wall clock
 //   server_listening the agent server accepts a connection
 //   server_answered  the agent server has answered a ping
 //   quit_requested   (with --quit-after-ms) when the program was asked to quit
@@ -33,6 +35,13 @@ qint64 nowNs()
 }
 
 qint64 startedNs = 0;
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 double sinceStart(qint64 ns)
 {
@@ -86,6 +95,7 @@ void probeServer(quint16 port, std::atomic<qint64>& listening, std::atomic<qint6
 class FirstFrame : public QObject {
 public:
     qint64 paintedNs = 0;
+    double paintedCpuMs = 0;
     std::function<void()> onPainted;
 
 protected:
@@ -97,6 +107,7 @@ protected:
                 if (paintedNs != 0)
                     return;
                 paintedNs = nowNs();
+                paintedCpuMs = threadCpuMs();
                 if (onPainted)
                     onPainted();
             });
@@ -136,7 +147,8 @@ int main(int argc, char** argv)
     FirstFrame frame;
     app.installEventFilter(&frame);
     frame.onPainted = [&] {
-        std::printf("window_painted %.1f\n", sinceStart(frame.paintedNs));
+        std::printf("window_painted %.1f\nwindow_painted_cpu %.1f\n", sinceStart(frame.paintedNs),
+                    frame.paintedCpuMs);
         std::fflush(stdout);
         if (quitAfterMs >= 0) {
             QTimer::singleShot(quitAfterMs, &app, [] {

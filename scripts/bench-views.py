@@ -158,7 +158,8 @@ def startup_figures(args, data_json, cache_from, label):
                 port = free_port()
                 env, _ = prepare_root(root, data_json, cache_from, port)
                 marks = run_startup(args, env, port, quit_after_ms=1000, build=build)
-                for name in ("window_painted", "server_listening", "server_answered"):
+                for name in ("window_painted", "window_painted_cpu", "server_listening",
+                             "server_answered"):
                     if name in marks:
                         rows.setdefault((tag, name), []).append(marks[name])
                 if "quit_requested" in marks:

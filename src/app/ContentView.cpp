@@ -1,24 +1,23 @@
 #include "app/ContentView.h"
 
 #include "agent/MCPWriteCoordinator.h"
+#include "app/AppServices.h"
 #include "app/BackupBanner.h"
 #include "app/DetailView.h"
 #include "app/LibraryIOCoordinator.h"
-#include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
 #include "app/StandardEditCommands.h"
-#include "delivery/AppPortMonitor.h"
 #include "delivery/CardActions.h"
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "editor/DisplayCache.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibraryStore.h"
-#include "library/RecentSnippetsStore.h"
 #include "panels/OpenHelpMenuItem.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Updater.h"
@@ -43,10 +42,11 @@ namespace {
 constexpr double kPreviewFontSize = 15;
 } // namespace
 
-ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), store_(store), dialogs_(dialogs),
-      state_(new MainWindowState(store, Preferences::shared(), Clock::shared(), this)),
-      libraryIO_(new LibraryIOCoordinator(Clock::shared(), this))
+ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), services_(services), platform_(services.platform),
+      store_(services.library), dialogs_(dialogs),
+      state_(new MainWindowState(store_, platform_.preferences, platform_.clock, this)),
+      libraryIO_(new LibraryIOCoordinator(platform_.clock, this))
 {
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
@@ -60,14 +60,14 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
     detailColumn_->setLayout(new QVBoxLayout);
     detailColumn_->layout()->setContentsMargins(0, 0, 0, 0);
     cardDialogs_ = std::make_unique<WidgetCardDialogs>(this);
-    cardLauncher_ = std::make_unique<SnippetCardLauncher>();
-    cardActions_ = new CardActions(
-        {Clipboard::shared(), SoundPlayer::shared(), Preferences::shared(), Clock::shared(),
-         RecentSnippetsStore::shared(), *cardDialogs_, *cardLauncher_, AppPortMonitor::shared()},
-        CardActions::Timing(), this);
+    cardLauncher_ = std::make_unique<SnippetCardLauncher>(services_.launcher);
+    cardActions_ = new CardActions({platform_.clipboard, platform_.sound, platform_.preferences,
+                                    platform_.clock, services_.recents, *cardDialogs_,
+                                    *cardLauncher_, services_.ports},
+                                   CardActions::Timing(), this);
     detailView_ =
-        new DetailView({*state_, *cardActions_, SyntaxPaletteStore::shared(),
-                        AppPortMonitor::shared(), Preferences::shared(), Clipboard::shared()},
+        new DetailView({*state_, *cardActions_, services_.palettes, services_.ports,
+                        platform_.preferences, platform_.clipboard, services_.highlighter},
                        detailColumn_);
     detailColumn_->layout()->addWidget(detailView_);
     // A click in the detail column ends a rename in the sidebar.
@@ -108,15 +108,16 @@ ContentView::ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidge
     });
     connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
     connect(state_, &MainWindowState::snippetContentStored, this,
-            [](const QUuid& snippetID, const QString& content) {
-                DisplayCache::schedulePreviewRender(snippetID, content, kPreviewFontSize);
+            [this](const QUuid& snippetID, const QString& content) {
+                DisplayCache::schedulePreviewRender(services_.highlighter, services_.palettes,
+                                                    snippetID, content, kPreviewFontSize);
             });
 
     connect(libraryIO_, &LibraryIOCoordinator::changed, this,
             [this] { QTimer::singleShot(0, this, &ContentView::presentLibraryIO); });
-    connect(&LibraryIONotifications::shared(), &LibraryIONotifications::backUpLibrary, this,
+    connect(&services_.libraryIO, &LibraryIONotifications::backUpLibrary, this,
             [this] { libraryIO_->setShowExporter(true); });
-    connect(&LibraryIONotifications::shared(), &LibraryIONotifications::restoreLibrary, this,
+    connect(&services_.libraryIO, &LibraryIONotifications::restoreLibrary, this,
             [this] { libraryIO_->presentRestorePicker(); });
 }
 
@@ -136,8 +137,8 @@ void ContentView::buildSidebarColumn()
 
     NavigationState& navigation = state_->navigation();
     sidebarController_ =
-        new SidebarController(store_, navigation, Preferences::shared(), Clock::shared(), this);
-    binController_ = new BinController(store_, Preferences::shared(), Clock::shared(), this);
+        new SidebarController(store_, navigation, platform_.preferences, platform_.clock, this);
+    binController_ = new BinController(store_, platform_.preferences, platform_.clock, this);
     sidebarController_->setOnMoveSnippetToPrompt(
         [this](const QUuid& snippet, const QUuid& from, const QUuid& to) {
             state_->moveSnippet(snippet, from, to, std::nullopt);
@@ -162,9 +163,9 @@ void ContentView::buildSidebarColumn()
 void ContentView::buildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(tr("Back Up Library…"), &LibraryIONotifications::shared(),
+    file->addAction(tr("Back Up Library…"), &services_.libraryIO,
                     &LibraryIONotifications::backUpLibrary);
-    file->addAction(tr("Restore Library…"), &LibraryIONotifications::shared(),
+    file->addAction(tr("Restore Library…"), &services_.libraryIO,
                     &LibraryIONotifications::restoreLibrary);
     file->addSeparator();
     QAction* close = file->addAction(tr("Close Window"), this, &QWidget::close);
@@ -220,8 +221,12 @@ void ContentView::buildMenus()
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(new OpenHelpMenuItem([this] { emit helpWindowRequested(); }, help));
+    QAction* settings =
+        help->addAction(tr("Settings…"), this, &ContentView::settingsWindowRequested);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setMenuRole(QAction::PreferencesRole);
     help->addAction(tr("Check for Updates…"), this,
-                    [this] { Updater::shared().checkForUpdates(this); });
+                    [this] { platform_.updater.checkForUpdates(this); });
 }
 
 bool ContentView::canPerformEditCommand(StandardEditCommands::Command command) const
@@ -274,7 +279,7 @@ void ContentView::presentLibraryIO()
             dialogs_.saveBackupPath(this, LibraryIOCoordinator::defaultBackupFilename());
         io.setShowExporter(false);
         if (path)
-            io.exportLibrary(store_.value(), *path, Clock::shared().now());
+            io.exportLibrary(store_.value(), *path, platform_.clock.now());
     }
     if (io.showImporter()) {
         const LibraryIOCoordinator::ImportResult result = dialogs_.openRestoreFile(this);
@@ -347,7 +352,8 @@ void ContentView::paintEvent(QPaintEvent* event)
     previewWorkPending_ = false;
     QTimer::singleShot(0, this, [this] {
         const AppData& library = store_.value();
-        DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts,
+        DisplayCache::scheduleListPreviewRebuild(services_.highlighter, services_.palettes,
+                                                 library.folders, library.loosePrompts,
                                                  kPreviewFontSize, DisplayCache::Prune::afterwards);
     });
 }
@@ -355,7 +361,8 @@ void ContentView::paintEvent(QPaintEvent* event)
 void ContentView::refreshPreviews()
 {
     const AppData& library = store_.value();
-    DisplayCache::scheduleListPreviewRebuild(library.folders, library.loosePrompts,
+    DisplayCache::scheduleListPreviewRebuild(services_.highlighter, services_.palettes,
+                                             library.folders, library.loosePrompts,
                                              kPreviewFontSize);
 }
 

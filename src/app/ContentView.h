@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class AppServices;
 class BackupBanner;
 class BinController;
 class CardActions;
@@ -19,6 +20,7 @@ class LibraryIOCoordinator;
 class LibraryStore;
 class MainWindowDialogs;
 class MainWindowState;
+struct Platform;
 class QLineEdit;
 class QProgressBar;
 class QSplitter;
@@ -33,7 +35,7 @@ public:
     static constexpr int idealSidebarWidth = 220;
     static constexpr int maxSidebarWidth = 280;
 
-    ContentView(LibraryStore& store, MainWindowDialogs& dialogs, QWidget* parent = nullptr);
+    ContentView(AppServices& services, MainWindowDialogs& dialogs, QWidget* parent = nullptr);
     ~ContentView() override;
 
     MainWindowState& state() { return *state_; }
@@ -46,6 +48,8 @@ public:
 signals:
     // The Help menu's guide item (F1): the application opens the guide's window.
     void helpWindowRequested();
+    // The Help menu's "Settings…" item (Ctrl+,): the application opens Settings.
+    void settingsWindowRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,6 +71,8 @@ private:
     // Renders what is missing of the library's previews, in the background.
     void refreshPreviews();
 
+    AppServices& services_;
+    const Platform& platform_;
     LibraryStore& store_;
     MainWindowDialogs& dialogs_;
     MainWindowState* state_;

@@ -81,18 +81,19 @@ DetailView::DetailView(Services services, QWidget* parent)
     layout->addWidget(stack_, 1);
 
     list_ = new SnippetListScreen({services.portMonitor, services.cardActions.revertController(),
-                                   services.palettes, services.preferences},
+                                   services.palettes, services.preferences, services.highlighter,
+                                   services.clipboard},
                                   SnippetListScreenModel::Timing(), stack_);
     stack_->addWidget(list_);
 
     editorPage_ = new EditorPage(model_, stack_);
     auto* editorLayout = new QVBoxLayout(editorPage_);
     editorLayout->setContentsMargins(0, 0, 0, 8);
-    editor_ = new SnippetEditor(editorPage_);
+    editor_ = new SnippetEditor(services.highlighter, editorPage_);
     editorLayout->addWidget(editor_);
     stack_->addWidget(editorPage_);
 
-    document_ = new SnippetHighlightedDocumentView(stack_);
+    document_ = new SnippetHighlightedDocumentView(services.highlighter, stack_);
     stack_->addWidget(document_);
 
     auto* blankScroll = new QScrollArea(stack_);
@@ -438,7 +439,8 @@ void DetailView::syncPopovers()
         dismiss(codeBlockPopover_);
     else if (!codeBlockPopover_) {
         auto* popover = new CodeBlockPopover(model_.codeBlockLanguage(), model_.codeBlockInput(),
-                                             services_.palettes.palette(scheme), scheme, this);
+                                             services_.palettes.palette(scheme), scheme,
+                                             services_.highlighter, this);
         popover->onLanguageChanged = [this](const QString& l) { model_.setCodeBlockLanguage(l); };
         popover->onCancel = [this] { model_.closeCodeBlockPopover(); };
         popover->onInsert = [this, popover](const QString&) {

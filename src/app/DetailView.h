@@ -17,6 +17,7 @@
 class AppPortMonitor;
 class CardActions;
 class Clipboard;
+class SharedHighlighter;
 class CodeBlockPopover;
 class FillSheetPresenter;
 class FormatPopover;
@@ -44,6 +45,7 @@ public:
         AppPortMonitor& portMonitor;
         Preferences& preferences;
         Clipboard& clipboard;
+        SharedHighlighter& highlighter;
     };
 
     explicit DetailView(Services services, QWidget* parent = nullptr);

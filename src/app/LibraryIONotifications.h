@@ -1,5 +1,6 @@
 // The two requests "Back Up Library…" and "Restore Library…", sent by the
-// menu commands and by Settings, and answered by every open main window.
+// menu commands and by Settings, and answered by every open main window. The
+// run has one, made by the composition root.
 #pragma once
 
 #include <QObject>
@@ -7,12 +8,9 @@
 class LibraryIONotifications : public QObject {
     Q_OBJECT
 public:
-    static LibraryIONotifications& shared();
+    using QObject::QObject;
 
 signals:
     void backUpLibrary();
     void restoreLibrary();
-
-private:
-    LibraryIONotifications() = default;
 };

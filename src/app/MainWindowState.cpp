@@ -53,10 +53,22 @@ void MainWindowState::setOpenEditorInViewMode(bool viewMode)
 
 void MainWindowState::setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing)
 {
+    const bool editsTheEmptied =
+        editing && snippet && emptiedSnippetID_ && snippet->id == *emptiedSnippetID_;
+    if (emptiedSnippetID_ && !editsTheEmptied)
+        removeEmptiedSnippet();
     editingSnippet_ = std::move(snippet);
     openEditorInViewMode_ = viewMode;
     isEditingSnippet_ = editing;
     emit editingChanged();
+}
+
+void MainWindowState::removeEmptiedSnippet()
+{
+    const QUuid snippetID = *emptiedSnippetID_;
+    emptiedSnippetID_.reset();
+    deletionUndo_.setLibrary(&store_);
+    undoStack_.push(new RemoveEmptiedSnippetCommand(deletionUndo_, snippetID));
 }
 
 void MainWindowState::showCreateSnippet()
@@ -143,6 +155,8 @@ void MainWindowState::handleAppear()
 
 void MainWindowState::applyRestoredLibrary(const AppData& restored)
 {
+    // The restored library replaces the one the emptied snippet was in.
+    emptiedSnippetID_.reset();
     setEditing(std::nullopt, false, false);
     navigation_.reset();
     store_.commit(restored);
@@ -184,17 +198,15 @@ void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& con
         });
         if (!found)
             return;
+        if (emptiedSnippetID_ == snippetID)
+            emptiedSnippetID_.reset();
         store_.commit(library);
         emit snippetContentStored(snippetID, parts.content);
         return;
     }
-    // Emptied by the user: deleted for good, with no Bin entry and no undo.
-    if (const std::optional<FoundSnippet> found = library.findSnippet(snippetID)) {
-        LibraryTree::takeSnippet(library, snippetID, found->listID);
-        store_.commit(library);
-    }
-    if (editingSnippet_ && editingSnippet_->id == snippetID)
-        setEditing(std::nullopt, false, false);
+    // Emptied by the user: kept as it was while the editing goes on.
+    if (library.findSnippet(snippetID))
+        emptiedSnippetID_ = snippetID;
 }
 
 void MainWindowState::editSnippet(const Snippet& snippet, bool openInViewMode)

@@ -97,6 +97,7 @@ signals:
 private:
     void rememberSelection(const OptionalSidebarSelection& selection);
     void setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing);
+    void removeEmptiedSnippet();
 
     LibraryStore& store_;
     Preferences& preferences_;
@@ -109,4 +110,8 @@ private:
     bool isEditingSnippet_ = false;
     std::optional<Snippet> editingSnippet_;
     bool openEditorInViewMode_ = false;
+    // The snippet whose text the user emptied while editing it. It keeps its
+    // last text in the library until the editing ends, so that typing more
+    // saves into it again; it goes then, as one undo step, if still empty.
+    std::optional<QUuid> emptiedSnippetID_;
 };

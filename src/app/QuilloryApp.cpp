@@ -2,7 +2,9 @@
 
 #include "agent/MCPServerController.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "app/AppServices.h"
 #include "app/ContentView.h"
+#include "app/LibraryIONotifications.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
 #include "delivery/AlertPresenter.h"
@@ -10,25 +12,29 @@
 #include "delivery/LaunchApprovalDialog.h"
 #include "delivery/LaunchApprovals.h"
 #include "delivery/SnippetCopier.h"
-#include "delivery/SnippetLauncher.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
-#include "editor/SharedHighlighter.h"
-#include "editor/SyntaxPaletteStore.h"
+#include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
-#include "library/RecentSnippetsStore.h"
 #include "panels/HelpWindowScene.h"
 #include "panels/SearchPanelController.h"
+#include "panels/SettingsWindowScene.h"
+#include "platform/Appearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApps.h"
+#include "platform/InputSynth.h"
+#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
+#include "platform/TerminalLauncher.h"
 #include "platform/Timers.h"
+#include "platform/Updater.h"
 #include "platform/portal/PortalGlobalHotkey.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11GlobalHotkey.h"
+#include "platform/x11/X11Windows.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -36,31 +42,45 @@
 
 namespace {
 
-// The desktop's way to take global shortcuts: a key grab on an X server,
-// else the Wayland portal; none where there is no screen at all.
-std::unique_ptr<GlobalHotkey> desktopGlobalHotkey()
+// Whether the program runs on a screen a user sees and types on.
+bool hasScreen()
 {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return nullptr;
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// The desktop's way to take global shortcuts: a key grab on an X server,
+// else the Wayland portal; none without a screen.
+std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
+{
+    if (!hasScreen())
+        return std::make_unique<NoGlobalHotkey>();
     if (DesktopApps::isX11Session())
-        return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), Preferences::shared());
-    return std::make_unique<PortalGlobalHotkey>(Preferences::shared());
+        return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), preferences);
+    return std::make_unique<PortalGlobalHotkey>(preferences);
 }
 
 } // namespace
 
 QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent), dialogs_(std::make_unique<StandardMainWindowDialogs>()),
-      help_(new HelpWindowScene(this))
+    : QObject(parent),
+      hotkey_(desktopGlobalHotkey(Preferences::shared())), platform_{Preferences::shared(),
+                                                                     Clipboard::shared(),
+                                                                     Clock::shared(),
+                                                                     SoundPlayer::shared(),
+                                                                     DesktopApps::shared(),
+                                                                     InputSynth::shared(),
+                                                                     TerminalLauncher::shared(),
+                                                                     updater_,
+                                                                     *hotkey_},
+      dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
-    // Reads the colour settings once, before any coloured view exists.
-    SyntaxPaletteStore::shared();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         delegate_.aboutToQuit();
         // Queued preview renders are not worth waiting for: the cache
         // fills again next time.
-        SharedHighlighter::shared().shutdown();
+        if (services_)
+            services_->highlighter.shutdown();
     });
 }
 
@@ -82,55 +102,63 @@ void QuilloryApp::toggleSearchPanel()
 void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.prepareLaunch();
-    library_ = std::make_unique<LibraryStore>(Clock::shared());
+    library_ = std::make_unique<LibraryStore>(platform_.clock);
+    services_ = std::make_unique<AppServices>(platform_, *library_);
     LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
 
     timers_ = std::make_unique<SystemTimers>();
-    focusReturn_ = std::make_unique<FocusReturn>(DesktopApps::shared());
-    const SnippetCopier::Services copier{Clipboard::shared(), SoundPlayer::shared(),
-                                         Preferences::shared(), Clock::shared(),
-                                         RecentSnippetsStore::shared()};
+    focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
+    const SnippetCopier::Services copier{platform_.clipboard, platform_.sound,
+                                         platform_.preferences, platform_.clock,
+                                         services_->recents};
     approvals_ = std::make_unique<LaunchApprovals>();
     connect(approvals_.get(), &LaunchApprovals::requested, this,
             [](LaunchApprovalRequest* request) { LaunchApprovalDialog::present(*request); });
-    const VariableFillPanelController::Send send = [](const QString& text, LaunchTarget target,
-                                                      SnippetLauncher::Completion completion) {
-        SnippetLauncher::send(text, target, std::move(completion));
-    };
+    SnippetLauncher& launcher = services_->launcher;
+    const VariableFillPanelController::Send send =
+        [&launcher](const QString& text, LaunchTarget target,
+                    SnippetLauncher::Completion completion) {
+            launcher.send(text, target, std::move(completion));
+        };
     MCPWriteCoordinator& writes = MCPWriteCoordinator::shared();
     fillPanelController_ = std::make_unique<VariableFillPanelController>(
         copier,
         VariableFillPanelController::LaunchServices{
-            *approvals_, DesktopApps::shared(), *timers_, send, SnippetLauncher::presentError,
+            *approvals_, platform_.desktopApps, *timers_, send,
+            [&launcher](const SnippetLauncher::LaunchError& error) {
+                launcher.presentError(error);
+            },
             [&writes](const QUuid& snippetID) { writes.markReviewed(snippetID); }},
         *focusReturn_, VariableFillPanelController::Timing());
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.data(); });
     tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
         LibrarySnapshotStore::shared(), writes,
-        mcpLaunchServices({*fillPanelController_, *approvals_, send, Clipboard::shared(),
-                           Clock::shared(), Preferences::shared()})});
+        mcpLaunchServices({*fillPanelController_, *approvals_, send, platform_.clipboard,
+                           platform_.clock, platform_.preferences})});
     agentServer_ = std::make_unique<MCPServerController>(*tools_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
-            LibrarySnapshotStore::shared(), RecentSnippetsStore::shared(), *timers_, *focusReturn_,
+            LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
+            platform_.desktopApps,
             [this, copier](const Snippet& snippet) {
                 SnippetCopier::copy(snippet, copier, *fillPanelController_);
-            }},
+            },
+            !DesktopApps::isX11Session() ||
+                X11Windows::compositingActive(X11Connection::forTheRun())},
         SearchPanelController::Timing{});
-    hotkey_ = desktopGlobalHotkey();
-    if (hotkey_) {
-        const auto problem = delegate_.registerSearchHotKey(*hotkey_, Preferences::shared(),
+    if (hasScreen()) {
+        const auto problem = delegate_.registerSearchHotKey(platform_.hotkey, platform_.preferences,
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
         if (problem)
-            QTimer::singleShot(0, this,
-                               [alert = *problem] { AlertPresenter::shared().run(alert); });
+            QTimer::singleShot(0, this, [this, alert = *problem] { services_->alerts.run(alert); });
     }
     // The agent server listens before the main window builds its cards and
     // previews.
     delegate_.completeLaunch(*agentServer_);
+    makeSettings();
     showMainWindow();
     handleArguments(arguments);
 }
@@ -138,9 +166,10 @@ void QuilloryApp::launch(const QStringList& arguments)
 ContentView& QuilloryApp::showMainWindow()
 {
     if (!window_) {
-        window_ = new ContentView(*library_, *dialogs_);
+        window_ = new ContentView(*services_, *dialogs_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
         connect(window_, &ContentView::helpWindowRequested, help_, &HelpWindowScene::open);
+        connect(window_, &ContentView::settingsWindowRequested, this, &QuilloryApp::openSettings);
     }
     window_->show();
     window_->raise();
@@ -156,4 +185,35 @@ void QuilloryApp::handleArguments(const QStringList& arguments)
         else
             showMainWindow().openFile(argument);
     }
+}
+
+void QuilloryApp::openSettings()
+{
+    settings_->open();
+}
+
+void QuilloryApp::makeSettings()
+{
+    const QString data = AppData::dataDirectory();
+    settings_ =
+        new SettingsWindowScene({{services_->palettes, platform_.preferences, platform_.sound,
+                                  Appearance::setApplicationOverride, Appearance::current},
+                                 platform_.updater,
+                                 *agentServer_,
+                                 platform_.clipboard,
+                                 MCPWriteCoordinator::shared(),
+                                 {data, data + QStringLiteral("/Backups")}},
+                                this);
+    LibraryIONotifications& libraryIO = services_->libraryIO;
+    connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
+            &LibraryIONotifications::backUpLibrary);
+    connect(settings_, &SettingsWindowScene::restoreRequested, &libraryIO,
+            &LibraryIONotifications::restoreLibrary);
+    connect(settings_, &SettingsWindowScene::openFolderRequested, this,
+            [this](const QString& folder) {
+                // The backups folder is made with the first backup; opening it
+                // earlier makes it, private like the rest.
+                Paths::ensurePrivateDirectory(folder);
+                platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
+            });
 }

@@ -1,11 +1,15 @@
-// The application: the one library store and palette store of the run, the
-// launch steps of the delegate, the main window and the user guide's window,
-// which can be closed and opened again while the program keeps running, and
-// the search panel with its global shortcut, the floating fill form, and
-// the agent server with what its tools work with.
+// The application and composition root: it makes the desktop seams and the
+// run's services once and hands them down; it runs the launch steps of the
+// delegate, and owns the main window and the user guide's window, which can
+// be closed and opened again while the program keeps running, and the search
+// panel with its global shortcut, the floating fill form, and the agent
+// server with what its tools work with.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
+#include "platform/GlobalHotkey.h"
+#include "platform/Platform.h"
+#include "platform/linux/PackageManagerUpdater.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,15 +17,16 @@
 
 #include <memory>
 
+class AppServices;
 class ContentView;
 class FocusReturn;
-class GlobalHotkey;
 class HelpWindowScene;
 class LaunchApprovals;
 class LibraryStore;
 class MCPServerController;
 class MainWindowDialogs;
 class SearchPanelController;
+class SettingsWindowScene;
 class SyntaxPaletteStore;
 class Timers;
 class VariableFillPanel;
@@ -42,6 +47,8 @@ public:
     void launch(const QStringList& arguments);
     // Shows the main window, making a new one when the last was closed.
     ContentView& showMainWindow();
+    // Opens Settings, or brings the open window forward.
+    void openSettings();
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
     // What the search panel's shortcut does.
@@ -53,11 +60,18 @@ public:
     static inline const QString toggleSearchOption = QStringLiteral("--toggle-search");
 
 private:
+    void makeSettings();
+
+    PackageManagerUpdater updater_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
+    Platform platform_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
+    std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
     HelpWindowScene* help_;
+    SettingsWindowScene* settings_ = nullptr;
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<FocusReturn> focusReturn_;
     std::unique_ptr<LaunchApprovals> approvals_;
@@ -67,5 +81,4 @@ private:
     // What the agent server's tools work with, and the server.
     std::unique_ptr<MCPToolHandlers::Context> tools_;
     std::unique_ptr<MCPServerController> agentServer_;
-    std::unique_ptr<GlobalHotkey> hotkey_;
 };

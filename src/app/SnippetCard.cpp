@@ -149,7 +149,8 @@ QWidget* divider(QWidget* parent)
 
 } // namespace
 
-SnippetCard::SnippetCard(QWidget* parent) : QWidget(parent)
+SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -166,7 +167,7 @@ SnippetCard::SnippetCard(QWidget* parent) : QWidget(parent)
     subtitle_ = new SnippetDescriptionViews::CardSubtitle(QString(), this);
     subtitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(subtitle_);
-    preview_ = new SnippetHighlightedPreview::View(this);
+    preview_ = new SnippetHighlightedPreview::View(highlighter, clipboard, this);
     preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(preview_);
 
@@ -672,13 +673,9 @@ void SnippetCard::mouseReleaseEvent(QMouseEvent* event)
     resetDragState();
     emit pressChanged(snippet_.id, false);
     updateLook();
+    // A press that ended without a drag is a click.
     if (!wasDragged && rect().contains(event->position().toPoint()))
-        click(event->modifiers());
-}
-
-void SnippetCard::click(Qt::KeyboardModifiers modifiers)
-{
-    emit clicked(snippet_.id, modifiers);
+        emit clicked(snippet_.id, event->modifiers());
 }
 
 QMenu* SnippetCard::makeContextMenu(QWidget* parent)

@@ -31,6 +31,9 @@ namespace SnippetDescriptionViews {
 class CardSubtitle;
 }
 
+class Clipboard;
+class SharedHighlighter;
+
 class SnippetCard : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +51,8 @@ public:
         int expand = 200;
     };
 
-    explicit SnippetCard(QWidget* parent = nullptr);
+    // The preview renders on `highlighter` and copies a selection to `clipboard`.
+    SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent = nullptr);
 
     // The snippet with its line values and the preview's inputs.
     void setContent(const Snippet& snippet, const SnippetCardValues& values,
@@ -61,7 +65,6 @@ public:
 
     const Snippet& snippet() const { return snippet_; }
     const SnippetCardValues& values() const { return values_; }
-    const SnippetCardPresentation& presentation() const { return presentation_; }
     SnippetCardButtonStyle buttonStyle() const { return presentation_.style; }
 
     SnippetHighlightedPreview::View* preview() const { return preview_; }
@@ -74,8 +77,6 @@ public:
     // The drag image, rendered again only when its key changes.
     QPixmap dragBadge();
 
-    // A click as the card reports it after the press ended without a drag.
-    void click(Qt::KeyboardModifiers modifiers);
     bool isDragging() const { return dragging_; }
 
 signals:

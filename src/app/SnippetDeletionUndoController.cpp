@@ -8,20 +8,60 @@
 
 SnippetDeletionUndoController::SnippetDeletionUndoController(Clock& clock) : clock_(clock) {}
 
+bool SnippetDeletionUndoController::insertBack(AppData& library, const Snippet& snippet,
+                                               const QUuid& listID,
+                                               const std::optional<QUuid>& following)
+{
+    // Put back some other way meanwhile: a second copy would give two
+    // snippets one identifier.
+    if (library.findSnippet(snippet.id))
+        return false;
+    return LibraryTree::insertSnippet(library, snippet, listID, following);
+}
+
 bool SnippetDeletionUndoController::undoMoveToBin(const Snippet& snippet, const QUuid& listID,
                                                   const std::optional<QUuid>& following)
 {
     if (!store_)
         return false;
     AppData library = store_->value();
-    // Restored from the Bin some other way meanwhile: a second copy would
-    // give two snippets one identifier.
-    if (library.findSnippet(snippet.id))
-        return false;
-    if (!LibraryTree::insertSnippet(library, snippet, listID, following))
+    if (!insertBack(library, snippet, listID, following))
         return false;
     library.trashedSnippets.removeIf(
         [&](const TrashedSnippet& entry) { return entry.snippet.id == snippet.id; });
+    store_->commit(library);
+    return true;
+}
+
+std::optional<SnippetDeletionUndoController::Removed>
+SnippetDeletionUndoController::removeSnippet(const QUuid& snippetID)
+{
+    if (!store_)
+        return std::nullopt;
+    AppData library = store_->value();
+    const std::optional<FoundSnippet> found = library.findSnippet(snippetID);
+    if (!found)
+        return std::nullopt;
+    const Prompt* list = LibraryTree::findList(library, found->listID);
+    std::optional<QUuid> following;
+    for (qsizetype i = 0; list && i + 1 < list->snippets.size(); ++i) {
+        if (list->snippets[i].id == snippetID) {
+            following = list->snippets[i + 1].id;
+            break;
+        }
+    }
+    LibraryTree::takeSnippet(library, snippetID, found->listID);
+    store_->commit(library);
+    return Removed{found->snippet, found->listID, following};
+}
+
+bool SnippetDeletionUndoController::putBack(const Removed& removed)
+{
+    if (!store_)
+        return false;
+    AppData library = store_->value();
+    if (!insertBack(library, removed.snippet, removed.listID, removed.following))
+        return false;
     store_->commit(library);
     return true;
 }
@@ -74,4 +114,25 @@ void MoveToBinCommand::undo()
 {
     if (recorded_)
         controller_.undoMoveToBin(recorded_->snippet, listID_, recorded_->following);
+}
+
+RemoveEmptiedSnippetCommand::RemoveEmptiedSnippetCommand(SnippetDeletionUndoController& controller,
+                                                         const QUuid& snippetID)
+    : QUndoCommand(QCoreApplication::translate("RemoveEmptiedSnippetCommand", "Delete Snippet")),
+      controller_(controller), snippetID_(snippetID)
+{
+}
+
+void RemoveEmptiedSnippetCommand::redo()
+{
+    if (auto removed = controller_.removeSnippet(snippetID_))
+        removed_ = std::move(removed);
+    else
+        setObsolete(true);
+}
+
+void RemoveEmptiedSnippetCommand::undo()
+{
+    if (removed_)
+        controller_.putBack(*removed_);
 }

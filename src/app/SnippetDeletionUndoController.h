@@ -1,6 +1,7 @@
-// Undo and redo of moving a snippet to the Bin from the main window. Each
-// step works on the library the window handed over when it was shown; steps
-// left in the undo history after that library is gone do nothing.
+// Undo and redo of taking a snippet out of the main window's library: moving
+// it to the Bin, and removing a snippet the user left empty. Each step works
+// on the library the window handed over when it was shown; steps left in the
+// undo history after that library is gone do nothing.
 #pragma once
 
 #include "library/LibraryStore.h"
@@ -28,6 +29,18 @@ public:
     bool undoMoveToBin(const Snippet& snippet, const QUuid& listID,
                        const std::optional<QUuid>& following);
 
+    struct Removed {
+        Snippet snippet;
+        QUuid listID;
+        std::optional<QUuid> following;
+    };
+    // Takes the snippet out of whatever list holds it now, for good (no Bin
+    // entry); nothing when it is nowhere.
+    std::optional<Removed> removeSnippet(const QUuid& snippetID);
+    // Puts a removed snippet back where removeSnippet took it from, under the
+    // same conditions as undoMoveToBin.
+    bool putBack(const Removed& removed);
+
     struct Moved {
         Snippet snippet; // as recorded in the Bin
         std::optional<QUuid> following;
@@ -37,6 +50,11 @@ public:
     std::optional<Moved> redoMoveToBin(const QUuid& snippetID, const QUuid& listID);
 
 private:
+    // Inserts the snippet into `library`; false when its list is gone or the
+    // snippet is already there.
+    static bool insertBack(AppData& library, const Snippet& snippet, const QUuid& listID,
+                           const std::optional<QUuid>& following);
+
     QPointer<LibraryStore> store_;
     Clock& clock_;
 };
@@ -60,4 +78,20 @@ private:
     QUuid snippetID_;
     QUuid listID_;
     std::optional<SnippetDeletionUndoController::Moved> recorded_;
+};
+
+// The step that removes a snippet the user emptied and left empty when the
+// editing ended. Pushing it removes the snippet; undo brings it back with the
+// last text it held.
+class RemoveEmptiedSnippetCommand : public QUndoCommand {
+public:
+    RemoveEmptiedSnippetCommand(SnippetDeletionUndoController& controller, const QUuid& snippetID);
+
+    void redo() override;
+    void undo() override;
+
+private:
+    SnippetDeletionUndoController& controller_;
+    QUuid snippetID_;
+    std::optional<SnippetDeletionUndoController::Removed> removed_;
 };

@@ -293,8 +293,10 @@ void SnippetListScreen::rebuild()
     noListLabel_->setVisible(!page);
     emptyListLabel_->setVisible(page && page->snippets.isEmpty());
     appendZone_->setVisible(page && !page->snippets.isEmpty());
-    layoutCards();
+    // The cards there are take their snippets first, so that they are
+    // measured with what they will show.
     refreshCards();
+    layoutCards();
     if (orderChanged) {
         // Cards moved under a still pointer get no enter or leave events.
         QTimer::singleShot(0, this, &SnippetListScreen::checkHoverUnderPointer);
@@ -369,7 +371,7 @@ void SnippetListScreen::refreshCard(const QUuid& id)
 
 SnippetCard* SnippetListScreen::makeCard(const QUuid& id)
 {
-    auto* card = new SnippetCard(viewport());
+    auto* card = new SnippetCard(services_.highlighter, services_.clipboard, viewport());
     card->setMotion(motion_);
     card->installEventFilter(this);
     connect(card, &SnippetCard::actionTriggered, this, &SnippetListScreen::cardAction);

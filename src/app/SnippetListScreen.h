@@ -27,7 +27,9 @@
 class AppPortMonitor;
 class Preferences;
 class QLabel;
+class Clipboard;
 class QMenu;
+class SharedHighlighter;
 class SyntaxPaletteStore;
 class VariableRevertController;
 
@@ -39,6 +41,8 @@ public:
         VariableRevertController& revertController;
         SyntaxPaletteStore& palettes;
         Preferences& preferences;
+        SharedHighlighter& highlighter;
+        Clipboard& clipboard;
     };
 
     using Motion = SnippetCard::Motion;
@@ -74,8 +78,6 @@ public:
     // The shown empty-state text; null while the list has cards.
     QLabel* emptyLabel() const;
     QWidget* appendZone() const { return appendZone_; }
-    // The height of everything the list scrolls through.
-    int contentHeight() const;
     // Scrolls so that the card's row is at the top.
     void scrollToCard(const QUuid& id);
     // The menu of a right click on empty space (no items: none shown).
@@ -135,6 +137,8 @@ private:
     void layoutCards(int cardsNearViewToMake = 0);
     void scheduleLayout();
     void computeTops();
+    // The height of everything the list scrolls through.
+    int contentHeight() const;
     int cardWidth() const;
     // What an estimate of a card's height is worked out from.
     struct EstimateMetrics {

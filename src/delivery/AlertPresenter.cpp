@@ -3,27 +3,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
-std::shared_ptr<AlertPresenter>& sharedSlot()
-{
-    static std::shared_ptr<AlertPresenter> slot;
-    return slot;
-}
-} // namespace
-
-AlertPresenter& AlertPresenter::shared()
-{
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<MessageBoxAlertPresenter>();
-    return *slot;
-}
-
-void AlertPresenter::setShared(std::shared_ptr<AlertPresenter> presenter)
-{
-    sharedSlot() = std::move(presenter);
-}
-
 int MessageBoxAlertPresenter::run(const Alert& alert)
 {
     QMessageBox box;

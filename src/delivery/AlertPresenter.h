@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 class AlertPresenter {
 public:
     struct Alert {
@@ -21,9 +19,6 @@ public:
     // Shows the alert application-modally and returns the index of the
     // button that closed it (0 for the single OK button).
     virtual int run(const Alert& alert) = 0;
-
-    static AlertPresenter& shared();
-    static void setShared(std::shared_ptr<AlertPresenter> presenter);
 };
 
 class MessageBoxAlertPresenter final : public AlertPresenter {

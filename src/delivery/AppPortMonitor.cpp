@@ -77,13 +77,6 @@ AppPortMonitor::~AppPortMonitor()
     probes_->waitForDone();
 }
 
-AppPortMonitor& AppPortMonitor::shared()
-{
-    static AppPortMonitor* monitor =
-        new AppPortMonitor(Preferences::shared(), DesktopApps::shared());
-    return *monitor;
-}
-
 std::optional<int> AppPortMonitor::port(const Snippet& snippet) const
 {
     if (!AppRunCommands::isAppCard(snippet))

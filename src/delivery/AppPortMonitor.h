@@ -37,9 +37,6 @@ public:
     AppPortMonitor(Preferences& preferences, DesktopApps& desktop);
     ~AppPortMonitor() override;
 
-    // The one monitor of the run, on the shared preferences and desktop.
-    static AppPortMonitor& shared();
-
     const QSet<int>& running() const { return running_; }
     const QHash<QUuid, int>& startedOn() const { return startedOn_; }
     const QSet<int>& watched() const { return watched_; }

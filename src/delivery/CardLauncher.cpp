@@ -4,11 +4,11 @@
 
 namespace {
 
-SnippetLauncher::Completion reportingTo(CardLauncher::Done done)
+SnippetLauncher::Completion reportingTo(SnippetLauncher& launcher, CardLauncher::Done done)
 {
-    return [done = std::move(done)](std::optional<SnippetLauncher::LaunchError> error) {
+    return [&launcher, done = std::move(done)](std::optional<SnippetLauncher::LaunchError> error) {
         if (error)
-            SnippetLauncher::presentError(*error);
+            launcher.presentError(*error);
         if (done)
             done(!error);
     };
@@ -18,11 +18,11 @@ SnippetLauncher::Completion reportingTo(CardLauncher::Done done)
 
 void SnippetCardLauncher::send(const QString& text, LaunchTarget target, Done done)
 {
-    SnippetLauncher::send(text, target, reportingTo(std::move(done)));
+    launcher_.send(text, target, reportingTo(launcher_, std::move(done)));
 }
 
 void SnippetCardLauncher::runInTerminal(const QString& commandLine,
                                         const QMap<QString, QString>& environment, Done done)
 {
-    SnippetLauncher::runInTerminal(commandLine, environment, reportingTo(std::move(done)));
+    launcher_.runInTerminal(commandLine, environment, reportingTo(launcher_, std::move(done)));
 }

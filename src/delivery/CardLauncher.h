@@ -24,10 +24,17 @@ public:
                                const QMap<QString, QString>& environment, Done done) = 0;
 };
 
+class SnippetLauncher;
+
 // The snippet launcher; a failure is shown with its alert before `done` hears of it.
 class SnippetCardLauncher final : public CardLauncher {
 public:
+    explicit SnippetCardLauncher(SnippetLauncher& launcher) : launcher_(launcher) {}
+
     void send(const QString& text, LaunchTarget target, Done done) override;
     void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
                        Done done) override;
+
+private:
+    SnippetLauncher& launcher_;
 };

@@ -17,46 +17,16 @@
 #include <QThreadPool>
 #include <QUrl>
 
-#include <mutex>
-
-namespace SnippetLauncher {
+using LaunchError = SnippetLauncher::LaunchError;
+using Completion = SnippetLauncher::Completion;
+using ChatApp = SnippetLauncher::ChatApp;
 
 namespace {
+// What a queued launch uses: the services and the waits.
 struct Resolved {
-    TerminalLauncher* terminal;
-    DesktopApps* desktop;
-    InputSynth* input;
-    Clipboard* clipboard;
-    AlertPresenter* alerts;
-    Timing timing;
+    SnippetLauncher::Services services;
+    SnippetLauncher::Timing timing;
 };
-
-std::mutex servicesMutex;
-Services configured;
-
-Resolved services()
-{
-    std::lock_guard lock(servicesMutex);
-    return {configured.terminal ? configured.terminal : &TerminalLauncher::shared(),
-            configured.desktop ? configured.desktop : &DesktopApps::shared(),
-            configured.input ? configured.input : &InputSynth::shared(),
-            configured.clipboard ? configured.clipboard : &Clipboard::shared(),
-            configured.alerts ? configured.alerts : &AlertPresenter::shared(),
-            configured.timing};
-}
-
-// "io.quillory.launch": one worker thread, so that a second launch waits
-// behind the first one's waits and paste and two pastes never interleave.
-QThreadPool& launchQueue()
-{
-    static QThreadPool* queue = [] {
-        auto* pool = new QThreadPool;
-        pool->setObjectName(QStringLiteral("io.quillory.launch"));
-        pool->setMaxThreadCount(1);
-        return pool;
-    }();
-    return *queue;
-}
 
 bool onMainThread()
 {
@@ -101,30 +71,30 @@ std::optional<AppWindow> appWindow(DesktopApps& desktop, const ChatApp& app)
 
 // Sends the paste keys only while a window of `classes` is the active one;
 // the window manager may take a moment to finish an activation.
-std::optional<LaunchError> pasteIfInFront(const Resolved& s, const QStringList& classes,
+std::optional<LaunchError> pasteIfInFront(const Resolved& r, const QStringList& classes,
                                           InputSynth::Shortcut keys, LaunchTarget target)
 {
-    if (!s.input->isAvailable())
+    if (!r.services.input.isAvailable())
         return LaunchError::makePasteFailed(target);
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const auto active = s.desktop->activeWindow();
+        const auto active = r.services.desktop.activeWindow();
         if (active && DesktopApps::hasClass(*active, classes))
             break;
-        if (waited.elapsed() >= s.timing.frontWindowWait)
+        if (waited.elapsed() >= r.timing.frontWindowWait)
             return LaunchError::makePasteFailed(target);
         QThread::msleep(50);
     }
-    if (!s.input->sendShortcut(keys))
+    if (!r.services.input.sendShortcut(keys))
         return LaunchError::makePasteFailed(target);
     return std::nullopt;
 }
 
-void clickClaudePrompt(const Resolved& s)
+void clickClaudePrompt(const Resolved& r)
 {
-    const auto app = chatApp(LaunchTarget::claude);
-    const QList<AppWindow> windows = s.desktop->windows();
+    const auto app = SnippetLauncher::chatApp(LaunchTarget::claude);
+    const QList<AppWindow> windows = r.services.desktop.windows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         if (it->hidden || !DesktopApps::hasClass(*it, app->windowClasses) ||
             !app->processNames.contains(DesktopApps::processName(it->pid)))
@@ -133,59 +103,45 @@ void clickClaudePrompt(const Resolved& s)
             return;
         const QPoint point(qRound(it->bounds.x() + 0.45 * it->bounds.width()),
                            it->bounds.y() + it->bounds.height() - 72);
-        s.input->click(point);
+        r.services.input.click(point);
         return;
     }
 }
 
 // On the launch queue: bring the application forward (starting it when it
 // has no window), then paste.
-std::optional<LaunchError> openAndPaste(const Resolved& s, LaunchTarget target, const ChatApp& app,
+std::optional<LaunchError> openAndPaste(const Resolved& r, LaunchTarget target, const ChatApp& app,
                                         const std::optional<QString>& entry)
 {
-    auto window = appWindow(*s.desktop, app);
+    auto window = appWindow(r.services.desktop, app);
     if (!window) {
         if (!entry)
             return LaunchError::makeAppMissing(target);
-        if (const auto error = s.desktop->launch(*entry))
-            return LaunchError::makeFailed(target, *error);
+        if (const auto launched = r.services.desktop.launch(*entry); !launched)
+            return LaunchError::makeFailed(target, launched.error());
         // Without synthetic input (Wayland) the windows can't be seen either:
         // the application opens and the paste is left to the user.
-        if (!s.input->isAvailable())
+        if (!r.services.input.isAvailable())
             return LaunchError::makePasteFailed(target);
         QElapsedTimer waited;
         waited.start();
-        while (!(window = appWindow(*s.desktop, app)) && waited.elapsed() < s.timing.appWindowWait)
+        while (!(window = appWindow(r.services.desktop, app)) &&
+               waited.elapsed() < r.timing.appWindowWait)
             QThread::msleep(100);
     }
     if (window)
-        s.desktop->activate(window->id);
-    QThread::msleep(s.timing.chatAppWait);
+        r.services.desktop.activate(window->id);
+    QThread::msleep(r.timing.chatAppWait);
     if (target == LaunchTarget::claude) {
-        clickClaudePrompt(s);
-        QThread::msleep(s.timing.claudeClickWait);
+        clickClaudePrompt(r);
+        QThread::msleep(r.timing.claudeClickWait);
     }
-    return pasteIfInFront(s, app.windowClasses, InputSynth::Shortcut::ControlV, target);
-}
-
-void sendToChatApp(const QString& text, LaunchTarget target, const Completion& completion)
-{
-    const Resolved s = services();
-    const ChatApp app = *chatApp(target);
-    const auto entry = s.desktop->findDesktopEntry(app.desktopIds);
-    if (!entry && !appWindow(*s.desktop, app)) {
-        report(completion, LaunchError::makeAppMissing(target));
-        return;
-    }
-    s.clipboard->setText(text);
-    launchQueue().start([s, target, app, entry, completion] {
-        report(completion, openAndPaste(s, target, app, entry));
-    });
+    return pasteIfInFront(r, app.windowClasses, InputSynth::Shortcut::ControlV, target);
 }
 
 // A new document for the text editor: a 0600 file in a 0700 folder of the
 // session's runtime directory.
-std::optional<LaunchError> openTextDocument(const Resolved& s, const QString& text)
+std::optional<LaunchError> openTextDocument(const Resolved& r, const QString& text)
 {
     const auto failed = [](const QString& message) {
         return LaunchError::makeFailed(LaunchTarget::textEdit, message);
@@ -207,25 +163,57 @@ std::optional<LaunchError> openTextDocument(const Resolved& s, const QString& te
         return failed(QStringLiteral("The document could not be written."));
     }
     file.close();
-    if (!s.desktop->openUrl(QUrl::fromLocalFile(path)))
+    if (!r.services.desktop.openUrl(QUrl::fromLocalFile(path)))
         return failed(QStringLiteral("xdg-open could not be started to open the document."));
     return std::nullopt;
 }
 
-// Work that must not overtake queued pastes but runs on the main thread.
-void afterQueue(std::function<void()> work)
+std::optional<LaunchError> failedInTerminal(const Result<void, QString>& outcome)
 {
-    launchQueue().start([work] { onMain(work); });
+    if (outcome)
+        return std::nullopt;
+    return LaunchError::makeFailed(LaunchTarget::terminal, outcome.error());
 }
 } // namespace
+
+SnippetLauncher::SnippetLauncher(Services services) : SnippetLauncher(services, Timing{}) {}
+
+SnippetLauncher::SnippetLauncher(Services services, Timing timing)
+    : services_(services), timing_(timing)
+{
+    queue_.setObjectName(QStringLiteral("io.quillory.launch"));
+    queue_.setMaxThreadCount(1);
+}
+
+SnippetLauncher::~SnippetLauncher()
+{
+    queue_.waitForDone();
+}
+
+void SnippetLauncher::sendToChatApp(const QString& text, LaunchTarget target,
+                                    const Completion& completion)
+{
+    const ChatApp app = *chatApp(target);
+    const auto entry = services_.desktop.findDesktopEntry(app.desktopIds);
+    if (!entry && !appWindow(services_.desktop, app)) {
+        report(completion, LaunchError::makeAppMissing(target));
+        return;
+    }
+    services_.clipboard.setText(text);
+    queue_.start([r = Resolved{services_, timing_}, target, app, entry, completion] {
+        report(completion, openAndPaste(r, target, app, entry));
+    });
+}
+
+void SnippetLauncher::afterQueue(std::function<void()> work)
+{
+    queue_.start([work] { onMain(work); });
+}
 
 QString LaunchError::errorDescription() const
 {
     const QString name = target_.displayName();
     switch (kind_) {
-    case notPermitted:
-        return QStringLiteral("Quillory can’t control ") + name +
-               QStringLiteral(". Allow it in your desktop’s settings, then launch again.");
     case failed:
         return QStringLiteral("Couldn’t launch in ") + name + QStringLiteral(": ") + message_;
     case appMissing:
@@ -238,7 +226,7 @@ QString LaunchError::errorDescription() const
     return {};
 }
 
-std::optional<ChatApp> chatApp(LaunchTarget target)
+std::optional<ChatApp> SnippetLauncher::chatApp(LaunchTarget target)
 {
     const auto list = [](std::initializer_list<const char*> items) {
         QStringList out;
@@ -267,21 +255,15 @@ std::optional<ChatApp> chatApp(LaunchTarget target)
     return std::nullopt;
 }
 
-void setServices(const Services& s)
+void SnippetLauncher::send(const QString& text, LaunchTarget target)
 {
-    std::lock_guard lock(servicesMutex);
-    configured = s;
-}
-
-void send(const QString& text, LaunchTarget target)
-{
-    send(text, target, [](std::optional<LaunchError> error) {
+    send(text, target, [this](std::optional<LaunchError> error) {
         if (error)
             presentError(*error);
     });
 }
 
-void send(const QString& text, LaunchTarget target, Completion completion)
+void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion completion)
 {
     switch (target) {
     case LaunchTarget::claude:
@@ -291,35 +273,35 @@ void send(const QString& text, LaunchTarget target, Completion completion)
         sendToChatApp(text, target, completion);
         return;
     case LaunchTarget::textEdit:
-        afterQueue([text, completion] { completion(openTextDocument(services(), text)); });
+        afterQueue([r = Resolved{services_, timing_}, text, completion] {
+            completion(openTextDocument(r, text));
+        });
         return;
     case LaunchTarget::terminal:
         break;
     }
-    const Resolved s = services();
     const QString trimmed = trimmingTrailingWhitespace(text);
-    if (s.terminal->promptRoute() == TerminalLauncher::PromptRoute::LineEditor) {
-        afterQueue([trimmed, completion] {
-            const auto error = services().terminal->openWithPromptText(trimmed);
-            completion(error
-                           ? std::optional(LaunchError::makeFailed(LaunchTarget::terminal, *error))
-                           : std::nullopt);
+    if (services_.terminal.promptRoute() == TerminalLauncher::PromptRoute::LineEditor) {
+        afterQueue([&terminal = services_.terminal, trimmed, completion] {
+            completion(failedInTerminal(terminal.openWithPromptText(trimmed)));
         });
         return;
     }
-    s.clipboard->setText(trimmed);
-    launchQueue().start([s, completion] {
-        if (const auto error = s.terminal->openWindow()) {
-            report(completion, LaunchError::makeFailed(LaunchTarget::terminal, *error));
+    services_.clipboard.setText(trimmed);
+    queue_.start([r = Resolved{services_, timing_}, completion] {
+        if (const auto opened = r.services.terminal.openWindow(); !opened) {
+            report(completion, LaunchError::makeFailed(LaunchTarget::terminal, opened.error()));
             return;
         }
-        QThread::msleep(s.timing.terminalWindowWait);
-        report(completion, pasteIfInFront(s, s.terminal->windowClasses(),
-                                          s.terminal->pasteShortcut(), LaunchTarget::terminal));
+        QThread::msleep(r.timing.terminalWindowWait);
+        report(completion,
+               pasteIfInFront(r, r.services.terminal.windowClasses(),
+                              r.services.terminal.pasteShortcut(), LaunchTarget::terminal));
     });
 }
 
-QFuture<std::optional<LaunchError>> launch(const QString& text, LaunchTarget target)
+QFuture<std::optional<LaunchError>> SnippetLauncher::launch(const QString& text,
+                                                            LaunchTarget target)
 {
     auto promise = std::make_shared<QPromise<std::optional<LaunchError>>>();
     promise->start();
@@ -331,29 +313,24 @@ QFuture<std::optional<LaunchError>> launch(const QString& text, LaunchTarget tar
     return future;
 }
 
-void runInTerminal(const QString& commandLine, Completion completion)
+void SnippetLauncher::runInTerminal(const QString& commandLine, Completion completion)
 {
     runInTerminal(commandLine, {}, std::move(completion));
 }
 
-void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
-                   Completion completion)
+void SnippetLauncher::runInTerminal(const QString& commandLine,
+                                    const QMap<QString, QString>& environment,
+                                    Completion completion)
 {
-    afterQueue([commandLine, environment, completion] {
-        const auto error = services().terminal->runCommandLine(commandLine, environment);
-        completion(error ? std::optional(LaunchError::makeFailed(LaunchTarget::terminal, *error))
-                         : std::nullopt);
+    afterQueue([&terminal = services_.terminal, commandLine, environment, completion] {
+        completion(failedInTerminal(terminal.runCommandLine(commandLine, environment)));
     });
 }
 
-AlertPresenter::Alert alertFor(const LaunchError& error)
+AlertPresenter::Alert SnippetLauncher::alertFor(const LaunchError& error)
 {
     const QString name = error.target().displayName();
     switch (error.kind()) {
-    case LaunchError::notPermitted:
-        return {QStringLiteral("Quillory can’t control ") + name,
-                QStringLiteral("Allow it in your desktop’s settings, then launch again."),
-                {}};
     case LaunchError::failed:
         return {QStringLiteral("Couldn’t launch in ") + name, error.message(), {}};
     case LaunchError::appMissing:
@@ -373,12 +350,12 @@ AlertPresenter::Alert alertFor(const LaunchError& error)
     return {};
 }
 
-void presentError(const LaunchError& error)
+void SnippetLauncher::presentError(const LaunchError& error)
 {
-    services().alerts->run(alertFor(error));
+    services_.alerts.run(alertFor(error));
 }
 
-QString trimmingTrailingWhitespace(const QString& text)
+QString SnippetLauncher::trimmingTrailingWhitespace(const QString& text)
 {
     qsizetype end = text.size();
     while (end > 0) {
@@ -392,9 +369,7 @@ QString trimmingTrailingWhitespace(const QString& text)
     return text.left(end);
 }
 
-void clickClaudePrompt()
+void SnippetLauncher::clickClaudePrompt()
 {
-    clickClaudePrompt(services());
+    ::clickClaudePrompt(Resolved{services_, timing_});
 }
-
-} // namespace SnippetLauncher

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -21,99 +22,117 @@ class DesktopApps;
 class InputSynth;
 class TerminalLauncher;
 
-namespace SnippetLauncher {
-
-class LaunchError {
+class SnippetLauncher {
 public:
-    enum Kind { notPermitted, failed, appMissing, pasteFailed };
+    class LaunchError {
+    public:
+        enum Kind { failed, appMissing, pasteFailed };
 
-    static LaunchError makeNotPermitted(LaunchTarget target) { return {notPermitted, target, {}}; }
-    static LaunchError makeFailed(LaunchTarget target, QString message)
-    {
-        return {failed, target, std::move(message)};
-    }
-    static LaunchError makeAppMissing(LaunchTarget target) { return {appMissing, target, {}}; }
-    static LaunchError makePasteFailed(LaunchTarget target) { return {pasteFailed, target, {}}; }
+        static LaunchError makeFailed(LaunchTarget target, QString message)
+        {
+            return {failed, target, std::move(message)};
+        }
+        static LaunchError makeAppMissing(LaunchTarget target) { return {appMissing, target, {}}; }
+        static LaunchError makePasteFailed(LaunchTarget target)
+        {
+            return {pasteFailed, target, {}};
+        }
 
-    Kind kind() const { return kind_; }
-    LaunchTarget target() const { return target_; }
-    // The reason of a `failed` launch.
-    const QString& message() const { return message_; }
-    // The user-facing description.
-    QString errorDescription() const;
+        Kind kind() const { return kind_; }
+        LaunchTarget target() const { return target_; }
+        // The reason of a `failed` launch.
+        const QString& message() const { return message_; }
+        // The user-facing description.
+        QString errorDescription() const;
 
-    bool operator==(const LaunchError& other) const
-    {
-        return kind_ == other.kind_ && target_ == other.target_ && message_ == other.message_;
-    }
+        bool operator==(const LaunchError& other) const
+        {
+            return kind_ == other.kind_ && target_ == other.target_ && message_ == other.message_;
+        }
+
+    private:
+        LaunchError(Kind kind, LaunchTarget target, QString message)
+            : kind_(kind), target_(target), message_(std::move(message))
+        {
+        }
+        Kind kind_;
+        LaunchTarget target_;
+        QString message_;
+    };
+
+    using Completion = std::function<void(std::optional<LaunchError>)>;
+
+    // How a chat application is recognised on this desktop.
+    struct ChatApp {
+        QStringList desktopIds;
+        QStringList windowClasses;
+        // Kernel process names (/proc/<pid>/comm) of the application's windows.
+        QStringList processNames;
+    };
+    // None for terminal and textEdit.
+    static std::optional<ChatApp> chatApp(LaunchTarget target);
+
+    // Waits in milliseconds, shortened by tests.
+    struct Timing {
+        int terminalWindowWait = 1000;
+        int chatAppWait = 250;
+        int claudeClickWait = 150;
+        // How long a started chat application may take to show its window.
+        int appWindowWait = 15000;
+        // How long an activated window may take to become the active one.
+        int frontWindowWait = 1000;
+    };
+
+    // What the launcher talks to. The launch queue's thread uses them too, so
+    // they must be safe to call from it.
+    struct Services {
+        TerminalLauncher& terminal;
+        DesktopApps& desktop;
+        InputSynth& input;
+        Clipboard& clipboard;
+        AlertPresenter& alerts;
+    };
+
+    explicit SnippetLauncher(Services services);
+    SnippetLauncher(Services services, Timing timing);
+    // Waits for the launches still on the queue.
+    ~SnippetLauncher();
+    SnippetLauncher(const SnippetLauncher&) = delete;
+    SnippetLauncher& operator=(const SnippetLauncher&) = delete;
+
+    // Starts the launch; a failure is shown with presentError.
+    void send(const QString& text, LaunchTarget target);
+    // The outcome goes to `completion` exactly once, on the main thread; some
+    // failures arrive before send returns.
+    void send(const QString& text, LaunchTarget target, Completion completion);
+    // The outcome of send as a future that finishes on the main thread.
+    QFuture<std::optional<LaunchError>> launch(const QString& text, LaunchTarget target);
+
+    // Runs the command line in a new terminal window as if typed and confirmed.
+    void runInTerminal(const QString& commandLine, Completion completion);
+    // The same, with values the command line refers to in the window's environment.
+    void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
+                       Completion completion);
+
+    // Shows the failure application-modally; returns when the user closed it.
+    void presentError(const LaunchError& error);
+    static AlertPresenter::Alert alertFor(const LaunchError& error);
+
+    // The text without trailing spaces, tabs and line breaks.
+    static QString trimmingTrailingWhitespace(const QString& text);
+
+    // Clicks into the prompt area of Claude's frontmost visible window, found by
+    // window class and process name; nothing when there is none.
+    void clickClaudePrompt();
 
 private:
-    LaunchError(Kind kind, LaunchTarget target, QString message)
-        : kind_(kind), target_(target), message_(std::move(message))
-    {
-    }
-    Kind kind_;
-    LaunchTarget target_;
-    QString message_;
+    void sendToChatApp(const QString& text, LaunchTarget target, const Completion& completion);
+    // Work that must not overtake queued pastes but runs on the main thread.
+    void afterQueue(std::function<void()> work);
+
+    Services services_;
+    Timing timing_;
+    // "io.quillory.launch": one worker thread, so that a second launch waits
+    // behind the first one's waits and paste and two pastes never interleave.
+    QThreadPool queue_;
 };
-
-using Completion = std::function<void(std::optional<LaunchError>)>;
-
-// How a chat application is recognised on this desktop.
-struct ChatApp {
-    QStringList desktopIds;
-    QStringList windowClasses;
-    // Kernel process names (/proc/<pid>/comm) of the application's windows.
-    QStringList processNames;
-};
-// None for terminal and textEdit.
-std::optional<ChatApp> chatApp(LaunchTarget target);
-
-// Waits in milliseconds, shortened by tests.
-struct Timing {
-    int terminalWindowWait = 1000;
-    int chatAppWait = 250;
-    int claudeClickWait = 150;
-    // How long a started chat application may take to show its window.
-    int appWindowWait = 15000;
-    // How long an activated window may take to become the active one.
-    int frontWindowWait = 1000;
-};
-
-// What the launcher talks to; unset members mean the shared instances.
-struct Services {
-    TerminalLauncher* terminal = nullptr;
-    DesktopApps* desktop = nullptr;
-    InputSynth* input = nullptr;
-    Clipboard* clipboard = nullptr;
-    AlertPresenter* alerts = nullptr;
-    Timing timing;
-};
-void setServices(const Services& services);
-
-// Starts the launch; a failure is shown with presentError.
-void send(const QString& text, LaunchTarget target);
-// The outcome goes to `completion` exactly once, on the main thread; some
-// failures arrive before send returns.
-void send(const QString& text, LaunchTarget target, Completion completion);
-// The outcome of send as a future that finishes on the main thread.
-QFuture<std::optional<LaunchError>> launch(const QString& text, LaunchTarget target);
-
-// Runs the command line in a new terminal window as if typed and confirmed.
-void runInTerminal(const QString& commandLine, Completion completion);
-// The same, with values the command line refers to in the window's environment.
-void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
-                   Completion completion);
-
-// Shows the failure application-modally; returns when the user closed it.
-void presentError(const LaunchError& error);
-AlertPresenter::Alert alertFor(const LaunchError& error);
-
-// The text without trailing spaces, tabs and line breaks.
-QString trimmingTrailingWhitespace(const QString& text);
-
-// Clicks into the prompt area of Claude's frontmost visible window, found by
-// window class and process name; nothing when there is none.
-void clickClaudePrompt();
-
-} // namespace SnippetLauncher

@@ -4,22 +4,18 @@
 #include "editor/EditorHighlighter.h"
 #include "editor/SharedHighlighter.h"
 
-namespace {
-
-CodeBlockInputEditor::CodeHighlighter sharedCodeHighlighter()
+CodeBlockInputEditor::CodeBlockInputEditor(SharedHighlighter& highlighter, QWidget* parent)
+    : CodeBlockInputEditor(colouredBy(highlighter), parent)
 {
-    return [](const QString& code, const QString& language, ColorScheme scheme, double fontSize,
-              const SyntaxPalette& palette) {
-        return SharedHighlighter::shared().highlightedCode(code, language, scheme, fontSize,
-                                                           palette);
-    };
 }
 
-} // namespace
-
-CodeBlockInputEditor::CodeBlockInputEditor(QWidget* parent)
-    : CodeBlockInputEditor(sharedCodeHighlighter(), parent)
+CodeBlockInputEditor::CodeHighlighter
+CodeBlockInputEditor::colouredBy(SharedHighlighter& highlighter)
 {
+    return [&highlighter](const QString& code, const QString& language, ColorScheme scheme,
+                          double fontSize, const SyntaxPalette& palette) {
+        return highlighter.highlightedCode(code, language, scheme, fontSize, palette);
+    };
 }
 
 CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, QWidget* parent)

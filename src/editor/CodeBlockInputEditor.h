@@ -15,6 +15,7 @@
 #include <optional>
 
 class EditorHighlighter;
+class SharedHighlighter;
 
 class CodeBlockInputEditor : public QPlainTextEdit {
     Q_OBJECT
@@ -28,8 +29,11 @@ public:
     static constexpr double fontSize = 13;
     static constexpr int highlightDelayMs = 80;
 
-    explicit CodeBlockInputEditor(QWidget* parent = nullptr);
+    // Coloured by `highlighter`.
+    explicit CodeBlockInputEditor(SharedHighlighter& highlighter, QWidget* parent = nullptr);
     CodeBlockInputEditor(CodeHighlighter highlighter, QWidget* parent = nullptr);
+    // The colouring of `highlighter`, which must outlive the editor.
+    static CodeHighlighter colouredBy(SharedHighlighter& highlighter);
 
     QString text() const;
     // Shown without being reported back.

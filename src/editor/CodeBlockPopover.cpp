@@ -42,8 +42,9 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 CodeBlockPopover::CodeBlockPopover(const QString& language, const QString& input,
                                    const SyntaxPalette& palette, ColorScheme scheme,
-                                   QWidget* parent)
-    : CodeBlockPopover(language, input, palette, scheme, {}, parent)
+                                   SharedHighlighter& highlighter, QWidget* parent)
+    : CodeBlockPopover(language, input, palette, scheme,
+                       CodeBlockInputEditor::colouredBy(highlighter), parent)
 {
 }
 
@@ -81,8 +82,7 @@ CodeBlockPopover::CodeBlockPopover(const QString& language, const QString& input
     box->setFixedHeight(180);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(8, 8, 8, 8);
-    editor_ = highlighter ? new CodeBlockInputEditor(std::move(highlighter), box)
-                          : new CodeBlockInputEditor(box);
+    editor_ = new CodeBlockInputEditor(std::move(highlighter), box);
     editor_->setSyntaxPalette(palette);
     editor_->setColorScheme(scheme);
     editor_->setLanguage(language);

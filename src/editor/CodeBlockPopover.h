@@ -23,7 +23,7 @@ class CodeBlockPopover : public PopoverDialog {
 
 public:
     CodeBlockPopover(const QString& language, const QString& input, const SyntaxPalette& palette,
-                     ColorScheme scheme, QWidget* parent = nullptr);
+                     ColorScheme scheme, SharedHighlighter& highlighter, QWidget* parent = nullptr);
     CodeBlockPopover(const QString& language, const QString& input, const SyntaxPalette& palette,
                      ColorScheme scheme, CodeBlockInputEditor::CodeHighlighter highlighter,
                      QWidget* parent = nullptr);

@@ -172,9 +172,8 @@ struct ProseIntensities {
     double dark;
 };
 
-ProseIntensities currentProse()
+ProseIntensities currentProse(const SyntaxPaletteStore& palettes)
 {
-    const SyntaxPaletteStore& palettes = SyntaxPaletteStore::shared();
     return {palettes.palette(ColorScheme::Light).proseIntensity,
             palettes.palette(ColorScheme::Dark).proseIntensity};
 }
@@ -207,21 +206,24 @@ SharedHighlighter::Key keyOf(const QUuid& snippetID)
 
 } // namespace
 
-void schedulePreviewRender(const QUuid& snippetID, const QString& content, double fontSize)
+void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
+                           const QUuid& snippetID, const QString& content, double fontSize)
 {
     if (content.isEmpty())
         return;
-    SharedHighlighter::shared().queue(
-        keyOf(snippetID), SharedHighlighter::Lane::saved,
-        [content, fontSize, prose = currentProse()](const SyntaxColoring::CodeColorer& colorer) {
-            const QString card = SnippetHighlightedPreview::cardPreviewPrefix(
-                stripBlankLines(StaticBlock::cardText(content)));
-            if (!card.isEmpty())
-                rebuildPreview(card, displayCacheStem(card), fontSize, colorer, prose);
-        });
+    highlighter.queue(keyOf(snippetID), SharedHighlighter::Lane::saved,
+                      [content, fontSize,
+                       prose = currentProse(palettes)](const SyntaxColoring::CodeColorer& colorer) {
+                          const QString card = SnippetHighlightedPreview::cardPreviewPrefix(
+                              stripBlankLines(StaticBlock::cardText(content)));
+                          if (!card.isEmpty())
+                              rebuildPreview(card, displayCacheStem(card), fontSize, colorer,
+                                             prose);
+                      });
 }
 
-void scheduleListPreviewRebuild(const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
+void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
+                                const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
                                 double fontSize, Prune prune)
 {
     // The library is walked on the highlighter's thread, one snippet per
@@ -237,39 +239,38 @@ void scheduleListPreviewRebuild(const QList<Folder>& folders, const QList<Prompt
         bool pruned = false;
     };
     auto walk = std::make_shared<Walk>(Walk{folders, loosePrompts, std::nullopt, 0, {}, false});
-    const ProseIntensities prose = currentProse();
-    SharedHighlighter::shared().setBackgroundWalk(
-        [walk, fontSize, prose, prune]() -> std::optional<SharedHighlighter::Work> {
-            if (!walk->snippets)
-                walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
-            while (walk->next < walk->snippets->size()) {
-                const QString& content = walk->snippets->at(walk->next++).content;
-                if (content.isEmpty())
-                    continue;
-                // What the card takes in, collapsed and expanded.
-                const QString card = StaticBlock::cardText(content);
-                QString stripped =
-                    SnippetHighlightedPreview::cardPreviewPrefix(stripBlankLines(card));
-                QString stem = displayCacheStem(stripped);
-                if (prune == Prune::afterwards) {
-                    walk->stems.insert(stem);
-                    walk->stems.insert(
-                        displayCacheStem(SnippetHighlightedPreview::cardPreviewPrefix(card)));
-                }
-                if (stripped.isEmpty())
-                    continue;
-                return [card = std::move(stripped), stem = std::move(stem), fontSize,
-                        prose](const SyntaxColoring::CodeColorer& colorer) {
-                    rebuildPreview(card, stem, fontSize, colorer, prose);
-                };
+    const ProseIntensities prose = currentProse(palettes);
+    highlighter.setBackgroundWalk([walk, fontSize, prose,
+                                   prune]() -> std::optional<SharedHighlighter::Work> {
+        if (!walk->snippets)
+            walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
+        while (walk->next < walk->snippets->size()) {
+            const QString& content = walk->snippets->at(walk->next++).content;
+            if (content.isEmpty())
+                continue;
+            // What the card takes in, collapsed and expanded.
+            const QString card = StaticBlock::cardText(content);
+            QString stripped = SnippetHighlightedPreview::cardPreviewPrefix(stripBlankLines(card));
+            QString stem = displayCacheStem(stripped);
+            if (prune == Prune::afterwards) {
+                walk->stems.insert(stem);
+                walk->stems.insert(
+                    displayCacheStem(SnippetHighlightedPreview::cardPreviewPrefix(card)));
             }
-            if (prune == Prune::no || walk->pruned)
-                return std::nullopt;
-            walk->pruned = true;
-            return [stems = walk->stems](const SyntaxColoring::CodeColorer&) {
-                pruneFolder(directory(), stems);
+            if (stripped.isEmpty())
+                continue;
+            return [card = std::move(stripped), stem = std::move(stem), fontSize,
+                    prose](const SyntaxColoring::CodeColorer& colorer) {
+                rebuildPreview(card, stem, fontSize, colorer, prose);
             };
-        });
+        }
+        if (prune == Prune::no || walk->pruned)
+            return std::nullopt;
+        walk->pruned = true;
+        return [stems = walk->stems](const SyntaxColoring::CodeColorer&) {
+            pruneFolder(directory(), stems);
+        };
+    });
 }
 
 namespace {

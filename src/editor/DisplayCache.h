@@ -25,6 +25,9 @@
 #include <QString>
 #include <QUuid>
 
+class SharedHighlighter;
+class SyntaxPaletteStore;
+
 namespace DisplayCache {
 
 inline const QString tag = QStringLiteral("g6t3");
@@ -56,9 +59,10 @@ bool cachedPreview(const QString& text, ColorScheme scheme, double fontSize);
 QList<Snippet> collectLibrarySnippets(const QList<Folder>& folders,
                                       const QList<Prompt>& loosePrompts);
 // Renders what is missing of both schemes of the card text of `content`, on
-// the highlighter's thread; a newer call for the same snippet replaces one
-// still waiting. Returns at once.
-void schedulePreviewRender(const QUuid& snippetID, const QString& content, double fontSize);
+// `highlighter`'s thread in the prose greys `palettes` hold now; a newer call
+// for the same snippet replaces one still waiting. Returns at once.
+void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
+                           const QUuid& snippetID, const QString& content, double fontSize);
 // What a library rebuild does once it has walked every snippet.
 enum class Prune {
     no,
@@ -71,7 +75,8 @@ enum class Prune {
 // (every one when no snippet has text). Pruning touches only regular files
 // directly inside a DisplayCache that is a real folder: it never follows a
 // symbolic link and never removes a folder.
-void scheduleListPreviewRebuild(const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
+void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
+                                const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
                                 double fontSize, Prune prune = Prune::no);
 
 } // namespace DisplayCache

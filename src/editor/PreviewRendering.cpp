@@ -53,9 +53,9 @@ StyledText preliminaryText(const PreviewRequest& r)
     return styledPreviewText(StyledText(contentWithoutCodeFences(r.content, true), style));
 }
 
-void startBackgroundRender(SharedHighlighter::Key key, const PreviewRequest& r,
-                           const PreviewKeys& keys, Generation generation, int expected,
-                           CacheWrites writes, ShowRendering show)
+void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Key key,
+                           const PreviewRequest& r, const PreviewKeys& keys, Generation generation,
+                           int expected, CacheWrites writes, ShowRendering show)
 {
     auto work = [r, keys, generation, expected, writes,
                  show = std::move(show)](const SyntaxColoring::CodeColorer& colorer) {
@@ -94,7 +94,7 @@ void startBackgroundRender(SharedHighlighter::Key key, const PreviewRequest& r,
             },
             Qt::QueuedConnection);
     };
-    SharedHighlighter::shared().queue(key, SharedHighlighter::Lane::visible, std::move(work));
+    highlighter.queue(key, SharedHighlighter::Lane::visible, std::move(work));
 }
 
 } // namespace SnippetHighlightedPreview

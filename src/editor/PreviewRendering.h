@@ -71,12 +71,13 @@ using Generation = std::shared_ptr<std::atomic<int>>;
 // (rendering after the palette, what to show), on the GUI thread.
 using ShowRendering = std::function<void(const StyledText& rendering, const StyledText& shown)>;
 
-// Queues the render of `request` under `key` on the highlighter's thread,
+// Queues the render of `request` under `key` on `highlighter`'s thread,
 // replacing one of that key still waiting: the base comes from the disk
 // cache or is coloured there. While `*generation` still equals `expected`
 // the result is cached and, back on the GUI thread, handed to `show`.
-void startBackgroundRender(SharedHighlighter::Key key, const PreviewRequest& request,
-                           const PreviewKeys& keys, Generation generation, int expected,
-                           CacheWrites writes, ShowRendering show);
+void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Key key,
+                           const PreviewRequest& request, const PreviewKeys& keys,
+                           Generation generation, int expected, CacheWrites writes,
+                           ShowRendering show);
 
 } // namespace SnippetHighlightedPreview

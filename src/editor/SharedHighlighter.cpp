@@ -4,6 +4,7 @@
 #include "editor/HighlightJsEngine.h"
 #include "text/TextUtil.h"
 
+#include <QCoreApplication>
 #include <QPromise>
 
 #include <atomic>
@@ -116,12 +117,6 @@ struct SharedHighlighter::Worker {
         }
     }
 };
-
-SharedHighlighter& SharedHighlighter::shared()
-{
-    static SharedHighlighter highlighter;
-    return highlighter;
-}
 
 SharedHighlighter::SharedHighlighter() : worker_(std::make_unique<Worker>())
 {

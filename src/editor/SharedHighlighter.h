@@ -1,6 +1,6 @@
 // The one off-screen highlighter all previews share: highlight.js lives in a
 // JavaScriptCore context on its own worker thread (its engine is costly to
-// create, so there is one per process), and every request is coloured there
+// create, so the composition root makes one for the run), and every request is coloured there
 // and answered through a QFuture. Continue on the GUI thread with
 // `future.then(contextObject, ...)`; `result()` blocks (tests, benchmarks).
 //
@@ -34,8 +34,6 @@ class HighlightJsEngine;
 
 class SharedHighlighter {
 public:
-    static SharedHighlighter& shared();
-
     SharedHighlighter();
     ~SharedHighlighter();
     SharedHighlighter(const SharedHighlighter&) = delete;

@@ -6,10 +6,10 @@
 #include "editor/FocusAwareTextView.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxColoring.h"
-#include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "template/VariableAutocomplete.h"
 
+#include <QAbstractUndoItem>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,14 +21,13 @@
 
 namespace {
 
-SnippetEditor::SegmentHighlighter sharedSegmentHighlighter()
+SnippetEditor::SegmentHighlighter segmentHighlighterOf(SharedHighlighter& highlighter)
 {
-    return
-        [](const QList<TripleQuoteSegment>& segments, ColorScheme scheme, double proseIntensity) {
-            return SharedHighlighter::shared().highlightSegments(
-                segments, scheme, SnippetEditor::fontSize, SnippetEditor::codeFontDelta, false,
-                proseIntensity);
-        };
+    return [&highlighter](const QList<TripleQuoteSegment>& segments, ColorScheme scheme,
+                          double proseIntensity) {
+        return highlighter.highlightSegments(segments, scheme, SnippetEditor::fontSize,
+                                             SnippetEditor::codeFontDelta, false, proseIntensity);
+    };
 }
 
 FontStyle editorFont()
@@ -36,10 +35,20 @@ FontStyle editorFont()
     return FontStyle{true, SnippetEditor::fontSize, false, false};
 }
 
+// The last entry of each of the editor's own edits. The document merges a
+// typed character into the insertion just before it on the undo stack, even
+// one that ends an edit block; an entry of another kind at the block's end
+// keeps the typing that follows a command a step of its own.
+class StepBoundary : public QAbstractUndoItem {
+public:
+    void undo() override {}
+    void redo() override {}
+};
+
 } // namespace
 
-SnippetEditor::SnippetEditor(QWidget* parent)
-    : SnippetEditor(Timing{}, sharedSegmentHighlighter(), parent)
+SnippetEditor::SnippetEditor(SharedHighlighter& highlighter, QWidget* parent)
+    : SnippetEditor(Timing{}, segmentHighlighterOf(highlighter), parent)
 {
 }
 
@@ -47,7 +56,6 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWid
     : QWidget(parent), timing_(timing), segmentHighlighter_(std::move(highlighter)),
       scheme_(Appearance::current())
 {
-    palette_ = SyntaxPaletteStore::shared().palette(scheme_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -365,6 +373,8 @@ void SnippetEditor::applyEdit(const TextEdit& edit, bool scrollToCaret, bool joi
         cursor.removeSelectedText();
     if (!edit.replacement.isEmpty())
         cursor.insertText(edit.replacement);
+    if (to > from || !edit.replacement.isEmpty())
+        textView_->document()->appendUndoItem(new StepBoundary);
     cursor.endEditBlock();
 
     const qsizetype newLength = text().size();
@@ -639,7 +649,10 @@ void SnippetEditor::placeAutocomplete()
     if (!panel_)
         return;
     const QRect caret = textView_->cursorRect();
-    panel_->move(textView_->viewport()->mapToGlobal(QPoint(caret.left(), caret.bottom() + 4)));
+    // 4 points under the caret's lower edge (QRect::bottom() is the last row
+    // inside the caret, one short of that edge).
+    panel_->move(
+        textView_->viewport()->mapToGlobal(QPoint(caret.left(), caret.y() + caret.height() + 4)));
     panel_->raise();
 }
 

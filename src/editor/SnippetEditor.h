@@ -30,6 +30,7 @@
 
 class EditorDescriptionField;
 class EditorHighlighter;
+class SharedHighlighter;
 class QGraphicsOpacityEffect;
 class QKeyEvent;
 
@@ -52,7 +53,8 @@ public:
     static constexpr double horizontalTextInset = 38;
     static constexpr double baseTextInsetHeight = 24;
 
-    explicit SnippetEditor(QWidget* parent = nullptr);
+    // Coloured by `highlighter`.
+    explicit SnippetEditor(SharedHighlighter& highlighter, QWidget* parent = nullptr);
     SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWidget* parent = nullptr);
     ~SnippetEditor() override;
 

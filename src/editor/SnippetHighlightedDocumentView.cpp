@@ -7,7 +7,9 @@
 
 using namespace SnippetHighlightedPreview;
 
-SnippetHighlightedDocumentView::SnippetHighlightedDocumentView(QWidget* parent) : QWidget(parent)
+SnippetHighlightedDocumentView::SnippetHighlightedDocumentView(SharedHighlighter& highlighter,
+                                                               QWidget* parent)
+    : QWidget(parent), highlighter_(highlighter)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -29,7 +31,7 @@ SnippetHighlightedDocumentView::SnippetHighlightedDocumentView(QWidget* parent) 
 
 SnippetHighlightedDocumentView::~SnippetHighlightedDocumentView()
 {
-    SharedHighlighter::shared().cancel(renderKey_);
+    highlighter_.cancel(renderKey_);
 }
 
 void SnippetHighlightedDocumentView::installHeader()
@@ -53,7 +55,7 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
     }
     const int g = ++*generation_;
     QPointer<SnippetHighlightedDocumentView> self(this);
-    startBackgroundRender(renderKey_, inputs_.request, keys, generation_, g,
+    startBackgroundRender(highlighter_, renderKey_, inputs_.request, keys, generation_, g,
                           CacheWrites::HighlightAndRender,
                           [self](const StyledText&, const StyledText& shown) {
                               if (self)

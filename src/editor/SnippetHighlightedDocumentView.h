@@ -22,7 +22,8 @@ public:
         bool operator==(const Inputs&) const = default;
     };
 
-    explicit SnippetHighlightedDocumentView(QWidget* parent = nullptr);
+    explicit SnippetHighlightedDocumentView(SharedHighlighter& highlighter,
+                                            QWidget* parent = nullptr);
     ~SnippetHighlightedDocumentView() override;
 
     // The view's update step: header when the description changed, then the text.
@@ -43,6 +44,7 @@ private:
     Inputs inputs_;
     std::optional<QString> lastRenderedDescription_;
     SnippetHighlightedPreview::PreviewKeyMemo keys_;
+    SharedHighlighter& highlighter_;
     const SharedHighlighter::Key renderKey_ = SharedHighlighter::newKey();
     SnippetHighlightedPreview::Generation generation_ = std::make_shared<std::atomic<int>>(0);
     StyledText shown_;

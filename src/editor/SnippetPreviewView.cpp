@@ -17,7 +17,9 @@
 
 namespace SnippetHighlightedPreview {
 
-View::View(QWidget* parent) : QWidget(parent), document_(std::make_unique<QTextDocument>())
+View::View(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent)
+    : QWidget(parent), highlighter_(highlighter), clipboard_(clipboard),
+      document_(std::make_unique<QTextDocument>())
 {
     document_->setDocumentMargin(0);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -28,7 +30,7 @@ View::View(QWidget* parent) : QWidget(parent), document_(std::make_unique<QTextD
 View::~View()
 {
     // A card that scrolled away does not keep the queue busy.
-    SharedHighlighter::shared().cancel(renderKey_);
+    highlighter_.cancel(renderKey_);
 }
 
 void View::setInputs(const Inputs& inputs)
@@ -46,7 +48,7 @@ void View::setInputs(const Inputs& inputs)
         updateGeometry(); // maxLines may have changed
     const int g = ++*generation_;
     QPointer<View> self(this);
-    startBackgroundRender(renderKey_, inputs.request, keys, generation_, g,
+    startBackgroundRender(highlighter_, renderKey_, inputs.request, keys, generation_, g,
                           CacheWrites::HighlightDiskAndRender,
                           [self](const StyledText&, const StyledText& shown) {
                               if (self)
@@ -261,7 +263,7 @@ void View::mouseMoveEvent(QMouseEvent* event)
 void View::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy) && selectionAnchor_ != selectionPosition_) {
-        Clipboard::shared().setText(selectedText());
+        clipboard_.setText(selectedText());
         return;
     }
     QWidget::keyPressEvent(event);

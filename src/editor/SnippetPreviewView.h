@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class Clipboard;
+
 namespace SnippetHighlightedPreview {
 
 class View : public QWidget {
@@ -29,14 +31,14 @@ public:
         bool operator==(const Inputs&) const = default;
     };
 
-    explicit View(QWidget* parent = nullptr);
+    // Renders on `highlighter`; a selection is copied to `clipboard`.
+    View(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent = nullptr);
     ~View() override;
 
     // Shows the rendering of `inputs` (the view's update step).
     void setInputs(const Inputs& inputs);
     // Fades the lower 40 % of the preview out (a capped card).
     void setFadesOut(bool fades);
-    bool fadesOut() const { return fadesOut_; }
     const Inputs& inputs() const { return inputs_; }
 
     // Background renders started so far.
@@ -80,6 +82,8 @@ private:
     void layOutAt(qreal width) const;
     qreal linesHeight(int width) const;
 
+    SharedHighlighter& highlighter_;
+    Clipboard& clipboard_;
     Inputs inputs_;
     PreviewKeyMemo keys_;
     // The view's place in the render queue: a newer render replaces an older one.

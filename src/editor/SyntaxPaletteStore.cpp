@@ -90,12 +90,6 @@ SyntaxPaletteStore::SyntaxPaletteStore(Preferences& preferences, QObject* parent
                                  : Appearance::current() == ColorScheme::Dark;
 }
 
-SyntaxPaletteStore& SyntaxPaletteStore::shared()
-{
-    static SyntaxPaletteStore* store = new SyntaxPaletteStore(Preferences::shared());
-    return *store;
-}
-
 SyntaxPalette SyntaxPaletteStore::palette(ColorScheme scheme) const
 {
     if (scheme == ColorScheme::Dark)

@@ -1,7 +1,7 @@
 // The user's colour strengths for code and prose, one set for the light
 // ("daylight") scheme and one for dark, kept in Preferences under their keys
-// and migrated once from earlier settings. One instance for the whole run
-// (`shared()`), used on the GUI thread; `changed()` fires on every change.
+// and migrated once from earlier settings. The composition root makes the
+// run's one store; it is used on the GUI thread; `changed()` fires on every change.
 #pragma once
 
 #include "editor/SyntaxPalette.h"
@@ -20,9 +20,6 @@ class SyntaxPaletteStore : public QObject {
 public:
     // Reads (and migrates) the settings from `preferences`.
     explicit SyntaxPaletteStore(Preferences& preferences, QObject* parent = nullptr);
-
-    // The run's store, over Preferences::shared(), made on first use.
-    static SyntaxPaletteStore& shared();
 
     // The clamped triple of `scheme` (daylight values for light).
     SyntaxPalette palette(ColorScheme scheme) const;

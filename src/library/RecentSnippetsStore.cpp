@@ -30,12 +30,6 @@ RecentSnippetsStore::RecentSnippetsStore(Preferences& preferences, QObject* pare
     }
 }
 
-RecentSnippetsStore& RecentSnippetsStore::shared()
-{
-    static RecentSnippetsStore* store = new RecentSnippetsStore(Preferences::shared());
-    return *store;
-}
-
 void RecentSnippetsStore::record(const QUuid& id)
 {
     recentIDs_.removeAll(id);

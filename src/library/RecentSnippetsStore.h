@@ -20,9 +20,6 @@ public:
     // Reads the stored list once; `preferences` keeps it from then on.
     explicit RecentSnippetsStore(Preferences& preferences, QObject* parent = nullptr);
 
-    // The process-wide store, created on first use.
-    static RecentSnippetsStore& shared();
-
     const QList<QUuid>& recentIDs() const { return recentIDs_; }
 
     // Moves `id` to the front (the list keeps at most `capacity` entries),

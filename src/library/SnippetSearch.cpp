@@ -431,8 +431,14 @@ private:
             words += sign * (f.mayBeHeld() ? 1 : 0);
             sum += sign * f.mayScore(descriptionWeight, substringScore);
         };
-        auto couldGetIn = [&] { return r.allows(words * perWord + sum / double(count) + slack); };
+        // Words not looked at yet count as held at full weight.
+        auto couldGetIn = [&](qsizetype unseen = 0) {
+            return r.allows((words + unseen) * perWord +
+                            (sum + double(unseen) * descriptionWeight) / double(count) + slack);
+        };
         for (qsizetype t = 0; t < count; ++t) {
+            if (!couldGetIn(count - t))
+                return;
             found[size_t(t)] = firstLook(terms_[size_t(t)], i, share.titles[size_t(t)]);
             tally(found[size_t(t)], 1);
         }

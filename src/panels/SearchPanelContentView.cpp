@@ -3,7 +3,6 @@
 #include "panels/SearchPanelModel.h"
 #include "text/TextUtil.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -49,11 +48,11 @@ protected:
 
 SearchPanelContentView::SearchPanelContentView(SearchPanelModel& model,
                                                std::function<void(const FlatSnippet&)> onCommit,
-                                               QWidget* parent)
-    : QWidget(parent), model_(model), onCommit_(std::move(onCommit))
+                                               bool withShadow, QWidget* parent)
+    : QWidget(parent), model_(model), onCommit_(std::move(onCommit)), withShadow_(withShadow)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
+    outer->setContentsMargins(margin(), margin(), margin(), margin());
     outer->setSpacing(0);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -90,12 +89,6 @@ SearchPanelContentView::SearchPanelContentView(SearchPanelModel& model,
     results_ = new SearchPanelResultsView(model_, card);
     column->addWidget(results_);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 77));
-    shadow->setBlurRadius(28);
-    shadow->setOffset(0, 5);
-    setGraphicsEffect(shadow);
-
     connect(field_, &QLineEdit::textEdited, &model_, &SearchPanelModel::setQuery);
     connect(field_, &QLineEdit::returnPressed, this, &SearchPanelContentView::commitSelected);
     connect(&model_, &SearchPanelModel::queryChanged, this, [this] {
@@ -116,7 +109,7 @@ SearchPanelContentView::SearchPanelContentView(SearchPanelModel& model,
 
 QRect SearchPanelContentView::cardRect() const
 {
-    return rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+    return rect().adjusted(margin(), margin(), -margin(), -margin());
 }
 
 void SearchPanelContentView::resultsChanged()
@@ -144,18 +137,59 @@ void SearchPanelContentView::showEvent(QShowEvent* event)
 void SearchPanelContentView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!withShadow_) {
+        // The window's own shape rounds the corners.
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        return;
+    }
+    if (shadow_.size() != size())
+        shadow_ = cardShadow(size(), cardRect());
+    painter.drawImage(0, 0, shadow_);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(QRectF(cardRect()), cornerRadius, cornerRadius);
     painter.fillPath(card, palette().color(QPalette::Window));
-    QColor border(255, 255, 255, 26);
-    painter.setPen(QPen(border, 0.5));
+    painter.setPen(QPen(QColor(255, 255, 255, 26), 0.5));
     painter.drawPath(card);
+}
+
+QImage SearchPanelContentView::cardShadow(const QSize& size, const QRect& card)
+{
+    // Black at 30 % fading out over 14 points, 5 points below the card:
+    // layers of growing rounded rectangles, each adding a little darkness.
+    constexpr int radius = 14;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF base = QRectF(card).translated(0, 5);
+    for (int i = radius; i > 0; --i) {
+        const double spread = double(i);
+        const double weight = 1.0 - spread / (radius + 1);
+        painter.setBrush(QColor(0, 0, 0, qRound(255 * 0.3 * weight * weight / 4)));
+        painter.drawRoundedRect(base.adjusted(-spread, -spread, spread, spread),
+                                cornerRadius + spread, cornerRadius + spread);
+    }
+    return image;
 }
 
 QString SearchPanelContentView::previewLine(const FlatSnippet& flat)
 {
     return flat.collapsedText();
+}
+
+QString SearchPanelContentView::lineStart(const QString& line)
+{
+    // A row shows far fewer characters than this, so measuring and
+    // eliding more of a long text would only cost time.
+    constexpr qsizetype shown = 400;
+    if (line.size() <= shown)
+        return line;
+    qsizetype end = shown;
+    if (line.at(end - 1).isHighSurrogate())
+        --end;
+    return line.left(end);
 }
 
 QString SearchPanelContentView::descriptionLine(const FlatSnippet& flat)
@@ -224,7 +258,8 @@ void SearchPanelResultsView::paintEvent(QPaintEvent*)
             painter.setPen(selected ? QColor(255, 255, 255, 179) : secondary);
             painter.drawText(QRect(inner.left(), top, inner.width(), metrics.height()),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                             metrics.elidedText(description, Qt::ElideRight, inner.width()));
+                             metrics.elidedText(SearchPanelContentView::lineStart(description),
+                                                Qt::ElideRight, inner.width()));
             top += metrics.height() + lineSpacing;
         }
         const QFontMetrics metrics(previewFont);
@@ -232,7 +267,8 @@ void SearchPanelResultsView::paintEvent(QPaintEvent*)
         painter.setPen(selected ? QColor(Qt::white) : primary);
         painter.drawText(QRect(inner.left(), top, inner.width(), metrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(SearchPanelContentView::previewLine(flat),
+                         metrics.elidedText(SearchPanelContentView::lineStart(
+                                                SearchPanelContentView::previewLine(flat)),
                                             Qt::ElideRight, inner.width()));
     }
 }

@@ -4,6 +4,7 @@
 // commits that row in one go.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -21,11 +22,15 @@ public:
     // Room around the card for its shadow.
     static constexpr int shadowMargin = 20;
 
+    // Without `withShadow` the card fills the view: where windows can't be
+    // see-through, the room for a shadow would show as a black frame.
     SearchPanelContentView(SearchPanelModel& model,
-                           std::function<void(const FlatSnippet&)> onCommit,
+                           std::function<void(const FlatSnippet&)> onCommit, bool withShadow,
                            QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return field_; }
+    // The room around the card.
+    int margin() const { return withShadow_ ? shadowMargin : 0; }
     SearchPanelResultsView* resultsView() const { return results_; }
     // The card's rectangle inside this view.
     QRect cardRect() const;
@@ -35,6 +40,8 @@ public:
     static QString previewLine(const FlatSnippet& flat);
     // The description line, absent when the description is blank.
     static QString descriptionLine(const FlatSnippet& flat);
+    // The start of a line that is more than a row can show.
+    static QString lineStart(const QString& line);
 
     // Commits the highlighted row, when there is one.
     void commitSelected();
@@ -45,12 +52,16 @@ protected:
 
 private:
     void resultsChanged();
+    // The card's shadow, drawn once for each size of the view.
+    static QImage cardShadow(const QSize& size, const QRect& card);
 
     SearchPanelModel& model_;
     std::function<void(const FlatSnippet&)> onCommit_;
+    bool withShadow_;
     QLineEdit* field_;
     QWidget* divider_;
     SearchPanelResultsView* results_;
+    QImage shadow_;
 };
 
 // The rows, drawn in one pass: each a description line (when there is one)

@@ -3,6 +3,7 @@
 #include "delivery/FocusReturn.h"
 #include "panels/SearchPanel.h"
 #include "panels/SearchPanelContentView.h"
+#include "platform/DesktopApps.h"
 #include "platform/Timers.h"
 
 #include <QApplication>
@@ -71,11 +72,11 @@ void SearchPanelController::show()
             if (self)
                 self->commit(flat);
         },
-        panel_);
+        services_.translucentWindows, panel_);
     panel_->layout()->addWidget(content_);
     panel_->adjustSize();
     if (QScreen* screen = screenUnderMouse()) {
-        const int margin = SearchPanelContentView::shadowMargin;
+        const int margin = content_->margin();
         panel_->move(cardOrigin(screen->availableGeometry()) - QPoint(margin, margin));
     }
     installKeyMonitor();
@@ -109,7 +110,9 @@ void SearchPanelController::ensurePanel()
 {
     if (panel_)
         return;
-    panel_ = new SearchPanel;
+    panel_ = new SearchPanel(services_.translucentWindows);
+    // Like a menu, the panel opens on whichever workspace the user is on.
+    services_.desktop.showOnEveryWorkspace(panel_->winId());
     connect(panel_, &SearchPanel::focusLost, this, &SearchPanelController::panelLostFocus);
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 class DelayedCall;
+class DesktopApps;
 class FocusReturn;
 struct Snippet;
 
@@ -36,8 +37,11 @@ public:
         const RecentSnippetsStore& recents;
         Timers& timers;
         FocusReturn& focus;
+        DesktopApps& desktop;
         // The copy of a chosen snippet, with the fill form when it asks for values.
         std::function<void(const Snippet&)> copy;
+        // Whether windows can be see-through here (a compositing manager runs).
+        bool translucentWindows = true;
     };
 
     SearchPanelController(Services services, Timing timing, QObject* parent = nullptr);

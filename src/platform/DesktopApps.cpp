@@ -161,15 +161,15 @@ std::optional<QString> SystemDesktopApps::findDesktopEntry(const QStringList& de
     return std::nullopt;
 }
 
-std::optional<QString> SystemDesktopApps::launch(const QString& desktopEntryPath)
+Result<void, QString> SystemDesktopApps::launch(const QString& desktopEntryPath)
 {
     const auto exec = execValue(desktopEntryPath);
     const QStringList arguments = exec ? desktopExecArguments(*exec) : QStringList();
     if (arguments.isEmpty())
-        return QStringLiteral("The application’s desktop entry has no command to run.");
+        return failure(QStringLiteral("The application’s desktop entry has no command to run."));
     if (!QProcess::startDetached(arguments.first(), arguments.mid(1)))
-        return QStringLiteral("The application could not be started.");
-    return std::nullopt;
+        return failure(QStringLiteral("The application could not be started."));
+    return {};
 }
 
 QList<AppWindow> SystemDesktopApps::windows() const
@@ -185,6 +185,11 @@ std::optional<AppWindow> SystemDesktopApps::activeWindow() const
 bool SystemDesktopApps::activate(quint64 windowId)
 {
     return X11Windows::activate(x11_, windowId);
+}
+
+bool SystemDesktopApps::showOnEveryWorkspace(quint64 windowId)
+{
+    return X11Windows::showOnEveryWorkspace(x11_, windowId);
 }
 
 bool SystemDesktopApps::openUrl(const QUrl& url)

@@ -3,6 +3,8 @@
 // .desktop entries (XDG) and talks EWMH to the X server.
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -28,8 +30,8 @@ public:
 
     // The path of the first installed entry among `desktopIds` ("foo.desktop").
     virtual std::optional<QString> findDesktopEntry(const QStringList& desktopIds) const = 0;
-    // Starts the entry's Exec line; an error message when it can't.
-    virtual std::optional<QString> launch(const QString& desktopEntryPath) = 0;
+    // Starts the entry's Exec line; the message to show when it can't.
+    virtual Result<void, QString> launch(const QString& desktopEntryPath) = 0;
     // Top-level application windows, bottom to top.
     virtual QList<AppWindow> windows() const = 0;
     virtual std::optional<AppWindow> activeWindow() const = 0;
@@ -37,6 +39,13 @@ public:
     virtual bool activate(quint64 windowId) = 0;
     // Hands a page or file to the user's default application (xdg-open).
     virtual bool openUrl(const QUrl& url) = 0;
+    // Asks the window manager to show one of this program's windows on every
+    // workspace; false where there is nobody to ask.
+    virtual bool showOnEveryWorkspace(quint64 windowId)
+    {
+        Q_UNUSED(windowId);
+        return false;
+    }
 
     // An X11 session that accepts synthetic input: DISPLAY set and not Wayland.
     static bool isX11Session();
@@ -58,11 +67,12 @@ public:
     explicit SystemDesktopApps(X11Connection& x11) : x11_(x11) {}
 
     std::optional<QString> findDesktopEntry(const QStringList& desktopIds) const override;
-    std::optional<QString> launch(const QString& desktopEntryPath) override;
+    Result<void, QString> launch(const QString& desktopEntryPath) override;
     QList<AppWindow> windows() const override;
     std::optional<AppWindow> activeWindow() const override;
     bool activate(quint64 windowId) override;
     bool openUrl(const QUrl& url) override;
+    bool showOnEveryWorkspace(quint64 windowId) override;
 
 private:
     X11Connection& x11_;

@@ -32,3 +32,9 @@ QKeySequence GlobalHotkey::storedKeys(const Preferences& preferences, const QStr
         QKeySequence::fromString(preferences.string(name), QKeySequence::PortableText);
     return stored.isEmpty() ? defaultKeys : QKeySequence(stored[0]);
 }
+
+Result<void, HotkeyError> NoGlobalHotkey::registerShortcut(const QString&,
+                                                           const QKeySequence& defaultKeys)
+{
+    return failure(HotkeyError{HotkeyError::Kind::unsupported, defaultKeys});
+}

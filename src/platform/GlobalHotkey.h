@@ -33,8 +33,8 @@ public:
     using QObject::QObject;
 
     // Registers `name` with the combination stored under it, or
-    // `defaultKeys` when none is stored; a name registered again takes its
-    // combination anew.
+    // `defaultKeys` when none is stored. A name registered again takes its
+    // combination anew; when the new one can't be had, the old one stays.
     virtual Result<void, HotkeyError> registerShortcut(const QString& name,
                                                        const QKeySequence& defaultKeys) = 0;
 
@@ -45,4 +45,13 @@ public:
 signals:
     // The named combination was pressed and its keys released.
     void released(const QString& name);
+};
+
+// Where the program has no screen (offscreen, tests of other parts): no
+// combination can be taken.
+class NoGlobalHotkey final : public GlobalHotkey {
+public:
+    using GlobalHotkey::GlobalHotkey;
+    Result<void, HotkeyError> registerShortcut(const QString& name,
+                                               const QKeySequence& defaultKeys) override;
 };

@@ -282,34 +282,34 @@ InputSynth::Shortcut SystemTerminalLauncher::pasteShortcut() const
     return emulator ? emulator->pasteShortcut : InputSynth::Shortcut::ControlShiftV;
 }
 
-std::optional<QString> SystemTerminalLauncher::prepare(const QString& fileName,
-                                                       const QString& contents, QString& launchDir,
-                                                       QProcessEnvironment& environment)
+Result<void, QString> SystemTerminalLauncher::prepare(const QString& fileName,
+                                                      const QString& contents, QString& launchDir,
+                                                      QProcessEnvironment& environment)
 {
     const QString parent = Paths::runtimeDirectory() + QStringLiteral("/quillory-launch");
     if (!Paths::ensurePrivateDirectory(parent))
-        return QStringLiteral("The private folder for the launch could not be made.");
+        return failure(QStringLiteral("The private folder for the launch could not be made."));
     QTemporaryDir dir(parent + QStringLiteral("/XXXXXX"));
     if (!dir.isValid())
-        return QStringLiteral("The private folder for the launch could not be made.");
+        return failure(QStringLiteral("The private folder for the launch could not be made."));
     dir.setAutoRemove(false);
     launchDir = dir.path();
     if (!writePrivateFile(launchDir + QLatin1Char('/') + fileName, contents)) {
         QDir(launchDir).removeRecursively();
-        return QStringLiteral("The launch file could not be written.");
+        return failure(QStringLiteral("The launch file could not be written."));
     }
     environment.insert(kLaunchDirVariable, launchDir);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<QString> SystemTerminalLauncher::start(const QStringList& shellCommand,
-                                                     const QProcessEnvironment& environment,
-                                                     const QString& launchDir)
+Result<void, QString> SystemTerminalLauncher::start(const QStringList& shellCommand,
+                                                    const QProcessEnvironment& environment,
+                                                    const QString& launchDir)
 {
     const auto fail = [&](const QString& message) {
         if (!launchDir.isEmpty())
             QDir(launchDir).removeRecursively();
-        return std::optional<QString>(message);
+        return Result<void, QString>(failure(message));
     };
     const auto emulator = findEmulator();
     if (!emulator)
@@ -326,7 +326,7 @@ std::optional<QString> SystemTerminalLauncher::start(const QStringList& shellCom
     if (!process.startDetached())
         return fail(QStringLiteral("The terminal emulator %1 could not be started.")
                         .arg(QFileInfo(emulator->program).fileName()));
-    return std::nullopt;
+    return {};
 }
 
 // What differs between placing a text and running a command: the file the
@@ -340,13 +340,13 @@ struct SystemTerminalLauncher::ShellScripts {
     const char* posix; // nullptr: POSIX and other shells cannot take this launch
 };
 
-std::optional<QString> SystemTerminalLauncher::launch(const QString& payload,
-                                                      QProcessEnvironment environment,
-                                                      const ShellScripts& scripts)
+Result<void, QString> SystemTerminalLauncher::launch(const QString& payload,
+                                                     QProcessEnvironment environment,
+                                                     const ShellScripts& scripts)
 {
     QString dir;
-    if (auto error = prepare(scripts.payloadFile, payload, dir, environment))
-        return error;
+    if (auto prepared = prepare(scripts.payloadFile, payload, dir, environment); !prepared)
+        return prepared;
     const auto write = [&](const QString& name, const QString& contents) {
         return writePrivateFile(dir + QLatin1Char('/') + name, contents);
     };
@@ -376,7 +376,7 @@ std::optional<QString> SystemTerminalLauncher::launch(const QString& payload,
     case ShellKind::Other:
         if (!scripts.posix) {
             QDir(dir).removeRecursively();
-            return QStringLiteral("This login shell has no way to take a prompt text.");
+            return failure(QStringLiteral("This login shell has no way to take a prompt text."));
         }
         // The command lines are POSIX shell text: a shell of another family
         // (csh, nu, ...) hands them to /bin/sh instead.
@@ -391,26 +391,26 @@ std::optional<QString> SystemTerminalLauncher::launch(const QString& payload,
     }
     if (!written) {
         QDir(dir).removeRecursively();
-        return QStringLiteral("The launch file could not be written.");
+        return failure(QStringLiteral("The launch file could not be written."));
     }
     return start(command, environment, dir);
 }
 
-std::optional<QString> SystemTerminalLauncher::openWithPromptText(const QString& text)
+Result<void, QString> SystemTerminalLauncher::openWithPromptText(const QString& text)
 {
     return launch(
         text, environment_,
         {QStringLiteral("text"), kZshPrompt, kBashPrompt, kFishPrompt, kFishInit, nullptr});
 }
 
-std::optional<QString> SystemTerminalLauncher::openWindow()
+Result<void, QString> SystemTerminalLauncher::openWindow()
 {
     QProcessEnvironment environment = environment_;
     return start({shellPath()}, environment, {});
 }
 
-std::optional<QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine,
-                                                              const QMap<QString, QString>& values)
+Result<void, QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine,
+                                                             const QMap<QString, QString>& values)
 {
     QProcessEnvironment environment = environment_;
     for (auto it = values.begin(); it != values.end(); ++it)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/InputSynth.h"
+#include "platform/Result.h"
 
 #include <QMap>
 #include <QProcessEnvironment>
@@ -23,14 +24,14 @@ public:
     virtual ~TerminalLauncher() = default;
 
     virtual PromptRoute promptRoute() const = 0;
-    // A new window whose prompt line holds `text`; an error message on failure.
-    virtual std::optional<QString> openWithPromptText(const QString& text) = 0;
+    // A new window whose prompt line holds `text`; the message to show on failure.
+    virtual Result<void, QString> openWithPromptText(const QString& text) = 0;
     // A new window with an empty prompt line, for the paste route.
-    virtual std::optional<QString> openWindow() = 0;
+    virtual Result<void, QString> openWindow() = 0;
     // A new window that runs the command line as if typed and confirmed,
     // with `environment` added to the window's environment.
-    virtual std::optional<QString> runCommandLine(const QString& commandLine,
-                                                  const QMap<QString, QString>& environment) = 0;
+    virtual Result<void, QString> runCommandLine(const QString& commandLine,
+                                                 const QMap<QString, QString>& environment) = 0;
     // The new windows' WM_CLASS names and the terminal's paste keys.
     virtual QStringList windowClasses() const = 0;
     virtual InputSynth::Shortcut pasteShortcut() const = 0;
@@ -55,10 +56,10 @@ public:
     SystemTerminalLauncher();
 
     PromptRoute promptRoute() const override;
-    std::optional<QString> openWithPromptText(const QString& text) override;
-    std::optional<QString> openWindow() override;
-    std::optional<QString> runCommandLine(const QString& commandLine,
-                                          const QMap<QString, QString>& environment) override;
+    Result<void, QString> openWithPromptText(const QString& text) override;
+    Result<void, QString> openWindow() override;
+    Result<void, QString> runCommandLine(const QString& commandLine,
+                                         const QMap<QString, QString>& environment) override;
     QStringList windowClasses() const override;
     InputSynth::Shortcut pasteShortcut() const override;
 
@@ -71,12 +72,12 @@ private:
     struct ShellScripts;
     ShellKind shellKind() const;
     QString shellPath() const;
-    std::optional<QString> start(const QStringList& shellCommand,
-                                 const QProcessEnvironment& environment, const QString& launchDir);
-    std::optional<QString> prepare(const QString& fileName, const QString& contents,
-                                   QString& launchDir, QProcessEnvironment& environment);
-    std::optional<QString> launch(const QString& payload, QProcessEnvironment environment,
-                                  const ShellScripts& scripts);
+    Result<void, QString> start(const QStringList& shellCommand,
+                                const QProcessEnvironment& environment, const QString& launchDir);
+    Result<void, QString> prepare(const QString& fileName, const QString& contents,
+                                  QString& launchDir, QProcessEnvironment& environment);
+    Result<void, QString> launch(const QString& payload, QProcessEnvironment environment,
+                                 const ShellScripts& scripts);
 
     std::optional<QString> loginShell_;
     QProcessEnvironment environment_;

@@ -1,15 +1,11 @@
-// Software updates. Quillory on Linux is updated by the system's package
-// manager, so checking only tells the user where updates come from.
+// "Check for Updates…". The running program's (PackageManagerUpdater) says
+// that updates come from the system's package manager.
 #pragma once
 
 class QWidget;
 
 class Updater {
 public:
-    // The one updater, made on first use.
-    static Updater& shared();
-    void checkForUpdates(QWidget* parent);
-
-private:
-    Updater() = default;
+    virtual ~Updater() = default;
+    virtual void checkForUpdates(QWidget* parent) = 0;
 };

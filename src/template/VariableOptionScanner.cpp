@@ -234,13 +234,19 @@ QList<PositionedBlock> positionedBlocks(const QString& text)
     const QList<Found> founds = scan(text);
     const Grouping grouping = groups(founds, text);
     const QStringList lines = scanLines(text);
+    // Worked out once per line: many labels can stand on one line above the
+    // same long line.
+    std::vector<bool> blank;
+    blank.reserve(size_t(lines.size()));
+    for (const QString& line : lines)
+        blank.push_back(text::trimmedWhitespace(line).isEmpty());
 
     QList<PositionedBlock> blocks;
     for (const Found& f : founds) {
         const int below = f.lineNumber + 1;
         if (isLabel(f) && f.isAloneOnItsLine &&
             !grouping.usedLabelStarts.contains(f.range.location) && below < lines.size() &&
-            !text::trimmedWhitespace(lines.at(below)).isEmpty())
+            !blank[size_t(below)])
             blocks.append({f.range.location, f.lineNumber, f.lineNumber,
                            FillSheetBlock::heading(f.token.name)});
     }

@@ -4,6 +4,8 @@
 // and restore through the menu commands with scripted answers to the dialogs.
 #include "app/ContentView.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "app/AppServices.h"
+#include "app/DetailToolbar.h"
 #include "app/DetailView.h"
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
@@ -19,7 +21,7 @@
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
-#include "support/TestEnvironment.h"
+#include "support/FakePlatform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -107,15 +109,23 @@ QAction* menuAction(QMainWindow& window, const QString& text)
     return nullptr;
 }
 
+// A main window's services over fake desktop seams.
+struct FakeServices {
+    explicit FakeServices(LibraryStore& store) : services(platform.seams, store) {}
+
+    FakePlatform platform;
+    AppServices services;
+};
+
 class ContentViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
         library.loosePrompts = {listWith(QStringLiteral("Replies"), {"one", "two"}),
                                 listWith(QStringLiteral("Notes"), {"n"})};
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
-        window = std::make_unique<ContentView>(*store, dialogs);
+        services = std::make_unique<FakeServices>(*store);
+        window = std::make_unique<ContentView>(services->services, dialogs);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -124,6 +134,7 @@ protected:
     AppData library;
     ScriptedDialogs dialogs;
     std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<FakeServices> services;
     std::unique_ptr<ContentView> window;
 };
 
@@ -276,6 +287,48 @@ TEST_F(ContentViewTest, EditMenuActsOnTheSnippetTextAndOnlyCopiesFromTheReadView
     EXPECT_FALSE(enabled["Delete"]);
 }
 
+TEST_F(ContentViewTest, AnEmptiedSnippetStaysWhileEditedAndGoesAsOneUndoStepWhenLeftEmpty)
+{
+    QApplication::setActiveWindow(window.get());
+    auto* detail = window->findChild<DetailView*>();
+    const Prompt& notes = library.loosePrompts[1];
+    window->state().navigation().setSelection(SidebarSelection::prompt(notes.id));
+    const auto notesContents = [&] {
+        QStringList out;
+        for (const Snippet& s : store->value().loosePrompts[1].snippets)
+            out << s.content;
+        return out;
+    };
+    auto emptyText = [&](QWidget* text) {
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_Delete);
+    };
+
+    // A new snippet emptied and written again keeps what was typed last.
+    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
+                      Qt::LeftButton);
+    QWidget* text = detail->editor()->textView();
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    QTest::keyClicks(text, QStringLiteral("First draft"));
+    emptyText(text);
+    QTest::keyClicks(text, QStringLiteral("Second draft"));
+    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::done), Qt::LeftButton);
+    EXPECT_EQ(notesContents(), (QStringList{QStringLiteral("n"), QStringLiteral("Second draft")}));
+
+    // An opened snippet left empty stays open and stored until Done, then
+    // goes; Undo brings it back with its last text.
+    window->state().editSnippet(store->value().loosePrompts[1].snippets[1], false);
+    text->setFocus();
+    emptyText(text);
+    EXPECT_TRUE(detail->currentPage()->isAncestorOf(detail->editor()));
+    EXPECT_EQ(notesContents(), (QStringList{QStringLiteral("n"), QStringLiteral("Second draft")}));
+    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::done), Qt::LeftButton);
+    EXPECT_EQ(notesContents(), QStringList{QStringLiteral("n")});
+    EXPECT_TRUE(store->value().trashedSnippets.isEmpty());
+    menuAction(*window, QStringLiteral("Undo"))->trigger();
+    EXPECT_EQ(notesContents(), (QStringList{QStringLiteral("n"), QStringLiteral("Second draft")}));
+}
+
 TEST_F(ContentViewTest, ToggleSidebarHidesAndRestoresItAndARestartKeepsIt)
 {
     QApplication::setActiveWindow(window.get());
@@ -296,11 +349,11 @@ TEST_F(ContentViewTest, ToggleSidebarHidesAndRestoresItAndARestartKeepsIt)
     EXPECT_EQ(sidebar->width(), width);
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(sidebar->isVisible());
-    EXPECT_EQ(Preferences::shared().string(MainWindowState::columnVisibilityKey),
+    EXPECT_EQ(services->platform.preferences.string(MainWindowState::columnVisibilityKey),
               QStringLiteral("detailOnly"));
 
     window.reset();
-    ContentView again(*store, dialogs);
+    ContentView again(services->services, dialogs);
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_FALSE(again.findChild<SidebarView*>()->isVisible());
@@ -312,7 +365,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
 {
     const QString archive = dir.filePath(QStringLiteral("Backup.quillory"));
     dialogs.savePath = archive;
-    emit LibraryIONotifications::shared().backUpLibrary();
+    emit services->services.libraryIO.backUpLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archive); }, 3000));
     EXPECT_TRUE(dialogs.proposed.startsWith(QStringLiteral("Quillory Library ")));
 
@@ -368,8 +421,9 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     AppData library;
     library.loosePrompts = {listWith(QStringLiteral("L"), {"a"})};
     LibraryStore store(library, dataFile);
+    FakeServices services(store);
     ScriptedDialogs dialogs;
-    ContentView window(store, dialogs);
+    ContentView window(services.services, dialogs);
     window.show();
     for (const char* text : {"b", "c"})
         store.edit([&](AppData& l) { l.loosePrompts[0].snippets[0].content = text; });
@@ -388,8 +442,9 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
         damaged.write(R"({"folders":[],"loosePr)");
     }
     LibraryStore store(FixedClock{QDateTime::currentDateTime()});
+    FakeServices services(store);
     ScriptedDialogs dialogs;
-    ContentView window(store, dialogs);
+    ContentView window(services.services, dialogs);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 2000));
     EXPECT_TRUE(dialogs.errors[0].startsWith(

@@ -101,7 +101,7 @@ TEST_F(DetailPaneModelTest, OpeningASnippetNeverWritesIt)
     EXPECT_FALSE(dataFileWritten());
 }
 
-TEST_F(DetailPaneModelTest, BlankTextIsDeletedOnlyWhenTheUserEmptiesIt)
+TEST_F(DetailPaneModelTest, BlankTextIsDeletedOnlyWhenTheUserEmptiesItAndStopsEditing)
 {
     const Snippet blank = snippet(QStringLiteral(" "));
     const Snippet full = snippet(QStringLiteral("text"));
@@ -116,10 +116,13 @@ TEST_F(DetailPaneModelTest, BlankTextIsDeletedOnlyWhenTheUserEmptiesIt)
     EXPECT_TRUE(window->isEditingSnippet());
 
     window->finishEditing();
+    EXPECT_TRUE(stored(blank.id)) << "a snippet that was blank already stays";
     window->editSnippet(full, false);
     model->setSnippetContent(QString());
+    EXPECT_EQ(stored(full.id)->content, QStringLiteral("text")) << "kept while it is edited";
+    EXPECT_TRUE(window->isEditingSnippet());
+    window->finishEditing();
     EXPECT_FALSE(stored(full.id));
-    EXPECT_FALSE(window->isEditingSnippet());
 }
 
 TEST_F(DetailPaneModelTest, AChangeMadeElsewhereReachesTheWorkingCopyBeforeTheNextKeystroke)

@@ -20,6 +20,7 @@
 #include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
 #include "sidebar/SnippetDragPayload.h"
+#include "support/TestHighlighter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,8 +71,8 @@ protected:
         timing.copyFeedback = 150;
         start(library, timing);
         palettes = std::make_unique<SyntaxPaletteStore>(prefs);
-        view = std::make_unique<DetailView>(
-            DetailView::Services{*window, *actions, *palettes, monitor, prefs, clipboard});
+        view = std::make_unique<DetailView>(DetailView::Services{
+            *window, *actions, *palettes, monitor, prefs, clipboard, testHighlighter()});
         view->resize(700, 600);
         view->show();
         QApplication::processEvents();

@@ -183,7 +183,7 @@ TEST_F(MainWindowStateTest, NothingIsCreatedForASelectedListThatIsGone)
     EXPECT_FALSE(state->createSnippet(QStringLiteral("text")).has_value());
 }
 
-TEST_F(MainWindowStateTest, AutoSaveFollowsTheSnippetAndDeletesItWhenEmptied)
+TEST_F(MainWindowStateTest, AutoSaveFollowsTheSnippetAndAnEmptiedOneGoesWhenTheEditingEnds)
 {
     AppData library;
     Snippet s = snippet(QStringLiteral("old"));
@@ -201,11 +201,30 @@ TEST_F(MainWindowStateTest, AutoSaveFollowsTheSnippetAndDeletesItWhenEmptied)
     EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("new"));
     EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].description, QStringLiteral("one two"));
 
+    // Emptied: kept with its last text while it is edited; typing more saves
+    // into it again.
     state->autoSaveSnippet(s.id, QStringLiteral("  \n"), QString());
+    ASSERT_EQ(listNamed(QStringLiteral("B")).snippets.size(), 1);
+    EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("new"));
+    EXPECT_TRUE(state->isEditingSnippet());
+    state->autoSaveSnippet(s.id, QStringLiteral("newer"), QString());
+    state->finishEditing();
+    EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("newer"));
+    EXPECT_EQ(state->undoStack().count(), 0);
+
+    // Left empty when the editing ends: removed for good, no Bin entry, and
+    // one undo step brings it back with its last text.
+    state->editSnippet(listNamed(QStringLiteral("B")).snippets[0], false);
+    state->autoSaveSnippet(s.id, QString(), QString());
+    state->finishEditing();
     EXPECT_TRUE(listNamed(QStringLiteral("B")).snippets.isEmpty());
     EXPECT_TRUE(value().trashedSnippets.isEmpty());
-    EXPECT_FALSE(state->isEditingSnippet());
-    EXPECT_EQ(state->undoStack().count(), 0);
+    ASSERT_EQ(state->undoStack().count(), 1);
+    state->undoStack().undo();
+    ASSERT_EQ(listNamed(QStringLiteral("B")).snippets.size(), 1);
+    EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("newer"));
+    state->undoStack().redo();
+    EXPECT_TRUE(listNamed(QStringLiteral("B")).snippets.isEmpty());
 }
 
 TEST_F(MainWindowStateTest, MoveToBinUndoAndRedoKeepThePosition)

@@ -92,6 +92,15 @@ public:
         return found;
     }
 
+    // The workspace the window manager shows the window on; 0xFFFFFFFF: every one.
+    uint32_t workspaceOf(xcb_window_t w)
+    {
+        uint32_t desktop = 0;
+        xcb_ewmh_get_wm_desktop_reply(&ewmh_, xcb_ewmh_get_wm_desktop(&ewmh_, w), &desktop,
+                                      nullptr);
+        return desktop;
+    }
+
     xcb_window_t activeWindow()
     {
         xcb_window_t active = XCB_WINDOW_NONE;
@@ -307,6 +316,8 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     EXPECT_FALSE(panelShown());
     xdotool({"keyup", "ctrl+super+space"});
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
+    EXPECT_EQ(watch->workspaceOf(watch->shownWindow("Quillory Search")), 0xFFFFFFFFu)
+        << "the panel shows on every workspace";
 
     // Typing and Return at once: the typed query is what gets copied.
     xdotool({"type", "--delay", "15", "deploy"});
@@ -342,4 +353,13 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
     pressShortcut();
     ASSERT_TRUE(watch->waitUntil([&] { return !panelShown() && activeIsTerminal(); }));
+
+    // What a desktop shortcut runs where keys can't be grabbed: a second
+    // start hands the toggle to the running program and ends.
+    for (const bool shown : {true, false}) {
+        QProcess toggle;
+        start(toggle, QStringLiteral(QUILLORY_BINARY), {"--toggle-search"});
+        ASSERT_TRUE(toggle.waitForFinished(10000));
+        ASSERT_TRUE(watch->waitUntil([&] { return panelShown() == shown; })) << shown;
+    }
 }

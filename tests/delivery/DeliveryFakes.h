@@ -1,10 +1,11 @@
-// Recording stand-ins for the services the copy and launch actions use.
+// Recording stand-ins for the services the copy and launch actions use; the
+// desktop seams' fakes come from the test support.
 #pragma once
 
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "library/Snippet.h"
-#include "platform/SoundPlayer.h"
+#include "support/FakePlatform.h"
 
 #include <QHash>
 #include <QList>
@@ -12,24 +13,6 @@
 
 #include <deque>
 #include <utility>
-
-class FakeSoundPlayer final : public SoundPlayer {
-public:
-    void stop() override { events.append(QStringLiteral("stop")); }
-    void play(const QString& soundFile) override
-    {
-        events.append(QStringLiteral("play ") + soundFile);
-    }
-    int playCount() const
-    {
-        int n = 0;
-        for (const QString& event : events)
-            n += event.startsWith(QLatin1String("play ")) ? 1 : 0;
-        return n;
-    }
-
-    QStringList events;
-};
 
 // The snippets the actions find by identifier.
 class FakeLibrary {

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace SnippetLauncher;
+using LaunchError = SnippetLauncher::LaunchError;
 
 namespace {
 QString s(const char* text)
@@ -82,22 +82,22 @@ protected:
         display = std::make_unique<DisplayScope>(x.display());
         clipboard.setText(s("old clipboard"));
     }
-    void TearDown() override { setServices({}); }
 
-    void useServices(TerminalLauncher* terminal, DesktopApps* desktop)
+    // A launcher over the given terminal and desktop; the other seams are fakes.
+    SnippetLauncher& useServices(TerminalLauncher& terminal, DesktopApps& desktop)
     {
-        Services services;
-        services.terminal = terminal;
-        services.desktop = desktop;
-        services.clipboard = &clipboard;
-        services.alerts = &alerts;
-        setServices(services);
+        launcher = std::make_unique<SnippetLauncher>(
+            SnippetLauncher::Services{terminal, desktop, input, clipboard, alerts});
+        return *launcher;
     }
 
     XvfbServer x;
     std::unique_ptr<DisplayScope> display;
     MemoryClipboard clipboard;
     RecordingAlerts alerts;
+    FakeInputSynth input;
+    FakeTerminalLauncher unusedTerminal;
+    std::unique_ptr<SnippetLauncher> launcher;
 };
 } // namespace
 
@@ -105,10 +105,10 @@ TEST_F(DesktopLaunchTest, MissingChatAppShowsTheAlertAndKeepsTheClipboard)
 {
     X11Connection x11;
     SystemDesktopApps desktop(x11);
-    useServices(nullptr, &desktop);
-    send(s("hello"), LaunchTarget::claude);
+    useServices(unusedTerminal, desktop).send(s("hello"), LaunchTarget::claude);
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0], alertFor(LaunchError::makeAppMissing(LaunchTarget::claude)));
+    EXPECT_EQ(alerts.shown[0],
+              SnippetLauncher::alertFor(LaunchError::makeAppMissing(LaunchTarget::claude)));
     EXPECT_EQ(alerts.shown[0].message, s("Claude isn’t installed"));
     EXPECT_EQ(clipboard.text(), s("old clipboard"));
 }
@@ -131,10 +131,10 @@ TEST_F(DesktopLaunchTest, TextEditorGetsADocumentWithTheExactText)
 
     X11Connection x11;
     SystemDesktopApps desktop(x11);
-    useServices(nullptr, &desktop);
+    SnippetLauncher& launcher = useServices(unusedTerminal, desktop);
     const QString text = s("first  \n\"quoted\" and \\ back\n\ttabbed\n\n");
     std::optional<std::optional<LaunchError>> outcome;
-    send(text, LaunchTarget::textEdit, [&](std::optional<LaunchError> e) { outcome = e; });
+    launcher.send(text, LaunchTarget::textEdit, [&](std::optional<LaunchError> e) { outcome = e; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
     EXPECT_EQ(*outcome, std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(result).size() > 0; }, 10000));
@@ -163,7 +163,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     environment.insert(s("PATH"), bin + s(":") + environment.value(s("PATH")));
     SystemTerminalLauncher terminal(QStandardPaths::findExecutable(s("bash")), environment);
     FakeDesktopApps browser;
-    useServices(&terminal, &browser);
+    SnippetLauncher& launcher = useServices(terminal, browser);
     MemoryPreferences preferences;
     AppPortMonitor::Timing timing;
     timing.pollInterval = 200;
@@ -183,7 +183,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     ASSERT_TRUE(start.has_value());
 
     std::optional<std::optional<LaunchError>> started;
-    runInTerminal(*start, [&](std::optional<LaunchError> e) { started = e; });
+    launcher.runInTerminal(*start, [&](std::optional<LaunchError> e) { started = e; });
     monitor.openWhenListening(card.id, port, [] {});
     monitor.runPolling({port});
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
@@ -196,7 +196,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
         AppRunCommands::stopCommand(card, monitor.port(card), AppRunCommands::Shell::Posix);
     ASSERT_TRUE(stop.has_value());
     std::optional<std::optional<LaunchError>> stopped;
-    runInTerminal(*stop, [&](std::optional<LaunchError> e) { stopped = e; });
+    launcher.runInTerminal(*stop, [&](std::optional<LaunchError> e) { stopped = e; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, 5000));
     EXPECT_EQ(*stopped, std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, 15000));

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace SnippetLauncher;
+using LaunchError = SnippetLauncher::LaunchError;
 
 namespace {
 QString s(const char* text)
@@ -43,26 +43,16 @@ AppWindow window(quint64 id, const char* windowClass, qint64 pid = 0, QRect boun
 
 class LauncherTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        clipboard.setText(s("old clipboard"));
-        Services services;
-        services.terminal = &terminal;
-        services.desktop = &desktop;
-        services.input = &input;
-        services.clipboard = &clipboard;
-        services.alerts = &alerts;
-        services.timing = {10, 10, 10, 500, 100};
-        setServices(services);
-    }
-    void TearDown() override { setServices({}); }
+    void SetUp() override { clipboard.setText(s("old clipboard")); }
+
+    SnippetLauncher::Services services() { return {terminal, desktop, input, clipboard, alerts}; }
 
     // Sends and waits for the one outcome; counts how often the completion ran.
     std::optional<LaunchError> sendAndWait(const QString& text, LaunchTarget target)
     {
         int calls = 0;
         std::optional<LaunchError> outcome;
-        send(text, target, [&](std::optional<LaunchError> error) {
+        launcher->send(text, target, [&](std::optional<LaunchError> error) {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
             ++calls;
             outcome = error;
@@ -78,6 +68,8 @@ protected:
     FakeInputSynth input;
     MemoryClipboard clipboard;
     RecordingAlerts alerts;
+    std::unique_ptr<SnippetLauncher> launcher = std::make_unique<SnippetLauncher>(
+        services(), SnippetLauncher::Timing{10, 10, 10, 500, 100});
 };
 } // namespace
 
@@ -95,7 +87,7 @@ TEST(SnippetLauncherText, TrailingWhitespace)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(trimmingTrailingWhitespace(s(c.text)), s(c.expected)) << c.text;
+        EXPECT_EQ(SnippetLauncher::trimmingTrailingWhitespace(s(c.text)), s(c.expected)) << c.text;
 }
 
 TEST(SnippetLauncherText, DescriptionsAndAlerts)
@@ -124,15 +116,10 @@ TEST(SnippetLauncherText, DescriptionsAndAlerts)
          "Couldn’t paste into Terminal",
          "The snippet is on your clipboard and Terminal is open. Click the prompt box and press "
          "Ctrl+Shift+V. Pasting automatically needs an X11 session with Terminal in front."},
-        {LaunchError::makeNotPermitted(LaunchTarget::terminal),
-         "Quillory can’t control Terminal. Allow it in your desktop’s settings, then launch "
-         "again.",
-         "Quillory can’t control Terminal",
-         "Allow it in your desktop’s settings, then launch again."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.errorDescription(), s(c.description));
-        const auto alert = alertFor(c.error);
+        const auto alert = SnippetLauncher::alertFor(c.error);
         EXPECT_EQ(alert.message, s(c.message));
         EXPECT_EQ(alert.informativeText, s(c.informative));
         EXPECT_TRUE(alert.buttons.isEmpty());
@@ -143,7 +130,7 @@ TEST_F(LauncherTest, MissingChatAppFailsAtOnceAndLeavesTheClipboard)
 {
     std::optional<LaunchError> outcome;
     bool reported = false;
-    send(s("hello"), LaunchTarget::cursor, [&](std::optional<LaunchError> error) {
+    launcher->send(s("hello"), LaunchTarget::cursor, [&](std::optional<LaunchError> error) {
         reported = true;
         outcome = error;
     });
@@ -151,7 +138,7 @@ TEST_F(LauncherTest, MissingChatAppFailsAtOnceAndLeavesTheClipboard)
     EXPECT_EQ(outcome, LaunchError::makeAppMissing(LaunchTarget::cursor));
     EXPECT_EQ(clipboard.text(), s("old clipboard"));
 
-    send(s("hello"), LaunchTarget::codex);
+    launcher->send(s("hello"), LaunchTarget::codex);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].message, s("Codex isn’t installed"));
     EXPECT_EQ(clipboard.text(), s("old clipboard"));
@@ -210,14 +197,9 @@ TEST_F(LauncherTest, WithoutSyntheticInputAStartedAppIsNotWaitedFor)
 {
     desktop.installed.insert(s("cursor.desktop"), s("/apps/cursor.desktop"));
     input.available = false;
-    Services services;
-    services.terminal = &terminal;
-    services.desktop = &desktop;
-    services.input = &input;
-    services.clipboard = &clipboard;
-    services.alerts = &alerts;
-    services.timing.appWindowWait = 60000;
-    setServices(services);
+    SnippetLauncher::Timing timing;
+    timing.appWindowWait = 60000;
+    launcher = std::make_unique<SnippetLauncher>(services(), timing);
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::cursor),
@@ -299,10 +281,11 @@ TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)
 {
     std::optional<LaunchError> outcome;
     bool done = false;
-    runInTerminal(s("cd '/p' && (\nnpm start\n)  \n"), [&](std::optional<LaunchError> error) {
-        outcome = error;
-        done = true;
-    });
+    launcher->runInTerminal(s("cd '/p' && (\nnpm start\n)  \n"),
+                            [&](std::optional<LaunchError> error) {
+                                outcome = error;
+                                done = true;
+                            });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     EXPECT_EQ(outcome, std::nullopt);
     EXPECT_EQ(terminal.commandLines, QStringList{s("cd '/p' && (\nnpm start\n)  \n")});
@@ -311,7 +294,7 @@ TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)
 TEST_F(LauncherTest, TextDocumentIsAPrivateFileWithTheExactText)
 {
     const QString text = s("line one  \n\"quoted\" \\ back\n\n");
-    auto future = launch(text, LaunchTarget::textEdit);
+    auto future = launcher->launch(text, LaunchTarget::textEdit);
     ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
     EXPECT_EQ(future.result(), std::nullopt);
     const QList<QUrl> opened = desktop.openedUrls();
@@ -330,8 +313,8 @@ TEST_F(LauncherTest, LaunchesRunOneAfterAnother)
 {
     desktop.windowList = {window(3, "Cursor")};
     std::vector<int> order;
-    send(s("a"), LaunchTarget::cursor, [&](auto) { order.push_back(1); });
-    send(s("b"), LaunchTarget::textEdit, [&](auto) { order.push_back(2); });
+    launcher->send(s("a"), LaunchTarget::cursor, [&](auto) { order.push_back(1); });
+    launcher->send(s("b"), LaunchTarget::textEdit, [&](auto) { order.push_back(2); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
@@ -339,8 +322,8 @@ TEST_F(LauncherTest, LaunchesRunOneAfterAnother)
 TEST_F(LauncherTest, RunInTerminalHandsTheValuesToTheWindow)
 {
     bool done = false;
-    runInTerminal(s("echo \"$__1\""), {{s("__1"), s("it's")}},
-                  [&](std::optional<LaunchError>) { done = true; });
+    launcher->runInTerminal(s("echo \"$__1\""), {{s("__1"), s("it's")}},
+                            [&](std::optional<LaunchError>) { done = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     ASSERT_EQ(terminal.environments.size(), 1);
     EXPECT_EQ(terminal.environments[0].value(s("__1")), s("it's"));

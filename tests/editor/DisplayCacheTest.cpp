@@ -2,8 +2,10 @@
 
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
-#include "editor/SharedHighlighter.h"
 #include "editor/StyledTextFile.h"
+#include "editor/SyntaxPaletteStore.h"
+#include "platform/Preferences.h"
+#include "support/TestHighlighter.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +29,7 @@ protected:
 
     static bool waitUntilIdle()
     {
-        return QTest::qWaitFor([] { return SharedHighlighter::shared().isIdle(); }, 20000);
+        return QTest::qWaitFor([] { return testHighlighter().isIdle(); }, 20000);
     }
     static void touch(const QString& path)
     {
@@ -36,6 +38,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    MemoryPreferences preferences;
+    SyntaxPaletteStore palettes{preferences};
 };
 
 StyledText sample()
@@ -147,8 +151,9 @@ TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
         return info.st_ino;
     };
     const QUuid snippet = QUuid::createUuid();
-    schedulePreviewRender(snippet, content, 15);
-    schedulePreviewRender(snippet, content, 15); // replaces the one still waiting
+    schedulePreviewRender(testHighlighter(), palettes, snippet, content, 15);
+    schedulePreviewRender(testHighlighter(), palettes, snippet, content,
+                          15); // replaces the one still waiting
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Light, 15)));
     ASSERT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Dark, 15)));
@@ -160,8 +165,10 @@ TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
     // replace the file); a blank card schedules nothing.
     const ino_t light = inode(ColorScheme::Light);
     const ino_t dark = inode(ColorScheme::Dark);
-    schedulePreviewRender(QUuid::createUuid(), content + QStringLiteral("\n\n"), 15);
-    schedulePreviewRender(QUuid::createUuid(), QStringLiteral(" \n\t\n"), 15);
+    schedulePreviewRender(testHighlighter(), palettes, QUuid::createUuid(),
+                          content + QStringLiteral("\n\n"), 15);
+    schedulePreviewRender(testHighlighter(), palettes, QUuid::createUuid(),
+                          QStringLiteral(" \n\t\n"), 15);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(inode(ColorScheme::Light), light);
     EXPECT_EQ(inode(ColorScheme::Dark), dark);
@@ -174,12 +181,13 @@ TEST_F(DisplayCacheTest, ALibraryRebuildIsReplacedByTheNextOne)
     for (int i = 0; i < 50; ++i)
         first << QStringLiteral("first %1").arg(i);
     // Nothing of the walks can run while the highlighter colours this.
-    const QFuture<std::optional<StyledText>> busy = SharedHighlighter::shared().highlightedText(
+    const QFuture<std::optional<StyledText>> busy = testHighlighter().highlightedText(
         QStringLiteral("```python\n") + QStringLiteral("x = [i for i in y]\n").repeated(3000) +
             QStringLiteral("```"),
         ColorScheme::Dark, 15, 0.85);
-    scheduleListPreviewRebuild({}, looseList(first), 15);
-    scheduleListPreviewRebuild({}, looseList({QStringLiteral("second"), QString()}), 15);
+    scheduleListPreviewRebuild(testHighlighter(), palettes, {}, looseList(first), 15);
+    scheduleListPreviewRebuild(testHighlighter(), palettes, {},
+                               looseList({QStringLiteral("second"), QString()}), 15);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(
         QFile::exists(previewCacheFilePath(QStringLiteral("second"), ColorScheme::Dark, 15)));
@@ -204,7 +212,8 @@ TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
     touch(victim);
     ASSERT_TRUE(QFile::link(victim, cache + gone + QStringLiteral("-light-15-g6t3.qydc")));
 
-    scheduleListPreviewRebuild({}, looseList({QStringLiteral("kept")}), 15, Prune::afterwards);
+    scheduleListPreviewRebuild(testHighlighter(), palettes, {}, looseList({QStringLiteral("kept")}),
+                               15, Prune::afterwards);
     ASSERT_TRUE(waitUntilIdle());
     const QStringList left =
         QDir(directory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -217,7 +226,8 @@ TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
     EXPECT_TRUE(QFile::exists(victim));
 
     // A library without text: every cache file goes, other files stay.
-    scheduleListPreviewRebuild({}, looseList({QString()}), 15, Prune::afterwards);
+    scheduleListPreviewRebuild(testHighlighter(), palettes, {}, looseList({QString()}), 15,
+                               Prune::afterwards);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_FALSE(QFile::exists(cache + keep + QStringLiteral("-light-15-g6t3.qydc")));
     EXPECT_TRUE(QFile::exists(cache + QStringLiteral("notes.txt")));
@@ -229,7 +239,7 @@ TEST_F(DisplayCacheTest, ADisplayCacheThatIsALinkIsNeitherPrunedNorWritten)
     const QString stale = elsewhere.path() + QStringLiteral("/x-dark-15-g6t3.qydc");
     touch(stale);
     ASSERT_TRUE(QFile::link(elsewhere.path(), directory()));
-    scheduleListPreviewRebuild({}, {}, 15, Prune::afterwards);
+    scheduleListPreviewRebuild(testHighlighter(), palettes, {}, {}, 15, Prune::afterwards);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(QFile::exists(stale));
     // Nor is anything written through the link.
@@ -252,7 +262,8 @@ TEST_F(DisplayCacheTest, APruneKeepsTheStrippedAndTheWholeCardTextOfEverySnippet
         touch(cache + f);
     touch(cache + displayCacheStem(QStringLiteral("other")) +
           QStringLiteral("-light-15-g6t3.qydc"));
-    scheduleListPreviewRebuild({folder}, looseList({QString()}), 15, Prune::afterwards);
+    scheduleListPreviewRebuild(testHighlighter(), palettes, {folder}, looseList({QString()}), 15,
+                               Prune::afterwards);
     ASSERT_TRUE(waitUntilIdle());
     const QStringList left = QDir(directory()).entryList(QDir::Files);
     for (const QString& f : kept)

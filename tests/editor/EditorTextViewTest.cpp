@@ -4,6 +4,7 @@
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SyntaxColoring.h"
+#include "support/TestHighlighter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -80,7 +81,7 @@ TEST(EditorTextViewTest, ScrollOffsetIsReportedWhenItChanges)
 
 TEST(EditorTextViewTest, EditorColoursFencesAndTokensWithTheSharedHighlighter)
 {
-    SnippetEditor editor;
+    SnippetEditor editor(testHighlighter());
     editor.setColorScheme(ColorScheme::Dark);
     editor.setSyntaxPalette({0, 0, 0.85});
     const QString text = QStringLiteral("Say {{date}}\n```python\ndef f(): pass\n```\n");

@@ -3,8 +3,8 @@
 #include "editor/MarkdownMatches.h"
 
 #include "support/LinearGrowth.h"
+#include "support/SampleTexts.h"
 
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -36,21 +36,6 @@ const std::vector<Step>& steps()
     return all;
 }
 
-// Texts built from pieces the patterns care about, a fixed sequence per run.
-QStringList sampleTexts(int count, const QStringList& pieces, int maxPieces)
-{
-    QRandomGenerator random(114);
-    QStringList texts;
-    for (int i = 0; i < count; ++i) {
-        QString text;
-        const int length = int(random.bounded(maxPieces + 1));
-        for (int k = 0; k < length; ++k)
-            text += pieces.at(int(random.bounded(int(pieces.size()))));
-        texts.append(text);
-    }
-    return texts;
-}
-
 std::string shown(const QString& text)
 {
     return text.toHtmlEscaped().replace(u'\n', QStringLiteral("\\n")).toStdString();
@@ -71,10 +56,10 @@ TEST(MarkdownMatchesTest, MatchWhatEachPatternMatches)
         "\r\n- a\r\n\u2028* b",
         "  \t\n  - [y] no\n",
     };
-    texts += sampleTexts(20000, {"!",       "[",        "]",  "(",    ")",      "<",    ">",
-                                 "http://", "https://", "- ", "* ",   "- [ ] ", "[x] ", " ",
-                                 "\t",      "\n",       "\r", "\r\n", "\u2028", "a"},
-                         10);
+    texts += sample::texts(20000, {"!",       "[",        "]",  "(",    ")",      "<",    ">",
+                                   "http://", "https://", "- ", "* ",   "- [ ] ", "[x] ", " ",
+                                   "\t",      "\n",       "\r", "\r\n", "\u2028", "a"},
+                           10, 114);
     for (const Step& step : steps()) {
         for (const QString& text : texts) {
             std::vector<Regex::Match> expected = step.pattern->matches(text);

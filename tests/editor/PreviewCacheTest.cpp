@@ -6,6 +6,7 @@
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetPreviewView.h"
 #include "platform/Clipboard.h"
+#include "support/TestHighlighter.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@ protected:
     void TearDown() override { DisplayCache::setDataDirectory(QString()); }
 
     QTemporaryDir dir;
+    MemoryClipboard clipboard;
 };
 
 PreviewRequest request(const QString& content, ColorScheme scheme = ColorScheme::Dark)
@@ -41,8 +43,7 @@ QList<QFuture<std::optional<StyledText>>> keepHighlighterBusy()
         QStringLiteral("```");
     QList<QFuture<std::optional<StyledText>>> busy;
     for (int i = 0; i < 4; ++i)
-        busy.append(
-            SharedHighlighter::shared().highlightedText(longCode, ColorScheme::Dark, 15, 0.85));
+        busy.append(testHighlighter().highlightedText(longCode, ColorScheme::Dark, 15, 0.85));
     return busy;
 }
 
@@ -85,7 +86,7 @@ TEST(PreviewCacheKeyTest, CachesHoldEightyEntries)
 
 TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache)
 {
-    View view;
+    View view(testHighlighter(), clipboard);
     view.resize(300, 100);
     const QString content = QStringLiteral("# Title\n```python\nx = 1\n```");
     const auto busy = keepHighlighterBusy();
@@ -103,7 +104,7 @@ TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache
 
     // Same inputs: from the render cache, no new render. A palette change only:
     // from the highlight cache, synchronously.
-    View again;
+    View again(testHighlighter(), clipboard);
     again.setInputs({request(content), 2, true});
     EXPECT_EQ(again.generation(), 0);
     EXPECT_FALSE(again.isPreliminary());
@@ -116,7 +117,7 @@ TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache
 
 TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
 {
-    View view;
+    View view(testHighlighter(), clipboard);
     view.resize(300, 100);
     const QString first = QStringLiteral("first {{a}}");
     const QString second = QStringLiteral("second {{b}}");
@@ -134,7 +135,7 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
 
 TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
 {
-    View view;
+    View view(testHighlighter(), clipboard);
     view.resize(300, 100);
     const QString content = QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix");
     view.setInputs({request(content), 0, false});
@@ -151,7 +152,7 @@ TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
 
 TEST_F(PreviewCacheTest, SelectionOnlyWhenAllowed)
 {
-    View view;
+    View view(testHighlighter(), clipboard);
     view.resize(400, 100);
     const QString content = QStringLiteral("alpha beta\ngamma");
     view.setInputs({request(content), 0, false});
@@ -171,12 +172,12 @@ TEST_F(PreviewCacheTest, SelectionOnlyWhenAllowed)
     QCoreApplication::sendEvent(&view, &move);
     EXPECT_EQ(view.selectedText(), QStringLiteral("alpha beta\ngamma"));
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(Clipboard::shared().text(), QStringLiteral("alpha beta\ngamma"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("alpha beta\ngamma"));
 }
 
 TEST_F(PreviewCacheTest, FilledValuesAreShownButNotCached)
 {
-    View view;
+    View view(testHighlighter(), clipboard);
     // The coloured card text lines up with the override even across fences.
     const QString content = QStringLiteral("Hi {{name}}\n```bash\necho {{name}}\n```\n");
     view.setInputs({request(content), 0, false});
@@ -194,14 +195,14 @@ TEST_F(PreviewCacheTest, FilledValuesAreShownButNotCached)
 
 TEST_F(PreviewCacheTest, DocumentViewSharesTheCachesButNotTheDisk)
 {
-    SnippetHighlightedDocumentView view;
+    SnippetHighlightedDocumentView view(testHighlighter());
     const QString content = QStringLiteral("Intro\n```bash\necho hi\n```");
     view.setInputs({request(content), QStringLiteral("  About\nthis ")});
     EXPECT_EQ(view.header()->line()->text(), QStringLiteral("About this"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, 10000));
     EXPECT_EQ(view.textView()->toPlainText(), QStringLiteral("Intro\necho hi"));
     EXPECT_FALSE(QFile::exists(DisplayCache::previewCacheFilePath(content, ColorScheme::Dark, 15)));
-    SnippetHighlightedDocumentView second;
+    SnippetHighlightedDocumentView second(testHighlighter());
     second.setInputs({request(content), QString()});
     EXPECT_EQ(second.generation(), 0);
     EXPECT_FALSE(second.header()->line()->isVisibleTo(&second));

@@ -9,6 +9,8 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetPreviewView.h"
 #include "editor/SyntaxColoring.h"
+#include "platform/Clipboard.h"
+#include "support/TestHighlighter.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -64,7 +66,7 @@ const SchemeCase kSchemes[] = {
 
 StyledText rendered(const SchemeCase& c)
 {
-    const auto base = SharedHighlighter::shared()
+    const auto base = testHighlighter()
                           .highlightedText(kSnippet, c.scheme, 15, c.palette.proseIntensity)
                           .result();
     return styledPreviewText(renderBase(*base, c.palette, c.scheme));
@@ -107,7 +109,8 @@ TEST(PreviewPipelineTest, ThePreviewDrawsThoseColours)
     clearPreviewCaches();
     for (const SchemeCase& c : kSchemes) {
         SCOPED_TRACE(c.name);
-        View view;
+        MemoryClipboard clipboard;
+        View view(testHighlighter(), clipboard);
         view.resize(520, 10);
         view.setInputs({{kSnippet, c.palette, c.scheme, 15, std::nullopt, std::nullopt}, 0, false});
         ASSERT_TRUE(QTest::qWaitFor(

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -246,6 +248,42 @@ TEST_F(SnippetEditorTest, EveryCommandIsOneUndoStep)
     }
 }
 
+TEST_F(SnippetEditorTest, TypingAfterACommandIsAStepOfItsOwn)
+{
+    using K = FormatAction::Kind;
+    const struct {
+        const char* text;
+        int caret;
+        std::function<void(SnippetEditor&)> command;
+        const char* after;
+    } cases[] = {
+        {"abc", 3, [](SnippetEditor& e) { e.applyFormatAction(FormatAction::heading(1)); },
+         "# abc"},
+        {"abc", 3, [](SnippetEditor& e) { e.applyFormatAction(FormatAction::of(K::bulletedList)); },
+         "- abc"},
+        {"abc", 3, [](SnippetEditor& e) { e.applyFormatAction(FormatAction::of(K::toggleBold)); },
+         "abc****"},
+        {"abc", 3,
+         [](SnippetEditor& e) { e.applyFormatAction(FormatAction::of(K::insertDivider)); },
+         "abc\n---\n"},
+        {"abc", 3, [](SnippetEditor& e) { e.insertCodeBlock(QStringLiteral("```sh\nls\n```")); },
+         "abc\n```sh\nls\n```"},
+        {"- abc", 5, [](SnippetEditor& e) { QTest::keyClick(e.textView(), Qt::Key_Return); },
+         "- abc\n- "},
+    };
+    for (const auto& c : cases) {
+        load(QString::fromUtf8(c.text));
+        setCaret(c.caret);
+        c.command(*editor);
+        ASSERT_EQ(editor->text(), QString::fromUtf8(c.after));
+        type(QStringLiteral("d"));
+        editor->applyFormatAction(FormatAction::of(K::undo));
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.after)) << "the typing alone goes";
+        editor->applyFormatAction(FormatAction::of(K::undo));
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.text)) << "then the command";
+    }
+}
+
 TEST_F(SnippetEditorTest, ReturnContinuesLists)
 {
     const struct {
@@ -280,8 +318,10 @@ TEST_F(SnippetEditorTest, BracesOpenTheListUnderTheCaretAndReturnInserts)
     VariableAutocompletePanel* panel = editor->autocompletePanel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
-    const QPoint caretBottom = view()->viewport()->mapToGlobal(view()->cursorRect().bottomLeft());
-    EXPECT_EQ(panel->pos(), caretBottom + QPoint(0, 4));
+    // 4 points under the caret's lower edge.
+    const QRect caret = view()->cursorRect();
+    EXPECT_EQ(panel->pos(),
+              view()->viewport()->mapToGlobal(QPoint(caret.x(), caret.y() + caret.height() + 4)));
     ASSERT_FALSE(panel->model().suggestions.isEmpty());
     const AutocompleteSuggestion first = panel->model().suggestions.first();
 

@@ -3,6 +3,7 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxColoring.h"
 #include "support/LinearGrowth.h"
+#include "support/TestHighlighter.h"
 #include "template/TripleQuoteSegment.h"
 
 using namespace SyntaxColoring;
@@ -11,7 +12,7 @@ namespace {
 
 std::optional<StyledText> highlighted(const QString& text, ColorScheme scheme)
 {
-    return SharedHighlighter::shared().highlightedText(text, scheme, 15, 0.85).result();
+    return testHighlighter().highlightedText(text, scheme, 15, 0.85).result();
 }
 
 // A highlighter stand-in that paints the whole code in one colour.
@@ -133,7 +134,7 @@ TEST(SyntaxColoringTest, LightSchemeGreysBrightCodeBeforeThePalette)
 TEST(SyntaxColoringTest, HighlightedCodeOfBlankLanguageIsPlainButStyled)
 {
     const SyntaxPalette palette{0.8, 0.65, 0.85};
-    const auto text = SharedHighlighter::shared()
+    const auto text = testHighlighter()
                           .highlightedCode(QStringLiteral("echo {{date}}"), QStringLiteral("  "),
                                            ColorScheme::Dark, 13, palette)
                           .result();

@@ -71,8 +71,9 @@ protected:
     FakeDesktopApps desktop;
     FocusReturn focus{desktop};
     QList<Snippet> copied;
-    SearchPanelController controller{
-        {snapshots, recents, timers, focus, [this](const Snippet& s) { copied.append(s); }}, {}};
+    SearchPanelController controller{{snapshots, recents, timers, focus, desktop,
+                                      [this](const Snippet& s) { copied.append(s); }},
+                                     {}};
     AppData library;
 };
 

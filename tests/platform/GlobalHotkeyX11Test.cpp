@@ -203,3 +203,31 @@ TEST_F(GlobalHotkeyX11Test, AKeyThatMovesIsTakenAgain)
     keyboard->map(after, XCB_NO_SYMBOL);
     keyboard->map(before, spaceKey);
 }
+
+TEST_F(GlobalHotkeyX11Test, ANewCombinationThatCantBeHadLeavesTheOldOne)
+{
+    X11Connection x11;
+    X11GlobalHotkey hotkey(x11, preferences);
+    ASSERT_TRUE(hotkey.registerShortcut("toggleSearchPanel", searchDefault));
+    QSignalSpy released(&hotkey, &GlobalHotkey::released);
+
+    KeyboardClient other;
+    ASSERT_TRUE(other.grab(other.code(f5Key), XCB_MOD_MASK_1));
+    preferences.setValue("toggleSearchPanel", "Alt+F5");
+    const auto outcome = hotkey.registerShortcut("toggleSearchPanel", searchDefault);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().keysText(), QString("Alt+F5"));
+
+    const std::vector<xcb_keycode_t> codes = {keyboard->code(controlKey), keyboard->code(superKey),
+                                              keyboard->code(spaceKey)};
+    keyboard->press(codes);
+    keyboard->release(codes);
+    ASSERT_TRUE(released.wait(5000)) << "the old combination still fires";
+
+    // Registering the combination it already holds changes nothing.
+    preferences.remove("toggleSearchPanel");
+    EXPECT_TRUE(hotkey.registerShortcut("toggleSearchPanel", searchDefault));
+    keyboard->press(codes);
+    keyboard->release(codes);
+    ASSERT_TRUE(released.wait(5000));
+}

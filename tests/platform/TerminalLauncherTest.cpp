@@ -151,11 +151,11 @@ TEST(TerminalEmulators, NoEmulatorIsAClearFailureAndLeavesNoFiles)
     QProcessEnvironment environment;
     environment.insert(s("PATH"), s("/nonexistent"));
     SystemTerminalLauncher launcher(s("/bin/zsh"), environment);
-    const auto error = launcher.openWithPromptText(s("secret text"));
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, s("No terminal emulator was found. Set $TERMINAL to one, or install one "
-                        "such as xterm."));
-    EXPECT_TRUE(launcher.runCommandLine(s("ls"), {}).has_value());
+    const auto opened = launcher.openWithPromptText(s("secret text"));
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error(), s("No terminal emulator was found. Set $TERMINAL to one, or install "
+                                "one such as xterm."));
+    EXPECT_FALSE(launcher.runCommandLine(s("ls"), {}).has_value());
     EXPECT_TRUE(launchFolderEmpty());
     EXPECT_EQ(QFileInfo(Paths::runtimeDirectory() + s("/quillory-launch")).permissions() & 0x0FF,
               0);
@@ -171,10 +171,10 @@ TEST(TerminalEmulators, PromptTextIsRefusedWhereNoLineEditorTakesIt)
     for (const char* shell : {"/bin/dash", "/usr/bin/tcsh"}) {
         SCOPED_TRACE(shell);
         SystemTerminalLauncher launcher(s(shell), environment);
-        EXPECT_EQ(launcher.openWithPromptText(s("secret text")),
+        EXPECT_EQ(launcher.openWithPromptText(s("secret text")).error(),
                   s("This login shell has no way to take a prompt text."));
         EXPECT_TRUE(launchFolderEmpty());
-        EXPECT_EQ(launcher.runCommandLine(s("ls"), {}),
+        EXPECT_EQ(launcher.runCommandLine(s("ls"), {}).error(),
                   s("No terminal emulator was found. Set $TERMINAL to one, or install one "
                     "such as xterm."));
         EXPECT_TRUE(launchFolderEmpty());
@@ -198,7 +198,7 @@ TEST(TerminalWindows, PromptTextStandsUnrunInEachShell)
             s("printf '%s\\n' \"say \\\"hi\\\"\" 'back\\slash' \"$QY_USER_RC\" > ") + out +
             s("\necho two >> ") + out + s("  \n");
         SystemTerminalLauncher launcher(shell, session.environment());
-        ASSERT_EQ(launcher.openWithPromptText(text), std::nullopt);
+        ASSERT_TRUE(launcher.openWithPromptText(text).has_value());
 
         QStringList windows;
         ASSERT_TRUE(waitFor([&] { return !(windows = session.xtermWindows()).isEmpty(); }, 10000));
@@ -227,10 +227,11 @@ TEST(TerminalWindows, CommandLineRunsAsTyped)
         const QString out = session.home() + s("/ran.txt");
         SystemTerminalLauncher launcher(QStandardPaths::findExecutable(s(shellName)),
                                         session.environment());
-        ASSERT_EQ(launcher.runCommandLine(
-                      s("cd \"$HOME\" && printf '%s|%s' \"it's\" \"$__1\" > ran.txt && exit"),
-                      {{s("__1"), s("a 'b' $(c)")}}),
-                  std::nullopt);
+        ASSERT_TRUE(launcher
+                        .runCommandLine(s("cd \"$HOME\" && printf '%s|%s' \"it's\" \"$__1\" > "
+                                          "ran.txt && exit"),
+                                        {{s("__1"), s("a 'b' $(c)")}})
+                        .has_value());
         ASSERT_TRUE(waitFor([&] { return readFile(out) == s("it's|a 'b' $(c)"); }, 10000));
         // "exit" closes the window.
         EXPECT_TRUE(waitFor([&] { return session.xtermWindows().isEmpty(); }, 10000));

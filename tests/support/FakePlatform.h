@@ -1,9 +1,17 @@
-// In-memory stand-ins for the desktop seams, recording what was asked of them.
+// In-memory stand-ins for the desktop seams, recording what was asked of
+// them, and FakePlatform, which holds one of each for a test.
 #pragma once
 
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/DesktopApps.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/InputSynth.h"
+#include "platform/Platform.h"
+#include "platform/Preferences.h"
+#include "platform/SoundPlayer.h"
 #include "platform/TerminalLauncher.h"
+#include "platform/Updater.h"
 
 #include <QMap>
 #include <QMutex>
@@ -11,6 +19,30 @@
 
 #include <functional>
 #include <vector>
+
+class FakeSoundPlayer final : public SoundPlayer {
+public:
+    void stop() override { events.append(QStringLiteral("stop")); }
+    void play(const QString& soundFile) override
+    {
+        events.append(QStringLiteral("play ") + soundFile);
+    }
+    int playCount() const
+    {
+        int n = 0;
+        for (const QString& event : events)
+            n += event.startsWith(QLatin1String("play ")) ? 1 : 0;
+        return n;
+    }
+
+    QStringList events;
+};
+
+class FakeUpdater final : public Updater {
+public:
+    void checkForUpdates(QWidget*) override { ++checks; }
+    int checks = 0;
+};
 
 class FakeDesktopApps final : public DesktopApps {
 public:
@@ -23,13 +55,15 @@ public:
         }
         return std::nullopt;
     }
-    std::optional<QString> launch(const QString& path) override
+    Result<void, QString> launch(const QString& path) override
     {
         QMutexLocker lock(&mutex);
         launched << path;
-        if (!launchError && windowOnLaunch)
+        if (launchError)
+            return failure(*launchError);
+        if (windowOnLaunch)
             windowList << *windowOnLaunch;
-        return launchError;
+        return {};
     }
     QList<AppWindow> windows() const override
     {
@@ -101,32 +135,39 @@ public:
 class FakeTerminalLauncher final : public TerminalLauncher {
 public:
     PromptRoute promptRoute() const override { return route; }
-    std::optional<QString> openWithPromptText(const QString& text) override
+    Result<void, QString> openWithPromptText(const QString& text) override
     {
         QMutexLocker lock(&mutex);
         promptTexts << text;
-        return error;
+        return outcome();
     }
-    std::optional<QString> openWindow() override
+    Result<void, QString> openWindow() override
     {
         QMutexLocker lock(&mutex);
         ++windowsOpened;
         if (onOpenWindow)
             onOpenWindow();
-        return error;
+        return outcome();
     }
-    std::optional<QString> runCommandLine(const QString& line,
-                                          const QMap<QString, QString>& environment) override
+    Result<void, QString> runCommandLine(const QString& line,
+                                         const QMap<QString, QString>& environment) override
     {
         QMutexLocker lock(&mutex);
         commandLines << line;
         environments << environment;
-        return error;
+        return outcome();
     }
     QStringList windowClasses() const override { return {QStringLiteral("XTerm")}; }
     InputSynth::Shortcut pasteShortcut() const override
     {
         return InputSynth::Shortcut::ShiftInsert;
+    }
+
+    Result<void, QString> outcome() const
+    {
+        if (error)
+            return failure(*error);
+        return {};
     }
 
     QMutex mutex;
@@ -137,4 +178,37 @@ public:
     QStringList commandLines;
     QList<QMap<QString, QString>> environments;
     int windowsOpened = 0;
+};
+
+// One fake of each seam, handed out together the way the composition root
+// hands out the real ones.
+// Registers whatever it is asked, or refuses it as told; a test emits
+// `released` itself.
+class FakeGlobalHotkey final : public GlobalHotkey {
+public:
+    Result<void, HotkeyError> registerShortcut(const QString& name,
+                                               const QKeySequence& defaultKeys) override
+    {
+        registered.append({name, defaultKeys});
+        if (refusal)
+            return failure(HotkeyError{*refusal, defaultKeys});
+        return {};
+    }
+
+    std::optional<HotkeyError::Kind> refusal;
+    QList<std::pair<QString, QKeySequence>> registered;
+};
+
+struct FakePlatform {
+    MemoryPreferences preferences;
+    MemoryClipboard clipboard;
+    FixedClock clock{QDateTime::currentDateTime()};
+    FakeSoundPlayer sound;
+    FakeDesktopApps desktopApps;
+    FakeInputSynth input;
+    FakeTerminalLauncher terminal;
+    FakeUpdater updater;
+    FakeGlobalHotkey hotkey;
+    const Platform seams{preferences, clipboard, clock,   sound, desktopApps,
+                         input,       terminal,  updater, hotkey};
 };

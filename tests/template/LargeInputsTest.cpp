@@ -44,6 +44,7 @@ struct Case {
     std::function<void(const QString&)> run;
     QString before = {};
     QString after = {};
+    QString tail = {}; // repeated n times after `after`
 };
 
 } // namespace
@@ -65,13 +66,21 @@ TEST(LargeInputsTest, EveryScanGrowsLinearly)
         {"form of tokens on one line", "{{a}} {{b[[select]]}} ", fillForm},
         {"form of labels and options", "{{L[[label]]}}\n{{o[[select]]}}\n\n", fillForm},
         {"form after unclosed static openings", ":::static x\n", fillForm},
+        {"form of labels alone on a line above a long line",
+         "{{L[[label]]}}",
+         fillForm,
+         {},
+         "\n",
+         "a "},
         {"variable search in unclosed braces", "{{", findVariable},
         {"variable search in unclosed types", "{{name[[", findVariable},
         {"variable search in unclosed modifiers", "{{name|", findVariable},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(growth::growsLinearly([&](int n) {
-            return [&c, text = c.before + c.piece.repeated(n) + c.after] { c.run(text); };
+            return [&c, text = c.before + c.piece.repeated(n) + c.after + c.tail.repeated(n)] {
+                c.run(text);
+            };
         })) << c.name;
     }
 }

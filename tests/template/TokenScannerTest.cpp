@@ -4,8 +4,7 @@
 
 #include "TemplateTestPrinters.h"
 #include "support/LinearGrowth.h"
-
-#include <QRandomGenerator>
+#include "support/SampleTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,21 +45,6 @@ const std::vector<Scan>& scans()
     return all;
 }
 
-// Texts made of the characters the patterns care about, a fixed sequence per run.
-QStringList sampleTexts(int count, const QString& alphabet, int maxLength)
-{
-    QRandomGenerator random(27);
-    QStringList texts;
-    for (int i = 0; i < count; ++i) {
-        QString text;
-        const int length = int(random.bounded(maxLength + 1));
-        for (int k = 0; k < length; ++k)
-            text += alphabet.at(int(random.bounded(int(alphabet.size()))));
-        texts.append(text);
-    }
-    return texts;
-}
-
 } // namespace
 
 TEST(TokenScanner, MatchesWhatEachPatternMatches)
@@ -71,7 +55,8 @@ TEST(TokenScanner, MatchesWhatEachPatternMatches)
         "{{a}",       "}}{{",    "{{a}}{{b", "{{ a }}{{b}}", "{{\u00a0a\u2028}}",
         "{{\u0085}}",
     };
-    texts += sampleTexts(20000, QStringLiteral("{{}} a\n\t|\r\u2028\x0b"), 14);
+    texts +=
+        sample::texts(20000, sample::characters(QStringLiteral("{{}} a\n\t|\r\u2028\x0b")), 14, 27);
     for (const Scan& s : scans()) {
         for (const QString& text : texts) {
             // braceFreeTokens stands for a pattern without a group; an empty
@@ -94,7 +79,7 @@ TEST(TokenScanner, NamedTokenSearchMatchesItsPattern)
                       "{{a[[x}}]]}}", "{{a[[x]]}",
                       "{{a|b}c}}",    "{{  a}}",
                       "{{a b}}",      "{{ }}"};
-    texts += sampleTexts(20000, QStringLiteral("{{}}[]] a|\n"), 14);
+    texts += sample::texts(20000, sample::characters(QStringLiteral("{{}}[]] a|\n")), 14, 27);
     for (const QString& name : names) {
         const Regex pattern(QStringLiteral(R"(\{\{\s*)") + Regex::escapedPattern(name) +
                             QStringLiteral(R"(\s*(?:\[\[[^\]]*\]\])?\s*(\|[^}]*)?\}\})"));

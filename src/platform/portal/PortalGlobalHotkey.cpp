@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QLoggingCategory>
 
@@ -74,7 +75,7 @@ Result<void, HotkeyError> PortalGlobalHotkey::registerShortcut(const QString& na
         return {};
     }
     bus_.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
-                 SLOT(deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                 SLOT(deactivated(QDBusMessage)));
     const QVariantMap options{
         {QStringLiteral("session_handle_token"), QStringLiteral("quillory%1").arg(++tokens_)}};
     request(QStringLiteral("CreateSession"), {}, options, [this](const QVariantMap& results) {
@@ -139,11 +140,12 @@ void PortalGlobalHotkey::requestAnswered(uint response, const QVariantMap& resul
         answered(results);
 }
 
-void PortalGlobalHotkey::deactivated(const QDBusObjectPath& session, const QString& shortcut,
-                                     qulonglong, const QVariantMap&)
+void PortalGlobalHotkey::deactivated(const QDBusMessage& message)
 {
-    if (session.path() == session_)
-        emit released(shortcut);
+    // (session, shortcut, timestamp, options)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() >= 2 && arguments[0].value<QDBusObjectPath>().path() == session_)
+        emit released(arguments[1].toString());
 }
 
 QString PortalGlobalHotkey::trigger(const QKeySequence& keys)

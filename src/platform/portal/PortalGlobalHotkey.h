@@ -9,7 +9,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QVariantMap>
 
 #include <functional>
@@ -31,8 +30,8 @@ public:
 
 private slots:
     void requestAnswered(uint response, const QVariantMap& results, const QDBusMessage& message);
-    void deactivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong timestamp,
-                     const QVariantMap& options);
+    // The keys of a shortcut went up.
+    void deactivated(const QDBusMessage& message);
 
 private:
     bool portalOffersShortcuts() const;

@@ -228,17 +228,24 @@ Result<void, HotkeyError> X11GlobalHotkey::registerShortcut(const QString& name,
     const bool ran = x11_.run([&](const Session& s) {
         state_->setUpXkb(s);
         auto& grabs = state_->grabs;
-        for (auto it = grabs.begin(); it != grabs.end(); ++it) {
-            if (it->name == name) {
-                State::release(s, *it);
-                grabs.erase(it);
-                break;
-            }
-        }
+        const auto old = std::find_if(grabs.begin(), grabs.end(),
+                                      [&](const State::Grab& g) { return g.name == name; });
         State::Grab g{name, keys.isEmpty() ? QKeyCombination() : keys[0], {}, 0, 0, false};
-        outcome = state_->grab(s, g);
-        if (outcome)
+        if (old != grabs.end() && old->keys == g.keys) {
+            outcome = {};
+            return;
+        }
+        // The old combination goes only once the new one is held, so a
+        // combination that can't be taken leaves the shortcut as it was.
+        outcome = State::grab(s, g);
+        if (!outcome)
+            return;
+        if (old != grabs.end()) {
+            State::release(s, *old);
+            *old = std::move(g);
+        } else {
             grabs.push_back(std::move(g));
+        }
     });
     if (!ran)
         return outcome;

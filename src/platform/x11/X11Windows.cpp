@@ -267,4 +267,40 @@ bool activate(X11Connection& x11, quint64 windowId)
     return activated;
 }
 
+bool showOnEveryWorkspace(X11Connection& x11, quint64 windowId)
+{
+    constexpr uint32_t everyDesktop = 0xFFFFFFFF;
+    bool shown = false;
+    x11.run([&](const Session& s) {
+        const auto w = static_cast<xcb_window_t>(windowId);
+        const bool set = !X11Connection::check(
+            s.connection, xcb_ewmh_set_wm_desktop_checked(s.ewmh, w, everyDesktop));
+        if (set && hasWindowManager(s))
+            xcb_ewmh_request_change_wm_desktop(s.ewmh, s.screenNumber, w, everyDesktop,
+                                               XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+        xcb_flush(s.connection);
+        shown = set;
+    });
+    return shown;
+}
+
+bool compositingActive(X11Connection& x11)
+{
+    bool active = false;
+    x11.run([&](const Session& s) {
+        // A compositing manager owns the selection _NET_WM_CM_S<screen>.
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(s.screenNumber);
+        const auto atom = X11Connection::reply(
+            s.connection, xcb_intern_atom(s.connection, 0, uint16_t(name.size()), name.data()),
+            xcb_intern_atom_reply);
+        if (!atom)
+            return;
+        const auto owner =
+            X11Connection::reply(s.connection, xcb_get_selection_owner(s.connection, (*atom)->atom),
+                                 xcb_get_selection_owner_reply);
+        active = owner && (*owner)->owner != XCB_WINDOW_NONE;
+    });
+    return active;
+}
+
 } // namespace X11Windows

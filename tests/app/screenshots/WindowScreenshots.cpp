@@ -4,6 +4,7 @@
 // on the starter library. Run it under an X server with a window manager;
 // scripts/screenshots.sh starts a private Xvfb and openbox for it. It works
 // in a temporary home of its own, so no real library or setting is touched.
+#include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/DetailView.h"
 #include "app/MainWindowDialogs.h"
@@ -20,6 +21,7 @@
 #include "library/LibraryStore.h"
 #include "platform/Clipboard.h"
 #include "sidebar/SidebarBottomBar.h"
+#include "support/FakePlatform.h"
 #include "support/ScreenshotLooks.h"
 
 #include <QApplication>
@@ -125,8 +127,10 @@ bool shootWindow(const QDir& out, ColorScheme scheme, const QString& dataFile)
     Shooter shooter(out, scheme);
     const AppData starter = AppData::defaultLibrary(QDateTime::currentDateTimeUtc());
     LibraryStore store(starter, dataFile);
+    FakePlatform platform;
+    AppServices services(platform.seams, store);
     StandardMainWindowDialogs dialogs;
-    ContentView window(store, dialogs);
+    ContentView window(services, dialogs);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return shooter.fail("the main window");
@@ -157,7 +161,7 @@ bool shootWindow(const QDir& out, ColorScheme scheme, const QString& dataFile)
 
     // The popovers hang from the editor's toolbar; the code block starts
     // with what the clipboard holds.
-    Clipboard::shared().setText(QStringLiteral("print(\"Hello, {name}\")"));
+    platform.clipboard.setText(QStringLiteral("print(\"Hello, {name}\")"));
     const Prompt& shell =
         listNamed(folderNamed(examples.subfolders, QStringLiteral("Developer")).prompts,
                   QStringLiteral("Shell Commands"));

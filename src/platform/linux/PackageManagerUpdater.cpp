@@ -1,14 +1,8 @@
-#include "platform/Updater.h"
+#include "platform/linux/PackageManagerUpdater.h"
 
 #include <QMessageBox>
 
-Updater& Updater::shared()
-{
-    static Updater updater;
-    return updater;
-}
-
-void Updater::checkForUpdates(QWidget* parent)
+void PackageManagerUpdater::checkForUpdates(QWidget* parent)
 {
     QMessageBox::information(parent, QStringLiteral("Check for Updates"),
                              QStringLiteral("Quillory is updated by your system's package "

@@ -1,0 +1,11 @@
+#include "app/AppServices.h"
+
+#include "platform/Platform.h"
+
+AppServices::AppServices(const Platform& platform, LibraryStore& library)
+    : platform(platform), library(library), recents(platform.preferences),
+      palettes(platform.preferences), ports(platform.preferences, platform.desktopApps),
+      launcher(
+          {platform.terminal, platform.desktopApps, platform.input, platform.clipboard, alerts})
+{
+}

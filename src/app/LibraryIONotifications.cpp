@@ -1,7 +1,0 @@
-#include "app/LibraryIONotifications.h"
-
-LibraryIONotifications& LibraryIONotifications::shared()
-{
-    static LibraryIONotifications instance;
-    return instance;
-}

@@ -1,0 +1,58 @@
+#include "panels/SettingsGeneralPane.h"
+
+#include "delivery/CopySoundOption.h"
+#include "panels/SettingsPaneLayout.h"
+#include "panels/SettingsViewState.h"
+#include "platform/Updater.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+using namespace SettingsPaneLayout;
+
+SettingsGeneralPane::SettingsGeneralPane(SettingsViewState& state, Updater& updater,
+                                         QWidget* parent)
+    : QWidget(parent), state_(state), copySound_(new QComboBox(this))
+{
+    auto* pane = group(18);
+    setLayout(pane);
+    pane->addWidget(heading(QStringLiteral("General"), this));
+
+    auto* sound = group(6);
+    auto* soundRow = new QHBoxLayout;
+    soundRow->setSpacing(8);
+    soundRow->addWidget(
+        new ToneLabel(QStringLiteral("Copy sound:"), bodyPoints, TextTone::primary, this));
+    for (CopySoundOption option : CopySoundOption::allCases())
+        copySound_->addItem(option.label(), option.rawValue());
+    copySound_->setMaximumWidth(260);
+    soundRow->addWidget(copySound_, 1);
+    sound->addLayout(soundRow);
+    sound->addWidget(caption(
+        QStringLiteral("Played after a snippet is copied. Choose None for visual feedback only."),
+        this));
+    pane->addLayout(sound);
+    showCopySound();
+    connect(copySound_, &QComboBox::activated, this, [this](int index) {
+        state_.pickCopySound(copySound_->itemData(index).toString());
+        showCopySound();
+    });
+
+    auto* updates = group(6);
+    auto* check = new QPushButton(QStringLiteral("Check for Updates…"), this);
+    connect(check, &QPushButton::clicked, this,
+            [this, &updater] { updater.checkForUpdates(window()); });
+    updates->addWidget(check, 0, Qt::AlignLeft);
+    updates->addWidget(caption(QStringLiteral("Quillory is updated by your system's package "
+                                              "manager; this button fetches nothing."),
+                               this));
+    pane->addLayout(updates);
+    pane->addStretch(1);
+}
+
+void SettingsGeneralPane::showCopySound()
+{
+    // A stored value that is none of the options selects none.
+    copySound_->setCurrentIndex(copySound_->findData(state_.copySoundRaw()));
+}

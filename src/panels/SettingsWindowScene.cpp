@@ -1,0 +1,28 @@
+#include "panels/SettingsWindowScene.h"
+
+SettingsWindowScene::SettingsWindowScene(SettingsView::Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
+{
+}
+
+SettingsWindowScene::~SettingsWindowScene()
+{
+    delete window_;
+}
+
+void SettingsWindowScene::open()
+{
+    if (!window_) {
+        window_ = new SettingsView(services_);
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window_, &SettingsView::backUpRequested, this,
+                &SettingsWindowScene::backUpRequested);
+        connect(window_, &SettingsView::restoreRequested, this,
+                &SettingsWindowScene::restoreRequested);
+        connect(window_, &SettingsView::openFolderRequested, this,
+                &SettingsWindowScene::openFolderRequested);
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}

@@ -1,0 +1,235 @@
+// The Settings window through its state objects: the copy sound the rest of
+// the program reads, the colour strengths of the previewed appearance, the
+// application drawn in the preview only while Color coding is shown, and the
+// Data pane's requests.
+#include "agent/MCPServerController.h"
+#include "agent/MCPWriteCoordinator.h"
+#include "delivery/CopySoundOption.h"
+#include "editor/SyntaxPaletteStore.h"
+#include "library/LibrarySnapshotStore.h"
+#include "panels/ColorCodingSettings.h"
+#include "panels/MCPSettingsPane.h"
+#include "panels/SettingsColorPane.h"
+#include "panels/SettingsDataPane.h"
+#include "panels/SettingsGeneralPane.h"
+#include "panels/SettingsView.h"
+#include "panels/SettingsViewState.h"
+#include "platform/Clipboard.h"
+#include "platform/Preferences.h"
+#include "platform/SoundPlayer.h"
+#include "platform/Updater.h"
+#include "support/FakePlatform.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ColorCodingSettings::Slider;
+
+// The settings with the application's appearance recorded instead of drawn.
+class SettingsFixture : public ::testing::Test {
+protected:
+    SettingsViewState::Services services()
+    {
+        return {palette, preferences, sound,
+                [this](std::optional<ColorScheme> scheme) { applied.push_back(scheme); },
+                [this] { return desktop; }};
+    }
+
+    MemoryPreferences preferences;
+    SyntaxPaletteStore palette{preferences};
+    FakeSoundPlayer sound;
+    FakeUpdater updater;
+    ColorScheme desktop = ColorScheme::Light;
+    std::vector<std::optional<ColorScheme>> applied;
+};
+
+TEST_F(SettingsFixture, PickingACopySoundStoresWhatCopiesPlayAndPlaysItOnce)
+{
+    struct Case {
+        const char* name;
+        QString stored; // empty: nothing stored
+        QString picked;
+        CopySoundOption heardOnCopy;
+        int plays;
+        int stops;
+    };
+    const Case cases[] = {
+        {"the stored sound", {}, QStringLiteral("Tink"), CopySoundOption::tink, 0, 0},
+        {"another sound", {}, QStringLiteral("Pop"), CopySoundOption::pop, 1, 1},
+        {"none", QStringLiteral("Glass"), QStringLiteral("none"), CopySoundOption::none, 0, 1},
+        {"over an unknown value", QStringLiteral("Honk"), QStringLiteral("Bottle"),
+         CopySoundOption::bottle, 1, 1},
+    };
+    for (const Case& c : cases) {
+        MemoryPreferences prefs;
+        if (!c.stored.isEmpty())
+            prefs.setValue(CopySoundOption::defaultsKey, c.stored);
+        FakeSoundPlayer player;
+        SettingsViewState state(
+            {palette, prefs, player, [](auto) {}, [] { return ColorScheme::Light; }});
+        state.pickCopySound(c.picked);
+        EXPECT_EQ(CopySoundOption::current(prefs), c.heardOnCopy) << c.name;
+        EXPECT_EQ(player.events.filter(QStringLiteral("play")).size(), c.plays) << c.name;
+        EXPECT_EQ(player.events.count(QStringLiteral("stop")), c.stops) << c.name;
+        EXPECT_EQ(prefs.contains(CopySoundOption::defaultsKey), !c.stored.isEmpty() || c.plays)
+            << c.name;
+    }
+}
+
+TEST_F(SettingsFixture, GeneralPaneShowsTheStoredSoundAndChecksForUpdates)
+{
+    preferences.setValue(CopySoundOption::defaultsKey, QStringLiteral("Purr"));
+    SettingsViewState state(services());
+    SettingsGeneralPane pane(state, updater);
+    EXPECT_EQ(pane.copySoundPicker()->currentText(), QStringLiteral("Purr"));
+    EXPECT_EQ(pane.copySoundPicker()->count(), 6);
+    EXPECT_EQ(pane.copySoundPicker()->itemText(5), QStringLiteral("None"));
+
+    preferences.setValue(CopySoundOption::defaultsKey, QStringLiteral("Honk"));
+    SettingsGeneralPane unknown(state, updater);
+    EXPECT_EQ(unknown.copySoundPicker()->currentIndex(), -1);
+
+    unknown.findChild<QPushButton*>()->click();
+    EXPECT_EQ(updater.checks, 1);
+}
+
+TEST_F(SettingsFixture, ColorCodingPreviewsTheAppearanceOnlyWhileItIsShown)
+{
+    SettingsViewState state(services());
+    state.appeared();
+    EXPECT_TRUE(applied.empty()) << "coming on screen changes no appearance";
+
+    state.selectCategory(SettingsCategory::colorCoding);
+    EXPECT_EQ(applied, (std::vector<std::optional<ColorScheme>>{ColorScheme::Light}));
+    EXPECT_FALSE(palette.settingsPreviewIsDark());
+
+    ColorCodingSettings::choosePreview(palette, true);
+    EXPECT_FALSE(palette.settingsPreviewIsDark()) << "stored on the next turn of the loop";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return palette.settingsPreviewIsDark(); }));
+    EXPECT_EQ(applied.back(), ColorScheme::Dark);
+    EXPECT_TRUE(preferences.boolean(QStringLiteral("settingsColorsPreviewIsDark")));
+
+    state.selectCategory(SettingsCategory::general);
+    EXPECT_EQ(applied.back(), std::nullopt);
+    const auto count = applied.size();
+    palette.setSettingsPreviewIsDark(false);
+    EXPECT_EQ(applied.size(), count) << "no preview outside Color coding";
+
+    // Entering again previews what the desktop shows now.
+    desktop = ColorScheme::Dark;
+    state.selectCategory(SettingsCategory::colorCoding);
+    EXPECT_TRUE(palette.settingsPreviewIsDark());
+    EXPECT_EQ(applied.back(), ColorScheme::Dark);
+    state.disappeared();
+    EXPECT_EQ(applied.back(), std::nullopt);
+}
+
+TEST_F(SettingsFixture, SlidersWriteThePreviewedAppearanceAndSwitchingWritesNone)
+{
+    SettingsColorPane pane(palette);
+    palette.setSettingsPreviewIsDark(false);
+    pane.slider(Slider::syntaxColors)->setValue(300);
+    pane.slider(Slider::proseText)->setValue(125);
+    EXPECT_DOUBLE_EQ(palette.paletteIntensityDaylight(), 0.3);
+    EXPECT_DOUBLE_EQ(preferences.value(QStringLiteral("syntaxPaletteIntensityDaylight")).toDouble(),
+                     0.3);
+    EXPECT_DOUBLE_EQ(palette.proseIntensityDaylight(), 0.125);
+    EXPECT_EQ(pane.percentageText(Slider::proseText), QStringLiteral("13%"));
+    EXPECT_DOUBLE_EQ(palette.paletteIntensityDark(), 0.8);
+
+    const QVariantMap before = [&] {
+        QVariantMap values;
+        for (const QString& key : preferences.allKeys())
+            if (key.startsWith(u"syntax"))
+                values[key] = preferences.value(key);
+        return values;
+    }();
+    pane.darkButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return palette.settingsPreviewIsDark(); }));
+    EXPECT_EQ(pane.slider(Slider::syntaxColors)->value(), 800);
+    EXPECT_EQ(pane.percentageText(Slider::syntaxColors), QStringLiteral("80%"));
+    for (const QString& key : preferences.allKeys()) {
+        if (key.startsWith(u"syntax")) {
+            EXPECT_EQ(preferences.value(key), before.value(key)) << key.toStdString();
+        }
+    }
+
+    pane.slider(Slider::codeText)->setValue(200);
+    pane.restoreDefaultsButton()->click();
+    EXPECT_DOUBLE_EQ(palette.defaultTextIntensityDark(), 0.65);
+    EXPECT_DOUBLE_EQ(palette.paletteIntensityDaylight(), 0.3) << "daylight values stay";
+    EXPECT_DOUBLE_EQ(palette.proseIntensityDaylight(), 0.125);
+}
+
+TEST(ColorCodingSettingsTest, PercentageRoundsHalvesAwayFromZero)
+{
+    const std::pair<double, const char*> cases[] = {{0.4, "40%"}, {0.125, "13%"}, {0, "0%"},
+                                                    {1, "100%"},  {0.005, "1%"},  {qQNaN(), "0%"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(ColorCodingSettings::percentageText(value), QLatin1String(text)) << value;
+}
+
+TEST(SettingsCategoryTest, RawValuesAreExact)
+{
+    for (SettingsCategory category : SettingsCategories::allCases())
+        EXPECT_EQ(SettingsCategories::fromRawValue(SettingsCategories::rawValue(category)),
+                  category);
+    for (const char* raw : {"general", "Colors", "Color Coding", ""})
+        EXPECT_EQ(SettingsCategories::fromRawValue(QLatin1String(raw)), std::nullopt) << raw;
+}
+
+TEST(SettingsDataPaneTest, FoldersAreShownFromHome)
+{
+    const QString home = QStringLiteral("/home/ann");
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/ann/.local/share/Quillory", "~/.local/share/Quillory/"},
+        {"/home/ann/.local/share/Quillory/Backups/", "~/.local/share/Quillory/Backups/"},
+        {"/home/annie/Quillory", "/home/annie/Quillory/"},
+        {"/srv/Quillory", "/srv/Quillory/"},
+    };
+    for (const auto& [path, shown] : cases)
+        EXPECT_EQ(SettingsDataPane::displayedFolder(QLatin1String(path), home),
+                  QLatin1String(shown));
+}
+
+TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
+{
+    MemoryClipboard clipboard;
+    MCPWriteCoordinator writes;
+    const MCPToolHandlers::Context tools{LibrarySnapshotStore::shared(), writes, {}};
+    MCPServerController server(tools);
+    SettingsView view({services(),
+                       updater,
+                       server,
+                       clipboard,
+                       writes,
+                       {QStringLiteral("/data"), QStringLiteral("/data/Backups")}});
+    EXPECT_EQ(view.size(), SettingsView::fixedSize);
+    EXPECT_EQ(view.currentPane(), static_cast<QWidget*>(view.generalPane()));
+    EXPECT_TRUE(view.categoryButton(SettingsCategory::general)->isChecked());
+    EXPECT_EQ(view.categoryButton(SettingsCategory::colorCoding)->accessibleName(),
+              QStringLiteral("Color coding"));
+
+    view.categoryButton(SettingsCategory::data)->click();
+    EXPECT_EQ(view.currentPane(), static_cast<QWidget*>(view.dataPane()));
+    EXPECT_FALSE(view.categoryButton(SettingsCategory::general)->isChecked());
+    QSignalSpy backUp(&view, &SettingsView::backUpRequested);
+    QSignalSpy restore(&view, &SettingsView::restoreRequested);
+    view.dataPane()->backUpButton()->click();
+    view.dataPane()->restoreButton()->click();
+    EXPECT_EQ(backUp.size(), 1);
+    EXPECT_EQ(restore.size(), 1);
+
+    view.categoryButton(SettingsCategory::integrations)->click();
+    EXPECT_EQ(view.currentPane(), static_cast<QWidget*>(view.integrationsPane()));
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+// The highlighter the tests of one process share, made on first use: its
+// JavaScript engine is costly to start. It stops with the application,
+// before the caches its jobs fill are gone.
+#pragma once
+
+#include "editor/SharedHighlighter.h"
+
+#include <QCoreApplication>
+
+inline SharedHighlighter& testHighlighter()
+{
+    static SharedHighlighter highlighter;
+    [[maybe_unused]] static const bool stopsWithTheApplication = [] {
+        qAddPostRoutine([] { highlighter.shutdown(); });
+        return true;
+    }();
+    return highlighter;
+}
