@@ -18,8 +18,11 @@
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
+#include "panels/MenuBarContent.h"
+#include "panels/MenuBarExtra.h"
 #include "panels/SearchPanelController.h"
 #include "panels/SettingsWindowScene.h"
+#include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -109,9 +112,6 @@ void QuilloryApp::launch(const QStringList& arguments)
 
     timers_ = std::make_unique<SystemTimers>();
     focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
-    const SnippetCopier::Services copier{platform_.clipboard, platform_.sound,
-                                         platform_.preferences, platform_.clock,
-                                         services_->recents};
     approvals_ = std::make_unique<LaunchApprovals>();
     connect(approvals_.get(), &LaunchApprovals::requested, this,
             [](LaunchApprovalRequest* request) { LaunchApprovalDialog::present(*request); });
@@ -123,7 +123,7 @@ void QuilloryApp::launch(const QStringList& arguments)
         };
     MCPWriteCoordinator& writes = MCPWriteCoordinator::shared();
     fillPanelController_ = std::make_unique<VariableFillPanelController>(
-        copier,
+        copierServices(),
         VariableFillPanelController::LaunchServices{
             *approvals_, platform_.desktopApps, *timers_, send,
             [&launcher](const SnippetLauncher::LaunchError& error) {
@@ -142,9 +142,7 @@ void QuilloryApp::launch(const QStringList& arguments)
         SearchPanelController::Services{
             LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
             platform_.desktopApps,
-            [this, copier](const Snippet& snippet) {
-                SnippetCopier::copy(snippet, copier, *fillPanelController_);
-            },
+            [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
             !DesktopApps::isX11Session() ||
                 X11Windows::compositingActive(X11Connection::forTheRun())},
         SearchPanelController::Timing{});
@@ -159,6 +157,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     // previews.
     delegate_.completeLaunch(*agentServer_);
     makeSettings();
+    makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);
 }
@@ -195,6 +194,9 @@ void QuilloryApp::openSettings()
 void QuilloryApp::makeSettings()
 {
     const QString data = AppData::dataDirectory();
+    shortcutRecorder_ = std::make_unique<ShortcutRecorder>(
+        platform_.hotkey, platform_.preferences, QuilloryAppDelegate::searchHotKeyName,
+        QuilloryAppDelegate::searchHotKeyDefault);
     settings_ =
         new SettingsWindowScene({{services_->palettes, platform_.preferences, platform_.sound,
                                   Appearance::setApplicationOverride, Appearance::current},
@@ -202,7 +204,8 @@ void QuilloryApp::makeSettings()
                                  *agentServer_,
                                  platform_.clipboard,
                                  MCPWriteCoordinator::shared(),
-                                 {data, data + QStringLiteral("/Backups")}},
+                                 {data, data + QStringLiteral("/Backups")},
+                                 *shortcutRecorder_},
                                 this);
     LibraryIONotifications& libraryIO = services_->libraryIO;
     connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
@@ -216,4 +219,31 @@ void QuilloryApp::makeSettings()
                 Paths::ensurePrivateDirectory(folder);
                 platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
             });
+}
+
+SnippetCopier::Services QuilloryApp::copierServices()
+{
+    return {platform_.clipboard, platform_.sound, platform_.preferences, platform_.clock,
+            services_->recents};
+}
+
+void QuilloryApp::copyOutsideMainWindow(const Snippet& snippet)
+{
+    SnippetCopier::copy(snippet, copierServices(), *fillPanelController_);
+}
+
+void QuilloryApp::makeMenuBarExtra()
+{
+    menuBarContent_ =
+        new MenuBarContent({LibrarySnapshotStore::shared(), services_->recents,
+                            [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
+                            [this] { searchPanel_->show(); }, [this] { openSettings(); }},
+                           this);
+    menuBarExtra_ = new MenuBarExtra(
+        *menuBarContent_, [] { QApplication::quit(); }, this);
+    if (!hasScreen() || menuBarExtra_->install())
+        return;
+    // Said after the main window is up, which stays the way in.
+    if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))
+        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.run(alert); });
 }
