@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -204,7 +205,14 @@ const Snippet* SnippetListScreen::snippetAt(int index) const
 
 int SnippetListScreen::cardWidth() const
 {
-    return std::max(0, viewport()->width() - 2 * (horizontalInset - SnippetCard::shadowMargin));
+    // The scroll bar comes and goes with the content's height after a layout;
+    // cards are made at the width they keep once it has, so that they are not
+    // laid out twice.
+    const int full = width() - 2 * frameWidth();
+    const int spacing = style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this);
+    const int bar = verticalScrollBar()->sizeHint().width() + std::max(0, spacing);
+    const int view = contentHeight() > viewport()->height() ? full - bar : full;
+    return std::max(0, view - 2 * (horizontalInset - SnippetCard::shadowMargin));
 }
 
 int SnippetListScreen::contentHeight() const

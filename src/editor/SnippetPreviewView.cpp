@@ -137,8 +137,11 @@ int View::heightForWidth(int width) const
 
 QSize View::sizeHint() const
 {
-    const int w = width() > 2 ? width() : 300;
-    return {w, heightForWidth(w)};
+    // Before it has a width the view lays nothing out: its layout asks
+    // heightForWidth once the width is known.
+    if (width() <= 2)
+        return {300, fontMetrics().height()};
+    return {width(), heightForWidth(width())};
 }
 
 void View::resizeEvent(QResizeEvent* event)
