@@ -5,9 +5,12 @@
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/LibraryIONotifications.h"
+#include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
+#include "delivery/LaunchApprovalDialog.h"
+#include "delivery/LaunchApprovals.h"
 #include "delivery/SnippetCopier.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
@@ -37,6 +40,7 @@
 #include "platform/x11/X11Windows.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -86,6 +90,10 @@ QuilloryApp::QuilloryApp(QObject* parent)
 QuilloryApp::~QuilloryApp()
 {
     delete window_;
+    // Requests still on a worker read the tools' context.
+    if (agentServer_)
+        agentServer_->stop();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void QuilloryApp::toggleSearchPanel()
@@ -104,9 +112,32 @@ void QuilloryApp::launch(const QStringList& arguments)
 
     timers_ = std::make_unique<SystemTimers>();
     focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
-    fillPanelController_ =
-        std::make_unique<VariableFillPanelController>(copierServices(), *focusReturn_);
-    fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_);
+    approvals_ = std::make_unique<LaunchApprovals>();
+    connect(approvals_.get(), &LaunchApprovals::requested, this,
+            [](LaunchApprovalRequest* request) { LaunchApprovalDialog::present(*request); });
+    SnippetLauncher& launcher = services_->launcher;
+    const VariableFillPanelController::Send send =
+        [&launcher](const QString& text, LaunchTarget target,
+                    SnippetLauncher::Completion completion) {
+            launcher.send(text, target, std::move(completion));
+        };
+    MCPWriteCoordinator& writes = MCPWriteCoordinator::shared();
+    fillPanelController_ = std::make_unique<VariableFillPanelController>(
+        copierServices(),
+        VariableFillPanelController::LaunchServices{
+            *approvals_, platform_.desktopApps, *timers_, send,
+            [&launcher](const SnippetLauncher::LaunchError& error) {
+                launcher.presentError(error);
+            },
+            [&writes](const QUuid& snippetID) { writes.markReviewed(snippetID); }},
+        *focusReturn_, VariableFillPanelController::Timing());
+    fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
+                                                     [this] { return window_.data(); });
+    tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
+        LibrarySnapshotStore::shared(), writes,
+        mcpLaunchServices({*fillPanelController_, *approvals_, send, platform_.clipboard,
+                           platform_.clock, platform_.preferences})});
+    agentServer_ = std::make_unique<MCPServerController>(*tools_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
             LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
@@ -124,7 +155,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     }
     // The agent server listens before the main window builds its cards and
     // previews.
-    delegate_.completeLaunch();
+    delegate_.completeLaunch(*agentServer_);
     makeSettings();
     makeMenuBarExtra();
     showMainWindow();
@@ -170,7 +201,7 @@ void QuilloryApp::makeSettings()
         new SettingsWindowScene({{services_->palettes, platform_.preferences, platform_.sound,
                                   Appearance::setApplicationOverride, Appearance::current},
                                  platform_.updater,
-                                 MCPServerController::shared(),
+                                 *agentServer_,
                                  platform_.clipboard,
                                  MCPWriteCoordinator::shared(),
                                  {data, data + QStringLiteral("/Backups")},

@@ -2,8 +2,8 @@
 // run's services once and hands them down; it runs the launch steps of the
 // delegate, and owns the main window, the user guide's and the Settings
 // windows, which can be closed and opened again while the program keeps
-// running, the tray item, and the search panel with its global shortcut and
-// the floating fill form.
+// running, the tray item, the search panel with its global shortcut and the
+// floating fill form, and the agent server with what its tools work with.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
@@ -22,7 +22,9 @@ class AppServices;
 class ContentView;
 class FocusReturn;
 class HelpWindowScene;
+class LaunchApprovals;
 class LibraryStore;
+class MCPServerController;
 class MainWindowDialogs;
 class MenuBarContent;
 class MenuBarExtra;
@@ -33,6 +35,10 @@ class SyntaxPaletteStore;
 class Timers;
 class VariableFillPanel;
 class VariableFillPanelController;
+
+namespace MCPToolHandlers {
+struct Context;
+}
 
 class QuilloryApp : public QObject {
     Q_OBJECT
@@ -81,7 +87,11 @@ private:
     MenuBarExtra* menuBarExtra_ = nullptr;
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<FocusReturn> focusReturn_;
+    std::unique_ptr<LaunchApprovals> approvals_;
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
     std::unique_ptr<SearchPanelController> searchPanel_;
+    // What the agent server's tools work with, and the server.
+    std::unique_ptr<MCPToolHandlers::Context> tools_;
+    std::unique_ptr<MCPServerController> agentServer_;
 };

@@ -101,3 +101,24 @@ bool Snippet::isRunnableApp() const
     return PortDetection::detectedPort(content).has_value() || isValidPort(appRun->port) ||
            (appRun->stopCommand && !text::isBlank(*appRun->stopCommand));
 }
+
+QList<CustomVariable> Snippet::askedVariables() const
+{
+    QStringList liveTexts;
+    for (const StaticBlock::Segment& segment : StaticBlock::segments(content, false)) {
+        if (!segment.isStatic)
+            liveTexts.append(segment.text);
+    }
+    QList<CustomVariable> asked;
+    for (const CustomVariable& variable : customVariables) {
+        if (systemVariableNames().contains(variable.key.toLower()))
+            continue;
+        for (const QString& live : liveTexts) {
+            if (StaticBlock::containsVariableToken(live, variable.label, variable.key)) {
+                asked.append(variable);
+                break;
+            }
+        }
+    }
+    return asked;
+}

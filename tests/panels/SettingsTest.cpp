@@ -6,6 +6,7 @@
 #include "agent/MCPWriteCoordinator.h"
 #include "delivery/CopySoundOption.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "library/LibrarySnapshotStore.h"
 #include "panels/ColorCodingSettings.h"
 #include "panels/MCPSettingsPane.h"
 #include "panels/SettingsColorPane.h"
@@ -275,8 +276,9 @@ TEST(SettingsDataPaneTest, FoldersAreShownFromHome)
 TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
 {
     MemoryClipboard clipboard;
-    MCPServerController server;
     MCPWriteCoordinator writes;
+    const MCPToolHandlers::Context tools{LibrarySnapshotStore::shared(), writes, {}};
+    MCPServerController server(tools);
     SettingsView view({services(),
                        updater,
                        server,
