@@ -19,21 +19,12 @@ void putOnClipboard(Clipboard& clipboard, const QString& text)
 
 QList<CustomVariable> askedVariables(const Snippet& snippet)
 {
-    QStringList liveTexts;
-    for (const StaticBlock::Segment& segment : StaticBlock::segments(snippet.content, false)) {
-        if (!segment.isStatic)
-            liveTexts.append(segment.text);
-    }
+    const StaticBlock::VariableTokenNames named(snippet.content);
     QList<CustomVariable> asked;
     for (const CustomVariable& variable : snippet.customVariables) {
-        if (systemVariableNames().contains(variable.key.toLower()))
-            continue;
-        for (const QString& live : liveTexts) {
-            if (StaticBlock::containsVariableToken(live, variable.label, variable.key)) {
-                asked.append(variable);
-                break;
-            }
-        }
+        if (!systemVariableNames().contains(variable.key.toLower()) &&
+            named.contains(variable.label, variable.key))
+            asked.append(variable);
     }
     return asked;
 }
