@@ -3,6 +3,8 @@
 // connection as real clients make them. Reports requests per second and the
 // median latency of one request (connect to last byte).
 #include "agent/MCPHTTPServer.h"
+#include "agent/MCPToolHandlers.h"
+#include "agent/MCPWriteCoordinator.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Preferences.h"
@@ -96,6 +98,8 @@ bool exchange(quint16 port, const QByteArray& request)
 
 struct Server {
     quint16 port = 0;
+    MCPToolHandlers::Context tools{
+        LibrarySnapshotStore::shared(), MCPWriteCoordinator::shared(), {}};
     std::unique_ptr<MCPHTTPServer> http;
 
     Server()
@@ -105,7 +109,7 @@ struct Server {
         probe.listen(QHostAddress::LocalHost, 0);
         port = probe.serverPort();
         probe.close();
-        http = std::make_unique<MCPHTTPServer>(port);
+        http = std::make_unique<MCPHTTPServer>(port, tools);
         bool running = false;
         http->onStateChange = [&running](MCPHTTPServer::ServerState s) {
             running = s.kind == MCPHTTPServer::ServerState::Kind::running;

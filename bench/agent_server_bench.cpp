@@ -4,6 +4,8 @@
 // once the library is loaded, its search index built and the port open.
 // Runs against private temporary folders, never the user's own library.
 #include "agent/MCPHTTPServer.h"
+#include "agent/MCPToolHandlers.h"
+#include "agent/MCPWriteCoordinator.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Preferences.h"
@@ -59,7 +61,9 @@ int main(int argc, char** argv)
     QSocketNotifier stop(stopSignal[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
-    MCPHTTPServer server(quint16(QString::fromLocal8Bit(argv[2]).toUInt()));
+    const MCPToolHandlers::Context tools{
+        LibrarySnapshotStore::shared(), MCPWriteCoordinator::shared(), {}};
+    MCPHTTPServer server(quint16(QString::fromLocal8Bit(argv[2]).toUInt()), tools);
     server.onStateChange = [](MCPHTTPServer::ServerState state) {
         if (state.kind == MCPHTTPServer::ServerState::Kind::running) {
             std::printf("listening on 127.0.0.1:%u with %lld snippets\n", unsigned(state.port),

@@ -4,12 +4,18 @@ library, again and again, and checks after each kill that data.json still
 reads and holds every write the agent server answered as done.
 
     scripts/kill-during-agent-writes.py BUILD/src/app/quillory [--rounds N] [--seed S]
+                                        [--signals KILL,TERM,INT,HUP]
 
 Each round starts the program on the library the previous round left (so a
 damaged file would be set aside and the check would fail), lets a few agent
 clients create snippets over the loopback server, and kills the program after
 a random delay. Everything runs in a private temporary home; exit status 0
 when every round passed.
+
+With --signals, the rounds take the listed signals in turn. A signal other
+than KILL asks the program to quit: it is sent once a random number of writes
+were answered, while the others are still coming, and the program must end
+as a quit ends (exit status 0), after its last write reached the disk.
 """
 
 import argparse
@@ -27,6 +33,7 @@ import time
 
 CLIENTS = 3
 STARTUP_SECONDS = 30
+QUIT_SECONDS = 30
 
 
 def free_port():
@@ -88,6 +95,24 @@ def create_snippet(port, content):
     return result
 
 
+class Answers:
+    """The writes answered as done, and a wait for a number of them."""
+
+    def __init__(self):
+        self.contents = []
+        self.changed = threading.Condition()
+
+    def add(self, content):
+        with self.changed:
+            self.contents.append(content)
+            self.changed.notify_all()
+
+    def wait_for(self, count, stop):
+        with self.changed:
+            return self.changed.wait_for(lambda: len(self.contents) >= count or stop.is_set(),
+                                         timeout=STARTUP_SECONDS)
+
+
 def writer(port, name, answered, failures, stop):
     n = 0
     while not stop.is_set():
@@ -95,11 +120,15 @@ def writer(port, name, answered, failures, stop):
         n += 1
         try:
             if create_snippet(port, content) is None:
-                return
+                break
         except (RuntimeError, ValueError, KeyError) as e:
             failures.append(str(e))
-            return
-        answered.append(content)
+            break
+        answered.add(content)
+    # Whoever waits for answers must not wait for this writer any longer.
+    stop.set()
+    with answered.changed:
+        answered.changed.notify_all()
 
 
 def library_contents(data_file):
@@ -125,7 +154,10 @@ def main():
     parser.add_argument("quillory")
     parser.add_argument("--rounds", type=int, default=100)
     parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--signals", default="KILL",
+                        help="comma-separated signal names the rounds take in turn")
     args = parser.parse_args()
+    signals = [signal.Signals["SIG" + name.strip().upper()] for name in args.signals.split(",")]
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
     rng = random.Random(seed)
     print("seed %d, %d rounds" % (seed, args.rounds), flush=True)
@@ -133,38 +165,51 @@ def main():
     with tempfile.TemporaryDirectory(prefix="quillory-kill-") as root:
         env = private_home(root)
         data_file = os.path.join(env["XDG_DATA_HOME"], "Quillory", "data.json")
-        answered = []
+        answered = Answers()
         failures = []
         for round_number in range(args.rounds):
+            sent = signals[round_number % len(signals)]
             port = free_port()
             enable_agent_server(env, port)
             process = subprocess.Popen([args.quillory], env=env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
+            stop = threading.Event()
+            threads = []
             try:
                 wait_until_listening(process, port)
-                stop = threading.Event()
                 threads = [threading.Thread(target=writer, daemon=True,
                                             args=(port, "r%d c%d" % (round_number, c),
                                                   answered, failures, stop))
                            for c in range(CLIENTS)]
                 for t in threads:
                     t.start()
-                time.sleep(rng.uniform(0.0, 0.8))
+                if sent == signal.SIGKILL:
+                    time.sleep(rng.uniform(0.0, 0.8))
+                else:
+                    answered.wait_for(len(answered.contents) + rng.randint(1, 20), stop)
             finally:
-                process.send_signal(signal.SIGKILL)
-                process.wait()
+                process.send_signal(sent)
+                try:
+                    status = process.wait(timeout=QUIT_SECONDS)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    status = process.wait()
             stop.set()
             for t in threads:
                 t.join()
             if failures:
                 print("round %d: %s" % (round_number, failures[0]))
                 return 1
+            if sent != signal.SIGKILL and status != 0:
+                print("round %d: after %s the program ended with status %d instead of quitting"
+                      % (round_number, sent.name, status))
+                return 1
             try:
                 contents = library_contents(data_file)
             except (OSError, ValueError, KeyError, TypeError) as e:
                 print("round %d: data.json does not read: %s" % (round_number, e))
                 return 1
-            missing = [c for c in answered if c not in contents]
+            missing = [c for c in answered.contents if c not in contents]
             if missing:
                 print("round %d: %d answered writes are missing, first %r"
                       % (round_number, len(missing), missing[0]))
@@ -175,7 +220,7 @@ def main():
             print("files were set aside: %s" % ", ".join(set_aside))
             return 1
         print("%d rounds passed, %d answered writes all in data.json"
-              % (args.rounds, len(answered)))
+              % (args.rounds, len(answered.contents)))
         return 0
 
 

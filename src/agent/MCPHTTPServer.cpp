@@ -14,12 +14,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-MCPHTTPServer::MCPHTTPServer(quint16 preferredPort, QObject* parent)
+MCPHTTPServer::MCPHTTPServer(quint16 preferredPort, const MCPToolHandlers::Context& tools,
+                             QObject* parent)
     : QObject(parent), preferredPort_(preferredPort)
 {
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, &MCPHTTPServer::setUpListener);
-    bodyHandler = MCPJSONRPC::handleBodyOnWorker;
+    bodyHandler = [&tools](const QByteArray& body, MCPHTTPConnection::Reply reply) {
+        MCPJSONRPC::handleBodyOnWorker(tools, body, std::move(reply));
+    };
     peerCheck = MCPPeerCheck::isSameUser;
 }
 

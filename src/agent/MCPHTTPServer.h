@@ -16,6 +16,10 @@
 
 class QSocketNotifier;
 
+namespace MCPToolHandlers {
+struct Context;
+}
+
 class MCPHTTPServer : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +35,9 @@ public:
         friend bool operator==(const ServerState&, const ServerState&) = default;
     };
 
-    explicit MCPHTTPServer(quint16 preferredPort, QObject* parent = nullptr);
+    // Bodies go to the JSON-RPC layer with `tools`, which must outlive the server.
+    MCPHTTPServer(quint16 preferredPort, const MCPToolHandlers::Context& tools,
+                  QObject* parent = nullptr);
     ~MCPHTTPServer() override;
 
     // Told every state change, always later on the main thread's event loop.

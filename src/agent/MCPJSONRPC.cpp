@@ -55,6 +55,8 @@ QByteArray encodeReply(const JSONValue& reply)
 // back before handleMessage returns are taken in the loop, so a long batch
 // of quick messages does not nest calls.
 struct Batch : std::enable_shared_from_this<Batch> {
+    explicit Batch(const MCPToolHandlers::Context& context) : tools(context) {}
+    const MCPToolHandlers::Context& tools;
     JSONValue::Array messages;
     size_t next = 0;
     JSONValue::Array replies;
@@ -65,7 +67,7 @@ struct Batch : std::enable_shared_from_this<Batch> {
         auto self = shared_from_this();
         while (next < messages.size()) {
             auto pending = std::make_shared<int>(0); // 0 running, 1 finished at once, 2 async
-            handleMessage(messages[next++], [self, pending](std::optional<JSONValue> reply) {
+            handleMessage(tools, messages[next++], [self, pending](std::optional<JSONValue> reply) {
                 if (reply)
                     self->replies.push_back(std::move(*reply));
                 if (*pending == 2)
@@ -87,7 +89,8 @@ struct Batch : std::enable_shared_from_this<Batch> {
 
 } // namespace
 
-void handleBody(const QByteArray& body, std::function<void(std::optional<QByteArray>)> done)
+void handleBody(const MCPToolHandlers::Context& tools, const QByteArray& body,
+                std::function<void(std::optional<QByteArray>)> done)
 {
     const auto value = JSONValue::decode(body);
     if (!value) {
@@ -99,21 +102,22 @@ void handleBody(const QByteArray& body, std::function<void(std::optional<QByteAr
             done(std::nullopt);
             return;
         }
-        auto batch = std::make_shared<Batch>();
+        auto batch = std::make_shared<Batch>(tools);
         batch->messages = value->toArray();
         batch->done = std::move(done);
         batch->run();
         return;
     }
-    handleMessage(*value, [done = std::move(done)](std::optional<JSONValue> reply) {
+    handleMessage(tools, *value, [done = std::move(done)](std::optional<JSONValue> reply) {
         done(reply ? std::optional<QByteArray>(encodeReply(*reply)) : std::nullopt);
     });
 }
 
-void handleBodyOnWorker(const QByteArray& body, std::function<void(std::optional<QByteArray>)> done)
+void handleBodyOnWorker(const MCPToolHandlers::Context& tools, const QByteArray& body,
+                        std::function<void(std::optional<QByteArray>)> done)
 {
-    QThreadPool::globalInstance()->start([body, done = std::move(done)]() mutable {
-        handleBody(body, [done = std::move(done)](std::optional<QByteArray> reply) mutable {
+    QThreadPool::globalInstance()->start([&tools, body, done = std::move(done)]() mutable {
+        handleBody(tools, body, [done = std::move(done)](std::optional<QByteArray> reply) mutable {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [done = std::move(done), reply = std::move(reply)]() mutable {
@@ -124,7 +128,8 @@ void handleBodyOnWorker(const QByteArray& body, std::function<void(std::optional
     });
 }
 
-void handleMessage(const JSONValue& message, std::function<void(std::optional<JSONValue>)> done)
+void handleMessage(const MCPToolHandlers::Context& tools, const JSONValue& message,
+                   std::function<void(std::optional<JSONValue>)> done)
 {
     const auto request = JSONRPCRequest::from(message);
     if (!request) {
@@ -144,15 +149,15 @@ void handleMessage(const JSONValue& message, std::function<void(std::optional<JS
             done(errorEnvelope(*id, std::get<JSONRPCError>(outcome)));
     };
     try {
-        handleMethod(request->method, request->params, finish);
+        handleMethod(tools, request->method, request->params, finish);
     } catch (const std::exception& e) {
         finish(JSONRPCError{
             -32603, QStringLiteral("Internal error: ") + QString::fromUtf8(e.what()), {}});
     }
 }
 
-void handleMethod(const QString& method, const std::optional<JSONValue>& params,
-                  std::function<void(MethodOutcome)> done)
+void handleMethod(const MCPToolHandlers::Context& tools, const QString& method,
+                  const std::optional<JSONValue>& params, std::function<void(MethodOutcome)> done)
 {
     if (method == QLatin1String("initialize")) {
         done(initializeResult(params));
@@ -164,7 +169,7 @@ void handleMethod(const QString& method, const std::optional<JSONValue>& params,
     } else if (method == QLatin1String("tools/list")) {
         done(JSONValue::object({{QStringLiteral("tools"), MCPToolHandlers::toolList()}}));
     } else if (method == QLatin1String("tools/call")) {
-        MCPToolHandlers::callTool(params, std::move(done));
+        MCPToolHandlers::callTool(tools, params, std::move(done));
     } else {
         done(JSONRPCError{-32601, QStringLiteral("Method not found: ") + method, {}});
     }

@@ -31,21 +31,29 @@ struct JSONRPCRequest {
 // What one method call ends with: its result or the error to answer.
 using MethodOutcome = std::variant<JSONValue, JSONRPCError>;
 
+namespace MCPToolHandlers {
+struct Context;
+}
+
 namespace MCPJSONRPC {
 
 // The protocol version answered when the client names none.
 inline const QString defaultProtocolVersion = QStringLiteral("2025-06-18");
 
-// Each takes a completion that is called exactly once, possibly before the call returns.
-void handleBody(const QByteArray& body, std::function<void(std::optional<QByteArray>)> done);
+// Each takes the tools' context, which must outlive the call, and a
+// completion that is called exactly once, possibly before the call returns.
+void handleBody(const MCPToolHandlers::Context& tools, const QByteArray& body,
+                std::function<void(std::optional<QByteArray>)> done);
 // handleBody run on a worker thread, with `done` called on the main thread:
 // the event loop only carries the sockets while messages are decoded and
-// read tools answered on workers; write tools still run on the main thread.
-void handleBodyOnWorker(const QByteArray& body,
+// read tools answered on workers; write and launch tools run on the main
+// thread.
+void handleBodyOnWorker(const MCPToolHandlers::Context& tools, const QByteArray& body,
                         std::function<void(std::optional<QByteArray>)> done);
-void handleMessage(const JSONValue& message, std::function<void(std::optional<JSONValue>)> done);
-void handleMethod(const QString& method, const std::optional<JSONValue>& params,
-                  std::function<void(MethodOutcome)> done);
+void handleMessage(const MCPToolHandlers::Context& tools, const JSONValue& message,
+                   std::function<void(std::optional<JSONValue>)> done);
+void handleMethod(const MCPToolHandlers::Context& tools, const QString& method,
+                  const std::optional<JSONValue>& params, std::function<void(MethodOutcome)> done);
 
 JSONValue initializeResult(const std::optional<JSONValue>& params);
 // The paragraph handed to agents in the initialize result.

@@ -12,14 +12,8 @@ Q_LOGGING_CATEGORY(agentServerLog, "io.quillory.mcp")
 
 } // namespace
 
-MCPServerController& MCPServerController::shared()
-{
-    static auto* controller = new MCPServerController;
-    return *controller;
-}
-
-MCPServerController::MCPServerController()
-    : isEnabled_(Preferences::shared().boolean(enabledKey, false))
+MCPServerController::MCPServerController(const MCPToolHandlers::Context& tools, QObject* parent)
+    : QObject(parent), tools_(tools), isEnabled_(Preferences::shared().boolean(enabledKey, false))
 {
 }
 
@@ -52,7 +46,7 @@ void MCPServerController::start()
     requestCount_ = 0;
     emit requestCountChanged();
 
-    auto* server = new MCPHTTPServer(configuredPort(), this);
+    auto* server = new MCPHTTPServer(configuredPort(), tools_, this);
     QPointer<MCPServerController> self(this);
     QPointer<MCPHTTPServer> reporter(server);
     // Reports and served requests of a server that has since been replaced

@@ -1,9 +1,10 @@
-// The one switch of the agent server: persists the on/off choice, reads the
-// port, owns the running MCPHTTPServer, mirrors its state into `status` and
-// counts served requests.
+// The one switch of the agent server, made once by the composition root:
+// persists the on/off choice, reads the port, owns the running MCPHTTPServer,
+// mirrors its state into `status` and counts served requests.
 #pragma once
 
 #include "agent/MCPHTTPServer.h"
+#include "agent/MCPToolHandlers.h"
 
 #include <QObject>
 #include <QString>
@@ -30,10 +31,9 @@ public:
     static inline const QString portKey = QStringLiteral("quillory.mcp.port");
     static constexpr quint16 defaultPort = 51703;
 
-    // The process-wide controller; creating it starts nothing.
-    static MCPServerController& shared();
-
-    MCPServerController();
+    // Creating it starts nothing; the servers it starts answer with `tools`,
+    // which must outlive it.
+    explicit MCPServerController(const MCPToolHandlers::Context& tools, QObject* parent = nullptr);
     ~MCPServerController() override;
 
     Status status() const { return status_; }
@@ -62,6 +62,7 @@ signals:
 private:
     void setStatus(Status status);
 
+    const MCPToolHandlers::Context& tools_;
     Status status_;
     bool isEnabled_ = false;
     int requestCount_ = 0;

@@ -14,70 +14,61 @@ namespace MCPToolHandlers {
 namespace {
 
 // A tool throws what is wrong with its request before it hands its outcome
-// to `done`; the write tools hand it over only once their save has ended.
-using Handler = std::function<void(const JSONValue& arguments, ToolDone done)>;
-
-// A tool whose output is ready when it returns.
-Handler answeringAtOnce(ToolOutput (*tool)(const JSONValue&))
-{
-    return [tool](const JSONValue& arguments, const ToolDone& done) { done(tool(arguments)); };
-}
-
-ToolOutput launchUnavailable(const JSONValue&)
-{
-    throw ToolError(QStringLiteral("Launching snippets is not available in this build yet."));
-}
+// to `done`; the write and launch tools hand it over later.
+using Handler =
+    std::function<void(const JSONValue& arguments, const Context& context, ToolDone done)>;
 
 // The read tools see the library as last saved, with or without the main
 // window, through one immutable snapshot: they run on whatever thread asks.
-ToolOutput searchTool(const JSONValue& arguments)
+void searchTool(const JSONValue& arguments, const Context& context, const ToolDone& done)
 {
-    return searchSnippets(arguments, *LibrarySnapshotStore::shared().snapshot());
+    done(searchSnippets(arguments, *context.snapshots.snapshot()));
 }
 
-ToolOutput getSnippetTool(const JSONValue& arguments)
+void getSnippetTool(const JSONValue& arguments, const Context& context, const ToolDone& done)
 {
-    return getSnippet(arguments, LibrarySnapshotStore::shared().snapshot()->snippets());
+    done(getSnippet(arguments, context.snapshots.snapshot()->snippets()));
 }
 
-ToolOutput listFoldersTool(const JSONValue& arguments)
+void listFoldersTool(const JSONValue& arguments, const Context& context, const ToolDone& done)
 {
-    return listFolders(arguments, LibrarySnapshotStore::shared().snapshot()->structure());
+    done(listFolders(arguments, context.snapshots.snapshot()->structure()));
 }
 
-ToolOutput syntaxGuideTool(const JSONValue&)
+void syntaxGuideTool(const JSONValue&, const Context&, const ToolDone& done)
 {
-    return ToolOutput::fromText(syntaxGuide());
+    done(ToolOutput::fromText(syntaxGuide()));
 }
 
 struct Tool {
     QString name;
     Handler handler;
-    // Writes go through the main thread's library.
+    // Writes go through the main thread's library, launches through its windows.
     bool onMainThread = false;
 };
 
 const std::vector<Tool>& tools()
 {
     static const std::vector<Tool> table{
-        {QStringLiteral("search_snippets"), answeringAtOnce(searchTool)},
-        {QStringLiteral("get_snippet"), answeringAtOnce(getSnippetTool)},
-        {QStringLiteral("list_folders"), answeringAtOnce(listFoldersTool)},
-        {QStringLiteral("get_syntax_guide"), answeringAtOnce(syntaxGuideTool)},
+        {QStringLiteral("search_snippets"), searchTool},
+        {QStringLiteral("get_snippet"), getSnippetTool},
+        {QStringLiteral("list_folders"), listFoldersTool},
+        {QStringLiteral("get_syntax_guide"), syntaxGuideTool},
         {QStringLiteral("create_snippet"), createSnippet, true},
         {QStringLiteral("update_snippet"), updateSnippet, true},
         {QStringLiteral("move_snippet"), moveSnippet, true},
-        {QStringLiteral("launch_snippet"), answeringAtOnce(launchUnavailable)},
+        {QStringLiteral("launch_snippet"), launchSnippet, true},
     };
     return table;
 }
 
 // Runs a tool; a tool that throws has not handed anything to `done`.
-void start(const Handler& handler, const JSONValue& arguments, const ToolDone& done)
+void start(const Handler& handler, const JSONValue& arguments, const Context& context,
+           const ToolDone& done)
 {
     std::optional<QString> error;
     try {
-        handler(arguments, done);
+        handler(arguments, context, done);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -97,7 +88,8 @@ JSONValue textItem(const QString& text)
 
 } // namespace
 
-void dispatch(const QString& name, const JSONValue& arguments, ToolDone done)
+void dispatch(const Context& context, const QString& name, const JSONValue& arguments,
+              ToolDone done)
 {
     const auto& table = tools();
     const auto tool =
@@ -107,15 +99,15 @@ void dispatch(const QString& name, const JSONValue& arguments, ToolDone done)
         return;
     }
     if (!tool->onMainThread || onMainThread()) {
-        start(tool->handler, arguments, done);
+        start(tool->handler, arguments, context, done);
         return;
     }
     // The call waits without holding the main thread, and its answer, which
     // may come later, goes on on a worker again.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [handler = tool->handler, arguments, done = std::move(done)] {
-            start(handler, arguments, [done](ToolOutcome outcome) {
+        [handler = tool->handler, arguments, context = &context, done = std::move(done)] {
+            start(handler, arguments, *context, [done](ToolOutcome outcome) {
                 QThreadPool::globalInstance()->start(
                     [done, outcome = std::move(outcome)] { done(outcome); });
             });
@@ -141,7 +133,8 @@ JSONValue toolResult(const ToolOutcome& outcome)
          {QStringLiteral("isError"), false}});
 }
 
-void callTool(const std::optional<JSONValue>& params, std::function<void(MethodOutcome)> done)
+void callTool(const Context& context, const std::optional<JSONValue>& params,
+              std::function<void(MethodOutcome)> done)
 {
     const JSONValue* name = params ? params->member(QStringLiteral("name")) : nullptr;
     if (!name || !name->isString()) {
@@ -149,7 +142,7 @@ void callTool(const std::optional<JSONValue>& params, std::function<void(MethodO
         return;
     }
     const JSONValue* arguments = params->member(QStringLiteral("arguments"));
-    dispatch(name->toString(), arguments ? *arguments : JSONValue(JSONValue::Object{}),
+    dispatch(context, name->toString(), arguments ? *arguments : JSONValue(JSONValue::Object{}),
              [done = std::move(done)](ToolOutcome outcome) { done(toolResult(outcome)); });
 }
 

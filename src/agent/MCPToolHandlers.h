@@ -5,6 +5,7 @@
 
 #include "agent/JSONValue.h"
 #include "agent/MCPJSONRPC.h"
+#include "agent/MCPLaunch.h"
 #include "agent/MCPLibraryWrite.h"
 #include "library/FlatSnippet.h"
 #include "library/LibrarySnapshot.h"
@@ -18,7 +19,19 @@
 #include <stdexcept>
 #include <variant>
 
+class LibrarySnapshotStore;
+class MCPWriteCoordinator;
+
 namespace MCPToolHandlers {
+
+// What the tools work with, made once by the composition root and kept for
+// the run: the snapshot the reads search, the coordinator the writes go
+// through, and what launches ask of the desktop.
+struct Context {
+    LibrarySnapshotStore& snapshots;
+    MCPWriteCoordinator& writes;
+    MCPLaunch::Services launch;
+};
 
 // A tool's refusal of its arguments; its message reaches the agent unchanged.
 class ToolError : public std::runtime_error {
@@ -54,10 +67,12 @@ const JSONValue& toolList();
 
 // tools/call: reads the name and arguments from `params`, runs the tool and
 // answers the tool result object; only a missing tool name is a JSON-RPC error.
-void callTool(const std::optional<JSONValue>& params, std::function<void(MethodOutcome)> done);
+void callTool(const Context& context, const std::optional<JSONValue>& params,
+              std::function<void(MethodOutcome)> done);
 
 // Runs the tool called `name` with `arguments` as given.
-void dispatch(const QString& name, const JSONValue& arguments, ToolDone done);
+void dispatch(const Context& context, const QString& name, const JSONValue& arguments,
+              ToolDone done);
 
 // The tool result object for an outcome.
 JSONValue toolResult(const ToolOutcome& outcome);
@@ -75,9 +90,14 @@ JSONValue structureJSON(const LibraryStructure& structure, bool includeLists);
 
 // The write tools, through the write coordinator: they throw what is wrong
 // with the request and answer through `done` once the write's save has ended.
-void createSnippet(const JSONValue& arguments, ToolDone done);
-void updateSnippet(const JSONValue& arguments, ToolDone done);
-void moveSnippet(const JSONValue& arguments, ToolDone done);
+void createSnippet(const JSONValue& arguments, const Context& context, ToolDone done);
+void updateSnippet(const JSONValue& arguments, const Context& context, ToolDone done);
+void moveSnippet(const JSONValue& arguments, const Context& context, ToolDone done);
 JSONValue writeResultJSON(const MCPLibraryWrite::WriteResult& result, const QString& action);
+
+// launch_snippet, on the main thread: throws what is wrong with the request
+// and answers through `done` once the fill form, the approval dialog or the
+// launcher has.
+void launchSnippet(const JSONValue& arguments, const Context& context, ToolDone done);
 
 } // namespace MCPToolHandlers

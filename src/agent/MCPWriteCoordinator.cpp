@@ -1,4 +1,4 @@
-// The write coordinator's error and its three entry points.
+// The write coordinator's error, its three entry points and the review mark.
 #include "agent/MCPWriteCoordinator.h"
 
 MCPWriteCoordinator::CoordinatorError::CoordinatorError(Kind k)
@@ -18,6 +18,18 @@ MCPWriteCoordinator& MCPWriteCoordinator::shared()
 {
     static MCPWriteCoordinator coordinator;
     return coordinator;
+}
+
+void MCPWriteCoordinator::markReviewed(const QUuid& snippetID)
+{
+    if (!library_)
+        return;
+    AppData library = library_->value();
+    if (auto found = library.findSnippet(snippetID); found && found->snippet.needsReview) {
+        found->snippet.needsReview = false;
+        library.replaceSnippet(found->snippet, found->listID);
+    }
+    library_->commit(library);
 }
 
 void MCPWriteCoordinator::create(const MCPLibraryWrite::CreateRequest& r, Saved saved)

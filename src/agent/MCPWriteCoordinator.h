@@ -58,6 +58,10 @@ public:
         });
     }
 
+    // Clears the snippet's review mark in the window's library after the
+    // user approved its launch; nothing without a window or such a snippet.
+    void markReviewed(const QUuid& snippetID);
+
     void create(const MCPLibraryWrite::CreateRequest& request, Saved saved);
     void update(const MCPLibraryWrite::UpdateRequest& request, Saved saved);
     void move(const MCPLibraryWrite::MoveRequest& request, Saved saved);

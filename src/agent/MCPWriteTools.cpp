@@ -18,18 +18,16 @@ bool named(const JSONValue& arguments, const QString& name)
 
 // The tool's answer once the write's save has ended and the snapshot that
 // the read tools search holds it, so an agent reads what it just wrote.
-MCPWriteCoordinator::Saved answer(const QString& action, ToolDone done)
+MCPWriteCoordinator::Saved answer(const Context& context, const QString& action, ToolDone done)
 {
-    return [action, done = std::move(done)](const MCPLibraryWrite::WriteResult& result,
-                                            const QString& saveError) {
+    return [snapshots = &context.snapshots, action, done = std::move(done)](
+               const MCPLibraryWrite::WriteResult& result, const QString& saveError) {
         if (!saveError.isEmpty()) {
             done(saveError);
             return;
         }
-        LibrarySnapshotStore::shared().whenCurrent(
-            [done, output = ToolOutput::fromObject(writeResultJSON(result, action))] {
-                done(output);
-            });
+        snapshots->whenCurrent([done, output = ToolOutput::fromObject(
+                                          writeResultJSON(result, action))] { done(output); });
     };
 }
 
@@ -50,7 +48,7 @@ JSONValue writeResultJSON(const MCPLibraryWrite::WriteResult& result, const QStr
     });
 }
 
-void createSnippet(const JSONValue& arguments, ToolDone done)
+void createSnippet(const JSONValue& arguments, const Context& context, ToolDone done)
 {
     MCPLibraryWrite::CreateRequest request;
     const auto content = optionalString(arguments, QStringLiteral("content"));
@@ -63,11 +61,10 @@ void createSnippet(const JSONValue& arguments, ToolDone done)
     request.folder = optionalString(arguments, QStringLiteral("folder"));
     request.launchTarget = parseLaunchTarget(arguments, QStringLiteral("launch_target"));
     request.appRun = parseAppRun(arguments, QStringLiteral("app_run"));
-    MCPWriteCoordinator::shared().create(request,
-                                         answer(QStringLiteral("created"), std::move(done)));
+    context.writes.create(request, answer(context, QStringLiteral("created"), std::move(done)));
 }
 
-void updateSnippet(const JSONValue& arguments, ToolDone done)
+void updateSnippet(const JSONValue& arguments, const Context& context, ToolDone done)
 {
     MCPLibraryWrite::UpdateRequest request;
     request.id = requireSnippetID(arguments, QStringLiteral("id"));
@@ -77,18 +74,17 @@ void updateSnippet(const JSONValue& arguments, ToolDone done)
         request.launchTarget = parseLaunchTarget(arguments, QStringLiteral("launch_target"));
     if (named(arguments, QStringLiteral("app_run")))
         request.appRun = parseAppRun(arguments, QStringLiteral("app_run"));
-    MCPWriteCoordinator::shared().update(request,
-                                         answer(QStringLiteral("updated"), std::move(done)));
+    context.writes.update(request, answer(context, QStringLiteral("updated"), std::move(done)));
 }
 
-void moveSnippet(const JSONValue& arguments, ToolDone done)
+void moveSnippet(const JSONValue& arguments, const Context& context, ToolDone done)
 {
     MCPLibraryWrite::MoveRequest request;
     request.id = requireSnippetID(arguments, QStringLiteral("id"));
     request.listID = optionalListID(arguments, QStringLiteral("list_id"));
     request.listName = optionalString(arguments, QStringLiteral("list_name"));
     request.folder = optionalString(arguments, QStringLiteral("folder"));
-    MCPWriteCoordinator::shared().move(request, answer(QStringLiteral("moved"), std::move(done)));
+    context.writes.move(request, answer(context, QStringLiteral("moved"), std::move(done)));
 }
 
 } // namespace MCPToolHandlers

@@ -5,9 +5,12 @@
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/LibraryIONotifications.h"
+#include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
+#include "delivery/LaunchApprovalDialog.h"
+#include "delivery/LaunchApprovals.h"
 #include "delivery/SnippetCopier.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
@@ -15,8 +18,11 @@
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
+#include "panels/MenuBarContent.h"
+#include "panels/MenuBarExtra.h"
 #include "panels/SearchPanelController.h"
 #include "panels/SettingsWindowScene.h"
+#include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -34,6 +40,7 @@
 #include "platform/x11/X11Windows.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -83,6 +90,10 @@ QuilloryApp::QuilloryApp(QObject* parent)
 QuilloryApp::~QuilloryApp()
 {
     delete window_;
+    // Requests still on a worker read the tools' context.
+    if (agentServer_)
+        agentServer_->stop();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void QuilloryApp::toggleSearchPanel()
@@ -101,18 +112,37 @@ void QuilloryApp::launch(const QStringList& arguments)
 
     timers_ = std::make_unique<SystemTimers>();
     focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
-    const SnippetCopier::Services copier{platform_.clipboard, platform_.sound,
-                                         platform_.preferences, platform_.clock,
-                                         services_->recents};
-    fillPanelController_ = std::make_unique<VariableFillPanelController>(copier, *focusReturn_);
-    fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_);
+    approvals_ = std::make_unique<LaunchApprovals>();
+    connect(approvals_.get(), &LaunchApprovals::requested, this,
+            [](LaunchApprovalRequest* request) { LaunchApprovalDialog::present(*request); });
+    SnippetLauncher& launcher = services_->launcher;
+    const VariableFillPanelController::Send send =
+        [&launcher](const QString& text, LaunchTarget target,
+                    SnippetLauncher::Completion completion) {
+            launcher.send(text, target, std::move(completion));
+        };
+    MCPWriteCoordinator& writes = MCPWriteCoordinator::shared();
+    fillPanelController_ = std::make_unique<VariableFillPanelController>(
+        copierServices(),
+        VariableFillPanelController::LaunchServices{
+            *approvals_, platform_.desktopApps, *timers_, send,
+            [&launcher](const SnippetLauncher::LaunchError& error) {
+                launcher.presentError(error);
+            },
+            [&writes](const QUuid& snippetID) { writes.markReviewed(snippetID); }},
+        *focusReturn_, VariableFillPanelController::Timing());
+    fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
+                                                     [this] { return window_.data(); });
+    tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
+        LibrarySnapshotStore::shared(), writes,
+        mcpLaunchServices({*fillPanelController_, *approvals_, send, platform_.clipboard,
+                           platform_.clock, platform_.preferences})});
+    agentServer_ = std::make_unique<MCPServerController>(*tools_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
             LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
             platform_.desktopApps,
-            [this, copier](const Snippet& snippet) {
-                SnippetCopier::copy(snippet, copier, *fillPanelController_);
-            },
+            [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
             !DesktopApps::isX11Session() ||
                 X11Windows::compositingActive(X11Connection::forTheRun())},
         SearchPanelController::Timing{});
@@ -125,8 +155,9 @@ void QuilloryApp::launch(const QStringList& arguments)
     }
     // The agent server listens before the main window builds its cards and
     // previews.
-    delegate_.completeLaunch();
+    delegate_.completeLaunch(*agentServer_);
     makeSettings();
+    makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);
 }
@@ -163,14 +194,18 @@ void QuilloryApp::openSettings()
 void QuilloryApp::makeSettings()
 {
     const QString data = AppData::dataDirectory();
+    shortcutRecorder_ = std::make_unique<ShortcutRecorder>(
+        platform_.hotkey, platform_.preferences, QuilloryAppDelegate::searchHotKeyName,
+        QuilloryAppDelegate::searchHotKeyDefault);
     settings_ =
         new SettingsWindowScene({{services_->palettes, platform_.preferences, platform_.sound,
                                   Appearance::setApplicationOverride, Appearance::current},
                                  platform_.updater,
-                                 MCPServerController::shared(),
+                                 *agentServer_,
                                  platform_.clipboard,
                                  MCPWriteCoordinator::shared(),
-                                 {data, data + QStringLiteral("/Backups")}},
+                                 {data, data + QStringLiteral("/Backups")},
+                                 *shortcutRecorder_},
                                 this);
     LibraryIONotifications& libraryIO = services_->libraryIO;
     connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
@@ -184,4 +219,31 @@ void QuilloryApp::makeSettings()
                 Paths::ensurePrivateDirectory(folder);
                 platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
             });
+}
+
+SnippetCopier::Services QuilloryApp::copierServices()
+{
+    return {platform_.clipboard, platform_.sound, platform_.preferences, platform_.clock,
+            services_->recents};
+}
+
+void QuilloryApp::copyOutsideMainWindow(const Snippet& snippet)
+{
+    SnippetCopier::copy(snippet, copierServices(), *fillPanelController_);
+}
+
+void QuilloryApp::makeMenuBarExtra()
+{
+    menuBarContent_ =
+        new MenuBarContent({LibrarySnapshotStore::shared(), services_->recents,
+                            [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
+                            [this] { searchPanel_->show(); }, [this] { openSettings(); }},
+                           this);
+    menuBarExtra_ = new MenuBarExtra(
+        *menuBarContent_, [] { QApplication::quit(); }, this);
+    if (!hasScreen() || menuBarExtra_->install())
+        return;
+    // Said after the main window is up, which stays the way in.
+    if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))
+        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.run(alert); });
 }

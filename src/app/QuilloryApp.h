@@ -1,11 +1,13 @@
 // The application and composition root: it makes the desktop seams and the
 // run's services once and hands them down; it runs the launch steps of the
-// delegate, and owns the main window and the user guide's window, which can
-// be closed and opened again while the program keeps running, and the search
-// panel with its global shortcut and the floating fill form.
+// delegate, and owns the main window, the user guide's and the Settings
+// windows, which can be closed and opened again while the program keeps
+// running, the tray item, the search panel with its global shortcut and the
+// floating fill form, and the agent server with what its tools work with.
 #pragma once
 
 #include "app/QuilloryAppDelegate.h"
+#include "delivery/SnippetCopier.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/Platform.h"
 #include "platform/linux/PackageManagerUpdater.h"
@@ -20,14 +22,23 @@ class AppServices;
 class ContentView;
 class FocusReturn;
 class HelpWindowScene;
+class LaunchApprovals;
 class LibraryStore;
+class MCPServerController;
 class MainWindowDialogs;
+class MenuBarContent;
+class MenuBarExtra;
 class SearchPanelController;
 class SettingsWindowScene;
+class ShortcutRecorder;
 class SyntaxPaletteStore;
 class Timers;
 class VariableFillPanel;
 class VariableFillPanelController;
+
+namespace MCPToolHandlers {
+struct Context;
+}
 
 class QuilloryApp : public QObject {
     Q_OBJECT
@@ -54,6 +65,12 @@ public:
 
 private:
     void makeSettings();
+    void makeMenuBarExtra();
+    // Where copies from the search panel and the tray go and what they read.
+    SnippetCopier::Services copierServices();
+    // A copy from the search panel or the tray: the floating fill form when
+    // the snippet asks for values.
+    void copyOutsideMainWindow(const Snippet& snippet);
 
     PackageManagerUpdater updater_;
     std::unique_ptr<GlobalHotkey> hotkey_;
@@ -64,10 +81,17 @@ private:
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
     HelpWindowScene* help_;
+    std::unique_ptr<ShortcutRecorder> shortcutRecorder_;
     SettingsWindowScene* settings_ = nullptr;
+    MenuBarContent* menuBarContent_ = nullptr;
+    MenuBarExtra* menuBarExtra_ = nullptr;
     std::unique_ptr<Timers> timers_;
     std::unique_ptr<FocusReturn> focusReturn_;
+    std::unique_ptr<LaunchApprovals> approvals_;
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
     std::unique_ptr<SearchPanelController> searchPanel_;
+    // What the agent server's tools work with, and the server.
+    std::unique_ptr<MCPToolHandlers::Context> tools_;
+    std::unique_ptr<MCPServerController> agentServer_;
 };

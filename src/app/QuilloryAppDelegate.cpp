@@ -13,20 +13,21 @@ void QuilloryAppDelegate::prepareLaunch()
     migrateFromLegacyNamesIfNeeded(Preferences::shared());
 }
 
-void QuilloryAppDelegate::completeLaunch()
+void QuilloryAppDelegate::completeLaunch(MCPServerController& agentServer)
 {
     if (!tabletDragMonitor_) {
         tabletDragMonitor_ = new TabletDragEventFilter(this);
         qApp->installEventFilter(tabletDragMonitor_);
     }
-    MCPServerController& server = MCPServerController::shared();
-    if (server.isEnabled())
-        server.start();
+    agentServer_ = &agentServer;
+    if (agentServer.isEnabled())
+        agentServer.start();
 }
 
 void QuilloryAppDelegate::aboutToQuit()
 {
-    MCPServerController::shared().stop();
+    if (agentServer_)
+        agentServer_->stop();
 }
 
 std::optional<AlertPresenter::Alert>

@@ -8,11 +8,13 @@
 
 #include <QKeySequence>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
 
 class GlobalHotkey;
+class MCPServerController;
 class Preferences;
 struct HotkeyError;
 class TabletDragEventFilter;
@@ -30,7 +32,8 @@ public:
         QStringLiteral("quillory.toggleSearchPanel.unsupportedTold");
 
     void prepareLaunch();
-    void completeLaunch();
+    // Starts `agentServer` when it is switched on; quitting stops it.
+    void completeLaunch(MCPServerController& agentServer);
     void aboutToQuit();
 
     // Registers the search panel's shortcut, whose release runs `toggle`.
@@ -44,4 +47,5 @@ public:
 
 private:
     TabletDragEventFilter* tabletDragMonitor_ = nullptr;
+    QPointer<MCPServerController> agentServer_;
 };

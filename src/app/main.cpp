@@ -1,8 +1,10 @@
 // Program entry point: one running instance per user session; a later start
 // hands the files it was given to that instance and brings its window up, or,
-// given --toggle-search, shows or hides that instance's search panel.
+// given --toggle-search, shows or hides that instance's search panel. SIGTERM,
+// SIGINT and SIGHUP quit as the Quit command does.
 #include "app/QuilloryApp.h"
 #include "platform/SingleInstance.h"
+#include "platform/linux/QuitSignals.h"
 
 #include <QApplication>
 
@@ -19,6 +21,11 @@ int main(int argc, char** argv)
     if (!instance.claimOrForward(files))
         return 0;
 
+    // Made before the app, so that a signal during the wait for the last
+    // library write at its end is still caught.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
     QuilloryApp quillory;
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &quillory,
                      [&quillory](const QStringList& arguments) {

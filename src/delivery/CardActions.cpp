@@ -239,7 +239,7 @@ bool CardActions::openFillSheetIfNeeded(const Snippet& snippet, bool startsApp)
         copy.customVariables.removeIf(
             [](const CustomVariable& variable) { return variable.key == QLatin1String("port"); });
 
-    const QList<CustomVariable> asked = SnippetCopier::askedVariables(copy);
+    const QList<CustomVariable> asked = copy.askedVariables();
     if (asked.isEmpty() && !VariableOptionScanner::hasChoices(copy.content))
         return false;
 

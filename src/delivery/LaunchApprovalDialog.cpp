@@ -1,9 +1,12 @@
 #include "delivery/LaunchApprovalDialog.h"
 
+#include "delivery/LaunchApprovals.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -68,4 +71,22 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
     layout->addWidget(command_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+LaunchApprovalDialog* LaunchApprovalDialog::present(LaunchApprovalRequest& request)
+{
+    auto* dialog =
+        new LaunchApprovalDialog(request.snippet(), request.preview(), request.byAgent());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    QPointer<LaunchApprovalRequest> asked(&request);
+    connect(dialog, &QDialog::finished, dialog, [dialog, asked] {
+        if (asked)
+            asked->answer(dialog->decision());
+    });
+    connect(&request, &LaunchApprovalRequest::answered, dialog, &QDialog::reject);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
 }

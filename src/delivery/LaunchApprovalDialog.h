@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class LaunchApprovalRequest;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -17,6 +18,11 @@ class LaunchApprovalDialog : public QDialog {
 public:
     LaunchApprovalDialog(const Snippet& snippet, const QString& preview, bool byAgent,
                          QWidget* parent = nullptr);
+
+    // Shows the question in front of every window of the program, modal to
+    // all of them, and answers it when the dialog finishes; a question
+    // answered elsewhere closes its dialog.
+    static LaunchApprovalDialog* present(LaunchApprovalRequest& request);
 
     // The answer once the dialog has finished: its first button, its second,
     // or a cancel for every other ending.

@@ -8,25 +8,12 @@
 #include "platform/Clipboard.h"
 #include "template/ApplySelections.h"
 #include "template/StaticBlock.h"
-#include "template/SystemVariableNames.h"
 
 namespace SnippetCopier {
 
 void putOnClipboard(Clipboard& clipboard, const QString& text)
 {
     clipboard.setContents({text, std::nullopt, std::nullopt});
-}
-
-QList<CustomVariable> askedVariables(const Snippet& snippet)
-{
-    const StaticBlock::VariableTokenNames named(snippet.content);
-    QList<CustomVariable> asked;
-    for (const CustomVariable& variable : snippet.customVariables) {
-        if (!systemVariableNames().contains(variable.key.toLower()) &&
-            named.contains(variable.label, variable.key))
-            asked.append(variable);
-    }
-    return asked;
 }
 
 void copyRendered(const Services& services, const QString& templateText, const QUuid& snippetID,
@@ -45,7 +32,7 @@ void copy(const Snippet& snippet, const Services& services, VariableFillPanelCon
 {
     Snippet synced = snippet;
     synced.syncCustomVariables();
-    const QList<CustomVariable> asked = askedVariables(synced);
+    const QList<CustomVariable> asked = synced.askedVariables();
     if (asked.isEmpty() && !VariableOptionScanner::hasChoices(synced.content)) {
         copyRendered(services, synced.content, synced.id, std::nullopt);
         return;

@@ -34,11 +34,6 @@ struct Services {
 // Clears the clipboard and puts `text` on it as its only flavour, even when empty.
 void putOnClipboard(Clipboard& clipboard, const QString& text);
 
-// The custom variables of `snippet` that a token of its live text names, in
-// declared order; system variable names are never asked. The snippet's
-// variables must already be brought up to date from its text.
-QList<CustomVariable> askedVariables(const Snippet& snippet);
-
 // Renders `templateText` with no choices selected and the given values (none:
 // nothing substituted), copies it, records the snippet as recent and plays
 // the copy sound.

@@ -10,11 +10,13 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
-VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      controller_(controller)
+VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
+                                     std::function<QWidget*()> ownMainWindow)
+    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      controller_(controller), ownMainWindow_(std::move(ownMainWindow))
 {
     setWindowTitle(VariableFillSheet::title);
     auto* layout = new QVBoxLayout(this);
@@ -36,6 +38,13 @@ void VariableFillPanel::update()
         hide();
         return;
     }
+    host_ = sheetHost();
+    if (host_) {
+        host_->setWindowState(host_->windowState() & ~Qt::WindowMinimized);
+        host_->show();
+        host_->raise();
+        host_->activateWindow();
+    }
     view_ = new VariableFillSheetView(*snippet, controller_.model(), this);
     layout()->addWidget(view_);
     connect(view_, &VariableFillSheetView::cancelRequested, &controller_,
@@ -46,20 +55,38 @@ void VariableFillPanel::update()
     adjustSize();
     place();
     show();
+    // Kept with the main window as its dialog while it is a sheet there.
+    windowHandle()->setTransientParent(host_ ? host_->windowHandle() : nullptr);
     raise();
     activateWindow();
     // The window manager may place a new window its own way on mapping.
     QTimer::singleShot(0, this, &VariableFillPanel::place);
 }
 
+QWidget* VariableFillPanel::sheetHost() const
+{
+    if (!controller_.placement().asSheet || !ownMainWindow_)
+        return nullptr;
+    QWidget* host = ownMainWindow_();
+    return host && host->width() > 200 && host->height() > 200 ? host : nullptr;
+}
+
 void VariableFillPanel::place()
 {
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    const QSize frame = frameGeometry().size().expandedTo(size());
+    if (host_) {
+        const QRect area = host_->geometry();
+        move(area.left() + (area.width() - frame.width()) / 2, area.top());
+        return;
+    }
+    const auto& chosen = controller_.placement().screen;
+    QScreen* screen = chosen ? QGuiApplication::screens().value(*chosen) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QSize frame = frameGeometry().size().expandedTo(size());
     move(VariableFillPanelController::placePanel(screen->availableGeometry(), frame));
 }
 

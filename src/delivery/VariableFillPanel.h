@@ -1,8 +1,11 @@
 // The floating window of the fill form used outside the main window: the
 // form "Fill in variables" alone, titled and closable, kept above other
-// windows, centred near the middle of the screen under the pointer. It
-// shows whatever form its controller holds and hides when there is none;
-// Escape, Cancel and the close button cancel through the controller.
+// windows, centred near the middle of the screen the controller names (a
+// launch target's), else of the screen under the pointer; or, for a target
+// that fills a whole screen, a sheet at the top of the program's own main
+// window, which is brought forward. It shows whatever form its controller
+// holds and hides when there is none; Escape, Cancel and the close button
+// cancel through the controller.
 #pragma once
 
 #include "delivery/VariableFillSheetView.h"
@@ -10,12 +13,16 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 class VariableFillPanelController;
 
 class VariableFillPanel : public QDialog {
     Q_OBJECT
 public:
-    explicit VariableFillPanel(VariableFillPanelController& controller, QWidget* parent = nullptr);
+    // `ownMainWindow` gives the program's main window while there is one.
+    VariableFillPanel(VariableFillPanelController& controller,
+                      std::function<QWidget*()> ownMainWindow = {});
 
     VariableFillSheetView* view() const { return view_; }
 
@@ -29,7 +36,12 @@ protected:
 private:
     void update();
     void place();
+    // The main window when the form goes there as a sheet.
+    QWidget* sheetHost() const;
 
     VariableFillPanelController& controller_;
+    std::function<QWidget*()> ownMainWindow_;
+    // The main window the form stands on as a sheet, while it does.
+    QPointer<QWidget> host_;
     QPointer<VariableFillSheetView> view_;
 };

@@ -1,33 +1,111 @@
 #include "delivery/VariableFillPanelController.h"
 
+#include "delivery/ExpansionSources.h"
 #include "delivery/FocusReturn.h"
+#include "delivery/LaunchApprovals.h"
+#include "platform/DesktopApps.h"
+#include "platform/Timers.h"
 #include "template/ApplySelections.h"
+#include "template/StaticBlock.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
+#include <utility>
+
+namespace {
+
+// The chat application's windows on screen, front to back.
+QList<QRect> targetWindows(LaunchTarget target, const QList<AppWindow>& windows)
+{
+    QList<QRect> found;
+    const auto app = SnippetLauncher::chatApp(target);
+    if (!app)
+        return found;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!it->hidden && DesktopApps::hasClass(*it, app->windowClasses))
+            found.append(it->bounds);
+    }
+    return found;
+}
+
+} // namespace
+
+VariableFillPanelController::FillOutcome VariableFillPanelController::FillOutcome::fromLaunch(
+    const std::optional<SnippetLauncher::LaunchError>& error)
+{
+    if (!error)
+        return launched(true);
+    if (error->kind() == SnippetLauncher::LaunchError::pasteFailed)
+        return launched(false);
+    return failed(error->errorDescription());
+}
 
 VariableFillPanelController::VariableFillPanelController(SnippetCopier::Services copier,
-                                                         FocusReturn& focus, QObject* parent)
-    : QObject(parent), copier_(copier), focus_(focus)
+                                                         LaunchServices launch, FocusReturn& focus,
+                                                         Timing timing, QObject* parent)
+    : QObject(parent), copier_(copier), launch_(std::move(launch)), focus_(focus), timing_(timing),
+      awaitingInputTimeout_(launch_.timers.delayedCall(
+          [this] { finish(FillOutcome::of(FillOutcome::Kind::awaitingInput)); }))
 {
 }
+
+VariableFillPanelController::~VariableFillPanelController() = default;
 
 void VariableFillPanelController::present(const Snippet& snippet,
                                           const QList<CustomVariable>& asked)
 {
-    seedModel(asked);
+    if (isFilling_) {
+        isFilling_ = false;
+        closeWindows();
+        finish(FillOutcome::of(FillOutcome::Kind::cancelled));
+    }
+    seedModel(asked, {});
     onCopyRendered_ = [this] { copyFromPanel(); };
     onCancel_ = [this] { closeWindows(); };
+    placement_ = {};
+    show(snippet);
+}
+
+void VariableFillPanelController::fillAndLaunch(const Snippet& snippet, LaunchTarget target,
+                                                const QList<CustomVariable>& customVars,
+                                                const QHash<QString, QString>& seed,
+                                                Outcome outcome)
+{
+    if (isFilling_) {
+        outcome(FillOutcome::of(FillOutcome::Kind::busy));
+        return;
+    }
+    isFilling_ = true;
+    seedModel(customVars, seed);
+    onCopyRendered_ = [this, snippet, target] { commit(snippet, target); };
+    onCancel_ = [this] {
+        isFilling_ = false;
+        closeWindows();
+        finish(FillOutcome::of(FillOutcome::Kind::cancelled));
+    };
+    placement_ = placementFor(target, launch_.desktop.windows(), screenAreas());
+    waiter_ = std::move(outcome);
+    show(snippet);
+    awaitingInputTimeout_->start(timing_.awaitingInput);
+}
+
+void VariableFillPanelController::show(const Snippet& snippet)
+{
     if (!form_)
         focus_.enter();
     form_ = snippet;
     emit formChanged();
 }
 
-void VariableFillPanelController::seedModel(const QList<CustomVariable>& variables)
+void VariableFillPanelController::seedModel(const QList<CustomVariable>& variables,
+                                            const QHash<QString, QString>& seed)
 {
     QHash<QString, QString> values;
     for (const CustomVariable& variable : variables)
-        values.insert(variable.key, QString());
+        values.insert(variable.key, seed.value(variable.key));
     model_.setValues(values);
     model_.setSelections({});
 }
@@ -58,7 +136,67 @@ void VariableFillPanelController::copyFromPanel()
     closeWindows();
 }
 
-void VariableFillPanelController::closeWindows()
+void VariableFillPanelController::commit(Snippet snippet, LaunchTarget target)
+{
+    const QString answered =
+        VariableOptionScanner::applySelections(snippet.content, model_.selections());
+    const ExpansionContext context = ExpansionSources::context(copier_.clipboard, copier_.clock,
+                                                               copier_.preferences, snippet.id);
+    const QString text = StaticBlock::resolvedCopyText(answered, context, model_.values()).text;
+    isFilling_ = false;
+    // The launch puts the target in front.
+    closeWindows(false);
+    if (text.trimmed().isEmpty()) {
+        finish(FillOutcome::failed(QStringLiteral("The snippet resolved to empty text \u2014 every "
+                                                  "variable and option came out blank.")));
+        return;
+    }
+    if (!snippet.launchTarget || LaunchApproval::needsNoApproval(snippet, copier_.preferences)) {
+        runLaunch(text, target);
+        return;
+    }
+    launch_.approvals.confirm(snippet, text, true,
+                              [self = QPointer<VariableFillPanelController>(this), snippet, text,
+                               target](LaunchApproval::Decision decision) {
+                                  if (!self)
+                                      return;
+                                  if (decision == LaunchApproval::Decision::cancel) {
+                                      self->finish(FillOutcome::of(FillOutcome::Kind::cancelled));
+                                      return;
+                                  }
+                                  if (decision == LaunchApproval::Decision::always)
+                                      LaunchApproval::rememberTrust(snippet,
+                                                                    self->copier_.preferences);
+                                  self->launch_.markReviewed(snippet.id);
+                                  self->runLaunch(text, target);
+                              });
+}
+
+void VariableFillPanelController::runLaunch(const QString& text, LaunchTarget target)
+{
+    launch_.send(text, target,
+                 [self = QPointer<VariableFillPanelController>(this)](
+                     std::optional<SnippetLauncher::LaunchError> error) {
+                     if (!self)
+                         return;
+                     const FillOutcome outcome = FillOutcome::fromLaunch(error);
+                     // The agent has had its answer: the user hears of the failure.
+                     if (outcome.kind == FillOutcome::Kind::failed && !self->waiter_)
+                         self->launch_.presentError(*error);
+                     self->finish(outcome);
+                 });
+}
+
+void VariableFillPanelController::finish(const FillOutcome& outcome)
+{
+    awaitingInputTimeout_->stop();
+    if (!waiter_)
+        return;
+    const Outcome waiter = std::exchange(waiter_, nullptr);
+    waiter(outcome);
+}
+
+void VariableFillPanelController::closeWindows(bool giveBack)
 {
     if (!form_)
         return;
@@ -66,7 +204,7 @@ void VariableFillPanelController::closeWindows()
     onCopyRendered_ = nullptr;
     onCancel_ = nullptr;
     emit formChanged();
-    focus_.leave(true);
+    focus_.leave(giveBack);
 }
 
 QPoint VariableFillPanelController::placePanel(const QRect& visible, const QSize& size)
@@ -79,4 +217,41 @@ QPoint VariableFillPanelController::placePanel(const QRect& visible, const QSize
     const int y =
         std::min(visible.top() + visible.height() - size.height(), std::max(visible.top(), raised));
     return {x, y};
+}
+
+VariableFillPanelController::Placement
+VariableFillPanelController::placementFor(LaunchTarget target, const QList<AppWindow>& windows,
+                                          const QList<QRect>& screens)
+{
+    Placement placement;
+    const QList<QRect> found = targetWindows(target, windows);
+    for (const QRect& window : found) {
+        const QRect grown = window.adjusted(-2, -2, 2, 2);
+        if (std::any_of(screens.begin(), screens.end(),
+                        [&](const QRect& screen) { return grown.contains(screen); }))
+            placement.asSheet = true;
+    }
+    for (const QRect& window : found) {
+        if (window.width() <= 200 || window.height() <= 200)
+            continue;
+        const auto screen = std::find_if(screens.begin(), screens.end(), [&](const QRect& area) {
+            return area.contains(window.center());
+        });
+        if (screen != screens.end()) {
+            placement.screen = int(screen - screens.begin());
+            break;
+        }
+    }
+    return placement;
+}
+
+QList<QRect> VariableFillPanelController::screenAreas()
+{
+    // Qt keeps a screen's origin in device pixels and scales only its size.
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect geometry = screen->geometry();
+        areas.append(QRect(geometry.topLeft(), geometry.size() * screen->devicePixelRatio()));
+    }
+    return areas;
 }

@@ -1,12 +1,18 @@
 // The fill form "Fill in variables" for snippets used from outside the main
 // window: shown in a small floating window (VariableFillPanel) in front of
-// whatever application the user is in. One form at a time; a new one
-// replaces the one open. The form's two buttons run what the form was opened
-// for: a copy form's Copy renders the answers and copies.
+// whatever application the user is in. One form at a time. It serves two
+// callers: a copy form's Copy renders the answers and copies; a launch form,
+// opened for an agent, renders, asks for approval and launches into the
+// target, answering the agent once: with how it ended, or after 8 seconds
+// with the form still open. A second launch form while one is open is
+// refused as busy; a copy form replaces a launch form.
 #pragma once
 
+#include "delivery/LaunchApproval.h"
 #include "delivery/SnippetCopier.h"
+#include "delivery/SnippetLauncher.h"
 #include "delivery/VariableFillAnswers.h"
+#include "library/LaunchTarget.h"
 #include "library/Snippet.h"
 
 #include <QObject>
@@ -15,22 +21,90 @@
 #include <QSize>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class DelayedCall;
+class DesktopApps;
 class FocusReturn;
+class LaunchApprovals;
+class Timers;
+struct AppWindow;
 
 class VariableFillPanelController : public QObject {
     Q_OBJECT
 public:
-    VariableFillPanelController(SnippetCopier::Services copier, FocusReturn& focus,
-                                QObject* parent = nullptr);
+    // How a launch form ended, as its caller hears it; at most once per form.
+    struct FillOutcome {
+        enum class Kind { launched, failed, awaitingInput, cancelled, busy };
+        Kind kind = Kind::cancelled;
+        bool pasted = false; // with launched: false when the text was left on the clipboard
+        QString message;     // with failed
+
+        static FillOutcome launched(bool pasted) { return {Kind::launched, pasted, {}}; }
+        static FillOutcome failed(QString message)
+        {
+            return {Kind::failed, false, std::move(message)};
+        }
+        static FillOutcome of(Kind kind) { return {kind, false, {}}; }
+        // The launcher's answer: sent, left on the clipboard, or failed.
+        static FillOutcome fromLaunch(const std::optional<SnippetLauncher::LaunchError>& error);
+
+        bool operator==(const FillOutcome&) const = default;
+    };
+    using Outcome = std::function<void(FillOutcome)>;
+
+    // The launcher: the outcome comes on the main thread.
+    using Send = std::function<void(const QString& text, LaunchTarget target,
+                                    SnippetLauncher::Completion completion)>;
+
+    // What a launch form uses beyond what a copy uses.
+    struct LaunchServices {
+        LaunchApprovals& approvals;
+        DesktopApps& desktop;
+        Timers& timers;
+        // A failure nobody waits for any more is shown with presentError.
+        Send send;
+        std::function<void(const SnippetLauncher::LaunchError& error)> presentError;
+        // Clears the snippet's review mark in the main window's library.
+        std::function<void(const QUuid& snippetID)> markReviewed;
+    };
+
+    struct Timing {
+        // How long an agent waits for a launch form before it hears awaitingInput.
+        int awaitingInput = 8000;
+    };
+
+    // Where the form goes: on the target application's screen (an index into
+    // the screens; none: the screen under the pointer), or as a sheet on the
+    // program's own main window when the target fills a whole screen.
+    struct Placement {
+        std::optional<int> screen;
+        bool asSheet = false;
+        bool operator==(const Placement&) const = default;
+    };
+
+    VariableFillPanelController(SnippetCopier::Services copier, LaunchServices launch,
+                                FocusReturn& focus, Timing timing, QObject* parent = nullptr);
+    ~VariableFillPanelController() override;
 
     // The copy form for `snippet` (its variables brought up to date), asking
     // `asked` with empty answers. Returns at once.
     void present(const Snippet& snippet, const QList<CustomVariable>& asked);
 
+    // The launch form for an agent: `snippet` has `target` as its launch
+    // target; `customVars` are asked, starting from `seed`. `outcome` hears
+    // once how it ended, at once when another launch form is open (busy).
+    void fillAndLaunch(const Snippet& snippet, LaunchTarget target,
+                       const QList<CustomVariable>& customVars, const QHash<QString, QString>& seed,
+                       Outcome outcome);
+
     // The snippet of the form on screen; absent when none is.
     const std::optional<Snippet>& formSnippet() const { return form_; }
+    // Where the form on screen goes.
+    const Placement& placement() const { return placement_; }
+    // From a launch form's start until it is committed, cancelled or closed.
+    bool isFilling() const { return isFilling_; }
     // The answers the form reads and writes.
     VariableFillAnswers& model() { return model_; }
 
@@ -45,6 +119,16 @@ public:
     // inside the area, its bottom edge on the area's when it is too tall.
     static QPoint placePanel(const QRect& visible, const QSize& size);
 
+    // Where a launch form for `target` goes, from the desktop's windows
+    // (bottom to top) and the screens' areas, all in root-window pixels:
+    // only the chat applications are looked for, found by window class as
+    // the launcher finds them.
+    static Placement placementFor(LaunchTarget target, const QList<AppWindow>& windows,
+                                  const QList<QRect>& screens);
+    // The areas of the program's screens in root-window pixels, in
+    // QGuiApplication::screens() order.
+    static QList<QRect> screenAreas();
+
 signals:
     // The form opened, was replaced or closed.
     void formChanged();
@@ -52,13 +136,28 @@ signals:
 private:
     // The copy form's Copy: the answers applied, the text rendered and copied.
     void copyFromPanel();
-    void seedModel(const QList<CustomVariable>& variables);
-    void closeWindows();
+    // The launch form's Copy: rendered, approved, marked reviewed, launched.
+    // Takes its own copy: closing the form drops the button's.
+    void commit(Snippet snippet, LaunchTarget target);
+    void runLaunch(const QString& text, LaunchTarget target);
+    void seedModel(const QList<CustomVariable>& variables, const QHash<QString, QString>& seed);
+    void show(const Snippet& snippet);
+    // Without `giveBack` the keyboard stays where the next step puts it.
+    void closeWindows(bool giveBack = true);
+    // Hands the waiting caller its outcome; nothing once it has one.
+    void finish(const FillOutcome& outcome);
 
     SnippetCopier::Services copier_;
+    LaunchServices launch_;
     FocusReturn& focus_;
+    Timing timing_;
     VariableFillAnswers model_;
     std::optional<Snippet> form_;
+    Placement placement_;
+    bool isFilling_ = false;
+    // The caller of fillAndLaunch still waiting for its outcome.
+    Outcome waiter_;
+    std::unique_ptr<DelayedCall> awaitingInputTimeout_;
     // What the open form's buttons do.
     std::function<void()> onCopyRendered_;
     std::function<void()> onCancel_;

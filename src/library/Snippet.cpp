@@ -101,3 +101,15 @@ bool Snippet::isRunnableApp() const
     return PortDetection::detectedPort(content).has_value() || isValidPort(appRun->port) ||
            (appRun->stopCommand && !text::isBlank(*appRun->stopCommand));
 }
+
+QList<CustomVariable> Snippet::askedVariables() const
+{
+    const StaticBlock::VariableTokenNames named(content);
+    QList<CustomVariable> asked;
+    for (const CustomVariable& variable : customVariables) {
+        if (!systemVariableNames().contains(variable.key.toLower()) &&
+            named.contains(variable.label, variable.key))
+            asked.append(variable);
+    }
+    return asked;
+}

@@ -34,4 +34,9 @@ struct Snippet {
     bool usesPortPlaceholder() const;
     // An app card with enough settings to be started.
     bool isRunnableApp() const;
+    // The custom variables that a token of the live copied text names (any
+    // letter case, with or without an input type or modifiers), in declared
+    // order; system variable names never. Tokens inside static, note and
+    // description blocks don't count. customVariables must be up to date.
+    QList<CustomVariable> askedVariables() const;
 };

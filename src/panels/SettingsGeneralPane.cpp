@@ -3,21 +3,43 @@
 #include "delivery/CopySoundOption.h"
 #include "panels/SettingsPaneLayout.h"
 #include "panels/SettingsViewState.h"
+#include "panels/ShortcutRecorder.h"
 #include "platform/Updater.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeySequenceEdit>
 #include <QPushButton>
 
 using namespace SettingsPaneLayout;
 
-SettingsGeneralPane::SettingsGeneralPane(SettingsViewState& state, Updater& updater,
-                                         QWidget* parent)
-    : QWidget(parent), state_(state), copySound_(new QComboBox(this))
+SettingsGeneralPane::SettingsGeneralPane(SettingsViewState& state, ShortcutRecorder& shortcut,
+                                         Updater& updater, QWidget* parent)
+    : QWidget(parent), state_(state), shortcut_(shortcut),
+      shortcutField_(new QKeySequenceEdit(shortcut.keys(), this)),
+      shortcutRefusal_(caption({}, this, TextTone::red)), copySound_(new QComboBox(this))
 {
     auto* pane = group(18);
     setLayout(pane);
     pane->addWidget(heading(QStringLiteral("General"), this));
+
+    auto* quickSearch = group(6);
+    auto* shortcutRow = new QHBoxLayout;
+    shortcutRow->setSpacing(8);
+    shortcutRow->addWidget(
+        new ToneLabel(QStringLiteral("Quick search:"), bodyPoints, TextTone::primary, this));
+    shortcutField_->setMaximumWidth(260);
+    shortcutRow->addWidget(shortcutField_, 1);
+    quickSearch->addLayout(shortcutRow);
+    shortcutRefusal_->hide();
+    quickSearch->addWidget(shortcutRefusal_);
+    quickSearch->addWidget(caption(QStringLiteral("Opens the floating search panel from anywhere. "
+                                                  "Click the field and press a new key "
+                                                  "combination to change it."),
+                                   this));
+    pane->addLayout(quickSearch);
+    connect(shortcutField_, &QKeySequenceEdit::editingFinished, this,
+            &SettingsGeneralPane::recordShortcut);
 
     auto* sound = group(6);
     auto* soundRow = new QHBoxLayout;
@@ -49,6 +71,20 @@ SettingsGeneralPane::SettingsGeneralPane(SettingsViewState& state, Updater& upda
                                this));
     pane->addLayout(updates);
     pane->addStretch(1);
+}
+
+QString SettingsGeneralPane::shortcutRefusal() const
+{
+    return shortcutRefusal_->isHidden() ? QString() : shortcutRefusal_->text();
+}
+
+void SettingsGeneralPane::recordShortcut()
+{
+    const std::optional<QString> refusal = shortcut_.record(shortcutField_->keySequence());
+    shortcutRefusal_->setText(refusal.value_or(QString()));
+    shortcutRefusal_->setVisible(refusal.has_value());
+    // The field shows the combination in force: the new one, or the one kept.
+    shortcutField_->setKeySequence(shortcut_.keys());
 }
 
 void SettingsGeneralPane::showCopySound()

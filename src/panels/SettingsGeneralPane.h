@@ -1,22 +1,34 @@
-// The General pane of Settings: the copy sound picker and the update check.
+// The General pane of Settings: the quick search shortcut's recorder, the
+// copy sound picker and the update check.
 #pragma once
 
 #include <QWidget>
 
 class QComboBox;
+class QKeySequenceEdit;
 class SettingsViewState;
+class ShortcutRecorder;
+class ToneLabel;
 class Updater;
 
 class SettingsGeneralPane : public QWidget {
     Q_OBJECT
 public:
-    SettingsGeneralPane(SettingsViewState& state, Updater& updater, QWidget* parent = nullptr);
+    SettingsGeneralPane(SettingsViewState& state, ShortcutRecorder& shortcut, Updater& updater,
+                        QWidget* parent = nullptr);
 
+    QKeySequenceEdit* shortcutField() const { return shortcutField_; }
+    // Why the last combination was refused; empty when it was taken.
+    QString shortcutRefusal() const;
     QComboBox* copySoundPicker() const { return copySound_; }
 
 private:
+    void recordShortcut();
     void showCopySound();
 
     SettingsViewState& state_;
+    ShortcutRecorder& shortcut_;
+    QKeySequenceEdit* shortcutField_;
+    ToneLabel* shortcutRefusal_;
     QComboBox* copySound_;
 };

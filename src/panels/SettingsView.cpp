@@ -107,7 +107,7 @@ SettingsView::SettingsView(const Services& services, QWidget* parent)
     root->addWidget(line);
     root->addWidget(panes_, 1);
 
-    general_ = new SettingsGeneralPane(*state_, services.updater);
+    general_ = new SettingsGeneralPane(*state_, services.shortcut, services.updater);
     color_ = new SettingsColorPane(services.state.palette);
     data_ = new SettingsDataPane(services.folders);
     integrations_ = new MCPSettingsPane(*integrationsModel_);

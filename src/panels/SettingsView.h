@@ -22,6 +22,7 @@ class QAbstractButton;
 class QStackedWidget;
 class SettingsColorPane;
 class SettingsGeneralPane;
+class ShortcutRecorder;
 class Updater;
 
 class SettingsView : public QWidget {
@@ -34,6 +35,7 @@ public:
         Clipboard& clipboard;
         const MCPWriteCoordinator& writes;
         SettingsDataPane::Folders folders;
+        ShortcutRecorder& shortcut;
     };
 
     static constexpr QSize fixedSize{500, 600};

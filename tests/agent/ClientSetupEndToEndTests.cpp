@@ -3,6 +3,7 @@
 // the server each names; the TOML entry by Python's reader and the Claude
 // Code command split as a shell does. Runs in the agent_mcp_client entry.
 #include "LoopbackClient.h"
+#include "TestTools.h"
 #include "agent/MCPClientInstall.h"
 #include "agent/MCPHTTPServer.h"
 #include "agent/MCPJSONRPC.h"
@@ -57,10 +58,12 @@ TEST(McpClientEndToEnd, EachClientSetupIsReadByItsClientsParserAndNamesTheServer
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
     probe.close();
-    MCPHTTPServer server(port);
+    MCPHTTPServer server(port, testTools());
     std::optional<MCPHTTPServer::ServerState> state;
     server.onStateChange = [&](MCPHTTPServer::ServerState s) { state = s; };
-    server.bodyHandler = MCPJSONRPC::handleBody;
+    server.bodyHandler = [](const QByteArray& body, MCPHTTPConnection::Reply reply) {
+        MCPJSONRPC::handleBody(testTools(), body, std::move(reply));
+    };
     server.start();
     ASSERT_TRUE(loopback::waitUntil([&] { return state.has_value(); }));
     ASSERT_EQ(*state, MCPHTTPServer::ServerState::running(port));

@@ -1,5 +1,6 @@
 // The listener and its connections over real loopback sockets.
 #include "LoopbackClient.h"
+#include "TestTools.h"
 #include "agent/MCPHTTPServer.h"
 #include "agent/MCPJSONRPC.h"
 
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         port = freePort();
-        server = std::make_unique<MCPHTTPServer>(port);
+        server = std::make_unique<MCPHTTPServer>(port, testTools());
         server->onStateChange = [this](State s) { states.push_back(s); };
         server->onRequestServed = [this] { ++served; };
         server->bindRetryDelayMs = 10;

@@ -1,4 +1,5 @@
 // The JSON-RPC layer: bodies in, exact reply bodies (or no reply) out.
+#include "TestTools.h"
 #include "agent/MCPJSONRPC.h"
 
 #include "QtPrinters.h"
@@ -13,7 +14,8 @@ namespace {
 std::optional<QByteArray> reply(const QByteArray& body)
 {
     std::optional<std::optional<QByteArray>> result;
-    MCPJSONRPC::handleBody(body, [&](std::optional<QByteArray> r) { result = std::move(r); });
+    MCPJSONRPC::handleBody(testTools(), body,
+                           [&](std::optional<QByteArray> r) { result = std::move(r); });
     EXPECT_TRUE(result.has_value()) << "no completion for " << body.constData();
     return result ? *result : std::nullopt;
 }
@@ -79,8 +81,8 @@ TEST(JSONRPCTest, Cases)
          R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"`query` is required and must )"
          R"(be non-empty.","type":"text"}],"isError":true}})"},
         {R"({"id":1,"method":"tools/call","params":{"name":"launch_snippet","arguments":{}}})",
-         R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"Launching snippets is not )"
-         R"(available in this build yet.","type":"text"}],"isError":true}})"},
+         R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"`id` must be a valid snippet )"
+         R"(UUID.","type":"text"}],"isError":true}})"},
         {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"Search_Snippets"}})",
          R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"Unknown tool: Search_Snippets",)"
          R"("type":"text"}],"isError":true}})"},
@@ -146,7 +148,7 @@ TEST(JSONRPCTest, ALongBatchIsAnsweredOffTheEventLoop)
     bool otherWorkRanFirst = false;
     std::optional<std::optional<QByteArray>> result;
     QTimer::singleShot(0, [&] { otherWorkRan = true; });
-    MCPJSONRPC::handleBodyOnWorker(body, [&](std::optional<QByteArray> r) {
+    MCPJSONRPC::handleBodyOnWorker(testTools(), body, [&](std::optional<QByteArray> r) {
         otherWorkRanFirst = otherWorkRan;
         result = std::move(r);
     });

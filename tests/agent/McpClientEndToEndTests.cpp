@@ -3,6 +3,7 @@
 // library: tools listed, search, create, update, move and read back. Run as
 // its own ctest entry.
 #include "LoopbackClient.h"
+#include "TestTools.h"
 #include "agent/MCPHTTPServer.h"
 #include "agent/MCPJSONRPC.h"
 #include "agent/MCPWriteCoordinator.h"
@@ -51,10 +52,12 @@ TEST(McpClientEndToEnd, SdkClientSearchesCreatesUpdatesMovesAndReadsBack)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
     probe.close();
-    MCPHTTPServer server(port);
+    MCPHTTPServer server(port, testTools());
     std::optional<MCPHTTPServer::ServerState> state;
     server.onStateChange = [&](MCPHTTPServer::ServerState s) { state = s; };
-    server.bodyHandler = MCPJSONRPC::handleBody;
+    server.bodyHandler = [](const QByteArray& body, MCPHTTPConnection::Reply reply) {
+        MCPJSONRPC::handleBody(testTools(), body, std::move(reply));
+    };
     server.start();
     ASSERT_TRUE(loopback::waitUntil([&] { return state.has_value(); }));
     ASSERT_EQ(*state, MCPHTTPServer::ServerState::running(port));

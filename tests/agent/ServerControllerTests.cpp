@@ -1,6 +1,7 @@
 // The agent server's switch: stored choice, port setting, status, request
 // count, and reports of replaced servers.
 #include "LoopbackClient.h"
+#include "TestTools.h"
 #include "agent/MCPServerController.h"
 #include "platform/Preferences.h"
 #include "support/TestEnvironment.h"
@@ -61,7 +62,7 @@ TEST_F(ServerControllerTest, ConfiguredPortAcceptsOnlyUnprivilegedPorts)
 
 TEST_F(ServerControllerTest, SwitchingOnRunsTheServerAndCountsRequests)
 {
-    MCPServerController controller;
+    MCPServerController controller(testTools());
     EXPECT_FALSE(controller.isEnabled());
     record(controller);
     controller.setEnabled(true);
@@ -92,7 +93,7 @@ TEST_F(ServerControllerTest, SwitchingOnRunsTheServerAndCountsRequests)
 TEST_F(ServerControllerTest, ReadsTheStoredChoice)
 {
     Preferences::shared().setValue(MCPServerController::enabledKey, true);
-    MCPServerController controller;
+    MCPServerController controller(testTools());
     EXPECT_TRUE(controller.isEnabled());
     EXPECT_EQ(controller.status(), Status::stopped()); // creating it starts nothing
 }
@@ -113,7 +114,7 @@ TEST_F(ServerControllerTest, BusyPortFailsButStaysEnabled)
         });
     QTcpServer holder;
     ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port));
-    MCPServerController controller;
+    MCPServerController controller(testTools());
     controller.configureServer = [](MCPHTTPServer& server) { server.bindRetryDelayMs = 5; };
     controller.setEnabled(true);
     ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() != Status::starting(); }));
@@ -130,7 +131,7 @@ TEST_F(ServerControllerTest, BusyPortFailsButStaysEnabled)
 
 TEST_F(ServerControllerTest, ReplacedServersReportNothing)
 {
-    MCPServerController controller;
+    MCPServerController controller(testTools());
     record(controller);
     controller.start();
     controller.start(); // the first server's late "stopped" must not show

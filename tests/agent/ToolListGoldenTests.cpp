@@ -1,5 +1,6 @@
 // tools/list answers the catalogue word for word; agents read these texts
 // to decide what to call.
+#include "TestTools.h"
 #include "agent/MCPJSONRPC.h"
 #include "agent/MCPToolHandlers.h"
 
@@ -75,7 +76,7 @@ TEST(ToolListTest, AnswersTheCatalogueWordForWord)
 {
     std::optional<QByteArray> reply;
     MCPJSONRPC::handleBody(
-        R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{"cursor":"x"}})",
+        testTools(), R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{"cursor":"x"}})",
         [&](std::optional<QByteArray> r) { reply = std::move(r); });
     ASSERT_TRUE(reply);
     const auto expected = JSONValue::decode(golden);

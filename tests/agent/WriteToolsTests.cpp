@@ -1,5 +1,6 @@
 // create_snippet, update_snippet and move_snippet through tools/call and the
 // write coordinator into a library store.
+#include "TestTools.h"
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
 #include "agent/MCPWriteCoordinator.h"
@@ -56,7 +57,7 @@ protected:
         std::optional<MethodOutcome> outcome;
         const auto params = JSONValue::object(
             {{"name", name}, {"arguments", *JSONValue::decode(argumentsJSON.toUtf8())}});
-        callTool(params, [&](MethodOutcome o) { outcome = std::move(o); });
+        callTool(testTools(), params, [&](MethodOutcome o) { outcome = std::move(o); });
         if (!outcome && store)
             store->waitForSaves();
         return std::get<JSONValue>(*outcome);
@@ -190,7 +191,7 @@ TEST_F(WriteToolsTest, AWriteAskedOnAWorkerCommitsOnTheMainThreadAndAnswersThere
     const auto params = JSONValue::object(
         {{"name", "create_snippet"}, {"arguments", *JSONValue::decode(R"({"content":"far"})")}});
     std::thread worker([&] {
-        callTool(params, [&](MethodOutcome o) {
+        callTool(testTools(), params, [&](MethodOutcome o) {
             answeredOn = QThread::currentThread();
             outcome = std::move(o);
         });

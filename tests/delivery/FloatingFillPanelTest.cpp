@@ -1,7 +1,10 @@
 // A copy from outside the main window: copied at once when the snippet asks
 // nothing, else through the floating form, whose Copy renders the answers;
-// the keyboard going back to the window the user came from; the form's place.
+// a launch form for an agent: its one answer, the approval, the review mark
+// and the launch; the keyboard going back to the window the user came from;
+// the form's place.
 #include "delivery/FocusReturn.h"
+#include "delivery/LaunchApprovals.h"
 #include "delivery/SnippetCopier.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
@@ -13,10 +16,12 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/ManualTimers.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +54,33 @@ protected:
     void copy(const Snippet& snippet) { SnippetCopier::copy(snippet, services, form); }
     QString clipboardText() const { return clipboard.contents().plainText.value_or("<none>"); }
 
+    // A launch form for an agent; its outcomes go to `outcomes`.
+    void launch(const Snippet& snippet, LaunchTarget target = LaunchTarget::claude,
+                const QHash<QString, QString>& seed = {})
+    {
+        Snippet launched = snippet;
+        launched.launchTarget = target;
+        launched.syncCustomVariables();
+        form.fillAndLaunch(launched, target, launched.askedVariables(), seed,
+                           [this](const FillOutcome& outcome) { outcomes.push_back(outcome); });
+    }
+    // The launcher's answer to the oldest launch not answered yet.
+    void launcherAnswers(std::optional<SnippetLauncher::LaunchError> error)
+    {
+        ASSERT_FALSE(launcher.empty());
+        auto done = std::move(launcher.front().done);
+        launcher.pop_front();
+        done(error);
+    }
+    LaunchApprovalRequest* asked() const { return approvals.pending().value(0); }
+
+    using FillOutcome = VariableFillPanelController::FillOutcome;
+    struct Sent {
+        QString text;
+        LaunchTarget target;
+        SnippetLauncher::Completion done;
+    };
+
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
@@ -57,7 +89,24 @@ protected:
     FakeDesktopApps desktop;
     FocusReturn focus{desktop};
     SnippetCopier::Services services{clipboard, sound, preferences, clock, recents};
-    VariableFillPanelController form{services, focus};
+    ManualTimers timers;
+    LaunchApprovals approvals;
+    std::deque<Sent> launcher;
+    QStringList shownErrors;
+    QList<QUuid> markedReviewed;
+    std::vector<FillOutcome> outcomes;
+    VariableFillPanelController form{
+        services,
+        {approvals, desktop, timers,
+         [this](const QString& text, LaunchTarget target, SnippetLauncher::Completion done) {
+             launcher.push_back({text, target, std::move(done)});
+         },
+         [this](const SnippetLauncher::LaunchError& error) {
+             shownErrors << error.errorDescription();
+         },
+         [this](const QUuid& id) { markedReviewed << id; }},
+        focus,
+        VariableFillPanelController::Timing()};
 };
 
 } // namespace
@@ -167,6 +216,248 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnceTheLastPanelHasGone)
     focus.leave(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(desktop.activated.isEmpty());
+}
+
+using Kind = VariableFillPanelController::FillOutcome::Kind;
+using LaunchError = SnippetLauncher::LaunchError;
+using Decision = LaunchApproval::Decision;
+
+// The agent hears once: here after 8 seconds with the form still open. A
+// second launch meanwhile is busy at once; the form still launches when the
+// user confirms, and a failure then is shown to the user instead.
+TEST_F(FloatingFillPanelTest, ALaunchFormAnswersOnceAndLaunchesWhenTheUserConfirms)
+{
+    const Snippet snippet = snippetWith("Deploy {{service}} to {{env}}");
+    launch(snippet, LaunchTarget::terminal, {{"service", "api"}, {"other", "x"}});
+    ASSERT_TRUE(form.formSnippet());
+    EXPECT_TRUE(form.isFilling());
+    EXPECT_EQ(form.model().values(), (QHash<QString, QString>{{"service", "api"}, {"env", ""}}));
+    timers.advance(7999);
+    EXPECT_TRUE(outcomes.empty());
+    timers.advance(1);
+    ASSERT_EQ(outcomes, std::vector{FillOutcome::of(Kind::awaitingInput)});
+    EXPECT_TRUE(form.formSnippet());
+
+    std::optional<FillOutcome> second;
+    form.fillAndLaunch(snippetWith("Other {{x}}"), LaunchTarget::claude, {}, {},
+                       [&](const FillOutcome& outcome) { second = outcome; });
+    EXPECT_EQ(second, FillOutcome::of(Kind::busy));
+    EXPECT_EQ(form.formSnippet()->id, snippet.id);
+
+    form.model().setTextAnswer("env", "prod");
+    form.copyRendered();
+    EXPECT_FALSE(form.formSnippet());
+    EXPECT_FALSE(form.isFilling());
+    ASSERT_TRUE(asked());
+    EXPECT_TRUE(asked()->byAgent());
+    EXPECT_EQ(asked()->snippet().launchTarget, LaunchTarget::terminal);
+    EXPECT_EQ(asked()->preview(), QString("Deploy api to prod"));
+    asked()->answer(Decision::once);
+    EXPECT_EQ(markedReviewed, QList<QUuid>{snippet.id});
+    ASSERT_EQ(launcher.size(), 1u);
+    EXPECT_EQ(launcher.front().text, QString("Deploy api to prod"));
+    EXPECT_EQ(launcher.front().target, LaunchTarget::terminal);
+    launcherAnswers(LaunchError::makeFailed(LaunchTarget::terminal, "no emulator"));
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(shownErrors, QStringList{"Couldn\u2019t launch in Terminal: no emulator"});
+
+    // The next launch is served again.
+    launch(snippetWith("Next {{one}}"));
+    EXPECT_TRUE(form.isFilling());
+    EXPECT_EQ(form.model().values().keys(), QStringList{"one"});
+}
+
+// Every way a launch form ends before the 8 seconds, with what it hands the
+// agent; the wait ends with it.
+TEST_F(FloatingFillPanelTest, HowALaunchFormEndsIsWhatTheAgentHears)
+{
+    const auto confirm = [&](const char* answer) {
+        form.model().setTextAnswer("a", answer);
+        form.copyRendered();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        FillOutcome outcome;
+        bool launched;
+    };
+    const std::vector<Case> cases = {
+        {"approved and pasted",
+         [&] {
+             confirm("x");
+             asked()->answer(Decision::once);
+             launcherAnswers(std::nullopt);
+         },
+         FillOutcome::launched(true), true},
+        {"left on the clipboard",
+         [&] {
+             confirm("x");
+             asked()->answer(Decision::always);
+             launcherAnswers(LaunchError::makePasteFailed(LaunchTarget::claude));
+         },
+         FillOutcome::launched(false), true},
+        {"launcher failed",
+         [&] {
+             confirm("x");
+             asked()->answer(Decision::once);
+             launcherAnswers(LaunchError::makeAppMissing(LaunchTarget::claude));
+         },
+         FillOutcome::failed("Claude isn\u2019t installed."), true},
+        {"approval refused",
+         [&] {
+             confirm("x");
+             asked()->answer(Decision::cancel);
+         },
+         FillOutcome::of(Kind::cancelled), false},
+        {"Cancel", [&] { form.cancel(); }, FillOutcome::of(Kind::cancelled), false},
+        {"close button", [&] { form.windowWillClose(); }, FillOutcome::of(Kind::cancelled), false},
+        {"blank", [&] { confirm(" \n"); },
+         FillOutcome::failed("The snippet resolved to empty text \u2014 every variable and "
+                             "option came out blank."),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcomes.clear();
+        markedReviewed.clear();
+        preferences.remove(LaunchApproval::trustedKey);
+        const Snippet snippet = snippetWith("{{a}}");
+        launch(snippet);
+        c.end();
+        timers.advance(8000);
+        ASSERT_EQ(outcomes, std::vector{c.outcome});
+        EXPECT_FALSE(form.formSnippet());
+        EXPECT_FALSE(form.isFilling());
+        EXPECT_TRUE(launcher.empty());
+        EXPECT_EQ(markedReviewed.size(), c.launched ? 1 : 0);
+        EXPECT_TRUE(approvals.pending().isEmpty());
+    }
+    EXPECT_TRUE(shownErrors.isEmpty());
+}
+
+// The approval is asked unless the user trusted this content for this target
+// for good and nothing asks for a review; a reviewed, trusted snippet goes
+// out without a question and is not marked again.
+TEST_F(FloatingFillPanelTest, ALaunchFormAsksForApprovalUnlessTrusted)
+{
+    Snippet snippet = snippetWith("Ask {{a}}");
+    const auto run = [&](LaunchTarget target, std::optional<Decision> answer) {
+        launch(snippet, target, {{"a", "x"}});
+        form.copyRendered();
+        const bool wasAsked = asked() != nullptr;
+        if (wasAsked)
+            asked()->answer(*answer);
+        if (!launcher.empty())
+            launcherAnswers(std::nullopt);
+        return wasAsked;
+    };
+    EXPECT_TRUE(run(LaunchTarget::claude, Decision::once));
+    EXPECT_TRUE(run(LaunchTarget::claude, Decision::always));
+    EXPECT_FALSE(run(LaunchTarget::claude, std::nullopt));
+    EXPECT_TRUE(run(LaunchTarget::cursor, Decision::once));
+    EXPECT_EQ(markedReviewed.size(), 3);
+    snippet.needsReview = true;
+    EXPECT_TRUE(run(LaunchTarget::claude, Decision::once));
+}
+
+// A copy form ends an open launch form (the agent hears cancelled); a launch
+// form takes over an open copy form.
+TEST_F(FloatingFillPanelTest, CopyAndLaunchFormsTakeTurns)
+{
+    launch(snippetWith("Launch {{a}}"));
+    copy(snippetWith("Copy {{b}}"));
+    EXPECT_EQ(outcomes, std::vector{FillOutcome::of(Kind::cancelled)});
+    EXPECT_FALSE(form.isFilling());
+    EXPECT_EQ(form.model().values().keys(), QStringList{"b"});
+    timers.advance(8000);
+    EXPECT_EQ(outcomes.size(), 1u);
+
+    launch(snippetWith("Launch {{c}}"), LaunchTarget::claude, {{"c", "seeded"}});
+    EXPECT_TRUE(form.isFilling());
+    EXPECT_EQ(form.model().values(), (QHash<QString, QString>{{"c", "seeded"}}));
+    form.copyRendered();
+    EXPECT_TRUE(clipboardText() == QString("<none>"));
+    EXPECT_TRUE(asked());
+}
+
+TEST(VariableFillPanelPlacement, ALaunchFormGoesToTheTargetApplicationsScreen)
+{
+    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const auto window = [](const char* windowClass, QRect bounds, bool hidden = false) {
+        AppWindow w;
+        w.windowClass = QString::fromLatin1(windowClass);
+        w.bounds = bounds;
+        w.hidden = hidden;
+        return w;
+    };
+    using Placement = VariableFillPanelController::Placement;
+    struct Case {
+        const char* name;
+        LaunchTarget target;
+        QList<AppWindow> windows; // bottom to top
+        Placement placement;
+    };
+    const std::vector<Case> cases = {
+        {"terminal: the pointer's screen",
+         LaunchTarget::terminal,
+         {window("XTerm", {2000, 100, 800, 600})},
+         {}},
+        {"on the second screen",
+         LaunchTarget::claude,
+         {window("Claude", {2000, 100, 800, 600})},
+         {1, false}},
+        {"the topmost window counts",
+         LaunchTarget::claude,
+         {window("Claude", {100, 100, 800, 600}), window("Claude", {2000, 100, 800, 600})},
+         {1, false}},
+        {"hidden, small and other windows are passed over",
+         LaunchTarget::cursor,
+         {window("Cursor", {100, 100, 800, 600}), window("Cursor", {2000, 100, 800, 600}, true),
+          window("Cursor", {2000, 100, 150, 600}), window("Claude", {2000, 100, 800, 600})},
+         {0, false}},
+        {"full screen: a sheet",
+         LaunchTarget::chatGPT,
+         {window("ChatGPT", {1919, -1, 1282, 1026})},
+         {1, true}},
+        {"not quite full screen",
+         LaunchTarget::chatGPT,
+         {window("ChatGPT", {1923, 0, 1277, 1024})},
+         {1, false}},
+        {"not running", LaunchTarget::codex, {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VariableFillPanelController::placementFor(c.target, c.windows, screens),
+                  c.placement)
+            << c.name;
+    }
+}
+
+// For a target that fills a screen the form stands at the top of the main
+// window as its dialog; otherwise it floats on its own.
+TEST_F(FloatingFillPanelTest, AFullScreenTargetGetsTheFormOnTheMainWindow)
+{
+    QWidget mainWindow;
+    mainWindow.setGeometry(100, 100, 900, 700);
+    mainWindow.show();
+    VariableFillPanel panel(form, [&] { return &mainWindow; });
+    const QRect screen = VariableFillPanelController::screenAreas().value(0);
+    AppWindow claude;
+    claude.windowClass = "Claude";
+    claude.bounds = screen;
+    desktop.windowList = {claude};
+
+    launch(snippetWith("Hi {{name}}"));
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(form.placement().asSheet);
+    EXPECT_EQ(panel.windowHandle()->transientParent(), mainWindow.windowHandle());
+    EXPECT_EQ(panel.y(), mainWindow.geometry().top());
+    EXPECT_NEAR(panel.frameGeometry().center().x(), mainWindow.geometry().center().x(), 4);
+    form.cancel();
+
+    desktop.windowList.clear();
+    launch(snippetWith("Hi {{name}}"));
+    EXPECT_FALSE(form.placement().asSheet);
+    EXPECT_EQ(panel.windowHandle()->transientParent(), nullptr);
 }
 
 TEST(VariableFillPanelPlacement, CentredAcrossATenthAboveTheMiddleAndInsideTheScreen)

@@ -13,14 +13,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +105,39 @@ template <class F> QString editAndSave(LibraryStore& store, F change)
     store.edit(change, [&](const QString& e) { error = e; });
     store.waitForSaves();
     return error.value_or(QStringLiteral("no answer"));
+}
+
+// Waits until `path` was written `times` times while `child` runs: watched on
+// its folder for a save that replaces the file and on the file for one that
+// writes into it. False when the child ended first or took longer than a
+// running save loop ever needs.
+bool waitForSaves(const QString& path, int times, const QProcess& child)
+{
+    QFileSystemWatcher watcher({QFileInfo(path).absolutePath()});
+    const auto fileID = [encoded = QFile::encodeName(path)] {
+        struct stat info {};
+        return ::stat(encoded.constData(), &info) == 0
+                   ? std::pair(info.st_ino, info.st_mtim.tv_nsec)
+                   : std::pair(ino_t{}, long{});
+    };
+    auto seen = fileID();
+    int saves = 0;
+    const auto look = [&] {
+        // A file replaced by a rename leaves the watch; its successor joins it.
+        if (!watcher.files().contains(path) && QFileInfo::exists(path))
+            watcher.addPath(path);
+        const auto now = fileID();
+        if (now.first != ino_t{} && now != seen) {
+            seen = now;
+            ++saves;
+        }
+    };
+    look();
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, look);
+    QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, look);
+    return QTest::qWaitFor([&] { return saves >= times || child.state() != QProcess::Running; },
+                           30'000) &&
+           saves >= times;
 }
 
 class LibraryStorageTest : public ::testing::Test {
@@ -566,6 +601,9 @@ TEST(LibraryStoreChild, SaveLoop)
 
 TEST_F(LibraryStorageTest, SaveLoopSurvivesBeingKilled)
 {
+    ASSERT_TRUE(PrivateFiles::createDirectory(current()));
+    // Each round lets a different number of saves finish before the kill, so
+    // that it lands at a different point of a write.
     for (int round = 0; round < 5; ++round) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -574,11 +612,10 @@ TEST_F(LibraryStorageTest, SaveLoopSurvivesBeingKilled)
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=LibraryStoreChild.SaveLoop")});
         ASSERT_TRUE(child.waitForStarted());
-        for (int i = 0; i < 200 && !QFile::exists(dataFile()); ++i)
-            QThread::msleep(10);
-        QThread::msleep(50 + round * 37);
+        const bool saved = waitForSaves(dataFile(), 1 + round * 3, child);
         child.kill();
         child.waitForFinished();
+        ASSERT_TRUE(saved) << "round " << round << ": the saves didn't come";
         const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
         EXPECT_TRUE(loaded.setAsidePath.isEmpty()) << "round " << round;
         ASSERT_FALSE(loaded.library.loosePrompts.isEmpty());

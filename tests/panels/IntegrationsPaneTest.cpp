@@ -3,6 +3,7 @@
 // port that is taken.
 #include "agent/MCPServerController.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "library/LibrarySnapshotStore.h"
 #include "panels/MCPSettingsPane.h"
 #include "panels/MCPSettingsPaneModel.h"
 #include "platform/Clipboard.h"
@@ -66,9 +67,10 @@ protected:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/mcp").arg(port); }
 
     quint16 port = 0;
-    MCPServerController server;
     MemoryClipboard clipboard;
     MCPWriteCoordinator writes;
+    const MCPToolHandlers::Context tools{LibrarySnapshotStore::shared(), writes, {}};
+    MCPServerController server{tools};
     MCPSettingsPaneModel model{server, clipboard, writes};
 };
 

@@ -6,6 +6,7 @@
 #include "agent/MCPWriteCoordinator.h"
 #include "delivery/CopySoundOption.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "library/LibrarySnapshotStore.h"
 #include "panels/ColorCodingSettings.h"
 #include "panels/MCPSettingsPane.h"
 #include "panels/SettingsColorPane.h"
@@ -13,7 +14,9 @@
 #include "panels/SettingsGeneralPane.h"
 #include "panels/SettingsView.h"
 #include "panels/SettingsViewState.h"
+#include "panels/ShortcutRecorder.h"
 #include "platform/Clipboard.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Updater.h"
@@ -21,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QKeySequenceEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -31,6 +35,30 @@
 namespace {
 
 using ColorCodingSettings::Slider;
+
+// Takes any combination but those another program holds, and keeps what
+// it was asked to take.
+class FakeGlobalHotkey final : public GlobalHotkey {
+public:
+    explicit FakeGlobalHotkey(Preferences& preferences) : preferences_(preferences) {}
+    Result<void, HotkeyError> registerShortcut(const QString& name,
+                                               const QKeySequence& defaultKeys) override
+    {
+        const QKeySequence keys = storedKeys(preferences_, name, defaultKeys);
+        if (taken.contains(keys))
+            return failure(HotkeyError{HotkeyError::Kind::taken, keys});
+        grabbed = keys;
+        return {};
+    }
+    QList<QKeySequence> taken;
+    QKeySequence grabbed;
+
+private:
+    Preferences& preferences_;
+};
+
+const QString shortcutName = QStringLiteral("toggleSearchPanel");
+const QKeySequence defaultShortcut(Qt::CTRL | Qt::META | Qt::Key_Space);
 
 // The settings with the application's appearance recorded instead of drawn.
 class SettingsFixture : public ::testing::Test {
@@ -46,6 +74,8 @@ protected:
     SyntaxPaletteStore palette{preferences};
     FakeSoundPlayer sound;
     FakeUpdater updater;
+    FakeGlobalHotkey hotkey{preferences};
+    ShortcutRecorder shortcut{hotkey, preferences, shortcutName, defaultShortcut};
     ColorScheme desktop = ColorScheme::Light;
     std::vector<std::optional<ColorScheme>> applied;
 };
@@ -87,17 +117,61 @@ TEST_F(SettingsFixture, GeneralPaneShowsTheStoredSoundAndChecksForUpdates)
 {
     preferences.setValue(CopySoundOption::defaultsKey, QStringLiteral("Purr"));
     SettingsViewState state(services());
-    SettingsGeneralPane pane(state, updater);
+    SettingsGeneralPane pane(state, shortcut, updater);
     EXPECT_EQ(pane.copySoundPicker()->currentText(), QStringLiteral("Purr"));
     EXPECT_EQ(pane.copySoundPicker()->count(), 6);
     EXPECT_EQ(pane.copySoundPicker()->itemText(5), QStringLiteral("None"));
 
     preferences.setValue(CopySoundOption::defaultsKey, QStringLiteral("Honk"));
-    SettingsGeneralPane unknown(state, updater);
+    SettingsGeneralPane unknown(state, shortcut, updater);
     EXPECT_EQ(unknown.copySoundPicker()->currentIndex(), -1);
 
     unknown.findChild<QPushButton*>()->click();
     EXPECT_EQ(updater.checks, 1);
+}
+
+TEST_F(SettingsFixture, RecordedShortcutIsTakenAtOnceOrRefusedWithTheReason)
+{
+    const QKeySequence free(Qt::CTRL | Qt::ALT | Qt::Key_K);
+    const QKeySequence held(Qt::CTRL | Qt::ALT | Qt::Key_J);
+    hotkey.taken = {held};
+    SettingsViewState state(services());
+    SettingsGeneralPane pane(state, shortcut, updater);
+    EXPECT_EQ(pane.shortcutField()->keySequence(), defaultShortcut);
+
+    struct Case {
+        const char* name;
+        QKeySequence recorded;
+        QKeySequence inForce;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a free combination", free, free, false},
+        {"one another program holds", held, free, true},
+        {"a key without Ctrl, Alt or Super", QKeySequence(Qt::SHIFT | Qt::Key_K), free, true},
+        {"the default again", defaultShortcut, defaultShortcut, false},
+    };
+    for (const Case& c : cases) {
+        pane.shortcutField()->setKeySequence(c.recorded);
+        emit pane.shortcutField()->editingFinished();
+        EXPECT_EQ(GlobalHotkey::storedKeys(preferences, shortcutName, defaultShortcut), c.inForce)
+            << c.name;
+        EXPECT_EQ(hotkey.grabbed, c.inForce) << c.name;
+        EXPECT_EQ(pane.shortcutField()->keySequence(), c.inForce) << c.name;
+        EXPECT_EQ(!pane.shortcutRefusal().isEmpty(), c.refused) << c.name;
+    }
+    hotkey.taken = {free};
+    pane.shortcutField()->setKeySequence(free);
+    emit pane.shortcutField()->editingFinished();
+    EXPECT_EQ(pane.shortcutRefusal(),
+              QStringLiteral("Another program already uses Ctrl+Alt+K. Choose another "
+                             "combination."));
+
+    NoGlobalHotkey none;
+    ShortcutRecorder unsupported(none, preferences, shortcutName, defaultShortcut);
+    EXPECT_EQ(unsupported.record(held),
+              QStringLiteral("This desktop lets no program take global shortcuts. Add one in "
+                             "your desktop's settings that runs: quillory --toggle-search"));
 }
 
 TEST_F(SettingsFixture, ColorCodingPreviewsTheAppearanceOnlyWhileItIsShown)
@@ -202,14 +276,16 @@ TEST(SettingsDataPaneTest, FoldersAreShownFromHome)
 TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
 {
     MemoryClipboard clipboard;
-    MCPServerController server;
     MCPWriteCoordinator writes;
+    const MCPToolHandlers::Context tools{LibrarySnapshotStore::shared(), writes, {}};
+    MCPServerController server(tools);
     SettingsView view({services(),
                        updater,
                        server,
                        clipboard,
                        writes,
-                       {QStringLiteral("/data"), QStringLiteral("/data/Backups")}});
+                       {QStringLiteral("/data"), QStringLiteral("/data/Backups")},
+                       shortcut});
     EXPECT_EQ(view.size(), SettingsView::fixedSize);
     EXPECT_EQ(view.currentPane(), static_cast<QWidget*>(view.generalPane()));
     EXPECT_TRUE(view.categoryButton(SettingsCategory::general)->isChecked());

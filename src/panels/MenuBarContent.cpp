@@ -1,0 +1,48 @@
+#include "panels/MenuBarContent.h"
+
+#include "library/LibrarySnapshotStore.h"
+#include "library/RecentSnippetsStore.h"
+#include "text/TextUtil.h"
+
+MenuBarContent::MenuBarContent(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
+{
+    connect(&services_.library, &LibrarySnapshotStore::snippetsChanged, this,
+            &MenuBarContent::changed);
+    connect(&services_.recents, &RecentSnippetsStore::recentIDsChanged, this,
+            &MenuBarContent::changed);
+}
+
+QList<MenuBarContent::RecentRow> MenuBarContent::recentRows() const
+{
+    QList<RecentRow> rows;
+    for (const FlatSnippet& flat :
+         services_.recents.recentSnippets(services_.library.snippets(), recentLimit))
+        rows.append({flat.id, text::trimmed(flat.snippet.description), flat.title()});
+    return rows;
+}
+
+void MenuBarContent::chooseRecent(const QUuid& id)
+{
+    const QList<FlatSnippet> chosen =
+        services_.recents.recentSnippets(services_.library.snippets(), recentLimit);
+    for (const FlatSnippet& flat : chosen) {
+        if (flat.id == id) {
+            services_.copy(flat.snippet);
+            break;
+        }
+    }
+    emit dismissRequested();
+}
+
+void MenuBarContent::chooseSearch()
+{
+    emit dismissRequested();
+    services_.showSearchPanel();
+}
+
+void MenuBarContent::chooseSettings()
+{
+    emit dismissRequested();
+    services_.openSettings();
+}

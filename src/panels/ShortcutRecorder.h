@@ -1,0 +1,31 @@
+// The recorder behind Settings' "Quick search:" field: a new key combination
+// for a named global shortcut is stored and taken at once; one that cannot be
+// taken is refused with the reason, and the earlier one is stored and taken
+// again.
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+#include <optional>
+
+class GlobalHotkey;
+class Preferences;
+
+class ShortcutRecorder {
+public:
+    ShortcutRecorder(GlobalHotkey& hotkey, Preferences& preferences, QString name,
+                     QKeySequence defaultKeys);
+
+    // The combination in force: the stored one, else the default.
+    QKeySequence keys() const;
+    // Stores and takes `keys` (its first combination); nothing when it is the
+    // one in force. Returns why it was refused, or nothing when it was taken.
+    std::optional<QString> record(const QKeySequence& keys);
+
+private:
+    GlobalHotkey& hotkey_;
+    Preferences& preferences_;
+    QString name_;
+    QKeySequence defaultKeys_;
+};

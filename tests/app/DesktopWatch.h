@@ -1,0 +1,260 @@
+// A client of a test's private X server that watches its root window, for
+// tests that drive the program itself: windows by title, the active window,
+// the clipboard's text, and waits that end on X events.
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+// Watches the root window: windows coming and
+// going and the window manager's properties changing wake its waits.
+class DesktopWatch {
+public:
+    DesktopWatch() : c_(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &events);
+        xcb_ewmh_init_atoms_replies(&ewmh_, xcb_ewmh_init_atoms(c_, &ewmh_), nullptr);
+        own_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, own_, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        clipboard_ = atom("CLIPBOARD");
+        utf8_ = atom("UTF8_STRING");
+        target_ = atom("QY_CLIPBOARD");
+        xcb_flush(c_);
+    }
+    ~DesktopWatch()
+    {
+        xcb_ewmh_connection_wipe(&ewmh_);
+        xcb_disconnect(c_);
+    }
+
+    // Checks `condition` now and after every batch of events until it holds;
+    // false when `msecs` passed first.
+    bool waitUntil(const std::function<bool()>& condition, int msecs = 15000)
+    {
+        return waitUntil(condition, msecs, std::chrono::milliseconds::max());
+    }
+
+    // The same for what changes deep in the window tree, where the root window
+    // hears nothing (a tray mapping the icon it embedded, a title set after
+    // mapping): `condition` is also checked every `recheck` without events.
+    bool waitUntil(const std::function<bool()>& condition, int msecs,
+                   std::chrono::milliseconds recheck)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(msecs);
+        for (;;) {
+            if (condition())
+                return true;
+            if (!waitForEvents(end, recheck))
+                return false;
+        }
+    }
+
+    bool windowManagerRuns()
+    {
+        xcb_window_t check = XCB_WINDOW_NONE;
+        return xcb_ewmh_get_supporting_wm_check_reply(
+                   &ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, root_), &check, nullptr) &&
+               check != XCB_WINDOW_NONE;
+    }
+
+    // The first managed window whose title is `title` and that is on screen.
+    xcb_window_t shownWindow(const QString& title)
+    {
+        xcb_ewmh_get_windows_reply_t clients{};
+        if (!xcb_ewmh_get_client_list_reply(&ewmh_, xcb_ewmh_get_client_list(&ewmh_, 0), &clients,
+                                            nullptr))
+            return XCB_WINDOW_NONE;
+        xcb_window_t found = XCB_WINDOW_NONE;
+        for (uint32_t i = 0; i < clients.windows_len && found == XCB_WINDOW_NONE; ++i) {
+            const xcb_window_t w = clients.windows[i];
+            if (windowTitle(w) == title && isViewable(w))
+                found = w;
+        }
+        xcb_ewmh_get_windows_reply_wipe(&clients);
+        return found;
+    }
+
+    // The workspace the window manager shows the window on; 0xFFFFFFFF: every one.
+    uint32_t workspaceOf(xcb_window_t w)
+    {
+        uint32_t desktop = 0;
+        xcb_ewmh_get_wm_desktop_reply(&ewmh_, xcb_ewmh_get_wm_desktop(&ewmh_, w), &desktop,
+                                      nullptr);
+        return desktop;
+    }
+
+    xcb_window_t activeWindow()
+    {
+        xcb_window_t active = XCB_WINDOW_NONE;
+        xcb_ewmh_get_active_window_reply(&ewmh_, xcb_ewmh_get_active_window(&ewmh_, 0), &active,
+                                         nullptr);
+        return active;
+    }
+
+    // The clipboard's text as its owner answers now; empty without one.
+    QString clipboardText()
+    {
+        xcb_convert_selection(c_, own_, clipboard_, utf8_, target_, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            xcb_generic_event_t* event = xcb_poll_for_event(c_);
+            if (!event) {
+                pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+                poll(&fd, 1, 100);
+                continue;
+            }
+            const bool answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+            const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+            const bool converted = answered && notify->property != XCB_NONE;
+            std::free(event);
+            if (!answered)
+                continue;
+            if (!converted)
+                return {};
+            auto* reply = xcb_get_property_reply(
+                c_, xcb_get_property(c_, 1, own_, target_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+                nullptr);
+            const QString text =
+                reply ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                          xcb_get_property_value_length(reply))
+                      : QString();
+            std::free(reply);
+            return text;
+        }
+        return {};
+    }
+
+    // Whether another client holds the keyboard now (a passive grab that
+    // a key press has set off).
+    bool keyboardIsGrabbed()
+    {
+        auto* reply =
+            xcb_grab_keyboard_reply(c_,
+                                    xcb_grab_keyboard(c_, 0, root_, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr);
+        const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+            xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+        std::free(reply);
+        xcb_flush(c_);
+        return grabbed;
+    }
+
+    // Whether a system tray holds the screen's tray selection; its taking it
+    // is announced to the root window.
+    bool trayManagerRuns()
+    {
+        const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+        auto* reply =
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
+        const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+        std::free(reply);
+        return owned;
+    }
+
+    // The first window below `parent` (the root when none), at any depth, whose
+    // title is `title` and that is on screen: embedded and override-redirect
+    // windows too, which the window manager's list leaves out.
+    xcb_window_t shownWindowBelow(const QString& title, xcb_window_t parent = XCB_WINDOW_NONE)
+    {
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, parent ? parent : root_), nullptr);
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        xcb_window_t found = XCB_WINDOW_NONE;
+        for (int i = 0; i < count && found == XCB_WINDOW_NONE; ++i) {
+            if (!isViewable(children[i]))
+                continue;
+            found = windowTitle(children[i]) == title ? children[i]
+                                                      : shownWindowBelow(title, children[i]);
+        }
+        std::free(tree);
+        return found;
+    }
+
+    // The window's rectangle on the screen.
+    QRect rootGeometry(xcb_window_t w)
+    {
+        auto* geometry = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+        auto* origin = xcb_translate_coordinates_reply(
+            c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
+        const QRect rect = geometry && origin ? QRect(origin->dst_x, origin->dst_y, geometry->width,
+                                                      geometry->height)
+                                              : QRect();
+        std::free(geometry);
+        std::free(origin);
+        return rect;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t out = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return out;
+    }
+    QString windowTitle(xcb_window_t w)
+    {
+        xcb_ewmh_get_utf8_strings_reply_t name{};
+        if (xcb_ewmh_get_wm_name_reply(&ewmh_, xcb_ewmh_get_wm_name(&ewmh_, w), &name, nullptr)) {
+            const QString title = QString::fromUtf8(name.strings, name.strings_len);
+            xcb_ewmh_get_utf8_strings_reply_wipe(&name);
+            return title;
+        }
+        // Older clients (xterm) name their windows the ICCCM way only.
+        xcb_icccm_get_text_property_reply_t text{};
+        if (!xcb_icccm_get_wm_name_reply(c_, xcb_icccm_get_wm_name(c_, w), &text, nullptr))
+            return {};
+        const QString title = QString::fromLocal8Bit(text.name, text.name_len);
+        xcb_icccm_get_text_property_reply_wipe(&text);
+        return title;
+    }
+    bool isViewable(xcb_window_t w)
+    {
+        auto* reply =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return viewable;
+    }
+    bool waitForEvents(std::chrono::steady_clock::time_point end, std::chrono::milliseconds recheck)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+        poll(&fd, 1, int(std::min(left, recheck).count()));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_))
+            std::free(event);
+        return true;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_window_t own_ = XCB_WINDOW_NONE;
+    xcb_ewmh_connection_t ewmh_{};
+    xcb_atom_t clipboard_ = XCB_NONE, utf8_ = XCB_NONE, target_ = XCB_NONE;
+};

@@ -1,0 +1,96 @@
+// The tray item from end to end: the program under a private X server with a
+// window manager (openbox) and an XEmbed system tray (trayer). A click on the
+// icon opens the panel of recent snippets, a click on a row copies it, and the
+// panel's "Search…" and "Settings…" open their windows. Every wait ends on an
+// X event.
+#include "ProgramUnderX11.h"
+#include "support/LibraryFixtures.h"
+
+using namespace fixtures;
+
+namespace {
+
+// How often a wait looks again at what the root window hears nothing of.
+constexpr std::chrono::milliseconds deepChange(50);
+
+class TrayX11Test : public ProgramUnderX11 {
+protected:
+    void SetUp() override
+    {
+        ProgramUnderX11::SetUp();
+        const Snippet deploy = snippet("Deploy the staging server");
+        AppData library;
+        library.loosePrompts = {list("Replies", {deploy, snippet("Weekly report draft")})};
+        writeLibrary(library);
+        writeSettings("[General]\nquillory.recentSnippetIDs=" +
+                      deploy.id.toString(QUuid::WithoutBraces).toLatin1() + "\n");
+    }
+
+    // Clicks the tray icon and waits for its panel; the panel's rectangle.
+    QRect openPanel()
+    {
+        clickAt(watch->rootGeometry(icon).center());
+        QRect panel;
+        watch->waitUntil([&] {
+            const xcb_window_t w = watch->shownWindowBelow("Quillory recent snippets");
+            panel = w ? watch->rootGeometry(w) : QRect();
+            return w != XCB_WINDOW_NONE;
+        });
+        return panel;
+    }
+
+    bool panelShown()
+    {
+        return watch->shownWindowBelow("Quillory recent snippets") != XCB_WINDOW_NONE;
+    }
+
+    xcb_window_t icon = XCB_WINDOW_NONE;
+};
+
+} // namespace
+
+TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRows)
+{
+    start(windowManager, "openbox", {"--sm-disable"});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    start(desktop, "trayer",
+          {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+           "--SetDockType", "true"});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->trayManagerRuns(); }))
+        << "trayer is required for this test";
+
+    start(app, QStringLiteral(QUILLORY_BINARY), {});
+    // The tray shows its panel once it holds an icon.
+    ASSERT_TRUE(watch->waitUntil(
+        [&] {
+            const xcb_window_t tray = watch->shownWindowBelow("panel");
+            icon = tray ? watch->shownWindowBelow("Quillory", tray) : xcb_window_t(XCB_WINDOW_NONE);
+            return icon != XCB_WINDOW_NONE;
+        },
+        15000, deepChange))
+        << "the icon never appeared in the tray";
+
+    // One recent snippet, so the rows are: it, "Search…", "Settings…", each
+    // the same height, with the panel's margins and divider besides.
+    QRect panel = openPanel();
+    ASSERT_TRUE(panel.isValid());
+    EXPECT_EQ(panel.width(), 400);
+    clickAt({panel.center().x(), panel.top() + 6 + 8});
+    ASSERT_TRUE(watch->waitUntil([&] { return !panelShown(); }));
+    ASSERT_TRUE(watch->waitUntil(
+        [&] { return watch->clipboardText() == QStringLiteral("Deploy the staging server"); }));
+
+    panel = openPanel();
+    ASSERT_TRUE(panel.isValid());
+    clickAt({panel.center().x(), panel.bottom() - 6 - 8});
+    ASSERT_TRUE(watch->waitUntil(
+        [&] { return watch->shownWindow("Quillory Settings") != XCB_WINDOW_NONE; }));
+    EXPECT_FALSE(panelShown());
+
+    panel = openPanel();
+    ASSERT_TRUE(panel.isValid());
+    const int rowHeight = (panel.height() - 12 - 12) / 3;
+    clickAt({panel.center().x(), panel.bottom() - 6 - rowHeight - 2 - rowHeight / 2});
+    ASSERT_TRUE(watch->waitUntil(
+        [&] { return watch->shownWindowBelow("Quillory Search") != XCB_WINDOW_NONE; }));
+}

@@ -1,0 +1,186 @@
+// The tray item's content, panel and menu without a screen: which recent
+// snippets show and how, what each entry does and in which order, where the
+// panel opens, and the one notice when the desktop shows no tray.
+#include "panels/MenuBarContent.h"
+#include "panels/MenuBarExtra.h"
+#include "panels/MenuBarPanel.h"
+#include "panels/MenuRowButton.h"
+
+#include "library/LibrarySnapshotStore.h"
+#include "library/RecentSnippetsStore.h"
+#include "platform/Preferences.h"
+
+#include "support/LibraryFixtures.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+
+namespace {
+
+class MenuBarTest : public testing::Test {
+protected:
+    MenuBarTest()
+        : snapshots([] { return AppData{}; }), recents(preferences),
+          content({snapshots, recents,
+                   [this](const Snippet& s) { events << QStringLiteral("copy ") + s.content; },
+                   [this] { events << QStringLiteral("search"); },
+                   [this] { events << QStringLiteral("settings"); }})
+    {
+        QObject::connect(&content, &MenuBarContent::dismissRequested,
+                         [this] { events << QStringLiteral("dismiss"); });
+    }
+
+    void publish(const QList<Snippet>& snippets)
+    {
+        library.loosePrompts = {list("Replies", snippets)};
+        snapshots.update(library);
+        snapshots.waitForUpdates();
+        QCoreApplication::processEvents();
+    }
+    // Records the identifiers as used, so the first is the newest.
+    void use(const QList<QUuid>& newestFirst)
+    {
+        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+            recents.record(*it);
+    }
+
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const MenuBarContent::RecentRow& row : content.recentRows())
+            out << row.title;
+        return out;
+    }
+
+    MemoryPreferences preferences;
+    LibrarySnapshotStore snapshots;
+    RecentSnippetsStore recents;
+    AppData library;
+    QStringList events;
+    MenuBarContent content;
+};
+
+TEST_F(MenuBarTest, ShowsTheFiveNewestThatStillExist)
+{
+    QList<Snippet> snippets;
+    for (const char* text : {"one", "two", "three", "four", "five", "six"})
+        snippets << snippet(QLatin1String(text));
+    publish(snippets);
+    EXPECT_TRUE(content.recentRows().isEmpty());
+
+    // The newest identifier names a snippet that is gone.
+    use({QUuid::createUuid(), snippets[5].id, snippets[4].id, snippets[3].id, snippets[2].id,
+         snippets[1].id, snippets[0].id});
+    EXPECT_EQ(titles(), (QStringList{"six", "five", "four", "three", "two"}));
+}
+
+TEST_F(MenuBarTest, DescriptionStandsAboveTheTitleWhenItHasText)
+{
+    const QList<Snippet> snippets = {snippet("Thanks!", "  \n "),
+                                     snippet("Invoice reminder", " Billing\n"),
+                                     snippet(QString(70, u'x'))};
+    publish(snippets);
+    use({snippets[0].id, snippets[1].id, snippets[2].id});
+    const QList<MenuBarContent::RecentRow> rows = content.recentRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].description, QString());
+    EXPECT_EQ(rows[1].description, QStringLiteral("Billing"));
+    EXPECT_EQ(rows[1].title, QStringLiteral("Invoice reminder"));
+    EXPECT_EQ(rows[2].title, QString(60, u'x') + QStringLiteral("…"));
+
+    MenuBarPanel panel(content);
+    ASSERT_EQ(panel.rows().size(), 5);
+    EXPECT_EQ(panel.rows()[1]->description(), QStringLiteral("Billing"));
+    EXPECT_EQ(panel.rows()[1]->text(), QStringLiteral("Invoice reminder"));
+}
+
+TEST_F(MenuBarTest, EachEntryClosesThePanelAroundItsAction)
+{
+    const QList<Snippet> snippets = {snippet("Deploy the staging server")};
+    publish(snippets);
+    use({snippets[0].id});
+    content.chooseRecent(snippets[0].id);
+    content.chooseSearch();
+    content.chooseSettings();
+    EXPECT_EQ(events, (QStringList{"copy Deploy the staging server", "dismiss", "dismiss", "search",
+                                   "dismiss", "settings"}));
+}
+
+TEST_F(MenuBarTest, PanelListsTheRowsAndFollowsTheRecentList)
+{
+    publish({snippet("Deploy"), snippet("Invoice")});
+    MenuBarPanel panel(content);
+    EXPECT_EQ(panel.width(), MenuBarContent::panelWidth);
+    EXPECT_EQ(panel.emptyText(), QStringLiteral("No recent snippets"));
+    ASSERT_EQ(panel.rows().size(), 2);
+    EXPECT_EQ(panel.rows()[0]->text(), QStringLiteral("Search…"));
+    EXPECT_EQ(panel.rows()[1]->text(), QStringLiteral("Settings…"));
+
+    use({library.loosePrompts[0].snippets[1].id});
+    EXPECT_EQ(panel.emptyText(), QString());
+    ASSERT_EQ(panel.rows().size(), 3);
+    EXPECT_EQ(panel.rows()[0]->text(), QStringLiteral("Invoice"));
+
+    panel.popup(QRect(600, 0, 24, 24));
+    ASSERT_TRUE(panel.isVisible());
+    // The click records the copy, which rebuilds the rows under it.
+    panel.rows()[0]->click();
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(events, (QStringList{"copy Invoice", "dismiss"}));
+}
+
+TEST_F(MenuBarTest, ContextMenuOffersTheSameEntriesAndQuit)
+{
+    int quits = 0;
+    MenuBarExtra extra(content, [&] { ++quits; });
+    QStringList texts;
+    for (QAction* action : extra.contextMenu().actions())
+        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(texts, (QStringList{"No recent snippets", "—", "Search…", "Settings…", "—", "Quit"}));
+    EXPECT_FALSE(extra.contextMenu().actions().first()->isEnabled());
+
+    const QList<Snippet> snippets = {snippet("Fish & chips")};
+    publish(snippets);
+    use({snippets[0].id});
+    QAction* first = extra.contextMenu().actions().first();
+    EXPECT_EQ(first->text(), QStringLiteral("Fish && chips"));
+    first->trigger();
+    extra.contextMenu().actions().last()->trigger();
+    EXPECT_EQ(events, (QStringList{"copy Fish & chips", "dismiss"}));
+    EXPECT_EQ(quits, 1);
+}
+
+TEST(MenuBarPanelPlacementTest, OpensBesideTheIconInsideTheScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(400, 200);
+    struct Case {
+        const char* name;
+        QRect anchor;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"top right tray", QRect(1250, 0, 24, 24), QPoint(874, 24)},
+        {"bottom right tray", QRect(1250, 776, 24, 24), QPoint(874, 576)},
+        {"left of the screen", QRect(10, 0, 24, 24), QPoint(0, 24)},
+        {"past the right edge", QRect(1270, 0, 24, 24), QPoint(880, 24)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuBarPanel::placement(c.anchor, size, screen), c.expected) << c.name;
+}
+
+TEST(MenuBarExtraTest, MissingTrayIsToldOnce)
+{
+    MemoryPreferences preferences;
+    const auto first = MenuBarExtra::noTrayAlert(preferences);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->message.isEmpty());
+    EXPECT_FALSE(MenuBarExtra::noTrayAlert(preferences));
+}
+
+} // namespace
