@@ -1,0 +1,235 @@
+// Agent launches from end to end: the program itself under a private X server
+// with a window manager, its agent server switched on, and the official
+// Model Context Protocol TypeScript SDK client calling launch_snippet. The
+// user's side is played with xdotool on the program's own windows; every
+// wait ends on an X event, a file or the client's answer. The login shell is
+// zsh through nss_wrapper, so a terminal launch lands on a zsh prompt.
+#include "ProgramUnderX11.h"
+#include "support/LibraryFixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace fixtures;
+
+namespace {
+
+const QString approvalTitle = QStringLiteral("An agent wants to paste this into Terminal");
+const QString fillTitle = QStringLiteral("Fill in variables");
+
+// One answer of the client: isError, the text, the structured result and
+// how long the call took.
+struct CallAnswer {
+    bool isError = false;
+    QString text;
+    QJsonObject result;
+    qint64 ms = 0;
+};
+
+class AgentLaunchX11Test : public ProgramUnderX11 {
+protected:
+    void SetUp() override
+    {
+        ProgramUnderX11::SetUp();
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+        probe.close();
+
+        const QString userHome = home.filePath("user");
+        QDir().mkpath(userHome);
+        QFile(userHome + "/.zshrc").open(QIODevice::WriteOnly);
+        output = userHome + "/ran.txt";
+        const QString passwd = home.filePath("passwd");
+        QFile file(passwd);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("%1:x:%2:%3:Test:%4:%5\n")
+                       .arg(qEnvironmentVariable("USER", "tester"))
+                       .arg(getuid())
+                       .arg(getgid())
+                       .arg(userHome, QStandardPaths::findExecutable("zsh"))
+                       .toLocal8Bit());
+        file.close();
+        environment.insert("LD_PRELOAD", "libnss_wrapper.so");
+        environment.insert("NSS_WRAPPER_PASSWD", passwd);
+        environment.insert("NSS_WRAPPER_GROUP", "/etc/group");
+        environment.insert("HOME", userHome);
+        environment.insert("TERMINAL", "xterm");
+
+        terminalSnippet = snippet("echo agent-ran $ZSH_NAME > " + output);
+        terminalSnippet.launchTarget = LaunchTarget::terminal;
+        terminalSnippet.needsReview = true;
+        declinedSnippet = snippet("echo declined >> " + output);
+        declinedSnippet.launchTarget = LaunchTarget::terminal;
+        valueSnippet = snippet("Invoice for {{client}}");
+        valueSnippet.launchTarget = LaunchTarget::terminal;
+        appSnippet = snippet("npm run dev");
+        appSnippet.launchTarget = LaunchTarget::terminal;
+        appSnippet.appRun = AppRun{"~/web", 5173, std::nullopt};
+        AppData library;
+        library.loosePrompts = {
+            list("Agents", {terminalSnippet, declinedSnippet, valueSnippet, appSnippet})};
+        writeLibrary(library);
+        writeSettings(QStringLiteral("[General]\nquillory.noTrayTold=true\n"
+                                     "quillory.mcp.enabled=true\nquillory.mcp.port=%1\n")
+                          .arg(port)
+                          .toLatin1());
+    }
+
+    static QString idOf(const Snippet& s) { return s.id.toString(QUuid::WithoutBraces).toUpper(); }
+
+    // Starts one tool call; its answer is read with `answer`.
+    void call(QProcess& client, const QString& tool, const QJsonObject& arguments)
+    {
+        client.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        client.start("node", {QStringLiteral(MCP_CLIENT_DIR "/call-tool.mjs"),
+                              QStringLiteral("http://127.0.0.1:%1/mcp").arg(port), tool,
+                              QString::fromUtf8(QJsonDocument(arguments).toJson())});
+        ASSERT_TRUE(client.waitForStarted(10000)) << "node is required for this test";
+    }
+
+    CallAnswer answer(QProcess& client, int msecs = 20000)
+    {
+        CallAnswer got;
+        EXPECT_TRUE(client.waitForFinished(msecs)) << "no answer";
+        const QByteArray out = client.readAllStandardOutput();
+        EXPECT_EQ(client.exitCode(), 0)
+            << out.toStdString() << client.readAllStandardError().toStdString();
+        const QJsonObject line = QJsonDocument::fromJson(out).object();
+        got.isError = line.value("isError").toBool();
+        got.text = line.value("text").toString();
+        got.result = line.value("result").toObject();
+        got.ms = line.value("ms").toInteger();
+        return got;
+    }
+
+    CallAnswer callAndWait(const QString& tool, const QJsonObject& arguments)
+    {
+        QProcess client;
+        call(client, tool, arguments);
+        return answer(client);
+    }
+
+    // Puts the keyboard on the window and presses `key` there.
+    void pressIn(xcb_window_t window, const QString& key)
+    {
+        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"key", key});
+    }
+
+    // The first terminal window on screen, waited for.
+    QString terminalWindow()
+    {
+        QProcess search;
+        search.setProcessEnvironment(environment);
+        search.start("xdotool", {"search", "--sync", "--onlyvisible", "--class", "XTerm"});
+        if (!search.waitForFinished(15000))
+            return {};
+        return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
+    }
+
+    QString outputText()
+    {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    quint16 port = 0;
+    QString output;
+    Snippet terminalSnippet, declinedSnippet, valueSnippet, appSnippet;
+};
+
+} // namespace
+
+TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
+{
+    start(windowManager, "openbox", {"--sm-disable"});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    start(app, QStringLiteral(QUILLORY_BINARY), {});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
+
+    // An app is never started by an agent.
+    const CallAnswer refused = callAndWait("launch_snippet", {{"id", idOf(appSnippet)}});
+    EXPECT_TRUE(refused.isError);
+    EXPECT_EQ(refused.text, "This snippet is an app. Agents can't start or stop apps; the user "
+                            "does that from its card in Quillory.");
+
+    // A search answered while nothing waits is the measure for the one below.
+    const CallAnswer idle = callAndWait("search_snippets", {{"query", "invoice"}});
+    ASSERT_FALSE(idle.isError) << idle.text.toStdString();
+
+    // Declined: the dialog's Escape. While the dialog waits, another
+    // client's search is answered as quickly as ever.
+    QProcess declined;
+    call(declined, "launch_snippet", {{"id", idOf(declinedSnippet)}});
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    ASSERT_TRUE(watch->waitUntil(
+        [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
+    const CallAnswer meanwhile = callAndWait("search_snippets", {{"query", "invoice"}});
+    ASSERT_FALSE(meanwhile.isError) << meanwhile.text.toStdString();
+    EXPECT_EQ(meanwhile.result.value("results").toArray().first().toObject().value("id"),
+              idOf(valueSnippet));
+    EXPECT_LE(meanwhile.ms, idle.ms + 1000) << "idle: " << idle.ms << " ms";
+    EXPECT_EQ(declined.state(), QProcess::Running) << "the launch waits for the user";
+    pressIn(dialog, "Escape");
+    const CallAnswer no = answer(declined);
+    EXPECT_FALSE(no.isError) << no.text.toStdString();
+    EXPECT_EQ(no.result.value("reason"), "declined");
+    EXPECT_EQ(no.result.value("launched"), false);
+
+    // Approved (Return is "Always for This Snippet"): the text stands on a
+    // new terminal window's zsh prompt, unrun until the user presses Return,
+    // and the review mark is gone.
+    QProcess approved;
+    call(approved, "launch_snippet", {{"id", idOf(terminalSnippet)}});
+    ASSERT_TRUE(watch->waitUntil(
+        [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
+    pressIn(dialog, "Return");
+    const CallAnswer yes = answer(approved);
+    ASSERT_FALSE(yes.isError) << yes.text.toStdString();
+    EXPECT_EQ(yes.result.value("launched"), true);
+    EXPECT_EQ(yes.result.value("pasted"), true);
+    EXPECT_EQ(yes.result.value("message"),
+              "On the prompt line of a new Terminal window. It runs when the user presses Return.");
+    const QString terminal = terminalWindow();
+    ASSERT_FALSE(terminal.isEmpty());
+    EXPECT_FALSE(QFile::exists(output)) << "the text ran without Return";
+    pressIn(terminal.toUInt(), "Return");
+    EXPECT_TRUE(watch->waitUntil([&] { return outputText() == "agent-ran zsh\n"; }, 15000,
+                                 std::chrono::milliseconds(50)))
+        << outputText().toStdString();
+    const CallAnswer read = callAndWait("get_snippet", {{"id", idOf(terminalSnippet)}});
+    EXPECT_EQ(read.result.value("needs_review"), false);
+    xdotool({"windowkill", terminal});
+
+    // A value to ask: the fill window comes up and the agent hears after
+    // about 8 seconds that it waits on the user; the window stays, and a
+    // second launch meanwhile is busy at once.
+    QProcess filling;
+    call(filling, "launch_snippet", {{"id", idOf(valueSnippet)}});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) != XCB_WINDOW_NONE; }));
+    QElapsedTimer shown;
+    shown.start();
+    const CallAnswer waiting = answer(filling);
+    EXPECT_GE(shown.elapsed(), 7000);
+    EXPECT_EQ(waiting.result.value("reason"), "awaiting_input");
+    EXPECT_EQ(waiting.result.value("message"),
+              "Waiting on the user: the fill window is open on Terminal's screen and stays open "
+              "until they answer it. It will launch when they confirm \u2014 don't launch again.");
+    EXPECT_NE(watch->shownWindow(fillTitle), XCB_WINDOW_NONE);
+    const CallAnswer busy = callAndWait("launch_snippet", {{"id", idOf(valueSnippet)}});
+    EXPECT_EQ(busy.result.value("reason"), "busy");
+    EXPECT_NE(watch->shownWindow(fillTitle), XCB_WINDOW_NONE);
+    pressIn(watch->shownWindow(fillTitle), "Escape");
+    EXPECT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) == XCB_WINDOW_NONE; }));
+}
