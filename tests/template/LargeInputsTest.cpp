@@ -1,7 +1,7 @@
 // Every scan of snippet text takes time in proportion to the text, however
 // the text is made: unclosed braces, many tokens on one line, many option
-// lines, unclosed blocks. Each operation runs on 4 K and 16 K repetitions of a
-// piece in one run; the larger may only take about four times as long.
+// lines, unclosed blocks. Each operation runs on 1 K and 16 K repetitions of a
+// piece in one run; the larger may only take about sixteen times as long.
 #include "support/LinearGrowth.h"
 #include "template/ApplySelections.h"
 #include "template/StaticBlock.h"
