@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPromise>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -255,14 +254,6 @@ std::optional<ChatApp> SnippetLauncher::chatApp(LaunchTarget target)
     return std::nullopt;
 }
 
-void SnippetLauncher::send(const QString& text, LaunchTarget target)
-{
-    send(text, target, [this](std::optional<LaunchError> error) {
-        if (error)
-            presentError(*error);
-    });
-}
-
 void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion completion)
 {
     switch (target) {
@@ -298,24 +289,6 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
                pasteIfInFront(r, r.services.terminal.windowClasses(),
                               r.services.terminal.pasteShortcut(), LaunchTarget::terminal));
     });
-}
-
-QFuture<std::optional<LaunchError>> SnippetLauncher::launch(const QString& text,
-                                                            LaunchTarget target)
-{
-    auto promise = std::make_shared<QPromise<std::optional<LaunchError>>>();
-    promise->start();
-    QFuture<std::optional<LaunchError>> future = promise->future();
-    send(text, target, [promise](std::optional<LaunchError> outcome) {
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    return future;
-}
-
-void SnippetLauncher::runInTerminal(const QString& commandLine, Completion completion)
-{
-    runInTerminal(commandLine, {}, std::move(completion));
 }
 
 void SnippetLauncher::runInTerminal(const QString& commandLine,
@@ -367,9 +340,4 @@ QString SnippetLauncher::trimmingTrailingWhitespace(const QString& text)
         --end;
     }
     return text.left(end);
-}
-
-void SnippetLauncher::clickClaudePrompt()
-{
-    ::clickClaudePrompt(Resolved{services_, timing_});
 }

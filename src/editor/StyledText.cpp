@@ -191,15 +191,6 @@ QTextCharFormat charFormat(const TextStyle& style)
     return format;
 }
 
-QList<QTextLayout::FormatRange> StyledText::formatRanges() const
-{
-    QList<QTextLayout::FormatRange> ranges;
-    ranges.reserve(qsizetype(runs_.size()));
-    for (const Run& run : runs_)
-        ranges.append({int(run.start), int(run.length), charFormat(run.style)});
-    return ranges;
-}
-
 void StyledText::fill(QTextDocument* document) const
 {
     document->clear();
