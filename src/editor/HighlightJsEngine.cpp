@@ -7,9 +7,24 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <mutex>
+
 static void initHighlightJsResources()
 {
     Q_INIT_RESOURCE(highlightjs);
+}
+
+// highlight.js spends its time in regular expressions, which keep their own
+// compiler. The optimising script compilers don't make it faster and hold
+// about 12 MB of a 10,000-snippet library's idle memory, so they stay off. The
+// options must be set before the process's first context.
+static void chooseScriptCompilers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jsc_options_set_boolean(JSC_OPTIONS_USE_DFG, FALSE);
+        jsc_options_set_boolean(JSC_OPTIONS_USE_FTL, FALSE);
+    });
 }
 
 struct HighlightJsEngine::Impl {
@@ -34,6 +49,7 @@ HighlightJsEngine::HighlightJsEngine() : d(std::make_unique<Impl>())
         return;
     }
     const QByteArray script = file.readAll();
+    chooseScriptCompilers();
     d->context = jsc_context_new();
     JSCValue* result = jsc_context_evaluate_with_source_uri(
         d->context, script.constData(), script.size(), "qrc:/highlightjs/highlight-bundle.js", 1);
