@@ -13,6 +13,7 @@
 #include "editor/SnippetEditor.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
+#include "platform/linux/MemoryPolicy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,6 +67,8 @@ void typeCharacter(QWidget* target, char c)
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QTemporaryDir home;
     for (const char* name :
          {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {

@@ -4,12 +4,14 @@
 // SIGINT and SIGHUP quit as the Quit command does.
 #include "app/QuilloryApp.h"
 #include "platform/SingleInstance.h"
+#include "platform/linux/MemoryPolicy.h"
 #include "platform/linux/QuitSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));
