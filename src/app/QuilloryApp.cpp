@@ -104,10 +104,9 @@ void QuilloryApp::toggleSearchPanel()
 
 void QuilloryApp::launch(const QStringList& arguments)
 {
-    delegate_.prepareLaunch();
+    delegate_.prepareLaunch(platform_.preferences);
     library_ = std::make_unique<LibraryStore>(platform_.clock);
     services_ = std::make_unique<AppServices>(platform_, *library_);
-    LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
 
     timers_ = std::make_unique<SystemTimers>();
@@ -121,7 +120,7 @@ void QuilloryApp::launch(const QStringList& arguments)
                     SnippetLauncher::Completion completion) {
             launcher.send(text, target, std::move(completion));
         };
-    MCPWriteCoordinator& writes = MCPWriteCoordinator::shared();
+    MCPWriteCoordinator& writes = services_->writes;
     fillPanelController_ = std::make_unique<VariableFillPanelController>(
         copierServices(),
         VariableFillPanelController::LaunchServices{
@@ -134,13 +133,13 @@ void QuilloryApp::launch(const QStringList& arguments)
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.data(); });
     tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
-        LibrarySnapshotStore::shared(), writes,
+        services_->snapshots, writes,
         mcpLaunchServices({*fillPanelController_, *approvals_, send, platform_.clipboard,
                            platform_.clock, platform_.preferences})});
-    agentServer_ = std::make_unique<MCPServerController>(*tools_);
+    agentServer_ = std::make_unique<MCPServerController>(platform_.preferences, *tools_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
-            LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
+            services_->snapshots, services_->recents, *timers_, *focusReturn_,
             platform_.desktopApps,
             [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
             !DesktopApps::isX11Session() ||
@@ -203,7 +202,7 @@ void QuilloryApp::makeSettings()
                                  platform_.updater,
                                  *agentServer_,
                                  platform_.clipboard,
-                                 MCPWriteCoordinator::shared(),
+                                 services_->writes,
                                  {data, data + QStringLiteral("/Backups")},
                                  *shortcutRecorder_},
                                 this);
@@ -235,7 +234,7 @@ void QuilloryApp::copyOutsideMainWindow(const Snippet& snippet)
 void QuilloryApp::makeMenuBarExtra()
 {
     menuBarContent_ =
-        new MenuBarContent({LibrarySnapshotStore::shared(), services_->recents,
+        new MenuBarContent({services_->snapshots, services_->recents,
                             [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
                             [this] { searchPanel_->show(); }, [this] { openSettings(); }},
                            this);

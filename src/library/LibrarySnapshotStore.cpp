@@ -56,12 +56,6 @@ LibrarySnapshotStore::~LibrarySnapshotStore()
     builder_.waitForDone();
 }
 
-LibrarySnapshotStore& LibrarySnapshotStore::shared()
-{
-    static LibrarySnapshotStore* store = new LibrarySnapshotStore();
-    return *store;
-}
-
 std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
 {
     std::unique_lock lock(mutex_);
@@ -74,7 +68,7 @@ std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
         return ready_ ? ready_ : current_;
     }
     // Initial values: nobody is told, since nobody could have read older ones.
-    const AppData library = loader_ ? loader_() : AppData::load(QDateTime::currentDateTime());
+    const AppData library = loader_();
     current_ =
         std::make_shared<const LibrarySnapshot>(flatten(library), LibraryStructure::build(library));
     return current_;
