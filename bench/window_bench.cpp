@@ -13,6 +13,7 @@
 #include "editor/SnippetEditor.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
+#include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,7 +100,8 @@ int main(int argc, char** argv)
     const double before = residentMegabytes();
     QElapsedTimer start;
     start.start();
-    QuilloryApp quillory;
+    LinuxPlatform desktop;
+    QuilloryApp quillory(desktop);
     quillory.launch({});
     bench::report("start until the window is shown", double(start.nsecsElapsed()) / 1e6);
     // The work the start leaves to the event loop (previews, search texts)

@@ -15,7 +15,6 @@
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
 #include "library/AppData.h"
-#include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
 #include "panels/MenuBarContent.h"
@@ -24,58 +23,19 @@
 #include "panels/SettingsWindowScene.h"
 #include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
 #include "platform/DesktopApps.h"
-#include "platform/InputSynth.h"
 #include "platform/Paths.h"
-#include "platform/Preferences.h"
-#include "platform/SoundPlayer.h"
-#include "platform/TerminalLauncher.h"
 #include "platform/Timers.h"
 #include "platform/Updater.h"
-#include "platform/portal/PortalGlobalHotkey.h"
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/X11GlobalHotkey.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/x11/X11Windows.h"
 
 #include <QApplication>
 #include <QThreadPool>
 #include <QTimer>
 
-namespace {
-
-// Whether the program runs on a screen a user sees and types on.
-bool hasScreen()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-// The desktop's way to take global shortcuts: a key grab on an X server,
-// else the Wayland portal; none without a screen.
-std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
-{
-    if (!hasScreen())
-        return std::make_unique<NoGlobalHotkey>();
-    if (DesktopApps::isX11Session())
-        return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), preferences);
-    return std::make_unique<PortalGlobalHotkey>(preferences);
-}
-
-} // namespace
-
-QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent),
-      hotkey_(desktopGlobalHotkey(Preferences::shared())), platform_{Preferences::shared(),
-                                                                     Clipboard::shared(),
-                                                                     Clock::shared(),
-                                                                     SoundPlayer::shared(),
-                                                                     DesktopApps::shared(),
-                                                                     InputSynth::shared(),
-                                                                     TerminalLauncher::shared(),
-                                                                     updater_,
-                                                                     *hotkey_},
+QuilloryApp::QuilloryApp(LinuxPlatform& desktop, QObject* parent)
+    : QObject(parent), desktop_(desktop), platform_(desktop.seams()),
       dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -142,10 +102,9 @@ void QuilloryApp::launch(const QStringList& arguments)
             services_->snapshots, services_->recents, *timers_, *focusReturn_,
             platform_.desktopApps,
             [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
-            !DesktopApps::isX11Session() ||
-                X11Windows::compositingActive(X11Connection::forTheRun())},
+            !DesktopApps::isX11Session() || X11Windows::compositingActive(desktop_.x11())},
         SearchPanelController::Timing{});
-    if (hasScreen()) {
+    if (LinuxPlatform::hasScreen()) {
         const auto problem = delegate_.registerSearchHotKey(platform_.hotkey, platform_.preferences,
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
@@ -240,7 +199,7 @@ void QuilloryApp::makeMenuBarExtra()
                            this);
     menuBarExtra_ = new MenuBarExtra(
         *menuBarContent_, [] { QApplication::quit(); }, this);
-    if (!hasScreen() || menuBarExtra_->install())
+    if (!LinuxPlatform::hasScreen() || menuBarExtra_->install())
         return;
     // Said after the main window is up, which stays the way in.
     if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))

@@ -8,11 +8,6 @@
 #include "platform/x11/X11Windows.h"
 
 namespace {
-std::shared_ptr<DesktopApps>& sharedSlot()
-{
-    static std::shared_ptr<DesktopApps> slot;
-    return slot;
-}
 
 // The value of the [Desktop Entry] group's Exec key, with the string escapes read.
 std::optional<QString> execValue(const QString& path)
@@ -136,19 +131,6 @@ bool DesktopApps::hasClass(const AppWindow& window, const QStringList& classes)
 {
     return classes.contains(window.windowClass, Qt::CaseInsensitive) ||
            classes.contains(window.instanceName, Qt::CaseInsensitive);
-}
-
-DesktopApps& DesktopApps::shared()
-{
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<SystemDesktopApps>(X11Connection::forTheRun());
-    return *slot;
-}
-
-void DesktopApps::setShared(std::shared_ptr<DesktopApps> apps)
-{
-    sharedSlot() = std::move(apps);
 }
 
 std::optional<QString> SystemDesktopApps::findDesktopEntry(const QStringList& desktopIds) const

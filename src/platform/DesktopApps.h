@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <memory>
 #include <optional>
 
 // A top-level window as the window manager lists it.
@@ -53,9 +52,6 @@ public:
     static QString processName(qint64 pid);
     // Whether the window's class or instance is one of `classes` (any case).
     static bool hasClass(const AppWindow& window, const QStringList& classes);
-
-    static DesktopApps& shared();
-    static void setShared(std::shared_ptr<DesktopApps> apps);
 };
 
 class X11Connection;

@@ -4,8 +4,6 @@
 
 #include <QPoint>
 
-#include <memory>
-
 class InputSynth {
 public:
     enum class Shortcut { ControlV, ControlShiftV, ShiftInsert };
@@ -21,7 +19,4 @@ public:
     virtual bool sendShortcut(Shortcut shortcut) = 0;
     // A left click at a point of the root window, in pixels.
     virtual bool click(QPoint position) = 0;
-
-    static InputSynth& shared();
-    static void setShared(std::shared_ptr<InputSynth> synth);
 };

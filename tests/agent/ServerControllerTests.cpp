@@ -55,8 +55,7 @@ TEST_F(ServerControllerTest, ConfiguredPortAcceptsOnlyUnprivilegedPorts)
             preferences.setValue(MCPServerController::portKey, stored);
         else
             preferences.remove(MCPServerController::portKey);
-        EXPECT_EQ(controller.configuredPort(), expected)
-            << stored.toString().toStdString();
+        EXPECT_EQ(controller.configuredPort(), expected) << stored.toString().toStdString();
     }
 }
 
