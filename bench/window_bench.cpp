@@ -14,6 +14,7 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/MemoryPolicy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,6 +68,8 @@ void typeCharacter(QWidget* target, char c)
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QTemporaryDir home;
     for (const char* name :
          {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {

@@ -5,12 +5,14 @@
 #include "app/QuilloryApp.h"
 #include "platform/SingleInstance.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/MemoryPolicy.h"
 #include "platform/linux/QuitSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));

@@ -6,6 +6,7 @@
 #include "library/LibrarySnapshotStore.h"
 #include "panels/MCPSettingsPane.h"
 #include "panels/MCPSettingsPaneModel.h"
+#include "panels/MCPStatusChip.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -46,9 +47,15 @@ TEST(IntegrationsChipTest, TextsFollowTheStatusAndCount)
          {QStringLiteral("exclamationmark.triangle.fill"), Chip::Tone::red,
           QStringLiteral("Error · Port 51703 is already in use by another app")}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(MCPSettingsPaneModel::chip(c.status, c.count), c.chip)
             << c.chip.text.toStdString();
+        // The chip is as wide as it asks to be, and no text is cut short.
+        MCPStatusChip chip;
+        chip.setChip(c.chip);
+        chip.resize(chip.sizeHint());
+        EXPECT_EQ(chip.shownText().toStdString(), c.chip.text.toStdString());
+    }
 }
 
 class IntegrationsPaneTest : public ::testing::Test {
