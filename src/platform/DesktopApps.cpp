@@ -164,17 +164,19 @@ std::optional<AppWindow> SystemDesktopApps::activeWindow() const
     return X11Windows::active(x11_);
 }
 
-bool SystemDesktopApps::activate(quint64 windowId)
+Result<void, DesktopError> SystemDesktopApps::activate(quint64 windowId)
 {
     return X11Windows::activate(x11_, windowId);
 }
 
-bool SystemDesktopApps::showOnEveryWorkspace(quint64 windowId)
+Result<void, DesktopError> SystemDesktopApps::showOnEveryWorkspace(quint64 windowId)
 {
     return X11Windows::showOnEveryWorkspace(x11_, windowId);
 }
 
-bool SystemDesktopApps::openUrl(const QUrl& url)
+Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url)
 {
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}))
+        return failure(DesktopError::notStarted);
+    return {};
 }
