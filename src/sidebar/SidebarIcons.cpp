@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include <utility>
+
 namespace {
 
 QPixmap canvas()
@@ -132,9 +134,7 @@ QIcon themed(const QString& themeName, const QIcon& fallback)
     return QIcon::fromTheme(themeName, fallback);
 }
 
-} // namespace
-
-QIcon SidebarIcons::icon(const QString& symbol)
+QIcon madeIcon(const QString& symbol)
 {
     if (symbol == u"folder")
         return themed(QStringLiteral("folder"), folderIcon());
@@ -161,6 +161,21 @@ QIcon SidebarIcons::icon(const QString& symbol)
     if (symbol == u"chevron.right")
         return chevronIcon(false);
     return {};
+}
+
+} // namespace
+
+QIcon SidebarIcons::icon(const QString& symbol)
+{
+    // Every row of the sidebar asks for its icon: rows share one icon per
+    // symbol and pen colour instead of each holding a pixmap of its own.
+    static QHash<std::pair<QString, QRgb>, QIcon> made;
+    const std::pair key(symbol, pen().color().rgba());
+    if (const auto found = made.constFind(key); found != made.cend())
+        return *found;
+    const QIcon icon = madeIcon(symbol);
+    made.insert(key, icon);
+    return icon;
 }
 
 QIcon SidebarIcons::sortIcon(bool descending)
