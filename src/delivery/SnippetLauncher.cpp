@@ -46,12 +46,6 @@ void report(const Completion& completion, std::optional<LaunchError> outcome)
         onMain([completion, outcome] { completion(outcome); });
 }
 
-QString pasteKeysName(LaunchTarget target)
-{
-    return target == LaunchTarget::terminal ? QStringLiteral("Ctrl+Shift+V")
-                                            : QStringLiteral("Ctrl+V");
-}
-
 // The topmost window of the application; visible ones first.
 std::optional<AppWindow> appWindow(DesktopApps& desktop, const ChatApp& app)
 {
@@ -219,8 +213,8 @@ QString LaunchError::errorDescription() const
         return name + QStringLiteral(" isn’t installed.");
     case pasteFailed:
         return QStringLiteral("The snippet is on the clipboard and ") + name +
-               QStringLiteral(" is open. Click the prompt box and press ") +
-               pasteKeysName(target_) + QLatin1Char('.');
+               QStringLiteral(" is open. Click the prompt box and press ") + target_.pasteKeys() +
+               QLatin1Char('.');
     }
     return {};
 }
@@ -315,7 +309,7 @@ AlertPresenter::Alert SnippetLauncher::alertFor(const LaunchError& error)
         return {QStringLiteral("Couldn’t paste into ") + name,
                 QStringLiteral("The snippet is on your clipboard and ") + name +
                     QStringLiteral(" is open. Click the prompt box and press ") +
-                    pasteKeysName(error.target()) +
+                    error.target().pasteKeys() +
                     QStringLiteral(". Pasting automatically needs an X11 session with ") + name +
                     QStringLiteral(" in front."),
                 {}};

@@ -9,8 +9,6 @@
 #include <QPixmap>
 #include <QStyle>
 
-#include <utility>
-
 namespace {
 
 QPixmap canvas()
@@ -134,7 +132,7 @@ QIcon themed(const QString& themeName, const QIcon& fallback)
     return QIcon::fromTheme(themeName, fallback);
 }
 
-QIcon madeIcon(const QString& symbol)
+QIcon makeIcon(const QString& symbol)
 {
     if (symbol == u"folder")
         return themed(QStringLiteral("folder"), folderIcon());
@@ -167,13 +165,14 @@ QIcon madeIcon(const QString& symbol)
 
 QIcon SidebarIcons::icon(const QString& symbol)
 {
-    // Every row of the sidebar asks for its icon: rows share one icon per
-    // symbol and pen colour instead of each holding a pixmap of its own.
-    static QHash<std::pair<QString, QRgb>, QIcon> made;
-    const std::pair key(symbol, pen().color().rgba());
-    if (const auto found = made.constFind(key); found != made.cend())
+    // The tree asks for an icon per row; each is drawn once per symbol and ink.
+    static QHash<QString, QIcon> made;
+    const QString key =
+        symbol + QLatin1Char('/') +
+        QString::number(QApplication::palette().color(QPalette::WindowText).rgba(), 16);
+    if (const auto found = made.constFind(key); found != made.constEnd())
         return *found;
-    const QIcon icon = madeIcon(symbol);
+    const QIcon icon = makeIcon(symbol);
     made.insert(key, icon);
     return icon;
 }
