@@ -13,8 +13,8 @@
 #include "editor/SnippetEditor.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "platform/linux/MemoryPolicy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -163,6 +163,9 @@ int main(int argc, char** argv)
         cpu.push_back(threadCpuMilliseconds() - cpuBefore - idleCpu);
     }
     quillory.library().waitForSaves();
+    // The edits rebuilt the snapshot and its search index from the earlier ones.
+    runFor(1000);
+    std::printf("%-58s %9.1f MB\n", "memory after the keystrokes", residentMegabytes());
     // What every keystroke cost before saves left the GUI thread: writing the
     // whole library file.
     const double synchronousSave = bench::medianMilliseconds(5, [&] {

@@ -49,6 +49,11 @@ QuilloryApp::QuilloryApp(LinuxPlatform& desktop, QObject* parent)
 
 QuilloryApp::~QuilloryApp()
 {
+    // These children hold references to the services and the agent server,
+    // which are members: QObject would delete them only after every member.
+    delete settings_;
+    delete menuBarExtra_;
+    delete menuBarContent_;
     delete window_;
     // Requests still on a worker read the tools' context.
     if (agentServer_)

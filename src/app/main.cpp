@@ -3,9 +3,9 @@
 // given --toggle-search, shows or hides that instance's search panel. SIGTERM,
 // SIGINT and SIGHUP quit as the Quit command does.
 #include "app/QuilloryApp.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/SingleInstance.h"
 #include "platform/linux/LinuxPlatform.h"
-#include "platform/linux/MemoryPolicy.h"
 #include "platform/linux/QuitSignals.h"
 
 #include <QApplication>
