@@ -96,6 +96,8 @@ void clickClaudePrompt(const Resolved& r)
             return;
         const QPoint point(qRound(it->bounds.x() + 0.45 * it->bounds.width()),
                            it->bounds.y() + it->bounds.height() - 72);
+        // A click that did not arrive leaves the prompt box unfocused; the
+        // paste after it finds out whether the window is in front.
         r.services.input.click(point);
         return;
     }
@@ -122,6 +124,7 @@ std::optional<LaunchError> openAndPaste(const Resolved& r, LaunchTarget target, 
                waited.elapsed() < r.timing.appWindowWait)
             QThread::msleep(100);
     }
+    // Whether the window came forward is what the paste checks first.
     if (window)
         r.services.desktop.activate(window->id);
     QThread::msleep(r.timing.chatAppWait);

@@ -97,12 +97,15 @@ SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
 {
     entries_.reserve(size_t(snippets.size()));
     // Room for all of it at once: growing the buffers step by step would
-    // copy the whole library's text over and over.
+    // copy the whole library's text over and over. An edit changes little,
+    // and whatever room is left over stays with the index until the next
+    // one, so the earlier index's sizes get a small margin.
     if (earlier) {
-        units_.reserve(earlier->units_.size() + earlier->units_.size() / 8);
-        cardLatin1_.reserve(earlier->cardLatin1_.size() + earlier->cardLatin1_.size() / 8);
-        cardUnits_.reserve(earlier->cardUnits_.size() + earlier->cardUnits_.size() / 8);
-        runs_.reserve(earlier->runs_.size() + earlier->runs_.size() / 8);
+        const auto roomAfter = [](size_t size) { return size + size / 64 + 64; };
+        units_.reserve(roomAfter(earlier->units_.size()));
+        cardLatin1_.reserve(roomAfter(earlier->cardLatin1_.size()));
+        cardUnits_.reserve(roomAfter(earlier->cardUnits_.size()));
+        runs_.reserve(roomAfter(earlier->runs_.size()));
     } else {
         size_t shortUnits = 0;
         size_t cardUnits = 0;

@@ -43,8 +43,8 @@ TEST(McpClientEndToEnd, SdkClientSearchesCreatesUpdatesMovesAndReadsBack)
     LibraryStore store(seedLibrary(seedID), dir.filePath(QStringLiteral("data.json")));
     // What the main window does: keep the snapshot in step with its library
     // and hand the library to the write coordinator.
-    LibrarySnapshotStore::shared().follow(store);
-    MCPWriteCoordinator::shared().setAppDataBinding(&store);
+    testServices().snapshots.follow(store);
+    testServices().writes.setAppDataBinding(&store);
 
     TestServer server;
     ASSERT_TRUE(server.waitUntilRunning());
@@ -72,7 +72,7 @@ TEST(McpClientEndToEnd, SdkClientSearchesCreatesUpdatesMovesAndReadsBack)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("Deploy {{service}} to production"));
 
-    MCPWriteCoordinator::shared().setAppDataBinding(nullptr);
+    testServices().writes.setAppDataBinding(nullptr);
 }
 
 } // namespace

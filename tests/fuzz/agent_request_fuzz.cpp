@@ -9,9 +9,11 @@
 
 #include "agent/MCPHTTP.h"
 #include "agent/MCPJSONRPC.h"
+#include "agent/MCPToolHandlers.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,12 +22,13 @@
 namespace {
 
 LibraryStore* library = nullptr;
+const MCPToolHandlers::Context* tools = nullptr;
 AppData sample;
 
 void dispatch(const QByteArray& body)
 {
     int completions = 0;
-    MCPJSONRPC::handleBody(body, [&](std::optional<QByteArray> reply) {
+    MCPJSONRPC::handleBody(*tools, body, [&](std::optional<QByteArray> reply) {
         ++completions;
         if (reply)
             MCPHTTP::HTTPResponse::ok(*reply).serialized();
@@ -67,10 +70,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     new QCoreApplication(*argc, *argv);
     QLoggingCategory::setFilterRules(QStringLiteral("library-io.warning=false"));
     sample = AppData::sampleLibrary(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
-    LibrarySnapshotStore::shared().update(sample);
+    auto* snapshots = new LibrarySnapshotStore([] { return sample; });
+    auto* writes = new MCPWriteCoordinator(*new SystemClock);
     library =
         new LibraryStore(sample, QDir::tempPath() + QStringLiteral("/never-written.json"), false);
-    MCPWriteCoordinator::shared().setAppDataBinding(library);
+    writes->setAppDataBinding(library);
+    tools = new MCPToolHandlers::Context{*snapshots, *writes, {}};
     return 0;
 }
 

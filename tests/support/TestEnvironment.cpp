@@ -1,9 +1,5 @@
 #include "TestEnvironment.h"
 
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,13 +14,6 @@ QString root()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-test-XXXXXX"));
     return dir.path();
-}
-
-void resetSharedServices()
-{
-    Preferences::setShared(std::make_shared<MemoryPreferences>());
-    Clipboard::setShared(std::make_shared<MemoryClipboard>());
-    Clock::setShared(std::make_shared<SystemClock>());
 }
 
 int deadline(int msecs)
@@ -50,7 +39,6 @@ int runTests(int argc, char** argv, testing::Environment* environment)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    resetSharedServices();
     ::testing::InitGoogleTest(&argc, argv);
     if (environment)
         ::testing::AddGlobalTestEnvironment(environment);

@@ -13,9 +13,6 @@ namespace testenv {
 // The temporary root that holds this process's XDG folders.
 QString root();
 
-// Resets the shared Preferences, Clipboard and Clock to in-memory fakes.
-void resetSharedServices();
-
 // `msecs` stretched by QUILLORY_TEST_TIME_SCALE (a number, default 1): the
 // one factor by which a slow or loaded machine gives every wait more time.
 int deadline(int msecs);

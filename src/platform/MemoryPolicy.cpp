@@ -1,5 +1,5 @@
 // The allocator's settings, through glibc's mallopt.
-#include "platform/linux/MemoryPolicy.h"
+#include "platform/MemoryPolicy.h"
 
 #include <malloc.h>
 
@@ -9,6 +9,11 @@ void returnLargeBlocksWhenFreed()
 {
     // A fixed threshold also keeps the C library from moving it.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+}
+
+void releaseFreePages()
+{
+    malloc_trim(0);
 }
 
 } // namespace MemoryPolicy

@@ -12,4 +12,9 @@ namespace MemoryPolicy {
 // thing in main.
 void returnLargeBlocksWhenFreed();
 
+// Gives the system back the free pages inside the allocator's heaps. For a
+// thread that has just freed a large structure built of many small blocks,
+// which its heap would otherwise keep for the rest of the run.
+void releaseFreePages();
+
 } // namespace MemoryPolicy
