@@ -180,7 +180,7 @@ TEST_F(HTTPServerTest, RequestMustArriveWithinTheDeadline)
         return loopback::exchangeOn(fd, "POST / HTTP/1.1\r\nHost: loc", {});
     });
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 400 Bad Request\r\n")) << reply.constData();
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), testenv::deadline(3000));
     EXPECT_EQ(served, 0);
 }
 
@@ -188,25 +188,29 @@ TEST_F(HTTPServerTest, ConnectionsBeyondTheCapWaitForASlot)
 {
     server->maxConnections = 2;
     startAndWait();
-    const auto result = loopback::whileServing<std::pair<QByteArray, QByteArray>>([this] {
-        const int idle1 = loopback::connectTo(port);
-        const int idle2 = loopback::connectTo(port);
-        ::send(idle1, "POST", 4, MSG_NOSIGNAL);
-        ::send(idle2, "POST", 4, MSG_NOSIGNAL);
-        ::usleep(200000);
-        const int third = loopback::connectTo(port);
-        const QByteArray ping = loopback::post(R"({"id":1,"method":"ping"})");
-        ::send(third, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL);
-        char buffer[4096];
-        timeval shortWait{0, 400000};
-        ::setsockopt(third, SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof shortWait);
-        const ssize_t early = ::recv(third, buffer, sizeof buffer, 0);
-        QByteArray before = early > 0 ? QByteArray(buffer, early) : QByteArray();
-        ::close(idle1);
-        const QByteArray after = loopback::exchangeOn(third, {}, {});
-        ::close(idle2);
-        return std::make_pair(before, after);
-    });
+    // The kernel completes the connections; the server holds both slots once
+    // it has taken them from its queue.
+    const int idle1 = loopback::connectTo(port);
+    const int idle2 = loopback::connectTo(port);
+    ::send(idle1, "POST", 4, MSG_NOSIGNAL);
+    ::send(idle2, "POST", 4, MSG_NOSIGNAL);
+    ASSERT_TRUE(loopback::waitUntil([this] { return server->openConnections() == 2; },
+                                    testenv::deadline(5000)));
+    const auto result =
+        loopback::whileServing<std::pair<QByteArray, QByteArray>>([this, idle1, idle2] {
+            const int third = loopback::connectTo(port);
+            const QByteArray ping = loopback::post(R"({"id":1,"method":"ping"})");
+            ::send(third, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL);
+            char buffer[4096];
+            timeval shortWait{0, 400000};
+            ::setsockopt(third, SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof shortWait);
+            const ssize_t early = ::recv(third, buffer, sizeof buffer, 0);
+            QByteArray before = early > 0 ? QByteArray(buffer, early) : QByteArray();
+            ::close(idle1);
+            const QByteArray after = loopback::exchangeOn(third, {}, {});
+            ::close(idle2);
+            return std::make_pair(before, after);
+        });
     EXPECT_TRUE(result.first.isEmpty()) << result.first.constData();
     EXPECT_EQ(result.second, pingReply);
 }

@@ -108,8 +108,7 @@ TEST_F(SnippetListScreenModelTest, TargetingIsIgnoredForAMomentAfterADrop)
     model.cardTargeted(id(2), true);
     model.appendTargeted(true);
     EXPECT_EQ(model.dropState()->kind, Kind::justCompleted);
-    QTest::qWait(80);
-    EXPECT_FALSE(model.dropState());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.dropState(); }, testenv::deadline(5000)));
     model.appendTargeted(true);
     EXPECT_EQ(model.dropState()->kind, Kind::targetingAppend);
 }

@@ -29,11 +29,7 @@ using Decision = LaunchApproval::Decision;
 
 bool waitUntil(const std::function<bool()>& done, int limit = 8000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limit)
-        QTest::qWait(10);
-    return done();
+    return QTest::qWaitFor(done, testenv::deadline(limit));
 }
 
 // A loopback port that nothing listens on: bound once, then released.

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -105,17 +106,13 @@ TEST_F(ProcessSoundPlayerTest, PlaysTheFileAsAChildAndStopsIt)
 {
     ProcessSoundPlayer player({dir.filePath(QStringLiteral("missing-player")), writePlayer()});
     player.play(QStringLiteral("/sounds/one.oga"));
-    QElapsedTimer waited;
-    waited.start();
-    while (played().isEmpty() && waited.elapsed() < 5000)
-        QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !played().isEmpty(); }, testenv::deadline(5000)));
     EXPECT_EQ(played(), QStringList{QStringLiteral("/sounds/one.oga")});
 
     // A second play stops the first before it starts; stop() returns only
     // after the child is gone.
     player.play(QStringLiteral("/sounds/two.oga"));
-    while (played().size() < 2 && waited.elapsed() < 5000)
-        QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return played().size() >= 2; }, testenv::deadline(5000)));
     EXPECT_EQ(played().value(1), QStringLiteral("/sounds/two.oga"));
     player.stop();
 }

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,8 +97,7 @@ TEST_F(FillSheetWidgetTest, TypingANameAndReturnCopiesTheFilledText)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(clipboardText(), QStringLiteral("Dear Ada,\nthanks"));
     EXPECT_FALSE(actions.variableFillSnippet());
-    QTest::qWait(10);
-    EXPECT_FALSE(presenter.dialog());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.dialog(); }, testenv::deadline(5000)));
 }
 
 TEST_F(FillSheetWidgetTest, EscapeCancelsAndLeavesTheClipboardAlone)
@@ -257,9 +257,9 @@ TEST(GrowingTextEditorTest, GrowsWithItsTextBetweenItsLimits)
 
     editor.editor()->setFocus();
     QApplication::setActiveWindow(&editor);
-    QTest::qWait(GrowingTextEditor::focusFadeMs + 100);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return editor.focusRingOpacity() == 1.0; }, testenv::deadline(5000)));
     EXPECT_TRUE(editor.isFocused());
-    EXPECT_DOUBLE_EQ(editor.focusRingOpacity(), 1.0);
 }
 
 TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)

@@ -2,6 +2,7 @@
 // the card text at each stage.
 #include "delivery/VariableRevertController.h"
 #include "library/Snippet.h"
+#include "support/TestEnvironment.h"
 #include "template/StaticBlock.h"
 
 #include <QElapsedTimer>
@@ -44,11 +45,7 @@ struct StepRecorder {
 
 bool waitUntil(const std::function<bool()>& done, int limit = 5000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limit)
-        QTest::qWait(5);
-    return done();
+    return QTest::qWaitFor(done, testenv::deadline(limit));
 }
 
 } // namespace

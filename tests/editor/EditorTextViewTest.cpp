@@ -4,6 +4,7 @@
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SyntaxColoring.h"
+#include "support/TestEnvironment.h"
 #include "support/TestHighlighter.h"
 
 #include <QApplication>
@@ -86,10 +87,12 @@ TEST(EditorTextViewTest, EditorColoursFencesAndTokensWithTheSharedHighlighter)
     editor.setSyntaxPalette({0, 0, 0.85});
     const QString text = QStringLiteral("Say {{date}}\n```python\ndef f(): pass\n```\n");
     editor.setText(text);
-    for (int i = 0; i < 100 && editor.coloring().styleAt(text.indexOf("def")).foreground !=
-                                   DisplayColor::hex(0xC678DD);
-         ++i)
-        QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return editor.coloring().styleAt(text.indexOf("def")).foreground ==
+                   DisplayColor::hex(0xC678DD);
+        },
+        testenv::deadline(5000)));
     const StyledText& coloring = editor.coloring();
     ASSERT_EQ(coloring.text(), text);
     EXPECT_TRUE(editor.isRevealed());

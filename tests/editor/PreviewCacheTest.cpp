@@ -128,7 +128,9 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
     view.setInputs({request(second), 0, false});
     EXPECT_EQ(view.generation(), 2);
     ASSERT_TRUE(waitUntilRendered(view));
-    QTest::qWait(50); // both renders have finished: the highlighter answers in order
+    // Both renders have finished: the highlighter answers in order.
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return testHighlighter().isIdle(); }, testenv::deadline(5000)));
     EXPECT_EQ(view.shownText().text(), second);
     EXPECT_FALSE(cachedHighlight(highlightCacheKey(first, ColorScheme::Dark, 15)));
     EXPECT_TRUE(cachedHighlight(highlightCacheKey(second, ColorScheme::Dark, 15)));

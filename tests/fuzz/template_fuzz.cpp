@@ -89,15 +89,23 @@ void checkCopyText(const QString& text)
     SystemVariableExpander::expand(text, context);
 }
 
+// The editor asks for one fragment per keystroke, from an open "{{" to the
+// caret and never across a line. Asking at every open of a long line would
+// make this harness, not the code under test, quadratic in the input: it asks
+// at the first opens only.
 void checkAutocomplete(const QString& text)
 {
+    constexpr int opensAskedAt = 64;
     const QList<AutocompleteVariable> variables{
         {QStringLiteral("client_name"), QStringLiteral("Client name")}};
-    for (qsizetype open = text.indexOf(QLatin1String("{{")); open >= 0;
-         open = text.indexOf(QLatin1String("{{"), open + 2)) {
+    int asked = 0;
+    for (qsizetype open = text.indexOf(QLatin1String("{{")); open >= 0 && asked < opensAskedAt;
+         open = text.indexOf(QLatin1String("{{"), open + 2), ++asked) {
         const qsizetype close = text.indexOf(QLatin1String("}}"), open + 2);
-        const QString fragment = text.mid(open + 2, close < 0 ? -1 : close - open - 2);
-        variableAutocompleteSuggestions(fragment, variables);
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), open + 2);
+        const qsizetype end =
+            std::min(close < 0 ? text.size() : close, lineEnd < 0 ? text.size() : lineEnd);
+        variableAutocompleteSuggestions(text.mid(open + 2, end - open - 2), variables);
     }
 }
 
