@@ -7,7 +7,7 @@
 #include "agent/MCPWriteCoordinator.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
-#include "platform/Preferences.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,13 +98,15 @@ bool exchange(quint16 port, const QByteArray& request)
 
 struct Server {
     quint16 port = 0;
-    MCPToolHandlers::Context tools{
-        LibrarySnapshotStore::shared(), MCPWriteCoordinator::shared(), {}};
+    SystemClock clock;
+    LibrarySnapshotStore snapshots{[] { return AppData{}; }};
+    MCPWriteCoordinator writes{clock};
+    MCPToolHandlers::Context tools{snapshots, writes, {}};
     std::unique_ptr<MCPHTTPServer> http;
 
     Server()
     {
-        LibrarySnapshotStore::shared().update(tenThousandSnippets());
+        snapshots.update(tenThousandSnippets());
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         port = probe.serverPort();
@@ -196,7 +198,6 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QDir(root.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     QCoreApplication app(argc, argv);
-    Preferences::setShared(std::make_shared<MemoryPreferences>());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

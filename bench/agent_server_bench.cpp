@@ -8,7 +8,7 @@
 #include "agent/MCPWriteCoordinator.h"
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
-#include "platform/Preferences.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +44,6 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QDir(root.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     QCoreApplication app(argc, argv);
-    Preferences::setShared(std::make_shared<MemoryPreferences>());
 
     const QString dataFile = AppData::dataFilePath();
     QDir().mkpath(QFileInfo(dataFile).path());
@@ -52,8 +51,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not read %s\n", argv[1]);
         return 1;
     }
-    LibrarySnapshotStore::shared().update(AppData::load(QDateTime::currentDateTime()));
-    LibrarySnapshotStore::shared().snapshot()->searchIndex();
+    LibrarySnapshotStore snapshots([] { return AppData{}; });
+    snapshots.update(AppData::load(QDateTime::currentDateTime()));
+    snapshots.snapshot()->searchIndex();
 
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopSignal);
     std::signal(SIGTERM, requestStop);
@@ -61,13 +61,14 @@ int main(int argc, char** argv)
     QSocketNotifier stop(stopSignal[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
-    const MCPToolHandlers::Context tools{
-        LibrarySnapshotStore::shared(), MCPWriteCoordinator::shared(), {}};
+    SystemClock clock;
+    MCPWriteCoordinator writes(clock);
+    const MCPToolHandlers::Context tools{snapshots, writes, {}};
     MCPHTTPServer server(quint16(QString::fromLocal8Bit(argv[2]).toUInt()), tools);
-    server.onStateChange = [](MCPHTTPServer::ServerState state) {
+    server.onStateChange = [&snapshots](MCPHTTPServer::ServerState state) {
         if (state.kind == MCPHTTPServer::ServerState::Kind::running) {
             std::printf("listening on 127.0.0.1:%u with %lld snippets\n", unsigned(state.port),
-                        qlonglong(LibrarySnapshotStore::shared().snippets().size()));
+                        qlonglong(snapshots.snippets().size()));
         } else if (state.kind == MCPHTTPServer::ServerState::Kind::failed) {
             std::fprintf(stderr, "%s\n", qPrintable(state.message));
             QCoreApplication::exit(1);

@@ -91,8 +91,6 @@ int main(int argc, char** argv)
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
     QCoreApplication app(argc, argv);
-    Preferences::setShared(std::make_shared<MemoryPreferences>());
-    Clipboard::setShared(std::make_shared<MemoryClipboard>());
 
     const QString dataFile = AppData::dataFilePath();
     const AppData library = bench::placeLibrary(argc, argv);

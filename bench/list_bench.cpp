@@ -21,16 +21,9 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibraryStore.h"
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/DesktopApps.h"
-#include "platform/GlobalHotkey.h"
-#include "platform/InputSynth.h"
-#include "platform/Platform.h"
 #include "platform/Preferences.h"
-#include "platform/SoundPlayer.h"
-#include "platform/TerminalLauncher.h"
-#include "platform/linux/PackageManagerUpdater.h"
+#include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -91,7 +84,8 @@ int fillCache()
     LibraryStore store(clock);
     const AppData& library = store.value();
     SharedHighlighter highlighter;
-    const SyntaxPaletteStore palettes(Preferences::shared());
+    SettingsPreferences preferences;
+    const SyntaxPaletteStore palettes(preferences);
     DisplayCache::scheduleListPreviewRebuild(highlighter, palettes, library.folders,
                                              library.loosePrompts, 15);
     QElapsedTimer timer;
@@ -153,18 +147,8 @@ int main(int argc, char** argv)
     library.loosePrompts.prepend(longList);
     QTemporaryDir scratch;
     LibraryStore store(library, scratch.filePath(QStringLiteral("data.json")));
-    PackageManagerUpdater updater;
-    NoGlobalHotkey hotkey;
-    const Platform platform{Preferences::shared(),
-                            Clipboard::shared(),
-                            clock,
-                            SoundPlayer::shared(),
-                            DesktopApps::shared(),
-                            InputSynth::shared(),
-                            TerminalLauncher::shared(),
-                            updater,
-                            hotkey};
-    AppServices services(platform, store);
+    LinuxPlatform desktop;
+    AppServices services(desktop.seams(), store);
     StandardMainWindowDialogs dialogs;
     ContentView window(services, dialogs);
     window.show();

@@ -40,8 +40,14 @@ public:
     Result<void, QString> launch(const QString&) override { return {}; }
     QList<AppWindow> windows() const override { return {}; }
     std::optional<AppWindow> activeWindow() const override { return {}; }
-    bool activate(quint64) override { return false; }
-    bool openUrl(const QUrl&) override { return false; }
+    Result<void, DesktopError> activate(quint64) override
+    {
+        return failure(DesktopError::unavailable);
+    }
+    Result<void, DesktopError> openUrl(const QUrl&) override
+    {
+        return failure(DesktopError::unavailable);
+    }
 };
 
 // Notes when a widget has been painted.

@@ -11,6 +11,7 @@
 //   startup_bench --started-ns N --port P [--quit-after-ms M]
 #include "app/ContentView.h"
 #include "app/QuilloryApp.h"
+#include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -159,7 +160,8 @@ int main(int argc, char** argv)
         }
     };
 
-    QuilloryApp quillory;
+    LinuxPlatform desktop;
+    QuilloryApp quillory(desktop);
     quillory.launch({});
     const int status = app.exec();
     probe.join();

@@ -13,6 +13,8 @@
 #include "editor/SnippetEditor.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
+#include "platform/MemoryPolicy.h"
+#include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,6 +68,8 @@ void typeCharacter(QWidget* target, char c)
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QTemporaryDir home;
     for (const char* name :
          {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
@@ -99,7 +103,8 @@ int main(int argc, char** argv)
     const double before = residentMegabytes();
     QElapsedTimer start;
     start.start();
-    QuilloryApp quillory;
+    LinuxPlatform desktop;
+    QuilloryApp quillory(desktop);
     quillory.launch({});
     bench::report("start until the window is shown", double(start.nsecsElapsed()) / 1e6);
     // The work the start leaves to the event loop (previews, search texts)
@@ -158,6 +163,9 @@ int main(int argc, char** argv)
         cpu.push_back(threadCpuMilliseconds() - cpuBefore - idleCpu);
     }
     quillory.library().waitForSaves();
+    // The edits rebuilt the snapshot and its search index from the earlier ones.
+    runFor(1000);
+    std::printf("%-58s %9.1f MB\n", "memory after the keystrokes", residentMegabytes());
     // What every keystroke cost before saves left the GUI thread: writing the
     // whole library file.
     const double synchronousSave = bench::medianMilliseconds(5, [&] {

@@ -51,7 +51,6 @@ public:
     const QString& toString() const { return std::get<QString>(v_); }
     const Array& toArray() const { return std::get<Array>(v_); }
     const Object& toObject() const { return std::get<Object>(v_); }
-    Array& arrayRef() { return std::get<Array>(v_); }
     Object& objectRef() { return std::get<Object>(v_); }
 
     // The member under exactly `key` when this is an object that has one;

@@ -81,15 +81,12 @@ ToolOutcome launchedOutcome(const QUuid& id, LaunchTarget target, const FillOutc
     if (outcome.kind == FillOutcome::Kind::failed)
         return outcome.message;
     const QString name = target.displayName();
-    if (!outcome.pasted) {
-        const QString keys = target == LaunchTarget::terminal ? QStringLiteral("Ctrl+Shift+V")
-                                                              : QStringLiteral("Ctrl+V");
+    if (!outcome.pasted)
         return ToolOutput::fromObject(
             launchResult(id, target, true, false,
                          QStringLiteral("The snippet is on the clipboard and ") + name +
-                             QStringLiteral(" is open. Click the prompt box and press ") + keys +
-                             QLatin1Char('.')));
-    }
+                             QStringLiteral(" is open. Click the prompt box and press ") +
+                             target.pasteKeys() + QLatin1Char('.')));
     const QString message =
         direct && target == LaunchTarget::terminal
             ? QStringLiteral("On the prompt line of a new Terminal window. It runs when the user "

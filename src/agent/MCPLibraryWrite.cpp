@@ -5,7 +5,6 @@
 #include "agent/MCPToolArguments.h"
 #include "library/LibraryTree.h"
 #include "library/PortDetection.h"
-#include "platform/Clock.h"
 #include "template/StaticBlock.h"
 #include "text/LineJoin.h"
 #include "text/TextUtil.h"
@@ -60,12 +59,12 @@ bool sameName(const QString& a, const QString& b)
                             b.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive) == 0;
 }
 
-Prompt newList(const QString& title)
+Prompt newList(const QString& title, const QDateTime& now)
 {
-    return Prompt{QUuid::createUuid(), title, {}, Clock::shared().now()};
+    return Prompt{QUuid::createUuid(), title, {}, now};
 }
 
-Folder& topLevelFolder(AppData& library, const QString& name)
+Folder& topLevelFolder(AppData& library, const QString& name, const QDateTime& now)
 {
     for (Folder& folder : library.folders) {
         if (sameName(folder.name, name))
@@ -74,7 +73,7 @@ Folder& topLevelFolder(AppData& library, const QString& name)
     Folder folder;
     folder.id = QUuid::createUuid();
     folder.name = name;
-    folder.createdAt = Clock::shared().now();
+    folder.createdAt = now;
     library.folders.append(folder);
     return library.folders.last();
 }
@@ -117,7 +116,8 @@ QString collapsedDescription(const QString& text)
 std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
                                              const std::optional<QString>& listName,
                                              const std::optional<QString>& folderName,
-                                             bool allowDefault, AppData& library)
+                                             bool allowDefault, AppData& library,
+                                             const QDateTime& now)
 {
     if (listID) {
         if (const Prompt* list = LibraryTree::findList(library, *listID))
@@ -130,9 +130,9 @@ std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
         if (const Prompt* list = LibraryTree::findListWhere(
                 library, [&](const Prompt& p) { return sameName(p.title, name); }))
             return {list->id, list->title};
-        const Prompt created = newList(name);
+        const Prompt created = newList(name, now);
         if (hasText(folderName))
-            topLevelFolder(library, text::trimmed(*folderName)).prompts.append(created);
+            topLevelFolder(library, text::trimmed(*folderName), now).prompts.append(created);
         else
             library.loosePrompts.append(created);
         return {created.id, created.title};
@@ -142,7 +142,7 @@ std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
     if (const Prompt* inbox = LibraryTree::findListWhere(
             library, [](const Prompt& p) { return sameName(p.title, defaultListTitle); }))
         return {inbox->id, inbox->title};
-    const Prompt created = newList(defaultListTitle);
+    const Prompt created = newList(defaultListTitle, now);
     library.loosePrompts.append(created);
     return {created.id, created.title};
 }
@@ -187,7 +187,7 @@ void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
         throw WriteError::portTaken(*port, suggestedPort(*port, taken));
 }
 
-WriteResult create(const CreateRequest& request, AppData& library)
+WriteResult create(const CreateRequest& request, AppData& library, const QDateTime& now)
 {
     Snippet snippet;
     snippet.id = QUuid::createUuid();
@@ -203,13 +203,13 @@ WriteResult create(const CreateRequest& request, AppData& library)
     // Before the destination is resolved, so that a refused app creates no list.
     checkAppPort(snippet, library.folders, library.loosePrompts);
     const auto destination =
-        resolveDestination(request.listID, request.listName, request.folder, true, library);
+        resolveDestination(request.listID, request.listName, request.folder, true, library, now);
     if (!LibraryTree::insertSnippet(library, snippet, destination.first, std::nullopt))
         throw WriteError::listNotFound(destination.first);
     return resultFor(snippet, destination);
 }
 
-WriteResult update(const UpdateRequest& request, AppData& library)
+WriteResult update(const UpdateRequest& request, AppData& library, const QDateTime&)
 {
     if (!request.content && !request.description && !request.launchTarget && !request.appRun)
         throw WriteError::nothingToUpdate();
@@ -242,7 +242,7 @@ WriteResult update(const UpdateRequest& request, AppData& library)
     return {snippet, found->listID, found->listTitle};
 }
 
-WriteResult move(const MoveRequest& request, AppData& library)
+WriteResult move(const MoveRequest& request, AppData& library, const QDateTime& now)
 {
     if (!request.listID && !hasText(request.listName))
         throw WriteError::noDestination();
@@ -250,7 +250,7 @@ WriteResult move(const MoveRequest& request, AppData& library)
     if (!found)
         throw WriteError::snippetNotFound(request.id);
     const auto destination =
-        resolveDestination(request.listID, request.listName, request.folder, false, library);
+        resolveDestination(request.listID, request.listName, request.folder, false, library, now);
     if (destination.first == found->listID)
         return resultFor(found->snippet, destination);
     switch (LibraryTree::moveSnippet(library, request.id, found->listID, destination.first,

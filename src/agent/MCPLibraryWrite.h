@@ -83,16 +83,18 @@ private:
     WriteError(Kind kind, QUuid id = {}, int port = 0, int suggestion = 0);
 };
 
-WriteResult create(const CreateRequest& request, AppData& library);
-WriteResult update(const UpdateRequest& request, AppData& library);
-WriteResult move(const MoveRequest& request, AppData& library);
+// `now` dates a list or folder the write makes.
+WriteResult create(const CreateRequest& request, AppData& library, const QDateTime& now);
+WriteResult update(const UpdateRequest& request, AppData& library, const QDateTime& now);
+WriteResult move(const MoveRequest& request, AppData& library, const QDateTime& now);
 
 // The destination list's id and title; may create the list (and a top-level
-// folder for it) in `library`.
+// folder for it, both dated `now`) in `library`.
 std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
                                              const std::optional<QString>& listName,
                                              const std::optional<QString>& folderName,
-                                             bool allowDefault, AppData& library);
+                                             bool allowDefault, AppData& library,
+                                             const QDateTime& now);
 // Throws incompleteApp or portTaken for app settings that can't be stored.
 void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
                   const QList<Prompt>& loosePrompts);

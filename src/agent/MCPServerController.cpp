@@ -12,8 +12,10 @@ Q_LOGGING_CATEGORY(agentServerLog, "io.quillory.mcp")
 
 } // namespace
 
-MCPServerController::MCPServerController(const MCPToolHandlers::Context& tools, QObject* parent)
-    : QObject(parent), tools_(tools), isEnabled_(Preferences::shared().boolean(enabledKey, false))
+MCPServerController::MCPServerController(Preferences& preferences,
+                                         const MCPToolHandlers::Context& tools, QObject* parent)
+    : QObject(parent), preferences_(preferences), tools_(tools),
+      isEnabled_(preferences.boolean(enabledKey, false))
 {
 }
 
@@ -27,7 +29,7 @@ void MCPServerController::setEnabled(bool enabled)
     if (enabled == isEnabled_)
         return;
     isEnabled_ = enabled;
-    Preferences::shared().setValue(enabledKey, enabled);
+    preferences_.setValue(enabledKey, enabled);
     emit isEnabledChanged();
     if (enabled)
         start();
@@ -95,9 +97,9 @@ std::optional<QString> MCPServerController::endpointURL() const
     return QStringLiteral("http://127.0.0.1:%1/mcp").arg(status_.port);
 }
 
-quint16 MCPServerController::configuredPort()
+quint16 MCPServerController::configuredPort() const
 {
-    const qint64 port = Preferences::shared().integer(portKey, 0);
+    const qint64 port = preferences_.integer(portKey, 0);
     return port >= 1024 && port <= 65535 ? quint16(port) : defaultPort;
 }
 

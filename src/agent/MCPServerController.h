@@ -11,6 +11,8 @@
 
 #include <optional>
 
+class Preferences;
+
 class MCPServerController : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +34,9 @@ public:
     static constexpr quint16 defaultPort = 51703;
 
     // Creating it starts nothing; the servers it starts answer with `tools`,
-    // which must outlive it.
-    explicit MCPServerController(const MCPToolHandlers::Context& tools, QObject* parent = nullptr);
+    // which must outlive it. The choice and the port are kept in `preferences`.
+    MCPServerController(Preferences& preferences, const MCPToolHandlers::Context& tools,
+                        QObject* parent = nullptr);
     ~MCPServerController() override;
 
     Status status() const { return status_; }
@@ -49,7 +52,7 @@ public:
     std::optional<QString> endpointURL() const;
 
     // "quillory.mcp.port" when it lies in 1024...65535, otherwise 51703.
-    static quint16 configuredPort();
+    quint16 configuredPort() const;
 
     // Adjusts each new server before it starts (tests shorten its timings).
     std::function<void(MCPHTTPServer&)> configureServer;
@@ -62,6 +65,7 @@ signals:
 private:
     void setStatus(Status status);
 
+    Preferences& preferences_;
     const MCPToolHandlers::Context& tools_;
     Status status_;
     bool isEnabled_ = false;

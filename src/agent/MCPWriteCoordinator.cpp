@@ -14,12 +14,6 @@ QString MCPWriteCoordinator::CoordinatorError::description() const
     return QString::fromUtf8(what());
 }
 
-MCPWriteCoordinator& MCPWriteCoordinator::shared()
-{
-    static MCPWriteCoordinator coordinator;
-    return coordinator;
-}
-
 void MCPWriteCoordinator::markReviewed(const QUuid& snippetID)
 {
     if (!library_)

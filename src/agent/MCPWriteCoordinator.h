@@ -9,6 +9,7 @@
 
 #include "agent/MCPLibraryWrite.h"
 #include "library/LibraryStore.h"
+#include "platform/Clock.h"
 
 #include <QPointer>
 
@@ -26,8 +27,8 @@ public:
         friend bool operator==(const CoordinatorError&, const CoordinatorError&) { return true; }
     };
 
-    // The one coordinator, for the whole run.
-    static MCPWriteCoordinator& shared();
+    // `clock` dates the lists and folders the writes make.
+    explicit MCPWriteCoordinator(const Clock& clock) : clock_(clock) {}
 
     // The library the main window holds, or nullptr to withdraw it.
     void setAppDataBinding(LibraryStore* library) { library_ = library; }
@@ -42,13 +43,14 @@ public:
     // committed; after the commit, `saved` tells the rest.
     template <class Request>
     void perform(const Request& request,
-                 MCPLibraryWrite::WriteResult (*write)(const Request&, AppData&), Saved saved)
+                 MCPLibraryWrite::WriteResult (*write)(const Request&, AppData&, const QDateTime&),
+                 Saved saved)
     {
         if (!library_)
             throw CoordinatorError();
         const AppData before = library_->value();
         AppData after = before;
-        MCPLibraryWrite::WriteResult result = write(request, after);
+        MCPLibraryWrite::WriteResult result = write(request, after, clock_.now());
         QPointer<LibraryStore> store = library_;
         library_->commit(after, [store, before, after, result = std::move(result),
                                  saved = std::move(saved)](const QString& error) {
@@ -67,5 +69,6 @@ public:
     void move(const MCPLibraryWrite::MoveRequest& request, Saved saved);
 
 private:
+    const Clock& clock_;
     QPointer<LibraryStore> library_;
 };

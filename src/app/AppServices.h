@@ -3,12 +3,14 @@
 // uses them. Nothing below the root reaches them any other way.
 #pragma once
 
+#include "agent/MCPWriteCoordinator.h"
 #include "app/LibraryIONotifications.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/SnippetLauncher.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "library/LibrarySnapshotStore.h"
 #include "library/RecentSnippetsStore.h"
 
 struct Platform;
@@ -22,6 +24,9 @@ public:
 
     const Platform& platform;
     LibraryStore& library;
+    // What the search panel, the tray and the agent read; it follows the
+    // library from the start.
+    LibrarySnapshotStore snapshots;
     RecentSnippetsStore recents;
     // Made before any coloured view, which reads the colour settings.
     SyntaxPaletteStore palettes;
@@ -30,4 +35,6 @@ public:
     MessageBoxAlertPresenter alerts;
     SnippetLauncher launcher;
     LibraryIONotifications libraryIO;
+    // The agent's writes, into the library the main window lends it while shown.
+    MCPWriteCoordinator writes;
 };

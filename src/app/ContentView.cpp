@@ -332,7 +332,7 @@ void ContentView::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     state_->handleAppear();
-    MCPWriteCoordinator::shared().setAppDataBinding(&store_);
+    services_.writes.setAppDataBinding(&store_);
     // A load that lost something or fell back to the starter library says so
     // the first time a window shows.
     if (const LibraryLoadNotice notice = store_.takeLoadNotice(); !notice.isEmpty()) {
@@ -369,7 +369,7 @@ void ContentView::refreshPreviews()
 void ContentView::closeEvent(QCloseEvent* event)
 {
     // Agent writes need an open window from here on.
-    if (MCPWriteCoordinator::shared().appDataBinding() == &store_)
-        MCPWriteCoordinator::shared().setAppDataBinding(nullptr);
+    if (services_.writes.appDataBinding() == &store_)
+        services_.writes.setAppDataBinding(nullptr);
     QMainWindow::closeEvent(event);
 }

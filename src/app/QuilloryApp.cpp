@@ -15,7 +15,6 @@
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
 #include "library/AppData.h"
-#include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
 #include "panels/MenuBarContent.h"
@@ -24,58 +23,19 @@
 #include "panels/SettingsWindowScene.h"
 #include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
 #include "platform/DesktopApps.h"
-#include "platform/InputSynth.h"
 #include "platform/Paths.h"
-#include "platform/Preferences.h"
-#include "platform/SoundPlayer.h"
-#include "platform/TerminalLauncher.h"
 #include "platform/Timers.h"
 #include "platform/Updater.h"
-#include "platform/portal/PortalGlobalHotkey.h"
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/X11GlobalHotkey.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/x11/X11Windows.h"
 
 #include <QApplication>
 #include <QThreadPool>
 #include <QTimer>
 
-namespace {
-
-// Whether the program runs on a screen a user sees and types on.
-bool hasScreen()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-// The desktop's way to take global shortcuts: a key grab on an X server,
-// else the Wayland portal; none without a screen.
-std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(Preferences& preferences)
-{
-    if (!hasScreen())
-        return std::make_unique<NoGlobalHotkey>();
-    if (DesktopApps::isX11Session())
-        return std::make_unique<X11GlobalHotkey>(X11Connection::forTheRun(), preferences);
-    return std::make_unique<PortalGlobalHotkey>(preferences);
-}
-
-} // namespace
-
-QuilloryApp::QuilloryApp(QObject* parent)
-    : QObject(parent),
-      hotkey_(desktopGlobalHotkey(Preferences::shared())), platform_{Preferences::shared(),
-                                                                     Clipboard::shared(),
-                                                                     Clock::shared(),
-                                                                     SoundPlayer::shared(),
-                                                                     DesktopApps::shared(),
-                                                                     InputSynth::shared(),
-                                                                     TerminalLauncher::shared(),
-                                                                     updater_,
-                                                                     *hotkey_},
+QuilloryApp::QuilloryApp(LinuxPlatform& desktop, QObject* parent)
+    : QObject(parent), desktop_(desktop), platform_(desktop.seams()),
       dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -89,6 +49,11 @@ QuilloryApp::QuilloryApp(QObject* parent)
 
 QuilloryApp::~QuilloryApp()
 {
+    // These children hold references to the services and the agent server,
+    // which are members: QObject would delete them only after every member.
+    delete settings_;
+    delete menuBarExtra_;
+    delete menuBarContent_;
     delete window_;
     // Requests still on a worker read the tools' context.
     if (agentServer_)
@@ -104,10 +69,9 @@ void QuilloryApp::toggleSearchPanel()
 
 void QuilloryApp::launch(const QStringList& arguments)
 {
-    delegate_.prepareLaunch();
+    delegate_.prepareLaunch(platform_.preferences);
     library_ = std::make_unique<LibraryStore>(platform_.clock);
     services_ = std::make_unique<AppServices>(platform_, *library_);
-    LibrarySnapshotStore::shared().follow(*library_);
     QApplication::setQuitOnLastWindowClosed(false);
 
     timers_ = std::make_unique<SystemTimers>();
@@ -121,7 +85,7 @@ void QuilloryApp::launch(const QStringList& arguments)
                     SnippetLauncher::Completion completion) {
             launcher.send(text, target, std::move(completion));
         };
-    MCPWriteCoordinator& writes = MCPWriteCoordinator::shared();
+    MCPWriteCoordinator& writes = services_->writes;
     fillPanelController_ = std::make_unique<VariableFillPanelController>(
         copierServices(),
         VariableFillPanelController::LaunchServices{
@@ -134,19 +98,18 @@ void QuilloryApp::launch(const QStringList& arguments)
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.data(); });
     tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
-        LibrarySnapshotStore::shared(), writes,
+        services_->snapshots, writes,
         mcpLaunchServices({*fillPanelController_, *approvals_, send, platform_.clipboard,
                            platform_.clock, platform_.preferences})});
-    agentServer_ = std::make_unique<MCPServerController>(*tools_);
+    agentServer_ = std::make_unique<MCPServerController>(platform_.preferences, *tools_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
-            LibrarySnapshotStore::shared(), services_->recents, *timers_, *focusReturn_,
+            services_->snapshots, services_->recents, *timers_, *focusReturn_,
             platform_.desktopApps,
             [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
-            !DesktopApps::isX11Session() ||
-                X11Windows::compositingActive(X11Connection::forTheRun())},
+            !DesktopApps::isX11Session() || X11Windows::compositingActive(desktop_.x11())},
         SearchPanelController::Timing{});
-    if (hasScreen()) {
+    if (LinuxPlatform::hasScreen()) {
         const auto problem = delegate_.registerSearchHotKey(platform_.hotkey, platform_.preferences,
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
@@ -203,7 +166,7 @@ void QuilloryApp::makeSettings()
                                  platform_.updater,
                                  *agentServer_,
                                  platform_.clipboard,
-                                 MCPWriteCoordinator::shared(),
+                                 services_->writes,
                                  {data, data + QStringLiteral("/Backups")},
                                  *shortcutRecorder_},
                                 this);
@@ -235,13 +198,13 @@ void QuilloryApp::copyOutsideMainWindow(const Snippet& snippet)
 void QuilloryApp::makeMenuBarExtra()
 {
     menuBarContent_ =
-        new MenuBarContent({LibrarySnapshotStore::shared(), services_->recents,
+        new MenuBarContent({services_->snapshots, services_->recents,
                             [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
                             [this] { searchPanel_->show(); }, [this] { openSettings(); }},
                            this);
     menuBarExtra_ = new MenuBarExtra(
         *menuBarContent_, [] { QApplication::quit(); }, this);
-    if (!hasScreen() || menuBarExtra_->install())
+    if (!LinuxPlatform::hasScreen() || menuBarExtra_->install())
         return;
     // Said after the main window is up, which stays the way in.
     if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))

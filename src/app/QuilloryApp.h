@@ -1,5 +1,5 @@
-// The application and composition root: it makes the desktop seams and the
-// run's services once and hands them down; it runs the launch steps of the
+// The application and composition root: over the desktop seams main made,
+// it makes the run's services once and hands both down; it runs the launch steps of the
 // delegate, and owns the main window, the user guide's and the Settings
 // windows, which can be closed and opened again while the program keeps
 // running, the tray item, the search panel with its global shortcut and the
@@ -8,9 +8,6 @@
 
 #include "app/QuilloryAppDelegate.h"
 #include "delivery/SnippetCopier.h"
-#include "platform/GlobalHotkey.h"
-#include "platform/Platform.h"
-#include "platform/linux/PackageManagerUpdater.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,10 +21,12 @@ class FocusReturn;
 class HelpWindowScene;
 class LaunchApprovals;
 class LibraryStore;
+class LinuxPlatform;
 class MCPServerController;
 class MainWindowDialogs;
 class MenuBarContent;
 class MenuBarExtra;
+struct Platform;
 class SearchPanelController;
 class SettingsWindowScene;
 class ShortcutRecorder;
@@ -43,7 +42,8 @@ struct Context;
 class QuilloryApp : public QObject {
     Q_OBJECT
 public:
-    explicit QuilloryApp(QObject* parent = nullptr);
+    // Runs on `desktop`'s seams, which must outlive it.
+    explicit QuilloryApp(LinuxPlatform& desktop, QObject* parent = nullptr);
     ~QuilloryApp() override;
 
     // Runs the launch steps and opens the main window; `arguments` may name
@@ -72,9 +72,8 @@ private:
     // the snippet asks for values.
     void copyOutsideMainWindow(const Snippet& snippet);
 
-    PackageManagerUpdater updater_;
-    std::unique_ptr<GlobalHotkey> hotkey_;
-    Platform platform_;
+    LinuxPlatform& desktop_;
+    const Platform& platform_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
     std::unique_ptr<AppServices> services_;

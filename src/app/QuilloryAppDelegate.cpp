@@ -8,9 +8,9 @@
 
 #include <QApplication>
 
-void QuilloryAppDelegate::prepareLaunch()
+void QuilloryAppDelegate::prepareLaunch(Preferences& preferences)
 {
-    migrateFromLegacyNamesIfNeeded(Preferences::shared());
+    migrateFromLegacyNamesIfNeeded(preferences);
 }
 
 void QuilloryAppDelegate::completeLaunch(MCPServerController& agentServer)

@@ -31,7 +31,8 @@ public:
     static inline const QString shortcutUnsupportedToldKey =
         QStringLiteral("quillory.toggleSearchPanel.unsupportedTold");
 
-    void prepareLaunch();
+    // Moves settings kept under the program's earlier names to today's.
+    void prepareLaunch(Preferences& preferences);
     // Starts `agentServer` when it is switched on; quitting stops it.
     void completeLaunch(MCPServerController& agentServer);
     void aboutToQuit();

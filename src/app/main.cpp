@@ -3,13 +3,16 @@
 // given --toggle-search, shows or hides that instance's search panel. SIGTERM,
 // SIGINT and SIGHUP quit as the Quit command does.
 #include "app/QuilloryApp.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/SingleInstance.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/QuitSignals.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));
@@ -26,7 +29,8 @@ int main(int argc, char** argv)
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QApplication::quit,
                      Qt::QueuedConnection);
-    QuilloryApp quillory;
+    LinuxPlatform desktop;
+    QuilloryApp quillory(desktop);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &quillory,
                      [&quillory](const QStringList& arguments) {
                          if (!arguments.contains(QuilloryApp::toggleSearchOption))

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPromise>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -45,12 +44,6 @@ void report(const Completion& completion, std::optional<LaunchError> outcome)
         completion(std::move(outcome));
     else
         onMain([completion, outcome] { completion(outcome); });
-}
-
-QString pasteKeysName(LaunchTarget target)
-{
-    return target == LaunchTarget::terminal ? QStringLiteral("Ctrl+Shift+V")
-                                            : QStringLiteral("Ctrl+V");
 }
 
 // The topmost window of the application; visible ones first.
@@ -103,6 +96,8 @@ void clickClaudePrompt(const Resolved& r)
             return;
         const QPoint point(qRound(it->bounds.x() + 0.45 * it->bounds.width()),
                            it->bounds.y() + it->bounds.height() - 72);
+        // A click that did not arrive leaves the prompt box unfocused; the
+        // paste after it finds out whether the window is in front.
         r.services.input.click(point);
         return;
     }
@@ -129,6 +124,7 @@ std::optional<LaunchError> openAndPaste(const Resolved& r, LaunchTarget target, 
                waited.elapsed() < r.timing.appWindowWait)
             QThread::msleep(100);
     }
+    // Whether the window came forward is what the paste checks first.
     if (window)
         r.services.desktop.activate(window->id);
     QThread::msleep(r.timing.chatAppWait);
@@ -220,8 +216,8 @@ QString LaunchError::errorDescription() const
         return name + QStringLiteral(" isn’t installed.");
     case pasteFailed:
         return QStringLiteral("The snippet is on the clipboard and ") + name +
-               QStringLiteral(" is open. Click the prompt box and press ") +
-               pasteKeysName(target_) + QLatin1Char('.');
+               QStringLiteral(" is open. Click the prompt box and press ") + target_.pasteKeys() +
+               QLatin1Char('.');
     }
     return {};
 }
@@ -253,14 +249,6 @@ std::optional<ChatApp> SnippetLauncher::chatApp(LaunchTarget target)
         return std::nullopt;
     }
     return std::nullopt;
-}
-
-void SnippetLauncher::send(const QString& text, LaunchTarget target)
-{
-    send(text, target, [this](std::optional<LaunchError> error) {
-        if (error)
-            presentError(*error);
-    });
 }
 
 void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion completion)
@@ -300,24 +288,6 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
     });
 }
 
-QFuture<std::optional<LaunchError>> SnippetLauncher::launch(const QString& text,
-                                                            LaunchTarget target)
-{
-    auto promise = std::make_shared<QPromise<std::optional<LaunchError>>>();
-    promise->start();
-    QFuture<std::optional<LaunchError>> future = promise->future();
-    send(text, target, [promise](std::optional<LaunchError> outcome) {
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    return future;
-}
-
-void SnippetLauncher::runInTerminal(const QString& commandLine, Completion completion)
-{
-    runInTerminal(commandLine, {}, std::move(completion));
-}
-
 void SnippetLauncher::runInTerminal(const QString& commandLine,
                                     const QMap<QString, QString>& environment,
                                     Completion completion)
@@ -342,7 +312,7 @@ AlertPresenter::Alert SnippetLauncher::alertFor(const LaunchError& error)
         return {QStringLiteral("Couldn’t paste into ") + name,
                 QStringLiteral("The snippet is on your clipboard and ") + name +
                     QStringLiteral(" is open. Click the prompt box and press ") +
-                    pasteKeysName(error.target()) +
+                    error.target().pasteKeys() +
                     QStringLiteral(". Pasting automatically needs an X11 session with ") + name +
                     QStringLiteral(" in front."),
                 {}};
@@ -367,9 +337,4 @@ QString SnippetLauncher::trimmingTrailingWhitespace(const QString& text)
         --end;
     }
     return text.left(end);
-}
-
-void SnippetLauncher::clickClaudePrompt()
-{
-    ::clickClaudePrompt(Resolved{services_, timing_});
 }

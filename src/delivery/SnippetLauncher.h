@@ -8,7 +8,6 @@
 #include "delivery/AlertPresenter.h"
 #include "library/LaunchTarget.h"
 
-#include <QFuture>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -100,17 +99,13 @@ public:
     SnippetLauncher(const SnippetLauncher&) = delete;
     SnippetLauncher& operator=(const SnippetLauncher&) = delete;
 
-    // Starts the launch; a failure is shown with presentError.
-    void send(const QString& text, LaunchTarget target);
-    // The outcome goes to `completion` exactly once, on the main thread; some
-    // failures arrive before send returns.
+    // Starts the launch. The outcome goes to `completion` exactly once, on
+    // the main thread; some failures arrive before send returns.
     void send(const QString& text, LaunchTarget target, Completion completion);
-    // The outcome of send as a future that finishes on the main thread.
-    QFuture<std::optional<LaunchError>> launch(const QString& text, LaunchTarget target);
 
-    // Runs the command line in a new terminal window as if typed and confirmed.
-    void runInTerminal(const QString& commandLine, Completion completion);
-    // The same, with values the command line refers to in the window's environment.
+    // Runs the command line in a new terminal window as if typed and
+    // confirmed, with values the command line refers to in the window's
+    // environment.
     void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
                        Completion completion);
 
@@ -120,10 +115,6 @@ public:
 
     // The text without trailing spaces, tabs and line breaks.
     static QString trimmingTrailingWhitespace(const QString& text);
-
-    // Clicks into the prompt area of Claude's frontmost visible window, found by
-    // window class and process name; nothing when there is none.
-    void clickClaudePrompt();
 
 private:
     void sendToChatApp(const QString& text, LaunchTarget target, const Completion& completion);

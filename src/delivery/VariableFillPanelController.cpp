@@ -46,9 +46,7 @@ VariableFillPanelController::FillOutcome VariableFillPanelController::FillOutcom
 VariableFillPanelController::VariableFillPanelController(SnippetCopier::Services copier,
                                                          LaunchServices launch, FocusReturn& focus,
                                                          Timing timing, QObject* parent)
-    : QObject(parent), copier_(copier), launch_(std::move(launch)), focus_(focus), timing_(timing),
-      awaitingInputTimeout_(launch_.timers.delayedCall(
-          [this] { finish(FillOutcome::of(FillOutcome::Kind::awaitingInput)); }))
+    : QObject(parent), copier_(copier), launch_(std::move(launch)), focus_(focus), timing_(timing)
 {
 }
 
@@ -60,7 +58,8 @@ void VariableFillPanelController::present(const Snippet& snippet,
     if (isFilling_) {
         isFilling_ = false;
         closeWindows();
-        finish(FillOutcome::of(FillOutcome::Kind::cancelled));
+        finish(std::exchange(waiter_, nullptr).get(),
+               FillOutcome::of(FillOutcome::Kind::cancelled));
     }
     seedModel(asked, {});
     onCopyRendered_ = [this] { copyFromPanel(); };
@@ -84,12 +83,19 @@ void VariableFillPanelController::fillAndLaunch(const Snippet& snippet, LaunchTa
     onCancel_ = [this] {
         isFilling_ = false;
         closeWindows();
-        finish(FillOutcome::of(FillOutcome::Kind::cancelled));
+        finish(std::exchange(waiter_, nullptr).get(),
+               FillOutcome::of(FillOutcome::Kind::cancelled));
     };
     placement_ = placementFor(target, launch_.desktop.windows(), screenAreas());
-    waiter_ = std::move(outcome);
+    waiter_ = std::make_shared<Waiter>();
+    waiter_->outcome = std::move(outcome);
+    // Held weakly: the timeout belongs to the waiter it answers.
+    waiter_->timeout = launch_.timers.delayedCall([weak = std::weak_ptr<Waiter>(waiter_)] {
+        if (const auto waiter = weak.lock())
+            finish(waiter.get(), FillOutcome::of(FillOutcome::Kind::awaitingInput));
+    });
     show(snippet);
-    awaitingInputTimeout_->start(timing_.awaitingInput);
+    waiter_->timeout->start(timing_.awaitingInput);
 }
 
 void VariableFillPanelController::show(const Snippet& snippet)
@@ -144,56 +150,59 @@ void VariableFillPanelController::commit(Snippet snippet, LaunchTarget target)
                                                                copier_.preferences, snippet.id);
     const QString text = StaticBlock::resolvedCopyText(answered, context, model_.values()).text;
     isFilling_ = false;
+    std::shared_ptr<Waiter> waiter = std::exchange(waiter_, nullptr);
     // The launch puts the target in front.
     closeWindows(false);
     if (text.trimmed().isEmpty()) {
-        finish(FillOutcome::failed(QStringLiteral("The snippet resolved to empty text \u2014 every "
+        finish(waiter.get(),
+               FillOutcome::failed(QStringLiteral("The snippet resolved to empty text \u2014 every "
                                                   "variable and option came out blank.")));
         return;
     }
     if (!snippet.launchTarget || LaunchApproval::needsNoApproval(snippet, copier_.preferences)) {
-        runLaunch(text, target);
+        runLaunch(text, target, std::move(waiter));
         return;
     }
-    launch_.approvals.confirm(snippet, text, true,
-                              [self = QPointer<VariableFillPanelController>(this), snippet, text,
-                               target](LaunchApproval::Decision decision) {
-                                  if (!self)
-                                      return;
-                                  if (decision == LaunchApproval::Decision::cancel) {
-                                      self->finish(FillOutcome::of(FillOutcome::Kind::cancelled));
-                                      return;
-                                  }
-                                  if (decision == LaunchApproval::Decision::always)
-                                      LaunchApproval::rememberTrust(snippet,
-                                                                    self->copier_.preferences);
-                                  self->launch_.markReviewed(snippet.id);
-                                  self->runLaunch(text, target);
-                              });
+    launch_.approvals.confirm(
+        snippet, text, true,
+        [self = QPointer<VariableFillPanelController>(this), snippet, text, target,
+         waiter](LaunchApproval::Decision decision) {
+            if (!self)
+                return;
+            if (decision == LaunchApproval::Decision::cancel) {
+                finish(waiter.get(), FillOutcome::of(FillOutcome::Kind::cancelled));
+                return;
+            }
+            if (decision == LaunchApproval::Decision::always)
+                LaunchApproval::rememberTrust(snippet, self->copier_.preferences);
+            self->launch_.markReviewed(snippet.id);
+            self->runLaunch(text, target, waiter);
+        });
 }
 
-void VariableFillPanelController::runLaunch(const QString& text, LaunchTarget target)
+void VariableFillPanelController::runLaunch(const QString& text, LaunchTarget target,
+                                            std::shared_ptr<Waiter> waiter)
 {
     launch_.send(text, target,
-                 [self = QPointer<VariableFillPanelController>(this)](
-                     std::optional<SnippetLauncher::LaunchError> error) {
+                 [self = QPointer<VariableFillPanelController>(this),
+                  waiter](std::optional<SnippetLauncher::LaunchError> error) {
                      if (!self)
                          return;
                      const FillOutcome outcome = FillOutcome::fromLaunch(error);
                      // The agent has had its answer: the user hears of the failure.
-                     if (outcome.kind == FillOutcome::Kind::failed && !self->waiter_)
+                     if (outcome.kind == FillOutcome::Kind::failed && !waiter->outcome)
                          self->launch_.presentError(*error);
-                     self->finish(outcome);
+                     finish(waiter.get(), outcome);
                  });
 }
 
-void VariableFillPanelController::finish(const FillOutcome& outcome)
+void VariableFillPanelController::finish(Waiter* waiter, const FillOutcome& outcome)
 {
-    awaitingInputTimeout_->stop();
-    if (!waiter_)
+    if (!waiter || !waiter->outcome)
         return;
-    const Outcome waiter = std::exchange(waiter_, nullptr);
-    waiter(outcome);
+    waiter->timeout->stop();
+    const Outcome answer = std::exchange(waiter->outcome, nullptr);
+    answer(outcome);
 }
 
 void VariableFillPanelController::closeWindows(bool giveBack)

@@ -136,16 +136,24 @@ signals:
 private:
     // The copy form's Copy: the answers applied, the text rendered and copied.
     void copyFromPanel();
+    // A caller of fillAndLaunch still owed its outcome, with its own 8 seconds.
+    struct Waiter {
+        Outcome outcome;
+        std::unique_ptr<DelayedCall> timeout;
+    };
+
     // The launch form's Copy: rendered, approved, marked reviewed, launched.
-    // Takes its own copy: closing the form drops the button's.
+    // Takes its own copy: closing the form drops the button's. From here on
+    // the form's caller waits apart from the form, which the next launch may
+    // take.
     void commit(Snippet snippet, LaunchTarget target);
-    void runLaunch(const QString& text, LaunchTarget target);
+    void runLaunch(const QString& text, LaunchTarget target, std::shared_ptr<Waiter> waiter);
     void seedModel(const QList<CustomVariable>& variables, const QHash<QString, QString>& seed);
     void show(const Snippet& snippet);
     // Without `giveBack` the keyboard stays where the next step puts it.
     void closeWindows(bool giveBack = true);
-    // Hands the waiting caller its outcome; nothing once it has one.
-    void finish(const FillOutcome& outcome);
+    // Hands the caller its outcome; nothing once it has one.
+    static void finish(Waiter* waiter, const FillOutcome& outcome);
 
     SnippetCopier::Services copier_;
     LaunchServices launch_;
@@ -155,9 +163,8 @@ private:
     std::optional<Snippet> form_;
     Placement placement_;
     bool isFilling_ = false;
-    // The caller of fillAndLaunch still waiting for its outcome.
-    Outcome waiter_;
-    std::unique_ptr<DelayedCall> awaitingInputTimeout_;
+    // The caller of the open launch form.
+    std::shared_ptr<Waiter> waiter_;
     // What the open form's buttons do.
     std::function<void()> onCopyRendered_;
     std::function<void()> onCancel_;

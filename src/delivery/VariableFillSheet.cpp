@@ -37,21 +37,13 @@ FillSection::Item FillSection::Item::headingRow(const QString& heading)
 
 QList<CustomVariable> usedVariables(const Snippet& snippet)
 {
-    QList<QString> liveSegments;
-    for (const StaticBlock::Segment& segment : StaticBlock::segments(snippet.content, false)) {
-        if (!segment.isStatic)
-            liveSegments.append(segment.text);
-    }
+    const StaticBlock::VariableTokenNames named(snippet.content);
     QList<CustomVariable> used;
     QSet<QString> keys;
     for (const CustomVariable& variable : snippet.customVariables) {
         if (keys.contains(variable.key))
             continue;
-        const bool named =
-            std::any_of(liveSegments.begin(), liveSegments.end(), [&](const QString& segment) {
-                return StaticBlock::containsVariableToken(segment, variable.label, variable.key);
-            });
-        if (named) {
+        if (named.contains(variable.label, variable.key)) {
             used.append(variable);
             keys.insert(variable.key);
         }

@@ -66,12 +66,6 @@ DisplayColor DisplayColor::hex(unsigned value, double alpha)
                 (value & 0xFF) / 255.0, alpha);
 }
 
-DisplayColor DisplayColor::fromQColor(const QColor& color)
-{
-    const QColor rgb = color.toRgb();
-    return srgb(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
-}
-
 std::array<double, 3> DisplayColor::toSrgb() const
 {
     if (isGrey(red, green, blue))

@@ -22,7 +22,6 @@ struct DisplayColor {
     static DisplayColor srgb(double red, double green, double blue, double alpha = 1);
     // 0xRRGGBB in sRGB, each byte divided by 255.
     static DisplayColor hex(unsigned value, double alpha = 1);
-    static DisplayColor fromQColor(const QColor& color);
 
     // The sRGB components (extended: values may fall outside 0...1).
     std::array<double, 3> toSrgb() const;

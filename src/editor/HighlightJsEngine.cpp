@@ -7,9 +7,28 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include <mutex>
+
 static void initHighlightJsResources()
 {
     Q_INIT_RESOURCE(highlightjs);
+}
+
+// highlight.js spends its time in regular expressions, which keep their own
+// compiler. The optimising script compilers don't make it faster and hold
+// about 12 MB of a 10,000-snippet library's idle memory, so they stay off.
+// Its heap is sized as on a machine of 64 MB: the script keeps little between
+// calls, and a heap sized for the real machine's memory kept about 7 MB of
+// garbage after the first window of previews, without coloring any faster.
+// The options must be set before the process's first context.
+static void setScriptEngineOptions()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jsc_options_set_boolean(JSC_OPTIONS_USE_DFG, FALSE);
+        jsc_options_set_boolean(JSC_OPTIONS_USE_FTL, FALSE);
+        jsc_options_set_size("forceRAMSize", gsize(64) * 1024 * 1024);
+    });
 }
 
 struct HighlightJsEngine::Impl {
@@ -34,6 +53,7 @@ HighlightJsEngine::HighlightJsEngine() : d(std::make_unique<Impl>())
         return;
     }
     const QByteArray script = file.readAll();
+    setScriptEngineOptions();
     d->context = jsc_context_new();
     JSCValue* result = jsc_context_evaluate_with_source_uri(
         d->context, script.constData(), script.size(), "qrc:/highlightjs/highlight-bundle.js", 1);

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -150,16 +151,22 @@ LaunchPopover::LaunchPopover(std::optional<LaunchTarget> current, std::optional<
     buttons->addWidget(saveButton_);
     layout->addLayout(buttons);
 
-    folderChooser = [this]() -> std::optional<QString> {
+    folderChooser = [this](FolderChosen chosen) {
         // The popup is closed while the dialog shows: the dialog belongs to
-        // the window the popup hangs from.
-        QFileDialog dialog(parentWidget() ? parentWidget()->window() : this);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().first();
+        // the window the popup hangs from, and outlives the popup if it goes.
+        auto* dialog = new QFileDialog(parentWidget() ? parentWidget()->window() : this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
+        connect(dialog, &QDialog::finished, dialog, [dialog, chosen](int result) {
+            const QStringList files = dialog->selectedFiles();
+            if (result != QDialog::Accepted || files.isEmpty())
+                chosen(std::nullopt);
+            else
+                chosen(files.first());
+        });
+        dialog->open();
     };
 
     connect(picker_, &QComboBox::currentIndexChanged, this, [this] {
@@ -227,9 +234,16 @@ void LaunchPopover::chooseFolder()
     if (!folderChooser)
         return;
     // Any other window closes every open popup when it shows; this one
-    // comes back with what was chosen.
+    // comes back with what was chosen, if it is still there.
     choosingFolder_ = true;
-    const auto chosen = folderChooser();
+    folderChooser([self = QPointer<LaunchPopover>(this)](const std::optional<QString>& chosen) {
+        if (self)
+            self->folderChosen(chosen);
+    });
+}
+
+void LaunchPopover::folderChosen(const std::optional<QString>& chosen)
+{
     choosingFolder_ = false;
     if (isHidden()) {
         show();

@@ -28,8 +28,12 @@ public:
 
     std::function<void()> onCancel;
     std::function<void(std::optional<LaunchTarget>, std::optional<AppRun>)> onSave;
-    // Asks for a folder; none when the user cancels. A folder dialog by default.
-    std::function<std::optional<QString>()> folderChooser;
+    // Asks for a folder and hands the answer (none when the user cancels) to
+    // `chosen` later, without waiting in a loop of its own: the library, and
+    // with it this popover, may go away while the question is open. A folder
+    // dialog by default.
+    using FolderChosen = std::function<void(const std::optional<QString>&)>;
+    std::function<void(FolderChosen chosen)> folderChooser;
 
     const LaunchSettingsForm& form() const { return form_; }
 
@@ -57,6 +61,7 @@ protected:
 
 private:
     void refresh();
+    void folderChosen(const std::optional<QString>& chosen);
 
     LaunchSettingsForm form_;
     bool choosingFolder_ = false;

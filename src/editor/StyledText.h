@@ -2,7 +2,7 @@
 // a QString and a list of contiguous style runs covering it, in UTF-16
 // offsets. It is a plain value (no QFont, no QTextDocument), so it can be
 // built on the highlighter thread, cached and stored on disk; the drawing code
-// turns it into QTextLayout format ranges or a QTextDocument on the GUI thread.
+// turns it into a QTextDocument on the GUI thread.
 #pragma once
 
 #include "editor/DisplayColor.h"
@@ -10,7 +10,7 @@
 
 #include <QList>
 #include <QString>
-#include <QTextLayout>
+#include <QTextCharFormat>
 
 #include <optional>
 #include <utility>
@@ -114,10 +114,10 @@ public:
     void replace(TextRange range, const QString& replacement, const TextStyle& style);
     void replace(TextRange range, const StyledText& replacement);
 
-    // For QTextLayout / QTextDocument, built on the GUI thread.
-    QList<QTextLayout::FormatRange> formatRanges() const;
-    // Fills `document` with this text and its formats (replacing what it had).
-    void fill(QTextDocument* document) const;
+    // Fills `document`, on the GUI thread, with this text and its formats
+    // (replacing what it had): every line, or at most `maxLines` lines when
+    // that is above 0. True when lines were left out.
+    bool fill(QTextDocument* document, int maxLines = 0) const;
 
     bool operator==(const StyledText&) const = default;
 

@@ -2,6 +2,7 @@
 #include "editor/StyledTextFile.h"
 
 #include <QDataStream>
+#include <QIODevice>
 
 #include <cmath>
 

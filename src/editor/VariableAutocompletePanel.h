@@ -34,7 +34,6 @@ public:
     void tapRow(int index);
 
     const VariableAutocompleteModel& model() const { return model_; }
-    QScrollArea* listArea() const { return listArea_; }
     // The row widget showing suggestion `index`.
     QWidget* rowWidget(int index) const;
     // Whether the row of suggestion `index` is wholly inside the visible list.

@@ -88,3 +88,8 @@ QString LaunchTarget::displayName() const
     }
     return {};
 }
+
+QString LaunchTarget::pasteKeys() const
+{
+    return value_ == terminal ? QStringLiteral("Ctrl+Shift+V") : QStringLiteral("Ctrl+V");
+}

@@ -30,6 +30,9 @@ public:
 
     // The name in user-facing texts: "Terminal", "TextEdit", "Claude", ...
     QString displayName() const;
+    // The keys that paste into the target's application, named as texts
+    // tell the user to press them: a terminal's differ.
+    QString pasteKeys() const;
 
 private:
     Value value_;

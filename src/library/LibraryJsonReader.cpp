@@ -566,6 +566,8 @@ QList<Snippet> readSnippetArray(od::value& value, const Reader& at)
             dropped.push_back({Dropped::What::snippet, std::nullopt});
         }
     });
+    // The array grew an append at a time; the library keeps it for the run.
+    out.squeeze();
     return out;
 }
 

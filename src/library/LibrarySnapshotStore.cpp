@@ -1,25 +1,11 @@
 #include "library/LibrarySnapshotStore.h"
 
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 
 #include <QHash>
 
 namespace {
-
-void appendLists(const QList<Prompt>& lists, QList<FlatSnippet>& out)
-{
-    for (const Prompt& list : lists) {
-        for (const Snippet& snippet : list.snippets)
-            out.append(FlatSnippet(snippet, list.id, list.title));
-    }
-}
-
-void appendFolder(const Folder& folder, QList<FlatSnippet>& out)
-{
-    appendLists(folder.prompts, out);
-    for (const Folder& subfolder : folder.subfolders)
-        appendFolder(subfolder, out);
-}
 
 // Snippets whose content did not change keep the texts derived for them, so
 // that the first search after an edit does not derive every text again. Most
@@ -56,12 +42,6 @@ LibrarySnapshotStore::~LibrarySnapshotStore()
     builder_.waitForDone();
 }
 
-LibrarySnapshotStore& LibrarySnapshotStore::shared()
-{
-    static LibrarySnapshotStore* store = new LibrarySnapshotStore();
-    return *store;
-}
-
 std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
 {
     std::unique_lock lock(mutex_);
@@ -74,7 +54,7 @@ std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
         return ready_ ? ready_ : current_;
     }
     // Initial values: nobody is told, since nobody could have read older ones.
-    const AppData library = loader_ ? loader_() : AppData::load(QDateTime::currentDateTime());
+    const AppData library = loader_();
     current_ =
         std::make_shared<const LibrarySnapshot>(flatten(library), LibraryStructure::build(library));
     return current_;
@@ -204,9 +184,15 @@ void LibrarySnapshotStore::follow(LibraryStore& store)
 
 QList<FlatSnippet> LibrarySnapshotStore::flatten(const AppData& library)
 {
+    // Sized at once: grown an append at a time, the list would hold up to
+    // half again its size unused for as long as the snapshot lives.
+    qsizetype count = 0;
+    LibraryTree::forEachList(library, [&](const Prompt& list) { count += list.snippets.size(); });
     QList<FlatSnippet> out;
-    appendLists(library.loosePrompts, out);
-    for (const Folder& folder : library.folders)
-        appendFolder(folder, out);
+    out.reserve(count);
+    LibraryTree::forEachList(library, [&](const Prompt& list) {
+        for (const Snippet& snippet : list.snippets)
+            out.append(FlatSnippet(snippet, list.id, list.title));
+    });
     return out;
 }

@@ -28,14 +28,11 @@ class LibraryStore;
 class LibrarySnapshotStore : public QObject {
     Q_OBJECT
 public:
-    // Without a `loader`, a store that is read before anything was pushed into
-    // it loads the library file itself (AppData::load).
+    // A store that is read before anything was pushed into it takes the
+    // library `loader` gives.
     using Loader = std::function<AppData()>;
-    explicit LibrarySnapshotStore(Loader loader = {}, QObject* parent = nullptr);
+    explicit LibrarySnapshotStore(Loader loader, QObject* parent = nullptr);
     ~LibrarySnapshotStore() override;
-
-    // The process-wide store, created on first use.
-    static LibrarySnapshotStore& shared();
 
     const QList<FlatSnippet>& snippets() const;
     const LibraryStructure& structure() const;
@@ -55,8 +52,7 @@ public:
     void whenCurrent(std::function<void()> published);
 
     // From now on this store mirrors `store`'s library: updated at once and
-    // after every change `store` announces. The main window calls it when it
-    // is first shown.
+    // after every change `store` announces.
     void follow(LibraryStore& store);
 
     // Loose lists first, then each folder depth-first: its own lists before

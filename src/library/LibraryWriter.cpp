@@ -3,6 +3,7 @@
 
 #include "library/LibraryJson.h"
 #include "library/PrivateFiles.h"
+#include "platform/MemoryPolicy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,6 +55,9 @@ void LibraryWriter::run()
         writing_ = true;
         lock.unlock();
         Outcome outcome = write_(save);
+        // The file's text was made from a tree of small blocks, as large as
+        // the library; this thread's heap would keep their pages.
+        MemoryPolicy::releaseFreePages();
         lock.lock();
         outcomes_.push_back(std::move(outcome));
         writing_ = false;

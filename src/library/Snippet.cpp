@@ -104,21 +104,12 @@ bool Snippet::isRunnableApp() const
 
 QList<CustomVariable> Snippet::askedVariables() const
 {
-    QStringList liveTexts;
-    for (const StaticBlock::Segment& segment : StaticBlock::segments(content, false)) {
-        if (!segment.isStatic)
-            liveTexts.append(segment.text);
-    }
+    const StaticBlock::VariableTokenNames named(content);
     QList<CustomVariable> asked;
     for (const CustomVariable& variable : customVariables) {
-        if (systemVariableNames().contains(variable.key.toLower()))
-            continue;
-        for (const QString& live : liveTexts) {
-            if (StaticBlock::containsVariableToken(live, variable.label, variable.key)) {
-                asked.append(variable);
-                break;
-            }
-        }
+        if (!systemVariableNames().contains(variable.key.toLower()) &&
+            named.contains(variable.label, variable.key))
+            asked.append(variable);
     }
     return asked;
 }

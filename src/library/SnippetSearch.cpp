@@ -320,8 +320,7 @@ private:
 
     bool contains(const Term& term, qsizetype i) const
     {
-        return index_.mayContain(i, term.needle) &&
-               UnitSearch::contains(index_.cardText(i), term.folded);
+        return index_.mayContain(i, term.needle) && index_.cardTextContains(i, term.needle);
     }
 
     // The best score of one term over the three fields and the substring
@@ -402,7 +401,7 @@ private:
             return;
         }
         found.left = WordFound::Left::nothing;
-        if (UnitSearch::contains(index_.cardText(i), term.folded))
+        if (index_.cardTextContains(i, term.needle))
             found = {true, substringScore};
     }
 

@@ -1,6 +1,7 @@
 #include "library/SnippetSearchIndex.h"
 
 #include "library/BitapMatcher.h"
+#include "library/UnitSearch.h"
 #include "text/TextUtil.h"
 
 #include <algorithm>
@@ -18,16 +19,21 @@ std::uint32_t tripleHash(char16_t a, char16_t b, char16_t c)
     return (pairHash(a, b) ^ (std::uint32_t(c) * 2246822519u)) * 3266489917u;
 }
 
-std::uint64_t unitsOf(QStringView text)
+bool fitsLatin1(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 256; });
+}
+
+template <class View> std::uint64_t unitsOf(View text)
 {
     std::uint64_t units = 0;
-    for (const QChar c : text)
-        units |= std::uint64_t(1) << (c.unicode() % 64);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        units |= std::uint64_t(1) << (text[i].unicode() % 64);
     return units;
 }
 
 // Calls `run` with the hash of every pair and every triple of neighbouring units.
-template <class F> void forEachRun(QStringView text, F&& run)
+template <class View, class F> void forEachRun(View text, F&& run)
 {
     for (qsizetype i = 1; i < text.size(); ++i) {
         run(pairHash(text[i - 1].unicode(), text[i].unicode()));
@@ -46,10 +52,13 @@ template <class T> void shrink(std::vector<T>& buffer)
 
 } // namespace
 
-SnippetSearchIndex::Needle SnippetSearchIndex::Needle::of(QStringView text)
+SnippetSearchIndex::Needle SnippetSearchIndex::Needle::of(const QString& text)
 {
     Needle needle;
-    needle.units = unitsOf(text);
+    needle.text = text;
+    if (fitsLatin1(text))
+        needle.latin1 = text.toLatin1();
+    needle.units = unitsOf(QStringView(text));
     if (text.size() == 2)
         needle.runs.push_back(pairHash(text[0].unicode(), text[1].unicode()));
     for (qsizetype i = 2; i < text.size(); ++i)
@@ -73,16 +82,30 @@ bool SnippetSearchIndex::mayContain(qsizetype i, const Needle& needle) const
     return true;
 }
 
+bool SnippetSearchIndex::cardTextContains(qsizetype i, const Needle& needle) const
+{
+    const Entry& entry = entries_[size_t(i)];
+    if (!entry.cardIsLatin1)
+        return UnitSearch::contains(cardView(entry.cardText), needle.text);
+    // A needle with a unit beyond Latin-1 can't be in a text without one.
+    return needle.latin1 &&
+           UnitSearch::contains(cardLatin1View(entry.cardText), QLatin1StringView(*needle.latin1));
+}
+
 SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
                                        const SnippetSearchIndex* earlier)
 {
     entries_.reserve(size_t(snippets.size()));
     // Room for all of it at once: growing the buffers step by step would
-    // copy the whole library's text over and over.
+    // copy the whole library's text over and over. An edit changes little,
+    // and whatever room is left over stays with the index until the next
+    // one, so the earlier index's sizes get a small margin.
     if (earlier) {
-        units_.reserve(earlier->units_.size() + earlier->units_.size() / 8);
-        cardUnits_.reserve(earlier->cardUnits_.size() + earlier->cardUnits_.size() / 8);
-        runs_.reserve(earlier->runs_.size() + earlier->runs_.size() / 8);
+        const auto roomAfter = [](size_t size) { return size + size / 64 + 64; };
+        units_.reserve(roomAfter(earlier->units_.size()));
+        cardLatin1_.reserve(roomAfter(earlier->cardLatin1_.size()));
+        cardUnits_.reserve(roomAfter(earlier->cardUnits_.size()));
+        runs_.reserve(roomAfter(earlier->runs_.size()));
     } else {
         size_t shortUnits = 0;
         size_t cardUnits = 0;
@@ -91,8 +114,9 @@ SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
                           2 * FlatSnippet::SearchTexts::displayLength;
             cardUnits += size_t(flat.snippet.content.size());
         }
+        // Most card texts fit in Latin-1; the others' buffer grows as it goes.
         units_.reserve(shortUnits);
-        cardUnits_.reserve(cardUnits);
+        cardLatin1_.reserve(cardUnits);
     }
     // Most snapshots keep the order of the one before, so positions are tried
     // before the look-up by content.
@@ -113,6 +137,7 @@ SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
         addEntry(flat, earlier, earlierBySource);
     }
     shrink(units_);
+    shrink(cardLatin1_);
     shrink(cardUnits_);
     shrink(runs_);
 }
@@ -143,11 +168,14 @@ void SnippetSearchIndex::addEntry(const FlatSnippet& flat, const SnippetSearchIn
     if (reused) {
         entry.display = appendUnits(earlier->view(reused->display), units_);
         entry.display.groups = reused->display.groups;
-        entry.cardText = appendUnits(earlier->cardView(reused->cardText), cardUnits_);
+        entry.cardIsLatin1 = reused->cardIsLatin1;
+        entry.cardText = reused->cardIsLatin1
+                             ? appendLatin1(earlier->cardLatin1View(reused->cardText))
+                             : appendUnits(earlier->cardView(reused->cardText), cardUnits_);
     } else {
         const FlatSnippet::SearchTexts texts = FlatSnippet::searchTexts(content);
         entry.display = appendFolded(texts.display);
-        entry.cardText = appendUnits(texts.cardText.toCaseFolded(), cardUnits_);
+        setCardText(entry, texts.cardText.toCaseFolded());
     }
     if (reused && view(entry.description) == earlier->view(reused->description)) {
         entry.units = reused->units;
@@ -163,23 +191,48 @@ void SnippetSearchIndex::addEntry(const FlatSnippet& flat, const SnippetSearchIn
 
 void SnippetSearchIndex::addRuns(Entry& entry)
 {
-    const QStringView texts[] = {view(entry.description), view(entry.display),
-                                 cardView(entry.cardText)};
-    std::uint32_t length = 0;
-    for (const QStringView text : texts)
-        length += std::uint32_t(text.size());
+    const std::uint32_t length =
+        entry.description.length + entry.display.length + entry.cardText.length;
     entry.runWords = std::bit_ceil(std::max<std::uint32_t>(1, length * 2 / 64));
     entry.runsStart = std::uint32_t(runs_.size());
     runs_.resize(runs_.size() + entry.runWords);
     std::uint64_t* words = runs_.data() + entry.runsStart;
     const std::uint32_t mask = entry.runWords * 64 - 1;
-    for (const QStringView text : texts) {
+    const auto add = [&](auto text) {
         entry.units |= unitsOf(text);
         forEachRun(text, [&](std::uint32_t run) {
             const std::uint32_t bit = run & mask;
             words[bit / 64] |= std::uint64_t(1) << (bit % 64);
         });
+    };
+    add(view(entry.description));
+    add(view(entry.display));
+    if (entry.cardIsLatin1)
+        add(cardLatin1View(entry.cardText));
+    else
+        add(cardView(entry.cardText));
+}
+
+void SnippetSearchIndex::setCardText(Entry& entry, QStringView folded)
+{
+    entry.cardIsLatin1 = fitsLatin1(folded);
+    if (!entry.cardIsLatin1) {
+        entry.cardText = appendUnits(folded, cardUnits_);
+        return;
     }
+    entry.cardText.start = std::uint32_t(cardLatin1_.size());
+    entry.cardText.length = std::uint32_t(folded.size());
+    for (const QChar c : folded)
+        cardLatin1_.push_back(char(c.unicode()));
+}
+
+SnippetSearchIndex::Span SnippetSearchIndex::appendLatin1(QLatin1StringView units)
+{
+    Span span;
+    span.start = std::uint32_t(cardLatin1_.size());
+    span.length = std::uint32_t(units.size());
+    cardLatin1_.insert(cardLatin1_.end(), units.data(), units.data() + units.size());
+    return span;
 }
 
 SnippetSearchIndex::Span SnippetSearchIndex::appendFolded(QStringView text)

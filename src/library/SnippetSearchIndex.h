@@ -1,32 +1,39 @@
 // What the search reads of one snapshot, laid out for scanning: for every
 // snippet its trimmed description, its list's title and its display text,
-// folded for the fuzzy matcher, and its fence-free card text case-folded for
-// the substring test, all in one contiguous buffer, with a small bit set per
-// snippet that rules out most texts a needle can't be in. Built once per
+// folded for the fuzzy matcher, in one contiguous buffer, and its fence-free
+// card text case-folded for the substring test, in another: one byte a unit
+// where the whole folded text is Latin-1, as most are, else two. A small bit
+// set per snippet rules out most texts a needle can't be in. Built once per
 // snapshot; immutable afterwards, so any number of threads may read it at once.
 #pragma once
 
 #include "library/FlatSnippet.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class SnippetSearchIndex {
 public:
     // What a text must hold to contain a needle: the units it is made of and
     // its runs of two units (a needle of two) or three (a longer one), each
-    // run as a hash. The empty needle needs nothing.
+    // run as a hash. The empty needle needs nothing. Also the needle itself,
+    // in Latin-1 too when it fits, for the card texts kept that way.
     struct Needle {
         std::uint64_t units = 0;
         std::vector<std::uint32_t> runs;
+        QString text;
+        std::optional<QByteArray> latin1;
 
-        static Needle of(QStringView text);
+        static Needle of(const QString& text);
     };
 
     // One folded text: where it lies in the buffer and the unit groups
@@ -53,8 +60,9 @@ public:
     qsizetype titleNumber(qsizetype i) const { return entries_[i].title; }
     QStringView title(qsizetype i) const { return view(titles_[entries_[i].title]); }
     std::uint64_t titleGroups(qsizetype i) const { return titles_[entries_[i].title].groups; }
-    // Case-folded (QString::toCaseFolded).
-    QStringView cardText(qsizetype i) const { return cardView(entries_[i].cardText); }
+    // Whether the snippet's card text, case-folded (QString::toCaseFolded),
+    // contains the needle, made of a case-folded text.
+    bool cardTextContains(qsizetype i, const Needle& needle) const;
     // False when none of the snippet's description, display text and card
     // text can contain `needle`; true when one may.
     bool mayContain(qsizetype i, const Needle& needle) const;
@@ -67,6 +75,8 @@ private:
         Span display;
         Span cardText;
         std::uint32_t title = 0;
+        // The card text is in cardLatin1_, else in cardUnits_.
+        bool cardIsLatin1 = false;
         // The units of the three texts, and a bit set of their runs: a
         // power of two of bits, at least two per unit, from `runsStart` in
         // runs_.
@@ -83,8 +93,15 @@ private:
     {
         return QStringView(cardUnits_.data() + span.start, qsizetype(span.length));
     }
+    QLatin1StringView cardLatin1View(const Span& span) const
+    {
+        return QLatin1StringView(cardLatin1_.data() + span.start, qsizetype(span.length));
+    }
     Span appendFolded(QStringView text);
     static Span appendUnits(QStringView units, std::vector<char16_t>& buffer);
+    // Keeps `folded` as the entry's card text, narrow when it fits.
+    void setCardText(Entry& entry, QStringView folded);
+    Span appendLatin1(QLatin1StringView units);
     void addRuns(Entry& entry);
     void addEntry(const FlatSnippet& flat, const SnippetSearchIndex* earlier,
                   const QHash<const QChar*, qsizetype>& earlierBySource);
@@ -92,6 +109,7 @@ private:
     // The short texts (descriptions, titles, display texts), which every
     // search reads, apart from the card texts, which few do.
     std::vector<char16_t> units_;
+    std::vector<char> cardLatin1_;
     std::vector<char16_t> cardUnits_;
     std::vector<Entry> entries_;
     std::vector<Span> titles_;

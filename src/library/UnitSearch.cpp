@@ -1,6 +1,6 @@
 // Candidates are found many positions at a time, in order, by comparing the needle's
 // first and last units at once; only positions where both agree are compared
-// in full.
+// in full. One body serves both unit widths.
 #include "library/UnitSearch.h"
 
 #include <bit>
@@ -14,101 +14,151 @@ namespace UnitSearch {
 
 namespace {
 
-bool sameUnits(const QChar* a, const QChar* b, qsizetype count)
+template <class Unit> bool sameUnits(const Unit* a, const Unit* b, qsizetype count)
 {
-    return std::memcmp(a, b, size_t(count) * sizeof(QChar)) == 0;
+    return std::memcmp(a, b, size_t(count) * sizeof(Unit)) == 0;
 }
 
-qsizetype scalarIndexOf(QStringView haystack, QStringView needle, qsizetype from)
+template <class Unit>
+qsizetype scalarIndexOf(const Unit* haystack, qsizetype size, const Unit* needle, qsizetype n,
+                        qsizetype from)
 {
-    const qsizetype n = needle.size();
-    for (qsizetype i = from; i + n <= haystack.size(); ++i) {
-        if (haystack[i] == needle[0] && sameUnits(haystack.data() + i, needle.data(), n))
+    for (qsizetype i = from; i + n <= size; ++i) {
+        if (haystack[i] == needle[0] && sameUnits(haystack + i, needle, n))
             return i;
     }
     return -1;
 }
 
 #if defined(__x86_64__)
-// Sixteen start positions at a time, on processors that have AVX2. Returns
-// where the caller should go on: the first start position it did not check,
-// or where the needle is, with `found` set.
-__attribute__((target("avx2"))) qsizetype wideBlocks(QStringView haystack, QStringView needle,
-                                                     bool& found)
+__attribute__((target("avx2"))) __m256i splat32(char16_t unit)
 {
-    const qsizetype n = needle.size();
-    const auto* units = reinterpret_cast<const char*>(haystack.data());
-    const __m256i first = _mm256_set1_epi16(short(needle.front().unicode()));
-    const __m256i last = _mm256_set1_epi16(short(needle.back().unicode()));
+    return _mm256_set1_epi16(short(unit));
+}
+__attribute__((target("avx2"))) __m256i splat32(char unit)
+{
+    return _mm256_set1_epi8(unit);
+}
+template <class Unit> __attribute__((target("avx2"))) __m256i equal32(__m256i a, __m256i b)
+{
+    if constexpr (sizeof(Unit) == 2)
+        return _mm256_cmpeq_epi16(a, b);
+    else
+        return _mm256_cmpeq_epi8(a, b);
+}
+__m128i splat16(char16_t unit)
+{
+    return _mm_set1_epi16(short(unit));
+}
+__m128i splat16(char unit)
+{
+    return _mm_set1_epi8(unit);
+}
+template <class Unit> __m128i equal16(__m128i a, __m128i b)
+{
+    if constexpr (sizeof(Unit) == 2)
+        return _mm_cmpeq_epi16(a, b);
+    else
+        return _mm_cmpeq_epi8(a, b);
+}
+
+// Where a block's mask of agreeing bytes (one bit per byte) says the needle
+// may start: compares those positions in full. Returns the position found, or -1.
+template <class Unit>
+qsizetype checkBlock(unsigned mask, const Unit* haystack, qsizetype i, const Unit* needle,
+                     qsizetype n)
+{
+    for (; mask; mask &= mask - 1) {
+        const qsizetype at = i + std::countr_zero(mask) / qsizetype(sizeof(Unit));
+        if constexpr (sizeof(Unit) == 2)
+            mask &= mask - 1; // the unit's second byte
+        if (sameUnits(haystack + at, needle, n))
+            return at;
+    }
+    return -1;
+}
+
+// A 32-byte block of start positions at a time, on processors that have
+// AVX2. Returns where the caller should go on: the first start position it
+// did not check, or where the needle is, with `found` set.
+template <class Unit>
+__attribute__((target("avx2"))) qsizetype wideBlocks(const Unit* haystack, qsizetype size,
+                                                     const Unit* needle, qsizetype n, bool& found)
+{
+    constexpr qsizetype perBlock = 32 / sizeof(Unit);
+    const __m256i first = splat32(needle[0]);
+    const __m256i last = splat32(needle[n - 1]);
     qsizetype i = 0;
-    for (; i + 16 + n - 1 <= haystack.size(); i += 16) {
-        const __m256i starts =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + i * sizeof(QChar)));
-        const __m256i ends = _mm256_loadu_si256(
-            reinterpret_cast<const __m256i*>(units + (i + n - 1) * sizeof(QChar)));
+    for (; i + perBlock + n - 1 <= size; i += perBlock) {
+        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + i));
+        const __m256i ends =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + i + n - 1));
         const __m256i both =
-            _mm256_and_si256(_mm256_cmpeq_epi16(starts, first), _mm256_cmpeq_epi16(ends, last));
-        // Two mask bits per unit.
-        for (unsigned mask = unsigned(_mm256_movemask_epi8(both)); mask; mask &= mask - 1) {
-            const int bit = std::countr_zero(mask);
-            mask &= mask - 1; // the unit's second bit
-            if (sameUnits(haystack.data() + i + bit / 2, needle.data(), n)) {
-                found = true;
-                return i + bit / 2;
-            }
+            _mm256_and_si256(equal32<Unit>(starts, first), equal32<Unit>(ends, last));
+        const qsizetype at =
+            checkBlock(unsigned(_mm256_movemask_epi8(both)), haystack, i, needle, n);
+        if (at >= 0) {
+            found = true;
+            return at;
         }
     }
     return i;
 }
 
-// Eight start positions at a time (SSE2, part of every x86-64 processor).
-qsizetype narrowBlocks(QStringView haystack, QStringView needle, qsizetype i, bool& found)
+// A 16-byte block at a time (SSE2, part of every x86-64 processor).
+template <class Unit>
+qsizetype narrowBlocks(const Unit* haystack, qsizetype size, const Unit* needle, qsizetype n,
+                       qsizetype i, bool& found)
 {
-    const qsizetype n = needle.size();
-    const auto* units = reinterpret_cast<const char*>(haystack.data());
-    const __m128i first = _mm_set1_epi16(short(needle.front().unicode()));
-    const __m128i last = _mm_set1_epi16(short(needle.back().unicode()));
-    for (; i + 8 + n - 1 <= haystack.size(); i += 8) {
-        const __m128i starts =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i * sizeof(QChar)));
+    constexpr qsizetype perBlock = 16 / sizeof(Unit);
+    const __m128i first = splat16(needle[0]);
+    const __m128i last = splat16(needle[n - 1]);
+    for (; i + perBlock + n - 1 <= size; i += perBlock) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i));
         const __m128i ends =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + (i + n - 1) * sizeof(QChar)));
-        const __m128i both =
-            _mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, last));
-        for (unsigned mask = unsigned(_mm_movemask_epi8(both)); mask; mask &= mask - 1) {
-            const int bit = std::countr_zero(mask);
-            mask &= mask - 1;
-            if (sameUnits(haystack.data() + i + bit / 2, needle.data(), n)) {
-                found = true;
-                return i + bit / 2;
-            }
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i + n - 1));
+        const __m128i both = _mm_and_si128(equal16<Unit>(starts, first), equal16<Unit>(ends, last));
+        const qsizetype at = checkBlock(unsigned(_mm_movemask_epi8(both)), haystack, i, needle, n);
+        if (at >= 0) {
+            found = true;
+            return at;
         }
     }
     return i;
 }
 #endif
 
-} // namespace
-
-qsizetype indexOf(QStringView haystack, QStringView needle)
+template <class Unit>
+qsizetype unitIndexOf(const Unit* haystack, qsizetype size, const Unit* needle, qsizetype n)
 {
-    const qsizetype n = needle.size();
     if (n == 0)
         return 0;
-    if (n > haystack.size())
+    if (n > size)
         return -1;
     qsizetype i = 0;
 #if defined(__x86_64__)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     bool found = false;
     if (hasAvx2)
-        i = wideBlocks(haystack, needle, found);
+        i = wideBlocks(haystack, size, needle, n, found);
     if (!found)
-        i = narrowBlocks(haystack, needle, i, found);
+        i = narrowBlocks(haystack, size, needle, n, i, found);
     if (found)
         return i;
 #endif
-    return scalarIndexOf(haystack, needle, i);
+    return scalarIndexOf(haystack, size, needle, n, i);
+}
+
+} // namespace
+
+qsizetype indexOf(QStringView haystack, QStringView needle)
+{
+    return unitIndexOf(haystack.utf16(), haystack.size(), needle.utf16(), needle.size());
+}
+
+qsizetype indexOf(QLatin1StringView haystack, QLatin1StringView needle)
+{
+    return unitIndexOf(haystack.data(), haystack.size(), needle.data(), needle.size());
 }
 
 } // namespace UnitSearch

@@ -1,6 +1,7 @@
 #include "panels/MCPSettingsPane.h"
 
 #include "panels/MCPSettingsPaneModel.h"
+#include "panels/MCPStatusChip.h"
 #include "panels/PanelIcons.h"
 #include "panels/SettingsPaneLayout.h"
 #include "platform/Appearance.h"
@@ -75,72 +76,6 @@ QFrame* divider(QWidget* parent)
 }
 
 } // namespace
-
-// The server's status: an icon and a text on a rounded, faintly filled chip.
-class MCPStatusChip : public QWidget {
-public:
-    explicit MCPStatusChip(QWidget* parent) : QWidget(parent)
-    {
-        QFont chipFont = font();
-        chipFont.setPointSizeF(Appearance::qtPointSize(11));
-        chipFont.setWeight(QFont::DemiBold);
-        setFont(chipFont);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-
-    void setChip(const MCPSettingsPaneModel::Chip& chip)
-    {
-        chip_ = chip;
-        updateGeometry();
-        update();
-    }
-    const MCPSettingsPaneModel::Chip& chip() const { return chip_; }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return {10 + 12 + 6 + metrics.horizontalAdvance(chip_.text) + 10, metrics.height() + 12};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(0.07f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 6, 6);
-        const QMarginsF padding(10, 6, 10, 6);
-        const QRectF inside = QRectF(rect()).marginsRemoved(padding);
-        const QColor iconColour = toneColor(tone(), palette());
-        PanelIcons::symbol(chip_.icon, iconColour)
-            .paint(&p, QRectF(inside.left(), inside.center().y() - 6, 12, 12).toRect());
-        p.setPen(toneColor(TextTone::secondary, palette()));
-        const QRectF textArea = inside.adjusted(18, 0, 0, 0);
-        p.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(chip_.text, Qt::ElideMiddle, int(textArea.width())));
-    }
-
-private:
-    TextTone tone() const
-    {
-        switch (chip_.tone) {
-        case MCPSettingsPaneModel::Chip::Tone::green:
-            return TextTone::green;
-        case MCPSettingsPaneModel::Chip::Tone::orange:
-            return TextTone::orange;
-        case MCPSettingsPaneModel::Chip::Tone::red:
-            return TextTone::red;
-        case MCPSettingsPaneModel::Chip::Tone::secondary:
-            return TextTone::secondary;
-        }
-        return TextTone::secondary;
-    }
-
-    MCPSettingsPaneModel::Chip chip_;
-};
 
 MCPSettingsPane::MCPSettingsPane(MCPSettingsPaneModel& model, QWidget* parent)
     : QWidget(parent), model_(model), switch_(new ToggleSwitch(this)),

@@ -108,7 +108,7 @@ void MCPSettingsPaneModel::copySetup(Client client)
 QString MCPSettingsPaneModel::manualJSON() const
 {
     const QString url = controller_.endpointURL().value_or(
-        QStringLiteral("http://127.0.0.1:%1/mcp").arg(MCPServerController::configuredPort()));
+        QStringLiteral("http://127.0.0.1:%1/mcp").arg(controller_.configuredPort()));
     return MCPClientInstall::urlConfigurationJSON(url);
 }
 

@@ -4,6 +4,8 @@
 #include "library/RecentSnippetsStore.h"
 #include "text/TextUtil.h"
 
+#include <QPointer>
+
 MenuBarContent::MenuBarContent(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services))
 {
@@ -11,10 +13,20 @@ MenuBarContent::MenuBarContent(Services services, QObject* parent)
             &MenuBarContent::changed);
     connect(&services_.recents, &RecentSnippetsStore::recentIDsChanged, this,
             &MenuBarContent::changed);
+    // At start-up the tray is made while the first snapshot is still being
+    // made on a worker; reading it would hold up the main window until then.
+    services_.library.whenCurrent([self = QPointer<MenuBarContent>(this)] {
+        if (!self)
+            return;
+        self->snapshotPublished_ = true;
+        emit self->changed();
+    });
 }
 
 QList<MenuBarContent::RecentRow> MenuBarContent::recentRows() const
 {
+    if (!snapshotPublished_)
+        return {};
     QList<RecentRow> rows;
     for (const FlatSnippet& flat :
          services_.recents.recentSnippets(services_.library.snippets(), recentLimit))
@@ -25,7 +37,9 @@ QList<MenuBarContent::RecentRow> MenuBarContent::recentRows() const
 void MenuBarContent::chooseRecent(const QUuid& id)
 {
     const QList<FlatSnippet> chosen =
-        services_.recents.recentSnippets(services_.library.snippets(), recentLimit);
+        snapshotPublished_
+            ? services_.recents.recentSnippets(services_.library.snippets(), recentLimit)
+            : QList<FlatSnippet>();
     for (const FlatSnippet& flat : chosen) {
         if (flat.id == id) {
             services_.copy(flat.snippet);

@@ -38,7 +38,8 @@ public:
 
     explicit MenuBarContent(Services services, QObject* parent = nullptr);
 
-    // Read anew from the two stores on every call.
+    // Read anew from the two stores on every call; none until the library's
+    // first snapshot is out.
     QList<RecentRow> recentRows() const;
 
     // A recent row: copies the snippet (when it still exists), then closes the panel.
@@ -56,4 +57,5 @@ signals:
 
 private:
     Services services_;
+    bool snapshotPublished_ = false;
 };

@@ -111,7 +111,8 @@ void SearchPanelController::ensurePanel()
     if (panel_)
         return;
     panel_ = new SearchPanel(services_.translucentWindows);
-    // Like a menu, the panel opens on whichever workspace the user is on.
+    // Like a menu, the panel opens on whichever workspace the user is on;
+    // where nobody can be asked, it stays on the one it opened on first.
     services_.desktop.showOnEveryWorkspace(panel_->winId());
     connect(panel_, &SearchPanel::focusLost, this, &SearchPanelController::panelLostFocus);
 }

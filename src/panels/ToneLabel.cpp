@@ -40,12 +40,6 @@ ToneLabel::ToneLabel(const QString& text, double points, TextTone tone, QWidget*
     applyTone();
 }
 
-void ToneLabel::setTone(TextTone tone)
-{
-    tone_ = tone;
-    applyTone();
-}
-
 void ToneLabel::setSemibold(bool semibold)
 {
     QFont font = this->font();

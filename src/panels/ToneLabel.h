@@ -16,7 +16,6 @@ class ToneLabel : public QLabel {
 public:
     ToneLabel(const QString& text, double points, TextTone tone, QWidget* parent = nullptr);
 
-    void setTone(TextTone tone);
     void setSemibold(bool semibold);
 
 protected:

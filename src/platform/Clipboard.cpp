@@ -10,23 +10,33 @@
 #include <vector>
 
 namespace {
-std::shared_ptr<Clipboard>& sharedSlot()
-{
-    static std::shared_ptr<Clipboard> slot;
-    return slot;
-}
 
 const QString kRtfMime = QStringLiteral("text/rtf");
 
 // Groups whose text is never part of the document's visible text.
 bool isSkippedDestination(const QByteArray& word)
 {
-    static const char* const kSkipped[] = {"fonttbl", "colortbl", "stylesheet", "info",
-                                           "pict",    "header",   "footer",     "headerl",
-                                           "headerr", "footerl",  "footerr",    "listtable",
-                                           "listoverridetable", "rsidtbl", "generator",
-                                           "xmlnstbl", "themedata", "colorschememapping",
-                                           "latentstyles", "datastore", "filetbl",
+    static const char* const kSkipped[] = {"fonttbl",
+                                           "colortbl",
+                                           "stylesheet",
+                                           "info",
+                                           "pict",
+                                           "header",
+                                           "footer",
+                                           "headerl",
+                                           "headerr",
+                                           "footerl",
+                                           "footerr",
+                                           "listtable",
+                                           "listoverridetable",
+                                           "rsidtbl",
+                                           "generator",
+                                           "xmlnstbl",
+                                           "themedata",
+                                           "colorschememapping",
+                                           "latentstyles",
+                                           "datastore",
+                                           "filetbl",
                                            "expandedcolortbl"};
     for (const char* name : kSkipped) {
         if (word == name)
@@ -44,19 +54,6 @@ std::optional<QString> Clipboard::text() const
     if (c.rtf)
         return plainTextFromRtf(*c.rtf);
     return std::nullopt;
-}
-
-Clipboard& Clipboard::shared()
-{
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<SystemClipboard>();
-    return *slot;
-}
-
-void Clipboard::setShared(std::shared_ptr<Clipboard> clipboard)
-{
-    sharedSlot() = std::move(clipboard);
 }
 
 void SystemClipboard::setContents(const ClipboardContents& contents)
@@ -105,7 +102,8 @@ QString plainTextFromRtf(const QByteArray& rtf)
     auto flushBytes = [&] {
         if (!pendingBytes.isEmpty()) {
             if (!groups.back().skip)
-                out += cp1252.isValid() ? cp1252.decode(pendingBytes) : QString::fromLatin1(pendingBytes);
+                out += cp1252.isValid() ? cp1252.decode(pendingBytes)
+                                        : QString::fromLatin1(pendingBytes);
             pendingBytes.clear();
         }
     };

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 struct ClipboardContents {
@@ -27,9 +26,6 @@ public:
     // The clipboard as text: the plain flavour, else the RTF flavour read as
     // plain text; nullopt when neither is there.
     std::optional<QString> text() const;
-
-    static Clipboard& shared();
-    static void setShared(std::shared_ptr<Clipboard> clipboard);
 };
 
 class SystemClipboard final : public Clipboard {

@@ -3,15 +3,10 @@
 
 #include <QDateTime>
 
-#include <memory>
-
 class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
-
-    static Clock& shared();
-    static void setShared(std::shared_ptr<Clock> clock);
 };
 
 class SystemClock final : public Clock {

@@ -8,11 +8,6 @@
 #include "platform/x11/X11Windows.h"
 
 namespace {
-std::shared_ptr<DesktopApps>& sharedSlot()
-{
-    static std::shared_ptr<DesktopApps> slot;
-    return slot;
-}
 
 // The value of the [Desktop Entry] group's Exec key, with the string escapes read.
 std::optional<QString> execValue(const QString& path)
@@ -138,19 +133,6 @@ bool DesktopApps::hasClass(const AppWindow& window, const QStringList& classes)
            classes.contains(window.instanceName, Qt::CaseInsensitive);
 }
 
-DesktopApps& DesktopApps::shared()
-{
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<SystemDesktopApps>(X11Connection::forTheRun());
-    return *slot;
-}
-
-void DesktopApps::setShared(std::shared_ptr<DesktopApps> apps)
-{
-    sharedSlot() = std::move(apps);
-}
-
 std::optional<QString> SystemDesktopApps::findDesktopEntry(const QStringList& desktopIds) const
 {
     for (const QString& id : desktopIds) {
@@ -182,17 +164,19 @@ std::optional<AppWindow> SystemDesktopApps::activeWindow() const
     return X11Windows::active(x11_);
 }
 
-bool SystemDesktopApps::activate(quint64 windowId)
+Result<void, DesktopError> SystemDesktopApps::activate(quint64 windowId)
 {
     return X11Windows::activate(x11_, windowId);
 }
 
-bool SystemDesktopApps::showOnEveryWorkspace(quint64 windowId)
+Result<void, DesktopError> SystemDesktopApps::showOnEveryWorkspace(quint64 windowId)
 {
     return X11Windows::showOnEveryWorkspace(x11_, windowId);
 }
 
-bool SystemDesktopApps::openUrl(const QUrl& url)
+Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url)
 {
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}))
+        return failure(DesktopError::notStarted);
+    return {};
 }

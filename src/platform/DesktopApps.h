@@ -3,6 +3,7 @@
 // .desktop entries (XDG) and talks EWMH to the X server.
 #pragma once
 
+#include "platform/DesktopError.h"
 #include "platform/Result.h"
 
 #include <QList>
@@ -11,7 +12,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <memory>
 #include <optional>
 
 // A top-level window as the window manager lists it.
@@ -36,15 +36,15 @@ public:
     virtual QList<AppWindow> windows() const = 0;
     virtual std::optional<AppWindow> activeWindow() const = 0;
     // Asks the window manager to raise and focus the window.
-    virtual bool activate(quint64 windowId) = 0;
+    virtual Result<void, DesktopError> activate(quint64 windowId) = 0;
     // Hands a page or file to the user's default application (xdg-open).
-    virtual bool openUrl(const QUrl& url) = 0;
+    virtual Result<void, DesktopError> openUrl(const QUrl& url) = 0;
     // Asks the window manager to show one of this program's windows on every
-    // workspace; false where there is nobody to ask.
-    virtual bool showOnEveryWorkspace(quint64 windowId)
+    // workspace; `unavailable` where there is nobody to ask.
+    virtual Result<void, DesktopError> showOnEveryWorkspace(quint64 windowId)
     {
         Q_UNUSED(windowId);
-        return false;
+        return failure(DesktopError::unavailable);
     }
 
     // An X11 session that accepts synthetic input: DISPLAY set and not Wayland.
@@ -53,9 +53,6 @@ public:
     static QString processName(qint64 pid);
     // Whether the window's class or instance is one of `classes` (any case).
     static bool hasClass(const AppWindow& window, const QStringList& classes);
-
-    static DesktopApps& shared();
-    static void setShared(std::shared_ptr<DesktopApps> apps);
 };
 
 class X11Connection;
@@ -70,9 +67,9 @@ public:
     Result<void, QString> launch(const QString& desktopEntryPath) override;
     QList<AppWindow> windows() const override;
     std::optional<AppWindow> activeWindow() const override;
-    bool activate(quint64 windowId) override;
-    bool openUrl(const QUrl& url) override;
-    bool showOnEveryWorkspace(quint64 windowId) override;
+    Result<void, DesktopError> activate(quint64 windowId) override;
+    Result<void, DesktopError> openUrl(const QUrl& url) override;
+    Result<void, DesktopError> showOnEveryWorkspace(quint64 windowId) override;
 
 private:
     X11Connection& x11_;

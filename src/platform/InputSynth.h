@@ -2,9 +2,10 @@
 // XTest on X11; nothing under Wayland, where it reports failure.
 #pragma once
 
-#include <QPoint>
+#include "platform/DesktopError.h"
+#include "platform/Result.h"
 
-#include <memory>
+#include <QPoint>
 
 class InputSynth {
 public:
@@ -16,12 +17,8 @@ public:
     // session with XTest; never under Wayland).
     virtual bool isAvailable() const = 0;
 
-    // Presses and releases the shortcut in the focused window. False when no
-    // synthetic input can be sent.
-    virtual bool sendShortcut(Shortcut shortcut) = 0;
+    // Presses and releases the shortcut in the focused window.
+    virtual Result<void, DesktopError> sendShortcut(Shortcut shortcut) = 0;
     // A left click at a point of the root window, in pixels.
-    virtual bool click(QPoint position) = 0;
-
-    static InputSynth& shared();
-    static void setShared(std::shared_ptr<InputSynth> synth);
+    virtual Result<void, DesktopError> click(QPoint position) = 0;
 };

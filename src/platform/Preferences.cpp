@@ -4,14 +4,6 @@
 
 #include <QSettings>
 
-namespace {
-std::shared_ptr<Preferences>& sharedSlot()
-{
-    static std::shared_ptr<Preferences> slot;
-    return slot;
-}
-} // namespace
-
 QString Preferences::string(const QString& key, const QString& fallback) const
 {
     const QVariant v = value(key);
@@ -63,19 +55,6 @@ QStringList Preferences::stringList(const QString& key) const
     return {};
 }
 
-Preferences& Preferences::shared()
-{
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<SettingsPreferences>();
-    return *slot;
-}
-
-void Preferences::setShared(std::shared_ptr<Preferences> preferences)
-{
-    sharedSlot() = std::move(preferences);
-}
-
 struct SettingsPreferences::Impl {
     QSettings settings{QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillory"),
                        QStringLiteral("Quillory")};
@@ -94,21 +73,42 @@ void SettingsPreferences::setValue(const QString& key, const QVariant& value)
     d->settings.setValue(key, value);
 }
 
-void SettingsPreferences::remove(const QString& key) { d->settings.remove(key); }
+void SettingsPreferences::remove(const QString& key)
+{
+    d->settings.remove(key);
+}
 
-bool SettingsPreferences::contains(const QString& key) const { return d->settings.contains(key); }
+bool SettingsPreferences::contains(const QString& key) const
+{
+    return d->settings.contains(key);
+}
 
-QStringList SettingsPreferences::allKeys() const { return d->settings.allKeys(); }
+QStringList SettingsPreferences::allKeys() const
+{
+    return d->settings.allKeys();
+}
 
 QVariant MemoryPreferences::value(const QString& key, const QVariant& fallback) const
 {
     return values_.value(key, fallback);
 }
 
-void MemoryPreferences::setValue(const QString& key, const QVariant& value) { values_[key] = value; }
+void MemoryPreferences::setValue(const QString& key, const QVariant& value)
+{
+    values_[key] = value;
+}
 
-void MemoryPreferences::remove(const QString& key) { values_.remove(key); }
+void MemoryPreferences::remove(const QString& key)
+{
+    values_.remove(key);
+}
 
-bool MemoryPreferences::contains(const QString& key) const { return values_.contains(key); }
+bool MemoryPreferences::contains(const QString& key) const
+{
+    return values_.contains(key);
+}
 
-QStringList MemoryPreferences::allKeys() const { return values_.keys(); }
+QStringList MemoryPreferences::allKeys() const
+{
+    return values_.keys();
+}

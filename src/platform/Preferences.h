@@ -22,11 +22,6 @@ public:
     bool boolean(const QString& key, bool fallback = false) const;
     qint64 integer(const QString& key, qint64 fallback = 0) const;
     QStringList stringList(const QString& key) const;
-
-    // The process-wide store. Until set, it is the QSettings file of
-    // organisation and application "Quillory".
-    static Preferences& shared();
-    static void setShared(std::shared_ptr<Preferences> preferences);
 };
 
 // $XDG_CONFIG_HOME/Quillory/Quillory.conf

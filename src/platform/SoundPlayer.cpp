@@ -5,16 +5,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace {
-
-std::shared_ptr<SoundPlayer>& sharedSlot()
-{
-    static std::shared_ptr<SoundPlayer> slot;
-    return slot;
-}
-
-} // namespace
-
 std::optional<QString> SoundPlayer::freedesktopSoundFile(const QString& name)
 {
     for (const char* extension : {".oga", ".ogg", ".wav"}) {
@@ -27,31 +17,19 @@ std::optional<QString> SoundPlayer::freedesktopSoundFile(const QString& name)
     return std::nullopt;
 }
 
-SoundPlayer& SoundPlayer::shared()
-{
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<ProcessSoundPlayer>();
-    return *slot;
-}
-
-void SoundPlayer::setShared(std::shared_ptr<SoundPlayer> player)
-{
-    sharedSlot() = std::move(player);
-}
-
 ProcessSoundPlayer::ProcessSoundPlayer(QStringList players) : players_(std::move(players))
 {
     if (players_.isEmpty())
         players_ = {QStringLiteral("pw-play"), QStringLiteral("paplay")};
-    // The shared player outlives the application object; a sound still
-    // playing at quit is stopped while the event loop can still reap it.
+    // A sound still playing at quit is stopped while the event loop can
+    // still reap it.
     if (QCoreApplication* app = QCoreApplication::instance())
         quitConnection_ = QObject::connect(app, &QCoreApplication::aboutToQuit, [this] { stop(); });
 }
 
 ProcessSoundPlayer::~ProcessSoundPlayer()
 {
+    QObject::disconnect(quitConnection_);
     stop();
 }
 

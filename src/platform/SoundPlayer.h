@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 class QProcess;
@@ -23,9 +22,6 @@ public:
     // The file of a freedesktop sound-theme sound ("message", "bell", ...),
     // looked up in the XDG data folders; nullopt when the theme lacks it.
     static std::optional<QString> freedesktopSoundFile(const QString& name);
-
-    static SoundPlayer& shared();
-    static void setShared(std::shared_ptr<SoundPlayer> player);
 };
 
 class ProcessSoundPlayer final : public SoundPlayer {

@@ -11,11 +11,6 @@
 #include <QTemporaryDir>
 
 namespace {
-std::shared_ptr<TerminalLauncher>& sharedSlot()
-{
-    static std::shared_ptr<TerminalLauncher> slot;
-    return slot;
-}
 
 const QString kLaunchDirVariable = QStringLiteral("QY_LAUNCH_DIR");
 
@@ -131,19 +126,6 @@ bool writePrivateFile(const QString& path, const QString& contents)
 const QString kNoEmulator = QStringLiteral(
     "No terminal emulator was found. Set $TERMINAL to one, or install one such as xterm.");
 } // namespace
-
-TerminalLauncher& TerminalLauncher::shared()
-{
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<SystemTerminalLauncher>();
-    return *slot;
-}
-
-void TerminalLauncher::setShared(std::shared_ptr<TerminalLauncher> launcher)
-{
-    sharedSlot() = std::move(launcher);
-}
 
 SystemTerminalLauncher::SystemTerminalLauncher(std::optional<QString> loginShell,
                                                QProcessEnvironment environment)

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 class TerminalLauncher {
@@ -35,9 +34,6 @@ public:
     // The new windows' WM_CLASS names and the terminal's paste keys.
     virtual QStringList windowClasses() const = 0;
     virtual InputSynth::Shortcut pasteShortcut() const = 0;
-
-    static TerminalLauncher& shared();
-    static void setShared(std::shared_ptr<TerminalLauncher> launcher);
 };
 
 class SystemTerminalLauncher final : public TerminalLauncher {

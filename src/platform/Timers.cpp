@@ -9,6 +9,9 @@ public:
     explicit TimerCall(std::function<void()> action)
     {
         timer_.setSingleShot(true);
+        // A coarse timer may end up to 5% early; waits such as an agent's
+        // "at the latest" answer are promised in whole seconds.
+        timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, std::move(action));
     }
     void start(int msecs) override { timer_.start(msecs); }

@@ -132,9 +132,7 @@ QIcon themed(const QString& themeName, const QIcon& fallback)
     return QIcon::fromTheme(themeName, fallback);
 }
 
-} // namespace
-
-QIcon SidebarIcons::icon(const QString& symbol)
+QIcon makeIcon(const QString& symbol)
 {
     if (symbol == u"folder")
         return themed(QStringLiteral("folder"), folderIcon());
@@ -161,6 +159,22 @@ QIcon SidebarIcons::icon(const QString& symbol)
     if (symbol == u"chevron.right")
         return chevronIcon(false);
     return {};
+}
+
+} // namespace
+
+QIcon SidebarIcons::icon(const QString& symbol)
+{
+    // The tree asks for an icon per row; each is drawn once per symbol and ink.
+    static QHash<QString, QIcon> made;
+    const QString key =
+        symbol + QLatin1Char('/') +
+        QString::number(QApplication::palette().color(QPalette::WindowText).rgba(), 16);
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return *found;
+    const QIcon icon = makeIcon(symbol);
+    made.insert(key, icon);
+    return icon;
 }
 
 QIcon SidebarIcons::sortIcon(bool descending)

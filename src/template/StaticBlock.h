@@ -6,6 +6,7 @@
 #include "template/SystemVariableExpander.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,8 +41,21 @@ std::set<int> staticLineIndexes(const QString& text);
 // Bodies of every "{{ }}" token in the live text of the copy variant, in
 // order, duplicates and system variables included.
 QStringList tokenBodies(const QString& text);
-// Whether the text holds a token for the variable with this label or key.
-bool containsVariableToken(const QString& text, const QString& label, const QString& key);
+// Whether the live text of the copy variant holds a token for a variable,
+// by its label (any case) or its key, asked for many variables: the text is
+// read once, and each question is then a lookup (a name that could sit oddly
+// in a token is still searched for in the text).
+class VariableTokenNames {
+public:
+    explicit VariableTokenNames(const QString& templateText);
+    bool contains(const QString& label, const QString& key) const;
+
+private:
+    bool named(const QString& name) const;
+
+    QStringList loweredLiveTexts_;
+    QSet<QString> names_;
+};
 // "upper"/"uppercase", "lower"/"lowercase", "capitalize"/"title"; anything else
 // leaves the value unchanged.
 QString applyCaseModifier(const QString& modifier, const QString& value);

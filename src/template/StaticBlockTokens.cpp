@@ -7,6 +7,8 @@
 #include "text/TextCase.h"
 #include "text/TextUtil.h"
 
+#include <algorithm>
+
 namespace StaticBlock {
 
 QStringList tokenBodies(const QString& text)
@@ -21,11 +23,29 @@ QStringList tokenBodies(const QString& text)
     return bodies;
 }
 
-bool containsVariableToken(const QString& text, const QString& label, const QString& key)
+VariableTokenNames::VariableTokenNames(const QString& templateText)
 {
-    const QString lowered = text.toLower();
-    return TokenScanner::containsNamedToken(lowered, label.toLower()) ||
-           TokenScanner::containsNamedToken(lowered, key);
+    for (const Segment& segment : segments(templateText, false)) {
+        if (segment.isStatic)
+            continue;
+        loweredLiveTexts_.append(segment.text.toLower());
+        for (QStringView name : TokenScanner::plainTokenNames(loweredLiveTexts_.last()))
+            names_.insert(name.toString());
+    }
+}
+
+bool VariableTokenNames::contains(const QString& label, const QString& key) const
+{
+    return named(label.toLower()) || named(key);
+}
+
+bool VariableTokenNames::named(const QString& name) const
+{
+    if (TokenScanner::isPlainTokenName(name))
+        return names_.contains(name);
+    return std::any_of(
+        loweredLiveTexts_.begin(), loweredLiveTexts_.end(),
+        [&](const QString& text) { return TokenScanner::containsNamedToken(text, name); });
 }
 
 QString applyCaseModifier(const QString& modifier, const QString& value)

@@ -6,6 +6,8 @@
 #include "text/TextCursors.h"
 #include "text/TextUtil.h"
 
+#include <algorithm>
+
 namespace TokenScanner {
 namespace {
 
@@ -182,6 +184,52 @@ bool containsNamedToken(QStringView text, QStringView name)
         }
     }
     return false;
+}
+
+bool isPlainTokenName(QStringView name)
+{
+    if (name.isEmpty() || isSpace(name.front()) || isSpace(name.back()) || name.back() == u'[')
+        return false;
+    return !name.contains(kOpen) && !name.contains(u"[[") && !name.contains(u'|') &&
+           !name.contains(u'}');
+}
+
+std::vector<QStringView> plainTokenNames(QStringView text)
+{
+    NextIndex nextBar(text, u"|");
+    NextIndex nextBrackets(text, u"[[");
+    NextIndex nextBrace(text, u"}");
+    NextIndex nextOpen(text, kOpen);
+    NextIndex nextBracket(text, u"]");
+    NextIndex nextClosingBrace(text, u"}");
+
+    std::vector<QStringView> out;
+    for (qsizetype open = text.indexOf(kOpen); open >= 0; open = text.indexOf(kOpen, open + 1)) {
+        const qsizetype start = skipSpaces(text, open + 2);
+        // The name can't reach past the first delimiter; one that holds "{{"
+        // is not plain, so a "{{" ends the search for this opening. The
+        // stretches searched so never overlap by more than a character.
+        const qsizetype end =
+            std::min({nextBar(start), nextBrackets(start), nextBrace(start), nextOpen(start)});
+        if (end == text.size() || text.sliced(end).startsWith(kOpen))
+            continue;
+        qsizetype nameEnd = end;
+        while (nameEnd > start && isSpace(text[nameEnd - 1]))
+            --nameEnd;
+        if (nameEnd == start)
+            continue;
+        bool closes = false;
+        if (text.sliced(end).startsWith(u"[[")) {
+            const qsizetype bracket = nextBracket(end + 2);
+            closes = text.sliced(bracket).startsWith(u"]]") &&
+                     closesAt(text, skipSpaces(text, bracket + 2), nextClosingBrace);
+        } else {
+            closes = closesAt(text, end, nextClosingBrace);
+        }
+        if (closes)
+            out.push_back(text.sliced(start, nameEnd - start));
+    }
+    return out;
 }
 
 } // namespace TokenScanner

@@ -46,4 +46,14 @@ std::vector<TokenMatch> unclosedTokens(QStringView text);
 // "[[type]]" and an optional "| modifiers" after it.
 bool containsNamedToken(QStringView text, QStringView name);
 
+// A name that neither begins nor ends with whitespace, does not end with "[",
+// and holds none of "{{", "[[", "|" and "}". Where a "{{" opens a token for
+// such a name, the name runs from the spaces after the braces to the first of
+// those, less the spaces before it: each "{{" can open a token for one at most.
+bool isPlainTokenName(QStringView name);
+// Every plain name for which containsNamedToken holds, found in one pass (a
+// name may come more than once), so that asking about many names reads the
+// text once.
+std::vector<QStringView> plainTokenNames(QStringView text);
+
 } // namespace TokenScanner

@@ -3,17 +3,14 @@
 // the server each names; the TOML entry by Python's reader and the Claude
 // Code command split as a shell does. Runs in the agent_mcp_client entry.
 #include "LoopbackClient.h"
-#include "TestTools.h"
+#include "TestServer.h"
 #include "agent/MCPClientInstall.h"
-#include "agent/MCPHTTPServer.h"
-#include "agent/MCPJSONRPC.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,20 +51,9 @@ TEST(McpClientEndToEnd, EachClientSetupIsReadByItsClientsParserAndNamesTheServer
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    MCPHTTPServer server(port, testTools());
-    std::optional<MCPHTTPServer::ServerState> state;
-    server.onStateChange = [&](MCPHTTPServer::ServerState s) { state = s; };
-    server.bodyHandler = [](const QByteArray& body, MCPHTTPConnection::Reply reply) {
-        MCPJSONRPC::handleBody(testTools(), body, std::move(reply));
-    };
-    server.start();
-    ASSERT_TRUE(loopback::waitUntil([&] { return state.has_value(); }));
-    ASSERT_EQ(*state, MCPHTTPServer::ServerState::running(port));
-    const QString url = QStringLiteral("http://127.0.0.1:%1/mcp").arg(port);
+    TestServer server;
+    ASSERT_TRUE(server.waitUntilRunning());
+    const QString url = server.url();
 
     const QString sources = QStringLiteral(QT_TESTCASE_SOURCEDIR "/mcp-client/");
     const auto jsonClients =
@@ -96,9 +82,6 @@ TEST(McpClientEndToEnd, EachClientSetupIsReadByItsClientsParserAndNamesTheServer
                           QStringLiteral("--transport"), QStringLiteral("http"),
                           QStringLiteral("--scope"), QStringLiteral("user"),
                           QStringLiteral("quillory"), url}));
-
-    server.onStateChange = nullptr; // its report would outlive this test
-    server.stop();
 }
 
 } // namespace

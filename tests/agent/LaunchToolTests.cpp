@@ -149,8 +149,9 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<LibraryStore> store;
-    LibrarySnapshotStore snapshots;
-    MCPWriteCoordinator writes;
+    LibrarySnapshotStore snapshots{[] { return AppData{}; }};
+    SystemClock clock;
+    MCPWriteCoordinator writes{clock};
     FakeDesk desk;
 };
 

@@ -3,9 +3,7 @@
 // library: tools listed, search, create, update, move and read back. Run as
 // its own ctest entry.
 #include "LoopbackClient.h"
-#include "TestTools.h"
-#include "agent/MCPHTTPServer.h"
-#include "agent/MCPJSONRPC.h"
+#include "TestServer.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
@@ -13,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,28 +42,16 @@ TEST(McpClientEndToEnd, SdkClientSearchesCreatesUpdatesMovesAndReadsBack)
     LibraryStore store(seedLibrary(seedID), dir.filePath(QStringLiteral("data.json")));
     // What the main window does: keep the snapshot in step with its library
     // and hand the library to the write coordinator.
-    LibrarySnapshotStore::shared().follow(store);
-    MCPWriteCoordinator::shared().setAppDataBinding(&store);
+    testServices().snapshots.follow(store);
+    testServices().writes.setAppDataBinding(&store);
 
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    MCPHTTPServer server(port, testTools());
-    std::optional<MCPHTTPServer::ServerState> state;
-    server.onStateChange = [&](MCPHTTPServer::ServerState s) { state = s; };
-    server.bodyHandler = [](const QByteArray& body, MCPHTTPConnection::Reply reply) {
-        MCPJSONRPC::handleBody(testTools(), body, std::move(reply));
-    };
-    server.start();
-    ASSERT_TRUE(loopback::waitUntil([&] { return state.has_value(); }));
-    ASSERT_EQ(*state, MCPHTTPServer::ServerState::running(port));
+    TestServer server;
+    ASSERT_TRUE(server.waitUntilRunning());
 
     QProcess node;
     node.setProcessChannelMode(QProcess::SeparateChannels);
     node.start(QStringLiteral("node"),
-               {QStringLiteral(QT_TESTCASE_SOURCEDIR "/mcp-client/end-to-end.mjs"),
-                QStringLiteral("http://127.0.0.1:%1/mcp").arg(port),
+               {QStringLiteral(QT_TESTCASE_SOURCEDIR "/mcp-client/end-to-end.mjs"), server.url(),
                 seedID.toString(QUuid::WithoutBraces).toUpper()});
     ASSERT_TRUE(node.waitForStarted(10000)) << "node is required for this test";
     ASSERT_TRUE(loopback::waitUntil([&] { return node.state() == QProcess::NotRunning; }, 60000));
@@ -86,9 +71,7 @@ TEST(McpClientEndToEnd, SdkClientSearchesCreatesUpdatesMovesAndReadsBack)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("Deploy {{service}} to production"));
 
-    MCPWriteCoordinator::shared().setAppDataBinding(nullptr);
-    server.onStateChange = nullptr; // its report would outlive this test
-    server.stop();
+    testServices().writes.setAppDataBinding(nullptr);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "TestTools.h"
 #include "agent/MCPServerController.h"
 #include "platform/Preferences.h"
-#include "support/TestEnvironment.h"
 
 #include <QTcpServer>
 
@@ -25,9 +24,8 @@ class ServerControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
         port = freePort();
-        Preferences::shared().setValue(MCPServerController::portKey, port);
+        preferences.setValue(MCPServerController::portKey, port);
     }
 
     // Records every status the controller passes through.
@@ -39,6 +37,7 @@ protected:
         return statuses;
     }
 
+    MemoryPreferences preferences;
     quint16 port = 0;
     std::vector<Status> statuses;
 };
@@ -50,23 +49,23 @@ TEST_F(ServerControllerTest, ConfiguredPortAcceptsOnlyUnprivilegedPorts)
         {1023, 51703}, {65536, 51703},      {0, 51703},
         {-5, 51703},   {QVariant(), 51703}, {QStringLiteral("4000"), 4000},
     };
+    const MCPServerController controller(preferences, testTools());
     for (const auto& [stored, expected] : cases) {
         if (stored.isValid())
-            Preferences::shared().setValue(MCPServerController::portKey, stored);
+            preferences.setValue(MCPServerController::portKey, stored);
         else
-            Preferences::shared().remove(MCPServerController::portKey);
-        EXPECT_EQ(MCPServerController::configuredPort(), expected)
-            << stored.toString().toStdString();
+            preferences.remove(MCPServerController::portKey);
+        EXPECT_EQ(controller.configuredPort(), expected) << stored.toString().toStdString();
     }
 }
 
 TEST_F(ServerControllerTest, SwitchingOnRunsTheServerAndCountsRequests)
 {
-    MCPServerController controller(testTools());
+    MCPServerController controller(preferences, testTools());
     EXPECT_FALSE(controller.isEnabled());
     record(controller);
     controller.setEnabled(true);
-    EXPECT_TRUE(Preferences::shared().boolean(MCPServerController::enabledKey));
+    EXPECT_TRUE(preferences.boolean(MCPServerController::enabledKey));
     EXPECT_EQ(controller.status(), Status::starting());
     EXPECT_FALSE(controller.endpointURL());
     ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
@@ -82,7 +81,7 @@ TEST_F(ServerControllerTest, SwitchingOnRunsTheServerAndCountsRequests)
     EXPECT_EQ(controller.requestCount(), 2);
     controller.setEnabled(false);
     EXPECT_EQ(controller.status(), Status::stopped());
-    EXPECT_FALSE(Preferences::shared().boolean(MCPServerController::enabledKey));
+    EXPECT_FALSE(preferences.boolean(MCPServerController::enabledKey));
     EXPECT_EQ(loopback::exchange(port, loopback::post("{}")), "<refused>");
 
     controller.start();
@@ -92,8 +91,8 @@ TEST_F(ServerControllerTest, SwitchingOnRunsTheServerAndCountsRequests)
 
 TEST_F(ServerControllerTest, ReadsTheStoredChoice)
 {
-    Preferences::shared().setValue(MCPServerController::enabledKey, true);
-    MCPServerController controller(testTools());
+    preferences.setValue(MCPServerController::enabledKey, true);
+    MCPServerController controller(preferences, testTools());
     EXPECT_TRUE(controller.isEnabled());
     EXPECT_EQ(controller.status(), Status::stopped()); // creating it starts nothing
 }
@@ -114,7 +113,7 @@ TEST_F(ServerControllerTest, BusyPortFailsButStaysEnabled)
         });
     QTcpServer holder;
     ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port));
-    MCPServerController controller(testTools());
+    MCPServerController controller(preferences, testTools());
     controller.configureServer = [](MCPHTTPServer& server) { server.bindRetryDelayMs = 5; };
     controller.setEnabled(true);
     ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() != Status::starting(); }));
@@ -131,7 +130,7 @@ TEST_F(ServerControllerTest, BusyPortFailsButStaysEnabled)
 
 TEST_F(ServerControllerTest, ReplacedServersReportNothing)
 {
-    MCPServerController controller(testTools());
+    MCPServerController controller(preferences, testTools());
     record(controller);
     controller.start();
     controller.start(); // the first server's late "stopped" must not show

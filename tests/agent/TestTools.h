@@ -1,14 +1,29 @@
-// The tools' context the agent tests answer with: the process's snapshot
-// store and write coordinator, and no desktop for launches.
+// The tools' context the agent tests answer with: one snapshot store and one
+// write coordinator for the test process, and no desktop for launches.
 #pragma once
 
 #include "agent/MCPToolHandlers.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibrarySnapshotStore.h"
+#include "platform/Clock.h"
+
+struct TestTools {
+    SystemClock clock;
+    // Read before anything follows it, it holds the test process's library file.
+    LibrarySnapshotStore snapshots{[] { return AppData::load(QDateTime::currentDateTime()); }};
+    MCPWriteCoordinator writes{clock};
+    const MCPToolHandlers::Context context{snapshots, writes, {}};
+};
+
+// Made on first use and kept for the process: requests still on a worker
+// when a test ends read it.
+inline TestTools& testServices()
+{
+    static auto* services = new TestTools;
+    return *services;
+}
 
 inline const MCPToolHandlers::Context& testTools()
 {
-    static const MCPToolHandlers::Context tools{
-        LibrarySnapshotStore::shared(), MCPWriteCoordinator::shared(), {}};
-    return tools;
+    return testServices().context;
 }

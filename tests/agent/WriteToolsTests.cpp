@@ -46,9 +46,9 @@ protected:
         notes = Prompt{QUuid::createUuid(), QStringLiteral("Notes"), {s}, {}};
         library.loosePrompts = {notes};
         store = std::make_unique<LibraryStore>(library, dir.filePath("data.json"));
-        MCPWriteCoordinator::shared().setAppDataBinding(store.get());
+        testServices().writes.setAppDataBinding(store.get());
     }
-    void TearDown() override { MCPWriteCoordinator::shared().setAppDataBinding(nullptr); }
+    void TearDown() override { testServices().writes.setAppDataBinding(nullptr); }
 
     // The tool result object of one tools/call; a write answers once its
     // save has ended.
@@ -213,7 +213,7 @@ TEST_F(WriteToolsTest, AFailedSaveAnswersItsErrorAndTakesTheWriteBack)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     store = std::make_unique<LibraryStore>(store->value(), blocked + "/data.json");
-    MCPWriteCoordinator::shared().setAppDataBinding(store.get());
+    testServices().writes.setAppDataBinding(store.get());
     const AppData before = store->value();
     const std::pair<const char*, QString> writes[] = {
         {"create_snippet", R"({"content":"new"})"},
@@ -236,10 +236,10 @@ TEST_F(WriteToolsTest, AFailedSaveAnswersItsErrorAndTakesTheWriteBack)
 
 TEST_F(WriteToolsTest, WritesFailWithoutTheWindowsLibrary)
 {
-    MCPWriteCoordinator::shared().setAppDataBinding(nullptr);
+    testServices().writes.setAppDataBinding(nullptr);
     EXPECT_EQ(errorText(call("create_snippet", R"({"content":"x"})")), windowClosed);
     // A window that closed: its library is gone, and so is the handle.
-    MCPWriteCoordinator::shared().setAppDataBinding(store.get());
+    testServices().writes.setAppDataBinding(store.get());
     store.reset();
     EXPECT_EQ(
         errorText(call("update_snippet", QStringLiteral(R"({"id":"%1","content":"x"})").arg(id()))),

@@ -7,7 +7,6 @@
 #include "ProgramUnderX11.h"
 #include "support/LibraryFixtures.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -218,10 +217,10 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     QProcess filling;
     call(filling, "launch_snippet", {{"id", idOf(valueSnippet)}});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) != XCB_WINDOW_NONE; }));
-    QElapsedTimer shown;
-    shown.start();
     const CallAnswer waiting = answer(filling);
-    EXPECT_GE(shown.elapsed(), 7000);
+    // The desktop's timers may end a little early to save wake-ups.
+    EXPECT_GE(waiting.ms, 7500);
+    EXPECT_LT(waiting.ms, 15000);
     EXPECT_EQ(waiting.result.value("reason"), "awaiting_input");
     EXPECT_EQ(waiting.result.value("message"),
               "Waiting on the user: the fill window is open on Terminal's screen and stays open "

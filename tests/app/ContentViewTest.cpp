@@ -405,11 +405,11 @@ TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)
 
 TEST_F(ContentViewTest, LendsTheLibraryToAgentsOnlyWhileShown)
 {
-    EXPECT_EQ(MCPWriteCoordinator::shared().appDataBinding(), store.get());
+    EXPECT_EQ(services->services.writes.appDataBinding(), store.get());
     window->close();
-    EXPECT_EQ(MCPWriteCoordinator::shared().appDataBinding(), nullptr);
+    EXPECT_EQ(services->services.writes.appDataBinding(), nullptr);
     window->show();
-    EXPECT_EQ(MCPWriteCoordinator::shared().appDataBinding(), store.get());
+    EXPECT_EQ(services->services.writes.appDataBinding(), store.get());
 }
 
 TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)

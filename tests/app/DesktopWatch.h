@@ -192,6 +192,24 @@ public:
         return found;
     }
 
+    // A window on screen right below the root titled `title`: one the window
+    // manager leaves alone, such as a menu (managed ones sit in its frames).
+    xcb_window_t shownUnmanagedWindow(const QString& title)
+    {
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        xcb_window_t found = XCB_WINDOW_NONE;
+        for (int i = 0; i < count && found == XCB_WINDOW_NONE; ++i) {
+            if (isViewable(children[i]) && windowTitle(children[i]) == title)
+                found = children[i];
+        }
+        std::free(tree);
+        return found;
+    }
+
     // The window's rectangle on the screen.
     QRect rootGeometry(xcb_window_t w)
     {

@@ -913,7 +913,7 @@ TEST_F(DetailViewTest, TheLaunchPopoverComesBackWithTheFolderChosenInItsDialog)
         popover->targetPicker()->findData(int(LaunchTarget::terminal)));
     popover->appSwitch()->setChecked(true);
     bool closedMeanwhile = false;
-    popover->folderChooser = [&]() -> std::optional<QString> {
+    popover->folderChooser = [&](const LaunchPopover::FolderChosen& chosen) {
         {
             // The folder dialog is a window of its own, and showing it
             // closes every popup.
@@ -925,7 +925,7 @@ TEST_F(DetailViewTest, TheLaunchPopoverComesBackWithTheFolderChosenInItsDialog)
         QApplication::processEvents();
         QApplication::setActiveWindow(view.get());
         QApplication::processEvents();
-        return QStringLiteral("/srv/site");
+        chosen(QStringLiteral("/srv/site"));
     };
     QTest::mouseClick(popover->chooseButton(), Qt::LeftButton);
     QApplication::processEvents();
@@ -934,6 +934,38 @@ TEST_F(DetailViewTest, TheLaunchPopoverComesBackWithTheFolderChosenInItsDialog)
     EXPECT_TRUE(popover->isVisible());
     EXPECT_TRUE(view->model().isLaunchPopoverPresented());
     EXPECT_EQ(popover->folderField()->text(), QStringLiteral("/srv/site"));
+}
+
+TEST_F(DetailViewTest, AFolderChosenAfterTheEditorClosedGoesNowhere)
+{
+    const Snippet a = snippet(QStringLiteral("npm start"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a})};
+    show(library);
+    window->editSnippet(a, false);
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::openLaunchPopover),
+                      Qt::LeftButton);
+    QPointer<LaunchPopover> popover = view->launchPopover();
+    ASSERT_TRUE(popover);
+    popover->targetPicker()->setCurrentIndex(
+        popover->targetPicker()->findData(int(LaunchTarget::terminal)));
+    popover->appSwitch()->setChecked(true);
+    LaunchPopover::FolderChosen answer;
+    popover->folderChooser = [&](const LaunchPopover::FolderChosen& chosen) { answer = chosen; };
+    QTest::mouseClick(popover->chooseButton(), Qt::LeftButton);
+    ASSERT_TRUE(answer);
+
+    // While the folder dialog is open the editor closes (a restore that
+    // finishes meanwhile does so), and its popover goes with it.
+    window->finishEditing();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(popover);
+
+    answer(QStringLiteral("/srv/site"));
+    QApplication::processEvents();
+    EXPECT_FALSE(view->launchPopover());
+    EXPECT_FALSE(store->value().loosePrompts.first().snippets.first().appRun);
 }
 
 TEST_F(DetailViewTest, TheFillFormIsAWindowModalSheetCentredOnTheWindow)

@@ -1,8 +1,9 @@
 // The tray item from end to end: the program under a private X server with a
 // window manager (openbox) and an XEmbed system tray (trayer). A click on the
 // icon opens the panel of recent snippets, a click on a row copies it, and the
-// panel's "Search…" and "Settings…" open their windows. Every wait ends on an
-// X event.
+// panel's "Search…" and "Settings…" open their windows; with the main window
+// closed the program stays in the tray until the menu's Quit. Every wait ends
+// on an X event.
 #include "ProgramUnderX11.h"
 #include "support/LibraryFixtures.h"
 
@@ -93,4 +94,31 @@ TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRo
     clickAt({panel.center().x(), panel.bottom() - 6 - rowHeight - 2 - rowHeight / 2});
     ASSERT_TRUE(watch->waitUntil(
         [&] { return watch->shownWindowBelow("Quillory Search") != XCB_WINDOW_NONE; }));
+
+    // Closing the last window (through the window manager, as a user does)
+    // leaves the program in the tray, whose menu still opens; its last entry,
+    // Quit, ends the program.
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(watch->waitUntil(
+        [&] { return watch->shownWindowBelow("Quillory Search") == XCB_WINDOW_NONE; }));
+    for (const char* title : {"Quillory Settings", "Quillory"}) {
+        const xcb_window_t window = watch->shownWindow(title);
+        ASSERT_NE(window, xcb_window_t(XCB_WINDOW_NONE)) << title;
+        xdotool({"windowactivate", "--sync", QString::number(window), "key", "alt+F4"});
+        ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow(title) == XCB_WINDOW_NONE; }))
+            << title;
+    }
+    const QPoint iconCentre = watch->rootGeometry(icon).center();
+    xdotool({"mousemove", QString::number(iconCentre.x()), QString::number(iconCentre.y()), "click",
+             "3"});
+    xcb_window_t menu = XCB_WINDOW_NONE;
+    ASSERT_TRUE(watch->waitUntil([&] {
+        menu = watch->shownUnmanagedWindow("Quillory");
+        return menu != XCB_WINDOW_NONE;
+    })) << "the program ended with its last window";
+    const QRect menuArea = watch->rootGeometry(menu);
+    clickAt({menuArea.center().x(), menuArea.bottom() - 8});
+    ASSERT_TRUE(app.waitForFinished(15000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
 }

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/LinearGrowth.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -106,6 +107,23 @@ TEST_F(CardActionsTest, VariablesOpenTheFormAndCopyFillsThem)
     actions.cancelFillSheet();
     EXPECT_FALSE(actions.variableFillSnippet());
     EXPECT_EQ(clipboardText(), QStringLiteral("Hello Ada, 2024-03-05 before"));
+}
+
+TEST_F(CardActionsTest, APressOnASnippetWithManyVariablesTakesTimeInProportionToThem)
+{
+    EXPECT_TRUE(growth::growsLinearly(
+        [&](int n) {
+            QString content;
+            for (int i = 0; i < n; ++i)
+                content += QStringLiteral("{{v%1}} ").arg(i);
+            const QUuid id = library.add(snippetWith(content));
+            return [this, id, n] {
+                actions.handleCardPress(id);
+                ASSERT_EQ(actions.variableFillValues().size(), n);
+                actions.cancelFillSheet();
+            };
+        },
+        2048));
 }
 
 TEST_F(CardActionsTest, ChoiceControlsShapeTheCopiedText)

@@ -2,6 +2,7 @@
 // private X server: terminal windows, xdg-open and .desktop lookups.
 #include "delivery/AppPortMonitor.h"
 #include "delivery/AppRunCommands.h"
+#include "delivery/CardLauncher.h"
 #include "delivery/SnippetLauncher.h"
 
 #include "ProcessFixtures.h"
@@ -105,7 +106,8 @@ TEST_F(DesktopLaunchTest, MissingChatAppShowsTheAlertAndKeepsTheClipboard)
 {
     X11Connection x11;
     SystemDesktopApps desktop(x11);
-    useServices(unusedTerminal, desktop).send(s("hello"), LaunchTarget::claude);
+    SnippetCardLauncher(useServices(unusedTerminal, desktop))
+        .send(s("hello"), LaunchTarget::claude, {});
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0],
               SnippetLauncher::alertFor(LaunchError::makeAppMissing(LaunchTarget::claude)));
@@ -183,7 +185,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     ASSERT_TRUE(start.has_value());
 
     std::optional<std::optional<LaunchError>> started;
-    launcher.runInTerminal(*start, [&](std::optional<LaunchError> e) { started = e; });
+    launcher.runInTerminal(*start, {}, [&](std::optional<LaunchError> e) { started = e; });
     monitor.openWhenListening(card.id, port, [] {});
     monitor.runPolling({port});
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 5000));
@@ -196,7 +198,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
         AppRunCommands::stopCommand(card, monitor.port(card), AppRunCommands::Shell::Posix);
     ASSERT_TRUE(stop.has_value());
     std::optional<std::optional<LaunchError>> stopped;
-    launcher.runInTerminal(*stop, [&](std::optional<LaunchError> e) { stopped = e; });
+    launcher.runInTerminal(*stop, {}, [&](std::optional<LaunchError> e) { stopped = e; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, 5000));
     EXPECT_EQ(*stopped, std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, 15000));

@@ -267,6 +267,42 @@ TEST_F(FloatingFillPanelTest, ALaunchFormAnswersOnceAndLaunchesWhenTheUserConfir
     EXPECT_EQ(form.model().values().keys(), QStringList{"one"});
 }
 
+// A confirmed form waiting for its approval no longer holds the form: the
+// next launch opens its own, and each caller hears its own outcome, its 8
+// seconds counted from its own form.
+TEST_F(FloatingFillPanelTest, EachLaunchFormsCallerHearsItsOwnOutcome)
+{
+    launch(snippetWith("First {{a}}"), LaunchTarget::claude, {{"a", "x"}});
+    timers.advance(3000);
+    form.copyRendered();
+    ASSERT_TRUE(asked());
+    Snippet next = snippetWith("Second {{b}}");
+    next.launchTarget = LaunchTarget::claude;
+    next.syncCustomVariables();
+    std::vector<FillOutcome> second;
+    form.fillAndLaunch(next, LaunchTarget::claude, next.askedVariables(), {},
+                       [&](const FillOutcome& outcome) { second.push_back(outcome); });
+    EXPECT_TRUE(form.isFilling());
+    asked()->answer(Decision::once);
+    launcherAnswers(std::nullopt);
+    EXPECT_EQ(outcomes, std::vector{FillOutcome::launched(true)});
+    EXPECT_TRUE(second.empty());
+    timers.advance(8000);
+    EXPECT_EQ(second, std::vector{FillOutcome::of(Kind::awaitingInput)});
+    EXPECT_EQ(outcomes.size(), 1u);
+
+    // A caller's wait ends on time while its approval is still open.
+    form.copyRendered();
+    launch(snippetWith("Third {{c}}"), LaunchTarget::claude, {{"c", "x"}});
+    form.copyRendered();
+    ASSERT_EQ(approvals.pending().size(), 2);
+    timers.advance(8000);
+    EXPECT_EQ(outcomes,
+              (std::vector{FillOutcome::launched(true), FillOutcome::of(Kind::awaitingInput)}));
+    approvals.pending().value(0)->answer(Decision::cancel);
+    EXPECT_EQ(second, std::vector{FillOutcome::of(Kind::awaitingInput)});
+}
+
 // Every way a launch form ends before the 8 seconds, with what it hands the
 // agent; the wait ends with it.
 TEST_F(FloatingFillPanelTest, HowALaunchFormEndsIsWhatTheAgentHears)

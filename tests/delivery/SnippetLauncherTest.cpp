@@ -1,5 +1,6 @@
 #include "delivery/SnippetLauncher.h"
 
+#include "delivery/CardLauncher.h"
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
 #include "support/FakePlatform.h"
@@ -138,7 +139,7 @@ TEST_F(LauncherTest, MissingChatAppFailsAtOnceAndLeavesTheClipboard)
     EXPECT_EQ(outcome, LaunchError::makeAppMissing(LaunchTarget::cursor));
     EXPECT_EQ(clipboard.text(), s("old clipboard"));
 
-    launcher->send(s("hello"), LaunchTarget::codex);
+    SnippetCardLauncher(*launcher).send(s("hello"), LaunchTarget::codex, {});
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].message, s("Codex isn’t installed"));
     EXPECT_EQ(clipboard.text(), s("old clipboard"));
@@ -281,7 +282,7 @@ TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)
 {
     std::optional<LaunchError> outcome;
     bool done = false;
-    launcher->runInTerminal(s("cd '/p' && (\nnpm start\n)  \n"),
+    launcher->runInTerminal(s("cd '/p' && (\nnpm start\n)  \n"), {},
                             [&](std::optional<LaunchError> error) {
                                 outcome = error;
                                 done = true;
@@ -294,9 +295,7 @@ TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)
 TEST_F(LauncherTest, TextDocumentIsAPrivateFileWithTheExactText)
 {
     const QString text = s("line one  \n\"quoted\" \\ back\n\n");
-    auto future = launcher->launch(text, LaunchTarget::textEdit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
-    EXPECT_EQ(future.result(), std::nullopt);
+    EXPECT_EQ(sendAndWait(text, LaunchTarget::textEdit), std::nullopt);
     const QList<QUrl> opened = desktop.openedUrls();
     ASSERT_EQ(opened.size(), 1);
     const QString path = opened[0].toLocalFile();

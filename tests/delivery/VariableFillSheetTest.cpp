@@ -3,6 +3,7 @@
 #include "delivery/VariableFillSheet.h"
 #include "delivery/VariableFillAnswers.h"
 #include "library/Snippet.h"
+#include "support/LinearGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,20 @@ TEST(VariableFillSheetTest, UsedVariablesAreThoseOfTheLiveCopyText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(keys(usedVariables(snippetWith(c.content, c.variables))), c.used) << c.label;
+}
+
+TEST(VariableFillSheetTest, UsedVariablesTakeTimeInProportionToTheirNumber)
+{
+    EXPECT_TRUE(growth::growsLinearly(
+        [](int n) {
+            QString content;
+            for (int i = 0; i < n; ++i)
+                content += QStringLiteral("{{Field %1}} ").arg(i);
+            return [snippet = snippetWith(content), n] {
+                ASSERT_EQ(usedVariables(snippet).size(), n);
+            };
+        },
+        2048));
 }
 
 TEST(VariableFillSheetTest, SectionsAndRowsOfAMixedForm)

@@ -207,10 +207,10 @@ TEST(LaunchPopoverTest, SavesTargetAndAppSettingsThroughTheCallback)
     popover.onSave = [&](std::optional<LaunchTarget> target, std::optional<AppRun> appRun) {
         saved.emplace(target, appRun);
     };
-    popover.folderChooser = [] {
-        return std::optional<QString>(abbreviatedHomePath(QDir::homePath()) == QStringLiteral("~")
-                                          ? QDir::homePath() + QStringLiteral("/dev/app")
-                                          : QStringLiteral("/srv/app"));
+    popover.folderChooser = [](const LaunchPopover::FolderChosen& chosen) {
+        chosen(abbreviatedHomePath(QDir::homePath()) == QStringLiteral("~")
+                   ? QDir::homePath() + QStringLiteral("/dev/app")
+                   : QStringLiteral("/srv/app"));
     };
     popover.show();
     EXPECT_EQ(popover.targetPicker()->currentText(), QStringLiteral("None"));

@@ -77,6 +77,38 @@ TEST(SnippetSearchTest, DescriptionOutranksListTitleAndTiesKeepSnapshotOrder)
     EXPECT_EQ(rank(deep, QStringLiteral("Needle"), 10), deep);
 }
 
+// Card texts are kept one byte a unit where they fold into Latin-1 and two
+// otherwise: a word past the display text is found in either, by a query of
+// either kind, also by an index that took the texts over from an earlier one.
+TEST(SnippetSearchTest, WordsPastTheDisplayInEveryKindOfCardText)
+{
+    const QString padding = QString(90, u'p') + u' ';
+    const QList<FlatSnippet> snippets = {
+        flat(padding + "Caf\u00e9 CR\u00c8ME"), flat(padding + "die Stra\u00dfe"),
+        flat(padding + "price in \u20ac, na\u00efve"), flat(padding + "\u65e5\u672c\u8a9e"),
+        flat(padding + "plain words")};
+    const struct {
+        QString query;
+        QList<qsizetype> found;
+    } cases[] = {
+        {"cr\u00e8me", {0}}, {"\u00e9", {0}}, {"STRA\u00dfE", {1}},  {"\u00df", {1}},
+        {"na\u00efve", {2}}, {"\u20ac", {2}}, {"\u672c\u8a9e", {3}}, {"words", {4}},
+        {"\u20acx", {}},     {"\u00e9x", {}},
+    };
+    const LibrarySnapshot fresh(snippets);
+    fresh.searchIndex();
+    const LibrarySnapshot lent(snippets, {}, &fresh);
+    for (const LibrarySnapshot* snapshot : {&fresh, &lent}) {
+        for (const auto& c : cases) {
+            QList<qsizetype> found;
+            for (const SnippetHit& hit : scoreSnippets(*snapshot, c.query, 10))
+                found.append(hit.index);
+            EXPECT_EQ(found, c.found)
+                << c.query.toStdString() << (snapshot == &lent ? " (texts lent)" : "");
+        }
+    }
+}
+
 TEST(SnippetSearchTest, EmptyTextsAndLetterCaseAndLongQueries)
 {
     const QList<FlatSnippet> snippets = {

@@ -1,8 +1,34 @@
 #include "library/UnitSearch.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+// The search over both unit widths: the same answer from the Latin-1 one
+// whenever both texts fit in Latin-1.
+qsizetype indexOfBoth(const QString& haystack, const QString& needle)
+{
+    const qsizetype wide = UnitSearch::indexOf(haystack, needle);
+    const auto fits = [](const QString& text) {
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 256; });
+    };
+    if (fits(haystack) && fits(needle)) {
+        const QByteArray narrowHaystack = haystack.toLatin1();
+        const QByteArray narrowNeedle = needle.toLatin1();
+        const qsizetype narrow =
+            UnitSearch::indexOf(QLatin1StringView(narrowHaystack), QLatin1StringView(narrowNeedle));
+        EXPECT_EQ(narrow, wide) << "Latin-1: " << needle.toStdString() << " in "
+                                << haystack.toStdString();
+    }
+    return wide;
+}
+
+} // namespace
 
 TEST(UnitSearchTest, EdgesOfBlocksAndLengths)
 {
@@ -12,6 +38,7 @@ TEST(UnitSearchTest, EdgesOfBlocksAndLengths)
         qsizetype expected; // where the needle first is, or -1
     };
     const QString sixteen = QStringLiteral("abcdefghijklmnop");
+    const QString sixtyFour = sixteen.repeated(4);
     const Case cases[] = {
         {"", "", 0},
         {"abc", "", 0},
@@ -29,9 +56,13 @@ TEST(UnitSearchTest, EdgesOfBlocksAndLengths)
         {"aXbaXcaXd", "aYd", -1},
         {sixteen + sixteen, "cd", 2}, // the first of two
         {QStringLiteral("\u00e4\u00f6\u00fc\U0001F600 ende"), QStringLiteral("\U0001F600 e"), 3},
+        {sixtyFour + "xyz", "yz", 65},                    // after two blocks of bytes
+        {sixtyFour, QStringLiteral("efgh"), 4},           // bytes: inside the first block
+        {sixteen + "\u00e9t\u00e9", "\u00e9t\u00e9", 16}, // Latin-1 units above 127
+        {"stra\u00dfe", "\u00df", 4},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UnitSearch::indexOf(c.haystack, c.needle), c.expected)
+        EXPECT_EQ(indexOfBoth(c.haystack, c.needle), c.expected)
             << c.needle.toStdString() << " in " << c.haystack.toStdString();
     }
 }
@@ -49,7 +80,7 @@ TEST(UnitSearchTest, AgreesWithQtOnRandomTexts)
             haystack.append(QChar(u'a' + next(3)));
         for (int i = 1 + next(6); i > 0; --i)
             needle.append(QChar(u'a' + next(3)));
-        ASSERT_EQ(UnitSearch::indexOf(haystack, needle), haystack.indexOf(needle))
+        ASSERT_EQ(indexOfBoth(haystack, needle), haystack.indexOf(needle))
             << needle.toStdString() << " in " << haystack.toStdString();
     }
 }

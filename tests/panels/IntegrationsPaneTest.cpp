@@ -6,9 +6,10 @@
 #include "library/LibrarySnapshotStore.h"
 #include "panels/MCPSettingsPane.h"
 #include "panels/MCPSettingsPaneModel.h"
+#include "panels/MCPStatusChip.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/Preferences.h"
-#include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -46,20 +47,25 @@ TEST(IntegrationsChipTest, TextsFollowTheStatusAndCount)
          {QStringLiteral("exclamationmark.triangle.fill"), Chip::Tone::red,
           QStringLiteral("Error · Port 51703 is already in use by another app")}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(MCPSettingsPaneModel::chip(c.status, c.count), c.chip)
             << c.chip.text.toStdString();
+        // The chip is as wide as it asks to be, and no text is cut short.
+        MCPStatusChip chip;
+        chip.setChip(c.chip);
+        chip.resize(chip.sizeHint());
+        EXPECT_EQ(chip.shownText().toStdString(), c.chip.text.toStdString());
+    }
 }
 
 class IntegrationsPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testenv::resetSharedServices();
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         port = probe.serverPort();
-        Preferences::shared().setValue(MCPServerController::portKey, port);
+        preferences.setValue(MCPServerController::portKey, port);
         server.configureServer = [](MCPHTTPServer& s) { s.bindRetryDelayMs = 1; };
     }
     void TearDown() override { server.stop(); }
@@ -67,10 +73,13 @@ protected:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/mcp").arg(port); }
 
     quint16 port = 0;
+    MemoryPreferences preferences;
     MemoryClipboard clipboard;
-    MCPWriteCoordinator writes;
-    const MCPToolHandlers::Context tools{LibrarySnapshotStore::shared(), writes, {}};
-    MCPServerController server{tools};
+    SystemClock clock;
+    LibrarySnapshotStore snapshots{[] { return AppData{}; }};
+    MCPWriteCoordinator writes{clock};
+    const MCPToolHandlers::Context tools{snapshots, writes, {}};
+    MCPServerController server{preferences, tools};
     MCPSettingsPaneModel model{server, clipboard, writes};
 };
 
@@ -96,7 +105,7 @@ TEST_F(IntegrationsPaneTest, RunningServerCopiesEachSetupWithItsNotice)
 {
     MCPSettingsPane pane(model);
     pane.enableSwitch()->click();
-    EXPECT_TRUE(Preferences::shared().boolean(MCPServerController::enabledKey));
+    EXPECT_TRUE(preferences.boolean(MCPServerController::enabledKey));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.showsSetup(); }));
     EXPECT_FALSE(pane.setupSection()->isHidden());
     EXPECT_EQ(pane.chipText(), QStringLiteral("Running"));

@@ -99,6 +99,27 @@ TEST_F(MenuBarTest, DescriptionStandsAboveTheTitleWhenItHasText)
     EXPECT_EQ(panel.rows()[1]->text(), QStringLiteral("Invoice reminder"));
 }
 
+TEST_F(MenuBarTest, WhileTheFirstSnapshotIsMadeTheRowsAreEmptyInsteadOfWaitingForIt)
+{
+    // At start-up the tray is made while the library's first snapshot is
+    // still being made on a worker.
+    LibrarySnapshotStore starting([] { return AppData{}; });
+    const QList<Snippet> snippets = {snippet("Deploy")};
+    library.loosePrompts = {list("Replies", snippets)};
+    use({snippets[0].id});
+    starting.update(library);
+    MenuBarContent early({starting, recents, [](const Snippet&) {}, [] {}, [] {}});
+    int changes = 0;
+    QObject::connect(&early, &MenuBarContent::changed, [&] { ++changes; });
+    EXPECT_TRUE(early.recentRows().isEmpty());
+
+    starting.waitForUpdates();
+    QCoreApplication::processEvents();
+    EXPECT_GT(changes, 0);
+    ASSERT_EQ(early.recentRows().size(), 1);
+    EXPECT_EQ(early.recentRows().first().title, QStringLiteral("Deploy"));
+}
+
 TEST_F(MenuBarTest, EachEntryClosesThePanelAroundItsAction)
 {
     const QList<Snippet> snippets = {snippet("Deploy the staging server")};

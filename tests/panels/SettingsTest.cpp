@@ -16,6 +16,7 @@
 #include "panels/SettingsViewState.h"
 #include "panels/ShortcutRecorder.h"
 #include "platform/Clipboard.h"
+#include "platform/Clock.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
@@ -276,9 +277,11 @@ TEST(SettingsDataPaneTest, FoldersAreShownFromHome)
 TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
 {
     MemoryClipboard clipboard;
-    MCPWriteCoordinator writes;
-    const MCPToolHandlers::Context tools{LibrarySnapshotStore::shared(), writes, {}};
-    MCPServerController server(tools);
+    SystemClock clock;
+    LibrarySnapshotStore snapshots([] { return AppData{}; });
+    MCPWriteCoordinator writes(clock);
+    const MCPToolHandlers::Context tools{snapshots, writes, {}};
+    MCPServerController server(preferences, tools);
     SettingsView view({services(),
                        updater,
                        server,

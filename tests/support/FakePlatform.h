@@ -75,7 +75,7 @@ public:
         QMutexLocker lock(&mutex);
         return active;
     }
-    bool activate(quint64 id) override
+    Result<void, DesktopError> activate(quint64 id) override
     {
         QMutexLocker lock(&mutex);
         activated << id;
@@ -83,13 +83,13 @@ public:
             if (w.id == id && activationWorks)
                 active = w;
         }
-        return true;
+        return {};
     }
-    bool openUrl(const QUrl& url) override
+    Result<void, DesktopError> openUrl(const QUrl& url) override
     {
         QMutexLocker lock(&mutex);
         opened << url;
-        return true;
+        return {};
     }
     QList<QUrl> openedUrls() const
     {
@@ -112,17 +112,23 @@ public:
 class FakeInputSynth final : public InputSynth {
 public:
     bool isAvailable() const override { return available; }
-    bool sendShortcut(Shortcut shortcut) override
+    Result<void, DesktopError> sendShortcut(Shortcut shortcut) override
     {
         QMutexLocker lock(&mutex);
         shortcuts.push_back(shortcut);
-        return works;
+        return outcome();
     }
-    bool click(QPoint position) override
+    Result<void, DesktopError> click(QPoint position) override
     {
         QMutexLocker lock(&mutex);
         clicks.push_back(position);
-        return works;
+        return outcome();
+    }
+    Result<void, DesktopError> outcome() const
+    {
+        if (!works)
+            return failure(DesktopError::refused);
+        return {};
     }
 
     QMutex mutex;

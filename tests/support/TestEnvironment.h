@@ -9,7 +9,4 @@ namespace testenv {
 // The temporary root that holds this process's XDG folders.
 QString root();
 
-// Resets the shared Preferences, Clipboard and Clock to in-memory fakes.
-void resetSharedServices();
-
 } // namespace testenv

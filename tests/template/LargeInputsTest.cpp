@@ -35,7 +35,7 @@ void fillForm(const QString& text)
 
 void findVariable(const QString& text)
 {
-    StaticBlock::containsVariableToken(text, "Name", "name");
+    StaticBlock::VariableTokenNames(text).contains("Name", "name");
 }
 
 struct Case {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -90,6 +91,27 @@ TEST(TokenScanner, NamedTokenSearchMatchesItsPattern)
     }
 }
 
+TEST(TokenScanner, PlainNamesAreTheNamesTheSearchFinds)
+{
+    const QStringList names{"a", "a b", "ab", "a[b", "a]", "b", "{a", "a{", "x"};
+    QStringList texts{"{{a}}",        "{{ a [[radio]] | upper }}",
+                      "{{a[[x}}]]}}", "{{{a}}",
+                      "{{a{{b}}",     "{{a b  |}}",
+                      "{{a[b}}",      "{{ a] [[x]]}}"};
+    texts += sample::texts(20000, sample::characters(QStringLiteral("{{}}[]] ab|\n")), 14, 27);
+    for (const QString& name : names) {
+        ASSERT_TRUE(TokenScanner::isPlainTokenName(name)) << name.toStdString();
+        for (const QString& text : texts) {
+            const std::vector<QStringView> found = TokenScanner::plainTokenNames(text);
+            ASSERT_EQ(std::find(found.begin(), found.end(), QStringView(name)) != found.end(),
+                      TokenScanner::containsNamedToken(text, name))
+                << "name \"" << name.toStdString() << "\" in \"" << text.toStdString() << '"';
+        }
+    }
+    for (const char* notPlain : {"", " a", "a ", "a[", "a{{b", "a[[b", "a|b", "a}b"})
+        EXPECT_FALSE(TokenScanner::isPlainTokenName(QString::fromUtf8(notPlain))) << notPlain;
+}
+
 TEST(TokenScanner, UnclosedBracesCostTimeInProportionToTheText)
 {
     for (const QString& piece :
@@ -102,6 +124,9 @@ TEST(TokenScanner, UnclosedBracesCostTimeInProportionToTheText)
         }
         EXPECT_TRUE(growth::growsLinearly([&](int n) {
             return [text = piece.repeated(n)] { TokenScanner::containsNamedToken(text, u"x"); };
+        })) << piece.toStdString();
+        EXPECT_TRUE(growth::growsLinearly([&](int n) {
+            return [text = piece.repeated(n)] { TokenScanner::plainTokenNames(text); };
         })) << piece.toStdString();
     }
 }

@@ -105,7 +105,7 @@ TEST(StaticBlockTokensTest, TokenBodiesComeFromLiveCopyTextOnly)
               (QStringList{"a", "b | upper", "h", "a", "date(iso)"}));
 }
 
-TEST(StaticBlockTokensTest, ContainsVariableToken)
+TEST(StaticBlockTokensTest, VariableTokenNamesFindTokensOfALabelOrKey)
 {
     struct Case {
         const char* text;
@@ -125,12 +125,19 @@ TEST(StaticBlockTokensTest, ContainsVariableToken)
         {"{{a.b}}", "a.b", "a.b", true},
         {"{{axb}}", "a.b", "a.b", false},
         {"no tokens", "a", "a", false},
+        {"{{Key}}", "x", "Key", false}, // keys are compared with the lowered text
+        {":::static\n{{a}}\n:::\n:::note\n{{a}}\n:::", "a", "a", false},
+        {":::hide\n{{a}}\n:::", "a", "a", true},
+        // Names a token can't be told apart by: searched for in the text.
+        {"{{ a }}", " a", "x", true},
+        {"{{a[[[x]]}}", "a[", "x", true},
+        {"{{a{{b}}", "a{{b", "x", true},
+        {"{{a|b}}", "a|b", "x", true},
+        {"{{}}", "", "", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StaticBlock::containsVariableToken(QString::fromUtf8(c.text),
-                                                     QString::fromUtf8(c.label),
-                                                     QString::fromUtf8(c.key)),
-                  c.found)
+        const StaticBlock::VariableTokenNames names(QString::fromUtf8(c.text));
+        EXPECT_EQ(names.contains(QString::fromUtf8(c.label), QString::fromUtf8(c.key)), c.found)
             << c.text << " / " << c.label;
     }
 }

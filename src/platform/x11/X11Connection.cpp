@@ -14,12 +14,6 @@ Q_LOGGING_CATEGORY(x11Log, "x11")
 
 X11Connection::X11Connection() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-X11Connection& X11Connection::forTheRun()
-{
-    static X11Connection connection;
-    return connection;
-}
-
 X11Connection::~X11Connection()
 {
     {

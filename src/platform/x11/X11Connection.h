@@ -50,8 +50,6 @@ public:
 
     X11Connection();
     ~X11Connection();
-    // The connection the desktop seams of the running program share.
-    static X11Connection& forTheRun();
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
 

@@ -42,7 +42,7 @@ bool X11InputSynth::isAvailable() const
     return available;
 }
 
-bool X11InputSynth::sendShortcut(Shortcut shortcut)
+Result<void, DesktopError> X11InputSynth::sendShortcut(Shortcut shortcut)
 {
     std::vector<xcb_keysym_t> keys;
     switch (shortcut) {
@@ -56,10 +56,11 @@ bool X11InputSynth::sendShortcut(Shortcut shortcut)
         keys = {XK_Shift_L, XK_Insert};
         break;
     }
-    bool sent = false;
+    Result<void, DesktopError> sent = failure(DesktopError::unavailable);
     x11_.run([&](const Session& s) {
         if (!hasXTest(s))
             return;
+        sent = failure(DesktopError::refused);
         xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(s.connection);
         std::vector<xcb_keycode_t> codes;
         for (xcb_keysym_t key : keys) {
@@ -77,21 +78,25 @@ bool X11InputSynth::sendShortcut(Shortcut shortcut)
             events.emplace_back(XCB_KEY_PRESS, code);
         for (auto it = codes.rbegin(); it != codes.rend(); ++it)
             events.emplace_back(XCB_KEY_RELEASE, *it);
-        sent = fake(s, events);
+        if (fake(s, events))
+            sent = {};
     });
     return sent;
 }
 
-bool X11InputSynth::click(QPoint position)
+Result<void, DesktopError> X11InputSynth::click(QPoint position)
 {
-    bool sent = false;
+    Result<void, DesktopError> sent = failure(DesktopError::unavailable);
     x11_.run([&](const Session& s) {
         if (!hasXTest(s))
             return;
         const auto x = static_cast<int16_t>(position.x());
         const auto y = static_cast<int16_t>(position.y());
-        sent = fake(s, {{XCB_MOTION_NOTIFY, 0}}, x, y) &&
-               fake(s, {{XCB_BUTTON_PRESS, 1}, {XCB_BUTTON_RELEASE, 1}});
+        if (fake(s, {{XCB_MOTION_NOTIFY, 0}}, x, y) &&
+            fake(s, {{XCB_BUTTON_PRESS, 1}, {XCB_BUTTON_RELEASE, 1}}))
+            sent = {};
+        else
+            sent = failure(DesktopError::refused);
     });
     return sent;
 }

@@ -11,8 +11,8 @@ public:
     explicit X11InputSynth(X11Connection& x11) : x11_(x11) {}
 
     bool isAvailable() const override;
-    bool sendShortcut(Shortcut shortcut) override;
-    bool click(QPoint position) override;
+    Result<void, DesktopError> sendShortcut(Shortcut shortcut) override;
+    Result<void, DesktopError> click(QPoint position) override;
 
 private:
     X11Connection& x11_;

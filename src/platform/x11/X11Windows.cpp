@@ -231,57 +231,63 @@ std::optional<AppWindow> active(X11Connection& x11)
     return out;
 }
 
-bool activate(X11Connection& x11, quint64 windowId)
+Result<void, DesktopError> activate(X11Connection& x11, quint64 windowId)
 {
     bool activated = false;
-    x11.run([&](const Session& s) {
-        xcb_connection_t* c = s.connection;
-        const auto w = static_cast<xcb_window_t>(windowId);
-        if (hasWindowManager(s)) {
-            // Source 2 (a pager): the user asked for this window, and window
-            // managers with focus-stealing prevention refuse many requests
-            // from applications. The request goes to the root, so it can't
-            // fail for a vanished window: the window is looked at first.
-            if (!X11Connection::reply(c, xcb_get_window_attributes(c, w),
-                                      xcb_get_window_attributes_reply))
-                return;
-            xcb_ewmh_request_change_active_window(s.ewmh, s.screenNumber, w,
-                                                  XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
-                                                  XCB_CURRENT_TIME, XCB_WINDOW_NONE);
-            activated = true;
-        } else {
-            const uint32_t above = XCB_STACK_MODE_ABOVE;
-            const auto mapped = xcb_map_window_checked(c, w);
-            const auto raised =
-                xcb_configure_window_checked(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-            const auto focused =
-                xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
-            const bool mapFailed = X11Connection::check(c, mapped).has_value();
-            const bool raiseFailed = X11Connection::check(c, raised).has_value();
-            const bool focusFailed = X11Connection::check(c, focused).has_value();
-            activated = !mapFailed && !raiseFailed && !focusFailed;
-        }
-        // A round trip: the server has acted on the requests when this returns.
-        X11Connection::reply(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
-    });
-    return activated;
+    if (!x11.run([&](const Session& s) {
+            xcb_connection_t* c = s.connection;
+            const auto w = static_cast<xcb_window_t>(windowId);
+            if (hasWindowManager(s)) {
+                // Source 2 (a pager): the user asked for this window, and window
+                // managers with focus-stealing prevention refuse many requests
+                // from applications. The request goes to the root, so it can't
+                // fail for a vanished window: the window is looked at first.
+                if (!X11Connection::reply(c, xcb_get_window_attributes(c, w),
+                                          xcb_get_window_attributes_reply))
+                    return;
+                xcb_ewmh_request_change_active_window(s.ewmh, s.screenNumber, w,
+                                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                                      XCB_CURRENT_TIME, XCB_WINDOW_NONE);
+                activated = true;
+            } else {
+                const uint32_t above = XCB_STACK_MODE_ABOVE;
+                const auto mapped = xcb_map_window_checked(c, w);
+                const auto raised =
+                    xcb_configure_window_checked(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+                const auto focused =
+                    xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+                const bool mapFailed = X11Connection::check(c, mapped).has_value();
+                const bool raiseFailed = X11Connection::check(c, raised).has_value();
+                const bool focusFailed = X11Connection::check(c, focused).has_value();
+                activated = !mapFailed && !raiseFailed && !focusFailed;
+            }
+            // A round trip: the server has acted on the requests when this returns.
+            X11Connection::reply(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
+        }))
+        return failure(DesktopError::unavailable);
+    if (!activated)
+        return failure(DesktopError::refused);
+    return {};
 }
 
-bool showOnEveryWorkspace(X11Connection& x11, quint64 windowId)
+Result<void, DesktopError> showOnEveryWorkspace(X11Connection& x11, quint64 windowId)
 {
     constexpr uint32_t everyDesktop = 0xFFFFFFFF;
     bool shown = false;
-    x11.run([&](const Session& s) {
-        const auto w = static_cast<xcb_window_t>(windowId);
-        const bool set = !X11Connection::check(
-            s.connection, xcb_ewmh_set_wm_desktop_checked(s.ewmh, w, everyDesktop));
-        if (set && hasWindowManager(s))
-            xcb_ewmh_request_change_wm_desktop(s.ewmh, s.screenNumber, w, everyDesktop,
-                                               XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
-        xcb_flush(s.connection);
-        shown = set;
-    });
-    return shown;
+    if (!x11.run([&](const Session& s) {
+            const auto w = static_cast<xcb_window_t>(windowId);
+            const bool set = !X11Connection::check(
+                s.connection, xcb_ewmh_set_wm_desktop_checked(s.ewmh, w, everyDesktop));
+            if (set && hasWindowManager(s))
+                xcb_ewmh_request_change_wm_desktop(s.ewmh, s.screenNumber, w, everyDesktop,
+                                                   XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+            xcb_flush(s.connection);
+            shown = set;
+        }))
+        return failure(DesktopError::unavailable);
+    if (!shown)
+        return failure(DesktopError::refused);
+    return {};
 }
 
 bool compositingActive(X11Connection& x11)

@@ -17,12 +17,13 @@ namespace X11Windows {
 QList<AppWindow> list(X11Connection& x11);
 std::optional<AppWindow> active(X11Connection& x11);
 // Asks the window manager to raise and focus the window (without one: maps,
-// raises and focuses it). False when the window is gone or there is no server.
-bool activate(X11Connection& x11, quint64 windowId);
+// raises and focuses it). `refused` when the window is gone, `unavailable`
+// without a server.
+Result<void, DesktopError> activate(X11Connection& x11, quint64 windowId);
 // Puts the window on every workspace: before it is mapped through its
-// _NET_WM_DESKTOP, afterwards by asking the window manager. False when the
-// window is gone or there is no server.
-bool showOnEveryWorkspace(X11Connection& x11, quint64 windowId);
+// _NET_WM_DESKTOP, afterwards by asking the window manager. `refused` when
+// the window is gone, `unavailable` without a server.
+Result<void, DesktopError> showOnEveryWorkspace(X11Connection& x11, quint64 windowId);
 // Whether a compositing manager runs, so that windows with see-through parts
 // show what lies below them; false without an X server.
 bool compositingActive(X11Connection& x11);

@@ -1,0 +1,47 @@
+// The desktop seams of the running program on a Linux desktop, made once by
+// main and handed to the composition root: one X connection that every X11
+// seam shares, the settings file, the system clipboard and clock, sounds,
+// applications and terminal windows, and the global shortcuts the session
+// allows.
+#pragma once
+
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/DesktopApps.h"
+#include "platform/GlobalHotkey.h"
+#include "platform/Platform.h"
+#include "platform/Preferences.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TerminalLauncher.h"
+#include "platform/linux/PackageManagerUpdater.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11InputSynth.h"
+
+#include <memory>
+
+class LinuxPlatform {
+public:
+    LinuxPlatform();
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+    const Platform& seams() const { return seams_; }
+    X11Connection& x11() { return x11_; }
+
+    // Whether the program runs on a screen a user sees and types on (not
+    // offscreen or minimal).
+    static bool hasScreen();
+
+private:
+    X11Connection x11_;
+    SettingsPreferences preferences_;
+    SystemClipboard clipboard_;
+    SystemClock clock_;
+    ProcessSoundPlayer sound_;
+    SystemDesktopApps desktopApps_;
+    X11InputSynth input_;
+    SystemTerminalLauncher terminal_;
+    PackageManagerUpdater updater_;
+    std::unique_ptr<GlobalHotkey> hotkey_;
+    Platform seams_;
+};
