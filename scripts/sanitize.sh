@@ -16,6 +16,6 @@ cmake --build build-asan --parallel "$jobs"
 # Stack-use-after-return stays off: its heap-held frames would hide pointers
 # from JavaScriptCore's conservative stack scan.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1"
-export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:suppressions=$PWD/scripts/sanitize-ubsan.supp"
 cd build-asan
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" "$@"

@@ -35,6 +35,9 @@ View::~View()
 
 void View::setInputs(const Inputs& inputs)
 {
+    if (inputs.maxLines != inputs_.maxLines ||
+        inputs.allowsTextSelection != inputs_.allowsTextSelection)
+        documentStale_ = true;
     inputs_ = inputs;
     setFocusPolicy(inputs.allowsTextSelection ? Qt::ClickFocus : Qt::NoFocus);
     const PreviewKeys& keys = keys_.keysFor(inputs.request);
@@ -81,7 +84,9 @@ void View::layOutAt(qreal width) const
         if (width != laidOutWidth_)
             document_->setTextWidth(width);
         laidOutWidth_ = width;
-        shown_.fill(document_.get());
+        // Selected text is copied whole, so a selectable view holds all of it.
+        documentCut_ =
+            shown_.fill(document_.get(), inputs_.allowsTextSelection ? 0 : inputs_.maxLines);
         documentStale_ = false;
         return;
     }
@@ -107,7 +112,8 @@ View::VisibleLines View::visibleLines(int width) const
                 continue;
             const QTextLine line = layout->lineAt(i);
             visible.bottom = blockRect.top() + line.y() + line.height();
-            visible.truncated = i + 1 < layout->lineCount() || block.next().isValid();
+            visible.truncated =
+                i + 1 < layout->lineCount() || block.next().isValid() || documentCut_;
             visible.lastLine = QRectF(blockRect.left() + line.x(), blockRect.top() + line.y(),
                                       line.naturalTextWidth(), line.height());
             visible.lastLineAscent = line.ascent();

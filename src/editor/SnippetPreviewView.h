@@ -96,6 +96,9 @@ private:
     std::unique_ptr<QTextDocument> document_;
     mutable qreal laidOutWidth_ = -1;    // the width document_ is laid out at
     mutable bool documentStale_ = false; // shown_ is not in document_ yet
+    // document_ holds only the lines a capped view can show (each line gives
+    // at least one wrapped line), so that a long text is not laid out whole.
+    mutable bool documentCut_ = false;
     bool fadesOut_ = false;
     QImage faded_; // the faded picture of the text, while it is current
     // Document positions of the mouse selection; equal when nothing is selected.

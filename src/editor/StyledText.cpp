@@ -191,7 +191,7 @@ QTextCharFormat charFormat(const TextStyle& style)
     return format;
 }
 
-void StyledText::fill(QTextDocument* document) const
+bool StyledText::fill(QTextDocument* document, int maxLines) const
 {
     document->clear();
     HorizontalRule::registerWith(document);
@@ -203,6 +203,7 @@ void StyledText::fill(QTextDocument* document) const
     else if (lineHeight)
         block.setLineHeight(*lineHeight, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(block);
+    int lines = 1;
     for (const Run& run : runs_) {
         const QTextCharFormat format = charFormat(run.style);
         const QString piece = text_.mid(run.start, run.length);
@@ -212,11 +213,18 @@ void StyledText::fill(QTextDocument* document) const
             if (i == piece.size() || piece[i] == QLatin1Char('\n')) {
                 if (i > from)
                     cursor.insertText(piece.mid(from, i - from), format);
-                if (i < piece.size())
+                if (i < piece.size()) {
+                    if (maxLines > 0 && lines == maxLines) {
+                        cursor.endEditBlock();
+                        return true;
+                    }
                     cursor.insertBlock(block, format);
+                    ++lines;
+                }
                 from = i + 1;
             }
         }
     }
     cursor.endEditBlock();
+    return false;
 }

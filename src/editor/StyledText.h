@@ -115,8 +115,9 @@ public:
     void replace(TextRange range, const StyledText& replacement);
 
     // Fills `document`, on the GUI thread, with this text and its formats
-    // (replacing what it had).
-    void fill(QTextDocument* document) const;
+    // (replacing what it had): every line, or at most `maxLines` lines when
+    // that is above 0. True when lines were left out.
+    bool fill(QTextDocument* document, int maxLines = 0) const;
 
     bool operator==(const StyledText&) const = default;
 

@@ -148,6 +148,23 @@ TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
     EXPECT_LT(two, all / 2);
     EXPECT_GT(two, 0);
     EXPECT_EQ(view.heightForWidth(0), -1);
+
+    // A capped view holds only the lines it can show; whether more follow
+    // and the height are the same as with the whole text.
+    const struct {
+        int maxLines;
+        bool truncated;
+        bool wholeHeight; // else up to the last shown line, without the spacing after it
+    } cases[] = {
+        {7, false, true}, {6, false, false}, {5, true, false}, {1, true, false}, {0, false, true}};
+    for (const auto& c : cases) {
+        view.setInputs({request(content), c.maxLines, false});
+        EXPECT_EQ(view.isTruncated(), c.truncated) << c.maxLines;
+        if (c.wholeHeight)
+            EXPECT_EQ(view.heightForWidth(300), all) << c.maxLines;
+        else
+            EXPECT_LT(view.heightForWidth(300), all) << c.maxLines;
+    }
 }
 
 TEST_F(PreviewCacheTest, SelectionOnlyWhenAllowed)
