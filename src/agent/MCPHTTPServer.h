@@ -57,6 +57,7 @@ public:
     int bindRetries() const { return bindRetries_; }
     int maxConnections = 64;
     MCPHTTPConnection::Limits limits;
+    int openConnections() const { return openConnections_; }
 
     // Both return at once; the outcome is reported through onStateChange.
     void start();
