@@ -194,15 +194,23 @@ def strace_figures(args, data_json, cache_from, label):
 
 
 def list_figures(args, data_json, cache_from):
+    # The figures come from a run of their own: strace slows every system
+    # call the frames make, so the traced run only counts file calls.
     with tempfile.TemporaryDirectory() as root:
         env, _ = prepare_root(root, data_json, cache_from, free_port())
         command = [os.path.join(args.build, "bench", "list_bench")]
-        trace = os.path.join(root, "trace")
-        if shutil.which("strace"):
-            command = ["strace", "-f", "-ttt", "-e", "trace=%file", "-o", trace] + command
-        done = subprocess.run(command, env=env, capture_output=True, text=True,
-                              timeout=900)
+        done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=900)
         sys.stdout.write(done.stdout)
+        if done.returncode != 0:
+            sys.stderr.write(done.stderr[-2000:])
+    if not shutil.which("strace"):
+        print("strace not installed: file calls not counted")
+        return
+    with tempfile.TemporaryDirectory() as root:
+        env, _ = prepare_root(root, data_json, cache_from, free_port())
+        trace = os.path.join(root, "trace")
+        command = ["strace", "-f", "-ttt", "-e", "trace=%file", "-o", trace] + command
+        done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=900)
         if done.returncode != 0:
             sys.stderr.write(done.stderr[-2000:])
         marks = parse_marks(done.stdout)

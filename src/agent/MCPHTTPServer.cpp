@@ -152,6 +152,9 @@ void MCPHTTPServer::serve(int descriptor)
         if (self && self->onRequestServed)
             self->onRequestServed();
     });
+    // A child, so that dropping the server (turned off, or at quit) ends the
+    // requests under way instead of leaving them served by nobody's server.
+    connection->setParent(this);
     ++openConnections_;
     connect(connection, &MCPHTTPConnection::finished, this, [this] {
         --openConnections_;

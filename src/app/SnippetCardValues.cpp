@@ -10,6 +10,7 @@
 #include "text/Regex.h"
 #include "text/TextUtil.h"
 
+#include <QCache>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -84,10 +85,10 @@ QString dragTitle(const Snippet& snippet)
     return first;
 }
 
-int measureVisualLineCount(const QString& text, double width, double fontSize)
+namespace {
+
+int measureOnce(const QString& text, double width, double fontSize)
 {
-    if (width <= 1 || text.isEmpty())
-        return 0;
     // A text longer than a card takes in is laid out only as far as the card
     // would show it, to its last line break there; each line after that counts
     // once, wrapped or not.
@@ -119,6 +120,35 @@ int measureVisualLineCount(const QString& text, double width, double fontSize)
             lines += layout->lineCount();
     }
     return lines + linesAfter;
+}
+
+struct MeasureKey {
+    QString text;
+    double width;
+    double fontSize;
+    bool operator==(const MeasureKey&) const = default;
+};
+
+size_t qHash(const MeasureKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.width, key.fontSize);
+}
+
+} // namespace
+
+int measureVisualLineCount(const QString& text, double width, double fontSize)
+{
+    if (width <= 1 || text.isEmpty())
+        return 0;
+    // A card scrolled away and back, or shown again, measures the same text
+    // at the same width again: the latest answers are kept.
+    static thread_local QCache<MeasureKey, int> measured(512);
+    const MeasureKey key{text, width, fontSize};
+    if (const int* lines = measured.object(key))
+        return *lines;
+    const int lines = measureOnce(text, width, fontSize);
+    measured.insert(key, new int(lines));
+    return lines;
 }
 
 QString moreLinesText(int hidden)

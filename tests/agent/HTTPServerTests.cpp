@@ -250,6 +250,24 @@ TEST_F(HTTPServerTest, StopRefusesNewConnectionsAndReportsStopped)
     EXPECT_EQ(loopback::exchange(port, loopback::post("{}")), "<refused>");
 }
 
+// The owner drops the server when the user turns it off and at quit: a
+// request already under way must not be served after that, nor its
+// connection outlive the server.
+TEST_F(HTTPServerTest, DroppingTheServerClosesItsOpenConnections)
+{
+    startAndWait();
+    const QByteArray ping = loopback::post(R"({"id":1,"method":"ping"})");
+    const qsizetype half = ping.size() / 2;
+    const int fd = loopback::connectTo(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, ping.constData(), size_t(half), MSG_NOSIGNAL), half);
+    ASSERT_TRUE(loopback::waitUntil([&] { return server->openConnections() == 1; }));
+    server.reset();
+    const QByteArray reply = loopback::whileServing<QByteArray>(
+        [&] { return loopback::exchangeOn(fd, ping.mid(half), {}); });
+    EXPECT_TRUE(reply.isEmpty()) << reply.constData();
+}
+
 TEST_F(HTTPServerTest, ListensOnIPv4LoopbackOnly)
 {
     startAndWait();

@@ -13,8 +13,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,34 @@ TEST_F(ProcessSoundPlayerTest, PlaysTheFileAsAChildAndStopsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return played().size() >= 2; }, testenv::deadline(5000)));
     EXPECT_EQ(played().value(1), QStringLiteral("/sounds/two.oga"));
     player.stop();
+}
+
+// At quit a sound still playing is stopped; a player that is already gone
+// is not reached (it was, through its quit connection, after it was freed).
+TEST_F(ProcessSoundPlayerTest, QuitStopsTheSoundOfALivePlayerOnly)
+{
+    // A player that notes its process id and keeps playing until killed.
+    const QString program = dir.filePath(QStringLiteral("pid-play"));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 30\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile pid(dir.filePath(QStringLiteral("pid")));
+
+    {
+        ProcessSoundPlayer gone({program});
+    }
+    ProcessSoundPlayer player({program});
+    player.play(QStringLiteral("/sounds/one.oga"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pid.size() > 0; }, 5000));
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const QString child = QStringLiteral("/proc/") + QString::fromLatin1(pid.readAll()).trimmed();
+    ASSERT_TRUE(QFileInfo::exists(child));
+
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    EXPECT_FALSE(QFileInfo::exists(child));
 }
 
 // The copy a card press makes: the final text as the clipboard's only
