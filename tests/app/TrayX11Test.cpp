@@ -61,6 +61,11 @@ TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRo
         << "trayer is required for this test";
 
     start(app, QStringLiteral(QUILLORY_BINARY), {});
+    // A click on an icon that shows before the program has finished starting
+    // can be lost (about one start in ten with the machine loaded): the
+    // program has started once its window is on screen.
+    ASSERT_TRUE(
+        watch->waitUntil([&] { return watch->shownWindow("Quillory") != XCB_WINDOW_NONE; }));
     // The tray shows its panel once it holds an icon.
     ASSERT_TRUE(watch->waitUntil(
         [&] {
