@@ -171,7 +171,10 @@ TEST_F(SearchPanelModelTest, LibraryChangesShowWhileActiveAndNotWhileHidden)
     QSignalSpy arrived(&model, &SearchPanelModel::resultsChanged);
     library.loosePrompts[0].snippets.append(snippet("Second checklist"));
     publish();
-    ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
+    // The new rows may already have come in while publishing turned the loop.
+    if (arrived.isEmpty()) {
+        ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
+    }
     EXPECT_EQ(model.results().size(), 2);
 
     model.setActive(false);
