@@ -171,7 +171,7 @@ TEST_F(SearchPanelModelTest, LibraryChangesShowWhileActiveAndNotWhileHidden)
     QSignalSpy arrived(&model, &SearchPanelModel::resultsChanged);
     library.loosePrompts[0].snippets.append(snippet("Second checklist"));
     publish();
-    // The new rows may already have come in while publish() turned the loop.
+    // The new rows may already have come in while publishing turned the loop.
     if (arrived.isEmpty()) {
         ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
     }
