@@ -31,6 +31,7 @@
 #include "platform/x11/X11Windows.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -38,6 +39,7 @@ QuilloryApp::QuilloryApp(LinuxPlatform& desktop, QObject* parent)
     : QObject(parent), desktop_(desktop), platform_(desktop.seams()),
       dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
+    qApp->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         delegate_.aboutToQuit();
         // Queued preview renders are not worth waiting for: the cache
@@ -65,6 +67,30 @@ void QuilloryApp::toggleSearchPanel()
 {
     if (searchPanel_)
         searchPanel_->toggle();
+}
+
+void QuilloryApp::quit()
+{
+    if (fillPanelController_)
+        fillPanelController_->cancel();
+    if (approvals_) {
+        for (LaunchApprovalRequest* request : approvals_->pending())
+            request->answer(LaunchApproval::Decision::cancel);
+    }
+    // One more turn of the event loop, so that the answers reach the agents'
+    // sockets before the server closes them.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt's own handling of the quit request asks every window to close and
+    // gives up when one refuses; here nothing refuses.
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        quit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QuilloryApp::launch(const QStringList& arguments)
