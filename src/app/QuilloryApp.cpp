@@ -140,7 +140,8 @@ void QuilloryApp::launch(const QStringList& arguments)
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
         if (problem)
-            QTimer::singleShot(0, this, [this, alert = *problem] { services_->alerts.run(alert); });
+            QTimer::singleShot(0, this,
+                               [this, alert = *problem] { services_->alerts.notify(alert); });
     }
     // The agent server listens before the main window builds its cards and
     // previews.
@@ -234,5 +235,5 @@ void QuilloryApp::makeMenuBarExtra()
         return;
     // Said after the main window is up, which stays the way in.
     if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))
-        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.run(alert); });
+        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.notify(alert); });
 }
