@@ -7,6 +7,7 @@
 #include "app/LibraryIONotifications.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
+#include "app/SettingsShortcut.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovalDialog.h"
@@ -147,6 +148,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     // previews.
     delegate_.completeLaunch(*agentServer_);
     makeSettings();
+    new SettingsShortcut([this] { openSettings(); }, this);
     makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);
