@@ -75,7 +75,10 @@ protected:
     }
     LaunchApprovalRequest* asked() const { return approvals.pending().value(0); }
     // The library's copy of the snippet gets new text.
-    void rewrite(const QUuid& id, const QString& content) { library.snippets[id].content = content; }
+    void rewrite(const QUuid& id, const QString& content)
+    {
+        library.snippets[id].content = content;
+    }
 
     using FillOutcome = VariableFillPanelController::FillOutcome;
     struct Sent {
@@ -108,7 +111,7 @@ protected:
          [this](const SnippetLauncher::LaunchError& error) {
              shownErrors << error.errorDescription();
          },
-         [this](const QUuid& id) { markedReviewed << id; }},
+         [this](const QUuid& id) { markedReviewed << id; }, library.lookup()},
         focus,
         VariableFillPanelController::Timing()};
 };
