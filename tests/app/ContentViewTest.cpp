@@ -530,6 +530,8 @@ TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEdit
     cursor.movePosition(QTextCursor::End);
     detail->editor()->textView()->setTextCursor(cursor);
 
+    // The window's first snapshot is published before the keystroke.
+    services->services.snapshots.waitForUpdates();
     QSignalSpy changes(store.get(), &LibraryStore::changed);
     QSignalSpy rowsEdited(&rows, &QAbstractItemModel::dataChanged);
     QSignalSpy rowsReset(&rows, &QAbstractItemModel::modelReset);
