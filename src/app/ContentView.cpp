@@ -286,9 +286,12 @@ void ContentView::presentLibraryIO()
         io.setShowImporter(false);
         io.handleImportResult(result, store_.value());
     }
-    if (io.pendingRestore()) {
-        if (dialogs_.confirmRestore(this, io.pendingRestore()->confirmationMessage())) {
-            io.confirmRestore(store_.value(), [this](const AppData& restored) {
+    // The answer goes with the restore the dialog showed: another archive
+    // opened while it is up waits for a dialog of its own.
+    while (io.pendingRestore()) {
+        const LibraryIOCoordinator::PendingRestore shown = *io.pendingRestore();
+        if (dialogs_.confirmRestore(this, shown.confirmationMessage())) {
+            io.confirmRestore(shown, store_.value(), [this](const AppData& restored) {
                 // The sidebar owns its rename; a restore ends it like the
                 // window's own editing state.
                 sidebarController_->cancelRename();
@@ -296,7 +299,7 @@ void ContentView::presentLibraryIO()
                 refreshPreviews();
             });
         } else {
-            io.clearPendingRestore();
+            io.declineRestore(shown);
         }
     }
     if (io.errorAlert()) {

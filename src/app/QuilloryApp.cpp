@@ -24,7 +24,7 @@
 #include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
 #include "platform/DesktopApps.h"
-#include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Timers.h"
 #include "platform/Updater.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -179,8 +179,10 @@ void QuilloryApp::makeSettings()
             [this](const QString& folder) {
                 // The backups folder is made with the first backup; opening it
                 // earlier makes it, private like the rest.
-                Paths::ensurePrivateDirectory(folder);
-                platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
+                if (const auto opened = PrivateFolder::open(folder); !opened)
+                    qWarning().noquote() << opened.error();
+                else
+                    platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
             });
 }
 

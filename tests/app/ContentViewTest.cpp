@@ -44,6 +44,9 @@ public:
     bool replace = true;
     QStringList errors;
     int confirmations = 0;
+    // The confirmations' texts, and what happens while the first is up.
+    QStringList asked;
+    std::function<void()> whileAsking;
 
     std::optional<QString> saveBackupPath(QWidget*, const QString& proposedName) override
     {
@@ -51,10 +54,14 @@ public:
         return savePath;
     }
     LibraryIOCoordinator::ImportResult openRestoreFile(QWidget*) override { return {{}, true, {}}; }
-    bool confirmRestore(QWidget*, const QString&) override
+    bool confirmRestore(QWidget*, const QString& message) override
     {
         ++confirmations;
-        return replace;
+        asked << message;
+        const bool answer = replace;
+        if (whileAsking)
+            std::exchange(whileAsking, {})();
+        return answer;
     }
     void showError(QWidget*, const QString& title, const QString& message) override
     {
@@ -387,6 +394,42 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(listSafetyBackups(backupsDirectory()).size(), backupsBefore + 1);
     EXPECT_FALSE(window->state().navigation().selection().has_value());
+}
+
+// "Replace Library" restores the archive the confirmation named, though
+// another was opened while it was up; that one is asked about in turn.
+TEST_F(ContentViewTest, ARestoreConfirmationActsOnTheArchiveItNamed)
+{
+    const auto archive = [&](const QString& title) {
+        AppData restored;
+        restored.loosePrompts = {listWith(title, {"x"})};
+        const QString path = dir.filePath(title + QStringLiteral(".quillory"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encodeLibraryArchive(restored, QStringLiteral("1.0 (0)"),
+                                        QDateTime::currentDateTimeUtc()));
+        return path;
+    };
+    const QString named = archive(QStringLiteral("Named"));
+    const QString other = archive(QStringLiteral("Other"));
+    LibraryIOCoordinator& io = window->libraryIO();
+    dialogs.whileAsking = [&] {
+        QSignalSpy changed(&io, &LibraryIOCoordinator::changed);
+        window->openFile(other);
+        // Read and counted: the busy indicator is off again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty() && !io.isBusy(); },
+                                    testenv::deadline(5000)));
+        dialogs.replace = false;
+    };
+    window->openFile(named);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialogs.confirmations == 2; }, testenv::deadline(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->value().loosePrompts.size() == 1; },
+                                testenv::deadline(5000)));
+    EXPECT_EQ(store->value().loosePrompts[0].title, QStringLiteral("Named"));
+    EXPECT_TRUE(dialogs.asked[0].contains(QStringLiteral("Named.quillory")));
+    EXPECT_TRUE(dialogs.asked[1].contains(QStringLiteral("Other.quillory")));
+    EXPECT_FALSE(io.pendingRestore().has_value());
 }
 
 TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)
