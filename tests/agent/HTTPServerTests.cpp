@@ -250,14 +250,10 @@ QByteArray answerToAnotherUser(quint16 port)
             ::syscall(SYS_setresgid, nobody, nobody, nobody) != 0 ||
             ::syscall(SYS_setresuid, nobody, nobody, nobody) != 0)
             ::_exit(1);
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval timeout{5, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const int fd = loopback::connectTo(port);
+        if (fd >= 0) {
+            timeval timeout{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
             ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
             char buffer[512];
             for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
