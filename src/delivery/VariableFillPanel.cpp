@@ -95,8 +95,9 @@ void VariableFillPanel::reject()
     controller_.cancel();
 }
 
+// Accepted: a refused close would also refuse the program's quit.
 void VariableFillPanel::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
     controller_.windowWillClose();
+    event->accept();
 }

@@ -197,6 +197,8 @@ TEST_F(ContentViewTest, MenusHoldTheirEntriesWithTheUsualShortcuts)
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Help"}));
     const QList<std::tuple<QString, QString, QKeySequence>> entries = {
+        {"&File", "Close Window", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"&File", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {"&Edit", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {"&Edit", "Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
         {"&Edit", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
@@ -206,6 +208,7 @@ TEST_F(ContentViewTest, MenusHoldTheirEntriesWithTheUsualShortcuts)
         {"&Edit", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A)},
         {"&View", "Toggle Sidebar", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
         {"&Help", "Quillory Help", QKeySequence(Qt::Key_F1)},
+        {"&Help", "Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
     };
     for (const auto& [menuTitle, text, keys] : entries) {
         QAction* action = menuAction(*window, text);

@@ -222,6 +222,19 @@ using Kind = VariableFillPanelController::FillOutcome::Kind;
 using LaunchError = SnippetLauncher::LaunchError;
 using Decision = LaunchApproval::Decision;
 
+// The window's close is never refused: a refused close would also refuse
+// the program's quit. A launch form closed that way tells its agent.
+TEST_F(FloatingFillPanelTest, ClosingTheWindowCancelsTheFormAndIsNeverRefused)
+{
+    VariableFillPanel panel(form);
+    launch(snippetWith("Deploy {{service}}"));
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.close());
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(form.formSnippet());
+    EXPECT_EQ(outcomes, std::vector{FillOutcome::of(Kind::cancelled)});
+}
+
 // The agent hears once: here after 8 seconds with the form still open. A
 // second launch meanwhile is busy at once; the form still launches when the
 // user confirms, and a failure then is shown to the user instead.
