@@ -10,6 +10,7 @@
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
+#include "app/SnippetListScreen.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
@@ -20,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
+#include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
@@ -32,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -508,4 +511,47 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     QApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
     QDir(AppData::dataDirectory()).removeRecursively();
+}
+
+TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEditOfItsSnippet)
+{
+    const Prompt& notes = library.loosePrompts[1];
+    const Snippet& note = notes.snippets[0];
+    auto* detail = window->findChild<DetailView*>();
+    auto* tree = window->findChild<SidebarTreeView*>();
+    ASSERT_TRUE(detail && tree);
+    const SnippetListModel& rows = detail->listScreen()->rows();
+    ASSERT_EQ(rows.rowOf(note.id), 0);
+    window->state().editSnippet(note, false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return detail->editor()->isVisible(); }, testenv::deadline(3000)));
+    detail->editor()->textView()->setFocus();
+    QTextCursor cursor = detail->editor()->textView()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    detail->editor()->textView()->setTextCursor(cursor);
+
+    // The window's first snapshot is published before the keystroke.
+    services->services.snapshots.waitForUpdates();
+    QSignalSpy changes(store.get(), &LibraryStore::changed);
+    QSignalSpy rowsEdited(&rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy rowsReset(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy sidebarRows(tree->model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy sidebarReset(tree->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy sidebarRemoved(tree->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy outline(&services->services.snapshots, &LibrarySnapshotStore::structureChanged);
+    QTest::keyClick(detail->editor()->textView(), Qt::Key_X);
+
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.first().first().value<LibraryChange>(),
+              LibraryChange::snippetEdited(note.id, notes.id));
+    ASSERT_EQ(rowsEdited.count(), 1);
+    EXPECT_EQ(rowsEdited.first().first().toModelIndex().row(), rows.rowOf(note.id));
+    EXPECT_EQ(rows.snippetAt(0).content, QStringLiteral("nx"));
+    EXPECT_EQ(rowsReset.count(), 0);
+    services->services.snapshots.waitForUpdates();
+    EXPECT_EQ(services->services.snapshots.snippets().constLast().snippet.content,
+              QStringLiteral("nx"));
+    EXPECT_EQ(outline.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sidebarRows.count() + sidebarReset.count() + sidebarRemoved.count(), 0);
 }

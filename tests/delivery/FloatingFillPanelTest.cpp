@@ -19,6 +19,7 @@
 #include "support/ManualTimers.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -193,6 +194,24 @@ TEST_F(FloatingFillPanelTest, TheWindowDrawsTheFormItsControllerHolds)
     panel.close();
     EXPECT_FALSE(panel.isVisible());
     EXPECT_FALSE(form.formSnippet());
+}
+
+// A tool window with a title and a close button and nothing else on its
+// frame; the frame shows the title, so the form doesn't repeat it.
+TEST_F(FloatingFillPanelTest, ATitledClosableToolWindowThatShowsItsTitleOnce)
+{
+    VariableFillPanel panel(form);
+    copy(snippetWith("Hi {{name}}"));
+    ASSERT_TRUE(panel.isVisible());
+    const Qt::WindowFlags flags = panel.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags.testFlags(Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(panel.windowTitle(), QString("Fill in variables"));
+    for (const QLabel* label : panel.findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text() == "Fill in variables" && label->isVisibleTo(&panel))
+            << "the form repeats the title";
+    }
 }
 
 TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnceTheLastPanelHasGone)
