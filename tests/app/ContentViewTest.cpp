@@ -18,6 +18,7 @@
 #include "library/LibraryStore.h"
 #include "library/SafetyBackups.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
@@ -117,9 +118,17 @@ QAction* menuAction(QMainWindow& window, const QString& text)
     return nullptr;
 }
 
+// The test process's own data folder, in its private XDG folders.
+DataFolder testDataFolder()
+{
+    return *DataFolder::open(Paths::genericDataDirectory());
+}
+
 // A main window's services over fake desktop seams.
 struct FakeServices {
-    explicit FakeServices(LibraryStore& store) : services(platform.seams, store) {}
+    explicit FakeServices(LibraryStore& store) : services(platform.seams, store, testDataFolder())
+    {
+    }
 
     FakePlatform platform;
     AppServices services;
@@ -379,7 +388,8 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     EXPECT_TRUE(dialogs.proposed.startsWith(QStringLiteral("Quillory Library ")));
 
     store->edit([](AppData& l) { l.loosePrompts.removeLast(); });
-    const qsizetype backupsBefore = listSafetyBackups(backupsDirectory()).size();
+    const qsizetype backupsBefore =
+        listSafetyBackups(services->services.dataFolder.backups()).size();
 
     // A JSON file handed over by the desktop is not a restore.
     window->openFile(dir.filePath(QStringLiteral("library.json")));
@@ -392,7 +402,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
                                 testenv::deadline(5000)));
     EXPECT_EQ(dialogs.confirmations, 1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    EXPECT_EQ(listSafetyBackups(backupsDirectory()).size(), backupsBefore + 1);
+    EXPECT_EQ(listSafetyBackups(services->services.dataFolder.backups()).size(), backupsBefore + 1);
     EXPECT_FALSE(window->state().navigation().selection().has_value());
 }
 
@@ -483,13 +493,14 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
 
 TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
 {
-    const QString dataFile = AppData::dataFilePath();
+    const DataFolder folder = testDataFolder();
+    const QString dataFile = folder.dataFile();
     {
         QFile damaged(dataFile);
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
         damaged.write(R"({"folders":[],"loosePr)");
     }
-    LibraryStore store(FixedClock{QDateTime::currentDateTime()});
+    LibraryStore store(FixedClock{QDateTime::currentDateTime()}, folder);
     FakeServices services(store);
     ScriptedDialogs dialogs;
     ContentView window(services.services, dialogs);
@@ -504,5 +515,5 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
-    QDir(AppData::dataDirectory()).removeRecursively();
+    QDir(folder.path()).removeRecursively();
 }
