@@ -169,9 +169,11 @@ void ContentView::buildMenus()
                     &LibraryIONotifications::restoreLibrary);
     file->addSeparator();
     QAction* close = file->addAction(tr("Close Window"), this, &QWidget::close);
-    close->setShortcut(QKeySequence::Close);
+    // Spelt out: a desktop's platform theme may map the standard keys
+    // elsewhere (Close to Ctrl+F4) or to nothing (Quit).
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     QAction* quit = file->addAction(tr("Quit"), qApp, &QApplication::quit);
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     // The focused text field handles the usual keys itself; the menu's
     // shortcuts fire only where no text field claims them, and its entries

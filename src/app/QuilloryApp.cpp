@@ -7,6 +7,7 @@
 #include "app/LibraryIONotifications.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
+#include "app/SettingsShortcut.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovalDialog.h"
@@ -30,6 +31,7 @@
 #include "platform/x11/X11Windows.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -38,6 +40,7 @@ QuilloryApp::QuilloryApp(LinuxPlatform& desktop, DataFolder dataFolder, QObject*
       dataFolder_(std::move(dataFolder)), dialogs_(std::make_unique<StandardMainWindowDialogs>()),
       help_(new HelpWindowScene(this))
 {
+    qApp->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         delegate_.aboutToQuit();
         // Queued preview renders are not worth waiting for: the cache
@@ -65,6 +68,30 @@ void QuilloryApp::toggleSearchPanel()
 {
     if (searchPanel_)
         searchPanel_->toggle();
+}
+
+void QuilloryApp::quit()
+{
+    if (fillPanelController_)
+        fillPanelController_->cancel();
+    if (approvals_) {
+        for (LaunchApprovalRequest* request : approvals_->pending())
+            request->answer(LaunchApproval::Decision::cancel);
+    }
+    // One more turn of the event loop, so that the answers reach the agents'
+    // sockets before the server closes them.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt's own handling of the quit request asks every window to close and
+    // gives up when one refuses; here nothing refuses.
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        quit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QuilloryApp::launch(const QStringList& arguments)
@@ -114,12 +141,14 @@ void QuilloryApp::launch(const QStringList& arguments)
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
         if (problem)
-            QTimer::singleShot(0, this, [this, alert = *problem] { services_->alerts.run(alert); });
+            QTimer::singleShot(0, this,
+                               [this, alert = *problem] { services_->alerts.notify(alert); });
     }
     // The agent server listens before the main window builds its cards and
     // previews.
     delegate_.completeLaunch(*agentServer_);
     makeSettings();
+    new SettingsShortcut([this] { openSettings(); }, this);
     makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);
@@ -209,5 +238,5 @@ void QuilloryApp::makeMenuBarExtra()
         return;
     // Said after the main window is up, which stays the way in.
     if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))
-        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.run(alert); });
+        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.notify(alert); });
 }

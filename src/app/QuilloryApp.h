@@ -59,11 +59,20 @@ public:
     void handleArguments(const QStringList& arguments);
     // What the search panel's shortcut does.
     void toggleSearchPanel();
+    // Ends the program, whatever is open: the fill form is cancelled and open
+    // launch questions are declined, so that agents waiting on them hear so,
+    // and no window can refuse. Every quit comes here (File > Quit, the tray's
+    // Quit, the quit signals, the session's end): QCoreApplication::quit()
+    // is taken over.
+    void quit();
 
     LibraryStore& library() { return *library_; }
 
     // The option that toggles the search panel of the running instance.
     static inline const QString toggleSearchOption = QStringLiteral("--toggle-search");
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void makeSettings();

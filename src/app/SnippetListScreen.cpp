@@ -74,9 +74,9 @@ private:
 
 } // namespace
 
-SnippetListScreen::SnippetListScreen(Services services, SnippetListScreenModel::Timing timing,
-                                     QWidget* parent)
-    : QAbstractScrollArea(parent), services_(services), model_(timing)
+SnippetListScreen::SnippetListScreen(SnippetListModel& rows, Services services,
+                                     SnippetListScreenModel::Timing timing, QWidget* parent)
+    : QAbstractScrollArea(parent), rowsModel_(rows), services_(services), model_(timing)
 {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
@@ -119,7 +119,22 @@ SnippetListScreen::SnippetListScreen(Services services, SnippetListScreenModel::
     });
     connect(&services_.revertController, &VariableRevertController::cardChanged, this,
             &SnippetListScreen::refreshCard);
-    rebuild();
+    connect(&services_.palettes, &SyntaxPaletteStore::changed, this,
+            &SnippetListScreen::refreshCards);
+
+    const auto moved = [this] { rowsMoved_ = true; };
+    connect(&rowsModel_, &QAbstractItemModel::modelReset, this, moved);
+    connect(&rowsModel_, &QAbstractItemModel::rowsInserted, this, moved);
+    connect(&rowsModel_, &QAbstractItemModel::rowsRemoved, this, moved);
+    connect(&rowsModel_, &QAbstractItemModel::rowsMoved, this, moved);
+    connect(&rowsModel_, &SnippetListModel::pageChanged, this, moved);
+    connect(&rowsModel_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row)
+                    editedRows_.insert(rowsModel_.snippetAt(row).id);
+            });
+    connect(&rowsModel_, &SnippetListModel::rowsSettled, this, &SnippetListScreen::rowsSettled);
+    rowsSettled();
 }
 
 SnippetListScreen::~SnippetListScreen()
@@ -140,13 +155,38 @@ void SnippetListScreen::setMotion(const Motion& motion)
         made.card->setMotion(motion);
 }
 
-void SnippetListScreen::setSelectedPage(const std::optional<Prompt>& page)
+void SnippetListScreen::rowsSettled()
 {
     rebuilding_ = true;
-    model_.setSelectedPage(page);
+    model_.setSelectedPage(rowsModel_.page());
     rebuilding_ = false;
-    rebuild();
+    const QSet<QUuid> edited = std::exchange(editedRows_, {});
+    if (std::exchange(rowsMoved_, false)) {
+        rebuild();
+    } else {
+        for (const QUuid& id : edited)
+            rowEdited(id);
+        if (isVisible())
+            layoutCards();
+    }
     updatePolling();
+}
+
+void SnippetListScreen::rowEdited(const QUuid& id)
+{
+    const int index = indexOf_.value(id, -1);
+    const Snippet* snippet = snippetAt(index);
+    if (!snippet)
+        return;
+    Row& row = rows_[size_t(index)];
+    row.revision = rowsModel_.revisionOf(id);
+    row.height = estimatedHeight(*snippet, row.expanded, estimateMetrics());
+    row.measured = false;
+    computeTops();
+    if (isVisible())
+        refreshCard(id);
+    else if (made_.contains(id))
+        staleCards_.insert(id);
 }
 
 void SnippetListScreen::setCanCreateSnippet(bool canCreate)
@@ -197,10 +237,9 @@ QLabel* SnippetListScreen::emptyLabel() const
 
 const Snippet* SnippetListScreen::snippetAt(int index) const
 {
-    const std::optional<Prompt>& page = model_.selectedPage();
-    if (!page || index < 0 || index >= page->snippets.size())
+    if (index < 0 || index >= rowsModel_.rowCount())
         return nullptr;
-    return &page->snippets[index];
+    return &rowsModel_.snippetAt(index);
 }
 
 int SnippetListScreen::cardWidth() const
@@ -267,7 +306,7 @@ void SnippetListScreen::computeTops()
 
 void SnippetListScreen::rebuild()
 {
-    const std::optional<Prompt>& page = model_.selectedPage();
+    const std::optional<Prompt>& page = rowsModel_.page();
     std::vector<Row> rows;
     QHash<QUuid, int> index;
     bool orderChanged = false;
@@ -276,11 +315,10 @@ void SnippetListScreen::rebuild()
         rows.reserve(size_t(page->snippets.size()));
         index.reserve(page->snippets.size());
         for (const Snippet& s : page->snippets) {
-            Row row{s.id, 0, false, s.content, s.description, model_.expandedCardID() == s.id};
+            Row row{s.id, 0, false, rowsModel_.revisionOf(s.id), model_.expandedCardID() == s.id};
             if (const auto before = indexOf_.constFind(s.id); before != indexOf_.constEnd()) {
                 const Row& old = rows_[size_t(*before)];
-                if (old.content == s.content && old.description == s.description &&
-                    old.expanded == row.expanded) {
+                if (old.revision == row.revision && old.expanded == row.expanded) {
                     row.height = old.height;
                     row.measured = old.measured;
                 }
@@ -333,11 +371,12 @@ void SnippetListScreen::refreshCard(const QUuid& id)
     Made& made = *found;
     const bool expanded = model_.expandedCardID() == id;
     const double width = model_.cardContentWidth();
-    if (!made.valuesFor || made.content != snippet->content || made.expanded != expanded ||
+    const quint64 revision = rows_[size_t(index)].revision;
+    if (!made.valuesFor || made.revision != revision || made.expanded != expanded ||
         made.width != width) {
         made.values = SnippetCardValues::make(*snippet, expanded, width);
         made.valuesFor = true;
-        made.content = snippet->content;
+        made.revision = revision;
         made.expanded = expanded;
         made.width = width;
     }
@@ -633,6 +672,8 @@ void SnippetListScreen::updatePolling()
 void SnippetListScreen::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
+    for (const QUuid& id : std::exchange(staleCards_, {}))
+        refreshCard(id);
     layoutCards();
     updatePolling();
 }

@@ -26,7 +26,7 @@ LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite,
     connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
 }
 
-void LibraryStore::commit(const AppData& next, SaveCallback saved)
+void LibraryStore::commit(const AppData& next, const LibraryChange& change, SaveCallback saved)
 {
     if (next == value_) {
         if (!saved)
@@ -50,7 +50,8 @@ void LibraryStore::commit(const AppData& next, SaveCallback saved)
                 .arg(QDir::toNativeSeparators(dataFilePath()));
     }
     writer_.save(std::move(save));
-    emit changed();
+    // An edit that claims to have changed nothing did change the value.
+    emit changed(change.isEmpty() ? LibraryChange::replacedWhole() : change);
 }
 
 void LibraryStore::waitForSaves()

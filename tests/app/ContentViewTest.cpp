@@ -10,6 +10,7 @@
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
+#include "app/SnippetListScreen.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
@@ -21,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
+#include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
@@ -33,6 +35,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -206,6 +209,8 @@ TEST_F(ContentViewTest, MenusHoldTheirEntriesWithTheUsualShortcuts)
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Help"}));
     const QList<std::tuple<QString, QString, QKeySequence>> entries = {
+        {"&File", "Close Window", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"&File", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {"&Edit", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {"&Edit", "Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
         {"&Edit", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
@@ -215,6 +220,7 @@ TEST_F(ContentViewTest, MenusHoldTheirEntriesWithTheUsualShortcuts)
         {"&Edit", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A)},
         {"&View", "Toggle Sidebar", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
         {"&Help", "Quillory Help", QKeySequence(Qt::Key_F1)},
+        {"&Help", "Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
     };
     for (const auto& [menuTitle, text, keys] : entries) {
         QAction* action = menuAction(*window, text);
@@ -516,4 +522,47 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     QApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
     QDir(folder.path()).removeRecursively();
+}
+
+TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEditOfItsSnippet)
+{
+    const Prompt& notes = library.loosePrompts[1];
+    const Snippet& note = notes.snippets[0];
+    auto* detail = window->findChild<DetailView*>();
+    auto* tree = window->findChild<SidebarTreeView*>();
+    ASSERT_TRUE(detail && tree);
+    const SnippetListModel& rows = detail->listScreen()->rows();
+    ASSERT_EQ(rows.rowOf(note.id), 0);
+    window->state().editSnippet(note, false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return detail->editor()->isVisible(); }, testenv::deadline(3000)));
+    detail->editor()->textView()->setFocus();
+    QTextCursor cursor = detail->editor()->textView()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    detail->editor()->textView()->setTextCursor(cursor);
+
+    // The window's first snapshot is published before the keystroke.
+    services->services.snapshots.waitForUpdates();
+    QSignalSpy changes(store.get(), &LibraryStore::changed);
+    QSignalSpy rowsEdited(&rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy rowsReset(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy sidebarRows(tree->model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy sidebarReset(tree->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy sidebarRemoved(tree->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy outline(&services->services.snapshots, &LibrarySnapshotStore::structureChanged);
+    QTest::keyClick(detail->editor()->textView(), Qt::Key_X);
+
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.first().first().value<LibraryChange>(),
+              LibraryChange::snippetEdited(note.id, notes.id));
+    ASSERT_EQ(rowsEdited.count(), 1);
+    EXPECT_EQ(rowsEdited.first().first().toModelIndex().row(), rows.rowOf(note.id));
+    EXPECT_EQ(rows.snippetAt(0).content, QStringLiteral("nx"));
+    EXPECT_EQ(rowsReset.count(), 0);
+    services->services.snapshots.waitForUpdates();
+    EXPECT_EQ(services->services.snapshots.snippets().constLast().snippet.content,
+              QStringLiteral("nx"));
+    EXPECT_EQ(outline.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sidebarRows.count() + sidebarReset.count() + sidebarRemoved.count(), 0);
 }

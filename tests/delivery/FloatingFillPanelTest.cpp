@@ -19,6 +19,7 @@
 #include "support/ManualTimers.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -195,6 +196,24 @@ TEST_F(FloatingFillPanelTest, TheWindowDrawsTheFormItsControllerHolds)
     EXPECT_FALSE(form.formSnippet());
 }
 
+// A tool window with a title and a close button and nothing else on its
+// frame; the frame shows the title, so the form doesn't repeat it.
+TEST_F(FloatingFillPanelTest, ATitledClosableToolWindowThatShowsItsTitleOnce)
+{
+    VariableFillPanel panel(form);
+    copy(snippetWith("Hi {{name}}"));
+    ASSERT_TRUE(panel.isVisible());
+    const Qt::WindowFlags flags = panel.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags.testFlags(Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(panel.windowTitle(), QString("Fill in variables"));
+    for (const QLabel* label : panel.findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text() == "Fill in variables" && label->isVisibleTo(&panel))
+            << "the form repeats the title";
+    }
+}
+
 TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnceTheLastPanelHasGone)
 {
     // The search panel hands over to the form: nothing is given back between.
@@ -221,6 +240,19 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnceTheLastPanelHasGone)
 using Kind = VariableFillPanelController::FillOutcome::Kind;
 using LaunchError = SnippetLauncher::LaunchError;
 using Decision = LaunchApproval::Decision;
+
+// The window's close is never refused: a refused close would also refuse
+// the program's quit. A launch form closed that way tells its agent.
+TEST_F(FloatingFillPanelTest, ClosingTheWindowCancelsTheFormAndIsNeverRefused)
+{
+    VariableFillPanel panel(form);
+    launch(snippetWith("Deploy {{service}}"));
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.close());
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(form.formSnippet());
+    EXPECT_EQ(outcomes, std::vector{FillOutcome::of(Kind::cancelled)});
+}
 
 // The agent hears once: here after 8 seconds with the form still open. A
 // second launch meanwhile is busy at once; the form still launches when the

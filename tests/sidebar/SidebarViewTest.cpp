@@ -12,11 +12,16 @@
 #include "sidebar/SidebarView.h"
 #include "sidebar/SnippetDragMime.h"
 
+#include "platform/Appearance.h"
+
+#include <QApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -323,4 +328,29 @@ TEST_F(SidebarViewTest, EscapeReachingTheTreeDiscardsTheRename)
     EXPECT_FALSE(sidebar.isRenaming());
     EXPECT_EQ(h.library(), viewLibrary());
     EXPECT_FALSE(tree()->indexWidget(tree()->treeModel()->indexOf(F("Home"))));
+}
+
+// The selected row stands out from the column in the light and the dark
+// palette alike.
+TEST_F(SidebarViewTest, TheSelectedRowStandsOutInLightAndDark)
+{
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Appearance::darkPalette()
+                                      : QApplication::style()->standardPalette());
+        settle();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(L("notes")));
+        settle();
+        ASSERT_EQ(navigation.selection(), L("notes"));
+        const QImage shot = tree()->viewport()->grab().toImage();
+        // Right of the names, where only the row's fill is drawn.
+        const QRect selected = tree()->visualRect(tree()->treeModel()->indexOf(L("notes")));
+        const QRect plain = tree()->visualRect(tree()->treeModel()->indexOf(L("Inbox")));
+        const int x = selected.right() - 12;
+        const int fill = shot.pixelColor(x, selected.center().y()).lightness();
+        const int column = shot.pixelColor(x, plain.center().y()).lightness();
+        EXPECT_GE(std::abs(fill - column), 30) << "fill " << fill << ", column " << column;
+    }
+    QApplication::setPalette(before);
 }
