@@ -26,6 +26,15 @@ void MCPWriteCoordinator::markReviewed(const QUuid& snippetID)
     });
 }
 
+std::optional<Snippet> MCPWriteCoordinator::findSnippet(const QUuid& snippetID) const
+{
+    if (!library_)
+        return std::nullopt;
+    if (const auto found = library_->value().findSnippet(snippetID))
+        return found->snippet;
+    return std::nullopt;
+}
+
 void MCPWriteCoordinator::create(const MCPLibraryWrite::CreateRequest& r, Saved saved)
 {
     perform(r, &MCPLibraryWrite::create, std::move(saved));

@@ -66,6 +66,9 @@ public:
     // Clears the snippet's review mark in the window's library after the
     // user approved its launch; nothing without a window or such a snippet.
     void markReviewed(const QUuid& snippetID);
+    // The snippet as the window's library holds it now; none without a
+    // window or such a snippet.
+    std::optional<Snippet> findSnippet(const QUuid& snippetID) const;
 
     void create(const MCPLibraryWrite::CreateRequest& request, Saved saved);
     void update(const MCPLibraryWrite::UpdateRequest& request, Saved saved);

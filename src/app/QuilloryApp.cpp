@@ -13,6 +13,7 @@
 #include "delivery/LaunchApprovalDialog.h"
 #include "delivery/LaunchApprovals.h"
 #include "delivery/SnippetCopier.h"
+#include "delivery/SnippetDelivery.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
 #include "library/LibraryStore.h"
@@ -113,6 +114,10 @@ void QuilloryApp::launch(const QStringList& arguments)
             launcher.send(text, target, std::move(completion));
         };
     MCPWriteCoordinator& writes = services_->writes;
+    const auto markReviewed = [&writes](const QUuid& snippetID) { writes.markReviewed(snippetID); };
+    const auto findSnippet = [&writes](const QUuid& snippetID) {
+        return writes.findSnippet(snippetID);
+    };
     fillPanelController_ = std::make_unique<VariableFillPanelController>(
         copierServices(),
         VariableFillPanelController::LaunchServices{
@@ -120,14 +125,20 @@ void QuilloryApp::launch(const QStringList& arguments)
             [&launcher](const SnippetLauncher::LaunchError& error) {
                 launcher.presentError(error);
             },
-            [&writes](const QUuid& snippetID) { writes.markReviewed(snippetID); }},
+            markReviewed, findSnippet},
         *focusReturn_, VariableFillPanelController::Timing());
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.data(); });
+    agentDelivery_ = std::make_unique<SnippetDelivery>(
+        copierServices(),
+        SnippetDelivery::Launching{
+            [&approvals = *approvals_](const Snippet& snippet, const QString& preview, bool byAgent,
+                                       LaunchApprovals::Answer answer) {
+                approvals.confirm(snippet, preview, byAgent, std::move(answer));
+            },
+            send, findSnippet, markReviewed});
     tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
-        services_->snapshots, writes,
-        mcpLaunchServices({*fillPanelController_, *approvals_, send, platform_.clipboard,
-                           platform_.clock, platform_.preferences})});
+        services_->snapshots, writes, mcpLaunchServices(*fillPanelController_, *agentDelivery_)});
     agentServer_ = std::make_unique<MCPServerController>(platform_.preferences, *tools_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{

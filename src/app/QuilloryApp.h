@@ -21,6 +21,7 @@ class ContentView;
 class FocusReturn;
 class HelpWindowScene;
 class LaunchApprovals;
+class SnippetDelivery;
 class LibraryStore;
 class LinuxPlatform;
 class MCPServerController;
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
     std::unique_ptr<SearchPanelController> searchPanel_;
+    // How an agent's launch that asks nothing goes out.
+    std::unique_ptr<SnippetDelivery> agentDelivery_;
     // What the agent server's tools work with, and the server.
     std::unique_ptr<MCPToolHandlers::Context> tools_;
     std::unique_ptr<MCPServerController> agentServer_;
