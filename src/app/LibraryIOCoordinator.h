@@ -7,12 +7,13 @@
 
 #include "library/AppData.h"
 #include "library/SnapshotError.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -137,4 +138,8 @@ private:
     bool isBusy_ = false;
     QTimer bannerDismiss_;
     QTimer progressDelay_;
+    // Reads and restores, apart from the pools that serve agents and
+    // searches; the last member, so that it is drained before anything the
+    // work reports to goes.
+    QThreadPool workers_;
 };
