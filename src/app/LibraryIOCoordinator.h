@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -136,4 +137,8 @@ private:
     bool isBusy_ = false;
     QTimer bannerDismiss_;
     QTimer progressDelay_;
+    // Reads and restores, apart from the pools that serve agents and
+    // searches; the last member, so that it is drained before anything the
+    // work reports to goes.
+    QThreadPool workers_;
 };

@@ -88,6 +88,11 @@ QString droppedLine(const LibraryJson::Dropped& dropped)
     case What::needsReview:
         what = QStringLiteral("the review mark of a snippet");
         break;
+    case What::repeatedMember:
+        what = QStringLiteral("the first of two \"%1\"").arg(dropped.member);
+        if (!dropped.listTitle)
+            return what;
+        break;
     }
     if (!dropped.listTitle)
         return what + QStringLiteral(" in the Bin");

@@ -1,9 +1,8 @@
 #include "library/LibrarySnapshotStore.h"
 
+#include "library/IdentifierHash.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
-
-#include <QHash>
 
 namespace {
 
@@ -12,20 +11,20 @@ namespace {
 // updates keep the order, so positions are tried before identifiers.
 void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earlier)
 {
-    QHash<QUuid, qsizetype> earlierIndex;
+    IdentifierMap<qsizetype> earlierIndex;
     for (qsizetype i = 0; i < fresh.size(); ++i) {
         FlatSnippet& flat = fresh[i];
         if (i < earlier.size() && earlier[i].id == flat.id) {
             flat.adoptDerivedTexts(earlier[i]);
             continue;
         }
-        if (earlierIndex.isEmpty()) {
-            earlierIndex.reserve(earlier.size());
+        if (earlierIndex.empty()) {
+            earlierIndex.reserve(size_t(earlier.size()));
             for (qsizetype k = 0; k < earlier.size(); ++k)
-                earlierIndex.insert(earlier[k].id, k);
+                earlierIndex.insert_or_assign(earlier[k].id, k);
         }
-        if (const auto found = earlierIndex.constFind(flat.id); found != earlierIndex.cend())
-            flat.adoptDerivedTexts(earlier[*found]);
+        if (const auto found = earlierIndex.find(flat.id); found != earlierIndex.end())
+            flat.adoptDerivedTexts(earlier[found->second]);
     }
 }
 

@@ -330,6 +330,26 @@ TEST_F(LibraryStorageTest, WhatALoadLeftOutIsKeptBeforeTheFirstSaveAndTold)
     EXPECT_TRUE(readAll(dataFile()).contains("\"title\":\"second\""));
 }
 
+TEST_F(LibraryStorageTest, AMemberNamedTwiceIsKeptAsReadBeforeTheFirstSave)
+{
+    const QByteArray bytes =
+        QStringLiteral(R"({"folders":[],"loosePrompts":[{"id":"%1","title":"Replies"}],)"
+                       R"("loosePrompts":[{"id":"%1","title":"Kept"}]})")
+            .arg(listID)
+            .toUtf8();
+    writeAll(dataFile(), bytes);
+    LibraryStore store(FixedClock{fixedNow});
+    const LibraryLoadNotice notice = store.takeLoadNotice();
+    EXPECT_TRUE(notice.message.contains(QStringLiteral("the first of two \"loosePrompts\"")))
+        << notice.message.toStdString();
+    EXPECT_EQ(
+        editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("new"); }),
+        QString());
+    const QStringList kept = entries(backups());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readAll(backups() + u'/' + kept[0]), bytes);
+}
+
 TEST_F(LibraryStorageTest, WithoutTheCopyOfWhatWasLeftOutNothingIsSaved)
 {
     const QByteArray bytes = libraryWithSnippet(QStringLiteral(R"("content":"x","appRun":5)"));
