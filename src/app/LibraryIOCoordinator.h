@@ -7,7 +7,7 @@
 
 #include "library/AppData.h"
 #include "library/SnapshotError.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QObject>
