@@ -174,7 +174,7 @@ void SnippetListScreen::rowsSettled()
 
 void SnippetListScreen::rowEdited(const QUuid& id)
 {
-    const int index = indexOf_.value(id, -1);
+    const int index = valueAt(indexOf_, id, -1);
     const Snippet* snippet = snippetAt(index);
     if (!snippet)
         return;
@@ -308,16 +308,16 @@ void SnippetListScreen::rebuild()
 {
     const std::optional<Prompt>& page = rowsModel_.page();
     std::vector<Row> rows;
-    QHash<QUuid, int> index;
+    IdentifierMap<int> index;
     bool orderChanged = false;
     const EstimateMetrics metrics = estimateMetrics();
     if (page) {
         rows.reserve(size_t(page->snippets.size()));
-        index.reserve(page->snippets.size());
+        index.reserve(size_t(page->snippets.size()));
         for (const Snippet& s : page->snippets) {
             Row row{s.id, 0, false, rowsModel_.revisionOf(s.id), model_.expandedCardID() == s.id};
-            if (const auto before = indexOf_.constFind(s.id); before != indexOf_.constEnd()) {
-                const Row& old = rows_[size_t(*before)];
+            if (const auto before = indexOf_.find(s.id); before != indexOf_.end()) {
+                const Row& old = rows_[size_t(before->second)];
                 if (old.revision == row.revision && old.expanded == row.expanded) {
                     row.height = old.height;
                     row.measured = old.measured;
@@ -327,7 +327,7 @@ void SnippetListScreen::rebuild()
                 row.height = estimatedHeight(s, row.expanded, metrics);
             orderChanged =
                 orderChanged || rows.size() >= rows_.size() || rows_[rows.size()].id != s.id;
-            index.insert(s.id, int(rows.size()));
+            index.insert_or_assign(s.id, int(rows.size()));
             rows.push_back(std::move(row));
         }
     }
@@ -364,7 +364,7 @@ void SnippetListScreen::refreshCards()
 void SnippetListScreen::refreshCard(const QUuid& id)
 {
     const auto found = made_.find(id);
-    const int index = indexOf_.value(id, -1);
+    const int index = valueAt(indexOf_, id, -1);
     const Snippet* snippet = snippetAt(index);
     if (found == made_.end() || !snippet)
         return;
@@ -548,7 +548,7 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
     // Cards far from view go, except one being dragged: its drag still runs.
     const QList<QUuid> madeIDs = made_.keys();
     for (const QUuid& id : madeIDs) {
-        const int i = indexOf_.value(id, -1);
+        const int i = valueAt(indexOf_, id, -1);
         if (i >= first && i < last)
             continue;
         if (made_.value(id).card->isDragging())
@@ -597,7 +597,7 @@ void SnippetListScreen::scrollContentsBy(int dx, int dy)
 
 void SnippetListScreen::scrollToCard(const QUuid& id)
 {
-    const int i = indexOf_.value(id, -1);
+    const int i = valueAt(indexOf_, id, -1);
     if (i < 0)
         return;
     verticalScrollBar()->setValue(tops_[size_t(i)] - topInset);
@@ -737,7 +737,7 @@ void SnippetListScreen::paintEvent(QPaintEvent*)
     QRectF line;
     using Kind = SnippetListScreenModel::DropState::Kind;
     if (state->kind == Kind::targetingSnippet) {
-        const int i = indexOf_.value(state->snippet, -1);
+        const int i = valueAt(indexOf_, state->snippet, -1);
         if (i < 0)
             return;
         const int left = horizontalInset - SnippetCard::shadowMargin;

@@ -19,6 +19,7 @@
 #include "app/SnippetCard.h"
 #include "app/SnippetListModel.h"
 #include "app/SnippetListScreenModel.h"
+#include "library/IdentifierHash.h"
 #include "library/Prompt.h"
 #include "platform/ColorScheme.h"
 
@@ -178,7 +179,7 @@ private:
     QWidget* appendZone_ = nullptr;
     std::vector<Row> rows_;
     std::vector<int> tops_; // of each card widget in the scrolled content
-    QHash<QUuid, int> indexOf_;
+    IdentifierMap<int> indexOf_;
     QHash<QUuid, Made> made_;
     int laidOutWidth_ = -1;
     bool layingOut_ = false;
