@@ -1,22 +1,20 @@
 #include "app/SnippetListScreen.h"
 
 #include "app/DetailIcons.h"
+#include "app/SnippetListAppendZone.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/VariableRevertController.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "platform/Appearance.h"
-#include "sidebar/SnippetDragMime.h"
 #include "sidebar/SnippetDragPayload.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -28,49 +26,6 @@ namespace {
 
 // Cards overlap by their shadow margins; this much lies between two widgets.
 constexpr int widgetGap = SnippetListScreen::cardSpacing - 2 * SnippetCard::shadowMargin - 1;
-
-// The transparent strip under the last card that takes drops to the end.
-class AppendZone : public QWidget {
-public:
-    AppendZone(SnippetListScreenModel& model, QWidget* parent) : QWidget(parent), model_(model)
-    {
-        setAcceptDrops(true);
-    }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        if (!SnippetDragMime::canDecode(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        model_.appendTargeted(true);
-    }
-    void dragLeaveEvent(QDragLeaveEvent*) override { model_.appendTargeted(false); }
-    void dropEvent(QDropEvent* event) override
-    {
-        model_.appendTargeted(false);
-        const std::optional<SnippetDragPayload> payload =
-            SnippetDragMime::payload(event->mimeData());
-        if (!payload) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        // After the drag's own event handling: the move changes the list.
-        QPointer<SnippetListScreenModel> model(&model_);
-        QTimer::singleShot(0, &model_, [model, payload = *payload] {
-            if (model)
-                model->handleAppendDrop(payload);
-        });
-    }
-
-private:
-    SnippetListScreenModel& model_;
-};
 
 } // namespace
 
@@ -98,7 +53,7 @@ SnippetListScreen::SnippetListScreen(SnippetListModel& rows, Services services,
     emptyListLabel_->setContentsMargins(horizontalInset, topInset + 24, horizontalInset, 0);
     emptyListLabel_->setForegroundRole(QPalette::PlaceholderText);
 
-    appendZone_ = new AppendZone(model_, viewport());
+    appendZone_ = new SnippetListAppendZone(model_, viewport());
 
     model_.onMoveSnippet = [this](const QUuid& snippet, const QUuid& from, const QUuid& to,
                                   const std::optional<QUuid>& before) {
@@ -174,13 +129,13 @@ void SnippetListScreen::rowsSettled()
 
 void SnippetListScreen::rowEdited(const QUuid& id)
 {
-    const int index = valueAt(indexOf_, id, -1);
+    const int index = rows_.indexOf(id);
     const Snippet* snippet = snippetAt(index);
     if (!snippet)
         return;
-    Row& row = rows_[size_t(index)];
+    SnippetListRows::Row& row = rows_[index];
     row.revision = rowsModel_.revisionOf(id);
-    row.height = estimatedHeight(*snippet, row.expanded, estimateMetrics());
+    row.height = SnippetListRows::estimatedHeight(*snippet, row.expanded, estimateMetrics());
     row.measured = false;
     computeTops();
     if (isVisible())
@@ -213,8 +168,8 @@ void SnippetListScreen::setSuppressedCardID(const std::optional<QUuid>& card)
 QList<SnippetCard*> SnippetListScreen::cards() const
 {
     QList<SnippetCard*> out;
-    for (const Row& row : rows_) {
-        if (const auto made = made_.constFind(row.id); made != made_.constEnd())
+    for (int i = 0; i < rows_.count(); ++i) {
+        if (const auto made = made_.constFind(rows_[i].id); made != made_.constEnd())
             out.append(made->card);
     }
     return out;
@@ -256,84 +211,32 @@ int SnippetListScreen::cardWidth() const
 
 int SnippetListScreen::contentHeight() const
 {
-    if (rows_.empty())
+    if (rows_.isEmpty())
         return 0;
-    return tops_.back() + rows_.back().height + appendZoneHeight + bottomPadding;
+    return rows_.bottom() + appendZoneHeight + bottomPadding;
 }
 
-SnippetListScreen::EstimateMetrics SnippetListScreen::estimateMetrics() const
+SnippetListRows::EstimateMetrics SnippetListScreen::estimateMetrics() const
 {
     QFont previewFont = font();
     previewFont.setPointSizeF(SnippetCardValues::previewFontSize);
     const QFontMetricsF preview(previewFont);
-    return {QFontMetricsF(font()).height(), preview.lineSpacing() + 7, preview.averageCharWidth()};
-}
-
-int SnippetListScreen::estimatedHeight(const Snippet& snippet, bool expanded,
-                                       const EstimateMetrics& metrics) const
-{
-    // The card's own lengths: shadow, surface padding and the button's padding.
-    const QMargins pad = SnippetCardButtonStyle::padding;
-    int height = 2 * SnippetCard::shadowMargin + 1 + pad.top() + pad.bottom() + 2 * 4;
-    if (!snippet.description.trimmed().isEmpty())
-        height += int(std::ceil(metrics.subtitleLine)) + 6;
-    if (snippet.content.isEmpty())
-        return height;
-    const double perLine = std::max(1.0, (cardWidth() - 40) / metrics.charWidth);
-    int lines = 0;
-    int shownLines = 0;
-    for (QStringView line : QStringView(snippet.content).split(u'\n')) {
-        ++lines;
-        if (!line.trimmed().isEmpty())
-            shownLines += std::max(1, int(std::ceil(double(line.size()) / perLine)));
-    }
-    const bool capped = !(lines < 5 || (expanded && lines < 13));
-    double preview = shownLines * metrics.previewLine;
-    if (capped)
-        preview = std::min<double>(preview, SnippetCardValues::cappedHeight);
-    return height + int(std::ceil(preview));
+    return {QFontMetricsF(font()).height(), preview.lineSpacing() + 7, preview.averageCharWidth(),
+            cardWidth()};
 }
 
 void SnippetListScreen::computeTops()
 {
-    tops_.resize(rows_.size());
-    int top = topInset - SnippetCard::shadowMargin;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        tops_[i] = top;
-        top += rows_[i].height + widgetGap;
-    }
+    rows_.placeRows(topInset - SnippetCard::shadowMargin, widgetGap);
 }
 
 void SnippetListScreen::rebuild()
 {
     const std::optional<Prompt>& page = rowsModel_.page();
-    std::vector<Row> rows;
-    IdentifierMap<int> index;
-    bool orderChanged = false;
-    const EstimateMetrics metrics = estimateMetrics();
-    if (page) {
-        rows.reserve(size_t(page->snippets.size()));
-        index.reserve(size_t(page->snippets.size()));
-        for (const Snippet& s : page->snippets) {
-            Row row{s.id, 0, false, rowsModel_.revisionOf(s.id), model_.expandedCardID() == s.id};
-            if (const auto before = indexOf_.find(s.id); before != indexOf_.end()) {
-                const Row& old = rows_[size_t(before->second)];
-                if (old.revision == row.revision && old.expanded == row.expanded) {
-                    row.height = old.height;
-                    row.measured = old.measured;
-                }
-            }
-            if (row.height == 0)
-                row.height = estimatedHeight(s, row.expanded, metrics);
-            orderChanged =
-                orderChanged || rows.size() >= rows_.size() || rows_[rows.size()].id != s.id;
-            index.insert_or_assign(s.id, int(rows.size()));
-            rows.push_back(std::move(row));
-        }
-    }
-    orderChanged = orderChanged || rows.size() != rows_.size();
-    rows_ = std::move(rows);
-    indexOf_ = std::move(index);
+    const bool orderChanged = rows_.setRows(
+        page ? page->snippets : QList<Snippet>(),
+        [this](const QUuid& id) { return rowsModel_.revisionOf(id); },
+        [this](const QUuid& id) { return model_.expandedCardID() == id; }, estimateMetrics());
     computeTops();
 
     noListLabel_->setVisible(!page);
@@ -364,14 +267,14 @@ void SnippetListScreen::refreshCards()
 void SnippetListScreen::refreshCard(const QUuid& id)
 {
     const auto found = made_.find(id);
-    const int index = valueAt(indexOf_, id, -1);
+    const int index = rows_.indexOf(id);
     const Snippet* snippet = snippetAt(index);
     if (found == made_.end() || !snippet)
         return;
     Made& made = *found;
     const bool expanded = model_.expandedCardID() == id;
     const double width = model_.cardContentWidth();
-    const quint64 revision = rows_[size_t(index)].revision;
+    const quint64 revision = rows_[index].revision;
     if (!made.valuesFor || made.revision != revision || made.expanded != expanded ||
         made.width != width) {
         made.values = SnippetCardValues::make(*snippet, expanded, width);
@@ -380,7 +283,7 @@ void SnippetListScreen::refreshCard(const QUuid& id)
         made.expanded = expanded;
         made.width = width;
     }
-    Row& row = rows_[size_t(index)];
+    SnippetListRows::Row& row = rows_[index];
     if (row.expanded != expanded) {
         row.expanded = expanded;
         row.measured = false;
@@ -477,8 +380,7 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
     const int width = cardWidth();
     if (width != laidOutWidth_) {
         // Heights measured at another width are only a guess now.
-        for (Row& row : rows_)
-            row.measured = false;
+        rows_.forgetMeasurements();
         laidOutWidth_ = width;
     }
     const int viewHeight = viewport()->height();
@@ -489,13 +391,8 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
 
     // The first card reaching into view keeps its place when cards above it
     // turn out taller or shorter than estimated.
-    const auto firstShown = [&](int at) {
-        const auto it = std::upper_bound(tops_.begin(), tops_.end(), at);
-        const int i = int(it - tops_.begin()) - 1;
-        return std::max(0, i);
-    };
-    int anchor = rows_.empty() ? -1 : firstShown(bar->value());
-    const int anchorOffset = anchor >= 0 ? bar->value() - tops_[size_t(anchor)] : 0;
+    int anchor = rows_.isEmpty() ? -1 : rows_.rowAt(bar->value());
+    const int anchorOffset = anchor >= 0 ? bar->value() - rows_.top(anchor) : 0;
 
     int first = 0;
     int last = 0;              // one past
@@ -504,19 +401,19 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
         updateRange();
         const int from = bar->value() - realizedMargin;
         const int to = bar->value() + viewHeight + realizedMargin;
-        first = rows_.empty() ? 0 : firstShown(from);
+        first = rows_.isEmpty() ? 0 : rows_.rowAt(from);
         last = first;
-        while (last < int(rows_.size()) && tops_[size_t(last)] < to)
+        while (last < rows_.count() && rows_.top(last) < to)
             ++last;
         bool changed = false;
         nearViewLeft = false;
         for (int i = first; i < last; ++i) {
-            Row& row = rows_[size_t(i)];
+            SnippetListRows::Row& row = rows_[i];
             SnippetCard* card = this->card(row.id);
             if (!card) {
                 // What is on screen is made now; what is near it, a card
                 // at a time between frames.
-                const int top = tops_[size_t(i)];
+                const int top = rows_.top(i);
                 const bool onScreen =
                     top < bar->value() + viewHeight && top + row.height > bar->value();
                 if (!onScreen && cardsNearViewToMake <= 0) {
@@ -541,14 +438,14 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
         computeTops();
         if (anchor > 0 && bar->value() > 0) {
             updateRange();
-            bar->setValue(tops_[size_t(anchor)] + anchorOffset);
+            bar->setValue(rows_.top(anchor) + anchorOffset);
         }
     }
 
     // Cards far from view go, except one being dragged: its drag still runs.
     const QList<QUuid> madeIDs = made_.keys();
     for (const QUuid& id : madeIDs) {
-        const int i = valueAt(indexOf_, id, -1);
+        const int i = rows_.indexOf(id);
         if (i >= first && i < last)
             continue;
         if (made_.value(id).card->isDragging())
@@ -559,10 +456,10 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
     const int x = horizontalInset - SnippetCard::shadowMargin;
     const int scroll = bar->value();
     for (int i = first; i < last; ++i) {
-        SnippetCard* card = this->card(rows_[size_t(i)].id);
+        SnippetCard* card = this->card(rows_[i].id);
         if (!card)
             continue;
-        card->setGeometry(x, tops_[size_t(i)] - scroll, width, rows_[size_t(i)].height);
+        card->setGeometry(x, rows_.top(i) - scroll, width, rows_[i].height);
         if (card->isHidden())
             card->show();
     }
@@ -571,9 +468,8 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
     noListLabel_->setGeometry(0, -scroll, viewWidth,
                               std::max(300, noListLabel_->sizeHint().height()));
     emptyListLabel_->setGeometry(0, -scroll, viewWidth, emptyListLabel_->heightForWidth(viewWidth));
-    if (!rows_.empty())
-        appendZone_->setGeometry(0, tops_.back() + rows_.back().height - scroll, viewWidth,
-                                 appendZoneHeight);
+    if (!rows_.isEmpty())
+        appendZone_->setGeometry(0, rows_.bottom() - scroll, viewWidth, appendZoneHeight);
     updateRange();
     layingOut_ = false;
     if (nearViewLeft && !nearViewPending_) {
@@ -597,10 +493,10 @@ void SnippetListScreen::scrollContentsBy(int dx, int dy)
 
 void SnippetListScreen::scrollToCard(const QUuid& id)
 {
-    const int i = valueAt(indexOf_, id, -1);
+    const int i = rows_.indexOf(id);
     if (i < 0)
         return;
-    verticalScrollBar()->setValue(tops_[size_t(i)] - topInset);
+    verticalScrollBar()->setValue(rows_.top(i) - topInset);
 }
 
 void SnippetListScreen::checkHoverUnderPointer()
@@ -731,19 +627,19 @@ bool SnippetListScreen::eventFilter(QObject* watched, QEvent* event)
 void SnippetListScreen::paintEvent(QPaintEvent*)
 {
     const std::optional<SnippetListScreenModel::DropState>& state = model_.dropState();
-    if (!state || rows_.empty())
+    if (!state || rows_.isEmpty())
         return;
     const int scroll = verticalScrollBar()->value();
     QRectF line;
     using Kind = SnippetListScreenModel::DropState::Kind;
     if (state->kind == Kind::targetingSnippet) {
-        const int i = valueAt(indexOf_, state->snippet, -1);
+        const int i = rows_.indexOf(state->snippet);
         if (i < 0)
             return;
         const int left = horizontalInset - SnippetCard::shadowMargin;
-        line = QRectF(left + 2, tops_[size_t(i)] - scroll - 5.5 - 1.5, cardWidth() - 4, 3);
+        line = QRectF(left + 2, rows_.top(i) - scroll - 5.5 - 1.5, cardWidth() - 4, 3);
     } else if (state->kind == Kind::targetingAppend) {
-        const int top = tops_.back() + rows_.back().height - scroll;
+        const int top = rows_.bottom() - scroll;
         line = QRectF(horizontalInset + 2, top - 1.5,
                       viewport()->width() - 2 * (horizontalInset + 2), 3);
     } else {

@@ -18,8 +18,8 @@
 
 #include "app/SnippetCard.h"
 #include "app/SnippetListModel.h"
+#include "app/SnippetListRows.h"
 #include "app/SnippetListScreenModel.h"
-#include "library/IdentifierHash.h"
 #include "library/Prompt.h"
 #include "platform/ColorScheme.h"
 
@@ -114,15 +114,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One card of the shown list: its height where it has been measured,
-    // else an estimate, and the text revision and expansion it is for.
-    struct Row {
-        QUuid id;
-        int height = 0;
-        bool measured = false;
-        quint64 revision = 0;
-        bool expanded = false;
-    };
     // A card widget made for a row, with the values it was last given.
     struct Made {
         SnippetCard* card = nullptr;
@@ -150,15 +141,7 @@ private:
     // The height of everything the list scrolls through.
     int contentHeight() const;
     int cardWidth() const;
-    // What an estimate of a card's height is worked out from.
-    struct EstimateMetrics {
-        double subtitleLine;
-        double previewLine;
-        double charWidth;
-    };
-    EstimateMetrics estimateMetrics() const;
-    int estimatedHeight(const Snippet& snippet, bool expanded,
-                        const EstimateMetrics& metrics) const;
+    SnippetListRows::EstimateMetrics estimateMetrics() const;
     SnippetCard* makeCard(const QUuid& id);
     void release(const QUuid& id);
     void cardAction(const QUuid& id, SnippetCardAction action);
@@ -177,9 +160,7 @@ private:
     QLabel* noListLabel_ = nullptr;
     QLabel* emptyListLabel_ = nullptr;
     QWidget* appendZone_ = nullptr;
-    std::vector<Row> rows_;
-    std::vector<int> tops_; // of each card widget in the scrolled content
-    IdentifierMap<int> indexOf_;
+    SnippetListRows rows_;
     QHash<QUuid, Made> made_;
     int laidOutWidth_ = -1;
     bool layingOut_ = false;

@@ -354,3 +354,47 @@ TEST_F(SidebarViewTest, TheSelectedRowStandsOutInLightAndDark)
     }
     QApplication::setPalette(before);
 }
+
+// The drawn icons of the rows and of the strip under the tree take the ink
+// of the palette in force, also after the palette changed under them.
+TEST_F(SidebarViewTest, IconsFollowThePaletteInForce)
+{
+    const QPalette before = QApplication::palette();
+    const auto lightestInk = [](const QImage& image, const QRect& area) {
+        int lightest = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 200)
+                    lightest = std::max(lightest, pixel.lightness());
+            }
+        }
+        return lightest;
+    };
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Appearance::darkPalette()
+                                      : QApplication::style()->standardPalette());
+        settle();
+        const int ink = QApplication::palette().color(QPalette::WindowText).lightness();
+        for (QToolButton* button : {view.bottomBar()->addButton(), view.bottomBar()->sortButton(),
+                                    view.bottomBar()->binButton()}) {
+            const QImage icon = button->icon().pixmap(32, 32).toImage();
+            EXPECT_NEAR(lightestInk(icon, icon.rect()), ink, 40) << button->text().toStdString();
+        }
+        const QImage shot = tree()->viewport()->grab().toImage();
+        const QRect row = tree()->visualRect(tree()->treeModel()->indexOf(L("Inbox")));
+        // The icon's pixel that stands out most from the row's ground.
+        const int ground = shot.pixelColor(row.right() - 4, row.center().y()).lightness();
+        int rowInk = ground;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x < row.left() + 30; ++x) {
+                const int lightness = shot.pixelColor(x, y).lightness();
+                if (std::abs(lightness - ground) > std::abs(rowInk - ground))
+                    rowInk = lightness;
+            }
+        }
+        EXPECT_EQ(rowInk > 128, dark) << "ink " << rowInk << " on " << ground;
+    }
+    QApplication::setPalette(before);
+}
