@@ -79,9 +79,11 @@ void QuilloryApp::quit()
         for (LaunchApprovalRequest* request : approvals_->pending())
             request->answer(LaunchApproval::Decision::cancel);
     }
-    // One more turn of the event loop, so that the answers reach the agents'
-    // sockets before the server closes them.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    // The answers to agents are made on the workers and sent from this
+    // thread: sent here, before the server closes their connections.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::exit(0);
 }
 
 bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
