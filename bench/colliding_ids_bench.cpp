@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     const DataFolder folder = bench::dataFolder();
     std::printf("%d snippets, median of %d runs\n", count, runs);
     double times[2][2] = {};
+    const DataFolder folder = bench::dataFolder();
     for (int i = 0; i < 2; ++i) {
         const AppData& library = cases[i].library;
         if (const QString error = LibraryWriter::writeDataFile(library, folder.dataFile());
