@@ -55,7 +55,6 @@ int main(int argc, char** argv)
         {"random", libraryWith([](quint32) { return QUuid::createUuid(); })},
         {"colliding", libraryWith(collidingID)},
     };
-    const DataFolder folder = bench::dataFolder();
     std::printf("%d snippets, median of %d runs\n", count, runs);
     double times[2][2] = {};
     const DataFolder folder = bench::dataFolder();
