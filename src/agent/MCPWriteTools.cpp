@@ -20,14 +20,14 @@ bool named(const JSONValue& arguments, const QString& name)
 // the read tools search holds it, so an agent reads what it just wrote.
 MCPWriteCoordinator::Saved answer(const Context& context, const QString& action, ToolDone done)
 {
-    return [snapshots = &context.snapshots, action, done = std::move(done)](
-               const MCPLibraryWrite::WriteResult& result, const QString& saveError) {
-        if (!saveError.isEmpty()) {
-            done(saveError);
+    return [snapshots = &context.snapshots, action,
+            done = std::move(done)](const Result<MCPLibraryWrite::WriteResult, QString>& written) {
+        if (!written) {
+            done(written.error());
             return;
         }
         snapshots->whenCurrent([done, output = ToolOutput::fromObject(
-                                          writeResultJSON(result, action))] { done(output); });
+                                          writeResultJSON(*written, action))] { done(output); });
     };
 }
 
