@@ -11,6 +11,8 @@
 //   startup_bench --started-ns N --port P [--quit-after-ms M]
 #include "app/ContentView.h"
 #include "app/QuilloryApp.h"
+#include "library/DataFolder.h"
+#include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
@@ -161,7 +163,7 @@ int main(int argc, char** argv)
     };
 
     LinuxPlatform desktop;
-    QuilloryApp quillory(desktop);
+    QuilloryApp quillory(desktop, *DataFolder::open(Paths::genericDataDirectory()));
     quillory.launch({});
     const int status = app.exec();
     probe.join();

@@ -66,11 +66,12 @@ QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
     return message;
 }
 
-LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, QObject* parent)
+LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, const QString& backupsFolder,
+                                           QObject* parent)
     : LibraryIOCoordinator(
           Timing{},
-          [&clock](const AppData& library, const QString& version) {
-              return writeSafetyBackup(library, version, 5, backupsDirectory(), clock.now());
+          [&clock, backupsFolder](const AppData& library, const QString& version) {
+              return writeSafetyBackup(library, version, 5, backupsFolder, clock.now());
           },
           parent)
 {

@@ -71,8 +71,9 @@ public:
     using SafetyBackupWriter =
         std::function<Result<QString, SnapshotError>(const AppData&, const QString& appVersion)>;
 
-    // The safety backup goes into the backups folder, dated by `clock`.
-    explicit LibraryIOCoordinator(const Clock& clock, QObject* parent = nullptr);
+    // The safety backup goes into `backupsFolder`, dated by `clock`.
+    LibraryIOCoordinator(const Clock& clock, const QString& backupsFolder,
+                         QObject* parent = nullptr);
     LibraryIOCoordinator(Timing timing, SafetyBackupWriter writer, QObject* parent = nullptr);
 
     static QString appVersion();
