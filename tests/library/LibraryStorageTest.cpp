@@ -341,7 +341,7 @@ TEST_F(LibraryStorageTest, AMemberNamedTwiceIsKeptAsReadBeforeTheFirstSave)
             .arg(listID)
             .toUtf8();
     writeAll(dataFile(), bytes);
-    LibraryStore store(FixedClock{fixedNow});
+    LibraryStore store(FixedClock{fixedNow}, folder());
     const LibraryLoadNotice notice = store.takeLoadNotice();
     EXPECT_TRUE(notice.message.contains(QStringLiteral("the first of two \"loosePrompts\"")))
         << notice.message.toStdString();
