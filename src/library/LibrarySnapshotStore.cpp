@@ -135,6 +135,9 @@ void LibrarySnapshotStore::publish()
         published_ = update;
     }
     const bool structureChanged = !before || !(made->structure() == before->structure());
+    // Freeing a snapshot of a large library takes a while: the builder's
+    // thread does it, unless a reader still holds the snapshot.
+    builder_.start([old = std::move(before)]() mutable { old.reset(); });
     emit snippetsChanged();
     if (structureChanged)
         emit this->structureChanged();
