@@ -81,10 +81,12 @@ def start_xvfb():
     return server, ":" + display
 
 
-def run_startup(args, env, port, quit_after_ms=None, trace=None, build=None):
+def run_startup(args, env, port, quit_after_ms=None, trace=None, build=None, bare=False):
     command = [os.path.join(build or args.build, "bench", "startup_bench")]
     started = time.time_ns()
     command += ["--started-ns", str(started), "--port", str(port)]
+    if bare:
+        command += ["--bare", "1"]
     if quit_after_ms is not None:
         command += ["--quit-after-ms", str(quit_after_ms)]
     if trace:
@@ -151,13 +153,17 @@ def startup_figures(args, data_json, cache_from, label):
     builds = [("", args.build)]
     if args.reference:
         builds.append(("reference ", args.reference))
+    # An empty Qt window of the same size, started in turn with the others:
+    # the floor of any Qt program on this machine at this moment.
+    bare = "bare Qt"
     rows = {}
     for _ in range(args.runs):
-        for tag, build in builds:
+        for tag, build in builds + [(bare, args.build)]:
             with tempfile.TemporaryDirectory() as root:
                 port = free_port()
                 env, _ = prepare_root(root, data_json, cache_from, port)
-                marks = run_startup(args, env, port, quit_after_ms=1000, build=build)
+                marks = run_startup(args, env, port, quit_after_ms=1000, build=build,
+                                    bare=tag == bare)
                 for name in ("window_painted", "window_painted_cpu", "server_listening",
                              "server_answered"):
                     if name in marks:
@@ -168,8 +174,10 @@ def startup_figures(args, data_json, cache_from, label):
     for (tag, name), values in sorted(rows.items(), key=lambda kv: (kv[0][1], kv[0][0])):
         line = "%-22s %-10s %-16s median %8.1f ms   runs %s" % (
             label, tag or "this", name, median(values), " ".join("%.0f" % v for v in values))
-        if tag and ("", name) in rows:
+        if tag and tag != bare and ("", name) in rows:
             line += "   this/reference %.2f" % (median(rows[("", name)]) / median(values))
+        if tag != bare and name.startswith("window_painted") and (bare, name) in rows:
+            line += "   /bare Qt window %.2f" % (median(values) / median(rows[(bare, name)]))
         print(line)
 
 
