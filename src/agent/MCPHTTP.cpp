@@ -3,11 +3,16 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace MCPHTTP {
 
 namespace {
 
 const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
+
+const QStringList singleHeaders{QStringLiteral("host"), QStringLiteral("origin"),
+                                QStringLiteral("content-length")};
 
 QString trimmedSpacesAndTabs(QStringView s)
 {
@@ -142,13 +147,21 @@ RequestReader::Status RequestReader::parseHead(const QByteArray& head)
         return fail(HTTPParseError::malformed);
     request_.method = requestLine[0].toUpper();
     request_.path = requestLine[1];
+    // Only the origin form a client sends to a server it reached directly;
+    // an absolute target would name a host besides the Host header.
+    if (!request_.path.startsWith(u'/'))
+        return fail(HTTPParseError::malformed);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString& line = lines[i];
         const qsizetype colon = line.indexOf(u':');
         if (line.isEmpty() || colon < 0)
             continue;
-        request_.headers.insert(trimmedSpacesAndTabs(QStringView(line).left(colon)).toLower(),
-                                trimmedSpacesAndTabs(QStringView(line).mid(colon + 1)));
+        const QString name = trimmedSpacesAndTabs(QStringView(line).left(colon)).toLower();
+        // A second Host, Origin or length would leave the checks looking at
+        // one value and something else acting on another.
+        if (singleHeaders.contains(name) && request_.headers.contains(name))
+            return fail(HTTPParseError::malformed);
+        request_.headers.insert(name, trimmedSpacesAndTabs(QStringView(line).mid(colon + 1)));
     }
     // Chunked (or any other) transfer coding is not spoken here; reading on
     // would take the coded body for a request body.
@@ -166,21 +179,32 @@ RequestReader::Status RequestReader::parseHead(const QByteArray& head)
     return status_;
 }
 
+namespace {
+
+// A loopback host as a client writes it, then nothing or ":" and a port of
+// at most five digits; lower-cased already.
+bool isLoopbackAuthority(QStringView authority)
+{
+    for (const QLatin1String host :
+         {QLatin1String("127.0.0.1"), QLatin1String("localhost"), QLatin1String("[::1]")}) {
+        if (!authority.startsWith(host))
+            continue;
+        const QStringView rest = authority.mid(host.size());
+        if (rest.isEmpty())
+            return true;
+        const QStringView port = rest.mid(1);
+        return rest.front() == u':' && !port.isEmpty() && port.size() <= 5 &&
+               std::all_of(port.begin(), port.end(),
+                           [](QChar c) { return c >= u'0' && c <= u'9'; });
+    }
+    return false;
+}
+
+} // namespace
+
 bool isAllowedHost(const QString& host)
 {
-    if (host.isEmpty())
-        return true;
-    QString name;
-    if (host.startsWith(u'[')) {
-        const qsizetype close = host.indexOf(u']', 1);
-        name = close < 0 ? host.mid(1) : host.mid(1, close - 1);
-    } else {
-        const qsizetype colon = host.indexOf(u':');
-        name = colon < 0 ? host : host.left(colon);
-    }
-    name = name.toLower();
-    return name == QLatin1String("127.0.0.1") || name == QLatin1String("localhost") ||
-           name == QLatin1String("::1");
+    return host.isEmpty() || isLoopbackAuthority(host.toLower());
 }
 
 bool isAllowedOrigin(const QString& origin)
@@ -188,20 +212,8 @@ bool isAllowedOrigin(const QString& origin)
     if (origin.isEmpty())
         return true;
     const QString lower = origin.toLower();
-    for (const QLatin1String base :
-         {QLatin1String("http://127.0.0.1"), QLatin1String("http://localhost"),
-          QLatin1String("http://[::1]")}) {
-        if (lower == base)
-            return true;
-        if (lower.startsWith(base) && lower.size() > base.size() + 1 &&
-            lower[base.size()] == u':') {
-            const QStringView port = QStringView(lower).mid(base.size() + 1);
-            if (std::all_of(port.begin(), port.end(),
-                            [](QChar c) { return c >= u'0' && c <= u'9'; }))
-                return true;
-        }
-    }
-    return false;
+    const QLatin1String scheme("http://");
+    return lower.startsWith(scheme) && isLoopbackAuthority(QStringView(lower).mid(scheme.size()));
 }
 
 std::optional<HTTPResponse> refusal(const HTTPRequest& request)

@@ -13,7 +13,8 @@ namespace MCPHTTP {
 
 enum class HTTPParseError {
     closed,         // the peer ended the stream before the end of the headers
-    malformed,      // head not UTF-8, short request line, unusable length or coding
+    malformed,      // head not UTF-8, short request line, a target not starting with "/",
+                    // a second Host, Origin or Content-Length, unusable length or coding
     headerTooLarge, // more than the header limit without the end of the headers
     bodyTooLarge,   // a Content-Length beyond the body limit
 };
@@ -73,8 +74,8 @@ private:
     HTTPParseError error_ = HTTPParseError::closed;
 };
 
-// A missing or empty Host is allowed; else its host part must be
-// 127.0.0.1, localhost or ::1 (any letter case).
+// A missing or empty Host is allowed; else it must be exactly 127.0.0.1,
+// localhost or [::1] (any letter case), optionally followed by ":" and a port.
 bool isAllowedHost(const QString& host);
 // A missing or empty Origin is allowed; else http:// with a loopback host and
 // an optional port, nothing more.

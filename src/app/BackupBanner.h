@@ -17,6 +17,6 @@ public:
     void present(const QString& text);
 
 private:
-    QLabel* label_;
-    QPropertyAnimation* fade_;
+    QLabel* label_ = nullptr;
+    QPropertyAnimation* fade_ = nullptr;
 };

@@ -80,11 +80,11 @@ private:
     // Draws the icons and the accent titles in the palette's colours.
     void applyColors();
 
-    QHBoxLayout* row_;
+    QHBoxLayout* row_ = nullptr;
     QToolButton* leading_ = nullptr;
     QString leadingSymbol_;
-    QLabel* title_;
-    QHBoxLayout* itemsLayout_;
+    QLabel* title_ = nullptr;
+    QHBoxLayout* itemsLayout_ = nullptr;
     QList<QToolButton*> buttons_;
     QList<Item> items_; // of buttons_, index for index
     std::optional<Situation> situation_;

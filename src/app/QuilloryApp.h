@@ -79,7 +79,7 @@ private:
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
     QPointer<ContentView> window_;
-    HelpWindowScene* help_;
+    HelpWindowScene* help_ = nullptr;
     std::unique_ptr<ShortcutRecorder> shortcutRecorder_;
     SettingsWindowScene* settings_ = nullptr;
     MenuBarContent* menuBarContent_ = nullptr;

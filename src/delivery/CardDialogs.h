@@ -41,5 +41,5 @@ public:
         "command works too.");
 
 private:
-    QWidget* parent_;
+    QWidget* parent_ = nullptr;
 };

@@ -65,8 +65,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* label_;
-    QAbstractButton* indicator_;
+    QLabel* label_ = nullptr;
+    QAbstractButton* indicator_ = nullptr;
     std::function<void()> activate_;
 };
 

@@ -31,7 +31,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    VariableFillSheetView* view_;
+    VariableFillSheetView* view_ = nullptr;
 };
 
 class FillSheetPresenter : public QObject {

@@ -48,9 +48,9 @@ private:
     void remeasure();
     void setFocused(bool focused);
 
-    QPlainTextEdit* editor_;
-    QLabel* placeholder_;
-    QVariantAnimation* ringFade_;
+    QPlainTextEdit* editor_ = nullptr;
+    QLabel* placeholder_ = nullptr;
+    QVariantAnimation* ringFade_ = nullptr;
     int measured_ = 0;
     bool focused_ = false;
     qreal ringOpacity_ = 0;

@@ -37,10 +37,10 @@ public:
 
 private:
     LaunchApproval::Decision decision_ = LaunchApproval::Decision::cancel;
-    QLabel* title_;
-    QLabel* informative_;
-    QPlainTextEdit* command_;
-    QPushButton* always_;
-    QPushButton* once_;
-    QPushButton* cancel_;
+    QLabel* title_ = nullptr;
+    QLabel* informative_ = nullptr;
+    QPlainTextEdit* command_ = nullptr;
+    QPushButton* always_ = nullptr;
+    QPushButton* once_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };

@@ -26,6 +26,6 @@ protected:
 private:
     QString searchText_;
     QList<const HelpTopic*> results_;
-    QWidget* column_;
-    QVBoxLayout* entries_;
+    QWidget* column_ = nullptr;
+    QVBoxLayout* entries_ = nullptr;
 };

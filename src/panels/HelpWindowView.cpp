@@ -72,10 +72,10 @@ void HelpWindowView::buildToolBar()
                               QStringLiteral("Forward"), this, [this] { state_->travel(+1); });
     forward_->setShortcut(QKeySequence::Forward);
     forward_->setEnabled(state_->canGoForward());
-    QAction* home =
+    home_ =
         bar->addAction(HelpIcons::icon(QStringLiteral("house"), iconColor), QStringLiteral("Home"),
                        this, [this] { state_->navigate(HelpWindowState::homeTopicID); });
-    home->setToolTip(QStringLiteral("Welcome"));
+    home_->setToolTip(QStringLiteral("Welcome"));
 
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

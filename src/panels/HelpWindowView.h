@@ -33,13 +33,13 @@ private:
     // Links the guide doesn't handle itself go to the desktop.
     void openLink(const QString& url);
 
-    HelpWindowState* state_;
-    HelpSidebar* sidebar_;
-    QStackedWidget* pages_;
-    HelpPageView* page_;
-    HelpSearchResultsView* results_;
-    QLineEdit* searchField_;
-    QAction* back_;
-    QAction* forward_;
-    QAction* home_;
+    HelpWindowState* state_ = nullptr;
+    HelpSidebar* sidebar_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    HelpPageView* page_ = nullptr;
+    HelpSearchResultsView* results_ = nullptr;
+    QLineEdit* searchField_ = nullptr;
+    QAction* back_ = nullptr;
+    QAction* forward_ = nullptr;
+    QAction* home_ = nullptr;
 };

@@ -36,14 +36,14 @@ private:
     void refresh();
 
     MCPSettingsPaneModel& model_;
-    QAbstractButton* switch_;
-    MCPStatusChip* chip_;
-    QWidget* readOnlyNotice_;
-    QWidget* setup_;
+    QAbstractButton* switch_ = nullptr;
+    MCPStatusChip* chip_ = nullptr;
+    QWidget* readOnlyNotice_ = nullptr;
+    QWidget* setup_ = nullptr;
     std::array<ToneLabel*, 4> instructions_{};
     std::array<QPushButton*, 4> copyButtons_{};
-    QWidget* installNotice_;
-    ToneLabel* installNoticeText_;
-    QPushButton* copyJSON_;
-    QLabel* manualJSON_;
+    QWidget* installNotice_ = nullptr;
+    ToneLabel* installNoticeText_ = nullptr;
+    QPushButton* copyJSON_ = nullptr;
+    QLabel* manualJSON_ = nullptr;
 };

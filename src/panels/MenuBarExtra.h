@@ -44,7 +44,7 @@ private:
 
     MenuBarContent& content_;
     std::function<void()> quit_;
-    QSystemTrayIcon* tray_;
-    MenuBarPanel* panel_;
-    QMenu* menu_;
+    QSystemTrayIcon* tray_ = nullptr;
+    MenuBarPanel* panel_ = nullptr;
+    QMenu* menu_ = nullptr;
 };

@@ -36,9 +36,9 @@ private:
     void rebuild();
 
     MenuBarContent& content_;
-    QVBoxLayout* recents_;
+    QVBoxLayout* recents_ = nullptr;
     QList<MenuRowButton*> recentRows_;
-    ToneLabel* empty_;
-    MenuRowButton* search_;
-    MenuRowButton* settings_;
+    ToneLabel* empty_ = nullptr;
+    MenuRowButton* search_ = nullptr;
+    MenuRowButton* settings_ = nullptr;
 };

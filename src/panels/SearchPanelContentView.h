@@ -58,9 +58,9 @@ private:
     SearchPanelModel& model_;
     std::function<void(const FlatSnippet&)> onCommit_;
     bool withShadow_;
-    QLineEdit* field_;
-    QWidget* divider_;
-    SearchPanelResultsView* results_;
+    QLineEdit* field_ = nullptr;
+    QWidget* divider_ = nullptr;
+    SearchPanelResultsView* results_ = nullptr;
     QImage shadow_;
 };
 

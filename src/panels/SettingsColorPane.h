@@ -31,9 +31,9 @@ private:
     void refresh();
 
     SyntaxPaletteStore& store_;
-    QAbstractButton* daylight_;
-    QAbstractButton* dark_;
-    QAbstractButton* restore_;
+    QAbstractButton* daylight_ = nullptr;
+    QAbstractButton* dark_ = nullptr;
+    QAbstractButton* restore_ = nullptr;
     std::array<QSlider*, 3> sliders_{};
     std::array<ToneLabel*, 3> percentages_{};
 };

@@ -30,6 +30,6 @@ signals:
     void openFolderRequested(const QString& folder);
 
 private:
-    QPushButton* backUp_;
-    QPushButton* restore_;
+    QPushButton* backUp_ = nullptr;
+    QPushButton* restore_ = nullptr;
 };

@@ -28,7 +28,7 @@ private:
 
     SettingsViewState& state_;
     ShortcutRecorder& shortcut_;
-    QKeySequenceEdit* shortcutField_;
-    ToneLabel* shortcutRefusal_;
-    QComboBox* copySound_;
+    QKeySequenceEdit* shortcutField_ = nullptr;
+    ToneLabel* shortcutRefusal_ = nullptr;
+    QComboBox* copySound_ = nullptr;
 };

@@ -64,12 +64,12 @@ protected:
 private:
     void showSelectedCategory();
 
-    SettingsViewState* state_;
-    MCPSettingsPaneModel* integrationsModel_;
+    SettingsViewState* state_ = nullptr;
+    MCPSettingsPaneModel* integrationsModel_ = nullptr;
     std::map<SettingsCategory, QAbstractButton*> buttons_;
-    QStackedWidget* panes_;
-    SettingsGeneralPane* general_;
-    SettingsColorPane* color_;
-    SettingsDataPane* data_;
-    MCPSettingsPane* integrations_;
+    QStackedWidget* panes_ = nullptr;
+    SettingsGeneralPane* general_ = nullptr;
+    SettingsColorPane* color_ = nullptr;
+    SettingsDataPane* data_ = nullptr;
+    MCPSettingsPane* integrations_ = nullptr;
 };

@@ -27,8 +27,8 @@ public:
 private:
     SidebarController& controller_;
     BinController& bin_;
-    QToolButton* addButton_;
-    QToolButton* sortButton_;
-    QToolButton* binButton_;
-    QGraphicsOpacityEffect* binOpacity_;
+    QToolButton* addButton_ = nullptr;
+    QToolButton* sortButton_ = nullptr;
+    QToolButton* binButton_ = nullptr;
+    QGraphicsOpacityEffect* binOpacity_ = nullptr;
 };

@@ -52,14 +52,14 @@ private:
     void addRow(QWidget* row, const TrashSelection& entry, bool isChild);
 
     BinController& bin_;
-    QToolButton* emptyButton_;
-    QScrollArea* scroll_;
+    QToolButton* emptyButton_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
-    QFrame* footerDivider_;
-    QWidget* footer_;
-    QToolButton* restoreButton_;
-    QToolButton* deleteButton_;
+    QFrame* footerDivider_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QToolButton* restoreButton_ = nullptr;
+    QToolButton* deleteButton_ = nullptr;
     QHash<TrashSelection, QWidget*> rows_;
     bool rebuildScheduled_ = false;
     QPointer<QWidget> anchor_;

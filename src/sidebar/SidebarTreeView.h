@@ -53,7 +53,7 @@ private:
     void updateDropTarget(const std::optional<SidebarSelection>& row);
 
     SidebarController& controller_;
-    SidebarTreeModel* model_;
+    SidebarTreeModel* model_ = nullptr;
     bool syncing_ = false;
     bool syncScheduled_ = false;
     std::optional<SidebarSelection> hoveredDropRow_;

@@ -35,8 +35,8 @@ private:
 
     SidebarController& controller_;
     BinController& bin_;
-    SidebarTreeView* tree_;
-    SidebarBottomBar* bar_;
-    SidebarTrashPopover* popover_;
+    SidebarTreeView* tree_ = nullptr;
+    SidebarBottomBar* bar_ = nullptr;
+    SidebarTrashPopover* popover_ = nullptr;
     bool appeared_ = false;
 };

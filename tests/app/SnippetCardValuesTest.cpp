@@ -119,7 +119,7 @@ TEST(SnippetCardValues, ALargeSnippetIsPreviewedByABoundedPrefix)
                 SnippetCardValues::make(s, false, 600);
             };
         },
-        22500));
+        11250));
 }
 
 TEST(SnippetCardValues, APrefixNeverEndsInsideASurrogatePair)

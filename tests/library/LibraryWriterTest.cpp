@@ -13,9 +13,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <future>
 #include <mutex>
 
@@ -147,6 +150,33 @@ TEST(LibraryWriterTest, ARefusedSaveWritesNothing)
     EXPECT_EQ(outcome.generation, 7u);
     EXPECT_EQ(outcome.error, QStringLiteral("not now"));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A full disk refuses the write in the middle of the file; a file-size
+// limit refuses it the same way without needing one.
+TEST(LibraryWriterTest, AWriteTheSystemRefusesSaysWhyAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.json"));
+    ASSERT_EQ(LibraryWriter::writeDataFile(libraryTitled(QStringLiteral("old")), path), QString());
+    const QByteArray before = readAll(path);
+
+    QString error;
+    {
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        error = LibraryWriter::writeDataFile(libraryTitled(QString(20000, u'x')), path);
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << error.toStdString();
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.json")});
 }
 
 class LibraryStoreSavesTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -250,6 +251,32 @@ TEST_F(HelpWindowViewTest, LinksOfOtherSchemesGoToTheDesktop)
     emit page().linkActivated("https://example.com/guide");
     EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl("https://example.com/guide")});
     EXPECT_EQ(shownTitle(), "Welcome to Quillory");
+}
+
+// A palette change, such as Settings' colour preview, redraws Back, Forward
+// and Home in the new text colour.
+TEST_F(HelpWindowViewTest, APaletteChangeRedrawsTheToolbarIconsInTheNewTextColour)
+{
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(250, 250, 250));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    for (const char* name : {"Back", "Forward", "Home"}) {
+        QToolButton* button = toolButton(name);
+        ASSERT_TRUE(button) << name;
+        const QImage image = button->icon().pixmap(32, 32).toImage();
+        QColor ink = Qt::transparent;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() > ink.alpha())
+                    ink = image.pixelColor(x, y);
+            }
+        }
+        EXPECT_EQ(ink.rgb(), QColor(250, 250, 250).rgb()) << name;
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(HelpWindowSceneTest, OpeningAgainBringsTheSameWindowAndAClosedOneStartsOver)

@@ -1,7 +1,8 @@
 // Every scan of snippet text takes time in proportion to the text, however
 // the text is made: unclosed braces, many tokens on one line, many option
-// lines, unclosed blocks. Each operation runs on 1 K and 16 K repetitions of a
-// piece in one run; the larger may only take about sixteen times as long.
+// lines, unclosed blocks. Each operation runs on 512, 4 K and 32 K repetitions
+// of a piece in one run, and must not take far more than eight times as long
+// at each step.
 #include "support/LinearGrowth.h"
 #include "template/ApplySelections.h"
 #include "template/StaticBlock.h"

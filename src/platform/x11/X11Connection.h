@@ -42,10 +42,10 @@ public:
     // What a request needs: the connection, the default screen's root window
     // and number, and the EWMH atoms interned on it.
     struct Session {
-        xcb_connection_t* connection;
+        xcb_connection_t* connection = nullptr;
         xcb_window_t root;
         int screenNumber;
-        xcb_ewmh_connection_t* ewmh;
+        xcb_ewmh_connection_t* ewmh = nullptr;
     };
 
     X11Connection();
