@@ -17,7 +17,7 @@ LibraryWriter::LibraryWriter(Write write, QObject* parent)
 
 LibraryWriter::LibraryWriter(Write write, Pacing pacing, QObject* parent)
     : QObject(parent), write_(std::move(write)), pacing_(pacing), pause_(pacing.least),
-      thread_([this] { run(); })
+      deadline_(pacing.least), thread_([this] { run(); })
 {
 }
 
@@ -70,7 +70,7 @@ void LibraryWriter::waitForSaves()
 bool LibraryWriter::dueNow(std::chrono::steady_clock::time_point now) const
 {
     return stopping_ || waitingForAll_ > 0 || waiting_->urgent || now >= handedOver_ + pause_ ||
-           now >= waitingSince_ + pacing_.longest;
+           now >= waitingSince_ + deadline_;
 }
 
 void LibraryWriter::run()
@@ -82,7 +82,7 @@ void LibraryWriter::run()
             return;
         for (auto now = std::chrono::steady_clock::now(); !dueNow(now);
              now = std::chrono::steady_clock::now()) {
-            wake_.wait_until(lock, std::min(handedOver_ + pause_, waitingSince_ + pacing_.longest));
+            wake_.wait_until(lock, std::min(handedOver_ + pause_, waitingSince_ + deadline_));
         }
         // The value leaves the slot before the lock is let go, so a value
         // handed over during the write waits for the next round.
@@ -97,8 +97,9 @@ void LibraryWriter::run()
         // the library; this thread's heap would keep their pages.
         MemoryPolicy::releaseFreePages();
         lock.lock();
-        pause_ = std::clamp<std::chrono::steady_clock::duration>(pacing_.timesLastWrite * took,
-                                                                 pacing_.least, pacing_.longest);
+        using Duration = std::chrono::steady_clock::duration;
+        pause_ = std::clamp<Duration>(pacing_.pauseTimes * took, pacing_.least, pacing_.most);
+        deadline_ = std::clamp<Duration>(pacing_.deadlineTimes * took, pacing_.least, pacing_.most);
         outcomes_.push_back(std::move(outcome));
         writing_ = false;
         wake_.notify_all();

@@ -3,9 +3,10 @@
 // over meanwhile wait in one slot where a newer value replaces an older one.
 // A value nobody waits for is written once the changes have paused for twice
 // as long as the last write took (a few milliseconds for a small library,
-// about a second for a very large one), and at the latest five seconds after
-// the first change it holds, so a burst of typing costs one write, not one a
-// keystroke. A value
+// about a second for a very large one), and at the latest ten times as long
+// (five seconds at most) after the first change it holds: a burst of typing
+// costs one write, not one a keystroke, and the writer is never busy for
+// more than a small share of the time. A value
 // somebody waits for is written at once. Each outcome comes back on the
 // thread that owns the writer.
 #pragma once
@@ -53,13 +54,15 @@ public:
     // How one value is written; the default writes data.json.
     using Write = std::function<Outcome(const Save& save)>;
 
-    // How long changes must pause before a value nobody waits for is written:
-    // `timesLastWrite` times the last write's duration, at least `least`,
-    // and never longer than `longest` after the first unwritten change.
+    // When a value nobody waits for is written: once changes have paused
+    // for `pauseTimes` the last write's duration, or at the latest
+    // `deadlineTimes` that duration after the first unwritten change; both
+    // at least `least` and at most `most`.
     struct Pacing {
+        int pauseTimes = 2;
+        int deadlineTimes = 10;
         std::chrono::milliseconds least{0};
-        int timesLastWrite = 2;
-        std::chrono::milliseconds longest{5000};
+        std::chrono::milliseconds most{5000};
     };
 
     explicit LibraryWriter(Write write = &LibraryWriter::writeSave, QObject* parent = nullptr);
@@ -100,8 +103,10 @@ private:
     // When the waiting value came, and when the first value it replaced did.
     std::chrono::steady_clock::time_point handedOver_;
     std::chrono::steady_clock::time_point waitingSince_;
-    // How long the changes must pause before a value nobody waits for is written.
+    // How long changes must pause before a value nobody waits for is
+    // written, and how long after the first unwritten change it is at the latest.
     std::chrono::steady_clock::duration pause_{};
+    std::chrono::steady_clock::duration deadline_{};
     int waitingForAll_ = 0;
     bool writing_ = false;
     bool stopping_ = false;

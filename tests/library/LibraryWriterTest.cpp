@@ -99,7 +99,7 @@ TEST(LibraryWriterTest, ValuesHandedOverDuringAWriteCollapseIntoTheNewest)
 // value somebody waits for is written at once, taking the burst with it.
 TEST(LibraryWriterTest, ABurstNobodyWaitsForIsWrittenOnceAndAnAwaitedValueAtOnce)
 {
-    const LibraryWriter::Pacing untilAsked{std::chrono::hours(24), 1, std::chrono::hours(24)};
+    const LibraryWriter::Pacing untilAsked{1, 1, std::chrono::hours(24), std::chrono::hours(24)};
     std::mutex mutex;
     std::vector<quint64> written;
     LibraryWriter writer(
