@@ -94,7 +94,7 @@ ToolOutput searchSnippets(const JSONValue& arguments, const LibrarySnapshot& sna
                            {QStringLiteral("count"), count}}));
 }
 
-ToolOutput getSnippet(const JSONValue& arguments, const QList<FlatSnippet>& snippets)
+ToolOutput getSnippet(const JSONValue& arguments, const FlatSnippetList& snippets)
 {
     const QUuid id = requireSnippetID(arguments, QStringLiteral("id"));
     for (const FlatSnippet& flat : snippets) {

@@ -82,7 +82,7 @@ const QString& syntaxGuide();
 
 // The read tools, over a snapshot of the library.
 ToolOutput searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot);
-ToolOutput getSnippet(const JSONValue& arguments, const QList<FlatSnippet>& snippets);
+ToolOutput getSnippet(const JSONValue& arguments, const FlatSnippetList& snippets);
 ToolOutput listFolders(const JSONValue& arguments, const LibraryStructure& structure);
 // A search row's one-line preview: card text without fences, joined, cut to 120 characters.
 QString preview(const FlatSnippet& snippet);

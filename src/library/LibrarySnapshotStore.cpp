@@ -1,35 +1,6 @@
 #include "library/LibrarySnapshotStore.h"
 
 #include "library/LibraryStore.h"
-#include "library/LibraryTree.h"
-
-#include <QHash>
-
-namespace {
-
-// Snippets whose content did not change keep the texts derived for them, so
-// that the first search after an edit does not derive every text again. Most
-// updates keep the order, so positions are tried before identifiers.
-void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earlier)
-{
-    QHash<QUuid, qsizetype> earlierIndex;
-    for (qsizetype i = 0; i < fresh.size(); ++i) {
-        FlatSnippet& flat = fresh[i];
-        if (i < earlier.size() && earlier[i].id == flat.id) {
-            flat.adoptDerivedTexts(earlier[i]);
-            continue;
-        }
-        if (earlierIndex.isEmpty()) {
-            earlierIndex.reserve(earlier.size());
-            for (qsizetype k = 0; k < earlier.size(); ++k)
-                earlierIndex.insert(earlier[k].id, k);
-        }
-        if (const auto found = earlierIndex.constFind(flat.id); found != earlierIndex.cend())
-            flat.adoptDerivedTexts(earlier[*found]);
-    }
-}
-
-} // namespace
 
 LibrarySnapshotStore::LibrarySnapshotStore(Loader loader, QObject* parent)
     : QObject(parent), loader_(std::move(loader))
@@ -55,12 +26,12 @@ std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
     }
     // Initial values: nobody is told, since nobody could have read older ones.
     const AppData library = loader_();
-    current_ =
-        std::make_shared<const LibrarySnapshot>(flatten(library), LibraryStructure::build(library));
+    current_ = std::make_shared<const LibrarySnapshot>(FlatSnippetList(library),
+                                                       LibraryStructure::build(library));
     return current_;
 }
 
-const QList<FlatSnippet>& LibrarySnapshotStore::snippets() const
+const FlatSnippetList& LibrarySnapshotStore::snippets() const
 {
     return current()->snippets();
 }
@@ -104,11 +75,9 @@ void LibrarySnapshotStore::build()
             update = nextUpdate_;
             earlier = ready_ ? ready_ : current_;
         }
-        QList<FlatSnippet> snippets = flatten(library);
-        if (earlier)
-            adoptDerivedTexts(snippets, earlier->snippets());
         auto made = std::make_shared<const LibrarySnapshot>(
-            std::move(snippets), LibraryStructure::build(library), earlier.get());
+            FlatSnippetList(library, earlier ? &earlier->snippets() : nullptr),
+            LibraryStructure::build(library), earlier.get());
         // Searches never wait for the index of a published snapshot.
         made->searchIndex();
         {
@@ -187,15 +156,5 @@ void LibrarySnapshotStore::follow(LibraryStore& store)
 
 QList<FlatSnippet> LibrarySnapshotStore::flatten(const AppData& library)
 {
-    // Sized at once: grown an append at a time, the list would hold up to
-    // half again its size unused for as long as the snapshot lives.
-    qsizetype count = 0;
-    LibraryTree::forEachList(library, [&](const Prompt& list) { count += list.snippets.size(); });
-    QList<FlatSnippet> out;
-    out.reserve(count);
-    LibraryTree::forEachList(library, [&](const Prompt& list) {
-        for (const Snippet& snippet : list.snippets)
-            out.append(FlatSnippet(snippet, list.id, list.title));
-    });
-    return out;
+    return FlatSnippetList(library).toList();
 }

@@ -99,11 +99,11 @@ public:
         Span folded;
     };
 
-    Part(const QList<FlatSnippet>& snippets, qsizetype begin, qsizetype end, qsizetype number,
+    Part(const FlatSnippetList& snippets, qsizetype begin, qsizetype end, qsizetype number,
          Lender* lender);
 
     // Whether the snippets from `begin` to `end` are those this part was made from.
-    bool describes(const QList<FlatSnippet>& snippets, qsizetype begin, qsizetype end) const;
+    bool describes(const FlatSnippetList& snippets, qsizetype begin, qsizetype end) const;
 
     QStringView view(const Span& span) const
     {
@@ -216,7 +216,7 @@ SnippetSearchIndex::Needle SnippetSearchIndex::Needle::of(const QString& text)
     return needle;
 }
 
-SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
+SnippetSearchIndex::SnippetSearchIndex(const FlatSnippetList& snippets,
                                        const SnippetSearchIndex* earlier,
                                        std::shared_ptr<SearchHelpers> helpers)
     : size_(snippets.size()), helpers_(std::move(helpers))
@@ -324,7 +324,7 @@ bool SnippetSearchIndex::cardTextContains(qsizetype i, const Needle& needle) con
                                                  QLatin1StringView(*needle.latin1));
 }
 
-SnippetSearchIndex::Part::Part(const QList<FlatSnippet>& snippets, qsizetype begin, qsizetype end,
+SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin, qsizetype end,
                                qsizetype number, Lender* lender)
     : firstTitle_(number * (partSize + 1))
 {
@@ -333,8 +333,10 @@ SnippetSearchIndex::Part::Part(const QList<FlatSnippet>& snippets, qsizetype beg
     // copy the part's text over and over.
     size_t shortUnits = 0;
     size_t cardUnits = 0;
-    for (qsizetype i = begin; i < end; ++i) {
-        const FlatSnippet& flat = snippets[i];
+    const FlatSnippetList::const_iterator first = snippets.iteratorAt(begin);
+    auto at = first;
+    for (qsizetype i = begin; i < end; ++i, ++at) {
+        const FlatSnippet& flat = *at;
         shortUnits += size_t(flat.snippet.description.size() + flat.promptTitle.size()) +
                       2 * FlatSnippet::SearchTexts::displayLength;
         cardUnits += size_t(flat.snippet.content.size());
@@ -342,8 +344,9 @@ SnippetSearchIndex::Part::Part(const QList<FlatSnippet>& snippets, qsizetype beg
     // Most card texts fit in Latin-1; the others' buffer grows as it goes.
     units_.reserve(shortUnits);
     cardLatin1_.reserve(cardUnits);
-    for (qsizetype i = begin; i < end; ++i) {
-        const FlatSnippet& flat = snippets[i];
+    at = first;
+    for (qsizetype i = begin; i < end; ++i, ++at) {
+        const FlatSnippet& flat = *at;
         if (titles_.empty() || flat.promptID != titles_.back().list ||
             flat.promptTitle != titles_.back().source)
             titles_.push_back({flat.promptID, flat.promptTitle, appendFolded(flat.promptTitle)});
@@ -355,14 +358,15 @@ SnippetSearchIndex::Part::Part(const QList<FlatSnippet>& snippets, qsizetype beg
     shrink(runs_);
 }
 
-bool SnippetSearchIndex::Part::describes(const QList<FlatSnippet>& snippets, qsizetype begin,
+bool SnippetSearchIndex::Part::describes(const FlatSnippetList& snippets, qsizetype begin,
                                          qsizetype end) const
 {
     if (end - begin != size())
         return false;
     // The same list and title at every position number the titles the same way.
-    for (qsizetype k = 0; k < size(); ++k) {
-        const FlatSnippet& flat = snippets[begin + k];
+    auto at = snippets.iteratorAt(begin);
+    for (qsizetype k = 0; k < size(); ++k, ++at) {
+        const FlatSnippet& flat = *at;
         const Entry& e = entries_[size_t(k)];
         const Title& t = titles_[e.title];
         if (!sameText(e.source, flat.snippet.content) || t.list != flat.promptID ||

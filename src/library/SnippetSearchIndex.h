@@ -14,7 +14,7 @@
 // on to the indexes made from it.
 #pragma once
 
-#include "library/FlatSnippet.h"
+#include "library/FlatSnippetList.h"
 #include "library/SearchHelpers.h"
 
 #include <QByteArray>
@@ -50,7 +50,7 @@ public:
     // texts of other snippets whose content is still the very text an entry
     // of `earlier` was made from are copied from it instead of derived again.
     // Without `helpers`, those of `earlier` are used, else new ones.
-    explicit SnippetSearchIndex(const QList<FlatSnippet>& snippets,
+    explicit SnippetSearchIndex(const FlatSnippetList& snippets,
                                 const SnippetSearchIndex* earlier = nullptr,
                                 std::shared_ptr<SearchHelpers> helpers = nullptr);
     ~SnippetSearchIndex();
