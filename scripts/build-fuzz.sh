@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the fuzz harnesses in build-fuzz/: clang, the product's
-# code and the harnesses of tests/fuzz with libFuzzer, AddressSanitizer and UBSan.
+# code and the harnesses of tests/fuzz with libFuzzer, AddressSanitizer and UBSan,
+# CMAKE_BUILD_PARALLEL_LEVEL jobs at once (one per core when it is not set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build-fuzz/build.ninja ]; then
@@ -11,4 +12,4 @@ if [ ! -f build-fuzz/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLORY_FUZZ=ON "${launcher[@]}"
 fi
-cmake --build build-fuzz --target fuzz_harnesses --parallel "$(nproc)"
+cmake --build build-fuzz --target fuzz_harnesses --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

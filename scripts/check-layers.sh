@@ -2,7 +2,8 @@
 # Fails on any #include that runs against the layers:
 #   app -> panels -> sidebar, delivery, editor, agent -> library -> template -> text
 # Each folder of src/ includes only itself and what stands to its right;
-# sidebar, delivery, editor and agent never include each other. Every folder
+# sidebar, delivery, editor and agent never include each other, but for
+# agent -> delivery: an agent's launch goes out the way every launch does. Every folder
 # but text and template may include the platform's interfaces
 # (src/platform/*.h); its implementations (src/platform/<kind>/) are reached
 # from app alone. Tests keep their folder's layer; the fuzz harnesses
@@ -32,7 +33,7 @@ BEGIN {
   allowed["sidebar"] = "sidebar library template text platform"
   allowed["delivery"] = "delivery library template text platform"
   allowed["editor"] = "editor library template text platform"
-  allowed["agent"] = "agent library template text platform"
+  allowed["agent"] = "agent delivery library template text platform"
   allowed["panels"] = "panels sidebar delivery editor agent library template text platform"
   allowed["app"] = "app panels sidebar delivery editor agent library template text platform"
   allowed["platform"] = "platform"

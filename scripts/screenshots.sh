@@ -9,6 +9,7 @@ if [ "${1:-}" = --under-openbox ]; then
   # hence the full path); the status goes to the file $2.
   status=0
   build/tests/panels/quillory_guide_screenshots docs/screenshots &&
+    build/tests/panels/quillory_settings_screenshots docs/screenshots &&
     build/tests/app/quillory_window_screenshots docs/screenshots || status=$?
   echo "$status" >"$2"
   openbox --exit

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite: the tests
-# of build/, then every fuzz harness of build-fuzz/ over its corpus. A test
-# runs once: one failure fails the suite.
+# Installs what is missing, builds everything (what scripts/run.sh has not
+# built yet: tests, benchmarks, fuzz harnesses), and runs the whole test
+# suite: the tests of build/, then every fuzz harness of build-fuzz/ over its
+# corpus. A test runs once: one failure fails the suite. Builds run
+# CMAKE_BUILD_PARALLEL_LEVEL jobs at once (one per core when it is not set).
 # QUILLORY_TEST_TIME_SCALE (default 1) stretches every deadline the tests
 # wait against, for slow or loaded machines.
 set -euo pipefail

@@ -1,13 +1,14 @@
 // What launch_snippet works with: what a snippet still needs from the user
-// before it can go out, and how the fill form and the launcher answer. What
-// the tool asks of the desktop (the fill form, the approval dialog, the
-// launcher) comes in through Services, which the composition root connects.
+// before it can go out. What the tool asks of the desktop (the fill form,
+// the delivery with its approval and launcher) comes in through Services,
+// which the composition root connects.
 #pragma once
 
+#include "delivery/FillOutcome.h"
+#include "delivery/SnippetDelivery.h"
 #include "library/CustomVariable.h"
 #include "library/LaunchTarget.h"
 #include "library/Snippet.h"
-#include "template/SystemVariableExpander.h"
 
 #include <QHash>
 #include <QList>
@@ -43,22 +44,6 @@ struct InputCheck {
 // every present variable is unfilled.
 InputCheck inputNeeds(const Snippet& snippet, const std::optional<QHash<QString, QString>>& values);
 
-// How a launch handed to the fill form ended. The launcher's answer to a
-// direct launch takes the same form: launched, pasted or with the text left
-// on the clipboard, or failed with the error's description.
-struct FillOutcome {
-    enum class Kind { launched, failed, awaitingInput, cancelled, busy };
-    Kind kind = Kind::cancelled;
-    bool pasted = false; // with launched
-    QString message;     // with failed
-
-    static FillOutcome launched(bool pasted) { return {Kind::launched, pasted, {}}; }
-    static FillOutcome failed(QString message) { return {Kind::failed, false, std::move(message)}; }
-    static FillOutcome of(Kind kind) { return {kind, false, {}}; }
-
-    bool operator==(const FillOutcome&) const = default;
-};
-
 using Answer = std::function<void(FillOutcome)>;
 
 // What the tool asks of the desktop side. Every call is made on the main
@@ -71,18 +56,9 @@ struct Services {
                        const QList<CustomVariable>& variables, const QHash<QString, QString>& seed,
                        Answer answer)>
         fillAndLaunch;
-    // The clipboard, time and running number a launch of the snippet
-    // expands its system variables with.
-    std::function<ExpansionContext(const QUuid& snippetID)> expansionContext;
-    // The user approved this content for this target for good.
-    std::function<bool(const Snippet& snippet)> isTrusted;
-    // The approval dialog, worded for an agent, showing `text`. `approved`
-    // is true for both "Always for This Snippet" (whose trust is recorded
-    // before the answer) and "Just This Once".
-    std::function<void(const Snippet& snippet, const QString& text,
-                       std::function<void(bool approved)> answer)>
-        confirm;
-    std::function<void(const QString& text, LaunchTarget target, Answer answer)> launch;
+    // Renders, approves, clears the review mark of what was shown and
+    // launches, as every delivery does.
+    std::function<void(SnippetDelivery::Request request, SnippetDelivery::Done done)> deliver;
 };
 
 } // namespace MCPLaunch

@@ -1,23 +1,18 @@
 // launch_snippet: the snippet as last saved, the target, what the launch
 // still needs from the user, and then either the fill form, which launches
-// on its own, or the rendered text, the approval and the launcher. Every
-// answer becomes the launch result or the failure's message. The call only
+// on its own, or the delivery every launch goes through. Every answer
+// becomes the launch result or the failure's message. The call only
 // waits on callbacks, so the server goes on answering everyone else.
 #include "agent/MCPLaunch.h"
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
-#include "agent/MCPWriteCoordinator.h"
 #include "library/LibrarySnapshotStore.h"
-#include "template/ApplySelections.h"
-#include "template/StaticBlock.h"
 
 #include <algorithm>
 
 namespace MCPToolHandlers {
 
 namespace {
-
-using MCPLaunch::FillOutcome;
 
 QString targetWords()
 {
@@ -156,35 +151,29 @@ void launchSnippet(const JSONValue& arguments, const Context& context, ToolDone 
         return;
     }
 
-    const QString answered = VariableOptionScanner::applySelections(snippet.content, {});
-    const QString text =
-        StaticBlock::resolvedCopyText(answered, desk.expansionContext(snippet.id), values).text;
-    if (text.trimmed().isEmpty())
-        throw ToolError(QStringLiteral("The snippet resolved to empty text \u2014 every variable "
-                                       "and option came out blank."));
-
-    auto launch = [&desk, snapshots, id, target, text, done] {
-        desk.launch(text, target, [snapshots, id, target, done](const FillOutcome& outcome) {
-            answerWhenCurrent(*snapshots, done, launchedOutcome(id, target, outcome, true));
-        });
-    };
-    if (!snippet.needsReview && desk.isTrusted(snippet)) {
-        launch();
-        return;
+    QSet<QString> agentValues;
+    if (values) {
+        for (auto it = values->constBegin(); it != values->constEnd(); ++it)
+            agentValues.insert(it.key());
     }
-    MCPWriteCoordinator* writes = &context.writes;
-    desk.confirm(snippet, text, [writes, id, target, done, launch](bool approved) {
-        if (!approved) {
-            done(ToolOutput::fromObject(notLaunched(
-                id, target,
-                QStringLiteral(
-                    "The user declined this launch. Don't launch it again unless they ask."),
-                QStringLiteral("declined"))));
-            return;
-        }
-        writes->markReviewed(id);
-        launch();
-    });
+    desk.deliver({snippet, {}, values, agentValues, true, {}},
+                 [snapshots, id, target, done](const SnippetDelivery::Outcome& outcome) {
+                     using Kind = SnippetDelivery::Failure::Kind;
+                     if (!outcome && outcome.error().kind == Kind::emptyText) {
+                         done(outcome.error().description());
+                         return;
+                     }
+                     if (!outcome && outcome.error().kind == Kind::declined) {
+                         done(ToolOutput::fromObject(notLaunched(
+                             id, target,
+                             QStringLiteral("The user declined this launch. Don't launch it "
+                                            "again unless they ask."),
+                             QStringLiteral("declined"))));
+                         return;
+                     }
+                     answerWhenCurrent(*snapshots, done,
+                                       launchedOutcome(id, target, FillOutcome::of(outcome), true));
+                 });
 }
 
 } // namespace MCPToolHandlers

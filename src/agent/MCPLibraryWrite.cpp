@@ -101,9 +101,25 @@ void applyInlineDescription(QString& content, QString& description)
     content = extraction.body;
 }
 
-WriteResult resultFor(const Snippet& snippet, const std::pair<QUuid, QString>& list)
+WriteResult resultFor(const Snippet& snippet, const std::pair<QUuid, QString>& list,
+                      LibraryChange change)
 {
-    return {snippet, list.first, list.second};
+    return {snippet, list.first, list.second, std::move(change)};
+}
+
+qsizetype listCount(const AppData& library)
+{
+    qsizetype count = 0;
+    LibraryTree::forEachList(library, [&](const Prompt&) { ++count; });
+    return count;
+}
+
+// A destination list that had to be made, perhaps in a new folder.
+LibraryChange withNewList(LibraryChange change, bool made, const QUuid& listID)
+{
+    if (!made)
+        return change;
+    return LibraryChange::merged(LibraryChange::folderTreeChanged({}, {listID}), change);
 }
 
 } // namespace
@@ -202,11 +218,16 @@ WriteResult create(const CreateRequest& request, AppData& library, const QDateTi
     snippet.needsReview = true;
     // Before the destination is resolved, so that a refused app creates no list.
     checkAppPort(snippet, library.folders, library.loosePrompts);
+    const qsizetype listsBefore = listCount(library);
     const auto destination =
         resolveDestination(request.listID, request.listName, request.folder, true, library, now);
-    if (!LibraryTree::insertSnippet(library, snippet, destination.first, std::nullopt))
+    LibraryChange inserted =
+        LibraryTree::insertSnippet(library, snippet, destination.first, std::nullopt);
+    if (!inserted)
         throw WriteError::listNotFound(destination.first);
-    return resultFor(snippet, destination);
+    return resultFor(
+        snippet, destination,
+        withNewList(std::move(inserted), listCount(library) != listsBefore, destination.first));
 }
 
 WriteResult update(const UpdateRequest& request, AppData& library, const QDateTime&)
@@ -239,7 +260,8 @@ WriteResult update(const UpdateRequest& request, AppData& library, const QDateTi
     checkAppPort(snippet, library.folders, library.loosePrompts);
     if (!library.replaceSnippet(snippet, found->listID))
         throw WriteError::snippetNotFound(request.id);
-    return {snippet, found->listID, found->listTitle};
+    return {snippet, found->listID, found->listTitle,
+            LibraryChange::snippetEdited(snippet.id, found->listID)};
 }
 
 WriteResult move(const MoveRequest& request, AppData& library, const QDateTime& now)
@@ -249,12 +271,16 @@ WriteResult move(const MoveRequest& request, AppData& library, const QDateTime& 
     const auto found = library.findSnippet(request.id);
     if (!found)
         throw WriteError::snippetNotFound(request.id);
+    const qsizetype listsBefore = listCount(library);
     const auto destination =
         resolveDestination(request.listID, request.listName, request.folder, false, library, now);
+    const bool madeList = listCount(library) != listsBefore;
     if (destination.first == found->listID)
-        return resultFor(found->snippet, destination);
-    switch (LibraryTree::moveSnippet(library, request.id, found->listID, destination.first,
-                                     std::nullopt)) {
+        return resultFor(found->snippet, destination,
+                         withNewList(LibraryChange::none(), madeList, destination.first));
+    LibraryTree::SnippetMoved moved = LibraryTree::moveSnippet(library, request.id, found->listID,
+                                                               destination.first, std::nullopt);
+    switch (moved.outcome) {
     case LibraryTree::SnippetMove::notInSource:
         throw WriteError::snippetNotFound(request.id);
     case LibraryTree::SnippetMove::targetMissing:
@@ -262,7 +288,8 @@ WriteResult move(const MoveRequest& request, AppData& library, const QDateTime& 
     case LibraryTree::SnippetMove::moved:
         break;
     }
-    return resultFor(found->snippet, destination);
+    return resultFor(found->snippet, destination,
+                     withNewList(std::move(moved.change), madeList, destination.first));
 }
 
 } // namespace MCPLibraryWrite

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "library/LibraryChange.h"
 
 #include <QSet>
 #include <QString>
@@ -50,6 +51,8 @@ struct WriteResult {
     Snippet snippet; // as stored after the write
     QUuid listID;    // the list that holds it
     QString listTitle;
+    // What the write changed in the library, for its commit.
+    LibraryChange change = LibraryChange::none();
 };
 
 class WriteError : public std::runtime_error {

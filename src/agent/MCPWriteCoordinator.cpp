@@ -1,6 +1,8 @@
 // The write coordinator's error, its three entry points and the review mark.
 #include "agent/MCPWriteCoordinator.h"
 
+#include "library/LibraryTree.h"
+
 MCPWriteCoordinator::CoordinatorError::CoordinatorError(Kind k)
     : std::runtime_error(
           "The Quillory window isn't open, so the library can't be modified. Open the Quillory "
@@ -18,12 +20,19 @@ void MCPWriteCoordinator::markReviewed(const QUuid& snippetID)
 {
     if (!library_)
         return;
-    AppData library = library_->value();
-    if (auto found = library.findSnippet(snippetID); found && found->snippet.needsReview) {
-        found->snippet.needsReview = false;
-        library.replaceSnippet(found->snippet, found->listID);
-    }
-    library_->commit(library);
+    library_->edit([&](AppData& library) {
+        return LibraryTree::changeSnippet(library, snippetID,
+                                          [](Snippet& s) { s.needsReview = false; });
+    });
+}
+
+std::optional<Snippet> MCPWriteCoordinator::findSnippet(const QUuid& snippetID) const
+{
+    if (!library_)
+        return std::nullopt;
+    if (const auto found = library_->value().findSnippet(snippetID))
+        return found->snippet;
+    return std::nullopt;
 }
 
 void MCPWriteCoordinator::create(const MCPLibraryWrite::CreateRequest& r, Saved saved)

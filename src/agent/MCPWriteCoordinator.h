@@ -52,17 +52,23 @@ public:
         AppData after = before;
         MCPLibraryWrite::WriteResult result = write(request, after, clock_.now());
         QPointer<LibraryStore> store = library_;
-        library_->commit(after, [store, before, after, result = std::move(result),
-                                 saved = std::move(saved)](const QString& error) {
-            if (!error.isEmpty() && store && store->value() == after)
-                store->commit(before);
-            saved(result, error);
-        });
+        const LibraryChange change = result.change;
+        library_->commit(after, change,
+                         [store, before, after, change, result = std::move(result),
+                          saved = std::move(saved)](const QString& error) {
+                             // Taken back: the same places change again.
+                             if (!error.isEmpty() && store && store->value() == after)
+                                 store->commit(before, change);
+                             saved(result, error);
+                         });
     }
 
     // Clears the snippet's review mark in the window's library after the
     // user approved its launch; nothing without a window or such a snippet.
     void markReviewed(const QUuid& snippetID);
+    // The snippet as the window's library holds it now; none without a
+    // window or such a snippet.
+    std::optional<Snippet> findSnippet(const QUuid& snippetID) const;
 
     void create(const MCPLibraryWrite::CreateRequest& request, Saved saved);
     void update(const MCPLibraryWrite::UpdateRequest& request, Saved saved);

@@ -169,9 +169,11 @@ void ContentView::buildMenus()
                     &LibraryIONotifications::restoreLibrary);
     file->addSeparator();
     QAction* close = file->addAction(tr("Close Window"), this, &QWidget::close);
-    close->setShortcut(QKeySequence::Close);
+    // Spelt out: a desktop's platform theme may map the standard keys
+    // elsewhere (Close to Ctrl+F4) or to nothing (Quit).
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     QAction* quit = file->addAction(tr("Quit"), qApp, &QApplication::quit);
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     // The focused text field handles the usual keys itself; the menu's
     // shortcuts fire only where no text field claims them, and its entries
@@ -286,9 +288,12 @@ void ContentView::presentLibraryIO()
         io.setShowImporter(false);
         io.handleImportResult(result, store_.value());
     }
-    if (io.pendingRestore()) {
-        if (dialogs_.confirmRestore(this, io.pendingRestore()->confirmationMessage())) {
-            io.confirmRestore(store_.value(), [this](const AppData& restored) {
+    // The answer goes with the restore the dialog showed: another archive
+    // opened while it is up waits for a dialog of its own.
+    while (io.pendingRestore()) {
+        const LibraryIOCoordinator::PendingRestore shown = *io.pendingRestore();
+        if (dialogs_.confirmRestore(this, shown.confirmationMessage())) {
+            io.confirmRestore(shown, store_.value(), [this](const AppData& restored) {
                 // The sidebar owns its rename; a restore ends it like the
                 // window's own editing state.
                 sidebarController_->cancelRename();
@@ -296,7 +301,7 @@ void ContentView::presentLibraryIO()
                 refreshPreviews();
             });
         } else {
-            io.clearPendingRestore();
+            io.declineRestore(shown);
         }
     }
     if (io.errorAlert()) {

@@ -7,6 +7,8 @@
 #include "platform/Clipboard.h"
 #include "text/TextUtil.h"
 
+#include <utility>
+
 namespace {
 
 // Whether the text, once its description block is taken out, keeps anything
@@ -131,18 +133,19 @@ void DetailPaneModel::saveEdits(bool userEmptiedText)
     const bool worthKeeping = hasContent(snippetContent_, snippetDescription_);
     const bool holdsDescriptionBlock =
         LibraryEdits::takeOutDescription(snippetContent_, QString()).content != snippetContent_;
-    saving_ = true;
     if (!editingSnippetID_) {
         if (worthKeeping) {
             if (const std::optional<Snippet> created = window_.createSnippet(snippetContent_)) {
-                editingSnippetID_ = created->id;
-                openedID_ = created->id;
+                // Taken as the open snippet once it holds the whole working
+                // copy: the commits on the way there are the pane's own.
                 if (launchTarget_)
                     window_.setLaunchTarget(created->id, launchTarget_);
                 if (appRun_)
                     window_.setAppRun(created->id, appRun_);
                 if (!LibraryEdits::normalizedDescription(snippetDescription_).isEmpty())
                     window_.autoSaveSnippet(created->id, snippetContent_, snippetDescription_);
+                editingSnippetID_ = created->id;
+                openedID_ = created->id;
             }
         }
     } else if (worthKeeping || userEmptiedText) {
@@ -150,7 +153,6 @@ void DetailPaneModel::saveEdits(bool userEmptiedText)
         // user empties it, never by an edit of its description or of blanks.
         window_.autoSaveSnippet(*editingSnippetID_, snippetContent_, snippetDescription_);
     }
-    saving_ = false;
     rememberStored();
     if (holdsDescriptionBlock && knownStored_ && knownStored_->content != snippetContent_) {
         snippetContent_ = knownStored_->content;
@@ -173,16 +175,27 @@ void DetailPaneModel::rememberStored()
     knownStored_ = storedSnippet();
 }
 
-void DetailPaneModel::libraryChanged()
+bool DetailPaneModel::storesWorkingCopyText(const Snippet& stored) const
 {
-    if (saving_ || !isEditing_ || !editingSnippetID_)
+    const LibraryEdits::ContentAndDescription parts = LibraryEdits::takeOutDescription(
+        snippetContent_, LibraryEdits::normalizedDescription(snippetDescription_));
+    return stored.content == parts.content && stored.description == parts.description;
+}
+
+void DetailPaneModel::libraryChanged(const LibraryChange& change)
+{
+    if (!isEditing_ || !editingSnippetID_ || !change.touchesSnippet(*editingSnippetID_))
         return;
     const std::optional<Snippet> stored = storedSnippet();
     if (!stored || stored == knownStored_)
         return;
-    const bool textChanged = !knownStored_ || stored->content != knownStored_->content ||
-                             stored->description != knownStored_->description;
-    knownStored_ = stored;
+    const std::optional<Snippet> known = std::exchange(knownStored_, stored);
+    const bool ownText = storesWorkingCopyText(*stored);
+    // The pane's own edit coming back shows nothing new.
+    if (ownText && stored->launchTarget == launchTarget_ && stored->appRun == appRun_)
+        return;
+    const bool textChanged = !ownText && (!known || stored->content != known->content ||
+                                          stored->description != known->description);
     launchTarget_ = stored->launchTarget;
     appRun_ = stored->appRun;
     if (textChanged) {
@@ -291,15 +304,13 @@ void DetailPaneModel::closeLaunchPopover()
 void DetailPaneModel::saveLaunchSettings(const std::optional<LaunchTarget>& target,
                                          const std::optional<AppRun>& appRun)
 {
-    launchTarget_ = target;
-    appRun_ = appRun;
     if (editingSnippetID_) {
-        saving_ = true;
         window_.setLaunchTarget(*editingSnippetID_, target);
         window_.setAppRun(*editingSnippetID_, appRun);
-        saving_ = false;
         rememberStored();
     }
+    launchTarget_ = target;
+    appRun_ = appRun;
     launchPopover_ = false;
     emit changed();
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "editor/FormatAction.h"
+#include "library/LibraryChange.h"
 #include "library/Snippet.h"
 
 #include <QObject>
@@ -112,7 +113,10 @@ private:
     void openEditor();
     void setEditorMode(EditorMode mode);
     void saveEdits(bool contentEdit);
-    void libraryChanged();
+    void libraryChanged(const LibraryChange& change);
+    // Whether the stored text and description are what the working copy
+    // is stored as.
+    bool storesWorkingCopyText(const Snippet& stored) const;
     std::optional<Snippet> storedSnippet() const;
     void rememberStored();
 
@@ -137,7 +141,7 @@ private:
     bool editorFocused_ = false;
 
     // The open snippet as the library held it after the pane's last load or
-    // save; a stored value that differs was written by someone else.
+    // save; a stored value that differs, and is not what the working copy
+    // stores as, was written by someone else.
     std::optional<Snippet> knownStored_;
-    bool saving_ = false;
 };

@@ -70,7 +70,8 @@ private:
 
 DetailView::DetailView(Services services, QWidget* parent)
     : QWidget(parent), services_(services),
-      model_(services.window, services.cardActions, services.clipboard)
+      model_(services.window, services.cardActions, services.clipboard),
+      rows_(services.window.library())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +81,8 @@ DetailView::DetailView(Services services, QWidget* parent)
     stack_ = new QStackedWidget(this);
     layout->addWidget(stack_, 1);
 
-    list_ = new SnippetListScreen({services.portMonitor, services.cardActions.revertController(),
+    list_ = new SnippetListScreen(rows_,
+                                  {services.portMonitor, services.cardActions.revertController(),
                                    services.palettes, services.preferences, services.highlighter,
                                    services.clipboard},
                                   SnippetListScreenModel::Timing(), stack_);
@@ -204,11 +206,8 @@ DetailView::DetailView(Services services, QWidget* parent)
     connect(&window.navigation(), &NavigationState::selectionChanged, this,
             &DetailView::refreshList);
     connect(&window, &MainWindowState::editingChanged, this, &DetailView::refreshPane);
-    connect(&window.library(), &LibraryStore::changed, this, &DetailView::refreshList);
-    connect(&services_.palettes, &SyntaxPaletteStore::changed, this, [this] {
-        refreshList();
-        refreshPane();
-    });
+    connect(&rows_, &SnippetListModel::pageChanged, this, &DetailView::refreshList);
+    connect(&services_.palettes, &SyntaxPaletteStore::changed, this, &DetailView::refreshPane);
     if (model_.editingSnippetID() || window.isEditingSnippet())
         loadEditor();
     refreshList();
@@ -279,15 +278,10 @@ void DetailView::setSidebarRenaming(bool renaming, std::function<void()> commit)
 
 void DetailView::refreshList()
 {
-    const Prompt* page = services_.window.selectedPage();
+    rows_.showList(services_.window.selectedListID());
+    const std::optional<Prompt>& page = rows_.page();
     toolbar_->setTitle(page ? page->title : QString());
-    // Each keystroke in the editor saves the library; the hidden cards catch
-    // up when the list is shown again.
-    listOutOfDate_ = services_.window.isEditingSnippet();
-    if (!listOutOfDate_) {
-        list_->setCanCreateSnippet(services_.window.canCreateSnippet());
-        list_->setSelectedPage(page ? std::optional<Prompt>(*page) : std::nullopt);
-    }
+    list_->setCanCreateSnippet(services_.window.canCreateSnippet());
     refreshPane();
 }
 
@@ -358,8 +352,6 @@ void DetailView::refreshPane()
         if (snippetPages.contains(stack_->currentWidget()) && snippetPages.contains(page))
             fadeOut(stack_->currentWidget());
         stack_->setCurrentWidget(page);
-        if (page == list_ && listOutOfDate_)
-            refreshList();
     }
     syncPopovers();
 }

@@ -7,6 +7,7 @@
 
 #include "app/DetailPaneModel.h"
 #include "app/DetailToolbar.h"
+#include "app/SnippetListModel.h"
 #include "platform/Appearance.h"
 
 #include <QPointer>
@@ -80,6 +81,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the selected list, its title and whether it takes new snippets.
     void refreshList();
     void refreshPane();
     void loadEditor();
@@ -92,6 +94,7 @@ private:
 
     Services services_;
     DetailPaneModel model_;
+    SnippetListModel rows_;
     DetailToolbar* toolbar_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     SnippetListScreen* list_ = nullptr;
@@ -102,7 +105,6 @@ private:
     SnippetDescriptionViews::EditorRow* blankReadDescription_ = nullptr;
     QWidget* renameShield_ = nullptr;
     std::function<void()> commitRename_;
-    bool listOutOfDate_ = false;
     FillSheetPresenter* fillSheet_ = nullptr;
     QPointer<CodeBlockPopover> codeBlockPopover_;
     QPointer<LaunchPopover> launchPopover_;

@@ -139,12 +139,21 @@ void LibraryIOCoordinator::setShowImporter(bool shown)
     emit changed();
 }
 
-void LibraryIOCoordinator::clearPendingRestore()
+void LibraryIOCoordinator::declineRestore(const PendingRestore& declined)
 {
-    if (!pendingRestore_)
+    if (!pendingRestore_ || pendingRestore_->id != declined.id)
         return;
     pendingRestore_.reset();
+    presentNextRestore();
     emit changed();
+}
+
+void LibraryIOCoordinator::presentNextRestore()
+{
+    if (pendingRestore_ || restoring_ || waitingRestores_.empty())
+        return;
+    pendingRestore_ = std::move(waitingRestores_.front());
+    waitingRestores_.pop_front();
 }
 
 void LibraryIOCoordinator::clearErrorAlert()
@@ -257,7 +266,8 @@ void LibraryIOCoordinator::preParse(const QString& path)
                     "Parsed OK: %lld folders, %lld lists, %lld snippets — showing confirm dialog",
                     qint64(outcome.pending->folders), qint64(outcome.pending->lists),
                     qint64(outcome.pending->snippets));
-                self.pendingRestore_ = std::move(outcome.pending);
+                self.waitingRestores_.push_back(std::move(*outcome.pending));
+                self.presentNextRestore();
                 emit self.changed();
             } else if (outcome.importError) {
                 qCWarning(libraryIoLog, "Pre-parse failed: %s",
@@ -270,14 +280,16 @@ void LibraryIOCoordinator::preParse(const QString& path)
         });
 }
 
-void LibraryIOCoordinator::confirmRestore(const AppData& current, Apply apply)
+void LibraryIOCoordinator::confirmRestore(const PendingRestore& confirmed, const AppData& current,
+                                          Apply apply)
 {
-    if (!pendingRestore_)
+    if (!pendingRestore_ || pendingRestore_->id != confirmed.id)
         return;
-    const PendingRestore pending = *pendingRestore_;
+    const PendingRestore pending = confirmed;
     qCInfo(libraryIoLog, "Importing %s: replacing library with %lld snippets in %lld lists",
            qUtf8Printable(pending.filename), qint64(pending.snippets), qint64(pending.lists));
     pendingRestore_.reset();
+    restoring_ = true;
     emit changed();
     const QString version = appVersion();
     beginBusy();
@@ -301,6 +313,8 @@ void LibraryIOCoordinator::confirmRestore(const AppData& current, Apply apply)
         },
         [pending, apply = std::move(apply)](LibraryIOCoordinator& self, Outcome outcome) {
             self.endBusy();
+            self.restoring_ = false;
+            self.presentNextRestore();
             if (outcome.library) {
                 qCInfo(libraryIoLog, "Import complete: library replaced from %s",
                        qUtf8Printable(pending.filename));

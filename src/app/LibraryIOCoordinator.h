@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -84,8 +85,11 @@ public:
     void setShowExporter(bool shown);
     bool showImporter() const { return showImporter_; }
     void setShowImporter(bool shown);
+    // The restore the confirmation asks about. One at a time: an archive
+    // opened while one is pending or running waits for its turn.
     const std::optional<PendingRestore>& pendingRestore() const { return pendingRestore_; }
-    void clearPendingRestore();
+    // The user said no to `declined`.
+    void declineRestore(const PendingRestore& declined);
     const std::optional<Banner>& banner() const { return banner_; }
     const std::optional<ErrorAlert>& errorAlert() const { return errorAlert_; }
     void clearErrorAlert();
@@ -100,7 +104,11 @@ public:
     void presentRestorePicker();
     void handleImportResult(const ImportResult& result, const AppData& current);
     void openFromFileManager(const QString& path, const AppData& current);
-    void confirmRestore(const AppData& current, Apply apply);
+    // The user said yes to `confirmed`, which the confirmation showed:
+    // restores exactly that archive, whatever was opened meanwhile; nothing
+    // when it is no longer the one pending. `current` goes into the safety
+    // backup.
+    void confirmRestore(const PendingRestore& confirmed, const AppData& current, Apply apply);
 
 signals:
     // Any of the published fields changed.
@@ -108,6 +116,9 @@ signals:
 
 private:
     void preParse(const QString& path);
+    // Makes the next waiting restore the pending one, when none is pending
+    // or running.
+    void presentNextRestore();
     void showBanner(const QString& message, int durationMs);
     void setErrorAlert(const QString& title, const QString& message);
     void beginBusy();
@@ -118,6 +129,8 @@ private:
     bool showExporter_ = false;
     bool showImporter_ = false;
     std::optional<PendingRestore> pendingRestore_;
+    std::deque<PendingRestore> waitingRestores_;
+    bool restoring_ = false;
     std::optional<Banner> banner_;
     std::optional<ErrorAlert> errorAlert_;
     bool isBusy_ = false;

@@ -37,7 +37,7 @@ bool StandardMainWindowDialogs::confirmRestore(QWidget* parent, const QString& m
 {
     const QString title = QStringLiteral("Replace your library?");
     // The message names a file: shown as plain text, never interpreted.
-    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* replace =
         box.addButton(QStringLiteral("Replace Library"), QMessageBox::DestructiveRole);

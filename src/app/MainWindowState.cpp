@@ -176,9 +176,11 @@ std::optional<Snippet> MainWindowState::createSnippet(const QString& content)
     if (text::isBlank(snippet.content))
         return std::nullopt;
     AppData library = store_.value();
-    if (!LibraryTree::insertSnippet(library, snippet, *listID, std::nullopt))
+    const LibraryChange change =
+        LibraryTree::insertSnippet(library, snippet, *listID, std::nullopt);
+    if (!change)
         return std::nullopt;
-    store_.commit(library);
+    store_.commit(library, change);
     emit snippetContentStored(snippet.id, snippet.content);
     return snippet;
 }
@@ -192,15 +194,16 @@ void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& con
     if (!text::isBlank(parts.content)) {
         // Looked up wherever the snippet is now: an agent or another window
         // may have moved it since the editor opened.
-        const bool found = LibraryTree::changeSnippet(library, snippetID, [&](Snippet& s) {
-            s.content = parts.content;
-            s.description = parts.description;
-        });
-        if (!found)
+        const LibraryChange change =
+            LibraryTree::changeSnippet(library, snippetID, [&](Snippet& s) {
+                s.content = parts.content;
+                s.description = parts.description;
+            });
+        if (!change)
             return;
         if (emptiedSnippetID_ == snippetID)
             emptiedSnippetID_.reset();
-        store_.commit(library);
+        store_.commit(library, change);
         emit snippetContentStored(snippetID, parts.content);
         return;
     }
@@ -234,12 +237,12 @@ void MainWindowState::moveSnippet(const QUuid& snippetID, const QUuid& fromListI
     if (fromListID == toListID && before == snippetID)
         return;
     AppData library = store_.value();
-    const LibraryTree::SnippetMove move =
+    const LibraryTree::SnippetMoved move =
         LibraryTree::moveSnippet(library, snippetID, fromListID, toListID, before);
-    if (move == LibraryTree::SnippetMove::notInSource)
+    if (move.outcome == LibraryTree::SnippetMove::notInSource)
         return;
-    store_.commit(library);
-    if (move == LibraryTree::SnippetMove::moved && toListID != fromListID)
+    store_.commit(library, move.change);
+    if (move.outcome == LibraryTree::SnippetMove::moved && toListID != fromListID)
         navigation_.setSelection(SidebarSelection::prompt(toListID));
 }
 
@@ -247,8 +250,8 @@ void MainWindowState::setLaunchTarget(const QUuid& snippetID,
                                       const std::optional<LaunchTarget>& target)
 {
     store_.edit([&](AppData& library) {
-        LibraryTree::changeSnippet(library, snippetID,
-                                   [&](Snippet& s) { s.launchTarget = target; });
+        return LibraryTree::changeSnippet(library, snippetID,
+                                          [&](Snippet& s) { s.launchTarget = target; });
     });
     if (editingSnippet_ && editingSnippet_->id == snippetID) {
         editingSnippet_->launchTarget = target;
@@ -259,7 +262,8 @@ void MainWindowState::setLaunchTarget(const QUuid& snippetID,
 void MainWindowState::setAppRun(const QUuid& snippetID, const std::optional<AppRun>& appRun)
 {
     store_.edit([&](AppData& library) {
-        LibraryTree::changeSnippet(library, snippetID, [&](Snippet& s) { s.appRun = appRun; });
+        return LibraryTree::changeSnippet(library, snippetID,
+                                          [&](Snippet& s) { s.appRun = appRun; });
     });
     if (editingSnippet_ && editingSnippet_->id == snippetID) {
         editingSnippet_->appRun = appRun;
@@ -270,7 +274,8 @@ void MainWindowState::setAppRun(const QUuid& snippetID, const std::optional<AppR
 void MainWindowState::markReviewed(const QUuid& snippetID)
 {
     store_.edit([&](AppData& library) {
-        LibraryTree::changeSnippet(library, snippetID, [](Snippet& s) { s.needsReview = false; });
+        return LibraryTree::changeSnippet(library, snippetID,
+                                          [](Snippet& s) { s.needsReview = false; });
     });
     if (editingSnippet_ && editingSnippet_->id == snippetID) {
         editingSnippet_->needsReview = false;
@@ -293,7 +298,7 @@ void MainWindowState::registerCustomVariable(const QString& tokenBody)
     const VariableToken token = VariableToken::parse(tokenBody);
     const VariableInputType type = token.inputType.value_or(VariableInputType::text);
     store_.edit([&](AppData& library) {
-        LibraryTree::changeSnippet(library, *target,
-                                   [&](Snippet& s) { s.setInputType(type, token.name); });
+        return LibraryTree::changeSnippet(library, *target,
+                                          [&](Snippet& s) { s.setInputType(type, token.name); });
     });
 }

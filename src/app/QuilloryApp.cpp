@@ -7,11 +7,13 @@
 #include "app/LibraryIONotifications.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
+#include "app/SettingsShortcut.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovalDialog.h"
 #include "delivery/LaunchApprovals.h"
 #include "delivery/SnippetCopier.h"
+#include "delivery/SnippetDelivery.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
 #include "library/AppData.h"
@@ -24,13 +26,14 @@
 #include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
 #include "platform/DesktopApps.h"
-#include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Timers.h"
 #include "platform/Updater.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/x11/X11Windows.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -38,6 +41,7 @@ QuilloryApp::QuilloryApp(LinuxPlatform& desktop, QObject* parent)
     : QObject(parent), desktop_(desktop), platform_(desktop.seams()),
       dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
 {
+    qApp->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         delegate_.aboutToQuit();
         // Queued preview renders are not worth waiting for: the cache
@@ -67,6 +71,30 @@ void QuilloryApp::toggleSearchPanel()
         searchPanel_->toggle();
 }
 
+void QuilloryApp::quit()
+{
+    if (fillPanelController_)
+        fillPanelController_->cancel();
+    if (approvals_) {
+        for (LaunchApprovalRequest* request : approvals_->pending())
+            request->answer(LaunchApproval::Decision::cancel);
+    }
+    // One more turn of the event loop, so that the answers reach the agents'
+    // sockets before the server closes them.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt's own handling of the quit request asks every window to close and
+    // gives up when one refuses; here nothing refuses.
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        quit();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.prepareLaunch(platform_.preferences);
@@ -86,6 +114,10 @@ void QuilloryApp::launch(const QStringList& arguments)
             launcher.send(text, target, std::move(completion));
         };
     MCPWriteCoordinator& writes = services_->writes;
+    const auto markReviewed = [&writes](const QUuid& snippetID) { writes.markReviewed(snippetID); };
+    const auto findSnippet = [&writes](const QUuid& snippetID) {
+        return writes.findSnippet(snippetID);
+    };
     fillPanelController_ = std::make_unique<VariableFillPanelController>(
         copierServices(),
         VariableFillPanelController::LaunchServices{
@@ -93,14 +125,20 @@ void QuilloryApp::launch(const QStringList& arguments)
             [&launcher](const SnippetLauncher::LaunchError& error) {
                 launcher.presentError(error);
             },
-            [&writes](const QUuid& snippetID) { writes.markReviewed(snippetID); }},
+            markReviewed, findSnippet},
         *focusReturn_, VariableFillPanelController::Timing());
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.data(); });
+    agentDelivery_ = std::make_unique<SnippetDelivery>(
+        copierServices(),
+        SnippetDelivery::Launching{
+            [&approvals = *approvals_](const Snippet& snippet, const QString& preview, bool byAgent,
+                                       LaunchApprovals::Answer answer) {
+                approvals.confirm(snippet, preview, byAgent, std::move(answer));
+            },
+            send, findSnippet, markReviewed});
     tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
-        services_->snapshots, writes,
-        mcpLaunchServices({*fillPanelController_, *approvals_, send, platform_.clipboard,
-                           platform_.clock, platform_.preferences})});
+        services_->snapshots, writes, mcpLaunchServices(*fillPanelController_, *agentDelivery_)});
     agentServer_ = std::make_unique<MCPServerController>(platform_.preferences, *tools_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
@@ -114,12 +152,14 @@ void QuilloryApp::launch(const QStringList& arguments)
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
         if (problem)
-            QTimer::singleShot(0, this, [this, alert = *problem] { services_->alerts.run(alert); });
+            QTimer::singleShot(0, this,
+                               [this, alert = *problem] { services_->alerts.notify(alert); });
     }
     // The agent server listens before the main window builds its cards and
     // previews.
     delegate_.completeLaunch(*agentServer_);
     makeSettings();
+    new SettingsShortcut([this] { openSettings(); }, this);
     makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);
@@ -179,8 +219,10 @@ void QuilloryApp::makeSettings()
             [this](const QString& folder) {
                 // The backups folder is made with the first backup; opening it
                 // earlier makes it, private like the rest.
-                Paths::ensurePrivateDirectory(folder);
-                platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
+                if (const auto opened = PrivateFolder::open(folder); !opened)
+                    qWarning().noquote() << opened.error();
+                else
+                    platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
             });
 }
 
@@ -208,5 +250,5 @@ void QuilloryApp::makeMenuBarExtra()
         return;
     // Said after the main window is up, which stays the way in.
     if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))
-        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.run(alert); });
+        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.notify(alert); });
 }

@@ -20,6 +20,7 @@ class ContentView;
 class FocusReturn;
 class HelpWindowScene;
 class LaunchApprovals;
+class SnippetDelivery;
 class LibraryStore;
 class LinuxPlatform;
 class MCPServerController;
@@ -57,11 +58,20 @@ public:
     void handleArguments(const QStringList& arguments);
     // What the search panel's shortcut does.
     void toggleSearchPanel();
+    // Ends the program, whatever is open: the fill form is cancelled and open
+    // launch questions are declined, so that agents waiting on them hear so,
+    // and no window can refuse. Every quit comes here (File > Quit, the tray's
+    // Quit, the quit signals, the session's end): QCoreApplication::quit()
+    // is taken over.
+    void quit();
 
     LibraryStore& library() { return *library_; }
 
     // The option that toggles the search panel of the running instance.
     static inline const QString toggleSearchOption = QStringLiteral("--toggle-search");
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void makeSettings();
@@ -90,6 +100,8 @@ private:
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
     std::unique_ptr<SearchPanelController> searchPanel_;
+    // How an agent's launch that asks nothing goes out.
+    std::unique_ptr<SnippetDelivery> agentDelivery_;
     // What the agent server's tools work with, and the server.
     std::unique_ptr<MCPToolHandlers::Context> tools_;
     std::unique_ptr<MCPServerController> agentServer_;

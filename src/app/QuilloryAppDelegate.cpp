@@ -61,8 +61,8 @@ AlertPresenter::Alert QuilloryAppDelegate::searchHotKeyAlert(const HotkeyError& 
     return {QStringLiteral("Quillory could not take the shortcut %1 for quick search.")
                 .arg(error.keysText()),
             QStringLiteral("Another program already uses %1. Free it there, or give quick "
-                           "search another combination under \"toggleSearchPanel\" in "
-                           "~/.config/Quillory/Quillory.conf, then start Quillory again.")
+                           "search another combination in Settings > General, which takes it "
+                           "at once.")
                 .arg(error.keysText()),
             {}};
 }

@@ -321,7 +321,7 @@ void SnippetCard::setPresentation(const SnippetCardPresentation& presentation, C
         feedback_->adjustSize();
     }
     showFeedback(presentation_.feedbackShown);
-    rebuildToolbar();
+    showToolbar();
     setAccessibleName(presentation_.accessibleName);
     setAccessibleDescription(presentation_.accessibilityHint);
     placeOverlays();
@@ -392,27 +392,25 @@ void SnippetCard::updateLook()
     }
 }
 
-void SnippetCard::rebuildToolbar()
+void SnippetCard::showToolbar()
 {
     const std::optional<SnippetCardPresentation::Toolbar>& wanted = presentation_.toolbar;
     const QColor secondary = secondaryColor();
     // A new scheme draws the chips again in its colours.
     const QString colors =
         secondary.name(QColor::HexArgb) + palette().color(QPalette::Window).name();
-    if (wanted == shownToolbar_ && (!wanted || colors == toolbarColors_))
+    const SnippetCardPresentation::ToolbarChange change =
+        SnippetCardPresentation::toolbarChange(shownToolbar_, wanted, colors != toolbarColors_);
+    if (!change.remake)
         return;
-    const bool shown = wanted.has_value();
     const int fadeMs = isVisible() ? motion_.toolbarFade : 0;
-    const bool appears = !toolbar_;
-    const bool editWasShown = toolbar_ && shownToolbar_ && shownToolbar_->edit;
     shownToolbar_ = wanted;
     toolbarColors_ = colors;
     if (QWidget* old = std::exchange(toolbar_, nullptr)) {
         // Its own button may be the one whose click led here, so it goes
-        // later; it fades out when the toolbar leaves, and is swapped at once
-        // when only its content changes.
+        // later; swapped at once when only its content changes.
         old->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QPropertyAnimation* fade = shown ? nullptr : fadeTo(old, 0.0, fadeMs);
+        QPropertyAnimation* fade = change.fadeOut ? fadeTo(old, 0.0, fadeMs) : nullptr;
         if (fade) {
             connect(fade, &QPropertyAnimation::finished, old, &QObject::deleteLater);
         } else {
@@ -420,108 +418,102 @@ void SnippetCard::rebuildToolbar()
             old->deleteLater();
         }
     }
-    if (!shown)
+    if (!wanted)
         return;
 
     toolbar_ = new QWidget(this);
     auto* row = new QHBoxLayout(toolbar_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    const QUuid id = snippet_.id;
-    if (wanted->edit) {
-        auto* edit = new Chip(toolbar_);
-        QToolButton* button = smallButton(edit, tr("Edit"), QStringLiteral("pencil"), secondary);
-        button->setIconSize(QSize(14, 14));
-        button->setAccessibleName(tr("Edit snippet"));
-        connect(button, &QToolButton::clicked, this,
-                [this, id] { emit actionTriggered(id, SnippetCardAction::edit); });
-        edit->row()->addWidget(button);
-        row->addWidget(edit);
-        // Beside a chip that stays, the Edit button fades in on its own.
-        if (!appears && !editWasShown)
-            fadeTo(edit, 1.0, fadeMs);
-    }
-    if (wanted->reviewBadge)
-        row->addWidget(new ReviewBadge(toolbar_));
-    if (!wanted->appRun.isEmpty()) {
-        auto* chip = new Chip(toolbar_);
-        for (const AppRunControls::Item& item : wanted->appRun) {
-            using Kind = AppRunControls::Item::Kind;
-            if (item.kind == Kind::divider) {
-                chip->row()->addWidget(divider(chip));
-                continue;
-            }
-            if (item.kind == Kind::status) {
-                auto* status = new QLabel(chip);
-                status->setTextFormat(Qt::RichText);
-                status->setText(QStringLiteral("<span style=\"color:#34c759\">\u25CF</span> ") +
-                                item.title.toHtmlEscaped());
-                status->setFont(smallFont(11, QFont::DemiBold));
-                status->setStyleSheet(QStringLiteral("color: %1; padding: 0 9px;")
-                                          .arg(secondary.name(QColor::HexArgb)));
-                status->setFixedHeight(26);
-                status->setToolTip(item.help);
-                status->setAccessibleName(item.accessibleName);
-                chip->row()->addWidget(status);
-                continue;
-            }
-            QToolButton* button = smallButton(chip, item.title, item.symbol, secondary);
-            if (item.kind == Kind::open) {
-                button->setIconSize(QSize(10, 10));
-                button->setFixedWidth(26);
-                button->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
-            }
-            button->setToolTip(item.help);
-            button->setAccessibleName(item.accessibleName);
-            const SnippetCardAction action = item.kind == Kind::start  ? SnippetCardAction::startApp
-                                             : item.kind == Kind::stop ? SnippetCardAction::stopApp
-                                                                       : SnippetCardAction::openApp;
-            connect(button, &QToolButton::clicked, this,
-                    [this, id, action] { emit actionTriggered(id, action); });
-            chip->row()->addWidget(button);
+    using Part = SnippetCardPresentation::Part;
+    for (const Part& part : SnippetCardPresentation::toolbarParts(*wanted)) {
+        if (part.kind == Part::Kind::reviewBadge) {
+            row->addWidget(new ReviewBadge(toolbar_));
+            continue;
         }
-        row->addWidget(chip);
-    }
-    if (wanted->launchChip) {
         auto* chip = new Chip(toolbar_);
-        QToolButton* launch =
-            smallButton(chip, wanted->launchChip->title, QStringLiteral("paperplane"), secondary);
-        launch->setStyleSheet(launch->styleSheet().replace(
-            QStringLiteral("padding: 0 9px"), QStringLiteral("padding: 0 8px 0 10px")));
-        connect(launch, &QToolButton::clicked, this,
-                [this, id] { emit actionTriggered(id, SnippetCardAction::copy); });
-        chip->row()->addWidget(launch);
-        chip->row()->addWidget(divider(chip));
-        QToolButton* picker =
-            smallButton(chip, QString(), QStringLiteral("chevron.down"), secondary);
+        for (const SnippetCardPresentation::Control& control : part.controls)
+            chip->row()->addWidget(
+                controlWidget(control, part.kind == Part::Kind::editChip, chip, secondary));
+        row->addWidget(chip);
+        if (part.kind == Part::Kind::editChip && change.editFadesIn)
+            fadeTo(chip, 1.0, fadeMs);
+    }
+    toolbar_->adjustSize();
+    if (change.fadeIn)
+        fadeTo(toolbar_, 1.0, fadeMs);
+    toolbar_->show();
+}
+
+QWidget* SnippetCard::controlWidget(const SnippetCardPresentation::Control& control, bool edit,
+                                    QWidget* chip, const QColor& color)
+{
+    using Kind = SnippetCardPresentation::Control::Kind;
+    const QUuid id = snippet_.id;
+    switch (control.kind) {
+    case Kind::divider:
+        return divider(chip);
+    case Kind::status: {
+        auto* status = new QLabel(chip);
+        status->setTextFormat(Qt::RichText);
+        status->setText(QStringLiteral("<span style=\"color:#34c759\">\u25CF</span> ") +
+                        control.title.toHtmlEscaped());
+        status->setFont(smallFont(11, QFont::DemiBold));
+        status->setStyleSheet(
+            QStringLiteral("color: %1; padding: 0 9px;").arg(color.name(QColor::HexArgb)));
+        status->setFixedHeight(26);
+        status->setToolTip(control.help);
+        status->setAccessibleName(control.accessibleName);
+        return status;
+    }
+    case Kind::targetMenu: {
+        QToolButton* picker = smallButton(chip, QString(), control.symbol, color);
         picker->setIconSize(QSize(9, 9));
         picker->setFixedWidth(24);
         picker->setStyleSheet(QStringLiteral(
             "QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"));
-        picker->setAccessibleName(tr("Choose where to launch"));
+        picker->setAccessibleName(control.accessibleName);
         picker->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(picker);
         auto* group = new QActionGroup(menu);
-        for (const LaunchTargetPickerItem& item : launchTargetPickerItems()) {
+        for (const LaunchTargetPickerItem& item : control.targets) {
             if (item.isDivider) {
                 menu->addSeparator();
                 continue;
             }
             QAction* action = menu->addAction(item.title);
             action->setCheckable(true);
-            action->setChecked(wanted->launchChip->current == item.target);
+            action->setChecked(control.current == item.target);
             group->addAction(action);
             connect(action, &QAction::triggered, this,
                     [this, id, target = item.target] { emit launchTargetChosen(id, target); });
         }
         picker->setMenu(menu);
-        chip->row()->addWidget(picker);
-        row->addWidget(chip);
+        return picker;
     }
-    toolbar_->adjustSize();
-    if (appears)
-        fadeTo(toolbar_, 1.0, fadeMs);
-    toolbar_->show();
+    case Kind::button:
+    case Kind::iconButton:
+        break;
+    }
+    QToolButton* button = smallButton(chip, control.title, control.symbol, color);
+    if (edit) {
+        button->setIconSize(QSize(14, 14));
+    } else if (control.kind == Kind::iconButton) {
+        button->setIconSize(QSize(10, 10));
+        button->setFixedWidth(26);
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
+    } else if (control.action == SnippetCardAction::copy) {
+        button->setStyleSheet(button->styleSheet().replace(
+            QStringLiteral("padding: 0 9px"), QStringLiteral("padding: 0 8px 0 10px")));
+    }
+    if (!control.help.isEmpty())
+        button->setToolTip(control.help);
+    if (!control.accessibleName.isEmpty())
+        button->setAccessibleName(control.accessibleName);
+    const SnippetCardAction action = control.action;
+    connect(button, &QToolButton::clicked, this,
+            [this, id, action] { emit actionTriggered(id, action); });
+    return button;
 }
 
 QList<QAbstractButton*> SnippetCard::toolbarButtons() const
@@ -570,7 +562,7 @@ void SnippetCard::changeEvent(QEvent* event)
     if (hasContent_ && (event->type() == QEvent::PaletteChange ||
                         event->type() == QEvent::ApplicationPaletteChange)) {
         applyChrome();
-        rebuildToolbar();
+        showToolbar();
         placeOverlays();
         updateLook();
     }

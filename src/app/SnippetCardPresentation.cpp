@@ -1,6 +1,96 @@
+// Working out a card's presentation and its toolbar's controls.
 #include "app/SnippetCardPresentation.h"
 
 #include <QSet>
+
+namespace {
+
+bool samePickerItem(const LaunchTargetPickerItem& a, const LaunchTargetPickerItem& b)
+{
+    return a.isDivider == b.isDivider && a.target == b.target && a.title == b.title;
+}
+
+SnippetCardAction actionOf(AppRunControls::Item::Kind kind)
+{
+    using Kind = AppRunControls::Item::Kind;
+    switch (kind) {
+    case Kind::start:
+        return SnippetCardAction::startApp;
+    case Kind::stop:
+        return SnippetCardAction::stopApp;
+    case Kind::open:
+    case Kind::status:
+    case Kind::divider:
+        break;
+    }
+    return SnippetCardAction::openApp;
+}
+
+} // namespace
+
+bool SnippetCardPresentation::Control::operator==(const Control& other) const
+{
+    return kind == other.kind && title == other.title && symbol == other.symbol &&
+           help == other.help && accessibleName == other.accessibleName && action == other.action &&
+           current == other.current &&
+           std::equal(targets.begin(), targets.end(), other.targets.begin(), other.targets.end(),
+                      samePickerItem);
+}
+
+QList<SnippetCardPresentation::Part> SnippetCardPresentation::toolbarParts(const Toolbar& toolbar)
+{
+    using Kind = Control::Kind;
+    QList<Part> parts;
+    if (toolbar.edit) {
+        Control edit{Kind::button, QStringLiteral("Edit"), QStringLiteral("pencil")};
+        edit.accessibleName = QStringLiteral("Edit snippet");
+        edit.action = SnippetCardAction::edit;
+        parts.append({Part::Kind::editChip, {edit}});
+    }
+    if (toolbar.reviewBadge)
+        parts.append({Part::Kind::reviewBadge, {}});
+    if (!toolbar.appRun.isEmpty()) {
+        Part chip;
+        for (const AppRunControls::Item& item : toolbar.appRun) {
+            using ItemKind = AppRunControls::Item::Kind;
+            Control control{item.kind == ItemKind::divider  ? Kind::divider
+                            : item.kind == ItemKind::status ? Kind::status
+                            : item.kind == ItemKind::open   ? Kind::iconButton
+                                                            : Kind::button,
+                            item.title,
+                            item.symbol,
+                            item.help,
+                            item.accessibleName,
+                            actionOf(item.kind)};
+            chip.controls.append(control);
+        }
+        parts.append(chip);
+    }
+    if (toolbar.launchChip) {
+        Control launch{Kind::button, toolbar.launchChip->title, QStringLiteral("paperplane")};
+        launch.action = SnippetCardAction::copy;
+        Control picker{Kind::targetMenu, {}, QStringLiteral("chevron.down")};
+        picker.accessibleName = QStringLiteral("Choose where to launch");
+        picker.targets = launchTargetPickerItems();
+        picker.current = toolbar.launchChip->current;
+        parts.append({Part::Kind::chip, {launch, Control{Kind::divider}, picker}});
+    }
+    return parts;
+}
+
+SnippetCardPresentation::ToolbarChange
+SnippetCardPresentation::toolbarChange(const std::optional<Toolbar>& shown,
+                                       const std::optional<Toolbar>& wanted, bool coloursChanged)
+{
+    if (wanted == shown && (!wanted || !coloursChanged))
+        return {};
+    ToolbarChange change;
+    change.remake = true;
+    change.fadeOut = shown && !wanted;
+    change.fadeIn = !shown && wanted;
+    change.editFadesIn = shown && wanted && wanted->edit && !shown->edit;
+    return change;
+}
 
 SnippetCardPresentation SnippetCardPresentation::make(const Snippet& snippet,
                                                       const SnippetCardValues& values,

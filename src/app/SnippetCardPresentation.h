@@ -1,14 +1,16 @@
 // What one snippet card offers around its text, worked out from the snippet
 // and the list's state: the look of its surface, whether its toolbar shows
 // and what it holds (Edit, "Not reviewed", the app controls or the launch
-// chip with its target menu), the feedback after a use, the accessible name
-// and hint, and the items of its context menu. Pure; the card widget draws
-// it and reports the chosen action with the snippet's identifier.
+// chip with its target menu) control by control, how a shown toolbar turns
+// into the next one, the feedback after a use, the accessible name and hint,
+// and the items of its context menu. Pure; the card widget draws it and
+// reports the chosen action with the snippet's identifier.
 #pragma once
 
 #include "app/AppRunControls.h"
 #include "app/SnippetCardButtonStyle.h"
 #include "app/SnippetCardValues.h"
+#include "editor/LaunchSettingsForm.h"
 #include "library/Snippet.h"
 
 #include <QList>
@@ -66,6 +68,48 @@ struct SnippetCardPresentation {
         std::optional<LaunchChip> launchChip;
         bool operator==(const Toolbar&) const = default;
     };
+
+    // One control of a toolbar chip.
+    struct Control {
+        enum class Kind {
+            button,     // a title (and icon) that triggers `action`
+            iconButton, // narrow, the icon alone
+            status,     // a running app's status, not a button
+            divider,
+            targetMenu, // the chevron that opens the launch targets
+        };
+        Kind kind = Kind::button;
+        QString title;
+        QString symbol;
+        QString help;
+        QString accessibleName;
+        SnippetCardAction action = SnippetCardAction::copy;
+        // targetMenu: the rows of its menu and the target checked in it.
+        QList<LaunchTargetPickerItem> targets;
+        std::optional<LaunchTarget> current;
+        bool operator==(const Control&) const;
+    };
+    // The toolbar from left to right: chips of controls, and the review
+    // badge between the Edit chip and the others.
+    struct Part {
+        enum class Kind { editChip, reviewBadge, chip };
+        Kind kind = Kind::chip;
+        QList<Control> controls;
+        bool operator==(const Part&) const = default;
+    };
+    static QList<Part> toolbarParts(const Toolbar& toolbar);
+
+    // How the card turns the toolbar it shows into the one wanted now.
+    struct ToolbarChange {
+        bool remake = false;      // made anew, or taken away when none is wanted
+        bool fadeOut = false;     // the old one eases out: none is wanted
+        bool fadeIn = false;      // one appears where there was none
+        bool editFadesIn = false; // beside a chip that stays, Edit eases in alone
+        bool operator==(const ToolbarChange&) const = default;
+    };
+    // `coloursChanged`: the scheme changed since the shown one was made.
+    static ToolbarChange toolbarChange(const std::optional<Toolbar>& shown,
+                                       const std::optional<Toolbar>& wanted, bool coloursChanged);
 
     SnippetCardButtonStyle style;
     std::optional<Toolbar> toolbar;

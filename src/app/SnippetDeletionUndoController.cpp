@@ -16,7 +16,7 @@ bool SnippetDeletionUndoController::insertBack(AppData& library, const Snippet& 
     // snippets one identifier.
     if (library.findSnippet(snippet.id))
         return false;
-    return LibraryTree::insertSnippet(library, snippet, listID, following);
+    return bool(LibraryTree::insertSnippet(library, snippet, listID, following));
 }
 
 bool SnippetDeletionUndoController::undoMoveToBin(const Snippet& snippet, const QUuid& listID,
@@ -29,7 +29,7 @@ bool SnippetDeletionUndoController::undoMoveToBin(const Snippet& snippet, const 
         return false;
     library.trashedSnippets.removeIf(
         [&](const TrashedSnippet& entry) { return entry.snippet.id == snippet.id; });
-    store_->commit(library);
+    store_->commit(library, LibraryChange::snippetsMoved({snippet.id}, {listID}));
     return true;
 }
 
@@ -51,7 +51,7 @@ SnippetDeletionUndoController::removeSnippet(const QUuid& snippetID)
         }
     }
     LibraryTree::takeSnippet(library, snippetID, found->listID);
-    store_->commit(library);
+    store_->commit(library, LibraryChange::snippetsMoved({snippetID}, {found->listID}));
     return Removed{found->snippet, found->listID, following};
 }
 
@@ -62,7 +62,7 @@ bool SnippetDeletionUndoController::putBack(const Removed& removed)
     AppData library = store_->value();
     if (!insertBack(library, removed.snippet, removed.listID, removed.following))
         return false;
-    store_->commit(library);
+    store_->commit(library, LibraryChange::snippetsMoved({removed.snippet.id}, {removed.listID}));
     return true;
 }
 
@@ -91,7 +91,7 @@ SnippetDeletionUndoController::redoMoveToBin(const QUuid& snippetID, const QUuid
         LibraryTree::moveSnippetToBin(library, snippetID, listID, clock_.now());
     if (!entry)
         return std::nullopt;
-    store_->commit(library);
+    store_->commit(library, LibraryChange::snippetsMoved({snippetID}, {listID}));
     return Moved{entry->snippet, following};
 }
 

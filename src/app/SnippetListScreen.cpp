@@ -1,22 +1,20 @@
 #include "app/SnippetListScreen.h"
 
 #include "app/DetailIcons.h"
+#include "app/SnippetListAppendZone.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/VariableRevertController.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "platform/Appearance.h"
-#include "sidebar/SnippetDragMime.h"
 #include "sidebar/SnippetDragPayload.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -29,54 +27,11 @@ namespace {
 // Cards overlap by their shadow margins; this much lies between two widgets.
 constexpr int widgetGap = SnippetListScreen::cardSpacing - 2 * SnippetCard::shadowMargin - 1;
 
-// The transparent strip under the last card that takes drops to the end.
-class AppendZone : public QWidget {
-public:
-    AppendZone(SnippetListScreenModel& model, QWidget* parent) : QWidget(parent), model_(model)
-    {
-        setAcceptDrops(true);
-    }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        if (!SnippetDragMime::canDecode(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        model_.appendTargeted(true);
-    }
-    void dragLeaveEvent(QDragLeaveEvent*) override { model_.appendTargeted(false); }
-    void dropEvent(QDropEvent* event) override
-    {
-        model_.appendTargeted(false);
-        const std::optional<SnippetDragPayload> payload =
-            SnippetDragMime::payload(event->mimeData());
-        if (!payload) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        // After the drag's own event handling: the move changes the list.
-        QPointer<SnippetListScreenModel> model(&model_);
-        QTimer::singleShot(0, &model_, [model, payload = *payload] {
-            if (model)
-                model->handleAppendDrop(payload);
-        });
-    }
-
-private:
-    SnippetListScreenModel& model_;
-};
-
 } // namespace
 
-SnippetListScreen::SnippetListScreen(Services services, SnippetListScreenModel::Timing timing,
-                                     QWidget* parent)
-    : QAbstractScrollArea(parent), services_(services), model_(timing)
+SnippetListScreen::SnippetListScreen(SnippetListModel& rows, Services services,
+                                     SnippetListScreenModel::Timing timing, QWidget* parent)
+    : QAbstractScrollArea(parent), rowsModel_(rows), services_(services), model_(timing)
 {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
@@ -98,7 +53,7 @@ SnippetListScreen::SnippetListScreen(Services services, SnippetListScreenModel::
     emptyListLabel_->setContentsMargins(horizontalInset, topInset + 24, horizontalInset, 0);
     emptyListLabel_->setForegroundRole(QPalette::PlaceholderText);
 
-    appendZone_ = new AppendZone(model_, viewport());
+    appendZone_ = new SnippetListAppendZone(model_, viewport());
 
     model_.onMoveSnippet = [this](const QUuid& snippet, const QUuid& from, const QUuid& to,
                                   const std::optional<QUuid>& before) {
@@ -119,7 +74,22 @@ SnippetListScreen::SnippetListScreen(Services services, SnippetListScreenModel::
     });
     connect(&services_.revertController, &VariableRevertController::cardChanged, this,
             &SnippetListScreen::refreshCard);
-    rebuild();
+    connect(&services_.palettes, &SyntaxPaletteStore::changed, this,
+            &SnippetListScreen::refreshCards);
+
+    const auto moved = [this] { rowsMoved_ = true; };
+    connect(&rowsModel_, &QAbstractItemModel::modelReset, this, moved);
+    connect(&rowsModel_, &QAbstractItemModel::rowsInserted, this, moved);
+    connect(&rowsModel_, &QAbstractItemModel::rowsRemoved, this, moved);
+    connect(&rowsModel_, &QAbstractItemModel::rowsMoved, this, moved);
+    connect(&rowsModel_, &SnippetListModel::pageChanged, this, moved);
+    connect(&rowsModel_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row)
+                    editedRows_.insert(rowsModel_.snippetAt(row).id);
+            });
+    connect(&rowsModel_, &SnippetListModel::rowsSettled, this, &SnippetListScreen::rowsSettled);
+    rowsSettled();
 }
 
 SnippetListScreen::~SnippetListScreen()
@@ -140,13 +110,38 @@ void SnippetListScreen::setMotion(const Motion& motion)
         made.card->setMotion(motion);
 }
 
-void SnippetListScreen::setSelectedPage(const std::optional<Prompt>& page)
+void SnippetListScreen::rowsSettled()
 {
     rebuilding_ = true;
-    model_.setSelectedPage(page);
+    model_.setSelectedPage(rowsModel_.page());
     rebuilding_ = false;
-    rebuild();
+    const QSet<QUuid> edited = std::exchange(editedRows_, {});
+    if (std::exchange(rowsMoved_, false)) {
+        rebuild();
+    } else {
+        for (const QUuid& id : edited)
+            rowEdited(id);
+        if (isVisible())
+            layoutCards();
+    }
     updatePolling();
+}
+
+void SnippetListScreen::rowEdited(const QUuid& id)
+{
+    const int index = rows_.indexOf(id);
+    const Snippet* snippet = snippetAt(index);
+    if (!snippet)
+        return;
+    SnippetListRows::Row& row = rows_[index];
+    row.revision = rowsModel_.revisionOf(id);
+    row.height = SnippetListRows::estimatedHeight(*snippet, row.expanded, estimateMetrics());
+    row.measured = false;
+    computeTops();
+    if (isVisible())
+        refreshCard(id);
+    else if (made_.contains(id))
+        staleCards_.insert(id);
 }
 
 void SnippetListScreen::setCanCreateSnippet(bool canCreate)
@@ -173,8 +168,8 @@ void SnippetListScreen::setSuppressedCardID(const std::optional<QUuid>& card)
 QList<SnippetCard*> SnippetListScreen::cards() const
 {
     QList<SnippetCard*> out;
-    for (const Row& row : rows_) {
-        if (const auto made = made_.constFind(row.id); made != made_.constEnd())
+    for (int i = 0; i < rows_.count(); ++i) {
+        if (const auto made = made_.constFind(rows_[i].id); made != made_.constEnd())
             out.append(made->card);
     }
     return out;
@@ -197,10 +192,9 @@ QLabel* SnippetListScreen::emptyLabel() const
 
 const Snippet* SnippetListScreen::snippetAt(int index) const
 {
-    const std::optional<Prompt>& page = model_.selectedPage();
-    if (!page || index < 0 || index >= page->snippets.size())
+    if (index < 0 || index >= rowsModel_.rowCount())
         return nullptr;
-    return &page->snippets[index];
+    return &rowsModel_.snippetAt(index);
 }
 
 int SnippetListScreen::cardWidth() const
@@ -217,85 +211,32 @@ int SnippetListScreen::cardWidth() const
 
 int SnippetListScreen::contentHeight() const
 {
-    if (rows_.empty())
+    if (rows_.isEmpty())
         return 0;
-    return tops_.back() + rows_.back().height + appendZoneHeight + bottomPadding;
+    return rows_.bottom() + appendZoneHeight + bottomPadding;
 }
 
-SnippetListScreen::EstimateMetrics SnippetListScreen::estimateMetrics() const
+SnippetListRows::EstimateMetrics SnippetListScreen::estimateMetrics() const
 {
     QFont previewFont = font();
     previewFont.setPointSizeF(SnippetCardValues::previewFontSize);
     const QFontMetricsF preview(previewFont);
-    return {QFontMetricsF(font()).height(), preview.lineSpacing() + 7, preview.averageCharWidth()};
-}
-
-int SnippetListScreen::estimatedHeight(const Snippet& snippet, bool expanded,
-                                       const EstimateMetrics& metrics) const
-{
-    // The card's own lengths: shadow, surface padding and the button's padding.
-    const QMargins pad = SnippetCardButtonStyle::padding;
-    int height = 2 * SnippetCard::shadowMargin + 1 + pad.top() + pad.bottom() + 2 * 4;
-    if (!snippet.description.trimmed().isEmpty())
-        height += int(std::ceil(metrics.subtitleLine)) + 6;
-    if (snippet.content.isEmpty())
-        return height;
-    const double perLine = std::max(1.0, (cardWidth() - 40) / metrics.charWidth);
-    int lines = 0;
-    int shownLines = 0;
-    for (QStringView line : QStringView(snippet.content).split(u'\n')) {
-        ++lines;
-        if (!line.trimmed().isEmpty())
-            shownLines += std::max(1, int(std::ceil(double(line.size()) / perLine)));
-    }
-    const bool capped = !(lines < 5 || (expanded && lines < 13));
-    double preview = shownLines * metrics.previewLine;
-    if (capped)
-        preview = std::min<double>(preview, SnippetCardValues::cappedHeight);
-    return height + int(std::ceil(preview));
+    return {QFontMetricsF(font()).height(), preview.lineSpacing() + 7, preview.averageCharWidth(),
+            cardWidth()};
 }
 
 void SnippetListScreen::computeTops()
 {
-    tops_.resize(rows_.size());
-    int top = topInset - SnippetCard::shadowMargin;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        tops_[i] = top;
-        top += rows_[i].height + widgetGap;
-    }
+    rows_.placeRows(topInset - SnippetCard::shadowMargin, widgetGap);
 }
 
 void SnippetListScreen::rebuild()
 {
-    const std::optional<Prompt>& page = model_.selectedPage();
-    std::vector<Row> rows;
-    QHash<QUuid, int> index;
-    bool orderChanged = false;
-    const EstimateMetrics metrics = estimateMetrics();
-    if (page) {
-        rows.reserve(size_t(page->snippets.size()));
-        index.reserve(page->snippets.size());
-        for (const Snippet& s : page->snippets) {
-            Row row{s.id, 0, false, s.content, s.description, model_.expandedCardID() == s.id};
-            if (const auto before = indexOf_.constFind(s.id); before != indexOf_.constEnd()) {
-                const Row& old = rows_[size_t(*before)];
-                if (old.content == s.content && old.description == s.description &&
-                    old.expanded == row.expanded) {
-                    row.height = old.height;
-                    row.measured = old.measured;
-                }
-            }
-            if (row.height == 0)
-                row.height = estimatedHeight(s, row.expanded, metrics);
-            orderChanged =
-                orderChanged || rows.size() >= rows_.size() || rows_[rows.size()].id != s.id;
-            index.insert(s.id, int(rows.size()));
-            rows.push_back(std::move(row));
-        }
-    }
-    orderChanged = orderChanged || rows.size() != rows_.size();
-    rows_ = std::move(rows);
-    indexOf_ = std::move(index);
+    const std::optional<Prompt>& page = rowsModel_.page();
+    const bool orderChanged = rows_.setRows(
+        page ? page->snippets : QList<Snippet>(),
+        [this](const QUuid& id) { return rowsModel_.revisionOf(id); },
+        [this](const QUuid& id) { return model_.expandedCardID() == id; }, estimateMetrics());
     computeTops();
 
     noListLabel_->setVisible(!page);
@@ -326,22 +267,23 @@ void SnippetListScreen::refreshCards()
 void SnippetListScreen::refreshCard(const QUuid& id)
 {
     const auto found = made_.find(id);
-    const int index = indexOf_.value(id, -1);
+    const int index = rows_.indexOf(id);
     const Snippet* snippet = snippetAt(index);
     if (found == made_.end() || !snippet)
         return;
     Made& made = *found;
     const bool expanded = model_.expandedCardID() == id;
     const double width = model_.cardContentWidth();
-    if (!made.valuesFor || made.content != snippet->content || made.expanded != expanded ||
+    const quint64 revision = rows_[index].revision;
+    if (!made.valuesFor || made.revision != revision || made.expanded != expanded ||
         made.width != width) {
         made.values = SnippetCardValues::make(*snippet, expanded, width);
         made.valuesFor = true;
-        made.content = snippet->content;
+        made.revision = revision;
         made.expanded = expanded;
         made.width = width;
     }
-    Row& row = rows_[size_t(index)];
+    SnippetListRows::Row& row = rows_[index];
     if (row.expanded != expanded) {
         row.expanded = expanded;
         row.measured = false;
@@ -438,8 +380,7 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
     const int width = cardWidth();
     if (width != laidOutWidth_) {
         // Heights measured at another width are only a guess now.
-        for (Row& row : rows_)
-            row.measured = false;
+        rows_.forgetMeasurements();
         laidOutWidth_ = width;
     }
     const int viewHeight = viewport()->height();
@@ -450,13 +391,8 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
 
     // The first card reaching into view keeps its place when cards above it
     // turn out taller or shorter than estimated.
-    const auto firstShown = [&](int at) {
-        const auto it = std::upper_bound(tops_.begin(), tops_.end(), at);
-        const int i = int(it - tops_.begin()) - 1;
-        return std::max(0, i);
-    };
-    int anchor = rows_.empty() ? -1 : firstShown(bar->value());
-    const int anchorOffset = anchor >= 0 ? bar->value() - tops_[size_t(anchor)] : 0;
+    int anchor = rows_.isEmpty() ? -1 : rows_.rowAt(bar->value());
+    const int anchorOffset = anchor >= 0 ? bar->value() - rows_.top(anchor) : 0;
 
     int first = 0;
     int last = 0;              // one past
@@ -465,19 +401,19 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
         updateRange();
         const int from = bar->value() - realizedMargin;
         const int to = bar->value() + viewHeight + realizedMargin;
-        first = rows_.empty() ? 0 : firstShown(from);
+        first = rows_.isEmpty() ? 0 : rows_.rowAt(from);
         last = first;
-        while (last < int(rows_.size()) && tops_[size_t(last)] < to)
+        while (last < rows_.count() && rows_.top(last) < to)
             ++last;
         bool changed = false;
         nearViewLeft = false;
         for (int i = first; i < last; ++i) {
-            Row& row = rows_[size_t(i)];
+            SnippetListRows::Row& row = rows_[i];
             SnippetCard* card = this->card(row.id);
             if (!card) {
                 // What is on screen is made now; what is near it, a card
                 // at a time between frames.
-                const int top = tops_[size_t(i)];
+                const int top = rows_.top(i);
                 const bool onScreen =
                     top < bar->value() + viewHeight && top + row.height > bar->value();
                 if (!onScreen && cardsNearViewToMake <= 0) {
@@ -502,14 +438,14 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
         computeTops();
         if (anchor > 0 && bar->value() > 0) {
             updateRange();
-            bar->setValue(tops_[size_t(anchor)] + anchorOffset);
+            bar->setValue(rows_.top(anchor) + anchorOffset);
         }
     }
 
     // Cards far from view go, except one being dragged: its drag still runs.
     const QList<QUuid> madeIDs = made_.keys();
     for (const QUuid& id : madeIDs) {
-        const int i = indexOf_.value(id, -1);
+        const int i = rows_.indexOf(id);
         if (i >= first && i < last)
             continue;
         if (made_.value(id).card->isDragging())
@@ -520,10 +456,10 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
     const int x = horizontalInset - SnippetCard::shadowMargin;
     const int scroll = bar->value();
     for (int i = first; i < last; ++i) {
-        SnippetCard* card = this->card(rows_[size_t(i)].id);
+        SnippetCard* card = this->card(rows_[i].id);
         if (!card)
             continue;
-        card->setGeometry(x, tops_[size_t(i)] - scroll, width, rows_[size_t(i)].height);
+        card->setGeometry(x, rows_.top(i) - scroll, width, rows_[i].height);
         if (card->isHidden())
             card->show();
     }
@@ -532,9 +468,8 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
     noListLabel_->setGeometry(0, -scroll, viewWidth,
                               std::max(300, noListLabel_->sizeHint().height()));
     emptyListLabel_->setGeometry(0, -scroll, viewWidth, emptyListLabel_->heightForWidth(viewWidth));
-    if (!rows_.empty())
-        appendZone_->setGeometry(0, tops_.back() + rows_.back().height - scroll, viewWidth,
-                                 appendZoneHeight);
+    if (!rows_.isEmpty())
+        appendZone_->setGeometry(0, rows_.bottom() - scroll, viewWidth, appendZoneHeight);
     updateRange();
     layingOut_ = false;
     if (nearViewLeft && !nearViewPending_) {
@@ -558,10 +493,10 @@ void SnippetListScreen::scrollContentsBy(int dx, int dy)
 
 void SnippetListScreen::scrollToCard(const QUuid& id)
 {
-    const int i = indexOf_.value(id, -1);
+    const int i = rows_.indexOf(id);
     if (i < 0)
         return;
-    verticalScrollBar()->setValue(tops_[size_t(i)] - topInset);
+    verticalScrollBar()->setValue(rows_.top(i) - topInset);
 }
 
 void SnippetListScreen::checkHoverUnderPointer()
@@ -633,6 +568,8 @@ void SnippetListScreen::updatePolling()
 void SnippetListScreen::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
+    for (const QUuid& id : std::exchange(staleCards_, {}))
+        refreshCard(id);
     layoutCards();
     updatePolling();
 }
@@ -690,19 +627,19 @@ bool SnippetListScreen::eventFilter(QObject* watched, QEvent* event)
 void SnippetListScreen::paintEvent(QPaintEvent*)
 {
     const std::optional<SnippetListScreenModel::DropState>& state = model_.dropState();
-    if (!state || rows_.empty())
+    if (!state || rows_.isEmpty())
         return;
     const int scroll = verticalScrollBar()->value();
     QRectF line;
     using Kind = SnippetListScreenModel::DropState::Kind;
     if (state->kind == Kind::targetingSnippet) {
-        const int i = indexOf_.value(state->snippet, -1);
+        const int i = rows_.indexOf(state->snippet);
         if (i < 0)
             return;
         const int left = horizontalInset - SnippetCard::shadowMargin;
-        line = QRectF(left + 2, tops_[size_t(i)] - scroll - 5.5 - 1.5, cardWidth() - 4, 3);
+        line = QRectF(left + 2, rows_.top(i) - scroll - 5.5 - 1.5, cardWidth() - 4, 3);
     } else if (state->kind == Kind::targetingAppend) {
-        const int top = tops_.back() + rows_.back().height - scroll;
+        const int top = rows_.bottom() - scroll;
         line = QRectF(horizontalInset + 2, top - 1.5,
                       viewport()->width() - 2 * (horizontalInset + 2), 3);
     } else {

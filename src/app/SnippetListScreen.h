@@ -5,14 +5,20 @@
 // app cards. It changes nothing itself: every action goes out as a signal
 // with the snippet's identifier.
 //
-// The list is lazy: it keeps one height per card (measured once a card has
-// been made, estimated before) and makes card widgets only for what is on
-// screen and a margin around it, so showing, scrolling and changing a list
-// of thousands costs what the screen shows. It owns the cards it makes and
-// lets them go with deleteLater, never while one of them is being dragged.
+// The rows come from a SnippetListModel, which follows the library's changes.
+// The list is lazy: it keeps one height per card, keyed by the snippet and
+// its text revision (measured once a card has been made, estimated before),
+// and makes card widgets only for what is on screen and a margin around it,
+// so showing, scrolling and changing a list of thousands costs what the
+// screen shows. An edit while the list is hidden (the editor is open) only
+// marks its card; the card takes it when the list is shown again. The list
+// owns the cards it makes and lets them go with deleteLater, never while one
+// of them is being dragged.
 #pragma once
 
 #include "app/SnippetCard.h"
+#include "app/SnippetListModel.h"
+#include "app/SnippetListRows.h"
 #include "app/SnippetListScreenModel.h"
 #include "library/Prompt.h"
 #include "platform/ColorScheme.h"
@@ -55,16 +61,16 @@ public:
     // Cards are made for what is on screen and this far above and below it.
     static constexpr int realizedMargin = 300;
 
-    SnippetListScreen(Services services, SnippetListScreenModel::Timing timing,
-                      QWidget* parent = nullptr);
+    SnippetListScreen(SnippetListModel& rows, Services services,
+                      SnippetListScreenModel::Timing timing, QWidget* parent = nullptr);
     ~SnippetListScreen() override;
 
-    void setSelectedPage(const std::optional<Prompt>& page);
     void setCanCreateSnippet(bool canCreate);
     void setCopiedCardID(const std::optional<QUuid>& card);
     void setSuppressedCardID(const std::optional<QUuid>& card);
 
     SnippetListScreenModel& model() { return model_; }
+    const SnippetListModel& rows() const { return rowsModel_; }
     const Services& services() const { return services_; }
     const std::optional<QUuid>& copiedCardID() const { return copiedCardID_; }
     const std::optional<QUuid>& suppressedCardID() const { return suppressedCardID_; }
@@ -108,27 +114,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One card of the shown list: its height where it has been measured,
-    // else an estimate, and what that height was worked out from.
-    struct Row {
-        QUuid id;
-        int height = 0;
-        bool measured = false;
-        QString content;
-        QString description;
-        bool expanded = false;
-    };
     // A card widget made for a row, with the values it was last given.
     struct Made {
         SnippetCard* card = nullptr;
         SnippetCardValues values;
-        bool valuesFor = false; // values are current for `content`, `expanded`, `width`
-        QString content;
+        bool valuesFor = false; // values are current for `revision`, `expanded`, `width`
+        quint64 revision = 0;
         bool expanded = false;
         double width = 0;
     };
 
+    // Takes what the rows model announced since the last time.
+    void rowsSettled();
     void rebuild();
+    // The snippet's row took its new text: a new estimate, and its card the
+    // new values, now or when the list is shown again.
+    void rowEdited(const QUuid& id);
     void refreshCards();
     void refreshCard(const QUuid& id);
     void updatePolling();
@@ -140,15 +141,7 @@ private:
     // The height of everything the list scrolls through.
     int contentHeight() const;
     int cardWidth() const;
-    // What an estimate of a card's height is worked out from.
-    struct EstimateMetrics {
-        double subtitleLine;
-        double previewLine;
-        double charWidth;
-    };
-    EstimateMetrics estimateMetrics() const;
-    int estimatedHeight(const Snippet& snippet, bool expanded,
-                        const EstimateMetrics& metrics) const;
+    SnippetListRows::EstimateMetrics estimateMetrics() const;
     SnippetCard* makeCard(const QUuid& id);
     void release(const QUuid& id);
     void cardAction(const QUuid& id, SnippetCardAction action);
@@ -156,6 +149,7 @@ private:
     void checkHoverUnderPointer();
     const Snippet* snippetAt(int index) const;
 
+    SnippetListModel& rowsModel_;
     Services services_;
     SnippetListScreenModel model_;
     bool canCreateSnippet_ = false;
@@ -166,15 +160,19 @@ private:
     QLabel* noListLabel_ = nullptr;
     QLabel* emptyListLabel_ = nullptr;
     QWidget* appendZone_ = nullptr;
-    std::vector<Row> rows_;
-    std::vector<int> tops_; // of each card widget in the scrolled content
-    QHash<QUuid, int> indexOf_;
+    SnippetListRows rows_;
     QHash<QUuid, Made> made_;
     int laidOutWidth_ = -1;
     bool layingOut_ = false;
     bool layoutPending_ = false;
     bool nearViewPending_ = false;
     bool rebuilding_ = false;
+    // Announced by the rows model and not taken yet: rows that came, went or
+    // moved, and snippets edited where they are.
+    bool rowsMoved_ = false;
+    QSet<QUuid> editedRows_;
+    // Cards whose snippet changed while the list was hidden.
+    QSet<QUuid> staleCards_;
     std::optional<QSet<int>> polledPorts_;
     std::optional<SnippetListScreenModel::DropState> paintedDropState_;
 };

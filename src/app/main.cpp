@@ -1,14 +1,32 @@
-// Program entry point: one running instance per user session; a later start
-// hands the files it was given to that instance and brings its window up, or,
-// given --toggle-search, shows or hides that instance's search panel. SIGTERM,
+// Program entry point: one running instance per library, decided by the lock
+// in the private data folder; a later start hands the files it was given to
+// that instance and brings its window up, or, given --toggle-search, shows or
+// hides that instance's search panel. A data folder that is not private, or
+// an instance that holds the lock but can't be reached, ends the start with a
+// message; the library is never opened twice. SIGTERM,
 // SIGINT and SIGHUP quit as the Quit command does.
 #include "app/QuilloryApp.h"
+#include "library/DataFolder.h"
 #include "platform/MemoryPolicy.h"
+#include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/QuitSignals.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+namespace {
+// Said on the terminal, and in a window where the user may have started the
+// program from a menu or a shortcut.
+int refuseToStart(const QString& why)
+{
+    qCritical().noquote() << why;
+    if (LinuxPlatform::hasScreen())
+        QMessageBox::critical(nullptr, QStringLiteral("Quillory can’t start"), why);
+    return 1;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,9 +38,20 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
 
     const QStringList files = app.arguments().mid(1);
-    SingleInstance instance;
-    if (!instance.claimOrForward(files))
+    const auto dataFolder = DataFolder::open(Paths::genericDataDirectory());
+    if (!dataFolder)
+        return refuseToStart(dataFolder.error());
+    SingleInstance instance(dataFolder->folder(), Paths::runtimeFolder());
+    switch (instance.claimOrForward(files)) {
+    case SingleInstance::Claim::running:
+        if (!instance.problem().isEmpty())
+            qWarning().noquote() << instance.problem();
+        break;
+    case SingleInstance::Claim::forwarded:
         return 0;
+    case SingleInstance::Claim::refused:
+        return refuseToStart(instance.problem());
+    }
 
     // Made before the app, so that a signal during the wait for the last
     // library write at its end is still caught.

@@ -3,13 +3,22 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace {
+
+void showText(QMessageBox& box, const AlertPresenter::Alert& alert)
+{
+    box.setTextFormat(Qt::PlainText);
+    box.setText(alert.message);
+    box.setInformativeText(alert.informativeText);
+}
+
+} // namespace
+
 int MessageBoxAlertPresenter::run(const Alert& alert)
 {
     QMessageBox box;
     box.setWindowModality(Qt::ApplicationModal);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
+    showText(box, alert);
     QList<QAbstractButton*> buttons;
     if (alert.buttons.isEmpty()) {
         buttons << box.addButton(QMessageBox::Ok);
@@ -21,4 +30,14 @@ int MessageBoxAlertPresenter::run(const Alert& alert)
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
     box.exec();
     return std::max<int>(0, static_cast<int>(buttons.indexOf(box.clickedButton())));
+}
+
+void MessageBoxAlertPresenter::notify(const Alert& alert)
+{
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    showText(*box, alert);
+    box->addButton(QMessageBox::Ok);
+    box->show();
 }

@@ -24,4 +24,7 @@ public:
 class MessageBoxAlertPresenter final : public AlertPresenter {
 public:
     int run(const Alert& alert) override;
+    // Shows a notice that needs no answer and returns at once. It blocks no
+    // other window: a form that comes up meanwhile keeps its keyboard.
+    void notify(const Alert& alert);
 };

@@ -5,17 +5,38 @@
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "delivery/CopySoundOption.h"
-#include "delivery/ExpansionSources.h"
-#include "delivery/SnippetCopier.h"
 #include "library/PortDetection.h"
-#include "library/RecentSnippetsStore.h"
 #include "template/ApplySelections.h"
 #include "template/StaticBlock.h"
 
 #include <QPointer>
 
 CardActions::CardActions(Services services, Timing timing, QObject* parent)
-    : QObject(parent), services_(services), timing_(timing), revert_(timing.revert)
+    : QObject(parent), services_(services), timing_(timing), revert_(timing.revert),
+      delivery_({services.clipboard, services.sound, services.preferences, services.clock,
+                 services.recents},
+                {[&dialogs = services.dialogs](const Snippet& snippet, const QString& preview,
+                                               bool byAgent, CardDialogs::Answer answer) {
+                     dialogs.confirmLaunch(snippet, preview, byAgent, std::move(answer));
+                 },
+                 // The window's launcher shows its own failures: the delivery
+                 // only hears that the text did not arrive.
+                 [&launcher = services.launcher](const QString& text, LaunchTarget target,
+                                                 SnippetLauncher::Completion completion) {
+                     launcher.send(text, target, [target, completion](bool launched) {
+                         completion(launched
+                                        ? std::nullopt
+                                        : std::optional(SnippetLauncher::LaunchError::makeFailed(
+                                              target, QString())));
+                     });
+                 },
+                 [this](const QUuid& id) {
+                     return findSnippet ? findSnippet(id) : std::optional<Snippet>();
+                 },
+                 [this](const QUuid& id) {
+                     if (onMarkReviewed)
+                         onMarkReviewed(id);
+                 }})
 {
     SystemTimers systemTimers;
     Timers& timers = timing.timers ? *timing.timers : systemTimers;
@@ -53,15 +74,15 @@ void CardActions::handleCardPress(const QUuid& snippetID)
     }
     if (openFillSheetIfNeeded(snippet, false))
         return;
-    const QString answered = VariableOptionScanner::applySelections(snippet.content, {});
-    const ExpandedText rendered =
-        StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id), std::nullopt);
-    approveLaunch(snippet, rendered.text,
-                  [this, id = snippet.id, target = snippet.launchTarget, rendered] {
-                      if (!rendered.tokens.isEmpty())
-                          revert_.beginRevert(id, {}, rendered.tokens);
-                      deliver(rendered.text, id, target);
-                  });
+    deliver({snippet,
+             {},
+             std::nullopt,
+             {},
+             false,
+             [this, id = snippet.id](const ExpandedText& rendered) {
+                 if (!rendered.tokens.isEmpty())
+                     revert_.beginRevert(id, {}, rendered.tokens);
+             }});
 }
 
 void CardActions::startApp(const QUuid& snippetID)
@@ -269,16 +290,16 @@ void CardActions::commitFillSheet(const QList<VariableRevertController::FilledVa
         return;
     }
 
-    const QString answered =
-        VariableOptionScanner::applySelections(snippet.content, answers_.selections());
-    const ExpandedText rendered =
-        StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id), answers_.values());
+    SnippetDelivery::Request request{snippet,
+                                     answers_.selections(),
+                                     answers_.values(),
+                                     {},
+                                     false,
+                                     [this, id = snippet.id, filled](const ExpandedText& rendered) {
+                                         revert_.beginRevert(id, filled, rendered.tokens);
+                                     }};
     setVariableFillSnippet(std::nullopt);
-    approveLaunch(snippet, rendered.text,
-                  [this, id = snippet.id, target = snippet.launchTarget, rendered, filled] {
-                      revert_.beginRevert(id, filled, rendered.tokens);
-                      deliver(rendered.text, id, target);
-                  });
+    deliver(std::move(request));
 }
 
 void CardActions::cancelFillSheet()
@@ -289,58 +310,30 @@ void CardActions::cancelFillSheet()
 void CardActions::approveLaunch(const Snippet& snippet, const QString& text,
                                 std::function<void()> approved)
 {
-    if (LaunchApproval::needsNoApproval(snippet, services_.preferences)) {
-        approved();
-        return;
-    }
-    services_.dialogs.confirmLaunch(
-        snippet, text, false,
-        [self = QPointer<CardActions>(this), snippet, approved](LaunchApproval::Decision decision) {
-            if (!self || decision == LaunchApproval::Decision::cancel)
-                return;
-            if (decision == LaunchApproval::Decision::always)
-                LaunchApproval::rememberTrust(snippet, self->services_.preferences);
-            self->markReviewedIfUnchanged(snippet);
-            approved();
-        });
+    delivery_.approve(snippet, text, std::move(approved));
 }
 
-void CardActions::markReviewedIfUnchanged(const Snippet& approved)
+void CardActions::deliver(SnippetDelivery::Request request)
 {
-    if (!onMarkReviewed)
-        return;
-    const std::optional<Snippet> now = findSnippet ? findSnippet(approved.id) : std::nullopt;
-    if (now && LaunchApproval::fingerprint(*now) == LaunchApproval::fingerprint(approved))
-        onMarkReviewed(approved.id);
+    const QUuid id = request.snippet.id;
+    // The badge tells the user the text arrived, so a launch waits for the
+    // launcher's word.
+    delivery_.deliver(std::move(request), [self = QPointer<CardActions>(this),
+                                           id](const SnippetDelivery::Outcome& outcome) {
+        if (self && outcome)
+            self->showCopiedBadge(id);
+    });
 }
 
-void CardActions::deliver(const QString& text, const std::optional<QUuid>& cardID,
-                          const std::optional<LaunchTarget>& target)
+void CardActions::showCopyFeedback(const QUuid& cardID)
 {
-    std::optional<QUuid> card = cardID;
-    if (!card && variableFillSnippet_)
-        card = variableFillSnippet_->id;
-    if (!target) {
-        SnippetCopier::putOnClipboard(services_.clipboard, text);
-        showCopyFeedback(card);
-        return;
-    }
-    // The badge, the sound and the recent entry tell the user the text
-    // arrived, so they wait for the launcher's word.
-    services_.launcher.send(text, *target,
-                            [self = QPointer<CardActions>(this), card](bool launched) {
-                                if (self && launched)
-                                    self->showCopyFeedback(card);
-                            });
+    delivery_.arrived(cardID);
+    showCopiedBadge(cardID);
 }
 
-void CardActions::showCopyFeedback(const std::optional<QUuid>& cardID)
+void CardActions::showCopiedBadge(const QUuid& cardID)
 {
-    CopySoundOption::play(CopySoundOption::current(services_.preferences), services_.sound);
-    if (cardID) {
-        services_.recents.record(*cardID);
-        setCopiedCardID(cardID);
-    }
+    setCopiedCardID(cardID);
     copyFeedbackEnd_->start(timing_.copyFeedback);
 }
 
@@ -379,6 +372,5 @@ void CardActions::setCopiedCardID(std::optional<QUuid> cardID)
 
 ExpansionContext CardActions::expansionContext(const QUuid& snippetID) const
 {
-    return ExpansionSources::context(services_.clipboard, services_.clock, services_.preferences,
-                                     snippetID);
+    return delivery_.expansionContext(snippetID);
 }

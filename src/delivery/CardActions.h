@@ -6,6 +6,7 @@
 #pragma once
 
 #include "delivery/LaunchApproval.h"
+#include "delivery/SnippetDelivery.h"
 #include "delivery/VariableFillAnswers.h"
 #include "delivery/VariableRevertController.h"
 #include "library/Snippet.h"
@@ -124,18 +125,16 @@ private:
                          std::function<void()> started);
     // Opens the fill form when the snippet asks anything; false lets the caller go on.
     bool openFillSheetIfNeeded(const Snippet& snippet, bool startsApp);
-    // The approval gate: `approved` runs once the launch may go ahead, at
-    // once when the snippet needs no approval, else after the user's answer
-    // (the dialog does not hold up anything else meanwhile).
+    // The approval gate of an app command: `approved` runs once it may go
+    // ahead, at once when the snippet needs no approval, else after the
+    // user's answer (the dialog does not hold up anything else meanwhile).
     void approveLaunch(const Snippet& snippet, const QString& text, std::function<void()> approved);
-    // Clears "Not reviewed" only while the library still holds what the
-    // user approved: a change made meanwhile has not been seen.
-    void markReviewedIfUnchanged(const Snippet& approved);
-    // Copies the text, or sends it to the target; the feedback follows a
+    // Copies the text, or sends it to the target; the badge follows a
     // finished copy at once and a launch once the launcher reports success.
-    void deliver(const QString& text, const std::optional<QUuid>& cardID,
-                 const std::optional<LaunchTarget>& target);
-    void showCopyFeedback(const std::optional<QUuid>& cardID);
+    void deliver(SnippetDelivery::Request request);
+    // The sound, the recent entry and the badge of a started app.
+    void showCopyFeedback(const QUuid& cardID);
+    void showCopiedBadge(const QUuid& cardID);
     void setVariableFillSnippet(std::optional<Snippet> snippet);
     void setCopiedCardID(std::optional<QUuid> cardID);
     // The clipboard, time and running number the snippet's system variables read now.
@@ -145,6 +144,7 @@ private:
     Timing timing_;
     VariableFillAnswers answers_;
     VariableRevertController revert_;
+    SnippetDelivery delivery_;
     std::optional<Snippet> variableFillSnippet_;
     bool variableFillStartsApp_ = false;
     std::optional<QUuid> copiedCardID_;

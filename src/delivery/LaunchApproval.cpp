@@ -23,9 +23,10 @@ QString sha256Hex(const QString& text)
 }
 
 // The stored dictionary; nullopt when it is missing or holds anything but strings.
-std::optional<QVariantMap> trustedStore(const Preferences& preferences)
+std::optional<QVariantMap> trustedStore(const Preferences& preferences,
+                                        const QString& key = LaunchApproval::trustedKey)
 {
-    const QVariant stored = preferences.value(LaunchApproval::trustedKey);
+    const QVariant stored = preferences.value(key);
     if (stored.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     QVariantMap map = stored.toMap();
@@ -39,6 +40,13 @@ std::optional<QVariantMap> trustedStore(const Preferences& preferences)
 QString identifierKey(const Snippet& snippet)
 {
     return snippet.id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QString> textFingerprint(const Snippet& snippet, const QString& text)
+{
+    if (!snippet.launchTarget)
+        return std::nullopt;
+    return sha256Hex(text + unitSeparator + LaunchApproval::targetWord(*snippet.launchTarget));
 }
 
 } // namespace
@@ -113,6 +121,26 @@ bool needsNoApproval(const Snippet& snippet, const Preferences& preferences)
     if (!snippet.launchTarget)
         return true;
     return !snippet.needsReview && isTrusted(snippet, preferences);
+}
+
+bool isTextTrusted(const Snippet& snippet, const QString& text, const Preferences& preferences)
+{
+    const auto print = textFingerprint(snippet, text);
+    const auto store = trustedStore(preferences, trustedTextsKey);
+    if (!print || !store)
+        return false;
+    const auto found = store->constFind(identifierKey(snippet));
+    return found != store->constEnd() && found->toString() == *print;
+}
+
+void rememberTextTrust(const Snippet& snippet, const QString& text, Preferences& preferences)
+{
+    const auto print = textFingerprint(snippet, text);
+    if (!print)
+        return;
+    QVariantMap store = trustedStore(preferences, trustedTextsKey).value_or(QVariantMap());
+    store.insert(identifierKey(snippet), *print);
+    preferences.setValue(trustedTextsKey, store);
 }
 
 QString title(bool isAppRun, const std::optional<LaunchTarget>& target, bool byAgent)

@@ -19,6 +19,9 @@ class QFont;
 namespace LaunchApproval {
 
 inline const QString trustedKey = QStringLiteral("quillory.appRun.trusted");
+// The rendered texts approved for good where values the user did not choose
+// shaped them: per snippet identifier, the fingerprint of the last one.
+inline const QString trustedTextsKey = QStringLiteral("quillory.launch.trustedTexts");
 
 // The answer of the dialog: its first button, its second, or anything else.
 enum class Decision { always, once, cancel };
@@ -38,6 +41,10 @@ bool isTrusted(const Snippet& snippet, const Preferences& preferences);
 void rememberTrust(const Snippet& snippet, Preferences& preferences);
 // Whether a launch of the snippet goes ahead without asking.
 bool needsNoApproval(const Snippet& snippet, const Preferences& preferences);
+// Whether exactly `text`, going to the snippet's target, was approved for good.
+bool isTextTrusted(const Snippet& snippet, const QString& text, const Preferences& preferences);
+// Stores `text` for the snippet's target as approved for good; no-op without a target.
+void rememberTextTrust(const Snippet& snippet, const QString& text, Preferences& preferences);
 
 // A snippet with a Terminal target and app-run settings.
 bool isAppRun(const Snippet& snippet);

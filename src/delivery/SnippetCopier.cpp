@@ -1,13 +1,9 @@
 #include "delivery/SnippetCopier.h"
 
-#include "delivery/CopySoundOption.h"
-#include "delivery/ExpansionSources.h"
 #include "delivery/VariableFillPanelController.h"
-#include "library/RecentSnippetsStore.h"
 #include "library/Snippet.h"
 #include "platform/Clipboard.h"
-#include "template/ApplySelections.h"
-#include "template/StaticBlock.h"
+#include "template/VariableOptionScanner.h"
 
 namespace SnippetCopier {
 
@@ -19,13 +15,11 @@ void putOnClipboard(Clipboard& clipboard, const QString& text)
 void copyRendered(const Services& services, const QString& templateText, const QUuid& snippetID,
                   const std::optional<QHash<QString, QString>>& values)
 {
-    const QString answered = VariableOptionScanner::applySelections(templateText, {});
-    const ExpansionContext context = ExpansionSources::context(services.clipboard, services.clock,
-                                                               services.preferences, snippetID);
-    putOnClipboard(services.clipboard,
-                   StaticBlock::resolvedCopyText(answered, context, values).text);
-    services.recents.record(snippetID);
-    CopySoundOption::play(CopySoundOption::current(services.preferences), services.sound);
+    Snippet snippet;
+    snippet.id = snippetID;
+    snippet.content = templateText;
+    SnippetDelivery(services).deliver({snippet, {}, values, {}, false, {}},
+                                      [](const SnippetDelivery::Outcome&) {});
 }
 
 void copy(const Snippet& snippet, const Services& services, VariableFillPanelController& form)

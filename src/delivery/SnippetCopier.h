@@ -3,6 +3,7 @@
 // putting a finished text on the clipboard.
 #pragma once
 
+#include "delivery/SnippetDelivery.h"
 #include "library/CustomVariable.h"
 
 #include <QHash>
@@ -13,23 +14,13 @@
 #include <optional>
 
 class Clipboard;
-class Clock;
-class Preferences;
-class RecentSnippetsStore;
-class SoundPlayer;
 class VariableFillPanelController;
 struct Snippet;
 
 namespace SnippetCopier {
 
 // Where a copy goes and what its system variables and sound read.
-struct Services {
-    Clipboard& clipboard;
-    SoundPlayer& sound;
-    Preferences& preferences;
-    Clock& clock;
-    RecentSnippetsStore& recents;
-};
+using Services = SnippetDelivery::Services;
 
 // Clears the clipboard and puts `text` on it as its only flavour, even when empty.
 void putOnClipboard(Clipboard& clipboard, const QString& text);

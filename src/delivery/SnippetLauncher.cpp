@@ -8,10 +8,7 @@
 #include "platform/TerminalLauncher.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
@@ -142,23 +139,16 @@ std::optional<LaunchError> openTextDocument(const Resolved& r, const QString& te
     const auto failed = [](const QString& message) {
         return LaunchError::makeFailed(LaunchTarget::textEdit, message);
     };
-    const QString parent = Paths::runtimeDirectory() + QStringLiteral("/quillory-documents");
-    if (!Paths::ensurePrivateDirectory(parent))
-        return failed(QStringLiteral("The private folder for the document could not be made."));
-    QTemporaryDir dir(parent + QStringLiteral("/XXXXXX"));
-    if (!dir.isValid())
-        return failed(QStringLiteral("The private folder for the document could not be made."));
-    dir.setAutoRemove(false);
-    const QString path = dir.path() + QStringLiteral("/Untitled.txt");
-    QFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        QDir(dir.path()).removeRecursively();
+    const auto dir = Paths::newRuntimeFolder(QStringLiteral("quillory-documents"));
+    if (!dir)
+        return failed(QStringLiteral("The private folder for the document could not be made. ") +
+                      dir.error());
+    const QString name = QStringLiteral("Untitled.txt");
+    if (!dir->writeNewFile(name, text.toUtf8()).isEmpty()) {
+        dir->removeWithFiles();
         return failed(QStringLiteral("The document could not be written."));
     }
-    file.close();
+    const QString path = dir->filePath(name);
     if (!r.services.desktop.openUrl(QUrl::fromLocalFile(path)))
         return failed(QStringLiteral("xdg-open could not be started to open the document."));
     return std::nullopt;

@@ -14,7 +14,7 @@
 
 VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
                                      std::function<QWidget*()> ownMainWindow)
-    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       controller_(controller), ownMainWindow_(std::move(ownMainWindow))
 {
@@ -46,6 +46,8 @@ void VariableFillPanel::update()
         host_->activateWindow();
     }
     view_ = new VariableFillSheetView(*snippet, controller_.model(), this);
+    // The window manager draws the title on the frame.
+    view_->hideTitle();
     layout()->addWidget(view_);
     connect(view_, &VariableFillSheetView::cancelRequested, &controller_,
             &VariableFillPanelController::cancel);
@@ -95,8 +97,9 @@ void VariableFillPanel::reject()
     controller_.cancel();
 }
 
+// Accepted: a refused close would also refuse the program's quit.
 void VariableFillPanel::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
     controller_.windowWillClose();
+    event->accept();
 }

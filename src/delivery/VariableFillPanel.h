@@ -1,5 +1,7 @@
 // The floating window of the fill form used outside the main window: the
-// form "Fill in variables" alone, titled and closable, kept above other
+// form "Fill in variables" alone in a tool window, titled and closable with
+// no minimise or maximise button, the title shown once (on the window
+// manager's frame, not again in the form), kept above other
 // windows, centred near the middle of the screen the controller names (a
 // launch target's), else of the screen under the pointer; or, for a target
 // that fills a whole screen, a sheet at the top of the program's own main

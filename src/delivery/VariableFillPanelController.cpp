@@ -1,12 +1,9 @@
 #include "delivery/VariableFillPanelController.h"
 
-#include "delivery/ExpansionSources.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovals.h"
 #include "platform/DesktopApps.h"
 #include "platform/Timers.h"
-#include "template/ApplySelections.h"
-#include "template/StaticBlock.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -33,20 +30,17 @@ QList<QRect> targetWindows(LaunchTarget target, const QList<AppWindow>& windows)
 
 } // namespace
 
-VariableFillPanelController::FillOutcome VariableFillPanelController::FillOutcome::fromLaunch(
-    const std::optional<SnippetLauncher::LaunchError>& error)
-{
-    if (!error)
-        return launched(true);
-    if (error->kind() == SnippetLauncher::LaunchError::pasteFailed)
-        return launched(false);
-    return failed(error->errorDescription());
-}
-
 VariableFillPanelController::VariableFillPanelController(SnippetCopier::Services copier,
                                                          LaunchServices launch, FocusReturn& focus,
                                                          Timing timing, QObject* parent)
-    : QObject(parent), copier_(copier), launch_(std::move(launch)), focus_(focus), timing_(timing)
+    : QObject(parent), launch_(std::move(launch)),
+      delivery_(copier,
+                {[&approvals = launch_.approvals](const Snippet& snippet, const QString& preview,
+                                                  bool byAgent, LaunchApprovals::Answer answer) {
+                     approvals.confirm(snippet, preview, byAgent, std::move(answer));
+                 },
+                 launch_.send, launch_.find, launch_.markReviewed}),
+      focus_(focus), timing_(timing)
 {
 }
 
@@ -79,7 +73,7 @@ void VariableFillPanelController::fillAndLaunch(const Snippet& snippet, LaunchTa
     }
     isFilling_ = true;
     seedModel(customVars, seed);
-    onCopyRendered_ = [this, snippet, target] { commit(snippet, target); };
+    onCopyRendered_ = [this, snippet, target, seed] { commit(snippet, target, seed); };
     onCancel_ = [this] {
         isFilling_ = false;
         closeWindows();
@@ -135,65 +129,41 @@ void VariableFillPanelController::windowWillClose()
 
 void VariableFillPanelController::copyFromPanel()
 {
-    const Snippet snippet = *form_;
-    const QString answered =
-        VariableOptionScanner::applySelections(snippet.content, model_.selections());
-    SnippetCopier::copyRendered(copier_, answered, snippet.id, model_.values());
+    // From outside the main window a snippet is always copied.
+    Snippet snippet = *form_;
+    snippet.launchTarget.reset();
+    delivery_.deliver({snippet, model_.selections(), model_.values(), {}, false, {}},
+                      [](const SnippetDelivery::Outcome&) {});
     closeWindows();
 }
 
-void VariableFillPanelController::commit(Snippet snippet, LaunchTarget target)
+void VariableFillPanelController::commit(Snippet snippet, LaunchTarget target,
+                                         const QHash<QString, QString>& seed)
 {
-    const QString answered =
-        VariableOptionScanner::applySelections(snippet.content, model_.selections());
-    const ExpansionContext context = ExpansionSources::context(copier_.clipboard, copier_.clock,
-                                                               copier_.preferences, snippet.id);
-    const QString text = StaticBlock::resolvedCopyText(answered, context, model_.values()).text;
+    snippet.launchTarget = target;
+    const QHash<QString, QString>& values = model_.values();
+    QSet<QString> agentValues;
+    for (auto it = seed.constBegin(); it != seed.constEnd(); ++it) {
+        const auto answer = values.constFind(it.key());
+        if (answer != values.constEnd() && *answer == it.value())
+            agentValues.insert(it.key());
+    }
+    SnippetDelivery::Request request{snippet, model_.selections(), values, agentValues, true, {}};
     isFilling_ = false;
     std::shared_ptr<Waiter> waiter = std::exchange(waiter_, nullptr);
     // The launch puts the target in front.
     closeWindows(false);
-    if (text.trimmed().isEmpty()) {
-        finish(waiter.get(),
-               FillOutcome::failed(QStringLiteral("The snippet resolved to empty text \u2014 every "
-                                                  "variable and option came out blank.")));
-        return;
-    }
-    if (!snippet.launchTarget || LaunchApproval::needsNoApproval(snippet, copier_.preferences)) {
-        runLaunch(text, target, std::move(waiter));
-        return;
-    }
-    launch_.approvals.confirm(
-        snippet, text, true,
-        [self = QPointer<VariableFillPanelController>(this), snippet, text, target,
-         waiter](LaunchApproval::Decision decision) {
-            if (!self)
-                return;
-            if (decision == LaunchApproval::Decision::cancel) {
-                finish(waiter.get(), FillOutcome::of(FillOutcome::Kind::cancelled));
-                return;
-            }
-            if (decision == LaunchApproval::Decision::always)
-                LaunchApproval::rememberTrust(snippet, self->copier_.preferences);
-            self->launch_.markReviewed(snippet.id);
-            self->runLaunch(text, target, waiter);
-        });
-}
-
-void VariableFillPanelController::runLaunch(const QString& text, LaunchTarget target,
-                                            std::shared_ptr<Waiter> waiter)
-{
-    launch_.send(text, target,
-                 [self = QPointer<VariableFillPanelController>(this),
-                  waiter](std::optional<SnippetLauncher::LaunchError> error) {
-                     if (!self)
-                         return;
-                     const FillOutcome outcome = FillOutcome::fromLaunch(error);
-                     // The agent has had its answer: the user hears of the failure.
-                     if (outcome.kind == FillOutcome::Kind::failed && !waiter->outcome)
-                         self->launch_.presentError(*error);
-                     finish(waiter.get(), outcome);
-                 });
+    delivery_.deliver(std::move(request), [self = QPointer<VariableFillPanelController>(this),
+                                           waiter](const SnippetDelivery::Outcome& outcome) {
+        if (!self)
+            return;
+        const FillOutcome answer = FillOutcome::of(outcome);
+        // The agent has had its answer: the user hears of the failure.
+        if (answer.kind == FillOutcome::Kind::failed && !waiter->outcome &&
+            outcome.error().launchError)
+            self->launch_.presentError(*outcome.error().launchError);
+        finish(waiter.get(), answer);
+    });
 }
 
 void VariableFillPanelController::finish(Waiter* waiter, const FillOutcome& outcome)

@@ -8,8 +8,9 @@
 // refused as busy; a copy form replaces a launch form.
 #pragma once
 
-#include "delivery/LaunchApproval.h"
+#include "delivery/FillOutcome.h"
 #include "delivery/SnippetCopier.h"
+#include "delivery/SnippetDelivery.h"
 #include "delivery/SnippetLauncher.h"
 #include "delivery/VariableFillAnswers.h"
 #include "library/LaunchTarget.h"
@@ -35,28 +36,11 @@ class VariableFillPanelController : public QObject {
     Q_OBJECT
 public:
     // How a launch form ended, as its caller hears it; at most once per form.
-    struct FillOutcome {
-        enum class Kind { launched, failed, awaitingInput, cancelled, busy };
-        Kind kind = Kind::cancelled;
-        bool pasted = false; // with launched: false when the text was left on the clipboard
-        QString message;     // with failed
-
-        static FillOutcome launched(bool pasted) { return {Kind::launched, pasted, {}}; }
-        static FillOutcome failed(QString message)
-        {
-            return {Kind::failed, false, std::move(message)};
-        }
-        static FillOutcome of(Kind kind) { return {kind, false, {}}; }
-        // The launcher's answer: sent, left on the clipboard, or failed.
-        static FillOutcome fromLaunch(const std::optional<SnippetLauncher::LaunchError>& error);
-
-        bool operator==(const FillOutcome&) const = default;
-    };
+    using FillOutcome = ::FillOutcome;
     using Outcome = std::function<void(FillOutcome)>;
 
     // The launcher: the outcome comes on the main thread.
-    using Send = std::function<void(const QString& text, LaunchTarget target,
-                                    SnippetLauncher::Completion completion)>;
+    using Send = SnippetDelivery::Send;
 
     // What a launch form uses beyond what a copy uses.
     struct LaunchServices {
@@ -68,6 +52,9 @@ public:
         std::function<void(const SnippetLauncher::LaunchError& error)> presentError;
         // Clears the snippet's review mark in the main window's library.
         std::function<void(const QUuid& snippetID)> markReviewed;
+        // The snippet as the main window's library holds it now: the mark is
+        // cleared only while that is still the text the approval showed.
+        std::function<std::optional<Snippet>(const QUuid& snippetID)> find;
     };
 
     struct Timing {
@@ -143,11 +130,10 @@ private:
     };
 
     // The launch form's Copy: rendered, approved, marked reviewed, launched.
-    // Takes its own copy: closing the form drops the button's. From here on
-    // the form's caller waits apart from the form, which the next launch may
-    // take.
-    void commit(Snippet snippet, LaunchTarget target);
-    void runLaunch(const QString& text, LaunchTarget target, std::shared_ptr<Waiter> waiter);
+    // Takes its own copies: closing the form drops the button's. From here
+    // on the form's caller waits apart from the form, which the next launch
+    // may take. Answers still as `seed` gave them are the agent's.
+    void commit(Snippet snippet, LaunchTarget target, const QHash<QString, QString>& seed);
     void seedModel(const QList<CustomVariable>& variables, const QHash<QString, QString>& seed);
     void show(const Snippet& snippet);
     // Without `giveBack` the keyboard stays where the next step puts it.
@@ -155,8 +141,8 @@ private:
     // Hands the caller its outcome; nothing once it has one.
     static void finish(Waiter* waiter, const FillOutcome& outcome);
 
-    SnippetCopier::Services copier_;
     LaunchServices launch_;
+    SnippetDelivery delivery_;
     FocusReturn& focus_;
     Timing timing_;
     VariableFillAnswers model_;

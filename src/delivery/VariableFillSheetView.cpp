@@ -57,10 +57,10 @@ VariableFillSheetView::VariableFillSheetView(const Snippet& snippet, VariableFil
     sections_ = buildSections(used, snippet_.content);
     setFixedWidth(formWidth(multiLine_));
 
-    auto* titleBar = new QWidget(this);
-    auto* titleLayout = new QHBoxLayout(titleBar);
+    titleBar_ = new QWidget(this);
+    auto* titleLayout = new QHBoxLayout(titleBar_);
     titleLayout->setContentsMargins(40, 18, 40, 12);
-    auto* title = plainLabel(VariableFillSheet::title, titleBar);
+    auto* title = plainLabel(VariableFillSheet::title, titleBar_);
     title->setFont(headlineFont(font()));
     titleLayout->addWidget(title);
 
@@ -117,8 +117,9 @@ VariableFillSheetView::VariableFillSheetView(const Snippet& snippet, VariableFil
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(titleBar);
-    layout->addWidget(divider(this));
+    layout->addWidget(titleBar_);
+    titleDivider_ = divider(this);
+    layout->addWidget(titleDivider_);
     layout->addWidget(scroll_);
     layout->addWidget(divider(this));
     layout->addWidget(bar);
@@ -291,6 +292,12 @@ QWidget* VariableFillSheetView::focusWidget(const FocusTarget& target) const
     if (target.kind == FocusTarget::Kind::field)
         return fieldWidgets_.value(target.key);
     return controlWidgets_.value({target.section, target.row});
+}
+
+void VariableFillSheetView::hideTitle()
+{
+    titleBar_->hide();
+    titleDivider_->hide();
 }
 
 void VariableFillSheetView::copyAnswers()

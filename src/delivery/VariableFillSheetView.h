@@ -37,6 +37,9 @@ public:
 
     // What the primary button and its key do.
     void copyAnswers();
+    // In a window whose frame already shows the title, the form leaves its own
+    // out.
+    void hideTitle();
 
 signals:
     void cancelRequested();
@@ -53,6 +56,8 @@ private:
 
     Snippet snippet_;
     VariableFillAnswers& answers_;
+    QWidget* titleBar_ = nullptr;
+    QWidget* titleDivider_ = nullptr;
     QList<VariableFillSheet::FillSection> sections_;
     bool multiLine_ = false;
     bool focusedOnce_ = false;

@@ -9,7 +9,7 @@
 #include "editor/SyntaxPaletteStore.h"
 #include "library/AppData.h"
 #include "library/LibraryTree.h"
-#include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
 #include "template/StaticBlock.h"
 #include "text/TextUtil.h"
 
@@ -139,8 +139,9 @@ void storePreview(const QString& text, ColorScheme scheme, const StyledText& hig
 {
     if (highlighted.isEmpty())
         return;
-    // A DisplayCache that is a link or a file is left alone: nothing is written.
-    if (Paths::ensurePrivateDirectory(directory()))
+    // A DisplayCache that is a link, a file or not private is left alone:
+    // nothing is written.
+    if (PrivateFolder::open(directory()))
         writeAtomically(previewCacheFilePath(text, scheme, fontSize),
                         StyledTextFile::encode(highlighted));
     SnippetHighlightedPreview::storeHighlight(

@@ -53,8 +53,7 @@ SnippetEditor::SnippetEditor(SharedHighlighter& highlighter, QWidget* parent)
 }
 
 SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWidget* parent)
-    : QWidget(parent), timing_(timing), segmentHighlighter_(std::move(highlighter)),
-      scheme_(Appearance::current())
+    : QWidget(parent), segmentHighlighter_(std::move(highlighter)), scheme_(Appearance::current())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,11 +105,12 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWid
     hiddenEffect_ = new QGraphicsOpacityEffect(textView_);
     hiddenEffect_->setOpacity(0);
     textView_->setGraphicsEffect(hiddenEffect_);
-    SystemTimers systemTimers;
-    Timers& timers = timing_.timers ? *timing_.timers : systemTimers;
-    revealFallback_ = timers.delayedCall([this] { reveal(); });
-    revealFallback_->start(timing_.revealFallbackMs);
-    colorPause_ = timers.delayedCall([this] { startColoring(); });
+    coloring_ = new EditorColoringSchedule(
+        timing,
+        {[this] { return text(); }, [this](const QString&) { return startColoring(); },
+         [this](const QString& text, const StyledText& result) { applyHighlight(text, result); },
+         [this] { reveal(); }},
+        this);
     loadText(QString());
 }
 
@@ -269,27 +269,20 @@ const StyledText& SnippetEditor::coloring() const
 
 void SnippetEditor::scheduleHighlight()
 {
-    ++revision_;
-    colorPause_->start(hasCompletedFirstHighlight_ ? timing_.highlightDelayMs : 0);
+    coloring_->schedule();
 }
 
-void SnippetEditor::startColoring()
+QFuture<StyledText> SnippetEditor::startColoring()
 {
-    const int revision = revision_;
-    const QString text = this->text();
-    const ColorScheme scheme = scheme_;
     baseBeforePalette_.reset();
-    segmentHighlighter_(parseCodeFenceSegments(text), scheme, palette_.proseIntensity)
-        .then(this, [this, revision, text, scheme](const StyledText& result) {
-            applyHighlight(revision, text, result, scheme);
-        });
+    return segmentHighlighter_(parseCodeFenceSegments(text()), scheme_, palette_.proseIntensity);
 }
 
-void SnippetEditor::applyHighlight(int revision, const QString& text, const StyledText& result,
-                                   ColorScheme scheme)
+// A change of scheme schedules a new colouring, which drops this one: the
+// scheme now is the one it was made for.
+void SnippetEditor::applyHighlight(const QString& text, const StyledText& result)
 {
-    if (revision != revision_ || this->text() != text)
-        return;
+    const ColorScheme scheme = scheme_;
     StyledText base;
     if (result.text() == text) {
         base = result;
@@ -316,8 +309,6 @@ void SnippetEditor::applyHighlight(int revision, const QString& text, const Styl
     highlighter_->setColoring(base);
     applyingEdit_ = false;
 
-    reveal();
-    hasCompletedFirstHighlight_ = true;
     if (panel_)
         placeAutocomplete();
 }
@@ -341,9 +332,6 @@ bool SnippetEditor::reapplyPalette()
 
 void SnippetEditor::reveal()
 {
-    if (revealed_)
-        return;
-    revealed_ = true;
     textView_->setGraphicsEffect(nullptr); // deletes the effect
     hiddenEffect_ = nullptr;
 }

@@ -10,6 +10,7 @@
 // calls the request methods, and listens to the signals.
 #pragma once
 
+#include "editor/EditorColoringSchedule.h"
 #include "editor/EditorTextCommands.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/FormatAction.h"
@@ -18,7 +19,6 @@
 #include "editor/VariableAutocompletePanel.h"
 #include "library/CustomVariable.h"
 #include "platform/ColorScheme.h"
-#include "platform/Timers.h"
 #include "template/TripleQuoteSegment.h"
 
 #include <QFuture>
@@ -38,11 +38,7 @@ class SnippetEditor : public QWidget {
     Q_OBJECT
 
 public:
-    struct Timing {
-        int highlightDelayMs = 120; // pause after the last change before colouring
-        int revealFallbackMs = 400; // shown by then even when no colouring arrived
-        Timers* timers = nullptr;   // the clock both wait on; the system's when none
-    };
+    using Timing = EditorColoringSchedule::Timing;
     // Colours the editor's fence segments (fence lines kept), before the
     // finishing passes and the palette.
     using SegmentHighlighter = std::function<QFuture<StyledText>(
@@ -91,8 +87,8 @@ public:
     void focusEditor();
 
     // Shown once the first colouring is in (or after the fallback pause).
-    bool isRevealed() const { return revealed_; }
-    bool hasCompletedFirstHighlight() const { return hasCompletedFirstHighlight_; }
+    bool isRevealed() const { return coloring_->isRevealed(); }
+    bool hasCompletedFirstHighlight() const { return coloring_->hasCompletedFirstColoring(); }
     // The colouring on screen, kept in step with edits between colourings.
     const StyledText& coloring() const;
 
@@ -125,9 +121,8 @@ private:
 
     // Colouring.
     void scheduleHighlight();
-    void startColoring();
-    void applyHighlight(int revision, const QString& text, const StyledText& result,
-                        ColorScheme scheme);
+    QFuture<StyledText> startColoring();
+    void applyHighlight(const QString& text, const StyledText& result);
     bool reapplyPalette();
     void reveal();
 
@@ -147,23 +142,18 @@ private:
     void placeAutocomplete();
     void dismissAutocomplete();
 
-    Timing timing_;
     SegmentHighlighter segmentHighlighter_;
     FocusAwareTextView* textView_ = nullptr;
     EditorDescriptionField* descriptionField_ = nullptr;
     EditorHighlighter* highlighter_ = nullptr;
     QGraphicsOpacityEffect* hiddenEffect_ = nullptr;
-    std::unique_ptr<DelayedCall> colorPause_;
-    std::unique_ptr<DelayedCall> revealFallback_;
+    EditorColoringSchedule* coloring_ = nullptr;
 
     ColorScheme scheme_;
     SyntaxPalette palette_;
     QList<CustomVariable> customVariables_;
 
-    int revision_ = 0;
     bool applyingEdit_ = false;
-    bool hasCompletedFirstHighlight_ = false;
-    bool revealed_ = false;
     QString lastEmittedText_;
     std::optional<QString> pendingText_;
     std::optional<StyledText> baseBeforePalette_;

@@ -2,6 +2,7 @@
 // be used, and the library a new user starts with.
 #include "library/AppData.h"
 
+#include "library/DataFolder.h"
 #include "library/ImportNormalization.h"
 #include "library/LibraryArchive.h"
 #include "library/LibraryJson.h"
@@ -131,13 +132,7 @@ Folder newFolder(const QString& name, const QDateTime& now)
 
 QString AppData::dataDirectory()
 {
-    const QString base = Paths::genericDataDirectory();
-    for (const char* name : {"Quillory", "Tessary", "Dorvel"}) {
-        const QString candidate = base + QLatin1Char('/') + QLatin1String(name);
-        if (PrivateFiles::itemExists(candidate))
-            return candidate;
-    }
-    const QString current = base + QStringLiteral("/Quillory");
+    const QString current = DataFolder::locate(Paths::genericDataDirectory());
     if (!PrivateFiles::createDirectory(current))
         qCWarning(libraryIoLog) << "Could not create the data folder" << current;
     return current;

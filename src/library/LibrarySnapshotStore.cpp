@@ -46,10 +46,11 @@ std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshot() const
     return current();
 }
 
-void LibrarySnapshotStore::update(const AppData& library)
+void LibrarySnapshotStore::update(const AppData& library, const LibraryChange& change)
 {
     std::lock_guard lock(mutex_);
     next_ = library;
+    nextChange_ = LibraryChange::merged(nextChange_, change);
     nextUpdate_ = ++requested_;
     if (!building_) {
         building_ = true;
@@ -61,6 +62,7 @@ void LibrarySnapshotStore::build()
 {
     for (;;) {
         AppData library;
+        LibraryChange change;
         quint64 update = 0;
         std::shared_ptr<const LibrarySnapshot> earlier;
         {
@@ -72,12 +74,17 @@ void LibrarySnapshotStore::build()
             }
             library = std::move(*next_);
             next_.reset();
+            change = std::exchange(nextChange_, LibraryChange::none());
             update = nextUpdate_;
             earlier = ready_ ? ready_ : current_;
         }
+        // An edit inside snippets leaves the outline, counts included, as it was.
+        LibraryStructure structure = earlier && !change.changesOutline()
+                                         ? earlier->structure()
+                                         : LibraryStructure::build(library);
         auto made = std::make_shared<const LibrarySnapshot>(
             FlatSnippetList(library, earlier ? &earlier->snippets() : nullptr),
-            LibraryStructure::build(library), earlier.get());
+            std::move(structure), earlier.get());
         // Searches never wait for the index of a published snapshot.
         made->searchIndex();
         {
@@ -151,7 +158,8 @@ void LibrarySnapshotStore::whenCurrent(std::function<void()> published)
 void LibrarySnapshotStore::follow(LibraryStore& store)
 {
     update(store.value());
-    connect(&store, &LibraryStore::changed, this, [this, &store] { update(store.value()); });
+    connect(&store, &LibraryStore::changed, this,
+            [this, &store](const LibraryChange& change) { update(store.value(), change); });
 }
 
 QList<FlatSnippet> LibrarySnapshotStore::flatten(const AppData& library)

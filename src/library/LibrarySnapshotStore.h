@@ -9,6 +9,7 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "library/LibraryChange.h"
 #include "library/LibrarySnapshot.h"
 
 #include <QList>
@@ -39,12 +40,14 @@ public:
     // Both values and their search index, as of now. Any thread may ask.
     std::shared_ptr<const LibrarySnapshot> snapshot() const;
 
-    // Derives both values from `library` on a worker and returns at once.
+    // Derives both values from `library` on a worker and returns at once;
+    // `change` says what differs from the library of the update before.
     // When they are ready they are published on this store's thread:
-    // `snippets` is replaced and announced, `structure` only when it differs
-    // from the current one. Updates that come while one is being made are
-    // folded into one, of the newest library.
-    void update(const AppData& library);
+    // `snippets` is replaced and announced, `structure` only when it may
+    // differ from the current one. Updates that come while one is being made
+    // are folded into one, of the newest library and all their changes.
+    void update(const AppData& library,
+                const LibraryChange& change = LibraryChange::replacedWhole());
     // Blocks until everything passed to update() so far is published.
     void waitForUpdates();
     // Calls `published` on this store's thread once everything passed to
@@ -73,8 +76,10 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable idle_;
     mutable std::shared_ptr<const LibrarySnapshot> current_;
-    // The newest library no build has taken yet, and the number of its update.
+    // The newest library no build has taken yet, what changed since the
+    // library of the last build, and the number of its update.
     std::optional<AppData> next_;
+    LibraryChange nextChange_ = LibraryChange::none();
     quint64 nextUpdate_ = 0;
     bool building_ = false;
     // Made and waiting to be published, with the number of its update.

@@ -28,7 +28,7 @@ QString LibraryStore::dataFilePath() const
     return dataFile_.isEmpty() ? AppData::dataFilePath() : dataFile_;
 }
 
-void LibraryStore::commit(const AppData& next, SaveCallback saved)
+void LibraryStore::commit(const AppData& next, const LibraryChange& change, SaveCallback saved)
 {
     if (next == value_) {
         if (!saved)
@@ -56,7 +56,8 @@ void LibraryStore::commit(const AppData& next, SaveCallback saved)
                 .arg(QDir::toNativeSeparators(dataFilePath()));
     }
     writer_.save(std::move(save));
-    emit changed();
+    // An edit that claims to have changed nothing did change the value.
+    emit changed(change.isEmpty() ? LibraryChange::replacedWhole() : change);
 }
 
 void LibraryStore::waitForSaves()

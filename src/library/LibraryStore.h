@@ -6,12 +6,14 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "library/LibraryChange.h"
 #include "library/LibraryWriter.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -36,16 +38,28 @@ public:
 
     const AppData& value() const { return value_; }
 
-    // Replaces the library. Nothing is saved when `next` equals the current
-    // value; `saved` then hears about the save of the current value.
-    void commit(const AppData& next, SaveCallback saved = {});
+    // Replaces the library; `change` says what differs between the two.
+    // Nothing is saved or announced when `next` equals the current value;
+    // `saved` then hears about the save of the current value.
+    void commit(const AppData& next, const LibraryChange& change, SaveCallback saved = {});
+    // A replacement that does not say what it changed: announced as replaced.
+    void commit(const AppData& next, SaveCallback saved = {})
+    {
+        commit(next, LibraryChange::replacedWhole(), std::move(saved));
+    }
 
-    // Applies `change` to a copy of the library and commits the result.
-    template <class F> void edit(F&& change, SaveCallback saved = {})
+    // Applies `edit` to a copy of the library and commits the result, with
+    // the change `edit` returns (a LibraryTree edit's, say), else as replaced.
+    template <class F> void edit(F&& edit, SaveCallback saved = {})
     {
         AppData next = value_;
-        change(next);
-        commit(next, std::move(saved));
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, AppData&>, LibraryChange>) {
+            const LibraryChange change = edit(next);
+            commit(next, change, std::move(saved));
+        } else {
+            edit(next);
+            commit(next, std::move(saved));
+        }
     }
 
     // Blocks until every committed value is saved and its outcome reported.
@@ -61,7 +75,7 @@ public:
 
 signals:
     // After every commit that changed the value, before it is saved.
-    void changed();
+    void changed(const LibraryChange& change);
     // After a save that put the library on disk.
     void saved();
     // After a save that failed; `message` is ready to show.

@@ -129,30 +129,34 @@ std::optional<Snippet> takeSnippet(AppData& library, const QUuid& snippetID, con
     return taken;
 }
 
-bool insertSnippet(AppData& library, const Snippet& snippet, const QUuid& listID,
-                   const std::optional<QUuid>& before)
+LibraryChange insertSnippet(AppData& library, const Snippet& snippet, const QUuid& listID,
+                            const std::optional<QUuid>& before)
 {
     Prompt* list = findList(library, listID);
     if (!list)
-        return false;
+        return LibraryChange::none();
     const qsizetype index = before ? indexOfSnippet(*list, *before) : -1;
     if (index >= 0)
         list->snippets.insert(index, snippet);
     else
         list->snippets.append(snippet);
-    return true;
+    return LibraryChange::snippetsMoved({snippet.id}, {listID});
 }
 
-SnippetMove moveSnippet(AppData& library, const QUuid& snippetID, const QUuid& sourceListID,
-                        const QUuid& targetListID, const std::optional<QUuid>& before)
+SnippetMoved moveSnippet(AppData& library, const QUuid& snippetID, const QUuid& sourceListID,
+                         const QUuid& targetListID, const std::optional<QUuid>& before)
 {
     const std::optional<Snippet> taken = takeSnippet(library, snippetID, sourceListID);
     if (!taken)
-        return SnippetMove::notInSource;
-    if (insertSnippet(library, *taken, targetListID, before))
-        return SnippetMove::moved;
+        return {SnippetMove::notInSource, LibraryChange::none()};
+    if (insertSnippet(library, *taken, targetListID, before)) {
+        QList<QUuid> lists{sourceListID};
+        if (targetListID != sourceListID)
+            lists.append(targetListID);
+        return {SnippetMove::moved, LibraryChange::snippetsMoved({snippetID}, lists)};
+    }
     insertSnippet(library, *taken, sourceListID, std::nullopt);
-    return SnippetMove::targetMissing;
+    return {SnippetMove::targetMissing, LibraryChange::snippetsMoved({snippetID}, {sourceListID})};
 }
 
 std::optional<TrashedSnippet> moveSnippetToBin(AppData& library, const QUuid& snippetID,
@@ -214,16 +218,22 @@ std::optional<Prompt> takePrompt(AppData& library, const QUuid& listID)
     return removePrompt(library.folders, listID);
 }
 
-void renameFolder(QList<Folder>& folders, const QUuid& folderID, const QString& name)
+LibraryChange renameFolder(QList<Folder>& folders, const QUuid& folderID, const QString& name)
 {
-    if (QList<Folder>* level = levelHolding(folders, folderID))
-        std::find_if(level->begin(), level->end(), hasID(folderID))->name = name;
+    QList<Folder>* level = levelHolding(folders, folderID);
+    if (!level)
+        return LibraryChange::none();
+    std::find_if(level->begin(), level->end(), hasID(folderID))->name = name;
+    return LibraryChange::folderTreeChanged({folderID});
 }
 
-void renamePrompt(AppData& library, const QUuid& listID, const QString& title)
+LibraryChange renamePrompt(AppData& library, const QUuid& listID, const QString& title)
 {
-    if (Prompt* list = findList(library, listID))
-        list->title = title;
+    Prompt* list = findList(library, listID);
+    if (!list)
+        return LibraryChange::none();
+    list->title = title;
+    return LibraryChange::listsChanged({listID});
 }
 
 TreeMove movePrompt(AppData& library, const QUuid& listID, const std::optional<QUuid>& target)
@@ -257,22 +267,25 @@ TreeMove moveFolder(AppData& library, const QUuid& folderID, const std::optional
     return TreeMove::toTopLevel;
 }
 
-bool movePromptToBin(AppData& library, const QUuid& listID)
+LibraryChange movePromptToBin(AppData& library, const QUuid& listID)
 {
     std::optional<Prompt> list = takePrompt(library, listID);
     if (!list)
-        return false;
+        return LibraryChange::none();
     library.trashedPrompts.append(std::move(*list));
-    return true;
+    return LibraryChange::listsChanged({listID});
 }
 
-bool moveFolderToBin(AppData& library, const QUuid& folderID)
+LibraryChange moveFolderToBin(AppData& library, const QUuid& folderID)
 {
     std::optional<Folder> folder = removeFolder(library.folders, folderID);
     if (!folder)
-        return false;
+        return LibraryChange::none();
+    QList<QUuid> lists;
+    const QList<Folder> taken{*folder};
+    forEachListInFolders(taken, [&](const Prompt& list) { lists.append(list.id); });
     library.trashedFolders.append(std::move(*folder));
-    return true;
+    return LibraryChange::folderTreeChanged({folderID}, lists);
 }
 
 } // namespace LibraryTree

@@ -3,10 +3,13 @@
 // top-level folders in stored order, each folder's own lists before its
 // subfolders, depth first. A library walk never enters the Bin; a folder
 // array (the Bin's too) can be walked on its own. Lookups stop at the first
-// match; moves append at the end of the receiving array.
+// match; moves append at the end of the receiving array. The edits of the
+// library return the change they made (an empty one when they made none),
+// for the commit that publishes them.
 #pragma once
 
 #include "library/AppData.h"
+#include "library/LibraryChange.h"
 
 #include <QDateTime>
 #include <QList>
@@ -81,19 +84,23 @@ template <class Matches> Prompt* findListWhere(AppData& library, Matches matches
     return found;
 }
 
-// Applies `change` to the first snippet with the id in library order; false
-// when there is none.
-template <class Change> bool changeSnippet(AppData& library, const QUuid& snippetID, Change change)
+// Applies `change` to the first snippet with the id in library order; an
+// empty change when there is none.
+template <class Change>
+LibraryChange changeSnippet(AppData& library, const QUuid& snippetID, Change change)
 {
-    return forEachList(library, [&](Prompt& list) {
+    LibraryChange made = LibraryChange::none();
+    forEachList(library, [&](Prompt& list) {
         for (Snippet& snippet : list.snippets) {
             if (snippet.id == snippetID) {
                 change(snippet);
+                made = LibraryChange::snippetEdited(snippetID, list.id);
                 return true;
             }
         }
         return false;
     });
+    return made;
 }
 
 const Folder* findFolder(const QList<Folder>& folders, const QUuid& folderID);
@@ -109,17 +116,21 @@ std::optional<QUuid> parentFolderID(const QList<Folder>& folders, const QUuid& l
 // does not hold the snippet does not stop the walk.
 std::optional<Snippet> takeSnippet(AppData& library, const QUuid& snippetID, const QUuid& listID);
 // Inserts in front of `before` when that snippet is in the list, else at the
-// end. False, and nothing changed, when the list is not found.
-bool insertSnippet(AppData& library, const Snippet& snippet, const QUuid& listID,
-                   const std::optional<QUuid>& before);
+// end. Nothing changed when the list is not found.
+LibraryChange insertSnippet(AppData& library, const Snippet& snippet, const QUuid& listID,
+                            const std::optional<QUuid>& before);
 
 enum class SnippetMove {
     notInSource,   // nothing changed
     moved,         // into the target list
     targetMissing, // the snippet went back to the end of its source list
 };
-SnippetMove moveSnippet(AppData& library, const QUuid& snippetID, const QUuid& sourceListID,
-                        const QUuid& targetListID, const std::optional<QUuid>& before);
+struct SnippetMoved {
+    SnippetMove outcome;
+    LibraryChange change;
+};
+SnippetMoved moveSnippet(AppData& library, const QUuid& snippetID, const QUuid& sourceListID,
+                         const QUuid& targetListID, const std::optional<QUuid>& before);
 // Takes the snippet out of the list and appends a Bin entry for it, which
 // remembers the list and the snippet's place in it.
 std::optional<TrashedSnippet> moveSnippetToBin(AppData& library, const QUuid& snippetID,
@@ -136,9 +147,9 @@ std::optional<Prompt> removePrompt(QList<Folder>& folders, const QUuid& listID);
 // The loose lists first, then the folder tree.
 std::optional<Prompt> takePrompt(AppData& library, const QUuid& listID);
 // A whole level is scanned before any folder's subfolders.
-void renameFolder(QList<Folder>& folders, const QUuid& folderID, const QString& name);
+LibraryChange renameFolder(QList<Folder>& folders, const QUuid& folderID, const QString& name);
 // The loose lists first, then the folder tree.
-void renamePrompt(AppData& library, const QUuid& listID, const QString& title);
+LibraryChange renamePrompt(AppData& library, const QUuid& listID, const QString& title);
 
 enum class TreeMove {
     unchanged,  // refused, not found, or already there
@@ -151,9 +162,9 @@ TreeMove movePrompt(AppData& library, const QUuid& listID, const std::optional<Q
 // A folder dropped on a folder (or on the top level). Refused into itself or
 // into one of its own subfolders; a folder already in place is appended again.
 TreeMove moveFolder(AppData& library, const QUuid& folderID, const std::optional<QUuid>& target);
-// Whole lists and folders go to the Bin with everything inside; false when
-// the item is nowhere in the tree.
-bool movePromptToBin(AppData& library, const QUuid& listID);
-bool moveFolderToBin(AppData& library, const QUuid& folderID);
+// Whole lists and folders go to the Bin with everything inside; nothing
+// changed when the item is nowhere in the tree.
+LibraryChange movePromptToBin(AppData& library, const QUuid& listID);
+LibraryChange moveFolderToBin(AppData& library, const QUuid& folderID);
 
 } // namespace LibraryTree

@@ -3,6 +3,10 @@
 #include "panels/HelpContent.h"
 #include "panels/HelpWindowState.h"
 
+#include <QStyle>
+
+#include <algorithm>
+
 HelpSidebar::HelpSidebar(HelpWindowState& state, QWidget* parent)
     : QTreeWidget(parent), state_(state)
 {
@@ -13,6 +17,8 @@ HelpSidebar::HelpSidebar(HelpWindowState& state, QWidget* parent)
     setMinimumWidth(minWidth);
     setMaximumWidth(maxWidth);
     setAnimated(false);
+    // A narrow step, so that the longest titles fit the widest column.
+    setIndentation(10);
     setUniformRowHeights(true);
     viewport()->setBackgroundRole(QPalette::Window);
     // Scrolling to the current row would open a closed group behind the
@@ -56,6 +62,20 @@ HelpSidebar::HelpSidebar(HelpWindowState& state, QWidget* parent)
     connect(&state_, &HelpWindowState::selectionChanged, this, &HelpSidebar::showSelection);
     connect(&state_, &HelpWindowState::expandedGroupsChanged, this,
             &HelpSidebar::showExpandedGroups);
+}
+
+int HelpSidebar::openingWidth() const
+{
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    int widest = 0;
+    for (const QTreeWidgetItem* item : topics_) {
+        int depth = rootIsDecorated() ? 1 : 0;
+        for (const QTreeWidgetItem* above = item->parent(); above; above = above->parent())
+            ++depth;
+        widest = std::max(widest, depth * indentation() + margins +
+                                      fontMetrics().horizontalAdvance(item->text(0)));
+    }
+    return std::clamp(widest + 2 * frameWidth(), idealWidth, maxWidth);
 }
 
 QTreeWidgetItem* HelpSidebar::topicItem(const QString& topicID) const

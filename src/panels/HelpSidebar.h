@@ -18,6 +18,10 @@ public:
 
     explicit HelpSidebar(HelpWindowState& state, QWidget* parent = nullptr);
 
+    // The column's width when the window opens: wide enough for every
+    // title, within the ideal and the widest width.
+    int openingWidth() const;
+
     QTreeWidgetItem* topicItem(const QString& topicID) const;
     QTreeWidgetItem* groupItem(const QString& groupID) const;
 

@@ -35,7 +35,7 @@ HelpWindowView::HelpWindowView(QWidget* parent)
     split->addWidget(pages_);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({HelpSidebar::idealWidth, width() - HelpSidebar::idealWidth});
+    split->setSizes({sidebar_->openingWidth(), width() - sidebar_->openingWidth()});
     setCentralWidget(split);
     buildToolBar();
 

@@ -19,7 +19,7 @@ MenuBarExtra::MenuBarExtra(MenuBarContent& content, std::function<void()> quit, 
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger)
-                    showPanel();
+                    togglePanel();
             });
     // Hosts that show the menu themselves read it ahead of time, so it
     // follows the content rather than being made when it opens.
@@ -39,9 +39,12 @@ bool MenuBarExtra::install()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void MenuBarExtra::showPanel()
+void MenuBarExtra::togglePanel()
 {
-    panel_->popup(tray_->geometry());
+    if (panel_->isVisible())
+        panel_->hide();
+    else
+        panel_->popup(tray_->geometry());
 }
 
 std::optional<AlertPresenter::Alert> MenuBarExtra::noTrayAlert(Preferences& preferences)

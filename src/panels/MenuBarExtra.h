@@ -1,7 +1,8 @@
 // The tray item: Quillory's icon in the desktop's system tray (through a
 // StatusNotifierItem host where the desktop has one, else the XEmbed tray).
-// A left click opens MenuBarPanel at the icon; the context menu, which hosts
-// that show only menus offer on any click, lists the same entries plus Quit.
+// A left click opens MenuBarPanel at the icon, and closes it again; the
+// context menu, which hosts that show only menus offer on any click, lists
+// the same entries plus Quit.
 #pragma once
 
 #include "delivery/AlertPresenter.h"
@@ -31,8 +32,9 @@ public:
     MenuBarPanel& panel() { return *panel_; }
     QMenu& contextMenu() { return *menu_; }
 
-    // What a left click does: the panel at the icon.
-    void showPanel();
+    // What a left click does: the panel at the icon, or, while it is open
+    // (the click reached the icon instead of closing the panel), closes it.
+    void togglePanel();
 
     static inline const QString noTrayToldKey = QStringLiteral("quillory.noTrayTold");
     // That this desktop shows no tray and how to reach the window instead;

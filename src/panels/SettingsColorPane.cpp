@@ -4,6 +4,7 @@
 #include "panels/SettingsPaneLayout.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -99,6 +100,7 @@ void SettingsColorPane::refresh()
     const bool dark = store_.settingsPreviewIsDark();
     dark_->setChecked(dark);
     daylight_->setChecked(!dark);
+    tintSegments();
     for (Slider which : ColorCodingSettings::sliders()) {
         const double value = ColorCodingSettings::value(store_, which);
         const auto index = std::size_t(which);
@@ -107,4 +109,23 @@ void SettingsColorPane::refresh()
         const QSignalBlocker quiet(sliders_[index]);
         sliders_[index]->setValue(std::isfinite(value) ? int(std::lround(value * sliderSteps)) : 0);
     }
+}
+
+void SettingsColorPane::tintSegments()
+{
+    for (QAbstractButton* segment : {daylight_, dark_}) {
+        QPalette colours = palette();
+        if (segment->isChecked()) {
+            colours.setColor(QPalette::Button, colours.color(QPalette::Highlight));
+            colours.setColor(QPalette::ButtonText, colours.color(QPalette::HighlightedText));
+        }
+        segment->setPalette(colours);
+    }
+}
+
+void SettingsColorPane::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        tintSegments();
 }

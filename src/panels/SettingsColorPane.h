@@ -27,8 +27,14 @@ public:
     // Slider positions per unit of strength.
     static constexpr int sliderSteps = 1000;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
+    // The chosen segment of the picker is drawn in the highlight colour of
+    // the palette in force, which plain checked buttons barely show in dark.
+    void tintSegments();
 
     SyntaxPaletteStore& store_;
     QAbstractButton* daylight_ = nullptr;

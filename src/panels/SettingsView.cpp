@@ -139,9 +139,9 @@ void SettingsView::showEvent(QShowEvent* event)
     state_->appeared();
 }
 
-void SettingsView::closeEvent(QCloseEvent* event)
+void SettingsView::hideEvent(QHideEvent* event)
 {
-    QWidget::closeEvent(event);
+    QWidget::hideEvent(event);
     state_->disappeared();
 }
 

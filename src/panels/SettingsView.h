@@ -59,7 +59,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Closed, minimised or destroyed: the preview ends with the window on screen.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showSelectedCategory();

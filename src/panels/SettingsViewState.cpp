@@ -33,6 +33,8 @@ void SettingsViewState::selectCategory(SettingsCategory category)
 void SettingsViewState::appeared()
 {
     services_.palette.syncPreviewAppearance();
+    if (selected_ == SettingsCategory::colorCoding && !appliedPreviewIsDark_)
+        applyPreview();
 }
 
 void SettingsViewState::disappeared()

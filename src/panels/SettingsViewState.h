@@ -39,9 +39,10 @@ public:
     void selectCategory(SettingsCategory category);
 
     // The window came on screen: a stored preview choice is kept, else the
-    // current appearance is adopted without being stored.
+    // current appearance is adopted without being stored; on Color coding
+    // the preview is drawn again.
     void appeared();
-    // The window closed: the application follows the desktop again.
+    // The window left the screen: the application follows the desktop again.
     void disappeared();
 
     // The stored "quillory.copySound", "Tink" when none is stored.

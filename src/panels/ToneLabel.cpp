@@ -50,13 +50,19 @@ void ToneLabel::setSemibold(bool semibold)
 void ToneLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::PaletteChange && !tinting_)
         applyTone();
 }
 
 void ToneLabel::applyTone()
 {
+    // The tone comes from the palette the label inherits: its own holds the
+    // tone it set last.
+    const QPalette inherited =
+        parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, toneColor(tone_, QApplication::palette(this)));
+    colours.setColor(QPalette::WindowText, toneColor(tone_, inherited));
+    tinting_ = true;
     setPalette(colours);
+    tinting_ = false;
 }

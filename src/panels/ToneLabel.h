@@ -1,7 +1,7 @@
 // A plain-text label of the Settings window and the tray's panel in one of
 // the system's text tones (primary, secondary, tertiary, accent, or a status
-// colour), at a size in layout points; the tone follows the application's
-// palette when it changes, as it does while Settings previews an appearance.
+// colour), at a size in layout points; the tone follows the palette in force
+// whenever it changes, as it does while Settings previews an appearance.
 #pragma once
 
 #include <QLabel>
@@ -25,4 +25,6 @@ private:
     void applyTone();
 
     TextTone tone_;
+    // Set while the label sets its own palette, whose change it caused.
+    bool tinting_ = false;
 };

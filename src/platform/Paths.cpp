@@ -1,10 +1,6 @@
 #include "platform/Paths.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 namespace Paths {
 
@@ -13,26 +9,21 @@ QString genericDataDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-QString runtimeDirectory()
+Result<PrivateFolder, QString> runtimeFolder()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
-        return runtime;
-    const QString fallback =
-        QDir::tempPath() + QStringLiteral("/quillory-%1").arg(static_cast<qulonglong>(getuid()));
-    ensurePrivateDirectory(fallback);
-    return fallback;
+        return PrivateFolder::open(runtime);
+    return PrivateFolder::open(
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+        QStringLiteral("/Quillory/runtime"));
 }
 
-bool ensurePrivateDirectory(const QString& path)
+Result<PrivateFolder, QString> newRuntimeFolder(const QString& group)
 {
-    const QFileInfo info(path);
-    if (info.exists() && (!info.isDir() || info.isSymLink()))
-        return false;
-    if (!info.exists() && !QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+    return runtimeFolder()
+        .and_then([&](const PrivateFolder& runtime) { return runtime.subfolder(group); })
+        .and_then([](const PrivateFolder& parent) { return parent.newSubfolder({}); });
 }
 
 } // namespace Paths

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -111,16 +110,6 @@ const QString kFishRunInit =
 QString u8(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-bool writePrivateFile(const QString& path, const QString& contents)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const QByteArray bytes = contents.toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 const QString kNoEmulator = QStringLiteral(
@@ -264,33 +253,29 @@ InputSynth::Shortcut SystemTerminalLauncher::pasteShortcut() const
     return emulator ? emulator->pasteShortcut : InputSynth::Shortcut::ControlShiftV;
 }
 
-Result<void, QString> SystemTerminalLauncher::prepare(const QString& fileName,
-                                                      const QString& contents, QString& launchDir,
-                                                      QProcessEnvironment& environment)
+Result<PrivateFolder, QString> SystemTerminalLauncher::prepare(const QString& fileName,
+                                                               const QString& contents,
+                                                               QProcessEnvironment& environment)
 {
-    const QString parent = Paths::runtimeDirectory() + QStringLiteral("/quillory-launch");
-    if (!Paths::ensurePrivateDirectory(parent))
-        return failure(QStringLiteral("The private folder for the launch could not be made."));
-    QTemporaryDir dir(parent + QStringLiteral("/XXXXXX"));
-    if (!dir.isValid())
-        return failure(QStringLiteral("The private folder for the launch could not be made."));
-    dir.setAutoRemove(false);
-    launchDir = dir.path();
-    if (!writePrivateFile(launchDir + QLatin1Char('/') + fileName, contents)) {
-        QDir(launchDir).removeRecursively();
+    auto dir = Paths::newRuntimeFolder(QStringLiteral("quillory-launch"));
+    if (!dir)
+        return failure(QStringLiteral("The private folder for the launch could not be made. ") +
+                       dir.error());
+    if (!dir->writeNewFile(fileName, contents.toUtf8()).isEmpty()) {
+        dir->removeWithFiles();
         return failure(QStringLiteral("The launch file could not be written."));
     }
-    environment.insert(kLaunchDirVariable, launchDir);
-    return {};
+    environment.insert(kLaunchDirVariable, dir->path());
+    return dir;
 }
 
 Result<void, QString> SystemTerminalLauncher::start(const QStringList& shellCommand,
                                                     const QProcessEnvironment& environment,
-                                                    const QString& launchDir)
+                                                    const PrivateFolder* launchDir)
 {
     const auto fail = [&](const QString& message) {
-        if (!launchDir.isEmpty())
-            QDir(launchDir).removeRecursively();
+        if (launchDir)
+            launchDir->removeWithFiles();
         return Result<void, QString>(failure(message));
     };
     const auto emulator = findEmulator();
@@ -326,11 +311,13 @@ Result<void, QString> SystemTerminalLauncher::launch(const QString& payload,
                                                      QProcessEnvironment environment,
                                                      const ShellScripts& scripts)
 {
-    QString dir;
-    if (auto prepared = prepare(scripts.payloadFile, payload, dir, environment); !prepared)
-        return prepared;
+    const auto prepared = prepare(scripts.payloadFile, payload, environment);
+    if (!prepared)
+        return failure(prepared.error());
+    const PrivateFolder& folder = *prepared;
+    const QString dir = folder.path();
     const auto write = [&](const QString& name, const QString& contents) {
-        return writePrivateFile(dir + QLatin1Char('/') + name, contents);
+        return folder.writeNewFile(name, contents.toUtf8()).isEmpty();
     };
     bool written = false;
     QStringList command;
@@ -357,7 +344,7 @@ Result<void, QString> SystemTerminalLauncher::launch(const QString& payload,
     case ShellKind::Posix:
     case ShellKind::Other:
         if (!scripts.posix) {
-            QDir(dir).removeRecursively();
+            folder.removeWithFiles();
             return failure(QStringLiteral("This login shell has no way to take a prompt text."));
         }
         // The command lines are POSIX shell text: a shell of another family
@@ -372,10 +359,10 @@ Result<void, QString> SystemTerminalLauncher::launch(const QString& payload,
         break;
     }
     if (!written) {
-        QDir(dir).removeRecursively();
+        folder.removeWithFiles();
         return failure(QStringLiteral("The launch file could not be written."));
     }
-    return start(command, environment, dir);
+    return start(command, environment, &folder);
 }
 
 Result<void, QString> SystemTerminalLauncher::openWithPromptText(const QString& text)
@@ -388,7 +375,7 @@ Result<void, QString> SystemTerminalLauncher::openWithPromptText(const QString& 
 Result<void, QString> SystemTerminalLauncher::openWindow()
 {
     QProcessEnvironment environment = environment_;
-    return start({shellPath()}, environment, {});
+    return start({shellPath()}, environment, nullptr);
 }
 
 Result<void, QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine,

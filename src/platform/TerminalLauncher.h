@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/InputSynth.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Result.h"
 
 #include <QMap>
@@ -68,10 +69,14 @@ private:
     struct ShellScripts;
     ShellKind shellKind() const;
     QString shellPath() const;
+    // Starts the terminal; `launchDir`, when given, is removed if that fails.
     Result<void, QString> start(const QStringList& shellCommand,
-                                const QProcessEnvironment& environment, const QString& launchDir);
-    Result<void, QString> prepare(const QString& fileName, const QString& contents,
-                                  QString& launchDir, QProcessEnvironment& environment);
+                                const QProcessEnvironment& environment,
+                                const PrivateFolder* launchDir);
+    // A new private launch folder holding `contents` as `fileName`, named to
+    // the shell by QY_LAUNCH_DIR in `environment`.
+    Result<PrivateFolder, QString> prepare(const QString& fileName, const QString& contents,
+                                           QProcessEnvironment& environment);
     Result<void, QString> launch(const QString& payload, QProcessEnvironment environment,
                                  const ShellScripts& scripts);
 

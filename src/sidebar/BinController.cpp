@@ -34,13 +34,41 @@ auto holdsSnippet(const QUuid& id)
     return [id](const TrashedSnippet& entry) { return entry.snippet.id == id; };
 }
 
+// A snippet back from the Bin: in the list it came from, or in the new loose
+// list made for it.
+LibraryChange restoreSnippet(const TrashedSnippet& entry, AppData& draft, const QDateTime& now)
+{
+    if (!restoreTrashedSnippet(entry, draft, now))
+        return LibraryChange::snippetsMoved({entry.snippet.id}, {entry.originPromptID});
+    const QUuid made = draft.loosePrompts.last().id;
+    return LibraryChange::merged(LibraryChange::listsChanged({made}),
+                                 LibraryChange::snippetsMoved({entry.snippet.id}, {made}));
+}
+
+// Entries deleted from the Bin for good.
+LibraryChange binChange(const QList<QUuid>& folders, const QList<QUuid>& lists,
+                        const QList<QUuid>& snippets)
+{
+    LibraryChange change = LibraryChange::none();
+    if (!folders.isEmpty())
+        change = LibraryChange::folderTreeChanged(folders, lists);
+    else if (!lists.isEmpty())
+        change = LibraryChange::listsChanged(lists);
+    if (!snippets.isEmpty())
+        change = LibraryChange::merged(change, LibraryChange::snippetsMoved(snippets, {}));
+    return change;
+}
+
 } // namespace
 
 BinController::BinController(LibraryStore& store, Preferences& preferences, const Clock& clock,
                              QObject* parent)
     : QObject(parent), store_(store), preferences_(preferences), clock_(clock)
 {
-    connect(&store_, &LibraryStore::changed, this, &BinController::stateChanged);
+    connect(&store_, &LibraryStore::changed, this, [this](const LibraryChange& change) {
+        if (change.changesBin())
+            emit stateChanged();
+    });
 }
 
 const AppData& BinController::library() const
@@ -146,14 +174,20 @@ void BinController::toggleTrashFolderExpansion(const QUuid& folderID)
 void BinController::restoreSelectedTrashItems()
 {
     AppData draft = library();
+    LibraryChange change = LibraryChange::none();
     const TrashSelectionSet entries = trashMultiSelection_;
     for (const TrashSelection& entry : entries) {
         if (entry.kind == TrashSelection::Kind::prompt) {
-            if (auto prompt = takeFirst(draft.trashedPrompts, hasID(entry.id)))
+            if (auto prompt = takeFirst(draft.trashedPrompts, hasID(entry.id))) {
                 draft.loosePrompts.push_back(*prompt);
+                change = LibraryChange::merged(change, LibraryChange::listsChanged({entry.id}));
+            }
         } else if (entry.kind == TrashSelection::Kind::folder) {
-            if (auto folder = takeFirst(draft.trashedFolders, hasID(entry.id)))
+            if (auto folder = takeFirst(draft.trashedFolders, hasID(entry.id))) {
                 draft.folders.push_back(*folder);
+                change =
+                    LibraryChange::merged(change, LibraryChange::folderTreeChanged({entry.id}));
+            }
         }
     }
     for (const TrashSelection& entry : entries) {
@@ -165,9 +199,9 @@ void BinController::restoreSelectedTrashItems()
             continue;
         const TrashedSnippet restored = *found;
         removeAll(draft.trashedSnippets, holdsSnippet(entry.id));
-        restoreTrashedSnippet(restored, draft, clock_.now());
+        change = LibraryChange::merged(change, restoreSnippet(restored, draft, clock_.now()));
     }
-    store_.commit(draft);
+    store_.commit(draft, change);
     setTrashSelection({});
 }
 
@@ -192,7 +226,7 @@ void BinController::deleteSelectedTrashItems()
     removeAll(draft.trashedFolders, [&](const Folder& f) { return folderIDs.contains(f.id); });
     removeAll(draft.trashedSnippets,
               [&](const TrashedSnippet& t) { return snippetIDs.contains(t.snippet.id); });
-    store_.commit(draft);
+    store_.commit(draft, binChange(folderIDs.values(), promptIDs.values(), snippetIDs.values()));
     setTrashSelection({});
 }
 
@@ -207,8 +241,8 @@ void BinController::restoreSnippetFromBin(const QUuid& snippetID)
     if (found != draft.trashedSnippets.end()) {
         const TrashedSnippet entry = *found;
         removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
-        restoreTrashedSnippet(entry, draft, clock_.now());
-        store_.commit(draft);
+        const LibraryChange change = restoreSnippet(entry, draft, clock_.now());
+        store_.commit(draft, change);
     }
     removeFromTrashSelection(TrashSelection::snippet(snippetID));
 }
@@ -219,7 +253,7 @@ void BinController::restoreTrashedFolder(const QUuid& folderID)
     if (auto folder = takeFirst(draft.trashedFolders, hasID(folderID))) {
         removeAll(draft.trashedFolders, hasID(folderID));
         draft.folders.push_back(*folder);
-        store_.commit(draft);
+        store_.commit(draft, LibraryChange::folderTreeChanged({folderID}));
     }
     removeFromTrashSelection(TrashSelection::folder(folderID));
 }
@@ -230,7 +264,7 @@ void BinController::restoreTrashedList(const QUuid& promptID)
     if (auto prompt = takeFirst(draft.trashedPrompts, hasID(promptID))) {
         removeAll(draft.trashedPrompts, hasID(promptID));
         draft.loosePrompts.push_back(*prompt);
-        store_.commit(draft);
+        store_.commit(draft, LibraryChange::listsChanged({promptID}));
     }
     removeFromTrashSelection(TrashSelection::prompt(promptID));
 }
@@ -239,7 +273,7 @@ void BinController::deleteTrashedFolder(const QUuid& folderID)
 {
     AppData draft = library();
     removeAll(draft.trashedFolders, hasID(folderID));
-    store_.commit(draft);
+    store_.commit(draft, LibraryChange::folderTreeChanged({folderID}));
     removeFromTrashSelection(TrashSelection::folder(folderID));
 }
 
@@ -247,7 +281,7 @@ void BinController::deleteTrashedList(const QUuid& promptID)
 {
     AppData draft = library();
     removeAll(draft.trashedPrompts, hasID(promptID));
-    store_.commit(draft);
+    store_.commit(draft, LibraryChange::listsChanged({promptID}));
     removeFromTrashSelection(TrashSelection::prompt(promptID));
 }
 
@@ -255,16 +289,23 @@ void BinController::deleteTrashedSnippet(const QUuid& snippetID)
 {
     AppData draft = library();
     removeAll(draft.trashedSnippets, holdsSnippet(snippetID));
-    store_.commit(draft);
+    store_.commit(draft, LibraryChange::snippetsMoved({snippetID}, {}));
     removeFromTrashSelection(TrashSelection::snippet(snippetID));
 }
 
 void BinController::emptyBin()
 {
     AppData draft = library();
+    QList<QUuid> folders, lists, snippets;
+    for (const Folder& folder : draft.trashedFolders)
+        folders.append(folder.id);
+    for (const Prompt& list : draft.trashedPrompts)
+        lists.append(list.id);
+    for (const TrashedSnippet& entry : draft.trashedSnippets)
+        snippets.append(entry.snippet.id);
     draft.trashedFolders.clear();
     draft.trashedPrompts.clear();
     draft.trashedSnippets.clear();
-    store_.commit(draft);
+    store_.commit(draft, binChange(folders, lists, snippets));
     setTrashSelection({});
 }

@@ -21,8 +21,11 @@ QPainterPath roundedRect(const QRectF& r, qreal top, qreal bottom)
 
 QColor unemphasizedSelection(const QPalette& palette)
 {
-    QColor colour = palette.color(QPalette::Inactive, QPalette::Highlight);
-    colour.setAlphaF(0.35f);
+    // A veil of the text colour: darker than the column in a light palette,
+    // lighter in a dark one. The highlight colour would not do: the tree
+    // clears it so that the view's own selection doesn't cover the rows'.
+    QColor colour = palette.color(QPalette::Text);
+    colour.setAlphaF(0.2f);
     return colour;
 }
 

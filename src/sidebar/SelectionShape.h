@@ -14,6 +14,8 @@ namespace SelectionShape {
 // `top` and `bottom` are the corner radii; 0 gives square corners.
 QPainterPath roundedRect(const QRectF& r, qreal top, qreal bottom);
 
+// The fill of selected rows that don't have the keyboard, over `palette`'s
+// background.
 QColor unemphasizedSelection(const QPalette& palette);
 
 } // namespace SelectionShape

@@ -5,6 +5,7 @@
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarIcons.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -35,12 +36,9 @@ SidebarBottomBar::SidebarBottomBar(SidebarController& controller, BinController&
 
     SidebarController* c = &controller_;
     addButton_ = menuButton(tr("Add"), this);
-    addButton_->setIcon(SidebarIcons::icon(QStringLiteral("plus")));
     auto* addMenu = new QMenu(addButton_);
-    addMenu->addAction(SidebarIcons::icon(QStringLiteral("list.bullet")), tr("New List"),
-                       [c] { c->newListHere(); });
-    addMenu->addAction(SidebarIcons::icon(QStringLiteral("folder.badge.plus")), tr("New Folder"),
-                       [c] { c->newFolderHere(); });
+    newList_ = addMenu->addAction(tr("New List"), [c] { c->newListHere(); });
+    newFolder_ = addMenu->addAction(tr("New Folder"), [c] { c->newFolderHere(); });
     addButton_->setMenu(addMenu);
 
     sortButton_ = menuButton(tr("Sort"), this);
@@ -74,7 +72,6 @@ SidebarBottomBar::SidebarBottomBar(SidebarController& controller, BinController&
 
     binButton_ = new QToolButton(this);
     binButton_->setAutoRaise(true);
-    binButton_->setIcon(SidebarIcons::icon(QStringLiteral("trash")));
     binOpacity_ = new QGraphicsOpacityEffect(binButton_);
     binButton_->setGraphicsEffect(binOpacity_);
     BinController* b = &bin_;
@@ -88,7 +85,25 @@ SidebarBottomBar::SidebarBottomBar(SidebarController& controller, BinController&
 
     connect(&controller_, &SidebarController::stateChanged, this, &SidebarBottomBar::refresh);
     connect(&bin_, &BinController::stateChanged, this, &SidebarBottomBar::refresh);
+    showIcons();
     refresh();
+}
+
+void SidebarBottomBar::showIcons()
+{
+    addButton_->setIcon(SidebarIcons::icon(QStringLiteral("plus")));
+    newList_->setIcon(SidebarIcons::icon(QStringLiteral("list.bullet")));
+    newFolder_->setIcon(SidebarIcons::icon(QStringLiteral("folder.badge.plus")));
+    binButton_->setIcon(SidebarIcons::icon(QStringLiteral("trash")));
+    sortButton_->setIcon(
+        SidebarIcons::sortIcon(controller_.order().sortOrder == TreeSortOrder::descending));
+}
+
+void SidebarBottomBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showIcons();
 }
 
 qreal SidebarBottomBar::binOpacity() const

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class BinController;
+class QAction;
 class SidebarController;
 class QToolButton;
 class QGraphicsOpacityEffect;
@@ -24,11 +25,20 @@ public:
 
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Drawn icons take the palette's text colour, so a palette change draws
+    // them again.
+    void showIcons();
+
     SidebarController& controller_;
     BinController& bin_;
     QToolButton* addButton_ = nullptr;
     QToolButton* sortButton_ = nullptr;
     QToolButton* binButton_ = nullptr;
+    QAction* newList_ = nullptr;
+    QAction* newFolder_ = nullptr;
     QGraphicsOpacityEffect* binOpacity_ = nullptr;
 };

@@ -16,12 +16,32 @@ using SidebarTree::actedOnItems;
 using SidebarTree::currentName;
 using SidebarTree::topMostSelection;
 
+namespace {
+
+// Lists and folders dragged onto a folder or the top level.
+LibraryChange treeMoveChange(const QList<SidebarSelection>& items)
+{
+    QList<QUuid> folders;
+    QList<QUuid> lists;
+    for (const SidebarSelection& item : items)
+        (item.isPrompt() ? lists : folders).append(item.id);
+    if (folders.isEmpty())
+        return LibraryChange::listsChanged(lists);
+    return LibraryChange::folderTreeChanged(folders, lists);
+}
+
+} // namespace
+
 SidebarController::SidebarController(LibraryStore& store, NavigationState& navigation,
                                      Preferences& preferences, Clock& clock, QObject* parent)
     : QObject(parent), store_(store), navigation_(navigation), preferences_(preferences),
       clock_(clock)
 {
-    connect(&store_, &LibraryStore::changed, this, &SidebarController::stateChanged);
+    // The rows show names and nesting: edits inside lists leave them alone.
+    connect(&store_, &LibraryStore::changed, this, [this](const LibraryChange& change) {
+        if (change.changesOutline())
+            emit stateChanged();
+    });
     connect(&navigation_, &NavigationState::selectionChanged, this,
             &SidebarController::handleSelectionChange);
     connect(&navigation_, &NavigationState::searchTextChanged, this,
@@ -35,9 +55,9 @@ const AppData& SidebarController::library() const
     return store_.value();
 }
 
-void SidebarController::commit(const AppData& draft)
+void SidebarController::commit(const AppData& draft, const LibraryChange& change)
 {
-    store_.commit(draft);
+    store_.commit(draft, change);
 }
 
 // ---------------------------------------------------------------- selection
@@ -208,11 +228,10 @@ void SidebarController::commitRename()
     if (name.isEmpty())
         return;
     AppData draft = library();
-    if (item.isPrompt())
-        LibraryTree::renamePrompt(draft, item.id, name);
-    else
-        LibraryTree::renameFolder(draft.folders, item.id, name);
-    commit(draft);
+    const LibraryChange change = item.isPrompt()
+                                     ? LibraryTree::renamePrompt(draft, item.id, name)
+                                     : LibraryTree::renameFolder(draft.folders, item.id, name);
+    commit(draft, change);
 }
 
 void SidebarController::cancelRename()
@@ -244,7 +263,7 @@ void SidebarController::addPrompt(const std::optional<QUuid>& folderID)
     const bool inserted = folderID && LibraryTree::insertPrompt(draft.folders, prompt, *folderID);
     if (!inserted)
         draft.loosePrompts.push_back(prompt);
-    commit(draft);
+    commit(draft, LibraryChange::listsChanged({prompt.id}));
     if (inserted)
         expandFolder(*folderID);
     const SidebarSelection item = SidebarSelection::prompt(prompt.id);
@@ -262,7 +281,7 @@ void SidebarController::addFolder(const std::optional<QUuid>& folderID)
     const bool inserted = folderID && LibraryTree::insertFolder(draft.folders, folder, *folderID);
     if (!inserted)
         draft.folders.push_back(folder);
-    commit(draft);
+    commit(draft, LibraryChange::folderTreeChanged({folder.id}));
     if (inserted)
         expandFolder(*folderID);
     expandFolder(folder.id);
@@ -274,13 +293,13 @@ void SidebarController::addFolder(const std::optional<QUuid>& folderID)
 void SidebarController::moveToBin(const SidebarSelectionSet& items)
 {
     AppData draft = library();
+    LibraryChange change = LibraryChange::none();
     for (const SidebarSelection& item : topMostSelection(items, draft.folders)) {
-        if (item.isPrompt())
-            LibraryTree::movePromptToBin(draft, item.id);
-        else
-            LibraryTree::moveFolderToBin(draft, item.id);
+        change = LibraryChange::merged(change, item.isPrompt()
+                                                   ? LibraryTree::movePromptToBin(draft, item.id)
+                                                   : LibraryTree::moveFolderToBin(draft, item.id));
     }
-    commit(draft);
+    commit(draft, change);
     setMultiSelection({});
     navigation_.setSelection(std::nullopt);
 }
@@ -365,7 +384,8 @@ bool SidebarController::handleRootDrop(const QString& text)
     AppData draft = library();
     bool answer = false;
     OptionalSidebarSelection selected;
-    for (const SidebarSelection& item : SidebarDragText::parse(text)) {
+    const QList<SidebarSelection> items = SidebarDragText::parse(text);
+    for (const SidebarSelection& item : items) {
         if (item.isPrompt()) {
             movePrompt(draft, item.id, std::nullopt);
             selected = item;
@@ -374,7 +394,7 @@ bool SidebarController::handleRootDrop(const QString& text)
             answer = true;
         }
     }
-    commit(draft);
+    commit(draft, treeMoveChange(items));
     if (selected)
         navigation_.setSelection(selected);
     return answer;
@@ -385,7 +405,8 @@ bool SidebarController::handleFolderDrop(const QString& text, const QUuid& folde
     AppData draft = library();
     bool answer = false;
     OptionalSidebarSelection selected;
-    for (const SidebarSelection& item : SidebarDragText::parse(text)) {
+    const QList<SidebarSelection> items = SidebarDragText::parse(text);
+    for (const SidebarSelection& item : items) {
         if (item.isPrompt()) {
             movePrompt(draft, item.id, folderID);
             expandFolder(folderID);
@@ -395,7 +416,7 @@ bool SidebarController::handleFolderDrop(const QString& text, const QUuid& folde
             answer = true;
         }
     }
-    commit(draft);
+    commit(draft, treeMoveChange(items));
     if (selected)
         navigation_.setSelection(selected);
     return answer;

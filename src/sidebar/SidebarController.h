@@ -7,6 +7,7 @@
 // The widgets draw from this state and forward input here.
 #pragma once
 
+#include "library/LibraryChange.h"
 #include "sidebar/SidebarDisplay.h"
 #include "sidebar/SidebarTree.h"
 
@@ -108,7 +109,7 @@ private:
     void handleSelectionChange(const OptionalSidebarSelection& selection);
     void setMultiSelection(const SidebarSelectionSet& items);
     void setEditing(const OptionalSidebarSelection& item, const QString& text);
-    void commit(const AppData& draft);
+    void commit(const AppData& draft, const LibraryChange& change);
     void movePrompt(AppData& draft, const QUuid& promptID, const std::optional<QUuid>& target);
     bool moveFolder(AppData& draft, const QUuid& folderID, const std::optional<QUuid>& target);
     void expandFolder(const QUuid& folderID);

@@ -4,6 +4,7 @@
 #include "sidebar/RenameTextField.h"
 #include "sidebar/SelectionShape.h"
 #include "sidebar/SidebarController.h"
+#include "sidebar/SidebarIcons.h"
 #include "sidebar/SidebarTreeModel.h"
 
 #include <QApplication>
@@ -80,7 +81,10 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QRect content = option.rect.adjusted(inset + 2, 0, -inset, 0);
     const QRect iconRect(content.left(), content.top(), iconFrame, content.height());
-    const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+    // Drawn in the palette in force: an icon kept from when the row was
+    // built would keep that palette's ink.
+    const QIcon icon = SidebarIcons::icon(row->isFolder() ? QStringLiteral("folder")
+                                                          : QStringLiteral("list.bullet"));
     const int iconSize = std::min(16, content.height() - 4);
     icon.paint(painter, iconRect.adjusted((iconFrame - iconSize) / 2, 0, 0, 0).left(),
                iconRect.top() + (iconRect.height() - iconSize) / 2, iconSize, iconSize);

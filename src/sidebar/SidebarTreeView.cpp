@@ -105,13 +105,14 @@ void SidebarTreeView::scheduleSync()
 void SidebarTreeView::syncFromController()
 {
     syncing_ = true;
-    // Rebuilding the rows takes an open rename field down; that is no loss
-    // of focus by the user and must not end the rename. The field is made
-    // again below with the text typed so far.
+    // Removing the renamed row takes its field down; that is no loss of
+    // focus by the user and must not end the rename. The field is made again
+    // below, where the row is, with the text typed so far.
     auto* field = qobject_cast<RenameTextField*>(indexWidget(editorIndex_));
     if (field)
         field->setOnResignFocus(nullptr);
-    if (model_->rebuild(controller_.library(), controller_.displayState())) {
+    model_->update(controller_.library(), controller_.displayState());
+    if (!editorIndex_.isValid()) {
         editorIndex_ = QPersistentModelIndex();
     } else if (field) {
         SidebarController* c = &controller_;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace fixtures;
@@ -233,4 +234,15 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     EXPECT_NE(watch->shownWindow(fillTitle), XCB_WINDOW_NONE);
     pressIn(watch->shownWindow(fillTitle), "Escape");
     EXPECT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) == XCB_WINDOW_NONE; }));
+
+    // SIGTERM with a fill window open and its agent waiting: the form is
+    // cancelled and the program ends, at the first signal.
+    QProcess ended;
+    call(ended, "launch_snippet", {{"id", idOf(valueSnippet)}});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) != XCB_WINDOW_NONE; }));
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(testenv::deadline(15000))) << "the program kept running";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(ended.waitForFinished(testenv::deadline(15000)));
 }

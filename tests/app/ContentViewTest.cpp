@@ -10,6 +10,7 @@
 #include "app/LibraryIONotifications.h"
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
+#include "app/SnippetListScreen.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
@@ -20,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
+#include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
@@ -32,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,9 @@ public:
     bool replace = true;
     QStringList errors;
     int confirmations = 0;
+    // The confirmations' texts, and what happens while the first is up.
+    QStringList asked;
+    std::function<void()> whileAsking;
 
     std::optional<QString> saveBackupPath(QWidget*, const QString& proposedName) override
     {
@@ -51,10 +57,14 @@ public:
         return savePath;
     }
     LibraryIOCoordinator::ImportResult openRestoreFile(QWidget*) override { return {{}, true, {}}; }
-    bool confirmRestore(QWidget*, const QString&) override
+    bool confirmRestore(QWidget*, const QString& message) override
     {
         ++confirmations;
-        return replace;
+        asked << message;
+        const bool answer = replace;
+        if (whileAsking)
+            std::exchange(whileAsking, {})();
+        return answer;
     }
     void showError(QWidget*, const QString& title, const QString& message) override
     {
@@ -190,6 +200,8 @@ TEST_F(ContentViewTest, MenusHoldTheirEntriesWithTheUsualShortcuts)
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Help"}));
     const QList<std::tuple<QString, QString, QKeySequence>> entries = {
+        {"&File", "Close Window", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"&File", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
         {"&Edit", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {"&Edit", "Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
         {"&Edit", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X)},
@@ -199,6 +211,7 @@ TEST_F(ContentViewTest, MenusHoldTheirEntriesWithTheUsualShortcuts)
         {"&Edit", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A)},
         {"&View", "Toggle Sidebar", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
         {"&Help", "Quillory Help", QKeySequence(Qt::Key_F1)},
+        {"&Help", "Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
     };
     for (const auto& [menuTitle, text, keys] : entries) {
         QAction* action = menuAction(*window, text);
@@ -389,6 +402,42 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     EXPECT_FALSE(window->state().navigation().selection().has_value());
 }
 
+// "Replace Library" restores the archive the confirmation named, though
+// another was opened while it was up; that one is asked about in turn.
+TEST_F(ContentViewTest, ARestoreConfirmationActsOnTheArchiveItNamed)
+{
+    const auto archive = [&](const QString& title) {
+        AppData restored;
+        restored.loosePrompts = {listWith(title, {"x"})};
+        const QString path = dir.filePath(title + QStringLiteral(".quillory"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encodeLibraryArchive(restored, QStringLiteral("1.0 (0)"),
+                                        QDateTime::currentDateTimeUtc()));
+        return path;
+    };
+    const QString named = archive(QStringLiteral("Named"));
+    const QString other = archive(QStringLiteral("Other"));
+    LibraryIOCoordinator& io = window->libraryIO();
+    dialogs.whileAsking = [&] {
+        QSignalSpy changed(&io, &LibraryIOCoordinator::changed);
+        window->openFile(other);
+        // Read and counted: the busy indicator is off again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty() && !io.isBusy(); },
+                                    testenv::deadline(5000)));
+        dialogs.replace = false;
+    };
+    window->openFile(named);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialogs.confirmations == 2; }, testenv::deadline(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->value().loosePrompts.size() == 1; },
+                                testenv::deadline(5000)));
+    EXPECT_EQ(store->value().loosePrompts[0].title, QStringLiteral("Named"));
+    EXPECT_TRUE(dialogs.asked[0].contains(QStringLiteral("Named.quillory")));
+    EXPECT_TRUE(dialogs.asked[1].contains(QStringLiteral("Other.quillory")));
+    EXPECT_FALSE(io.pendingRestore().has_value());
+}
+
 TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)
 {
     const QString archive = dir.filePath(QStringLiteral("Other.quillory"));
@@ -462,4 +511,47 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     QApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
     QDir(AppData::dataDirectory()).removeRecursively();
+}
+
+TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEditOfItsSnippet)
+{
+    const Prompt& notes = library.loosePrompts[1];
+    const Snippet& note = notes.snippets[0];
+    auto* detail = window->findChild<DetailView*>();
+    auto* tree = window->findChild<SidebarTreeView*>();
+    ASSERT_TRUE(detail && tree);
+    const SnippetListModel& rows = detail->listScreen()->rows();
+    ASSERT_EQ(rows.rowOf(note.id), 0);
+    window->state().editSnippet(note, false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return detail->editor()->isVisible(); }, testenv::deadline(3000)));
+    detail->editor()->textView()->setFocus();
+    QTextCursor cursor = detail->editor()->textView()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    detail->editor()->textView()->setTextCursor(cursor);
+
+    // The window's first snapshot is published before the keystroke.
+    services->services.snapshots.waitForUpdates();
+    QSignalSpy changes(store.get(), &LibraryStore::changed);
+    QSignalSpy rowsEdited(&rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy rowsReset(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy sidebarRows(tree->model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy sidebarReset(tree->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy sidebarRemoved(tree->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy outline(&services->services.snapshots, &LibrarySnapshotStore::structureChanged);
+    QTest::keyClick(detail->editor()->textView(), Qt::Key_X);
+
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.first().first().value<LibraryChange>(),
+              LibraryChange::snippetEdited(note.id, notes.id));
+    ASSERT_EQ(rowsEdited.count(), 1);
+    EXPECT_EQ(rowsEdited.first().first().toModelIndex().row(), rows.rowOf(note.id));
+    EXPECT_EQ(rows.snippetAt(0).content, QStringLiteral("nx"));
+    EXPECT_EQ(rowsReset.count(), 0);
+    services->services.snapshots.waitForUpdates();
+    EXPECT_EQ(services->services.snapshots.snippets().last().snippet.content,
+              QStringLiteral("nx"));
+    EXPECT_EQ(outline.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sidebarRows.count() + sidebarReset.count() + sidebarRemoved.count(), 0);
 }

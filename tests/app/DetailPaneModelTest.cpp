@@ -56,6 +56,24 @@ TEST_F(DetailPaneModelTest, NewSnippetIsCreatedByTheFirstVisibleCharacterAndSave
     EXPECT_EQ(firstList().snippets.size(), 2);
 }
 
+TEST_F(DetailPaneModelTest, AKeystrokeIsCommittedAsAnEditOfItsSnippetAlone)
+{
+    const Snippet open_ = snippet(QStringLiteral("draft"));
+    const Prompt inbox = list(QStringLiteral("Inbox"), {open_});
+    AppData library;
+    library.loosePrompts = {inbox};
+    open(library);
+    window->editSnippet(open_, false);
+    QSignalSpy changes(store.get(), &LibraryStore::changed);
+    QSignalSpy elsewhere(model.get(), &DetailPaneModel::workingCopyChangedElsewhere);
+
+    model->setSnippetContent(QStringLiteral("draft!"));
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.first().first().value<LibraryChange>(),
+              LibraryChange::snippetEdited(open_.id, inbox.id));
+    EXPECT_EQ(elsewhere.count(), 0);
+}
+
 TEST_F(DetailPaneModelTest, SettingsChosenBeforeTheFirstTextArriveWithTheCreatedSnippet)
 {
     AppData library;

@@ -127,7 +127,8 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
     EXPECT_EQ(coordinator.pendingRestore()->snippets, 2);
     EXPECT_FALSE(backedUp.has_value());
 
-    coordinator.confirmRestore(current, [&](const AppData& library) { applied = library; });
+    coordinator.confirmRestore(*coordinator.pendingRestore(), current,
+                               [&](const AppData& library) { applied = library; });
     EXPECT_FALSE(coordinator.pendingRestore().has_value());
     settle();
     ASSERT_TRUE(applied.has_value());
@@ -138,6 +139,45 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
     EXPECT_EQ(coordinator.banner()->message,
               QStringLiteral("Library restored — 2 snippets in 1 lists"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.banner(); }, testenv::deadline(2000)));
+}
+
+// An archive opened while the confirmation of another is up waits for its own
+// confirmation; the answer restores the archive the confirmation named.
+TEST_F(LibraryIOCoordinatorTest, AConfirmationRestoresTheArchiveItNamed)
+{
+    const auto archive = [&](const QString& name, int snippets) {
+        AppData library;
+        library.loosePrompts = {listWith(name, snippets)};
+        return writeFile(name + QStringLiteral(".quillory"),
+                         encodeLibraryArchive(library, QStringLiteral("1.0 (0)"),
+                                              QDateTime::currentDateTimeUtc()));
+    };
+    const QString asked = archive(QStringLiteral("Asked"), 1);
+    const QString later = archive(QStringLiteral("Later"), 3);
+    coordinator.openFromFileManager(asked, AppData{});
+    settle();
+    const LibraryIOCoordinator::PendingRestore shown = *coordinator.pendingRestore();
+    EXPECT_EQ(shown.filename, QStringLiteral("Asked.quillory"));
+
+    // While the user reads the confirmation, another archive comes in.
+    QSignalSpy changed(&coordinator, &LibraryIOCoordinator::changed);
+    coordinator.openFromFileManager(later, AppData{});
+    ASSERT_TRUE(changed.wait(testenv::deadline(5000)));
+    EXPECT_EQ(coordinator.pendingRestore()->id, shown.id);
+
+    coordinator.confirmRestore(shown, AppData{},
+                               [&](const AppData& library) { applied = library; });
+    settle();
+    ASSERT_TRUE(applied.has_value());
+    EXPECT_EQ(applied->loosePrompts[0].title, QStringLiteral("Asked"));
+    // Then the other one is asked about, and only a no to it ends it.
+    ASSERT_TRUE(coordinator.pendingRestore().has_value());
+    const LibraryIOCoordinator::PendingRestore next = *coordinator.pendingRestore();
+    EXPECT_EQ(next.filename, QStringLiteral("Later.quillory"));
+    coordinator.declineRestore(shown);
+    EXPECT_TRUE(coordinator.pendingRestore().has_value());
+    coordinator.declineRestore(next);
+    EXPECT_FALSE(coordinator.pendingRestore().has_value());
 }
 
 TEST_F(LibraryIOCoordinatorTest, RestoredBinSnippetsWithLaunchTargetsAreMarkedToo)
@@ -160,7 +200,8 @@ TEST_F(LibraryIOCoordinatorTest, RestoredBinSnippetsWithLaunchTargetsAreMarkedTo
     coordinator.openFromFileManager(path, AppData{});
     settle();
     ASSERT_TRUE(coordinator.pendingRestore().has_value());
-    coordinator.confirmRestore(AppData{}, [&](const AppData& library) { applied = library; });
+    coordinator.confirmRestore(*coordinator.pendingRestore(), AppData{},
+                               [&](const AppData& library) { applied = library; });
     settle();
     ASSERT_TRUE(applied.has_value());
     EXPECT_TRUE(applied->trashedPrompts[0].snippets[0].needsReview);
@@ -204,7 +245,8 @@ TEST_F(LibraryIOCoordinatorTest, FailedSafetyBackupCancelsTheRestore)
     coordinator.openFromFileManager(path, AppData{});
     settle();
     backupError = QStringLiteral("disk full");
-    coordinator.confirmRestore(AppData{}, [&](const AppData& library) { applied = library; });
+    coordinator.confirmRestore(*coordinator.pendingRestore(), AppData{},
+                               [&](const AppData& library) { applied = library; });
     settle();
     EXPECT_FALSE(applied.has_value());
     EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't back up library"));

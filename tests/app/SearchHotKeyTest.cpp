@@ -57,4 +57,11 @@ TEST(SearchHotKeyTest, WhatTheUserIsToldWhenTheShortcutCantBeHad)
     const auto unsupported = QuilloryAppDelegate::searchHotKeyAlert(
         {HotkeyError::Kind::unsupported, QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space)});
     EXPECT_TRUE(unsupported.informativeText.contains("quillory --toggle-search"));
+    // Settings takes a new combination at once: no file to edit, no restart.
+    const auto taken = QuilloryAppDelegate::searchHotKeyAlert(
+        {HotkeyError::Kind::taken, QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space)});
+    EXPECT_EQ(taken.informativeText,
+              QString("Another program already uses Ctrl+Super+Space. Free it there, or give "
+                      "quick search another combination in Settings > General, which takes it "
+                      "at once."));
 }

@@ -406,3 +406,52 @@ TEST(SnippetCardButtonStyle, LooksByStateAndScheme)
 }
 
 } // namespace
+
+TEST(SnippetCardPresentation, TheToolbarIsLaidOutControlByControlAndChangesAsItSays)
+{
+    using P = SnippetCardPresentation;
+    using Kind = P::Control::Kind;
+    P::Toolbar launch;
+    launch.edit = true;
+    launch.reviewBadge = true;
+    launch.launchChip = P::LaunchChip{QStringLiteral("Launch in Claude"), LaunchTarget::claude};
+    const QList<P::Part> parts = P::toolbarParts(launch);
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0].kind, P::Part::Kind::editChip);
+    EXPECT_EQ(parts[0].controls.first().action, SnippetCardAction::edit);
+    EXPECT_EQ(parts[1].kind, P::Part::Kind::reviewBadge);
+    ASSERT_EQ(parts[2].controls.size(), 3);
+    EXPECT_EQ(parts[2].controls[0].action, SnippetCardAction::copy);
+    EXPECT_EQ(parts[2].controls[1].kind, Kind::divider);
+    EXPECT_EQ(parts[2].controls[2].kind, Kind::targetMenu);
+    EXPECT_EQ(parts[2].controls[2].current, LaunchTarget::claude);
+
+    P::Toolbar app;
+    app.appRun = {{AppRunControls::Item::Kind::start, QStringLiteral("Start")},
+                  {AppRunControls::Item::Kind::divider},
+                  {AppRunControls::Item::Kind::open}};
+    const QList<P::Part> appParts = P::toolbarParts(app);
+    ASSERT_EQ(appParts.size(), 1);
+    EXPECT_EQ(appParts[0].controls[0].action, SnippetCardAction::startApp);
+    EXPECT_EQ(appParts[0].controls[2].kind, Kind::iconButton);
+    EXPECT_EQ(appParts[0].controls[2].action, SnippetCardAction::openApp);
+
+    P::Toolbar chipOnly = launch;
+    chipOnly.edit = false;
+    const struct {
+        const char* name;
+        std::optional<P::Toolbar> shown, wanted;
+        bool coloursChanged;
+        P::ToolbarChange change;
+    } cases[] = {
+        {"nothing either side", {}, {}, true, {}},
+        {"the same toolbar", launch, launch, false, {}},
+        {"the same toolbar in a new scheme", launch, launch, true, {true, false, false, false}},
+        {"a toolbar appears", {}, launch, false, {true, false, true, false}},
+        {"the toolbar goes", launch, {}, false, {true, true, false, false}},
+        {"hovering a card with a chip", chipOnly, launch, false, {true, false, false, true}},
+        {"leaving it", launch, chipOnly, false, {true, false, false, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(P::toolbarChange(c.shown, c.wanted, c.coloursChanged), c.change) << c.name;
+}

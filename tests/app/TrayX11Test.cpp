@@ -1,9 +1,9 @@
 // The tray item from end to end: the program under a private X server with a
 // window manager (openbox) and an XEmbed system tray (trayer). A click on the
-// icon opens the panel of recent snippets, a click on a row copies it, and the
-// panel's "Search…" and "Settings…" open their windows; with the main window
-// closed the program stays in the tray until the menu's Quit. Every wait ends
-// on an X event.
+// icon opens the panel of recent snippets and a second one closes it, a click
+// on a row copies it, and the panel's "Search…" and "Settings…" open their
+// windows; with the main window closed the program stays in the tray until the
+// menu's Quit. Every wait ends on an X event.
 #include "ProgramUnderX11.h"
 #include "support/LibraryFixtures.h"
 
@@ -85,6 +85,11 @@ TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRo
     ASSERT_TRUE(watch->waitUntil([&] { return !panelShown(); }));
     ASSERT_TRUE(watch->waitUntil(
         [&] { return watch->clipboardText() == QStringLiteral("Deploy the staging server"); }));
+
+    // A click on the icon while the panel is open closes it, for good.
+    ASSERT_TRUE(openPanel().isValid());
+    clickAt(watch->rootGeometry(icon).center());
+    EXPECT_TRUE(watch->waitUntil([&] { return !panelShown(); }, 15000, deepChange));
 
     panel = openPanel();
     ASSERT_TRUE(panel.isValid());

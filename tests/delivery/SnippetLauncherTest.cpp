@@ -305,7 +305,7 @@ TEST_F(LauncherTest, TextDocumentIsAPrivateFileWithTheExactText)
     EXPECT_EQ(QString::fromUtf8(file.readAll()), text);
     EXPECT_EQ(file.permissions() & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & 0x00FF, 0);
-    EXPECT_TRUE(path.startsWith(Paths::runtimeDirectory()));
+    EXPECT_TRUE(path.startsWith(Paths::runtimeFolder()->path()));
 }
 
 // A second launch waits behind the first one's paste.

@@ -2,6 +2,9 @@
 #include "library/LibraryTree.h"
 #include "support/NamedLibraryFixtures.h"
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace fixture;
@@ -88,4 +91,86 @@ TEST(LibraryTree, RemoveFolderScansTheWholeLevelFirst)
     EXPECT_EQ(LibraryTree::removeFolder(data.folders, idOf("Twin"))->prompts.first().title,
               "Top copy");
     EXPECT_EQ(outline(data), "First/[Twin/[Inner copy]]");
+}
+
+TEST(LibraryTree, EachEditOfTheLibraryReturnsTheChangeItMade)
+{
+    using Change = LibraryChange;
+    AppData withSnippets = sampleLibrary();
+    LibraryTree::findList(withSnippets, idOf("Plans"))->snippets = {snippet("a"), snippet("b")};
+    struct Case {
+        const char* edit;
+        std::function<Change(AppData&)> apply;
+        Change expected;
+    };
+    const std::vector<Case> cases{
+        {"text of a snippet",
+         [](AppData& d) {
+             return LibraryTree::changeSnippet(d, idOf("b"), [](Snippet& s) { s.content = "x"; });
+         },
+         Change::snippetEdited(idOf("b"), idOf("Plans"))},
+        {"a snippet that is nowhere",
+         [](AppData& d) { return LibraryTree::changeSnippet(d, idOf("none"), [](Snippet&) {}); },
+         Change::none()},
+        {"a new snippet",
+         [](AppData& d) {
+             return LibraryTree::insertSnippet(d, snippet("c"), idOf("Bottom"), std::nullopt);
+         },
+         Change::snippetsMoved({idOf("c")}, {idOf("Bottom")})},
+        {"a new snippet for a list that is gone",
+         [](AppData& d) {
+             return LibraryTree::insertSnippet(d, snippet("c"), idOf("Gone"), std::nullopt);
+         },
+         Change::none()},
+        {"a snippet dragged to another list",
+         [](AppData& d) {
+             return LibraryTree::moveSnippet(d, idOf("a"), idOf("Plans"), idOf("Inbox"),
+                                             std::nullopt)
+                 .change;
+         },
+         Change::snippetsMoved({idOf("a")}, {idOf("Plans"), idOf("Inbox")})},
+        {"a snippet dragged within its list",
+         [](AppData& d) {
+             return LibraryTree::moveSnippet(d, idOf("b"), idOf("Plans"), idOf("Plans"), idOf("a"))
+                 .change;
+         },
+         Change::snippetsMoved({idOf("b")}, {idOf("Plans")})},
+        {"a renamed list",
+         [](AppData& d) { return LibraryTree::renamePrompt(d, idOf("Chores"), "Jobs"); },
+         Change::listsChanged({idOf("Chores")})},
+        {"a renamed folder",
+         [](AppData& d) { return LibraryTree::renameFolder(d.folders, idOf("Deep"), "Deeper"); },
+         Change::folderTreeChanged({idOf("Deep")})},
+        {"a list to the Bin",
+         [](AppData& d) { return LibraryTree::movePromptToBin(d, idOf("Notes")); },
+         Change::listsChanged({idOf("Notes")})},
+        {"a folder to the Bin, with the lists inside",
+         [](AppData& d) { return LibraryTree::moveFolderToBin(d, idOf("Old")); },
+         Change::folderTreeChanged({idOf("Old")}, {idOf("Archive"), idOf("Bottom")})},
+    };
+    for (const Case& c : cases) {
+        AppData data = withSnippets;
+        EXPECT_EQ(c.apply(data), c.expected) << c.edit;
+        EXPECT_EQ(data == withSnippets, c.expected.isEmpty()) << c.edit;
+    }
+}
+
+TEST(LibraryChange, FoldedChangesSayWhatEachOneSaid)
+{
+    using Change = LibraryChange;
+    const Change edit = Change::snippetEdited(idOf("a"), idOf("Plans"));
+    const Change drag = Change::snippetsMoved({idOf("b")}, {idOf("Plans"), idOf("Inbox")});
+    const Change folded = Change::merged(edit, drag);
+    EXPECT_EQ(folded.kind, Change::Kind::snippetsMoved);
+    EXPECT_TRUE(folded.touchesSnippet(idOf("a")));
+    EXPECT_TRUE(folded.movesSnippetsOf(idOf("Inbox")));
+    EXPECT_FALSE(folded.movesSnippetsOf(idOf("Notes")));
+
+    EXPECT_EQ(Change::merged(Change::none(), edit), edit);
+    EXPECT_EQ(Change::merged(edit, Change::replacedWhole()).kind, Change::Kind::replaced);
+    const Change renameThenEdit = Change::merged(Change::listsChanged({idOf("Notes")}), edit);
+    EXPECT_TRUE(renameThenEdit.touchesSnippet(idOf("a")));
+    EXPECT_TRUE(renameThenEdit.changesOutline());
+    EXPECT_FALSE(edit.changesOutline());
+    EXPECT_FALSE(edit.changesBin());
 }

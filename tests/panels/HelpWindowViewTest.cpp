@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolBar>
@@ -125,6 +126,26 @@ TEST_F(HelpWindowViewTest, OpensOnWelcomeWithEveryGroupOpenAndNoWayBack)
     EXPECT_TRUE(toolButton("Home")->isEnabled());
     EXPECT_EQ(toolButton("Home")->toolTip(), "Welcome");
     EXPECT_EQ(searchField().placeholderText(), "Search");
+}
+
+// At the window's first size the sidebar column is wide enough for every
+// topic's title, within its widest allowed width.
+TEST_F(HelpWindowViewTest, TheSidebarOpensWideEnoughForEveryTitle)
+{
+    EXPECT_LE(sidebar().width(), HelpSidebar::maxWidth);
+    EXPECT_GE(sidebar().width(), HelpSidebar::idealWidth);
+    const int room = sidebar().viewport()->width();
+    // An item view keeps this much of a row's width beside its text.
+    const int margins =
+        2 * (sidebar().style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &sidebar()) + 1);
+    for (const HelpGroup& group : helpGroups()) {
+        for (const HelpTopic& topic : group.topics) {
+            QTreeWidgetItem* item = sidebar().topicItem(topic.id);
+            const int needed = sidebar().visualItemRect(item).left() +
+                               sidebar().fontMetrics().horizontalAdvance(topic.title) + margins;
+            EXPECT_LE(needed, room) << qPrintable(topic.title);
+        }
+    }
 }
 
 TEST_F(HelpWindowViewTest, EveryTopicIsARowOfItsGroupAndAClickShowsItsPage)

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,17 @@ TEST_F(MenuBarTest, PanelListsTheRowsAndFollowsTheRecentList)
     panel.rows()[0]->click();
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(events, (QStringList{"copy Invoice", "dismiss"}));
+}
+
+// A click on the icon that reaches it while the panel is open (a desktop
+// whose tray takes the click before the panel can) closes the panel.
+TEST_F(MenuBarTest, AClickOnTheIconOpensAndClosesThePanel)
+{
+    MenuBarExtra extra(content, [] {});
+    for (const bool shown : {true, false, true}) {
+        emit extra.trayIcon().activated(QSystemTrayIcon::Trigger);
+        EXPECT_EQ(extra.panel().isVisible(), shown);
+    }
 }
 
 TEST_F(MenuBarTest, ContextMenuOffersTheSameEntriesAndQuit)

@@ -15,6 +15,8 @@
 #include "panels/SettingsView.h"
 #include "panels/SettingsViewState.h"
 #include "panels/ShortcutRecorder.h"
+#include "panels/ToneLabel.h"
+#include "platform/Appearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/GlobalHotkey.h"
@@ -24,11 +26,13 @@
 #include "support/FakePlatform.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeySequenceEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -63,7 +67,7 @@ const QKeySequence defaultShortcut(Qt::CTRL | Qt::META | Qt::Key_Space);
 
 // The settings with the application's appearance recorded instead of drawn.
 class SettingsFixture : public ::testing::Test {
-protected:
+public:
     SettingsViewState::Services services()
     {
         return {palette, preferences, sound,
@@ -204,6 +208,11 @@ TEST_F(SettingsFixture, ColorCodingPreviewsTheAppearanceOnlyWhileItIsShown)
     EXPECT_EQ(applied.back(), ColorScheme::Dark);
     state.disappeared();
     EXPECT_EQ(applied.back(), std::nullopt);
+    // Back on screen on Color coding: previewed again.
+    state.appeared();
+    EXPECT_EQ(applied.back(), ColorScheme::Dark);
+    state.disappeared();
+    EXPECT_EQ(applied.back(), std::nullopt);
 }
 
 TEST_F(SettingsFixture, SlidersWriteThePreviewedAppearanceAndSwitchingWritesNone)
@@ -274,21 +283,33 @@ TEST(SettingsDataPaneTest, FoldersAreShownFromHome)
                   QLatin1String(shown));
 }
 
-TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
-{
+// The whole Settings window over the fixture's services.
+struct SettingsWindow {
+    explicit SettingsWindow(SettingsFixture& fixture)
+        : server(fixture.preferences, tools),
+          view({fixture.services(),
+                fixture.updater,
+                server,
+                clipboard,
+                writes,
+                {QStringLiteral("/data"), QStringLiteral("/data/Backups")},
+                fixture.shortcut})
+    {
+    }
+
     MemoryClipboard clipboard;
     SystemClock clock;
-    LibrarySnapshotStore snapshots([] { return AppData{}; });
-    MCPWriteCoordinator writes(clock);
+    LibrarySnapshotStore snapshots{[] { return AppData{}; }};
+    MCPWriteCoordinator writes{clock};
     const MCPToolHandlers::Context tools{snapshots, writes, {}};
-    MCPServerController server(preferences, tools);
-    SettingsView view({services(),
-                       updater,
-                       server,
-                       clipboard,
-                       writes,
-                       {QStringLiteral("/data"), QStringLiteral("/data/Backups")},
-                       shortcut});
+    MCPServerController server;
+    SettingsView view;
+};
+
+TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
+{
+    SettingsWindow window(*this);
+    SettingsView& view = window.view;
     EXPECT_EQ(view.size(), SettingsView::fixedSize);
     EXPECT_EQ(view.currentPane(), static_cast<QWidget*>(view.generalPane()));
     EXPECT_TRUE(view.categoryButton(SettingsCategory::general)->isChecked());
@@ -310,3 +331,76 @@ TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
 }
 
 } // namespace
+
+// The preview lasts while the Color coding pane is on screen: leaving the
+// pane, hiding or closing the window gives the application back to the
+// desktop, and showing the window on the pane previews again.
+TEST_F(SettingsFixture, ThePreviewEndsWhenTheWindowLeavesTheScreen)
+{
+    SettingsWindow window(*this);
+    SettingsView& view = window.view;
+    view.show();
+    view.categoryButton(SettingsCategory::colorCoding)->click();
+    ASSERT_EQ(applied.back(), ColorScheme::Light);
+    view.hide();
+    EXPECT_EQ(applied.back(), std::nullopt);
+    view.show();
+    EXPECT_EQ(applied.back(), ColorScheme::Light);
+    view.close();
+    EXPECT_EQ(applied.back(), std::nullopt);
+}
+
+// Over a light or a dark desktop, in either preview, every label of the
+// Color coding pane stands out from its background, and the picker's chosen
+// segment from the other one.
+TEST_F(SettingsFixture, TheColorCodingPaneIsReadableInEveryPreview)
+{
+    const QPalette before = QApplication::palette();
+    const auto lightness = [](const QColor& ink, const QColor& ground) {
+        return ink.alphaF() * ink.lightness() + (1 - ink.alphaF()) * ground.lightness();
+    };
+    for (const ColorScheme desktopScheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        QApplication::setPalette(desktopScheme == ColorScheme::Dark
+                                     ? Appearance::darkPalette()
+                                     : QApplication::style()->standardPalette());
+        for (const ColorScheme preview : {ColorScheme::Light, ColorScheme::Dark}) {
+            SCOPED_TRACE(QStringLiteral("desktop %1, preview %2")
+                             .arg(int(desktopScheme))
+                             .arg(int(preview))
+                             .toStdString());
+            SettingsColorPane pane(palette);
+            pane.resize(520, 720);
+            pane.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+            Appearance::setApplicationOverride(preview);
+            palette.setSettingsPreviewIsDark(preview == ColorScheme::Dark);
+            QCoreApplication::processEvents();
+
+            const QColor ground = pane.palette().color(QPalette::Window);
+            EXPECT_EQ(Appearance::fromPalette(pane.palette()), preview);
+            const QList<ToneLabel*> labels = pane.findChildren<ToneLabel*>();
+            ASSERT_GE(labels.size(), 10);
+            for (const ToneLabel* label : labels) {
+                const QColor ink = label->palette().color(QPalette::WindowText);
+                EXPECT_GE(std::abs(lightness(ink, ground) - ground.lightness()), 60)
+                    << label->text().toStdString();
+            }
+            QAbstractButton* chosen =
+                preview == ColorScheme::Dark ? pane.darkButton() : pane.daylightButton();
+            QAbstractButton* other =
+                preview == ColorScheme::Dark ? pane.daylightButton() : pane.darkButton();
+            ASSERT_TRUE(chosen->isChecked());
+            const auto fillOf = [](QAbstractButton* button) {
+                return button->grab().toImage().pixelColor(6, button->height() / 2);
+            };
+            const QColor a = fillOf(chosen), b = fillOf(other);
+            EXPECT_GE(std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                std::abs(a.blue() - b.blue())}),
+                      40)
+                << a.name().toStdString() << " against " << b.name().toStdString();
+            Appearance::setApplicationOverride(std::nullopt);
+            QCoreApplication::processEvents();
+        }
+    }
+    QApplication::setPalette(before);
+}

@@ -24,7 +24,7 @@ void writeFile(const QString& path, const QString& text)
 
 bool launchFolderEmpty()
 {
-    const QDir dir(Paths::runtimeDirectory() + s("/quillory-launch"));
+    const QDir dir(Paths::runtimeFolder()->filePath(s("quillory-launch")));
     return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
 }
 } // namespace
@@ -90,8 +90,8 @@ TEST(TerminalEmulators, NoEmulatorIsAClearFailureAndLeavesNoFiles)
                                 "one such as xterm."));
     EXPECT_FALSE(launcher.runCommandLine(s("ls"), {}).has_value());
     EXPECT_TRUE(launchFolderEmpty());
-    EXPECT_EQ(QFileInfo(Paths::runtimeDirectory() + s("/quillory-launch")).permissions() & 0x0FF,
-              0);
+    EXPECT_EQ(
+        QFileInfo(Paths::runtimeFolder()->filePath(s("quillory-launch"))).permissions() & 0x0FF, 0);
 }
 
 // Shells without a line editor that can take a text (POSIX shells, and any

@@ -43,7 +43,7 @@ bool waitForFile(const std::function<bool()>& condition)
 
 bool launchFolderEmpty()
 {
-    const QDir dir(Paths::runtimeDirectory() + s("/quillory-launch"));
+    const QDir dir(Paths::runtimeFolder()->filePath(s("quillory-launch")));
     return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
 }
 

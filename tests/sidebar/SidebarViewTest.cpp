@@ -12,11 +12,16 @@
 #include "sidebar/SidebarView.h"
 #include "sidebar/SnippetDragMime.h"
 
+#include "platform/Appearance.h"
+
+#include <QApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -323,4 +328,73 @@ TEST_F(SidebarViewTest, EscapeReachingTheTreeDiscardsTheRename)
     EXPECT_FALSE(sidebar.isRenaming());
     EXPECT_EQ(h.library(), viewLibrary());
     EXPECT_FALSE(tree()->indexWidget(tree()->treeModel()->indexOf(F("Home"))));
+}
+
+// The selected row stands out from the column in the light and the dark
+// palette alike.
+TEST_F(SidebarViewTest, TheSelectedRowStandsOutInLightAndDark)
+{
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Appearance::darkPalette()
+                                      : QApplication::style()->standardPalette());
+        settle();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(L("notes")));
+        settle();
+        ASSERT_EQ(navigation.selection(), L("notes"));
+        const QImage shot = tree()->viewport()->grab().toImage();
+        // Right of the names, where only the row's fill is drawn.
+        const QRect selected = tree()->visualRect(tree()->treeModel()->indexOf(L("notes")));
+        const QRect plain = tree()->visualRect(tree()->treeModel()->indexOf(L("Inbox")));
+        const int x = selected.right() - 12;
+        const int fill = shot.pixelColor(x, selected.center().y()).lightness();
+        const int column = shot.pixelColor(x, plain.center().y()).lightness();
+        EXPECT_GE(std::abs(fill - column), 30) << "fill " << fill << ", column " << column;
+    }
+    QApplication::setPalette(before);
+}
+
+// The drawn icons of the rows and of the strip under the tree take the ink
+// of the palette in force, also after the palette changed under them.
+TEST_F(SidebarViewTest, IconsFollowThePaletteInForce)
+{
+    const QPalette before = QApplication::palette();
+    const auto lightestInk = [](const QImage& image, const QRect& area) {
+        int lightest = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() > 200)
+                    lightest = std::max(lightest, pixel.lightness());
+            }
+        }
+        return lightest;
+    };
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? Appearance::darkPalette()
+                                      : QApplication::style()->standardPalette());
+        settle();
+        const int ink = QApplication::palette().color(QPalette::WindowText).lightness();
+        for (QToolButton* button : {view.bottomBar()->addButton(), view.bottomBar()->sortButton(),
+                                    view.bottomBar()->binButton()}) {
+            const QImage icon = button->icon().pixmap(32, 32).toImage();
+            EXPECT_NEAR(lightestInk(icon, icon.rect()), ink, 40) << button->text().toStdString();
+        }
+        const QImage shot = tree()->viewport()->grab().toImage();
+        const QRect row = tree()->visualRect(tree()->treeModel()->indexOf(L("Inbox")));
+        // The icon's pixel that stands out most from the row's ground.
+        const int ground = shot.pixelColor(row.right() - 4, row.center().y()).lightness();
+        int rowInk = ground;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x < row.left() + 30; ++x) {
+                const int lightness = shot.pixelColor(x, y).lightness();
+                if (std::abs(lightness - ground) > std::abs(rowInk - ground))
+                    rowInk = lightness;
+            }
+        }
+        EXPECT_EQ(rowInk > 128, dark) << "ink " << rowInk << " on " << ground;
+    }
+    QApplication::setPalette(before);
 }

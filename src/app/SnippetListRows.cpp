@@ -1,0 +1,91 @@
+#include "app/SnippetListRows.h"
+
+#include "app/SnippetCard.h"
+#include "app/SnippetCardButtonStyle.h"
+#include "app/SnippetCardValues.h"
+
+#include <algorithm>
+#include <cmath>
+
+int SnippetListRows::estimatedHeight(const Snippet& snippet, bool expanded,
+                                     const EstimateMetrics& metrics)
+{
+    // The card's own lengths: shadow, surface padding and the button's padding.
+    const QMargins pad = SnippetCardButtonStyle::padding;
+    int height = 2 * SnippetCard::shadowMargin + 1 + pad.top() + pad.bottom() + 2 * 4;
+    if (!snippet.description.trimmed().isEmpty())
+        height += int(std::ceil(metrics.subtitleLine)) + 6;
+    if (snippet.content.isEmpty())
+        return height;
+    const double perLine = std::max(1.0, (metrics.cardWidth - 40) / metrics.charWidth);
+    int lines = 0;
+    int shownLines = 0;
+    for (QStringView line : QStringView(snippet.content).split(u'\n')) {
+        ++lines;
+        if (!line.trimmed().isEmpty())
+            shownLines += std::max(1, int(std::ceil(double(line.size()) / perLine)));
+    }
+    const bool capped = !(lines < 5 || (expanded && lines < 13));
+    double preview = shownLines * metrics.previewLine;
+    if (capped)
+        preview = std::min<double>(preview, SnippetCardValues::cappedHeight);
+    return height + int(std::ceil(preview));
+}
+
+bool SnippetListRows::setRows(const QList<Snippet>& snippets,
+                              const std::function<quint64(const QUuid&)>& revisionOf,
+                              const std::function<bool(const QUuid&)>& isExpanded,
+                              const EstimateMetrics& metrics)
+{
+    std::vector<Row> rows;
+    QHash<QUuid, int> index;
+    rows.reserve(size_t(snippets.size()));
+    index.reserve(snippets.size());
+    bool orderChanged = false;
+    for (const Snippet& s : snippets) {
+        Row row{s.id, 0, false, revisionOf(s.id), isExpanded(s.id)};
+        if (const int before = indexOf(s.id); before >= 0) {
+            const Row& old = rows_[size_t(before)];
+            if (old.revision == row.revision && old.expanded == row.expanded) {
+                row.height = old.height;
+                row.measured = old.measured;
+            }
+        }
+        if (row.height == 0)
+            row.height = estimatedHeight(s, row.expanded, metrics);
+        orderChanged = orderChanged || rows.size() >= rows_.size() || rows_[rows.size()].id != s.id;
+        index.insert(s.id, int(rows.size()));
+        rows.push_back(std::move(row));
+    }
+    orderChanged = orderChanged || rows.size() != rows_.size();
+    rows_ = std::move(rows);
+    index_ = std::move(index);
+    return orderChanged;
+}
+
+void SnippetListRows::placeRows(int firstTop, int gap)
+{
+    tops_.resize(rows_.size());
+    int top = firstTop;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        tops_[i] = top;
+        top += rows_[i].height + gap;
+    }
+}
+
+int SnippetListRows::bottom() const
+{
+    return rows_.empty() || tops_.empty() ? 0 : tops_.back() + rows_.back().height;
+}
+
+int SnippetListRows::rowAt(int y) const
+{
+    const auto it = std::upper_bound(tops_.begin(), tops_.end(), y);
+    return std::max(0, int(it - tops_.begin()) - 1);
+}
+
+void SnippetListRows::forgetMeasurements()
+{
+    for (Row& row : rows_)
+        row.measured = false;
+}

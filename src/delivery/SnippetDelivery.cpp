@@ -1,0 +1,168 @@
+#include "delivery/SnippetDelivery.h"
+
+#include "delivery/CopySoundOption.h"
+#include "delivery/ExpansionSources.h"
+#include "library/RecentSnippetsStore.h"
+#include "platform/Clipboard.h"
+#include "template/ApplySelections.h"
+#include "template/StaticBlock.h"
+
+QString SnippetDelivery::Failure::description() const
+{
+    switch (kind) {
+    case Kind::emptyText:
+        return QStringLiteral("The snippet resolved to empty text \u2014 every variable and option "
+                              "came out blank.");
+    case Kind::declined:
+        return QStringLiteral("The launch was not approved.");
+    case Kind::launchFailed:
+        return launchError ? launchError->errorDescription() : QString();
+    }
+    return {};
+}
+
+SnippetDelivery::SnippetDelivery(Services services, Launching launching)
+    : services_(services), launching_(std::move(launching))
+{
+}
+
+ExpansionContext SnippetDelivery::expansionContext(const QUuid& snippetID) const
+{
+    return ExpansionSources::context(services_.clipboard, services_.clock, services_.preferences,
+                                     snippetID);
+}
+
+void SnippetDelivery::deliver(Request request, Done done)
+{
+    const Snippet& snippet = request.snippet;
+    const QString answered =
+        VariableOptionScanner::applySelections(snippet.content, request.selections);
+    // The running number is drawn once, so that rendering again without the
+    // agent's values compares like with like.
+    ExpansionContext context = expansionContext(snippet.id);
+    context.nextNumber = [next = context.nextNumber,
+                          drawn = std::make_shared<std::optional<qint64>>()] {
+        if (!*drawn)
+            *drawn = next();
+        return **drawn;
+    };
+    const ExpandedText rendered = StaticBlock::resolvedCopyText(answered, context, request.values);
+
+    if (!snippet.launchTarget) {
+        if (request.approved)
+            request.approved(rendered);
+        services_.clipboard.setContents({rendered.text, std::nullopt, std::nullopt});
+        if (!request.byAgent)
+            arrived(snippet.id);
+        done(Outcome());
+        return;
+    }
+    if (rendered.text.trimmed().isEmpty()) {
+        done(failure(Failure::of(Failure::Kind::emptyText)));
+        return;
+    }
+    std::optional<QString> exactText;
+    if (request.values && !request.agentValues.isEmpty()) {
+        QHash<QString, QString> own = *request.values;
+        for (const QString& key : std::as_const(request.agentValues))
+            own.remove(key);
+        if (StaticBlock::resolvedCopyText(answered, context, own).text != rendered.text)
+            exactText = rendered.text;
+    }
+    const LaunchTarget target = *snippet.launchTarget;
+    ask(snippet, rendered.text, request.byAgent, exactText,
+        [this, alive = std::weak_ptr<char>(alive_), id = snippet.id, byAgent = request.byAgent,
+         approvedHook = std::move(request.approved), rendered, target,
+         done = std::move(done)](bool approved) {
+            if (!approved) {
+                done(failure(Failure::of(Failure::Kind::declined)));
+                return;
+            }
+            if (approvedHook)
+                approvedHook(rendered);
+            if (!launching_.send) {
+                done(failure(Failure::of(Failure::Kind::declined)));
+                return;
+            }
+            launching_.send(rendered.text, target,
+                            [this, alive, id, byAgent,
+                             done](std::optional<SnippetLauncher::LaunchError> error) {
+                                if (alive.expired())
+                                    return;
+                                if (error) {
+                                    done(failure(Failure::launch(*error)));
+                                    return;
+                                }
+                                if (!byAgent)
+                                    arrived(id);
+                                done(Outcome());
+                            });
+        });
+}
+
+void SnippetDelivery::approve(const Snippet& snippet, const QString& preview,
+                              std::function<void()> approved)
+{
+    if (!snippet.launchTarget) {
+        approved();
+        return;
+    }
+    ask(snippet, preview, false, std::nullopt, [approved = std::move(approved)](bool yes) {
+        if (yes)
+            approved();
+    });
+}
+
+void SnippetDelivery::ask(const Snippet& shown, const QString& preview, bool byAgent,
+                          const std::optional<QString>& exactText,
+                          std::function<void(bool approved)> answer)
+{
+    Preferences& preferences = services_.preferences;
+    if (LaunchApproval::needsNoApproval(shown, preferences) &&
+        (!exactText || LaunchApproval::isTextTrusted(shown, *exactText, preferences))) {
+        answer(true);
+        return;
+    }
+    if (!launching_.confirm) {
+        answer(false);
+        return;
+    }
+    launching_.confirm(shown, preview, byAgent,
+                       [this, alive = std::weak_ptr<char>(alive_), shown, exactText,
+                        answer = std::move(answer)](LaunchApproval::Decision decision) {
+                           if (alive.expired())
+                               return;
+                           if (decision == LaunchApproval::Decision::cancel) {
+                               answer(false);
+                               return;
+                           }
+                           if (decision == LaunchApproval::Decision::always) {
+                               LaunchApproval::rememberTrust(shown, services_.preferences);
+                               if (exactText)
+                                   LaunchApproval::rememberTextTrust(shown, *exactText,
+                                                                     services_.preferences);
+                           }
+                           markReviewedIfUnchanged(shown);
+                           answer(true);
+                       });
+}
+
+void SnippetDelivery::markReviewedIfUnchanged(const Snippet& shown)
+{
+    if (!launching_.find || !launching_.markReviewed)
+        return;
+    std::optional<Snippet> now = launching_.find(shown.id);
+    if (!now)
+        return;
+    // The target the approval named, which an agent may have chosen.
+    now->launchTarget = shown.launchTarget;
+    if (LaunchApproval::fingerprint(*now) == LaunchApproval::fingerprint(shown))
+        launching_.markReviewed(shown.id);
+}
+
+void SnippetDelivery::arrived(const std::optional<QUuid>& snippetID)
+{
+    CopySoundOption::play(CopySoundOption::current(services_.preferences), services_.sound);
+    if (snippetID)
+        services_.recents.record(*snippetID);
+}

@@ -1,0 +1,34 @@
+// The folder that holds the library: data.json, the safety backups, the
+// preview cache and the instance lock. Made once by the composition root,
+// checked private, and handed down to whatever reads or writes there.
+#pragma once
+
+#include "platform/PrivateFolder.h"
+#include "platform/Result.h"
+
+#include <QString>
+
+class DataFolder {
+public:
+    // "Quillory" in `parent` (the user's data folder), or an earlier name's
+    // folder while the current one does not exist; made when none exists.
+    static Result<DataFolder, QString> open(const QString& parent);
+    // The folder at `path`, made when missing.
+    static Result<DataFolder, QString> at(const QString& path);
+    // Which folder open() takes in `parent`, without making or checking it.
+    static QString locate(const QString& parent);
+
+    const PrivateFolder& folder() const { return folder_; }
+    const QString& path() const { return folder_.path(); }
+    // data.json
+    QString dataFile() const;
+    // "Backups": safety backups and library files set aside.
+    QString backups() const;
+    // "DisplayCache": rendered card previews.
+    QString displayCache() const;
+
+private:
+    explicit DataFolder(PrivateFolder folder) : folder_(std::move(folder)) {}
+
+    PrivateFolder folder_;
+};

@@ -1,0 +1,239 @@
+// The walk from the root that checks every folder on the way, and the files
+// made relative to the checked folder.
+#include "platform/PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString notPrivate(const QString& path, const QString& why)
+{
+    return QStringLiteral("The folder \"%1\" is not private: %2.")
+        .arg(QDir::toNativeSeparators(path), why);
+}
+
+// Closes the descriptor it holds unless it was taken.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int take() { return std::exchange(fd, -1); }
+};
+
+bool ownedByUserOrSystem(const struct stat& info)
+{
+    return info.st_uid == ::geteuid() || info.st_uid == 0;
+}
+
+// A folder on the way: whoever may rename entries in it could put another
+// folder in place of ours. A sticky folder lets others rename only their own.
+std::optional<QString> unsafeOnTheWay(const struct stat& info, const QString& path)
+{
+    if (!ownedByUserOrSystem(info))
+        return notPrivate(path, QStringLiteral("it belongs to another user"));
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX))
+        return notPrivate(path, QStringLiteral("other users may rename what is in it"));
+    return std::nullopt;
+}
+
+// The folder itself: ours and closed to others. Read and search rights that
+// an earlier version or the user gave others are taken back; a folder others
+// could write in may already hold their files, so it is refused.
+std::optional<QString> unsafeFolder(int fd, const struct stat& info, const QString& path)
+{
+    if (info.st_uid != ::geteuid())
+        return notPrivate(path, QStringLiteral("it belongs to another user"));
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return notPrivate(path, QStringLiteral("other users may write in it"));
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        return notPrivate(path, systemError());
+    return std::nullopt;
+}
+
+// Opens `name` in the folder `dir` (made 0700 when missing) without following
+// a link; -1 with errno set when that fails.
+int openOrMake(int dir, const QByteArray& name)
+{
+    int fd = ::openat(dir, name.constData(), folderFlags);
+    if (fd < 0 && errno == ENOENT) {
+        if (::mkdirat(dir, name.constData(), 0700) != 0 && errno != EEXIST)
+            return -1;
+        fd = ::openat(dir, name.constData(), folderFlags);
+    }
+    return fd;
+}
+
+QString openFailure(const QString& path)
+{
+    if (errno == ELOOP || errno == ENOTDIR)
+        return notPrivate(path, QStringLiteral("it is a symbolic link or not a folder"));
+    return QStringLiteral("The folder \"%1\" can't be used: %2.")
+        .arg(QDir::toNativeSeparators(path), systemError());
+}
+
+} // namespace
+
+PrivateFolder::PrivateFolder(QString path, int fd)
+    : path_(std::move(path)), fd_(new int(fd), [](const int* descriptor) {
+          ::close(*descriptor);
+          delete descriptor;
+      })
+{
+}
+
+Result<PrivateFolder, QString> PrivateFolder::open(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString name = QFileInfo(absolute).fileName();
+    if (name.isEmpty())
+        return failure(notPrivate(absolute, QStringLiteral("it is the root folder")));
+    // Links among the parents that exist are resolved once; the walk below
+    // then follows none, so what it checks is what it opens.
+    QString existing = QFileInfo(absolute).absolutePath();
+    QStringList components{name};
+    while (!QFileInfo::exists(existing)) {
+        components.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    char* resolved = ::realpath(QFile::encodeName(existing).constData(), nullptr);
+    if (!resolved)
+        return failure(openFailure(existing));
+    const QString real = QFile::decodeName(resolved);
+    std::free(resolved);
+    components = real.split(QLatin1Char('/'), Qt::SkipEmptyParts) + components;
+
+    Descriptor dir(::open("/", folderFlags));
+    if (dir.fd < 0)
+        return failure(openFailure(QStringLiteral("/")));
+    QString walked;
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        struct stat info {};
+        if (::fstat(dir.fd, &info) != 0)
+            return failure(openFailure(walked.isEmpty() ? QStringLiteral("/") : walked));
+        if (auto unsafe = unsafeOnTheWay(info, walked.isEmpty() ? QStringLiteral("/") : walked))
+            return failure(*unsafe);
+        walked += QLatin1Char('/') + components[i];
+        Descriptor next(openOrMake(dir.fd, QFile::encodeName(components[i])));
+        if (next.fd < 0)
+            return failure(openFailure(walked));
+        std::swap(dir.fd, next.fd);
+    }
+    struct stat info {};
+    if (::fstat(dir.fd, &info) != 0)
+        return failure(openFailure(walked));
+    if (auto unsafe = unsafeFolder(dir.fd, info, walked))
+        return failure(*unsafe);
+    return PrivateFolder(walked, dir.take());
+}
+
+QString PrivateFolder::pinnedPath(const QString& name) const
+{
+    return QStringLiteral("/proc/self/fd/%1/").arg(*fd_) + name;
+}
+
+QString PrivateFolder::filePath(const QString& name) const
+{
+    return path_ + QLatin1Char('/') + name;
+}
+
+Result<PrivateFolder, QString> PrivateFolder::subfolder(const QString& name) const
+{
+    const QString path = filePath(name);
+    Descriptor fd(openOrMake(*fd_, QFile::encodeName(name)));
+    if (fd.fd < 0)
+        return failure(openFailure(path));
+    struct stat info {};
+    if (::fstat(fd.fd, &info) != 0)
+        return failure(openFailure(path));
+    if (auto unsafe = unsafeFolder(fd.fd, info, path))
+        return failure(*unsafe);
+    return PrivateFolder(path, fd.take());
+}
+
+Result<PrivateFolder, QString> PrivateFolder::newSubfolder(const QString& prefix) const
+{
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < 8; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::system()->bounded(62)]);
+        const QByteArray encoded = QFile::encodeName(name);
+        if (::mkdirat(*fd_, encoded.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return failure(openFailure(filePath(name)));
+        }
+        Descriptor fd(::openat(*fd_, encoded.constData(), folderFlags));
+        if (fd.fd < 0)
+            return failure(openFailure(filePath(name)));
+        return PrivateFolder(filePath(name), fd.take());
+    }
+    return failure(QStringLiteral("No new folder could be made in \"%1\".")
+                       .arg(QDir::toNativeSeparators(path_)));
+}
+
+QString PrivateFolder::writeNewFile(const QString& name, const QByteArray& bytes) const
+{
+    Descriptor fd(::openat(*fd_, QFile::encodeName(name).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.fd < 0)
+        return systemError();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n =
+            ::write(fd.fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return systemError();
+        written += n;
+    }
+    return {};
+}
+
+void PrivateFolder::removeWithFiles() const
+{
+    const int listing = ::dup(*fd_);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat info {};
+        if (::fstatat(*fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISDIR(info.st_mode))
+            ::unlinkat(*fd_, entry->d_name, 0);
+    }
+    ::closedir(dir);
+    ::rmdir(QFile::encodeName(path_).constData());
+}

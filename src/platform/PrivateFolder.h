@@ -1,0 +1,52 @@
+// A folder that only this user can reach: the runtime, launch, data and cache
+// folders. Opening one makes it (0700) when missing and then checks what is
+// there through its descriptor: a real folder, owned by this user, not open to
+// others, and reached through folders that no other user can swap it out of
+// (each owned by this user or root, and either closed to others or sticky).
+// Anything else is refused with a message that says why, never replaced by a
+// shared folder. The value keeps the folder's descriptor, so files are made
+// relative to the very folder that was checked.
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+class PrivateFolder {
+public:
+    // Makes `path` and its missing parents (0700) and checks the chain.
+    static Result<PrivateFolder, QString> open(const QString& path);
+
+    const QString& path() const { return path_; }
+    int descriptor() const { return *fd_; }
+
+    // `name` inside, as a path the system resolves through this folder's
+    // descriptor (for interfaces that take only a path, such as a local
+    // socket's address): a rename of the folder can't redirect it.
+    QString pinnedPath(const QString& name) const;
+    // `name` inside, for messages and for programs started with it.
+    QString filePath(const QString& name) const;
+
+    // The private folder `name` inside this one, made when missing.
+    Result<PrivateFolder, QString> subfolder(const QString& name) const;
+    // A new private folder inside with a fresh random name starting with
+    // `prefix`.
+    Result<PrivateFolder, QString> newSubfolder(const QString& prefix) const;
+
+    // Writes `bytes` as the new file `name` (0600); an existing item of that
+    // name, a link included, is never opened. Empty on success, else why not.
+    QString writeNewFile(const QString& name, const QByteArray& bytes) const;
+    // Removes this folder and the plain files directly inside it.
+    void removeWithFiles() const;
+
+private:
+    PrivateFolder(QString path, int fd);
+
+    QString path_;
+    std::shared_ptr<const int> fd_;
+};

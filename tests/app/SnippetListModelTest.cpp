@@ -1,0 +1,146 @@
+// The shown list's rows following the library's changes: which row signals
+// each kind of change gives, and that the rows always end as the list is
+// stored.
+#include "app/SnippetListModel.h"
+#include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
+#include "support/LibraryFixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace fixtures;
+
+namespace {
+
+class SnippetListModelTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        rows.reset();
+        AppData library;
+        library.loosePrompts = {
+            list(QStringLiteral("Inbox"), {snippet("a"), snippet("b"), snippet("c")}),
+            list(QStringLiteral("Other"), {snippet("d")})};
+        store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
+        rows = std::make_unique<SnippetListModel>(*store);
+        rows->showList(inbox().id);
+    }
+    const Prompt& inbox() const { return store->value().loosePrompts[0]; }
+    const Prompt& other() const { return store->value().loosePrompts[1]; }
+    QUuid idOf(const QString& content) const
+    {
+        for (const Prompt& list : store->value().loosePrompts) {
+            for (const Snippet& s : list.snippets) {
+                if (s.content == content)
+                    return s.id;
+            }
+        }
+        return {};
+    }
+    QStringList shown() const
+    {
+        QStringList out;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            out << rows->snippetAt(row).content;
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<LibraryStore> store;
+    std::unique_ptr<SnippetListModel> rows;
+};
+
+TEST_F(SnippetListModelTest, EachChangeBecomesTheRowSignalsItNeeds)
+{
+    struct Case {
+        const char* change;
+        std::function<void(SnippetListModelTest&)> commit;
+        QStringList rows;
+        int edited, inserted, removed, moved;
+    };
+    const auto editText = [](const QString& from, const QString& to) {
+        return [from, to](SnippetListModelTest& t) {
+            const QUuid id = t.idOf(from);
+            t.store->edit([&](AppData& l) {
+                return LibraryTree::changeSnippet(l, id, [&](Snippet& s) { s.content = to; });
+            });
+        };
+    };
+    const auto drag = [](const QString& what, bool toOther, const QString& before) {
+        return [=](SnippetListModelTest& t) {
+            const QUuid id = t.idOf(what);
+            const QUuid from = t.store->value().findSnippet(id)->listID;
+            const QUuid to = toOther ? t.other().id : t.inbox().id;
+            const std::optional<QUuid> at =
+                before.isEmpty() ? std::nullopt : std::optional(t.idOf(before));
+            t.store->edit(
+                [&](AppData& l) { return LibraryTree::moveSnippet(l, id, from, to, at).change; });
+        };
+    };
+    const std::vector<Case> cases{
+        {"a keystroke in a shown snippet", editText("b", "b!"), {"a", "b!", "c"}, 1, 0, 0, 0},
+        {"an edit in another list", editText("d", "d!"), {"a", "b", "c"}, 0, 0, 0, 0},
+        {"a drag within the list", drag("c", false, "a"), {"c", "a", "b"}, 0, 0, 0, 1},
+        {"a drag out of the list", drag("b", true, ""), {"a", "c"}, 0, 0, 1, 0},
+        {"a drag into the list", drag("d", false, "b"), {"a", "d", "b", "c"}, 0, 1, 0, 0},
+        {"a library replaced with one text changed",
+         [](SnippetListModelTest& t) {
+             AppData next = t.store->value();
+             next.loosePrompts[0].snippets[2].content = QStringLiteral("c!");
+             t.store->commit(next);
+         },
+         {"a", "b", "c!"},
+         1,
+         0,
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        QSignalSpy edited(rows.get(), &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(rows.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(rows.get(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(rows.get(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy reset(rows.get(), &QAbstractItemModel::modelReset);
+        c.commit(*this);
+        EXPECT_EQ(shown(), c.rows) << c.change;
+        EXPECT_EQ(edited.count(), c.edited) << c.change;
+        EXPECT_EQ(inserted.count(), c.inserted) << c.change;
+        EXPECT_EQ(removed.count(), c.removed) << c.change;
+        EXPECT_EQ(moved.count(), c.moved) << c.change;
+        EXPECT_EQ(reset.count(), 0) << c.change;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            EXPECT_EQ(rows->rowOf(rows->snippetAt(row).id), row) << c.change;
+    }
+}
+
+TEST_F(SnippetListModelTest, AnEditGivesItsRowANewRevisionAndLeavesTheOthers)
+{
+    const QUuid a = idOf("a");
+    const QUuid b = idOf("b");
+    const quint64 before = rows->revisionOf(b);
+    store->edit([&](AppData& l) {
+        return LibraryTree::changeSnippet(l, b,
+                                          [](Snippet& s) { s.content = QStringLiteral("x"); });
+    });
+    EXPECT_NE(rows->revisionOf(b), before);
+    EXPECT_EQ(rows->revisionOf(a), 0u);
+}
+
+TEST_F(SnippetListModelTest, AListThatGoesLeavesNoPageAndNoRows)
+{
+    QSignalSpy pages(rows.get(), &SnippetListModel::pageChanged);
+    const QUuid id = inbox().id;
+    store->edit([&](AppData& l) { return LibraryTree::movePromptToBin(l, id); });
+    EXPECT_FALSE(rows->page());
+    EXPECT_EQ(rows->rowCount(), 0);
+    EXPECT_EQ(pages.count(), 1);
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "platform/PrivateFolder.h"
+#include "platform/Paths.h"
+#include "platform/TerminalLauncher.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// An account that is not the tester's: the folders an attacker made first
+// are played by folders given to it, which only root can do.
+constexpr uid_t otherUser = 65534;
+
+bool giveToAnotherUser(const QString& path)
+{
+    return ::chown(QFile::encodeName(path).constData(), otherUser, otherUser) == 0;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+void makeFolder(const QString& path, mode_t mode)
+{
+    QDir().mkpath(path);
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+// Sets an environment variable for one test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QString& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedVariable()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+class PrivateFolderTest : public testing::Test {
+protected:
+    QString at(const QString& relative) const { return dir.path() + QLatin1Char('/') + relative; }
+
+    QTemporaryDir dir{testenv::root() + QStringLiteral("/private-XXXXXX")};
+};
+
+} // namespace
+
+TEST_F(PrivateFolderTest, MakesOrChecksTheFolderAndEveryFolderOnTheWay)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder)> arrange;
+        bool accepted;
+        const char* why; // in the refusal
+        bool needsAnotherUser = false;
+    };
+    const Case cases[] = {
+        {"missing, with a missing parent", [](const QString&) {}, true, ""},
+        {"ours, readable by others", [](const QString& f) { makeFolder(f, 0755); }, true, ""},
+        {"ours, others may write in it", [](const QString& f) { makeFolder(f, 0777); }, false,
+         "other users may write in it"},
+        {"a link to a private folder",
+         [](const QString& f) {
+             makeFolder(f + QStringLiteral("-real"), 0700);
+             QDir().mkpath(QFileInfo(f).path());
+             QFile::link(f + QStringLiteral("-real"), f);
+         },
+         false, "symbolic link"},
+        {"a file",
+         [](const QString& f) {
+             QDir().mkpath(QFileInfo(f).path());
+             QFile file(f);
+             file.open(QIODevice::WriteOnly);
+         },
+         false, "not a folder"},
+        {"in a parent that others may rename things in",
+         [](const QString& f) { makeFolder(QFileInfo(f).path(), 0777); }, false,
+         "other users may rename what is in it"},
+        {"in a sticky parent that others may write in",
+         [](const QString& f) { makeFolder(QFileInfo(f).path(), 01777); }, true, ""},
+        {"made first by another user",
+         [](const QString& f) {
+             makeFolder(f, 0700);
+             giveToAnotherUser(f);
+         },
+         false, "belongs to another user", true},
+        {"in a parent of another user",
+         [](const QString& f) {
+             makeFolder(QFileInfo(f).path(), 0755);
+             giveToAnotherUser(QFileInfo(f).path());
+         },
+         false, "belongs to another user", true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString folder = at(QStringLiteral("case%1/parent/folder").arg(index++));
+        if (c.needsAnotherUser && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        c.arrange(folder);
+        const auto opened = PrivateFolder::open(folder);
+        EXPECT_EQ(opened.has_value(), c.accepted) << c.name;
+        if (opened) {
+            EXPECT_EQ(opened->path(), folder) << c.name;
+            EXPECT_EQ(modeOf(folder), mode_t(0700)) << c.name;
+        } else {
+            EXPECT_TRUE(opened.error().contains(QString::fromUtf8(c.why)))
+                << opened.error().toStdString();
+        }
+    }
+}
+
+TEST_F(PrivateFolderTest, FilesAreMadeInTheFolderThatWasCheckedAndNeverOverAnExistingOne)
+{
+    const auto folder = PrivateFolder::open(at(QStringLiteral("launch")));
+    ASSERT_TRUE(folder);
+    const auto inner = folder->newSubfolder(QStringLiteral("run-"));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(modeOf(inner->path()), mode_t(0700));
+    EXPECT_TRUE(inner->writeNewFile(QStringLiteral("rc"), "mine").isEmpty());
+    EXPECT_EQ(modeOf(inner->filePath(QStringLiteral("rc"))), mode_t(0600));
+    EXPECT_FALSE(inner->writeNewFile(QStringLiteral("rc"), "again").isEmpty());
+
+    // Someone renames the checked folder away and puts a folder of theirs in
+    // its place: what is written still lands in the folder that was checked.
+    const QString moved = at(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(inner->path(), moved));
+    makeFolder(inner->path(), 0777);
+    EXPECT_TRUE(inner->writeNewFile(QStringLiteral("next"), "mine").isEmpty());
+    EXPECT_TRUE(QFile::exists(moved + QStringLiteral("/next")));
+    EXPECT_FALSE(QFile::exists(inner->path() + QStringLiteral("/next")));
+
+    // A link where a new file should go is not followed.
+    const QString target = at(QStringLiteral("target"));
+    QFile::link(target, moved + QStringLiteral("/link"));
+    EXPECT_FALSE(inner->writeNewFile(QStringLiteral("link"), "mine").isEmpty());
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+// Without a session runtime folder the program's runtime folder is in the
+// user's own cache folder: a folder another user made first in the
+// temporary folder is never used.
+TEST_F(PrivateFolderTest, WithoutASessionRuntimeFolderTheUsersOwnCacheFolderIsUsed)
+{
+    const QString temporary = at(QStringLiteral("tmp"));
+    makeFolder(temporary, 01777);
+    for (const QString& planted :
+         {QStringLiteral("quillory-%1").arg(::getuid()),
+          QStringLiteral("runtime-%1").arg(qEnvironmentVariable("USER"))}) {
+        makeFolder(temporary + QLatin1Char('/') + planted, 0777);
+        giveToAnotherUser(temporary + QLatin1Char('/') + planted);
+    }
+    const ScopedVariable tmpdir("TMPDIR", temporary);
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", QString());
+    const auto folder = Paths::runtimeFolder();
+    ASSERT_TRUE(folder) << folder.error().toStdString();
+    EXPECT_EQ(folder->path(),
+              qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/Quillory/runtime"));
+    struct stat info {};
+    ASSERT_EQ(::fstat(folder->descriptor(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
+}
+
+// A session runtime folder that another user owns (as after su) is refused,
+// and so is the launch that needs it: no rc file of theirs reaches a shell.
+TEST_F(PrivateFolderTest, ALaunchRefusesARuntimeFolderOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const QString foreign = at(QStringLiteral("run-user"));
+    makeFolder(foreign, 0700);
+    ASSERT_TRUE(giveToAnotherUser(foreign));
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", foreign);
+    const auto folder = Paths::runtimeFolder();
+    ASSERT_FALSE(folder);
+    EXPECT_TRUE(folder.error().contains(QStringLiteral("belongs to another user")));
+
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("TERMINAL"), QStringLiteral("/bin/true"));
+    SystemTerminalLauncher launcher(QStringLiteral("/bin/bash"), environment);
+    const auto launched = launcher.openWithPromptText(QStringLiteral("ls"));
+    ASSERT_FALSE(launched);
+    EXPECT_TRUE(launched.error().contains(QStringLiteral("belongs to another user")))
+        << launched.error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(foreign + QStringLiteral("/quillory-launch")));
+}
