@@ -106,9 +106,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool mainWindow = anyWindow ? watched->isWidgetType() &&
-                                                static_cast<QWidget*>(watched)->isWindow()
-                                          : qobject_cast<ContentView*>(watched) != nullptr;
+        const bool mainWindow =
+            anyWindow ? watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()
+                      : qobject_cast<ContentView*>(watched) != nullptr;
         if (paintedNs == 0 && event->type() == QEvent::Paint && mainWindow) {
             QTimer::singleShot(0, this, [this] {
                 if (paintedNs != 0)

@@ -11,7 +11,7 @@ Then runs build/bench/list_bench for the list of 1,000 snippets.
 
 Usage:
   scripts/bench-views.py --data LIB/data.json [--runs 3] [--build build] [--xvfb]
-                         [--reference OTHER_BUILD]
+                         [--reference OTHER_BUILD] [--startup-only]
   scripts/bench-views.py --starter [--runs 3]
 Make a library with ../shared/perf/gen_library.py 10000 LIB 7. With
 --reference, the start-up figures of another build's startup_bench (for
@@ -158,7 +158,7 @@ def startup_figures(args, data_json, cache_from, label):
     bare = "bare Qt"
     rows = {}
     for _ in range(args.runs):
-        for tag, build in builds + [(bare, args.build)]:
+        for tag, build in builds + [(bare, args.bare_build or args.build)]:
             with tempfile.TemporaryDirectory() as root:
                 port = free_port()
                 env, _ = prepare_root(root, data_json, cache_from, port)
@@ -239,6 +239,12 @@ def main():
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
     parser.add_argument("--xvfb", action="store_true", help="draw on an Xvfb server, not offscreen")
     parser.add_argument("--reference", help="another build directory to compare with")
+    parser.add_argument("--bare-build",
+                        help="the build whose startup_bench shows the empty Qt window "
+                             "(default: --build)")
+    parser.add_argument("--startup-only", action="store_true",
+                        help="only the start-up figures with an empty preview cache (filling "
+                             "the cache of a very large library takes long)")
     args = parser.parse_args()
     if not args.data and not args.starter:
         parser.error("give --data or --starter")
@@ -258,6 +264,9 @@ def run(args):
     if args.starter:
         startup_figures(args, None, None, "starter library")
         strace_figures(args, None, None, "starter library")
+        return
+    if args.startup_only:
+        startup_figures(args, args.data, None, "empty preview cache")
         return
     cache = fill_cache(args, args.data)
     startup_figures(args, args.data, cache, "full preview cache")
