@@ -12,7 +12,8 @@
 #   bench/scale.sh [SNIPPETS...]
 #
 # BUILD_DIR picks the build (default build/); REFERENCE_BUILD, another build
-# (one of main before a change, say) whose start-up is measured in turn.
+# (one of main before a change, say) whose start-up is measured in turn;
+# BARE_BUILD, the build whose startup_bench shows the empty Qt window.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
@@ -46,6 +47,7 @@ for n in "${sizes[@]}"; do
   reference=()
   [ -z "${REFERENCE_BUILD:-}" ] || reference=(--reference "$REFERENCE_BUILD")
   python3 "$repo/scripts/bench-views.py" --data "$library/data.json" --build "$build" \
+    --bare-build "${BARE_BUILD:-$build}" \
     --startup-only --runs 3 "${reference[@]}"
   section "agent server beside the SDK's reference server (goal: 10x, p99 under 20 ms)"
   BUILD_DIR=$build "$repo/bench/agent_vs_reference.sh" "$n" 10s
