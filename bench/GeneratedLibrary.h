@@ -4,7 +4,9 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "library/DataFolder.h"
 #include "library/LibraryWriter.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,18 +127,24 @@ inline void report(const char* what, double milliseconds)
     std::printf("%-58s %9.3f ms\n", what, milliseconds);
 }
 
+// The data folder of the benchmark's own XDG folders.
+inline DataFolder dataFolder()
+{
+    return *DataFolder::open(Paths::genericDataDirectory());
+}
+
 // data.json in the data folder: a copy of the library file named as the
 // first argument, or else the generated library. Returns the library it holds.
 inline AppData placeLibrary(int argc, char** argv)
 {
-    const QString dataFile = AppData::dataFilePath();
+    const QString dataFile = dataFolder().dataFile();
     if (argc > 1) {
         QDir().mkpath(QFileInfo(dataFile).path());
         if (!QFile::copy(QString::fromLocal8Bit(argv[1]), dataFile)) {
             std::fprintf(stderr, "could not read %s\n", argv[1]);
             std::exit(1);
         }
-        return AppData::load(QDateTime::currentDateTime());
+        return AppData::load(dataFolder(), QDateTime::currentDateTime());
     }
     AppData library = generatedLibrary();
     if (const QString error = LibraryWriter::writeDataFile(library, dataFile); !error.isEmpty()) {

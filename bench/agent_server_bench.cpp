@@ -7,8 +7,10 @@
 #include "agent/MCPToolHandlers.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "library/AppData.h"
+#include "library/DataFolder.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,14 +47,15 @@ int main(int argc, char** argv)
         qputenv(name, QDir(root.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());
     QCoreApplication app(argc, argv);
 
-    const QString dataFile = AppData::dataFilePath();
+    const DataFolder folder = *DataFolder::open(Paths::genericDataDirectory());
+    const QString dataFile = folder.dataFile();
     QDir().mkpath(QFileInfo(dataFile).path());
     if (!QFile::copy(QString::fromLocal8Bit(argv[1]), dataFile)) {
         std::fprintf(stderr, "could not read %s\n", argv[1]);
         return 1;
     }
     LibrarySnapshotStore snapshots([] { return AppData{}; });
-    snapshots.update(AppData::load(QDateTime::currentDateTime()));
+    snapshots.update(AppData::load(folder, QDateTime::currentDateTime()));
     snapshots.snapshot()->searchIndex();
 
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopSignal);

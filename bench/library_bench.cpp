@@ -101,7 +101,7 @@ int main(int argc, char** argv)
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
     QCoreApplication app(argc, argv);
 
-    const QString dataFile = AppData::dataFilePath();
+    const QString dataFile = bench::dataFolder().dataFile();
     const AppData library = bench::placeLibrary(argc, argv);
     const QList<FlatSnippet> flat = LibrarySnapshotStore::flatten(library);
     std::printf("library: %lld snippets in %lld folders and %lld loose lists\n",
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     const SystemClock clock;
     std::printf("data.json: %.1f MB\n\n", QFileInfo(dataFile).size() / 1e6);
     report("LibraryStore load (read, decode, clean)",
-           medianMilliseconds(9, [&clock] { LibraryStore loaded(clock); }));
+           medianMilliseconds(9, [&clock] { LibraryStore loaded(clock, bench::dataFolder()); }));
     {
         QFile file(dataFile);
         file.open(QIODevice::ReadOnly);

@@ -20,8 +20,10 @@
 #include "editor/DisplayCache.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "library/DataFolder.h"
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -81,9 +83,10 @@ double epochSeconds()
 int fillCache()
 {
     SystemClock clock;
-    LibraryStore store(clock);
+    const DataFolder folder = *DataFolder::open(Paths::genericDataDirectory());
+    LibraryStore store(clock, folder);
     const AppData& library = store.value();
-    SharedHighlighter highlighter;
+    SharedHighlighter highlighter(folder.displayCache());
     SettingsPreferences preferences;
     const SyntaxPaletteStore palettes(preferences);
     DisplayCache::scheduleListPreviewRebuild(highlighter, palettes, library.folders,
@@ -132,7 +135,7 @@ int main(int argc, char** argv)
 
     // The library with one long list more; saved to a scratch file.
     SystemClock clock;
-    AppData library = LibraryStore(clock).value();
+    AppData library = LibraryStore(clock, *DataFolder::open(Paths::genericDataDirectory())).value();
     Prompt longList;
     longList.id = QUuid::createUuid();
     longList.title = QStringLiteral("Long list");
@@ -148,7 +151,7 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     LibraryStore store(library, scratch.filePath(QStringLiteral("data.json")));
     LinuxPlatform desktop;
-    AppServices services(desktop.seams(), store);
+    AppServices services(desktop.seams(), store, *DataFolder::open(Paths::genericDataDirectory()));
     StandardMainWindowDialogs dialogs;
     ContentView window(services, dialogs);
     window.show();

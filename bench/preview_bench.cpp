@@ -107,26 +107,25 @@ BENCHMARK(BM_ColdColouringAndStyling)
 void BM_FromDiskCache(benchmark::State& state)
 {
     QTemporaryDir dir;
-    DisplayCache::setDataDirectory(dir.path());
+    const QString folder = dir.filePath(QStringLiteral("DisplayCache"));
     const QStringList cards = cardsFor(int(state.range(0)));
     for (const QString& card : cards) {
         const auto base =
             benchHighlighter().highlightedText(card, ColorScheme::Dark, kFontSize, 0.85).result();
-        DisplayCache::storePreview(card, ColorScheme::Dark, *base, kFontSize);
+        DisplayCache::storePreview(folder, card, ColorScheme::Dark, *base, kFontSize);
     }
     for (auto _ : state) {
         state.PauseTiming();
         SnippetHighlightedPreview::clearPreviewCaches();
         state.ResumeTiming();
         for (const QString& card : cards) {
-            DisplayCache::cachedPreview(card, ColorScheme::Dark, kFontSize);
+            DisplayCache::cachedPreview(folder, card, ColorScheme::Dark, kFontSize);
             const auto base = SnippetHighlightedPreview::cachedHighlight(
                 SnippetHighlightedPreview::highlightCacheKey(card, ColorScheme::Dark, kFontSize));
             benchmark::DoNotOptimize(render(*base, ColorScheme::Dark));
         }
     }
     state.counters["cards"] = double(cards.size());
-    DisplayCache::setDataDirectory(QString());
 }
 BENCHMARK(BM_FromDiskCache)->Arg(0)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);
 

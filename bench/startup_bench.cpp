@@ -13,6 +13,8 @@
 //   startup_bench --started-ns N --port P [--quit-after-ms M] [--bare 1]
 #include "app/ContentView.h"
 #include "app/QuilloryApp.h"
+#include "library/DataFolder.h"
+#include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
@@ -179,7 +181,7 @@ int main(int argc, char** argv)
         return app.exec();
     }
     LinuxPlatform desktop;
-    QuilloryApp quillory(desktop);
+    QuilloryApp quillory(desktop, *DataFolder::open(Paths::genericDataDirectory()));
     quillory.launch({});
     const int status = app.exec();
     probe.join();

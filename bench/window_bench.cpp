@@ -11,9 +11,11 @@
 #include "app/QuilloryApp.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
+#include "library/DataFolder.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "platform/MemoryPolicy.h"
+#include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
@@ -105,13 +107,13 @@ int main(int argc, char** argv)
     }();
     std::printf("library: %lld snippets (the top-level folders' own lists counted), data.json "
                 "%.1f MB\n\n",
-                qlonglong(snippets), QFileInfo(AppData::dataFilePath()).size() / 1e6);
+                qlonglong(snippets), QFileInfo(bench::dataFolder().dataFile()).size() / 1e6);
 
     const double before = residentMegabytes();
     QElapsedTimer start;
     start.start();
     LinuxPlatform desktop;
-    QuilloryApp quillory(desktop);
+    QuilloryApp quillory(desktop, *DataFolder::open(Paths::genericDataDirectory()));
     quillory.launch({});
     bench::report("start until the window is shown", double(start.nsecsElapsed()) / 1e6);
     // The work the start leaves to the event loop (previews, search texts)
@@ -186,7 +188,7 @@ int main(int argc, char** argv)
     // What every keystroke cost before saves left the GUI thread: writing the
     // whole library file.
     const double synchronousSave = bench::medianMilliseconds(5, [&] {
-        LibraryWriter::writeDataFile(quillory.library().value(), AppData::dataFilePath());
+        LibraryWriter::writeDataFile(quillory.library().value(), bench::dataFolder().dataFile());
     });
     std::sort(untilFree.begin(), untilFree.end());
     std::sort(cpu.begin(), cpu.end());

@@ -7,8 +7,10 @@
 # but text and template may include the platform's interfaces
 # (src/platform/*.h); its implementations (src/platform/<kind>/) are reached
 # from app alone. Tests keep their folder's layer; the fuzz harnesses
-# (tests/fuzz) reach every layer below panels. Every module a folder of
-# src/, tests/ or bench/ includes is named in that folder's CMakeLists.txt.
+# (tests/fuzz) reach every layer below panels. Every folder may include
+# result (the outcome type of every boundary), which includes nothing of
+# ours. Every module a folder of src/, tests/ or bench/ includes is named in
+# that folder's CMakeLists.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,17 +29,18 @@ function declared(dir, layer,    file, text, line) {
   return cmake[file] ~ ("[^A-Za-z0-9_]quillory_" layer "[^A-Za-z0-9_]")
 }
 BEGIN {
-  allowed["text"] = "text"
-  allowed["template"] = "template text"
-  allowed["library"] = "library template text platform"
-  allowed["sidebar"] = "sidebar library template text platform"
-  allowed["delivery"] = "delivery library template text platform"
-  allowed["editor"] = "editor library template text platform"
-  allowed["agent"] = "agent delivery library template text platform"
-  allowed["panels"] = "panels sidebar delivery editor agent library template text platform"
-  allowed["app"] = "app panels sidebar delivery editor agent library template text platform"
-  allowed["platform"] = "platform"
-  allowed["fuzz"] = "delivery editor agent library template text platform"
+  allowed["text"] = "text result"
+  allowed["template"] = "template text result"
+  allowed["library"] = "library template text platform result"
+  allowed["sidebar"] = "sidebar library template text platform result"
+  allowed["delivery"] = "delivery library template text platform result"
+  allowed["editor"] = "editor library template text platform result"
+  allowed["agent"] = "agent delivery library template text platform result"
+  allowed["panels"] = "panels sidebar delivery editor agent library template text platform result"
+  allowed["app"] = "app panels sidebar delivery editor agent library template text platform result"
+  allowed["platform"] = "platform result"
+  allowed["result"] = "result"
+  allowed["fuzz"] = "delivery editor agent library template text platform result"
   status = 0
 }
 {

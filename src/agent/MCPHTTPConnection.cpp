@@ -12,9 +12,10 @@ using MCPHTTP::HTTPResponse;
 using MCPHTTP::RequestReader;
 
 MCPHTTPConnection::MCPHTTPConnection(int descriptor, Limits limits, BodyHandler handler,
-                                     std::function<void()> onServed)
+                                     std::function<void()> onServed, HungUp hungUp)
     : descriptor_(descriptor), limits_(limits), handler_(std::move(handler)),
-      onServed_(std::move(onServed)), reader_(limits.maxHeaderBytes, limits.maxBodyBytes),
+      onServed_(std::move(onServed)), hungUp_(std::move(hungUp)),
+      reader_(limits.maxHeaderBytes, limits.maxBodyBytes),
       readable_(descriptor, QSocketNotifier::Read), writable_(descriptor, QSocketNotifier::Write)
 {
     writable_.setEnabled(false);
@@ -58,17 +59,7 @@ void MCPHTTPConnection::readAvailable()
             return;
         }
         if (n == 0) {
-            // The peer shut down its sending side; it may still read the answer.
-            peerEnded_ = true;
-            readable_.setEnabled(false);
-            if (phase_ == Phase::draining) {
-                finish();
-            } else if (phase_ == Phase::reading) {
-                if (reader_.feed({}) == RequestReader::Status::complete)
-                    requestRead();
-                else
-                    send(HTTPResponse::badRequest());
-            }
+            peerEnded();
             return;
         }
         // Anything after the one request (a pipelined second request, the
@@ -83,10 +74,45 @@ void MCPHTTPConnection::readAvailable()
     }
 }
 
+void MCPHTTPConnection::peerEnded()
+{
+    // The peer shut down its sending side; it may still read the answer.
+    peerEnded_ = true;
+    readable_.setEnabled(false);
+    switch (phase_) {
+    case Phase::reading:
+        if (reader_.feed({}) == RequestReader::Status::complete)
+            requestRead();
+        else
+            send(HTTPResponse::badRequest());
+        return;
+    case Phase::handling:
+        // Or it closed the socket and nobody waits for the answer, which
+        // may be long in coming (a launch waits for the user's approval).
+        if (hungUp_ && hungUp_(descriptor_))
+            finish();
+        return;
+    case Phase::draining:
+        finish();
+        return;
+    case Phase::sending:
+    case Phase::done:
+        return;
+    }
+}
+
+void MCPHTTPConnection::leaveReading(Phase next)
+{
+    const bool wasReading = phase_ == Phase::reading;
+    phase_ = next;
+    if (wasReading)
+        emit readingEnded();
+}
+
 void MCPHTTPConnection::requestRead()
 {
     deadline_.stop();
-    phase_ = Phase::handling;
+    leaveReading(Phase::handling);
     if (auto refused = MCPHTTP::refusal(reader_.request())) {
         send(*refused);
         return;
@@ -106,7 +132,7 @@ void MCPHTTPConnection::send(const HTTPResponse& response)
 {
     if (phase_ == Phase::sending || phase_ == Phase::draining || phase_ == Phase::done)
         return;
-    phase_ = Phase::sending;
+    leaveReading(Phase::sending);
     // A client that stops reading must not hold the connection for good.
     deadline_.start(limits_.requestDeadlineMs);
     out_ = response.serialized();
@@ -153,7 +179,7 @@ void MCPHTTPConnection::finish()
 {
     if (phase_ == Phase::done)
         return;
-    phase_ = Phase::done;
+    leaveReading(Phase::done);
     deadline_.stop();
     readable_.setEnabled(false);
     writable_.setEnabled(false);

@@ -3,7 +3,9 @@
 // response with Connection: close and closes gracefully (shut down writing,
 // drain, close) so that the response is not lost to a reset. Works on the
 // socket itself rather than through QTcpSocket, which closes a connection as
-// soon as its peer shuts down its sending side: such a peer still gets its answer.
+// soon as its peer shuts down its sending side: such a peer still gets its
+// answer. A peer that closes its socket while its request is handled ends
+// the connection; the answer, when it comes, goes nowhere.
 #pragma once
 
 #include "agent/MCPHTTP.h"
@@ -30,9 +32,13 @@ public:
         int drainMs = 2000;            // how long a closing connection waits for the peer
     };
 
+    // Whether the peer of the socket has closed it, asked when the peer ends
+    // its sending side while the request is handled.
+    using HungUp = std::function<bool(int descriptor)>;
+
     // Takes ownership of the connected, non-blocking socket `descriptor`.
     MCPHTTPConnection(int descriptor, Limits limits, BodyHandler handler,
-                      std::function<void()> onServed);
+                      std::function<void()> onServed, HungUp hungUp);
     ~MCPHTTPConnection() override;
 
     // Writes the 403 response to a peer that may not be served and closes
@@ -40,6 +46,10 @@ public:
     static void refuse(int descriptor);
 
 signals:
+    // The request has been read, or refused, or the connection ended while
+    // reading it: from here on the connection only waits for an answer and
+    // sends it.
+    void readingEnded();
     // The connection is closed; it deletes itself afterwards.
     void finished();
 
@@ -47,6 +57,8 @@ private:
     enum class Phase { reading, handling, sending, draining, done };
 
     void readAvailable();
+    void peerEnded();
+    void leaveReading(Phase next);
     void requestRead();
     void send(const MCPHTTP::HTTPResponse& response);
     void writeMore();
@@ -56,6 +68,7 @@ private:
     Limits limits_;
     BodyHandler handler_;
     std::function<void()> onServed_;
+    HungUp hungUp_;
     MCPHTTP::RequestReader reader_;
     Phase phase_ = Phase::reading;
     bool peerEnded_ = false; // the peer shut down its sending side

@@ -5,12 +5,14 @@
 #include "agent/MCPPeerCheck.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
+#include <QPointer>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,26 +22,40 @@ MCPHTTPServer::MCPHTTPServer(quint16 preferredPort, const MCPToolHandlers::Conte
 {
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, &MCPHTTPServer::setUpListener);
-    bodyHandler = [&tools](const QByteArray& body, MCPHTTPConnection::Reply reply) {
-        MCPJSONRPC::handleBodyOnWorker(tools, body, std::move(reply));
+    bodyHandler = [&tools, workers = &workers_](const QByteArray& body,
+                                                MCPHTTPConnection::Reply reply) {
+        MCPJSONRPC::handleBodyOnWorker(tools, *workers, body, std::move(reply));
     };
     peerCheck = MCPPeerCheck::isSameUser;
+    hungUp = MCPPeerCheck::hasHungUp;
 }
 
 MCPHTTPServer::~MCPHTTPServer()
 {
     closeListener();
+    workers_.clear();
+    workers_.waitForDone();
 }
 
 void MCPHTTPServer::closeListener()
 {
-    acceptable_.reset();
-    if (listener_ >= 0)
-        ::close(listener_);
-    listener_ = -1;
-    for (const int descriptor : waiting_)
+    if (acceptor_.joinable()) {
+        stopAccepting_ = true;
+        wakeAcceptor();
+        acceptor_.join();
+    }
+    stopAccepting_ = false;
+    for (int* fd : {&listener_, &wake_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    // Accepted but not served: nobody will serve them now.
+    std::lock_guard lock(acceptedMutex_);
+    for (const int descriptor : accepted_)
         ::close(descriptor);
-    waiting_.clear();
+    slotsInUse_ -= int(accepted_.size());
+    accepted_.clear();
 }
 
 void MCPHTTPServer::start()
@@ -85,9 +101,16 @@ void MCPHTTPServer::setUpListener()
         listenerFailed(error);
         return;
     }
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        const int error = errno;
+        ::close(fd);
+        listenerFailed(error);
+        return;
+    }
     listener_ = fd;
-    acceptable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(acceptable_.get(), &QSocketNotifier::activated, this, &MCPHTTPServer::accept);
+    wake_ = wake;
+    acceptor_ = std::thread([this, fd, wake] { acceptLoop(fd, wake); });
     report(ServerState::running(preferredPort_));
 }
 
@@ -120,52 +143,85 @@ void MCPHTTPServer::report(ServerState state)
         Qt::QueuedConnection);
 }
 
-void MCPHTTPServer::accept()
+void MCPHTTPServer::wakeAcceptor()
 {
-    while (listener_ >= 0 && waiting_.empty()) {
-        const int descriptor = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (descriptor < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            // Nothing more to accept now, or out of descriptors: the
-            // notifier says when to try again.
-            return;
-        }
-        if (peerCheck && !peerCheck(descriptor)) {
-            MCPHTTPConnection::refuse(descriptor);
+    if (wake_ >= 0)
+        ::eventfd_write(wake_, 1);
+}
+
+// On the accepting thread: takes connections while a slot is free, refuses
+// peers of other users here, and hands the others to the main thread.
+void MCPHTTPServer::acceptLoop(int listener, int wake)
+{
+    bool outOfDescriptors = false;
+    while (!stopAccepting_) {
+        const bool slotFree = slotsInUse_ < maxConnections;
+        pollfd watched[2] = {{wake, POLLIN, 0},
+                             {listener, short(slotFree && !outOfDescriptors ? POLLIN : 0), 0}};
+        if (::poll(watched, 2, -1) < 0)
             continue;
+        if (watched[0].revents) {
+            eventfd_t ignored;
+            ::eventfd_read(wake, &ignored);
+            // A connection ended: descriptors may be free again.
+            outOfDescriptors = false;
         }
-        if (openConnections_ >= maxConnections) {
-            // Further clients wait in the kernel's queue until a slot frees up.
-            waiting_.push_back(descriptor);
-            acceptable_->setEnabled(false);
-            return;
+        while (!stopAccepting_ && !outOfDescriptors && slotsInUse_ < maxConnections) {
+            const int descriptor =
+                ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (descriptor < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                // Out of descriptors, the listener stays readable: wait
+                // until a connection ends.
+                outOfDescriptors = errno == EMFILE || errno == ENFILE;
+                break;
+            }
+            if (peerCheck && !peerCheck(descriptor)) {
+                MCPHTTPConnection::refuse(descriptor);
+                continue;
+            }
+            ++slotsInUse_;
+            {
+                std::lock_guard lock(acceptedMutex_);
+                accepted_.push_back(descriptor);
+            }
+            QMetaObject::invokeMethod(this, &MCPHTTPServer::serveAccepted, Qt::QueuedConnection);
         }
-        serve(descriptor);
     }
+}
+
+void MCPHTTPServer::serveAccepted()
+{
+    std::deque<int> descriptors;
+    {
+        std::lock_guard lock(acceptedMutex_);
+        descriptors.swap(accepted_);
+    }
+    for (const int descriptor : descriptors)
+        serve(descriptor);
 }
 
 void MCPHTTPServer::serve(int descriptor)
 {
     QPointer<MCPHTTPServer> self(this);
-    auto* connection = new MCPHTTPConnection(descriptor, limits, bodyHandler, [self] {
-        if (self && self->onRequestServed)
-            self->onRequestServed();
-    });
+    auto* connection = new MCPHTTPConnection(
+        descriptor, limits, bodyHandler,
+        [self] {
+            if (self && self->onRequestServed)
+                self->onRequestServed();
+        },
+        hungUp);
     // A child, so that dropping the server (turned off, or at quit) ends the
     // requests under way instead of leaving them served by nobody's server.
     connection->setParent(this);
     ++openConnections_;
+    connect(connection, &MCPHTTPConnection::readingEnded, this, [this] {
+        --slotsInUse_;
+        wakeAcceptor();
+    });
     connect(connection, &MCPHTTPConnection::finished, this, [this] {
         --openConnections_;
-        while (!waiting_.empty() && openConnections_ < maxConnections) {
-            const int next = waiting_.front();
-            waiting_.pop_front();
-            serve(next);
-        }
-        if (waiting_.empty() && acceptable_) {
-            acceptable_->setEnabled(true);
-            accept();
-        }
+        wakeAcceptor();
     });
 }

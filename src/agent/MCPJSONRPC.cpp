@@ -4,8 +4,10 @@
 #include "agent/MCPToolHandlers.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -53,7 +55,8 @@ QByteArray encodeReply(const JSONValue& reply)
 
 // Handles the elements of a batch one after another. Completions that come
 // back before handleMessage returns are taken in the loop, so a long batch
-// of quick messages does not nest calls.
+// of quick messages does not nest calls; one that comes later, on another
+// thread, goes on through `resume`.
 struct Batch : std::enable_shared_from_this<Batch> {
     explicit Batch(const MCPToolHandlers::Context& context) : tools(context) {}
     const MCPToolHandlers::Context& tools;
@@ -61,24 +64,29 @@ struct Batch : std::enable_shared_from_this<Batch> {
     size_t next = 0;
     JSONValue::Array replies;
     std::function<void(std::optional<QByteArray>)> done;
+    Resume resume;
 
     void run()
     {
+        enum State { running, finishedAtOnce, later };
         auto self = shared_from_this();
         while (next < messages.size()) {
-            auto pending = std::make_shared<int>(0); // 0 running, 1 finished at once, 2 async
+            // Settled by whichever comes second: the completion or the return.
+            auto pending = std::make_shared<std::atomic<int>>(running);
             handleMessage(tools, messages[next++], [self, pending](std::optional<JSONValue> reply) {
                 if (reply)
                     self->replies.push_back(std::move(*reply));
-                if (*pending == 2)
-                    self->run();
+                int expected = running;
+                if (pending->compare_exchange_strong(expected, finishedAtOnce))
+                    return;
+                if (self->resume)
+                    self->resume([self] { self->run(); });
                 else
-                    *pending = 1;
+                    self->run();
             });
-            if (*pending == 0) {
-                *pending = 2;
+            int expected = running;
+            if (pending->compare_exchange_strong(expected, later))
                 return;
-            }
         }
         if (replies.empty())
             done(std::nullopt);
@@ -90,7 +98,7 @@ struct Batch : std::enable_shared_from_this<Batch> {
 } // namespace
 
 void handleBody(const MCPToolHandlers::Context& tools, const QByteArray& body,
-                std::function<void(std::optional<QByteArray>)> done)
+                std::function<void(std::optional<QByteArray>)> done, Resume resume)
 {
     const auto value = JSONValue::decode(body);
     if (!value) {
@@ -105,6 +113,7 @@ void handleBody(const MCPToolHandlers::Context& tools, const QByteArray& body,
         auto batch = std::make_shared<Batch>(tools);
         batch->messages = value->toArray();
         batch->done = std::move(done);
+        batch->resume = std::move(resume);
         batch->run();
         return;
     }
@@ -113,18 +122,28 @@ void handleBody(const MCPToolHandlers::Context& tools, const QByteArray& body,
     });
 }
 
-void handleBodyOnWorker(const MCPToolHandlers::Context& tools, const QByteArray& body,
-                        std::function<void(std::optional<QByteArray>)> done)
+void handleBodyOnWorker(const MCPToolHandlers::Context& tools, QThreadPool& workers,
+                        const QByteArray& body, std::function<void(std::optional<QByteArray>)> done)
 {
-    QThreadPool::globalInstance()->start([&tools, body, done = std::move(done)]() mutable {
-        handleBody(tools, body, [done = std::move(done)](std::optional<QByteArray> reply) mutable {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [done = std::move(done), reply = std::move(reply)]() mutable {
-                    done(std::move(reply));
-                },
-                Qt::QueuedConnection);
-        });
+    // The continuations run long after this call; they find the pool gone
+    // once its owner has drained it.
+    const QPointer<QThreadPool> pool(&workers);
+    const Resume onWorkers = [pool](std::function<void()> rest) {
+        if (pool)
+            pool->start(std::move(rest));
+    };
+    workers.start([&tools, body, onWorkers, done = std::move(done)]() mutable {
+        handleBody(
+            tools, body,
+            [done = std::move(done)](std::optional<QByteArray> reply) mutable {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [done = std::move(done), reply = std::move(reply)]() mutable {
+                        done(std::move(reply));
+                    },
+                    Qt::QueuedConnection);
+            },
+            onWorkers);
     });
 }
 

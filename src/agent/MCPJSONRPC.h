@@ -31,6 +31,8 @@ struct JSONRPCRequest {
 // What one method call ends with: its result or the error to answer.
 using MethodOutcome = std::variant<JSONValue, JSONRPCError>;
 
+class QThreadPool;
+
 namespace MCPToolHandlers {
 struct Context;
 }
@@ -40,15 +42,21 @@ namespace MCPJSONRPC {
 // The protocol version answered when the client names none.
 inline const QString defaultProtocolVersion = QStringLiteral("2025-06-18");
 
+// Where the rest of a batch goes on once a message that was answered later
+// (a write or a launch, on the main thread) is done; by default right there.
+using Resume = std::function<void(std::function<void()> rest)>;
+
 // Each takes the tools' context, which must outlive the call, and a
 // completion that is called exactly once, possibly before the call returns.
 void handleBody(const MCPToolHandlers::Context& tools, const QByteArray& body,
-                std::function<void(std::optional<QByteArray>)> done);
-// handleBody run on a worker thread, with `done` called on the main thread:
+                std::function<void(std::optional<QByteArray>)> done, Resume resume = {});
+// handleBody run on one of `workers`, with `done` called on the main thread:
 // the event loop only carries the sockets while messages are decoded and
 // read tools answered on workers; write and launch tools run on the main
-// thread.
-void handleBodyOnWorker(const MCPToolHandlers::Context& tools, const QByteArray& body,
+// thread, and a batch goes on on the workers after them. Nothing more is
+// done once `workers` is gone.
+void handleBodyOnWorker(const MCPToolHandlers::Context& tools, QThreadPool& workers,
+                        const QByteArray& body,
                         std::function<void(std::optional<QByteArray>)> done);
 void handleMessage(const MCPToolHandlers::Context& tools, const JSONValue& message,
                    std::function<void(std::optional<JSONValue>)> done);

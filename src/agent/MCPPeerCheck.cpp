@@ -207,7 +207,7 @@ KernelAnswer askKernel(const QHostAddress& peer, quint16 peerPort, const QHostAd
             if (reply->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
                 reply->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
                 const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(reply));
-                answer = {KernelAnswer::Kind::owner, found->idiag_uid};
+                answer = {KernelAnswer::Kind::owner, found->idiag_uid, found->idiag_inode};
             } else if (reply->nlmsg_type == NLMSG_ERROR &&
                        reply->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
                 const auto* error = static_cast<const nlmsgerr*>(NLMSG_DATA(reply));
@@ -235,7 +235,16 @@ std::optional<uint> peerUid(const QHostAddress& peer, quint16 peerPort, const QH
     return uidInTables(peer, peerPort, local, localPort);
 }
 
-bool isSameUser(int descriptor)
+namespace {
+
+struct Ends {
+    QHostAddress peer;
+    quint16 peerPort = 0;
+    QHostAddress local;
+    quint16 localPort = 0;
+};
+
+std::optional<Ends> endsOf(int descriptor)
 {
     sockaddr_storage peer{};
     sockaddr_storage local{};
@@ -243,21 +252,45 @@ bool isSameUser(int descriptor)
     socklen_t localLength = sizeof local;
     if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
         ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
-        return false;
-    QHostAddress peerAddress;
-    QHostAddress localAddress;
-    quint16 peerPort = 0;
-    quint16 localPort = 0;
+        return std::nullopt;
     auto read = [](const sockaddr_storage& from, QHostAddress& address, quint16& port) {
         address.setAddress(reinterpret_cast<const sockaddr*>(&from));
         port = from.ss_family == AF_INET
                    ? qFromBigEndian(reinterpret_cast<const sockaddr_in&>(from).sin_port)
                    : qFromBigEndian(reinterpret_cast<const sockaddr_in6&>(from).sin6_port);
     };
-    read(peer, peerAddress, peerPort);
-    read(local, localAddress, localPort);
-    const auto uid = peerUid(peerAddress, peerPort, localAddress, localPort);
+    Ends ends;
+    read(peer, ends.peer, ends.peerPort);
+    read(local, ends.local, ends.localPort);
+    return ends;
+}
+
+} // namespace
+
+bool isSameUser(int descriptor)
+{
+    const auto ends = endsOf(descriptor);
+    if (!ends)
+        return false;
+    const auto uid = peerUid(ends->peer, ends->peerPort, ends->local, ends->localPort);
     return uid && *uid == uint(::geteuid());
+}
+
+bool hasHungUp(int descriptor)
+{
+    const auto ends = endsOf(descriptor);
+    if (!ends)
+        return true;
+    const KernelAnswer answer = askKernel(ends->peer, ends->peerPort, ends->local, ends->localPort);
+    switch (answer.kind) {
+    case KernelAnswer::Kind::owner:
+        return answer.inode == 0;
+    case KernelAnswer::Kind::notFound:
+        return true;
+    case KernelAnswer::Kind::unavailable:
+        break;
+    }
+    return false;
 }
 
 } // namespace MCPPeerCheck

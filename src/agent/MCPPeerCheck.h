@@ -24,6 +24,9 @@ struct KernelAnswer {
     enum class Kind { owner, notFound, unavailable };
     Kind kind = Kind::unavailable;
     uint uid = 0; // for Kind::owner
+    // For Kind::owner: the socket's inode, 0 once no process holds the
+    // socket any more (closed, and only the kernel still ends the connection).
+    quint64 inode = 0;
 };
 KernelAnswer askKernel(const QHostAddress& peer, quint16 peerPort, const QHostAddress& local,
                        quint16 localPort);
@@ -40,5 +43,11 @@ std::optional<uint> peerUid(const QHostAddress& peer, quint16 peerPort, const QH
 
 // True when the peer of the connected socket `descriptor` belongs to this process's user.
 bool isSameUser(int descriptor);
+
+// True when the peer of the connected socket `descriptor` has closed its
+// socket, not merely shut down its sending side (which looks the same from
+// this end): the kernel no longer finds it, or no process holds it. False
+// while it is held, and when the kernel can't be asked.
+bool hasHungUp(int descriptor);
 
 } // namespace MCPPeerCheck

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QThreadPool>
 
 #include <exception>
 
@@ -102,15 +101,13 @@ void dispatch(const Context& context, const QString& name, const JSONValue& argu
         start(tool->handler, arguments, context, done);
         return;
     }
-    // The call waits without holding the main thread, and its answer, which
-    // may come later, goes on on a worker again.
+    // The call waits without holding the main thread; its answer, which may
+    // come later, is handed on there, and the JSON-RPC layer decides where
+    // the rest of the request goes on.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [handler = tool->handler, arguments, context = &context, done = std::move(done)] {
-            start(handler, arguments, *context, [done](ToolOutcome outcome) {
-                QThreadPool::globalInstance()->start(
-                    [done, outcome = std::move(outcome)] { done(outcome); });
-            });
+            start(handler, arguments, *context, done);
         },
         Qt::QueuedConnection);
 }

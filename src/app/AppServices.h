@@ -10,6 +10,7 @@
 #include "delivery/SnippetLauncher.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "library/DataFolder.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/RecentSnippetsStore.h"
 
@@ -18,12 +19,14 @@ class LibraryStore;
 
 class AppServices {
 public:
-    AppServices(const Platform& platform, LibraryStore& library);
+    AppServices(const Platform& platform, LibraryStore& library, DataFolder dataFolder);
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
     const Platform& platform;
     LibraryStore& library;
+    // The checked private folder of the library, its backups and caches.
+    const DataFolder dataFolder;
     // What the search panel, the tray and the agent read; it follows the
     // library from the start.
     LibrarySnapshotStore snapshots;

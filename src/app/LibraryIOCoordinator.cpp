@@ -4,6 +4,7 @@
 #include "library/LibraryArchive.h"
 #include "library/LibraryLog.h"
 #include "library/LibraryTree.h"
+#include "library/PrivateFiles.h"
 #include "library/SafetyBackups.h"
 #include "platform/Clock.h"
 
@@ -26,23 +27,22 @@ const QString kCouldNotReadMessage =
 const QString kCouldNotRestoreTitle = QStringLiteral("Couldn't restore library");
 const QString kCouldNotBackUpTitle = QStringLiteral("Couldn't back up library");
 
-// Runs `work` on the shared worker pool and `done` with its result on the
-// main thread, unless the coordinator is gone by then.
+// Runs `work` on `workers` and `done` with its result on the main thread,
+// unless the coordinator is gone by then.
 template <class Work, class Done>
-void runInBackground(LibraryIOCoordinator* coordinator, Work work, Done done)
+void runInBackground(LibraryIOCoordinator* coordinator, QThreadPool& workers, Work work, Done done)
 {
     QPointer<LibraryIOCoordinator> guard(coordinator);
-    QThreadPool::globalInstance()->start(
-        [guard, work = std::move(work), done = std::move(done)]() mutable {
-            auto outcome = work();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
-                    if (guard)
-                        done(*guard, std::move(outcome));
-                },
-                Qt::QueuedConnection);
-        });
+    workers.start([guard, work = std::move(work), done = std::move(done)]() mutable {
+        auto outcome = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                if (guard)
+                    done(*guard, std::move(outcome));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace
@@ -66,11 +66,12 @@ QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
     return message;
 }
 
-LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, QObject* parent)
+LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, const QString& backupsFolder,
+                                           QObject* parent)
     : LibraryIOCoordinator(
           Timing{},
-          [&clock](const AppData& library, const QString& version) {
-              return writeSafetyBackup(library, version, 5, backupsDirectory(), clock.now());
+          [&clock, backupsFolder](const AppData& library, const QString& version) {
+              return writeSafetyBackup(library, version, 5, backupsFolder, clock.now());
           },
           parent)
 {
@@ -242,14 +243,18 @@ void LibraryIOCoordinator::preParse(const QString& path)
         std::optional<ImportError> importError; // neither: unreadable
     };
     runInBackground(
-        this,
+        this, workers_,
         [path]() -> Outcome {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+            // Whatever the path names: a FIFO or a device is never opened
+            // for reading, nor a file read past the library file's limit.
+            const PrivateFiles::FileRead read =
+                PrivateFiles::readRegularFile(path, AppData::maxDataFileSize);
+            if (read.status != PrivateFiles::FileRead::Status::read) {
+                qCWarning(libraryIoLog, "Did not read %s: %s", qUtf8Printable(path),
+                          qUtf8Printable(read.error));
                 return {};
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                return {};
+            }
+            const QByteArray& bytes = read.bytes;
             const auto decoded = decodeLibraryArchive(bytes);
             if (!decoded)
                 return {std::nullopt, decoded.error()};
@@ -298,7 +303,7 @@ void LibraryIOCoordinator::confirmRestore(const PendingRestore& confirmed, const
         std::optional<ImportError> importError; // neither: the safety backup failed
     };
     runInBackground(
-        this,
+        this, workers_,
         [current, version, bytes = pending.bytes, writer = writeSafetyBackup_]() -> Outcome {
             if (const auto backup = writer(current, version); !backup) {
                 qCWarning(libraryIoLog, "Safety backup failed: %s",

@@ -7,12 +7,13 @@
 
 #include "library/AppData.h"
 #include "library/SnapshotError.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -70,8 +71,9 @@ public:
     using SafetyBackupWriter =
         std::function<Result<QString, SnapshotError>(const AppData&, const QString& appVersion)>;
 
-    // The safety backup goes into the backups folder, dated by `clock`.
-    explicit LibraryIOCoordinator(const Clock& clock, QObject* parent = nullptr);
+    // The safety backup goes into `backupsFolder`, dated by `clock`.
+    LibraryIOCoordinator(const Clock& clock, const QString& backupsFolder,
+                         QObject* parent = nullptr);
     LibraryIOCoordinator(Timing timing, SafetyBackupWriter writer, QObject* parent = nullptr);
 
     static QString appVersion();
@@ -136,4 +138,8 @@ private:
     bool isBusy_ = false;
     QTimer bannerDismiss_;
     QTimer progressDelay_;
+    // Reads and restores, apart from the pools that serve agents and
+    // searches; the last member, so that it is drained before anything the
+    // work reports to goes.
+    QThreadPool workers_;
 };

@@ -16,7 +16,6 @@
 #include "delivery/SnippetDelivery.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
-#include "library/AppData.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
 #include "panels/MenuBarContent.h"
@@ -37,9 +36,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
-QuilloryApp::QuilloryApp(LinuxPlatform& desktop, QObject* parent)
+QuilloryApp::QuilloryApp(LinuxPlatform& desktop, DataFolder dataFolder, QObject* parent)
     : QObject(parent), desktop_(desktop), platform_(desktop.seams()),
-      dialogs_(std::make_unique<StandardMainWindowDialogs>()), help_(new HelpWindowScene(this))
+      dataFolder_(std::move(dataFolder)), dialogs_(std::make_unique<StandardMainWindowDialogs>()),
+      help_(new HelpWindowScene(this))
 {
     qApp->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -79,9 +79,11 @@ void QuilloryApp::quit()
         for (LaunchApprovalRequest* request : approvals_->pending())
             request->answer(LaunchApproval::Decision::cancel);
     }
-    // One more turn of the event loop, so that the answers reach the agents'
-    // sockets before the server closes them.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    // The answers to agents are made on the workers and sent from this
+    // thread: sent here, before the server closes their connections.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::exit(0);
 }
 
 bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
@@ -98,8 +100,8 @@ bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
 void QuilloryApp::launch(const QStringList& arguments)
 {
     delegate_.prepareLaunch(platform_.preferences);
-    library_ = std::make_unique<LibraryStore>(platform_.clock);
-    services_ = std::make_unique<AppServices>(platform_, *library_);
+    library_ = std::make_unique<LibraryStore>(platform_.clock, dataFolder_);
+    services_ = std::make_unique<AppServices>(platform_, *library_, dataFolder_);
     QApplication::setQuitOnLastWindowClosed(false);
 
     timers_ = std::make_unique<SystemTimers>();
@@ -196,7 +198,6 @@ void QuilloryApp::openSettings()
 
 void QuilloryApp::makeSettings()
 {
-    const QString data = AppData::dataDirectory();
     shortcutRecorder_ = std::make_unique<ShortcutRecorder>(
         platform_.hotkey, platform_.preferences, QuilloryAppDelegate::searchHotKeyName,
         QuilloryAppDelegate::searchHotKeyDefault);
@@ -207,7 +208,7 @@ void QuilloryApp::makeSettings()
                                  *agentServer_,
                                  platform_.clipboard,
                                  services_->writes,
-                                 {data, data + QStringLiteral("/Backups")},
+                                 {dataFolder_.path(), dataFolder_.backups()},
                                  *shortcutRecorder_},
                                 this);
     LibraryIONotifications& libraryIO = services_->libraryIO;

@@ -8,6 +8,7 @@
 
 #include "app/QuilloryAppDelegate.h"
 #include "delivery/SnippetCopier.h"
+#include "library/DataFolder.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,8 +44,9 @@ struct Context;
 class QuilloryApp : public QObject {
     Q_OBJECT
 public:
-    // Runs on `desktop`'s seams, which must outlive it.
-    explicit QuilloryApp(LinuxPlatform& desktop, QObject* parent = nullptr);
+    // Runs on `desktop`'s seams, which must outlive it, over the library in
+    // `dataFolder`, which this process holds (the instance lock).
+    QuilloryApp(LinuxPlatform& desktop, DataFolder dataFolder, QObject* parent = nullptr);
     ~QuilloryApp() override;
 
     // Runs the launch steps and opens the main window; `arguments` may name
@@ -84,6 +86,7 @@ private:
 
     LinuxPlatform& desktop_;
     const Platform& platform_;
+    const DataFolder dataFolder_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
     std::unique_ptr<AppServices> services_;

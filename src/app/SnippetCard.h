@@ -110,8 +110,6 @@ private:
     void applyChrome();
     // Makes the toolbar the presentation wants, as it says to.
     void showToolbar();
-    QWidget* controlWidget(const SnippetCardPresentation::Control& control, bool edit,
-                           QWidget* chip, const QColor& color);
     void showFeedback(bool shown);
     // Eases the surface towards the look of the card's state now.
     void updateLook();

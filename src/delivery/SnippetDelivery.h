@@ -13,7 +13,7 @@
 #include "delivery/SnippetLauncher.h"
 #include "library/LaunchTarget.h"
 #include "library/Snippet.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 #include "template/SystemVariableExpander.h"
 #include "template/VariableOptionScanner.h"
 

@@ -7,7 +7,6 @@
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxColoring.h"
 #include "editor/SyntaxPaletteStore.h"
-#include "library/AppData.h"
 #include "library/LibraryTree.h"
 #include "platform/PrivateFolder.h"
 #include "template/StaticBlock.h"
@@ -17,7 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cmath>
@@ -31,10 +30,6 @@
 namespace DisplayCache {
 
 namespace {
-
-QMutex directoryLock;
-QString directoryOverride;
-QString libraryDirectory; // looked up once: finding it touches the disk
 
 QString schemeName(ColorScheme scheme)
 {
@@ -65,12 +60,15 @@ bool writeAtomically(const QString& path, const QByteArray& data)
 }
 
 // Looks a text up (memory, then file) and puts a file's contents into memory.
-bool lookUp(const QString& text, ColorScheme scheme, double fontSize)
+bool lookUp(const QString& folder, const QString& text, ColorScheme scheme, double fontSize)
 {
     const QString key = SnippetHighlightedPreview::highlightCacheKey(text, scheme, fontSize);
     if (SnippetHighlightedPreview::hasHighlight(key))
         return true;
-    std::optional<StyledText> stored = readFile(previewCacheFilePath(text, scheme, fontSize));
+    if (folder.isEmpty())
+        return false;
+    std::optional<StyledText> stored =
+        readFile(previewCacheFilePath(folder, text, scheme, fontSize));
     if (!stored || stored->isEmpty())
         return false;
     SyntaxColoring::markProseRanges(*stored, text);
@@ -80,27 +78,6 @@ bool lookUp(const QString& text, ColorScheme scheme, double fontSize)
 
 } // namespace
 
-QString dataDirectory()
-{
-    QMutexLocker locker(&directoryLock);
-    if (!directoryOverride.isEmpty())
-        return directoryOverride;
-    if (libraryDirectory.isEmpty())
-        libraryDirectory = AppData::dataDirectory();
-    return libraryDirectory;
-}
-
-void setDataDirectory(const QString& path)
-{
-    QMutexLocker locker(&directoryLock);
-    directoryOverride = path;
-}
-
-QString directory()
-{
-    return dataDirectory() + QStringLiteral("/DisplayCache");
-}
-
 QString displayCacheStem(const QString& text)
 {
     return QString::fromLatin1(
@@ -109,19 +86,21 @@ QString displayCacheStem(const QString& text)
 
 namespace {
 
-QString filePathOfStem(const QString& stem, ColorScheme scheme, double fontSize)
+QString filePathOfStem(const QString& folder, const QString& stem, ColorScheme scheme,
+                       double fontSize)
 {
     const long long size = std::llround(fontSize);
-    return directory() + QLatin1Char('/') + stem + QLatin1Char('-') + schemeName(scheme) +
+    return folder + QLatin1Char('/') + stem + QLatin1Char('-') + schemeName(scheme) +
            QLatin1Char('-') + QString::number(size) + QLatin1Char('-') + tag + QLatin1Char('.') +
            fileExtension;
 }
 
 } // namespace
 
-QString previewCacheFilePath(const QString& text, ColorScheme scheme, double fontSize)
+QString previewCacheFilePath(const QString& folder, const QString& text, ColorScheme scheme,
+                             double fontSize)
 {
-    return filePathOfStem(displayCacheStem(text), scheme, fontSize);
+    return filePathOfStem(folder, displayCacheStem(text), scheme, fontSize);
 }
 
 QString stripBlankLines(const QString& text)
@@ -134,23 +113,23 @@ QString stripBlankLines(const QString& text)
     return kept.join(QLatin1Char('\n'));
 }
 
-void storePreview(const QString& text, ColorScheme scheme, const StyledText& highlighted,
-                  double fontSize)
+void storePreview(const QString& folder, const QString& text, ColorScheme scheme,
+                  const StyledText& highlighted, double fontSize)
 {
     if (highlighted.isEmpty())
         return;
     // A DisplayCache that is a link, a file or not private is left alone:
     // nothing is written.
-    if (PrivateFolder::open(directory()))
-        writeAtomically(previewCacheFilePath(text, scheme, fontSize),
+    if (!folder.isEmpty() && PrivateFolder::open(folder))
+        writeAtomically(previewCacheFilePath(folder, text, scheme, fontSize),
                         StyledTextFile::encode(highlighted));
     SnippetHighlightedPreview::storeHighlight(
         SnippetHighlightedPreview::highlightCacheKey(text, scheme, fontSize), highlighted);
 }
 
-bool cachedPreview(const QString& text, ColorScheme scheme, double fontSize)
+bool cachedPreview(const QString& folder, const QString& text, ColorScheme scheme, double fontSize)
 {
-    return lookUp(text, scheme, fontSize);
+    return lookUp(folder, text, scheme, fontSize);
 }
 
 QList<Snippet> collectLibrarySnippets(const QList<Folder>& folders,
@@ -181,19 +160,20 @@ ProseIntensities currentProse(const SyntaxPaletteStore& palettes)
 
 // Both files of `card` (a stripped card text, of stem `stem`) are checked
 // before either is rendered.
-void rebuildPreview(const QString& card, const QString& stem, double fontSize,
-                    const SyntaxColoring::CodeColorer& colorer, ProseIntensities prose)
+void rebuildPreview(const QString& folder, const QString& card, const QString& stem,
+                    double fontSize, const SyntaxColoring::CodeColorer& colorer,
+                    ProseIntensities prose)
 {
     QList<ColorScheme> missing;
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-        if (!QFileInfo::exists(filePathOfStem(stem, scheme, fontSize)))
+        if (!QFileInfo::exists(filePathOfStem(folder, stem, scheme, fontSize)))
             missing.append(scheme);
     }
     for (ColorScheme scheme : missing) {
         const double intensity = scheme == ColorScheme::Dark ? prose.dark : prose.light;
         if (const std::optional<StyledText> result =
                 SharedHighlighter::highlightedTextNow(card, scheme, fontSize, intensity, colorer))
-            storePreview(card, scheme, *result, fontSize);
+            storePreview(folder, card, scheme, *result, fontSize);
     }
 }
 
@@ -210,16 +190,16 @@ SharedHighlighter::Key keyOf(const QUuid& snippetID)
 void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
                            const QUuid& snippetID, const QString& content, double fontSize)
 {
-    if (content.isEmpty())
+    if (content.isEmpty() || highlighter.previewCacheFolder().isEmpty())
         return;
     highlighter.queue(keyOf(snippetID), SharedHighlighter::Lane::saved,
-                      [content, fontSize,
+                      [folder = highlighter.previewCacheFolder(), content, fontSize,
                        prose = currentProse(palettes)](const SyntaxColoring::CodeColorer& colorer) {
                           const QString card = SnippetHighlightedPreview::cardPreviewPrefix(
                               stripBlankLines(StaticBlock::cardText(content)));
                           if (!card.isEmpty())
-                              rebuildPreview(card, displayCacheStem(card), fontSize, colorer,
-                                             prose);
+                              rebuildPreview(folder, card, displayCacheStem(card), fontSize,
+                                             colorer, prose);
                       });
 }
 
@@ -239,9 +219,12 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
         QSet<QString> stems;
         bool pruned = false;
     };
+    const QString folder = highlighter.previewCacheFolder();
+    if (folder.isEmpty())
+        return;
     auto walk = std::make_shared<Walk>(Walk{folders, loosePrompts, std::nullopt, 0, {}, false});
     const ProseIntensities prose = currentProse(palettes);
-    highlighter.setBackgroundWalk([walk, fontSize, prose,
+    highlighter.setBackgroundWalk([folder, walk, fontSize, prose,
                                    prune]() -> std::optional<SharedHighlighter::Work> {
         if (!walk->snippets)
             walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
@@ -260,16 +243,16 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
             }
             if (stripped.isEmpty())
                 continue;
-            return [card = std::move(stripped), stem = std::move(stem), fontSize,
+            return [folder, card = std::move(stripped), stem = std::move(stem), fontSize,
                     prose](const SyntaxColoring::CodeColorer& colorer) {
-                rebuildPreview(card, stem, fontSize, colorer, prose);
+                rebuildPreview(folder, card, stem, fontSize, colorer, prose);
             };
         }
         if (prune == Prune::no || walk->pruned)
             return std::nullopt;
         walk->pruned = true;
-        return [stems = walk->stems](const SyntaxColoring::CodeColorer&) {
-            pruneFolder(directory(), stems);
+        return [folder, stems = walk->stems](const SyntaxColoring::CodeColorer&) {
+            pruneFolder(folder, stems);
         };
     });
 }
@@ -290,16 +273,22 @@ void pruneFolder(const QString& cacheFolder, const QSet<QString>& stemsToKeep)
         return;
     }
     const QString suffix = QLatin1Char('.') + fileExtension;
+    // Writes run on this very thread, so a temporary copy seen here was left
+    // by a write that a crash cut short.
+    static const QRegularExpression temporary(
+        QStringLiteral("\\.%1\\.[A-Za-z0-9]{6}$").arg(fileExtension));
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
-        if (!name.endsWith(suffix))
-            continue;
-        const QStringList pieces =
-            name.chopped(suffix.size()).split(QLatin1Char('-'), Qt::SkipEmptyParts);
-        const QString first = pieces.isEmpty() ? QString() : pieces.first();
-        const QString last = pieces.isEmpty() ? QString() : pieces.last();
-        if (!stemsToKeep.isEmpty() && stemsToKeep.contains(first) && last == tag)
-            continue;
+        if (!temporary.match(name).hasMatch()) {
+            if (!name.endsWith(suffix))
+                continue;
+            const QStringList pieces =
+                name.chopped(suffix.size()).split(QLatin1Char('-'), Qt::SkipEmptyParts);
+            const QString first = pieces.isEmpty() ? QString() : pieces.first();
+            const QString last = pieces.isEmpty() ? QString() : pieces.last();
+            if (!stemsToKeep.isEmpty() && stemsToKeep.contains(first) && last == tag)
+                continue;
+        }
         struct stat info {};
         if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(info.st_mode))

@@ -1,5 +1,6 @@
 // The rendered-preview disk cache: the coloured text of each card (before
-// palette and Markdown) kept in the folder "DisplayCache" beside the library,
+// palette and Markdown) kept in the folder "DisplayCache" beside the library
+// (the folder the highlighter was made with),
 // one file per text, colour scheme and font size, named
 // <SHA-256 of the text>-<light|dark>-<size>-g6t3.qydc. After a restart the
 // cards are filled from disk and only missing files are rendered. File names
@@ -33,26 +34,24 @@ namespace DisplayCache {
 inline const QString tag = QStringLiteral("g6t3");
 inline const QString fileExtension = QStringLiteral("qydc");
 
-// The folder the library's data.json lives in (the cache is its "DisplayCache").
-QString dataDirectory();
-// Points the cache at another library folder (tests, benchmarks); empty resets.
-void setDataDirectory(const QString& path);
-QString directory();
+// `folder` below is the cache's folder, the highlighter's previewCacheFolder():
+// with none (empty), previews are kept in memory only.
 
 // 64 lower-case hex digits of the SHA-256 of the text's UTF-8.
 QString displayCacheStem(const QString& text);
 // The file of (text, scheme, font size rounded half away from zero); creates nothing.
-QString previewCacheFilePath(const QString& text, ColorScheme scheme, double fontSize);
+QString previewCacheFilePath(const QString& folder, const QString& text, ColorScheme scheme,
+                             double fontSize);
 // The lines that hold more than spaces and tabs, joined by "\n".
 QString stripBlankLines(const QString& text);
 
 // Writes the file atomically (0600, in a 0700 folder) and puts the text into
 // the in-memory highlight cache. Nothing for empty text. Any thread.
-void storePreview(const QString& text, ColorScheme scheme, const StyledText& highlighted,
-                  double fontSize);
+void storePreview(const QString& folder, const QString& text, ColorScheme scheme,
+                  const StyledText& highlighted, double fontSize);
 // True when the highlighted base is in memory afterwards (already, or read
 // now from its file). Any thread but the GUI thread, which never reads files.
-bool cachedPreview(const QString& text, ColorScheme scheme, double fontSize);
+bool cachedPreview(const QString& folder, const QString& text, ColorScheme scheme, double fontSize);
 
 // Every snippet of the library: folders depth first (own lists, then
 // subfolders), then the loose lists; the Bin is not included.

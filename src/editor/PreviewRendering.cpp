@@ -57,13 +57,13 @@ void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Ke
                            const PreviewRequest& r, const PreviewKeys& keys, Generation generation,
                            int expected, CacheWrites writes, ShowRendering show)
 {
-    auto work = [r, keys, generation, expected, writes,
+    auto work = [folder = highlighter.previewCacheFolder(), r, keys, generation, expected, writes,
                  show = std::move(show)](const SyntaxColoring::CodeColorer& colorer) {
         if (generation->load() != expected)
             return;
         // The card preview looks in the disk cache first; the document view
         // reads it too but never writes it.
-        DisplayCache::cachedPreview(r.content, r.scheme, r.fontSize);
+        DisplayCache::cachedPreview(folder, r.content, r.scheme, r.fontSize);
         std::optional<StyledText> base = cachedHighlight(keys.highlight);
         const bool coloured = !base;
         if (!base)
@@ -79,7 +79,7 @@ void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Ke
         if (writes == CacheWrites::HighlightDiskAndRender) {
             if (coloured) {
                 storeHighlight(keys.highlight, *base);
-                DisplayCache::storePreview(r.content, r.scheme, *base, r.fontSize);
+                DisplayCache::storePreview(folder, r.content, r.scheme, *base, r.fontSize);
             }
             storeRender(keys.render, rendered);
         } else {

@@ -118,7 +118,8 @@ struct SharedHighlighter::Worker {
     }
 };
 
-SharedHighlighter::SharedHighlighter() : worker_(std::make_unique<Worker>())
+SharedHighlighter::SharedHighlighter(QString previewCacheFolder)
+    : previewCacheFolder_(std::move(previewCacheFolder)), worker_(std::make_unique<Worker>())
 {
     worker_->thread = std::thread([w = worker_.get()] { w->run(); });
 }

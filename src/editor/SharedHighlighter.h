@@ -34,10 +34,14 @@ class HighlightJsEngine;
 
 class SharedHighlighter {
 public:
-    SharedHighlighter();
+    // `previewCacheFolder`: where rendered card previews are kept on disk
+    // (DisplayCache); none keeps them in memory only.
+    explicit SharedHighlighter(QString previewCacheFolder = {});
     ~SharedHighlighter();
     SharedHighlighter(const SharedHighlighter&) = delete;
     SharedHighlighter& operator=(const SharedHighlighter&) = delete;
+
+    const QString& previewCacheFolder() const { return previewCacheFolder_; }
 
     // The snippet text without fence lines, coloured, before the palette:
     // prose proportional at `fontSize` in the prose grey of `proseIntensity`
@@ -93,5 +97,6 @@ private:
     void post(std::function<void(HighlightJsEngine&)> job);
 
     struct Worker;
+    const QString previewCacheFolder_;
     std::unique_ptr<Worker> worker_;
 };

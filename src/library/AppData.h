@@ -23,6 +23,7 @@ struct FoundSnippet {
     bool operator==(const FoundSnippet&) const = default;
 };
 
+class DataFolder;
 struct LibraryLoadResult;
 
 struct AppData {
@@ -55,29 +56,26 @@ struct AppData {
 
     // The library file.
 
-    // The data folder: "Quillory" in the user's data folder, or an earlier
-    // name's folder while the current one does not exist. Created (0700) when
-    // none exists.
-    static QString dataDirectory();
-    // "data.json" in the data folder.
-    static QString dataFilePath();
-    // Never fails: a missing, damaged or unreadable file gives the starter
-    // library. Only a regular file (links followed) of at most
-    // maxDataFileSize bytes is read; anything else counts as damaged. `now`
-    // dates a file set aside and a sample library.
-    static AppData load(const QDateTime& now);
-    static LibraryLoadResult loadWithReport(const QDateTime& now);
+    // Reads data.json of `folder`. Never fails: a missing, damaged or
+    // unreadable file gives the starter library. Only a regular file (links
+    // followed) of at most maxDataFileSize bytes is read; anything else
+    // counts as damaged. `now` dates a file set aside and a sample library.
+    static AppData load(const DataFolder& folder, const QDateTime& now);
+    static LibraryLoadResult loadWithReport(const DataFolder& folder, const QDateTime& now);
     static constexpr qint64 maxDataFileSize = qint64(1) << 30;
-    // Copies the file into the backups folder as
+    // Copies the file into the backups folder of `folder` as
     // "corrupt-<reason>-<seconds>-<tag>.json"; the path of the copy, or empty.
-    static QString quarantineDataFile(const QString& file, const QString& reason,
-                                      const QDateTime& now);
+    static QString quarantineDataFile(const DataFolder& folder, const QString& file,
+                                      const QString& reason, const QDateTime& now);
     // Like quarantineDataFile, but renames the file there (no free space
     // needed), copying only when the rename fails and `mayCopy` is set.
-    static QString moveDataFileAside(const QString& file, const QString& reason,
-                                     const QDateTime& now, bool mayCopy = true);
-    // Where quarantineDataFile would put a copy made at `now`.
-    static QString setAsidePath(const QString& reason, const QDateTime& now);
+    static QString moveDataFileAside(const DataFolder& folder, const QString& file,
+                                     const QString& reason, const QDateTime& now,
+                                     bool mayCopy = true);
+    // Where quarantineDataFile would put a copy made at `now`; makes the
+    // backups folder (0700) when missing.
+    static QString setAsidePath(const DataFolder& folder, const QString& reason,
+                                const QDateTime& now);
 
     // The starter library among the resources, else the sample library.
     static AppData defaultLibrary(const QDateTime& now);
@@ -111,10 +109,6 @@ struct LibraryLoadResult {
     QString keepCopyAt;
     LibraryLoadNotice notice;
 };
-
-// "Backups" in the data folder, created (0700) when missing; a failure to
-// create it is left to the caller's next step to meet.
-QString backupsDirectory();
 
 // Puts a Bin entry's snippet back into the list it came from, or into a new
 // loose list, created at `now`, when that list is gone. True when a new list

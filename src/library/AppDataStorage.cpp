@@ -8,7 +8,6 @@
 #include "library/LibraryJson.h"
 #include "library/LibraryLog.h"
 #include "library/PrivateFiles.h"
-#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +87,11 @@ QString droppedLine(const LibraryJson::Dropped& dropped)
     case What::needsReview:
         what = QStringLiteral("the review mark of a snippet");
         break;
+    case What::repeatedMember:
+        what = QStringLiteral("the first of two \"%1\"").arg(dropped.member);
+        if (!dropped.listTitle)
+            return what;
+        break;
     }
     if (!dropped.listTitle)
         return what + QStringLiteral(" in the Bin");
@@ -130,35 +134,17 @@ Folder newFolder(const QString& name, const QDateTime& now)
 
 } // namespace
 
-QString AppData::dataDirectory()
+QString AppData::setAsidePath(const DataFolder& folder, const QString& reason, const QDateTime& now)
 {
-    const QString current = DataFolder::locate(Paths::genericDataDirectory());
-    if (!PrivateFiles::createDirectory(current))
-        qCWarning(libraryIoLog) << "Could not create the data folder" << current;
-    return current;
+    // A failure to make the folder is met by the copy or rename into it.
+    PrivateFiles::createDirectory(folder.backups());
+    return folder.backups() + QLatin1Char('/') + setAsideFileName(reason, now);
 }
 
-QString AppData::dataFilePath()
+QString AppData::quarantineDataFile(const DataFolder& folder, const QString& file,
+                                    const QString& reason, const QDateTime& now)
 {
-    return dataDirectory() + QStringLiteral("/data.json");
-}
-
-QString backupsDirectory()
-{
-    const QString path = AppData::dataDirectory() + QStringLiteral("/Backups");
-    PrivateFiles::createDirectory(path);
-    return path;
-}
-
-QString AppData::setAsidePath(const QString& reason, const QDateTime& now)
-{
-    return backupsDirectory() + QLatin1Char('/') + setAsideFileName(reason, now);
-}
-
-QString AppData::quarantineDataFile(const QString& file, const QString& reason,
-                                    const QDateTime& now)
-{
-    const QString target = setAsidePath(reason, now);
+    const QString target = setAsidePath(folder, reason, now);
     if (!PrivateFiles::copyFile(file, target)) {
         qCWarning(libraryIoLog) << "Could not copy" << file << "to" << target;
         return {};
@@ -167,10 +153,10 @@ QString AppData::quarantineDataFile(const QString& file, const QString& reason,
     return target;
 }
 
-QString AppData::moveDataFileAside(const QString& file, const QString& reason, const QDateTime& now,
-                                   bool mayCopy)
+QString AppData::moveDataFileAside(const DataFolder& folder, const QString& file,
+                                   const QString& reason, const QDateTime& now, bool mayCopy)
 {
-    const QString target = setAsidePath(reason, now);
+    const QString target = setAsidePath(folder, reason, now);
     if (QFile::rename(file, target)) {
         qCInfo(libraryIoLog) << "Moved" << file << "aside to" << target;
         return target;
@@ -179,17 +165,17 @@ QString AppData::moveDataFileAside(const QString& file, const QString& reason, c
         qCWarning(libraryIoLog) << "Could not move" << file << "to" << target;
         return {};
     }
-    return quarantineDataFile(file, reason, now);
+    return quarantineDataFile(folder, file, reason, now);
 }
 
-AppData AppData::load(const QDateTime& now)
+AppData AppData::load(const DataFolder& folder, const QDateTime& now)
 {
-    return loadWithReport(now).library;
+    return loadWithReport(folder, now).library;
 }
 
-LibraryLoadResult AppData::loadWithReport(const QDateTime& now)
+LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateTime& now)
 {
-    const QString file = dataFilePath();
+    const QString file = folder.dataFile();
     if (!PrivateFiles::itemExists(file))
         return {defaultLibrary(now)};
 
@@ -203,7 +189,8 @@ LibraryLoadResult AppData::loadWithReport(const QDateTime& now)
     case PrivateFiles::FileRead::Status::tooLarge: {
         qCWarning(libraryIoLog) << "Did not read" << file << read.error;
         // Renamed only: copying a FIFO or a device may never end.
-        const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"), now, false);
+        const QString aside =
+            moveDataFileAside(folder, file, QStringLiteral("decode-failed"), now, false);
         return {defaultLibrary(now),
                 aside.isEmpty(),
                 aside,
@@ -224,7 +211,8 @@ LibraryLoadResult AppData::loadWithReport(const QDateTime& now)
         if (!decoded) {
             qCWarning(libraryIoLog) << "Could not decode" << file << decoded.error;
             // Moved rather than copied, so that the next save can't destroy it.
-            const QString aside = moveDataFileAside(file, QStringLiteral("decode-failed"), now);
+            const QString aside =
+                moveDataFileAside(folder, file, QStringLiteral("decode-failed"), now);
             return {defaultLibrary(now),
                     aside.isEmpty(),
                     aside,
@@ -235,7 +223,7 @@ LibraryLoadResult AppData::loadWithReport(const QDateTime& now)
         result.library.removeBlankSnippets();
         giveDuplicateIdentifiersFreshOnes(result.library);
         if (!decoded.dropped.empty()) {
-            result.keepCopyAt = setAsidePath(QStringLiteral("partly-read"), now);
+            result.keepCopyAt = setAsidePath(folder, QStringLiteral("partly-read"), now);
             result.notice = droppedNotice(decoded.dropped, result.keepCopyAt);
         }
         return result;
@@ -243,7 +231,7 @@ LibraryLoadResult AppData::loadWithReport(const QDateTime& now)
 
     // Still in use, so copied; the original must survive this version's saves.
     const QString aside =
-        quarantineDataFile(file, QStringLiteral("newer-schema-%1").arg(version), now);
+        quarantineDataFile(folder, file, QStringLiteral("newer-schema-%1").arg(version), now);
     if (!decoded)
         return {defaultLibrary(now),
                 aside.isEmpty(),

@@ -1,6 +1,52 @@
 #include "library/DataFolder.h"
 
 #include "library/PrivateFiles.h"
+#include "library/SafetyBackups.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <functional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// An atomic write's temporary copy: the file's name and six letters or digits.
+bool isTemporaryOf(const QString& name, const std::function<bool(const QString&)>& isFile)
+{
+    static const QRegularExpression tail(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch match = tail.match(name);
+    return match.hasMatch() && isFile(name.left(match.capturedStart()));
+}
+
+// Removes the regular files of this user directly in the folder `dir` whose
+// names `stale` picks; links and folders are left alone.
+void removeFiles(int dir, const std::function<bool(const QString&)>& stale)
+{
+    const int listing = ::dup(dir);
+    if (listing < 0)
+        return;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!stale(QFile::decodeName(entry->d_name)))
+            continue;
+        struct stat info {};
+        if (::fstatat(dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlinkat(dir, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+} // namespace
 
 Result<DataFolder, QString> DataFolder::open(const QString& parent)
 {
@@ -36,4 +82,21 @@ QString DataFolder::backups() const
 QString DataFolder::displayCache() const
 {
     return folder_.filePath(QStringLiteral("DisplayCache"));
+}
+
+void DataFolder::removeStaleTemporaries() const
+{
+    removeFiles(folder_.descriptor(), [](const QString& name) {
+        return isTemporaryOf(name, [](const QString& file) { return file == u"data.json"; });
+    });
+    const int backups =
+        ::openat(folder_.descriptor(), "Backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (backups < 0)
+        return;
+    removeFiles(backups, [](const QString& name) {
+        return isTemporaryOf(name, [](const QString& file) {
+            return file.startsWith(safetyBackupPrefix) && file.endsWith(u".quillory");
+        });
+    });
+    ::close(backups);
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/PrivateFolder.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QString>
 
@@ -26,6 +26,11 @@ public:
     QString backups() const;
     // "DisplayCache": rendered card previews.
     QString displayCache() const;
+
+    // Removes what writes cut short by a crash left behind: the temporary
+    // copies of data.json and of safety backups. Only while this process
+    // holds the library, so that no other instance's write is under way.
+    void removeStaleTemporaries() const;
 
 private:
     explicit DataFolder(PrivateFolder folder) : folder_(std::move(folder)) {}

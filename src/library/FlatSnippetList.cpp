@@ -1,9 +1,8 @@
 #include "library/FlatSnippetList.h"
 
 #include "library/AppData.h"
+#include "library/IdentifierHash.h"
 #include "library/LibraryTree.h"
-
-#include <QHash>
 
 #include <algorithm>
 
@@ -23,20 +22,20 @@ bool sameList(const Prompt& a, const Prompt& b)
 // keep the order, so positions are tried before identifiers.
 void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earlier)
 {
-    QHash<QUuid, qsizetype> earlierIndex;
+    IdentifierMap<qsizetype> earlierIndex;
     for (qsizetype i = 0; i < fresh.size(); ++i) {
         FlatSnippet& flat = fresh[i];
         if (i < earlier.size() && earlier[i].id == flat.id) {
             flat.adoptDerivedTexts(earlier[i]);
             continue;
         }
-        if (earlierIndex.isEmpty()) {
-            earlierIndex.reserve(earlier.size());
+        if (earlierIndex.empty()) {
+            earlierIndex.reserve(size_t(earlier.size()));
             for (qsizetype k = 0; k < earlier.size(); ++k)
-                earlierIndex.insert(earlier[k].id, k);
+                earlierIndex.insert_or_assign(earlier[k].id, k);
         }
-        if (const auto found = earlierIndex.constFind(flat.id); found != earlierIndex.cend())
-            flat.adoptDerivedTexts(earlier[*found]);
+        if (const auto found = earlierIndex.find(flat.id); found != earlierIndex.end())
+            flat.adoptDerivedTexts(earlier[found->second]);
     }
 }
 
@@ -45,20 +44,20 @@ void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earl
 FlatSnippetList::FlatSnippetList(const AppData& library, const FlatSnippetList* earlier)
 {
     // The earlier blocks by list, made only when a list is not where it was.
-    QHash<QUuid, size_t> earlierByList;
+    IdentifierMap<size_t> earlierByList;
     const auto earlierBlock = [&](const Prompt& list) -> const std::shared_ptr<const Block>* {
         if (!earlier)
             return nullptr;
         const size_t position = blocks_.size();
         if (position < earlier->blocks_.size() && earlier->blocks_[position]->list.id == list.id)
             return &earlier->blocks_[position];
-        if (earlierByList.isEmpty()) {
-            earlierByList.reserve(qsizetype(earlier->blocks_.size()));
+        if (earlierByList.empty()) {
+            earlierByList.reserve(earlier->blocks_.size());
             for (size_t b = 0; b < earlier->blocks_.size(); ++b)
-                earlierByList.insert(earlier->blocks_[b]->list.id, b);
+                earlierByList.insert_or_assign(earlier->blocks_[b]->list.id, b);
         }
-        const auto found = earlierByList.constFind(list.id);
-        return found == earlierByList.cend() ? nullptr : &earlier->blocks_[*found];
+        const auto found = earlierByList.find(list.id);
+        return found == earlierByList.end() ? nullptr : &earlier->blocks_[found->second];
     };
     LibraryTree::forEachList(library, [&](const Prompt& list) {
         const std::shared_ptr<const Block>* before = earlierBlock(list);

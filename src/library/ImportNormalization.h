@@ -5,9 +5,9 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "library/IdentifierHash.h"
 
 #include <QList>
-#include <QSet>
 #include <QUuid>
 
 #include <optional>
@@ -23,7 +23,7 @@ AppData normalizeImportedLibrary(AppData library);
 // changes.
 void giveDuplicateIdentifiersFreshOnes(AppData& library);
 
-using SeenIdentifiers = QSet<QUuid>;
+using SeenIdentifiers = IdentifierSet;
 Folder normalizeImportedFolder(Folder folder, SeenIdentifiers& seen);
 Prompt normalizeImportedList(Prompt list, SeenIdentifiers& seen);
 // Nothing when the snippet's content is blank once its description block is out.

@@ -6,7 +6,7 @@
 
 #include "library/AppData.h"
 #include "library/ImportError.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QDateTime>

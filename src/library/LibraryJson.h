@@ -20,14 +20,25 @@ namespace LibraryJson {
 // ISO 8601 texts. Readers accept both.
 enum class DateEncoding { secondsSinceReferenceDate, iso8601 };
 
-// Something the lenient rules inside snippets left out while reading: a
-// whole snippet that failed to decode, or one member of a snippet.
+// Something the lenient rules left out while reading: a whole snippet that
+// failed to decode, one member of a snippet, or the earlier value of a member
+// that an object names twice (the later one is kept).
 struct Dropped {
-    enum class What { snippet, customVariables, description, launchTarget, appRun, needsReview };
+    enum class What {
+        snippet,
+        customVariables,
+        description,
+        launchTarget,
+        appRun,
+        needsReview,
+        repeatedMember
+    };
     What what = What::snippet;
-    // The title of the list that held the snippet; none for a snippet in
-    // the Bin's own entries.
+    // The title of the list that held it; none for a snippet in the Bin's
+    // own entries and for anything outside lists.
     std::optional<QString> listTitle;
+    // The name of a repeated member.
+    QString member = {};
 
     bool operator==(const Dropped&) const = default;
 };

@@ -206,6 +206,7 @@ public:
 
     Parse& parse() const { return parse_; }
     int depth() const { return depth_; }
+    QString key() const { return QString::fromLatin1(key_); }
 
     // "folders[0].prompts[2].id"; empty at the top.
     QString path() const
@@ -375,6 +376,11 @@ template <class T> class Member {
 public:
     template <class F> void read(od::value& value, const Reader& at, F readValue)
     {
+        // The later of two values wins, and the earlier one is noted like any
+        // other lenient drop, so that the file as read is kept before a save.
+        if (seen_)
+            at.parse().dropped.push_back({Dropped::What::repeatedMember, std::nullopt, at.key()});
+        seen_ = true;
         value_.reset();
         failure_.reset();
         if (isNull(value))
@@ -420,6 +426,7 @@ public:
 private:
     std::optional<T> value_;
     std::optional<DecodeFailure> failure_;
+    bool seen_ = false;
 };
 
 // Every element must read; the first failure fails the array once it is read.

@@ -1,14 +1,17 @@
 // The library store: the held value, its saves and their failures.
 #include "library/LibraryStore.h"
 
+#include "library/DataFolder.h"
 #include "library/LibraryLog.h"
 #include "platform/Clock.h"
 
 #include <QDir>
 
-LibraryStore::LibraryStore(const Clock& clock, QObject* parent) : QObject(parent)
+LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent)
+    : QObject(parent), dataFile_(folder.dataFile())
 {
-    LibraryLoadResult loaded = AppData::loadWithReport(clock.now());
+    folder.removeStaleTemporaries();
+    LibraryLoadResult loaded = AppData::loadWithReport(folder, clock.now());
     value_ = std::move(loaded.library);
     mayOverwrite_ = !loaded.mustNotOverwrite;
     loadNotice_ = std::move(loaded.notice);
@@ -21,11 +24,6 @@ LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite,
       mayOverwrite_(mayOverwrite)
 {
     connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
-}
-
-QString LibraryStore::dataFilePath() const
-{
-    return dataFile_.isEmpty() ? AppData::dataFilePath() : dataFile_;
 }
 
 void LibraryStore::commit(const AppData& next, const LibraryChange& change, SaveCallback saved)

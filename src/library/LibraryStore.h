@@ -18,6 +18,7 @@
 #include <vector>
 
 class Clock;
+class DataFolder;
 
 class LibraryStore : public QObject {
     Q_OBJECT
@@ -27,10 +28,11 @@ public:
     // of the save that failed.
     using SaveCallback = std::function<void(const QString& error)>;
 
-    // Loads the library from the data folder; `clock` dates a file set aside.
-    explicit LibraryStore(const Clock& clock, QObject* parent = nullptr);
-    // Holds `initial`, saving to `dataFile` (an empty path means data.json in
-    // the data folder, looked up at each save). With `mayOverwrite` false the
+    // Loads the library from `folder`, after removing what writes cut short
+    // by a crash left there: the caller holds the library's instance lock.
+    // `clock` dates a file set aside.
+    LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent = nullptr);
+    // Holds `initial`, saving to `dataFile`. With `mayOverwrite` false the
     // file is never written: it holds something this session could neither
     // read nor set aside.
     LibraryStore(AppData initial, QString dataFile, bool mayOverwrite = true,
@@ -65,7 +67,7 @@ public:
     // Blocks until every committed value is saved and its outcome reported.
     void waitForSaves();
 
-    QString dataFilePath() const;
+    const QString& dataFilePath() const { return dataFile_; }
     // The last save's failure, or empty after a successful one.
     const QString& lastSaveError() const { return lastSaveError_; }
 

@@ -123,7 +123,7 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
     Outcome outcome{save.generation, save.refusal, false};
     if (!save.refusal.isEmpty())
         return outcome;
-    const QString path = save.path.isEmpty() ? AppData::dataFilePath() : save.path;
+    const QString& path = save.path;
     if (!save.keepCopyAt.isEmpty()) {
         const bool kept =
             PrivateFiles::itemExists(save.keepCopyAt) || !PrivateFiles::itemExists(path) ||

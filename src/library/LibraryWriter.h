@@ -32,7 +32,7 @@ public:
         // generation and every older one it replaced.
         quint64 generation = 0;
         AppData library;
-        // data.json; empty for the one in the data folder, looked up at the write.
+        // The data.json written.
         QString path;
         // When set, nothing is written and this is the outcome's error.
         QString refusal;

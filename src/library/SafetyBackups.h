@@ -11,7 +11,7 @@ struct AppData;
 #include <QString>
 #include <QStringList>
 
-#include "platform/Result.h"
+#include "result/Result.h"
 
 inline const QString safetyBackupPrefix = QStringLiteral("Quillory Safety Backup ");
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/DesktopError.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QList>
 #include <QRect>

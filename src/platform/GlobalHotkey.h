@@ -5,7 +5,7 @@
 // keys are released, once per press however long they are held.
 #pragma once
 
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QKeySequence>
 #include <QObject>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/DesktopError.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QPoint>
 

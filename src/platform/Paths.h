@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/PrivateFolder.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 // relative to the very folder that was checked.
 #pragma once
 
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/PrivateFolder.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QObject>
 #include <QStringList>

@@ -6,7 +6,7 @@
 
 #include "platform/InputSynth.h"
 #include "platform/PrivateFolder.h"
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <QMap>
 #include <QProcessEnvironment>

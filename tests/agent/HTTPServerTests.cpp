@@ -13,6 +13,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,121 @@ TEST_F(HTTPServerTest, RefusesPeersOfOtherUsersAtOnceWithoutHoldingASlot)
               "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(replies.second, pingReply);
     EXPECT_EQ(served, 1);
+}
+
+// A body handler that keeps the requests whose body says "wait" unanswered,
+// as a launch waiting for the user's approval does, and answers the others.
+struct ParkingHandler {
+    std::vector<MCPHTTPConnection::Reply> parked;
+
+    MCPHTTPConnection::BodyHandler handler()
+    {
+        return [this](const QByteArray& body, MCPHTTPConnection::Reply reply) {
+            if (body == "wait")
+                parked.push_back(std::move(reply));
+            else
+                MCPJSONRPC::handleBody(testTools(), body, std::move(reply));
+        };
+    }
+};
+
+TEST_F(HTTPServerTest, ARequestWaitingForItsAnswerHoldsNoSlot)
+{
+    ParkingHandler parking;
+    server->bodyHandler = parking.handler();
+    server->maxConnections = 1;
+    startAndWait();
+    const int waiting = loopback::connectTo(port);
+    const QByteArray wait = loopback::post("wait");
+    ::send(waiting, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
+    ASSERT_TRUE(loopback::waitUntil([&] { return parking.parked.size() == 1; }));
+    EXPECT_EQ(
+        loopback::exchange(port, loopback::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})")),
+        pingReply);
+    ::close(waiting);
+}
+
+// A peer that closes its socket no longer waits for the answer; one that
+// only shut down its sending side still does.
+TEST_F(HTTPServerTest, APeerThatClosesEndsItsWaitingRequest)
+{
+    ParkingHandler parking;
+    server->bodyHandler = parking.handler();
+    startAndWait();
+    const QByteArray wait = loopback::post("wait");
+    const int halfClosed = loopback::connectTo(port);
+    ::send(halfClosed, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
+    ::shutdown(halfClosed, SHUT_WR);
+    ASSERT_TRUE(loopback::waitUntil([&] { return parking.parked.size() == 1; }));
+    const int gone = loopback::connectTo(port);
+    ::send(gone, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
+    ASSERT_TRUE(loopback::waitUntil([&] { return parking.parked.size() == 2; }));
+    ASSERT_EQ(server->openConnections(), 2);
+    ::close(gone);
+    EXPECT_TRUE(loopback::waitUntil([&] { return server->openConnections() == 1; }));
+
+    parking.parked[1](QByteArray("{}")); // goes nowhere
+    parking.parked[0](QByteArray("{}"));
+    const QByteArray answer = loopback::whileServing<QByteArray>(
+        [halfClosed] { return loopback::exchangeOn(halfClosed, {}, {}); });
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.constData();
+    EXPECT_TRUE(loopback::waitUntil([&] { return server->openConnections() == 0; }));
+    EXPECT_EQ(served, 2);
+}
+
+// What a process of another user receives when it connects and sends a
+// request; it runs as the user nobody, in a child of this process.
+QByteArray answerToAnotherUser(quint16 port)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "<no pipe>";
+    const QByteArray request = loopback::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls from here on: the parent's other threads are gone.
+        ::close(channel[0]);
+        const gid_t nobody = 65534;
+        if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+            ::syscall(SYS_setresgid, nobody, nobody, nobody) != 0 ||
+            ::syscall(SYS_setresuid, nobody, nobody, nobody) != 0)
+            ::_exit(1);
+        const int fd = loopback::connectTo(port);
+        if (fd >= 0) {
+            timeval timeout{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+            ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+            char buffer[512];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+                if (::write(channel[1], buffer, size_t(n)) != n)
+                    break;
+            }
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, n);
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return answer;
+}
+
+// Refusing another user's peer must not wait for the main thread, which
+// may be busy (here: this test, which turns no events while it waits).
+TEST_F(HTTPServerTest, APeerOfAnotherUserIsRefusedWhileTheMainThreadIsBusy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs to run a process as another user";
+    startAndWait();
+    EXPECT_EQ(answerToAnotherUser(port),
+              "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(server->openConnections(), 0);
+    EXPECT_EQ(
+        loopback::exchange(port, loopback::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})")),
+        pingReply);
 }
 
 TEST_F(HTTPServerTest, RequestMustArriveWithinTheDeadline)

@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -149,7 +150,8 @@ TEST(JSONRPCTest, ALongBatchIsAnsweredOffTheEventLoop)
     bool otherWorkRanFirst = false;
     std::optional<std::optional<QByteArray>> result;
     QTimer::singleShot(0, [&] { otherWorkRan = true; });
-    MCPJSONRPC::handleBodyOnWorker(testTools(), body, [&](std::optional<QByteArray> r) {
+    QThreadPool workers;
+    MCPJSONRPC::handleBodyOnWorker(testTools(), workers, body, [&](std::optional<QByteArray> r) {
         otherWorkRanFirst = otherWorkRan;
         result = std::move(r);
     });

@@ -4,13 +4,18 @@
 
 #include "agent/MCPToolHandlers.h"
 #include "agent/MCPWriteCoordinator.h"
+#include "library/DataFolder.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 
 struct TestTools {
     SystemClock clock;
     // Read before anything follows it, it holds the test process's library file.
-    LibrarySnapshotStore snapshots{[] { return AppData::load(QDateTime::currentDateTime()); }};
+    LibrarySnapshotStore snapshots{[] {
+        return AppData::load(*DataFolder::open(Paths::genericDataDirectory()),
+                             QDateTime::currentDateTime());
+    }};
     MCPWriteCoordinator writes{clock};
     const MCPToolHandlers::Context context{snapshots, writes, {}};
 };

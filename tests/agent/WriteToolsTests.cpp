@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <thread>
 
 #include "QtPrinters.h"
@@ -200,9 +202,43 @@ TEST_F(WriteToolsTest, AWriteAskedOnAWorkerCommitsOnTheMainThreadAndAnswersThere
     worker.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(5000)));
     EXPECT_EQ(committedOn, QThread::currentThread());
-    EXPECT_NE(answeredOn, QThread::currentThread()); // the answer goes on on a worker
+    EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_EQ(errorText(std::get<JSONValue>(*outcome)), "");
     EXPECT_EQ(store->value().loosePrompts.last().snippets.last().content, "far");
+}
+
+// After a write, which answers on the main thread, the rest of a batch goes
+// on where the server says (its workers), not on the main thread.
+TEST_F(WriteToolsTest, ABatchGoesOnThroughItsResumeAfterAWrite)
+{
+    const QByteArray body =
+        R"([{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"create_snippet",)"
+        R"("arguments":{"content":"far"}}},{"jsonrpc":"2.0","id":2,"method":"ping"}])";
+    QThreadPool workers;
+    std::atomic<int> resumed = 0;
+    std::optional<QByteArray> reply;
+    QThread* answeredOn = nullptr;
+    std::atomic<bool> answered = false;
+    std::thread worker([&] {
+        MCPJSONRPC::handleBody(
+            testTools(), body,
+            [&](std::optional<QByteArray> r) {
+                answeredOn = QThread::currentThread();
+                reply = std::move(r);
+                answered = true;
+            },
+            [&](std::function<void()> rest) {
+                ++resumed;
+                workers.start(std::move(rest));
+            });
+    });
+    worker.join();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, testenv::deadline(5000)));
+    workers.waitForDone();
+    EXPECT_EQ(resumed, 1);
+    EXPECT_NE(answeredOn, QThread::currentThread());
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(JSONValue::decode(*reply)->toArray().size(), 2u);
 }
 
 TEST_F(WriteToolsTest, AFailedSaveAnswersItsErrorAndTakesTheWriteBack)

@@ -235,14 +235,15 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     pressIn(watch->shownWindow(fillTitle), "Escape");
     EXPECT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) == XCB_WINDOW_NONE; }));
 
-    // SIGTERM with a fill window open and its agent waiting: the form is
-    // cancelled and the program ends, at the first signal.
+    // SIGTERM with a fill window open and its agent waiting: the agent hears
+    // that the form was cancelled, and the program ends at the first signal.
     QProcess ended;
     call(ended, "launch_snippet", {{"id", idOf(valueSnippet)}});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) != XCB_WINDOW_NONE; }));
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    const CallAnswer cancelled = answer(ended);
+    EXPECT_EQ(cancelled.result.value("reason"), "cancelled") << cancelled.text.toStdString();
     ASSERT_TRUE(app.waitForFinished(testenv::deadline(15000))) << "the program kept running";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_TRUE(ended.waitForFinished(testenv::deadline(15000)));
 }

@@ -19,6 +19,7 @@
 #include "library/LibraryStore.h"
 #include "library/SafetyBackups.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarTreeView.h"
@@ -120,9 +121,17 @@ QAction* menuAction(QMainWindow& window, const QString& text)
     return nullptr;
 }
 
+// The test process's own data folder, in its private XDG folders.
+DataFolder testDataFolder()
+{
+    return *DataFolder::open(Paths::genericDataDirectory());
+}
+
 // A main window's services over fake desktop seams.
 struct FakeServices {
-    explicit FakeServices(LibraryStore& store) : services(platform.seams, store) {}
+    explicit FakeServices(LibraryStore& store) : services(platform.seams, store, testDataFolder())
+    {
+    }
 
     FakePlatform platform;
     AppServices services;
@@ -385,7 +394,8 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     EXPECT_TRUE(dialogs.proposed.startsWith(QStringLiteral("Quillory Library ")));
 
     store->edit([](AppData& l) { l.loosePrompts.removeLast(); });
-    const qsizetype backupsBefore = listSafetyBackups(backupsDirectory()).size();
+    const qsizetype backupsBefore =
+        listSafetyBackups(services->services.dataFolder.backups()).size();
 
     // A JSON file handed over by the desktop is not a restore.
     window->openFile(dir.filePath(QStringLiteral("library.json")));
@@ -398,7 +408,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
                                 testenv::deadline(5000)));
     EXPECT_EQ(dialogs.confirmations, 1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    EXPECT_EQ(listSafetyBackups(backupsDirectory()).size(), backupsBefore + 1);
+    EXPECT_EQ(listSafetyBackups(services->services.dataFolder.backups()).size(), backupsBefore + 1);
     EXPECT_FALSE(window->state().navigation().selection().has_value());
 }
 
@@ -489,13 +499,14 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
 
 TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
 {
-    const QString dataFile = AppData::dataFilePath();
+    const DataFolder folder = testDataFolder();
+    const QString dataFile = folder.dataFile();
     {
         QFile damaged(dataFile);
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
         damaged.write(R"({"folders":[],"loosePr)");
     }
-    LibraryStore store(FixedClock{QDateTime::currentDateTime()});
+    LibraryStore store(FixedClock{QDateTime::currentDateTime()}, folder);
     FakeServices services(store);
     ScriptedDialogs dialogs;
     ContentView window(services.services, dialogs);
@@ -510,7 +521,7 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
-    QDir(AppData::dataDirectory()).removeRecursively();
+    QDir(folder.path()).removeRecursively();
 }
 
 TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEditOfItsSnippet)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 Prompt listWith(const QString& title, int snippets, bool launch = false)
@@ -233,6 +235,31 @@ TEST_F(LibraryIOCoordinatorTest, FailuresLeaveTheLibraryAndSayWhy)
         ASSERT_TRUE(coordinator.errorAlert().has_value()) << qPrintable(c.name);
         EXPECT_EQ(coordinator.errorAlert()->title, c.title);
         EXPECT_EQ(coordinator.errorAlert()->message, c.message);
+        EXPECT_FALSE(coordinator.pendingRestore().has_value());
+    }
+}
+
+// A path can name anything: a FIFO nobody writes to would block the reading
+// worker for good, a device would be read without end, and a huge file would
+// be read whole.
+TEST_F(LibraryIOCoordinatorTest, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo.quillory"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.filePath(QStringLiteral("zero.quillory"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    const QString huge = dir.filePath(QStringLiteral("huge.quillory"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(AppData::maxDataFileSize + 1)); // sparse: no disk space
+    }
+    for (const QString& path : {fifo, device, huge}) {
+        coordinator.clearErrorAlert();
+        coordinator.openFromFileManager(path, AppData{});
+        settle();
+        ASSERT_TRUE(coordinator.errorAlert().has_value()) << qPrintable(path);
+        EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't read file"));
         EXPECT_FALSE(coordinator.pendingRestore().has_value());
     }
 }

@@ -2,11 +2,11 @@
 
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
+#include "editor/SharedHighlighter.h"
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "platform/Preferences.h"
 #include "support/TestEnvironment.h"
-#include "support/TestHighlighter.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,16 +21,12 @@ namespace {
 
 class DisplayCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SnippetHighlightedPreview::clearPreviewCaches();
-        setDataDirectory(dir.path());
-    }
-    void TearDown() override { setDataDirectory(QString()); }
+    void SetUp() override { SnippetHighlightedPreview::clearPreviewCaches(); }
 
-    static bool waitUntilIdle()
+    QString directory() const { return dir.path() + QStringLiteral("/DisplayCache"); }
+    bool waitUntilIdle()
     {
-        return QTest::qWaitFor([] { return testHighlighter().isIdle(); }, testenv::deadline(20000));
+        return QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(20000));
     }
     static void touch(const QString& path)
     {
@@ -39,6 +35,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Its cache is this test's own folder.
+    SharedHighlighter highlighter{directory()};
     MemoryPreferences preferences;
     SyntaxPaletteStore palettes{preferences};
 };
@@ -104,9 +102,9 @@ TEST_F(DisplayCacheTest, FileNamesAndStems)
     };
     for (const Case& c : {Case{14.5, "-light-15-g6t3.qydc"}, Case{15.4, "-light-15-g6t3.qydc"},
                           Case{15.5, "-light-16-g6t3.qydc"}})
-        EXPECT_EQ(previewCacheFilePath(QStringLiteral("abc"), ColorScheme::Light, c.size),
-                  dir.path() + QStringLiteral("/DisplayCache/") + stem +
-                      QString::fromLatin1(c.suffix));
+        EXPECT_EQ(
+            previewCacheFilePath(directory(), QStringLiteral("abc"), ColorScheme::Light, c.size),
+            dir.path() + QStringLiteral("/DisplayCache/") + stem + QString::fromLatin1(c.suffix));
     EXPECT_EQ(stripBlankLines(QStringLiteral("a\n  \n\t\n b \n\n")), QStringLiteral("a\n b "));
 }
 
@@ -115,8 +113,8 @@ TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)
     const QString text = QStringLiteral("Intro ✓\n```py\ndef\n```");
     StyledText highlighted = sample();
     highlighted.modify({0, 8}, [](TextStyle& s) { s.isProse = true; });
-    storePreview(text, ColorScheme::Dark, highlighted, 15);
-    const QString path = previewCacheFilePath(text, ColorScheme::Dark, 15);
+    storePreview(directory(), text, ColorScheme::Dark, highlighted, 15);
+    const QString path = previewCacheFilePath(directory(), text, ColorScheme::Dark, 15);
     struct stat fileInfo {
     }, folderInfo{};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &fileInfo), 0);
@@ -126,20 +124,21 @@ TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)
     EXPECT_TRUE(QDir(directory()).entryList(QDir::Files).size() == 1); // no temporary left
 
     SnippetHighlightedPreview::clearPreviewCaches();
-    EXPECT_TRUE(cachedPreview(text, ColorScheme::Dark, 15));
+    EXPECT_TRUE(cachedPreview(directory(), text, ColorScheme::Dark, 15));
     EXPECT_EQ(SnippetHighlightedPreview::cachedHighlight(
                   SnippetHighlightedPreview::highlightCacheKey(text, ColorScheme::Dark, 15)),
               highlighted);
-    EXPECT_FALSE(cachedPreview(text, ColorScheme::Light, 15));
+    EXPECT_FALSE(cachedPreview(directory(), text, ColorScheme::Light, 15));
 
     // An empty file body is ignored, and empty renderings are never written.
-    storePreview(QStringLiteral("e"), ColorScheme::Dark, StyledText(), 15);
-    EXPECT_FALSE(QFile::exists(previewCacheFilePath(QStringLiteral("e"), ColorScheme::Dark, 15)));
-    QFile empty(previewCacheFilePath(QStringLiteral("e"), ColorScheme::Dark, 15));
+    storePreview(directory(), QStringLiteral("e"), ColorScheme::Dark, StyledText(), 15);
+    EXPECT_FALSE(QFile::exists(
+        previewCacheFilePath(directory(), QStringLiteral("e"), ColorScheme::Dark, 15)));
+    QFile empty(previewCacheFilePath(directory(), QStringLiteral("e"), ColorScheme::Dark, 15));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.write(StyledTextFile::encode(StyledText()));
     empty.close();
-    EXPECT_FALSE(cachedPreview(QStringLiteral("e"), ColorScheme::Dark, 15));
+    EXPECT_FALSE(cachedPreview(directory(), QStringLiteral("e"), ColorScheme::Dark, 15));
 }
 
 TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
@@ -148,16 +147,17 @@ TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
     const QString card = stripBlankLines(content);
     const auto inode = [&](ColorScheme scheme) {
         struct stat info {};
-        ::stat(QFile::encodeName(previewCacheFilePath(card, scheme, 15)).constData(), &info);
+        ::stat(QFile::encodeName(previewCacheFilePath(directory(), card, scheme, 15)).constData(),
+               &info);
         return info.st_ino;
     };
     const QUuid snippet = QUuid::createUuid();
-    schedulePreviewRender(testHighlighter(), palettes, snippet, content, 15);
-    schedulePreviewRender(testHighlighter(), palettes, snippet, content,
+    schedulePreviewRender(highlighter, palettes, snippet, content, 15);
+    schedulePreviewRender(highlighter, palettes, snippet, content,
                           15); // replaces the one still waiting
     ASSERT_TRUE(waitUntilIdle());
-    ASSERT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Light, 15)));
-    ASSERT_TRUE(QFile::exists(previewCacheFilePath(card, ColorScheme::Dark, 15)));
+    ASSERT_TRUE(QFile::exists(previewCacheFilePath(directory(), card, ColorScheme::Light, 15)));
+    ASSERT_TRUE(QFile::exists(previewCacheFilePath(directory(), card, ColorScheme::Dark, 15)));
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
         EXPECT_TRUE(SnippetHighlightedPreview::hasHighlight(
             SnippetHighlightedPreview::highlightCacheKey(card, scheme, 15)));
@@ -166,10 +166,10 @@ TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
     // replace the file); a blank card schedules nothing.
     const ino_t light = inode(ColorScheme::Light);
     const ino_t dark = inode(ColorScheme::Dark);
-    schedulePreviewRender(testHighlighter(), palettes, QUuid::createUuid(),
+    schedulePreviewRender(highlighter, palettes, QUuid::createUuid(),
                           content + QStringLiteral("\n\n"), 15);
-    schedulePreviewRender(testHighlighter(), palettes, QUuid::createUuid(),
-                          QStringLiteral(" \n\t\n"), 15);
+    schedulePreviewRender(highlighter, palettes, QUuid::createUuid(), QStringLiteral(" \n\t\n"),
+                          15);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(inode(ColorScheme::Light), light);
     EXPECT_EQ(inode(ColorScheme::Dark), dark);
@@ -182,16 +182,16 @@ TEST_F(DisplayCacheTest, ALibraryRebuildIsReplacedByTheNextOne)
     for (int i = 0; i < 50; ++i)
         first << QStringLiteral("first %1").arg(i);
     // Nothing of the walks can run while the highlighter colours this.
-    const QFuture<std::optional<StyledText>> busy = testHighlighter().highlightedText(
+    const QFuture<std::optional<StyledText>> busy = highlighter.highlightedText(
         QStringLiteral("```python\n") + QStringLiteral("x = [i for i in y]\n").repeated(3000) +
             QStringLiteral("```"),
         ColorScheme::Dark, 15, 0.85);
-    scheduleListPreviewRebuild(testHighlighter(), palettes, {}, looseList(first), 15);
-    scheduleListPreviewRebuild(testHighlighter(), palettes, {},
+    scheduleListPreviewRebuild(highlighter, palettes, {}, looseList(first), 15);
+    scheduleListPreviewRebuild(highlighter, palettes, {},
                                looseList({QStringLiteral("second"), QString()}), 15);
     ASSERT_TRUE(waitUntilIdle());
-    EXPECT_TRUE(
-        QFile::exists(previewCacheFilePath(QStringLiteral("second"), ColorScheme::Dark, 15)));
+    EXPECT_TRUE(QFile::exists(
+        previewCacheFilePath(directory(), QStringLiteral("second"), ColorScheme::Dark, 15)));
     EXPECT_EQ(QDir(directory()).entryList(QDir::Files).size(), 2) << "nothing of the first walk";
 }
 
@@ -204,7 +204,10 @@ TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
     const QStringList files{
         keep + QStringLiteral("-light-15-g6t3.qydc"), keep + QStringLiteral("-dark-13-g6t3.qydc"),
         keep + QStringLiteral("-dark-15-g6t2.qydc"), gone + QStringLiteral("-dark-15-g6t3.qydc"),
-        QStringLiteral("notes.txt")};
+        QStringLiteral("notes.txt"),
+        // Left by writes a crash cut short.
+        keep + QStringLiteral("-light-15-g6t3.qydc.Ab12Cd"),
+        gone + QStringLiteral("-dark-15-g6t3.qydc.x9Y8z7")};
     for (const QString& f : files)
         touch(cache + f);
     // A link to a file outside the folder, named like a stale cache file.
@@ -213,8 +216,8 @@ TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
     touch(victim);
     ASSERT_TRUE(QFile::link(victim, cache + gone + QStringLiteral("-light-15-g6t3.qydc")));
 
-    scheduleListPreviewRebuild(testHighlighter(), palettes, {}, looseList({QStringLiteral("kept")}),
-                               15, Prune::afterwards);
+    scheduleListPreviewRebuild(highlighter, palettes, {}, looseList({QStringLiteral("kept")}), 15,
+                               Prune::afterwards);
     ASSERT_TRUE(waitUntilIdle());
     const QStringList left =
         QDir(directory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -227,7 +230,7 @@ TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
     EXPECT_TRUE(QFile::exists(victim));
 
     // A library without text: every cache file goes, other files stay.
-    scheduleListPreviewRebuild(testHighlighter(), palettes, {}, looseList({QString()}), 15,
+    scheduleListPreviewRebuild(highlighter, palettes, {}, looseList({QString()}), 15,
                                Prune::afterwards);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_FALSE(QFile::exists(cache + keep + QStringLiteral("-light-15-g6t3.qydc")));
@@ -240,11 +243,11 @@ TEST_F(DisplayCacheTest, ADisplayCacheThatIsALinkIsNeitherPrunedNorWritten)
     const QString stale = elsewhere.path() + QStringLiteral("/x-dark-15-g6t3.qydc");
     touch(stale);
     ASSERT_TRUE(QFile::link(elsewhere.path(), directory()));
-    scheduleListPreviewRebuild(testHighlighter(), palettes, {}, {}, 15, Prune::afterwards);
+    scheduleListPreviewRebuild(highlighter, palettes, {}, {}, 15, Prune::afterwards);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(QFile::exists(stale));
     // Nor is anything written through the link.
-    storePreview(QStringLiteral("t"), ColorScheme::Dark, sample(), 15);
+    storePreview(directory(), QStringLiteral("t"), ColorScheme::Dark, sample(), 15);
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files).size(), 1);
 }
 
@@ -263,7 +266,7 @@ TEST_F(DisplayCacheTest, APruneKeepsTheStrippedAndTheWholeCardTextOfEverySnippet
         touch(cache + f);
     touch(cache + displayCacheStem(QStringLiteral("other")) +
           QStringLiteral("-light-15-g6t3.qydc"));
-    scheduleListPreviewRebuild(testHighlighter(), palettes, {folder}, looseList({QString()}), 15,
+    scheduleListPreviewRebuild(highlighter, palettes, {folder}, looseList({QString()}), 15,
                                Prune::afterwards);
     ASSERT_TRUE(waitUntilIdle());
     const QStringList left = QDir(directory()).entryList(QDir::Files);

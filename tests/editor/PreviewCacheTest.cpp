@@ -7,7 +7,6 @@
 #include "editor/SnippetPreviewView.h"
 #include "platform/Clipboard.h"
 #include "support/TestEnvironment.h"
-#include "support/TestHighlighter.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,14 +17,13 @@ namespace {
 
 class PreviewCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        clearPreviewCaches();
-        DisplayCache::setDataDirectory(dir.path());
-    }
-    void TearDown() override { DisplayCache::setDataDirectory(QString()); }
+    void SetUp() override { clearPreviewCaches(); }
+
+    QString cacheFolder() const { return dir.path() + QStringLiteral("/DisplayCache"); }
 
     QTemporaryDir dir;
+    // Its disk cache is this test's own folder.
+    SharedHighlighter highlighter{cacheFolder()};
     MemoryClipboard clipboard;
 };
 
@@ -36,7 +34,7 @@ PreviewRequest request(const QString& content, ColorScheme scheme = ColorScheme:
 
 // Queues long highlighting work, so that a render asked for next can't finish
 // (and be shown at once) before the caller has looked at the stand-in.
-QList<QFuture<std::optional<StyledText>>> keepHighlighterBusy()
+QList<QFuture<std::optional<StyledText>>> keepHighlighterBusy(SharedHighlighter& highlighter)
 {
     const QString longCode =
         QStringLiteral("```python\n") +
@@ -44,7 +42,7 @@ QList<QFuture<std::optional<StyledText>>> keepHighlighterBusy()
         QStringLiteral("```");
     QList<QFuture<std::optional<StyledText>>> busy;
     for (int i = 0; i < 4; ++i)
-        busy.append(testHighlighter().highlightedText(longCode, ColorScheme::Dark, 15, 0.85));
+        busy.append(highlighter.highlightedText(longCode, ColorScheme::Dark, 15, 0.85));
     return busy;
 }
 
@@ -87,10 +85,10 @@ TEST(PreviewCacheKeyTest, CachesHoldEightyEntries)
 
 TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache)
 {
-    View view(testHighlighter(), clipboard);
+    View view(highlighter, clipboard);
     view.resize(300, 100);
     const QString content = QStringLiteral("# Title\n```python\nx = 1\n```");
-    const auto busy = keepHighlighterBusy();
+    const auto busy = keepHighlighterBusy(highlighter);
     view.setInputs({request(content), 0, false});
     EXPECT_TRUE(view.isPreliminary());
     EXPECT_EQ(view.shownText().text(), QStringLiteral("Title\nx = 1"));
@@ -101,11 +99,12 @@ TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache
     EXPECT_EQ(view.shownText().text(), QStringLiteral("Title\nx = 1"));
     EXPECT_TRUE(view.shownText().styleAt(0).font.bold);
     // The base went to disk too.
-    EXPECT_TRUE(QFile::exists(DisplayCache::previewCacheFilePath(content, ColorScheme::Dark, 15)));
+    EXPECT_TRUE(QFile::exists(
+        DisplayCache::previewCacheFilePath(cacheFolder(), content, ColorScheme::Dark, 15)));
 
     // Same inputs: from the render cache, no new render. A palette change only:
     // from the highlight cache, synchronously.
-    View again(testHighlighter(), clipboard);
+    View again(highlighter, clipboard);
     again.setInputs({request(content), 2, true});
     EXPECT_EQ(again.generation(), 0);
     EXPECT_FALSE(again.isPreliminary());
@@ -118,19 +117,18 @@ TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache
 
 TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
 {
-    View view(testHighlighter(), clipboard);
+    View view(highlighter, clipboard);
     view.resize(300, 100);
     const QString first = QStringLiteral("first {{a}}");
     const QString second = QStringLiteral("second {{b}}");
     // Neither render can finish before both have been started.
-    const auto busy = keepHighlighterBusy();
+    const auto busy = keepHighlighterBusy(highlighter);
     view.setInputs({request(first), 0, false});
     view.setInputs({request(second), 0, false});
     EXPECT_EQ(view.generation(), 2);
     ASSERT_TRUE(waitUntilRendered(view));
     // Both renders have finished: the highlighter answers in order.
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return testHighlighter().isIdle(); }, testenv::deadline(5000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(5000)));
     EXPECT_EQ(view.shownText().text(), second);
     EXPECT_FALSE(cachedHighlight(highlightCacheKey(first, ColorScheme::Dark, 15)));
     EXPECT_TRUE(cachedHighlight(highlightCacheKey(second, ColorScheme::Dark, 15)));
@@ -138,7 +136,7 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
 
 TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
 {
-    View view(testHighlighter(), clipboard);
+    View view(highlighter, clipboard);
     view.resize(300, 100);
     const QString content = QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix");
     view.setInputs({request(content), 0, false});
@@ -172,7 +170,7 @@ TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
 
 TEST_F(PreviewCacheTest, SelectionOnlyWhenAllowed)
 {
-    View view(testHighlighter(), clipboard);
+    View view(highlighter, clipboard);
     view.resize(400, 100);
     const QString content = QStringLiteral("alpha beta\ngamma");
     view.setInputs({request(content), 0, false});
@@ -197,7 +195,7 @@ TEST_F(PreviewCacheTest, SelectionOnlyWhenAllowed)
 
 TEST_F(PreviewCacheTest, FilledValuesAreShownButNotCached)
 {
-    View view(testHighlighter(), clipboard);
+    View view(highlighter, clipboard);
     // The coloured card text lines up with the override even across fences.
     const QString content = QStringLiteral("Hi {{name}}\n```bash\necho {{name}}\n```\n");
     view.setInputs({request(content), 0, false});
@@ -215,15 +213,16 @@ TEST_F(PreviewCacheTest, FilledValuesAreShownButNotCached)
 
 TEST_F(PreviewCacheTest, DocumentViewSharesTheCachesButNotTheDisk)
 {
-    SnippetHighlightedDocumentView view(testHighlighter());
+    SnippetHighlightedDocumentView view(highlighter);
     const QString content = QStringLiteral("Intro\n```bash\necho hi\n```");
     view.setInputs({request(content), QStringLiteral("  About\nthis ")});
     EXPECT_EQ(view.header()->line()->text(), QStringLiteral("About this"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(10000)));
     EXPECT_EQ(view.textView()->toPlainText(), QStringLiteral("Intro\necho hi"));
-    EXPECT_FALSE(QFile::exists(DisplayCache::previewCacheFilePath(content, ColorScheme::Dark, 15)));
-    SnippetHighlightedDocumentView second(testHighlighter());
+    EXPECT_FALSE(QFile::exists(
+        DisplayCache::previewCacheFilePath(cacheFolder(), content, ColorScheme::Dark, 15)));
+    SnippetHighlightedDocumentView second(highlighter);
     second.setInputs({request(content), QString()});
     EXPECT_EQ(second.generation(), 0);
     EXPECT_FALSE(second.header()->line()->isVisibleTo(&second));

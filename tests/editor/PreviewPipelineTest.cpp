@@ -105,8 +105,6 @@ TEST(PreviewPipelineTest, RunsCarryThePaletteColoursInBothSchemes)
 
 TEST(PreviewPipelineTest, ThePreviewDrawsThoseColours)
 {
-    QTemporaryDir dir;
-    DisplayCache::setDataDirectory(dir.path());
     clearPreviewCaches();
     for (const SchemeCase& c : kSchemes) {
         SCOPED_TRACE(c.name);
@@ -142,5 +140,4 @@ TEST(PreviewPipelineTest, ThePreviewDrawsThoseColours)
             EXPECT_TRUE(found) << needle << " " << want.name().toStdString();
         }
     }
-    DisplayCache::setDataDirectory(QString());
 }

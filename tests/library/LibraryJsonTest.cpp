@@ -492,16 +492,23 @@ TEST(LibraryJsonTest, TheWholeTextMustBeJson)
     }
 }
 
+// The earlier value of a member named twice is left out and named, like any
+// other part the reader leaves out, so that the file is kept before a save.
 TEST(LibraryJsonTest, OfAMemberNamedTwiceTheLaterCounts)
 {
+    using LibraryJson::Dropped;
+    const Dropped repeatedContent{Dropped::What::repeatedMember, QStringLiteral("L"),
+                                  QStringLiteral("content")};
+    const Dropped snippet{Dropped::What::snippet, QStringLiteral("L")};
     const struct {
         const char* members;
         std::optional<QString> content; // none: the snippet is dropped
+        Dropped dropped;
     } cases[] = {
-        {R"("content":"a","content":"b")", QStringLiteral("b")},
-        {R"("content":"a","content":null)", std::nullopt},
-        {R"("content":5,"content":"b")", QStringLiteral("b")},
-        {R"("content":"a","content":5)", std::nullopt},
+        {R"("content":"a","content":"b")", QStringLiteral("b"), repeatedContent},
+        {R"("content":"a","content":null)", std::nullopt, snippet},
+        {R"("content":5,"content":"b")", QStringLiteral("b"), repeatedContent},
+        {R"("content":"a","content":5)", std::nullopt, snippet},
     };
     for (const auto& c : cases) {
         const auto decoded =
@@ -510,10 +517,13 @@ TEST(LibraryJsonTest, OfAMemberNamedTwiceTheLaterCounts)
         const QList<Snippet>& snippets = decoded.value->loosePrompts[0].snippets;
         EXPECT_EQ(snippets.isEmpty() ? std::optional<QString>() : snippets[0].content, c.content)
             << c.members;
+        EXPECT_EQ(decoded.dropped, std::vector<Dropped>{c.dropped}) << c.members;
     }
     const auto folders =
         LibraryJson::decodeAppData(QByteArray(R"({"folders":{},"loosePrompts":[],"folders":[]})"));
     EXPECT_TRUE(folders) << folders.error.toStdString();
+    EXPECT_EQ(folders.dropped, (std::vector<Dropped>{{Dropped::What::repeatedMember, std::nullopt,
+                                                      QStringLiteral("folders")}}));
 }
 
 // Subfolders nest two JSON levels a step: deeper than the reader goes, the

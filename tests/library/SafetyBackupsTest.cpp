@@ -207,12 +207,13 @@ TEST(SafetyBackupsTest, WritesTheLibraryAsAnArchiveThatReadsBack)
     list.snippets = {snippet};
     library.loosePrompts = {list};
 
-    const auto result = writeSafetyBackup(library, QStringLiteral("2.1"), 5, backupsDirectory(),
-                                          utc(2025, 3, 7, 14, 25, 30));
+    const QTemporaryDir dir;
+    const QString backups = dir.filePath(QStringLiteral("Backups"));
+    const auto result =
+        writeSafetyBackup(library, QStringLiteral("2.1"), 5, backups, utc(2025, 3, 7, 14, 25, 30));
     ASSERT_TRUE(result.has_value());
     const QString path = *result;
-    EXPECT_EQ(path, backupsDirectory() +
-                        QStringLiteral("/Quillory Safety Backup 2025-03-07 142530.quillory"));
+    EXPECT_EQ(path, backups + QStringLiteral("/Quillory Safety Backup 2025-03-07 142530.quillory"));
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

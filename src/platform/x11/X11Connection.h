@@ -7,7 +7,7 @@
 // keyboard mapping) go to one listener on the same thread.
 #pragma once
 
-#include "platform/Result.h"
+#include "result/Result.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>

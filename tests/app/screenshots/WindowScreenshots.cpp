@@ -18,8 +18,10 @@
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetPreviewView.h"
 #include "library/AppData.h"
+#include "library/DataFolder.h"
 #include "library/LibraryStore.h"
 #include "platform/Clipboard.h"
+#include "platform/Paths.h"
 #include "sidebar/SidebarBottomBar.h"
 #include "support/FakePlatform.h"
 #include "support/ScreenshotLooks.h"
@@ -128,7 +130,7 @@ bool shootWindow(const QDir& out, ColorScheme scheme, const QString& dataFile)
     const AppData starter = AppData::defaultLibrary(QDateTime::currentDateTimeUtc());
     LibraryStore store(starter, dataFile);
     FakePlatform platform;
-    AppServices services(platform.seams, store);
+    AppServices services(platform.seams, store, *DataFolder::open(Paths::genericDataDirectory()));
     StandardMainWindowDialogs dialogs;
     ContentView window(services, dialogs);
     window.show();
