@@ -57,15 +57,16 @@ int main(int argc, char** argv)
     };
     std::printf("%d snippets, median of %d runs\n", count, runs);
     double times[2][2] = {};
+    const DataFolder folder = bench::dataFolder();
     for (int i = 0; i < 2; ++i) {
         const AppData& library = cases[i].library;
-        if (const QString error = LibraryWriter::writeDataFile(library, AppData::dataFilePath());
+        if (const QString error = LibraryWriter::writeDataFile(library, folder.dataFile());
             !error.isEmpty()) {
             std::fprintf(stderr, "could not write data.json: %s\n", qPrintable(error));
             return 1;
         }
         times[i][0] = bench::medianMilliseconds(runs, [&] {
-            if (AppData::loadWithReport(now).library.loosePrompts.size() != count / perList)
+            if (AppData::loadWithReport(folder, now).library.loosePrompts.size() != count / perList)
                 std::abort();
         });
         const QByteArray archive = encodeLibraryArchive(library, QStringLiteral("1.0"), now);

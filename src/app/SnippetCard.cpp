@@ -23,7 +23,10 @@
 
 namespace {
 
-constexpr int buttonPadding = 4; // the card button's own vertical padding
+constexpr int buttonPadding = 4;   // the card button's own vertical padding
+constexpr int overlayTrailing = 4; // from the toolbar and feedback to the surface's edge
+constexpr int toolbarGap = 6;      // between the text and the toolbar
+constexpr int toolbarTop = SnippetCard::shadowMargin + 8; // unless centred on a single line
 
 // Eases the widget's opacity from where it stands to `to`, in place of a
 // fade still running. Returns the running fade, or null when `ms` is 0 and
@@ -141,6 +144,8 @@ void SnippetCard::setContent(const Snippet& snippet, const SnippetCardValues& va
     preview_->setVisible(!snippet_.content.isEmpty());
     if (!snippet_.content.isEmpty() && !(preview == preview_->inputs()))
         preview_->setInputs(preview);
+    if (hasPresentation_ && (valuesChanged || descriptionChanged))
+        keepToolbarRoom();
     if (valuesChanged) {
         applyValues(expandToggled, wasCapped);
         applyChrome();
@@ -228,6 +233,7 @@ void SnippetCard::setPresentation(const SnippetCardPresentation& presentation, C
     }
     showFeedback(presentation_.feedbackShown);
     showToolbar();
+    keepToolbarRoom();
     setAccessibleName(presentation_.accessibleName);
     setAccessibleDescription(presentation_.accessibilityHint);
     placeOverlays();
@@ -352,14 +358,42 @@ QList<QAbstractButton*> SnippetCard::toolbarButtons() const
     return toolbar_->findChildren<QAbstractButton*>();
 }
 
+void SnippetCard::keepToolbarRoom()
+{
+    if (roomMeasuredFor_ != presentation_.hoveredToolbar) {
+        roomMeasuredFor_ = presentation_.hoveredToolbar;
+        // Measured on a hidden toolbar made only for it, since the one shown
+        // may lack the Edit chip or be absent.
+        const SnippetCardToolbar probe(
+            SnippetCardPresentation::toolbarParts(presentation_.hoveredToolbar), secondaryColor(),
+            this);
+        toolbarRoom_ = probe.sizeHint();
+    }
+    // How far the toolbar reaches in from the text's trailing edge, and down
+    // into the preview from its top.
+    const int inset = toolbarRoom_.width() + toolbarGap + overlayTrailing -
+                      SnippetCardButtonStyle::padding.right();
+    subtitle_->setTrailingRoom(inset);
+    if (values_.singleLine) {
+        // Centred on the card, the toolbar may stand beside any of its lines.
+        preview_->setTrailingNotch(QSize(inset, 0));
+        return;
+    }
+    int previewTop = layout()->contentsMargins().top();
+    if (!subtitle_->isHidden())
+        previewTop += subtitle_->sizeHint().height() + layout()->spacing();
+    const int depth = toolbarTop + toolbarRoom_.height() + toolbarGap - previewTop;
+    preview_->setTrailingNotch(depth > 0 ? QSize(inset, depth) : QSize());
+}
+
 void SnippetCard::placeOverlays()
 {
-    const int right = width() - shadowMargin - 4;
+    const int right = width() - shadowMargin - overlayTrailing;
     auto place = [&](QWidget* w) {
         if (!w)
             return;
         w->adjustSize();
-        const int y = values_.singleLine ? (height() - w->height()) / 2 : shadowMargin + 8;
+        const int y = values_.singleLine ? (height() - w->height()) / 2 : toolbarTop;
         w->move(right - w->width(), y);
         w->raise();
     };
@@ -392,6 +426,8 @@ void SnippetCard::changeEvent(QEvent* event)
                         event->type() == QEvent::ApplicationPaletteChange)) {
         applyChrome();
         showToolbar();
+        roomMeasuredFor_.reset();
+        keepToolbarRoom();
         placeOverlays();
         updateLook();
     }

@@ -67,6 +67,7 @@ public:
     const SnippetCardValues& values() const { return values_; }
     SnippetCardButtonStyle buttonStyle() const { return presentation_.style; }
 
+    SnippetDescriptionViews::CardSubtitle* subtitle() const { return subtitle_; }
     SnippetHighlightedPreview::View* preview() const { return preview_; }
     QToolButton* bottomButton() const { return bottomButton_; }
     QWidget* toolbar() const { return toolbar_; }
@@ -115,6 +116,8 @@ private:
     void updateLook();
     SnippetCardButtonStyle::Look shownLook() const;
     void placeOverlays();
+    // Keeps the text clear of the widest toolbar the card shows.
+    void keepToolbarRoom();
     void resetDragState();
     void startDrag();
     QColor secondaryColor() const;
@@ -136,6 +139,9 @@ private:
     // What toolbar_ was made from: its content and the colours it was drawn in.
     std::optional<SnippetCardPresentation::Toolbar> shownToolbar_;
     QString toolbarColors_;
+    // The toolbar the text's room at the trailing edge was measured for.
+    std::optional<SnippetCardPresentation::Toolbar> roomMeasuredFor_;
+    QSize toolbarRoom_;
     bool feedbackShown_ = false;
 
     SnippetCardButtonStyle lookFlags_; // the state lookTo_ was made for

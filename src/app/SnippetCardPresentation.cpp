@@ -107,19 +107,19 @@ SnippetCardPresentation SnippetCardPresentation::make(const Snippet& snippet,
     QSet<int> running;
     if (state.port && state.running)
         running.insert(*state.port);
+    p.hoveredToolbar.edit = true;
+    if (snippet.launchTarget) {
+        p.hoveredToolbar.reviewBadge = snippet.needsReview;
+        if (appCard)
+            p.hoveredToolbar.appRun = AppRunControls::items(snippet, state.port, running);
+        else
+            p.hoveredToolbar.launchChip =
+                LaunchChip{QStringLiteral("Launch in ") + snippet.launchTarget->displayName(),
+                           snippet.launchTarget};
+    }
     if (!state.copied && (state.hovered || snippet.launchTarget)) {
-        Toolbar toolbar;
-        toolbar.edit = state.hovered;
-        if (snippet.launchTarget) {
-            toolbar.reviewBadge = snippet.needsReview;
-            if (appCard)
-                toolbar.appRun = AppRunControls::items(snippet, state.port, running);
-            else
-                toolbar.launchChip =
-                    LaunchChip{QStringLiteral("Launch in ") + snippet.launchTarget->displayName(),
-                               snippet.launchTarget};
-        }
-        p.toolbar = toolbar;
+        p.toolbar = p.hoveredToolbar;
+        p.toolbar->edit = state.hovered;
     }
 
     p.feedback = CardContent::feedback(snippet);

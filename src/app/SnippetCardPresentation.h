@@ -113,6 +113,10 @@ struct SnippetCardPresentation {
 
     SnippetCardButtonStyle style;
     std::optional<Toolbar> toolbar;
+    // The toolbar as the card shows it while hovered, whether it is shown
+    // now or not: the card keeps room for it so that no text lies under it
+    // and the text does not move when the pointer comes and goes.
+    Toolbar hoveredToolbar;
     CardContent::Feedback feedback;
     bool feedbackShown = false;
     QString accessibleName;

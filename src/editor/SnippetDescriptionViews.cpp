@@ -1,10 +1,12 @@
 // Normalising and showing snippet descriptions.
 #include "editor/SnippetDescriptionViews.h"
 
+#include "platform/Appearance.h"
 #include "text/TextUtil.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QRegularExpression>
 
 namespace SnippetDescriptionViews {
@@ -121,9 +123,52 @@ void EditorRow::refresh()
 CardSubtitle::CardSubtitle(const QString& description, QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
-    setFont(italicFont(12));
+    // In the same layout points as the card's 15-point preview text.
+    QFont font;
+    font.setPointSizeF(Appearance::qtPointSize(12));
+    font.setItalic(true);
+    setFont(font);
     setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setDescription(description);
+}
+
+QSize CardSubtitle::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void CardSubtitle::setTrailingRoom(int room)
+{
+    if (room == trailingRoom_)
+        return;
+    trailingRoom_ = room;
+    update();
+}
+
+QString CardSubtitle::drawnText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight,
+                                    std::max(0, contentsRect().width() - trailingRoom_));
+}
+
+QRect CardSubtitle::drawnRect() const
+{
+    QRect rect = contentsRect();
+    rect.setWidth(fontMetrics().horizontalAdvance(drawnText()));
+    return rect;
+}
+
+void CardSubtitle::paintEvent(QPaintEvent*)
+{
+    // The secondary style: the text colour at reduced strength, taken from
+    // the palette in force when drawn.
+    QColor secondary = palette().color(QPalette::WindowText);
+    secondary.setAlphaF(0.6f);
+    QPainter painter(this);
+    painter.setPen(secondary);
+    painter.setFont(font());
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, drawnText());
 }
 
 void CardSubtitle::setDescription(const QString& description)

@@ -53,12 +53,28 @@ private:
     QLabel* line_ = nullptr;
 };
 
+// One line in the small italic secondary style, cut at its tail with "…"
+// when the width given is too narrow; it asks for no width of its own, so a
+// long description never widens the card.
 class CardSubtitle : public QLabel {
     Q_OBJECT
 
 public:
     explicit CardSubtitle(const QString& description, QWidget* parent = nullptr);
     void setDescription(const QString& description);
+    // Keeps the last `room` pixels of the width free of text, for controls
+    // laid over the line.
+    void setTrailingRoom(int room);
+    // The line as drawn at the current width, and where its text lies.
+    QString drawnText() const;
+    QRect drawnRect() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int trailingRoom_ = 0;
 };
 
 } // namespace SnippetDescriptionViews

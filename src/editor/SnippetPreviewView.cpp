@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextLayout>
 
 #include <cmath>
@@ -87,6 +88,7 @@ void View::layOutAt(qreal width) const
         // Selected text is copied whole, so a selectable view holds all of it.
         documentCut_ =
             shown_.fill(document_.get(), inputs_.allowsTextSelection ? 0 : inputs_.maxLines);
+        insertNotch();
         documentStale_ = false;
         return;
     }
@@ -94,6 +96,68 @@ void View::layOutAt(qreal width) const
         return;
     document_->setTextWidth(width);
     laidOutWidth_ = width;
+}
+
+void View::insertNotch() const
+{
+    textStart_ = 0;
+    QTextFrameFormat root = document_->rootFrame()->frameFormat();
+    root.setRightMargin(notch_.width() > 0 && notch_.height() <= 0 ? notch_.width() : 0);
+    document_->rootFrame()->setFrameFormat(root);
+    if (notch_.width() <= 0 || notch_.height() <= 0)
+        return;
+    QTextCursor cursor(document_.get());
+    const QTextBlockFormat firstLine = cursor.blockFormat();
+    QTextFrameFormat corner;
+    corner.setPosition(QTextFrameFormat::FloatRight);
+    corner.setWidth(notch_.width());
+    corner.setHeight(notch_.height());
+    corner.setMargin(0);
+    corner.setPadding(0);
+    corner.setBorder(0);
+    cursor.insertFrame(corner);
+    // A frame needs a block before it; that block takes no height, so the
+    // float and the text both start at the top.
+    cursor.setPosition(0);
+    QTextBlockFormat flat;
+    flat.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(flat);
+    textStart_ = document_->rootFrame()->childFrames().first()->lastPosition() + 1;
+    // The text's first line keeps the spacing the frame took from it.
+    cursor.setPosition(textStart_);
+    cursor.setBlockFormat(firstLine);
+}
+
+void View::setTrailingNotch(const QSize& notch)
+{
+    if (notch == notch_)
+        return;
+    notch_ = notch;
+    documentStale_ = true;
+    faded_ = QImage();
+    updateGeometry();
+    update();
+}
+
+QList<QRectF> View::lineRects() const
+{
+    const VisibleLines visible = visibleLines(width());
+    QList<QRectF> rects;
+    for (QTextBlock block = document_->findBlock(textStart_); block.isValid();
+         block = block.next()) {
+        const QRectF blockRect = document_->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QRectF rect(blockRect.left() + line.x(), blockRect.top() + line.y(),
+                              line.naturalTextWidth(), line.height());
+            if (rect.top() >= std::min<qreal>(visible.bottom, height()))
+                return rects;
+            if (line.textLength() > 0)
+                rects.append(rect);
+        }
+    }
+    return rects;
 }
 
 View::VisibleLines View::visibleLines(int width) const
@@ -104,7 +168,8 @@ View::VisibleLines View::visibleLines(int width) const
     if (inputs_.maxLines <= 0)
         return visible;
     int lines = 0;
-    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document_->findBlock(textStart_); block.isValid();
+         block = block.next()) {
         const QTextLayout* layout = block.layout();
         const QRectF blockRect = document_->documentLayout()->blockBoundingRect(block);
         for (int i = 0; i < layout->lineCount(); ++i) {

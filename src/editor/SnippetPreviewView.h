@@ -39,6 +39,13 @@ public:
     void setInputs(const Inputs& inputs);
     // Fades the lower 40 % of the preview out (a capped card).
     void setFadesOut(bool fades);
+    // Keeps the top trailing corner free for controls laid over the view:
+    // the lines beside its top `height` pixels end `width` pixels short of
+    // the trailing edge, every line when the height is not above 0. A width
+    // that is not above 0 frees nothing.
+    void setTrailingNotch(const QSize& notch);
+    // Where the shown lines' text lies, in the view's coordinates.
+    QList<QRectF> lineRects() const;
     const Inputs& inputs() const { return inputs_; }
 
     // Background renders started so far.
@@ -99,6 +106,12 @@ private:
     // document_ holds only the lines a capped view can show (each line gives
     // at least one wrapped line), so that a long text is not laid out whole.
     mutable bool documentCut_ = false;
+    // Lays the notch out as a float at the document's start (behind an
+    // empty line of no height) or, for every line, as a trailing margin.
+    void insertNotch() const;
+    // Blocks before this position hold the notch, not text.
+    mutable int textStart_ = 0;
+    QSize notch_;
     bool fadesOut_ = false;
     QImage faded_; // the faded picture of the text, while it is current
     // Document positions of the mouse selection; equal when nothing is selected.

@@ -12,6 +12,7 @@
 #include "editor/FocusAwareTextView.h"
 #include "editor/FormatPopover.h"
 #include "editor/LaunchPopover.h"
+#include "editor/SnippetDescriptionViews.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetPreviewView.h"
@@ -320,6 +321,103 @@ TEST_F(DetailViewTest, CardToolbarFollowsHoverTargetAndFeedback)
     EXPECT_EQ(dialogs.asked, 1);
     EXPECT_FALSE(card(1)->toolbar()) << "the feedback replaces the toolbar";
     EXPECT_TRUE(card(1)->feedbackLabel()->text().endsWith(QStringLiteral("Launched in Claude")));
+}
+
+TEST_F(DetailViewTest, NoTextLiesUnderTheToolbarHoveredOrNot)
+{
+    const QString description =
+        QStringLiteral("Opens the staging database shell with the read-only role and the "
+                       "statement timeout the on-call runbook asks for");
+    const QString longLine = QStringLiteral("psql --host staging.internal --username readonly "
+                                            "--set statement_timeout=30000 --dbname orders");
+    struct Case {
+        const char* name;
+        std::optional<LaunchTarget> target;
+        bool needsReview;
+        QString content;
+    };
+    const QList<Case> cases{
+        {"launch chip, one line", LaunchTarget::terminal, false, longLine},
+        {"badge and chip, several lines", LaunchTarget::claude, true,
+         longLine + QStringLiteral("\n") + longLine + QStringLiteral("\n") + longLine},
+        {"no target, Edit only", std::nullopt, false, longLine},
+    };
+    QList<Snippet> snippets;
+    for (const Case& c : cases) {
+        Snippet s = snippet(c.content, description);
+        s.launchTarget = c.target;
+        s.needsReview = c.needsReview;
+        snippets.append(s);
+    }
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), snippets)};
+    show(library);
+    // The detail column of a 900-pixel window.
+    view->resize(640, 600);
+    QApplication::processEvents();
+
+    for (int i = 0; i < int(cases.size()); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        SnippetCard* c = card(i);
+        ASSERT_TRUE(c);
+        const int previewWidth = c->preview()->width();
+        for (const bool hovered : {false, true}) {
+            screen().model().setHovered(c->snippet().id, hovered);
+            QApplication::processEvents();
+            if (!c->toolbar()) {
+                EXPECT_FALSE(hovered || cases[i].target) << "hovered " << hovered;
+                continue;
+            }
+            const QRect strip = c->toolbar()->geometry();
+            const QRect descriptionRect =
+                c->subtitle()->drawnRect().translated(c->subtitle()->pos());
+            EXPECT_FALSE(strip.intersects(descriptionRect)) << "hovered " << hovered;
+            const QList<QRectF> lines = c->preview()->lineRects();
+            ASSERT_FALSE(lines.isEmpty());
+            for (const QRectF& line : lines) {
+                EXPECT_FALSE(QRectF(strip).intersects(line.translated(c->preview()->pos())))
+                    << "hovered " << hovered << ", line at " << line.top();
+            }
+            EXPECT_EQ(c->preview()->width(), previewWidth) << "the text keeps its place";
+        }
+        screen().model().setHovered(c->snippet().id, false);
+    }
+}
+
+TEST_F(DetailViewTest, TheDescriptionIsASmallerSecondaryLineCutAtItsTail)
+{
+    const QString description = QStringLiteral("A description much too long for one line of a "
+                                               "narrow card, so that its end has to give way");
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"), {snippet(QStringLiteral("echo hi"), description)})};
+    show(library);
+    view->resize(360, 600);
+    QApplication::processEvents();
+    SnippetCard* c = card(0);
+    ASSERT_TRUE(c);
+    auto* line = c->subtitle();
+
+    QFont previewFont;
+    previewFont.setPointSizeF(Appearance::qtPointSize(15));
+    EXPECT_LT(QFontInfo(line->font()).pixelSize(), QFontInfo(previewFont).pixelSize());
+    EXPECT_TRUE(line->font().italic());
+    EXPECT_LE(line->geometry().right(), c->preview()->geometry().right())
+        << "a long description does not widen the card";
+    const QString drawn = line->drawnText();
+    EXPECT_TRUE(drawn.endsWith(QStringLiteral("…"))) << drawn.toStdString();
+    EXPECT_TRUE(description.startsWith(drawn.chopped(1)));
+    EXPECT_EQ(line->accessibleName(), QStringLiteral("Description: ") + description);
+
+    // Secondary: no pixel of the line is as dark as the full text colour.
+    const QImage image = line->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    }
+    EXPECT_LT(darkest, 200) << "the line is drawn";
+    EXPECT_GT(darkest, qGray(line->palette().color(QPalette::WindowText).rgb()) + 60);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "library/AppData.h"
+#include "library/DataFolder.h"
 #include "library/LibraryArchive.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
@@ -157,6 +158,8 @@ protected:
     QString current() const { return base + QStringLiteral("/Quillory"); }
     QString dataFile() const { return current() + QStringLiteral("/data.json"); }
     QString backups() const { return current() + QStringLiteral("/Backups"); }
+    // The data folder as the program opens it, made when missing.
+    DataFolder folder() const { return *DataFolder::open(base); }
 
     QString base;
 };
@@ -179,11 +182,11 @@ TEST_F(LibraryStorageTest, DataDirectoryPrefersTheCurrentNameThenTheEarlierOnes)
         QDir(base).removeRecursively();
         for (const QString& name : c.present)
             QDir().mkpath(base + u'/' + name);
-        EXPECT_EQ(AppData::dataDirectory(), base + u'/' + QLatin1String(c.expected)) << c.expected;
-        EXPECT_TRUE(QFileInfo(AppData::dataDirectory()).isDir());
+        EXPECT_EQ(folder().path(), base + u'/' + QLatin1String(c.expected)) << c.expected;
+        EXPECT_TRUE(QFileInfo(folder().path()).isDir());
     }
     QDir(base).removeRecursively();
-    AppData::dataDirectory();
+    folder();
     EXPECT_EQ(ownerOnly(QFile::permissions(current())), mode700);
 }
 
@@ -204,7 +207,7 @@ TEST_F(LibraryStorageTest, LoadsAndCleansUsableFiles)
     for (const auto& c : cases) {
         QDir(base).removeRecursively();
         writeAll(dataFile(), c.bytes);
-        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+        const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
         EXPECT_EQ(loaded.library.schemaVersion, c.schemaVersion) << c.name;
         ASSERT_EQ(loaded.library.loosePrompts.size(), 1) << c.name;
         EXPECT_EQ(loaded.library.loosePrompts[0].snippets.size(), c.snippets) << c.name;
@@ -235,7 +238,7 @@ TEST_F(LibraryStorageTest, DamagedFilesAreMovedAsideAndTheStarterIsUsed)
     for (const QByteArray& bytes : cases) {
         QDir(base).removeRecursively();
         writeAll(dataFile(), bytes);
-        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+        const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << bytes.constData();
         EXPECT_FALSE(loaded.mustNotOverwrite);
         const QStringList aside = entries(backups());
@@ -277,7 +280,7 @@ TEST_F(LibraryStorageTest, SpecialFilesAreMovedAsideUnread)
         QDir(base).removeRecursively();
         QDir().mkpath(current());
         c.make(dataFile());
-        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+        const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
         EXPECT_FALSE(loaded.mustNotOverwrite) << c.name;
         EXPECT_FALSE(PrivateFiles::itemExists(dataFile())) << c.name;
@@ -299,7 +302,7 @@ TEST_F(LibraryStorageTest, WhatALoadLeftOutIsKeptBeforeTheFirstSaveAndTold)
             .arg(listID)
             .toUtf8();
     writeAll(dataFile(), bytes);
-    const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+    const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
     EXPECT_EQ(loaded.library.loosePrompts[0].snippets.size(), 1);
     EXPECT_TRUE(QRegularExpression(
                     QStringLiteral("/Backups/corrupt-partly-read-1741357530-[0-9A-F]{4}\\.json$"))
@@ -315,7 +318,7 @@ TEST_F(LibraryStorageTest, WhatALoadLeftOutIsKeptBeforeTheFirstSaveAndTold)
     EXPECT_TRUE(entries(backups()).isEmpty());
     EXPECT_EQ(readAll(dataFile()), bytes);
 
-    LibraryStore store(FixedClock{fixedNow});
+    LibraryStore store(FixedClock{fixedNow}, folder());
     EXPECT_EQ(store.takeLoadNotice().title, loaded.notice.title);
     EXPECT_TRUE(store.takeLoadNotice().isEmpty()) << "told once";
     for (const char* title : {"first", "second"}) {
@@ -330,11 +333,31 @@ TEST_F(LibraryStorageTest, WhatALoadLeftOutIsKeptBeforeTheFirstSaveAndTold)
     EXPECT_TRUE(readAll(dataFile()).contains("\"title\":\"second\""));
 }
 
+TEST_F(LibraryStorageTest, AMemberNamedTwiceIsKeptAsReadBeforeTheFirstSave)
+{
+    const QByteArray bytes =
+        QStringLiteral(R"({"folders":[],"loosePrompts":[{"id":"%1","title":"Replies"}],)"
+                       R"("loosePrompts":[{"id":"%1","title":"Kept"}]})")
+            .arg(listID)
+            .toUtf8();
+    writeAll(dataFile(), bytes);
+    LibraryStore store(FixedClock{fixedNow}, folder());
+    const LibraryLoadNotice notice = store.takeLoadNotice();
+    EXPECT_TRUE(notice.message.contains(QStringLiteral("the first of two \"loosePrompts\"")))
+        << notice.message.toStdString();
+    EXPECT_EQ(
+        editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("new"); }),
+        QString());
+    const QStringList kept = entries(backups());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readAll(backups() + u'/' + kept[0]), bytes);
+}
+
 TEST_F(LibraryStorageTest, WithoutTheCopyOfWhatWasLeftOutNothingIsSaved)
 {
     const QByteArray bytes = libraryWithSnippet(QStringLiteral(R"("content":"x","appRun":5)"));
     writeAll(dataFile(), bytes);
-    LibraryStore store(FixedClock{fixedNow});
+    LibraryStore store(FixedClock{fixedNow}, folder());
     QDir(backups()).removeRecursively();
     writeAll(backups(), "a file where the backups folder belongs");
     const QString error = editAndSave(store, [](AppData& d) { d.loosePrompts.clear(); });
@@ -358,7 +381,7 @@ TEST_F(LibraryStorageTest, LaterHoldersOfAnIdentifierGetFreshOnesAtLoad)
             .arg(shared, listID)
             .toUtf8();
     writeAll(dataFile(), bytes);
-    const AppData library = AppData::loadWithReport(fixedNow).library;
+    const AppData library = AppData::loadWithReport(folder(), fixedNow).library;
     const Prompt& a = library.folders[0].prompts[0];
     const QList<QUuid> ids = {library.folders[0].id,
                               a.id,
@@ -378,7 +401,7 @@ TEST_F(LibraryStorageTest, NewerUndecodableFileIsCopiedAsideOnce)
 {
     const QByteArray bytes(R"({"schemaVersion":2,"folders":"changed"})");
     writeAll(dataFile(), bytes);
-    const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+    const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
     EXPECT_TRUE(isStarterLibrary(loaded.library));
     const QStringList aside = entries(backups());
     ASSERT_EQ(aside.size(), 1);
@@ -400,7 +423,7 @@ TEST_F(LibraryStorageTest, AFileThatCantBeSetAsideIsNeverOverwritten)
         QDir(base).removeRecursively();
         writeAll(dataFile(), c.bytes);
         writeAll(backups(), "a file where the backups folder belongs");
-        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+        const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
         EXPECT_EQ(isStarterLibrary(loaded.library), c.starter) << c.name;
         EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
 
@@ -437,7 +460,7 @@ TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
             continue; // file permissions don't bind the superuser
         QDir(base).removeRecursively();
         c.make();
-        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+        const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
         EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
         EXPECT_TRUE(entries(backups()).isEmpty()) << c.name;
@@ -445,9 +468,44 @@ TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
     }
 }
 
+// Copies that writes cut short by kill -9 left behind go at the next start;
+// anything else with a similar name stays.
+TEST_F(LibraryStorageTest, TheStartRemovesTemporaryCopiesLeftByACrash)
+{
+    const QString backup =
+        backups() + QStringLiteral("/Quillory Safety Backup 2025-03-07 142530.quillory");
+    const QString elsewhere = base + QStringLiteral("/elsewhere.txt");
+    writeAll(dataFile(), libraryFile({}));
+    writeAll(elsewhere, "not ours to remove");
+    const struct {
+        QString path;
+        bool removed;
+    } cases[] = {
+        {dataFile() + QStringLiteral(".Ab3xYz"), true},
+        {dataFile() + QStringLiteral(".q1W2e3"), true},
+        {backup + QStringLiteral(".Zz9Yy8"), true},
+        {dataFile() + QStringLiteral(".old"), false},
+        {dataFile() + QStringLiteral(".Ab3xYz.keep"), false},
+        {current() + QStringLiteral("/notes.json.Ab3xYz"), false},
+        {backups() + QStringLiteral("/corrupt-x.json.Ab3xYz"), false},
+        {backup, false},
+    };
+    for (const auto& c : cases)
+        writeAll(c.path, "partial");
+    // A link with a temporary's name is not followed.
+    ASSERT_TRUE(QFile::link(elsewhere, dataFile() + QStringLiteral(".L1nk00")));
+
+    LibraryStore store(FixedClock{fixedNow}, folder());
+    EXPECT_EQ(store.value().loosePrompts[0].snippets.size(), 1);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFile::exists(c.path), !c.removed) << c.path.toStdString();
+    EXPECT_TRUE(QFile::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo(dataFile() + QStringLiteral(".L1nk00")).isSymLink());
+}
+
 TEST_F(LibraryStorageTest, MissingFileGivesTheStarterWithoutWritingIt)
 {
-    const AppData library = AppData::load(fixedNow);
+    const AppData library = AppData::load(folder(), fixedNow);
     EXPECT_TRUE(isStarterLibrary(library));
     EXPECT_FALSE(QFile::exists(dataFile()));
     EXPECT_TRUE(QFileInfo(current()).isDir());
@@ -457,8 +515,8 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
 {
     const QString tessary = base + QStringLiteral("/Tessary/data.json");
     writeAll(tessary, libraryFile({}));
-    EXPECT_EQ(AppData::load(fixedNow).loosePrompts[0].snippets.size(), 1);
-    LibraryStore store(AppData::load(fixedNow), QString());
+    EXPECT_EQ(AppData::load(folder(), fixedNow).loosePrompts[0].snippets.size(), 1);
+    LibraryStore store(AppData::load(folder(), fixedNow), folder().dataFile());
     EXPECT_EQ(
         editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }),
         QString());
@@ -565,7 +623,7 @@ TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
     EXPECT_EQ(ownerOnly(QFile::permissions(dataFile())), mode600);
     EXPECT_EQ(ownerOnly(QFile::permissions(current())), mode700);
     EXPECT_EQ(entries(current()), QStringList{QStringLiteral("data.json")});
-    EXPECT_EQ(AppData::load(fixedNow), store.value());
+    EXPECT_EQ(AppData::load(folder(), fixedNow), store.value());
 }
 
 TEST_F(LibraryStorageTest, DataFolderThatIsAFileIsReported)
@@ -616,7 +674,7 @@ TEST_F(LibraryStorageTest, SaveLoopSurvivesBeingKilled)
         child.kill();
         child.waitForFinished();
         ASSERT_TRUE(saved) << "round " << round << ": the saves didn't come";
-        const LibraryLoadResult loaded = AppData::loadWithReport(fixedNow);
+        const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
         EXPECT_TRUE(loaded.setAsidePath.isEmpty()) << "round " << round;
         ASSERT_FALSE(loaded.library.loosePrompts.isEmpty());
         EXPECT_FALSE(isStarterLibrary(loaded.library)) << "round " << round;

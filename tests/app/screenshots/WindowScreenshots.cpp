@@ -1,6 +1,7 @@
 // Writes the main window's screenshots for docs/screenshots/: the window
-// with the frame its window manager draws, the fill form over it, and each
-// popover hanging from its button, in the light palette and in a dark one,
+// with the frame its window manager draws, the fill form over it, each
+// popover hanging from its button, and a card with a launch chip and a
+// "Not reviewed" badge at 900 pixels, in the light palette and in a dark one,
 // on the starter library. Run it under an X server with a window manager;
 // scripts/screenshots.sh starts a private Xvfb and openbox for it. It works
 // in a temporary home of its own, so no real library or setting is touched.
@@ -194,6 +195,30 @@ bool shootWindow(const QDir& out, ColorScheme scheme, const QString& dataFile)
         await([&] { return !shown(); }, "the popover to close");
     }
     state.finishEditing();
+
+    // A card with a launch chip and a "Not reviewed" badge in a 900-pixel
+    // window, its text ending short of them.
+    Snippet launched;
+    launched.id = QUuid::createUuid();
+    launched.description = QStringLiteral(
+        "Shows what listens on the local ports, with the process behind each one, so that a "
+        "port taken by a forgotten server is easy to find");
+    launched.content =
+        QStringLiteral("sudo ss --listening --tcp --udp --numeric --processes | sort -k5 | less");
+    launched.launchTarget = LaunchTarget::terminal;
+    launched.needsReview = true;
+    store.edit([&](AppData& data) {
+        for (Folder& folder : data.folders) {
+            for (Prompt& list : folder.prompts) {
+                if (list.id == replies.id)
+                    list.snippets.prepend(launched);
+            }
+        }
+    });
+    window.resize(900, window.height());
+    await([&] { return detail->listScreen()->card(launched.id) && previewsRendered(window); },
+          "the launch card");
+    shooter.shoot(QStringLiteral("card-launch-chip"), window);
 
     // The Bin popover, with a snippet in the Bin.
     state.navigation().setSelection(SidebarSelection::prompt(replies.id));
