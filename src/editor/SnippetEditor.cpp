@@ -6,8 +6,6 @@
 #include "editor/FocusAwareTextView.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxColoring.h"
-#include "editor/VariableAutocompletePanel.h"
-#include "template/VariableAutocomplete.h"
 
 #include <QAbstractUndoItem>
 #include <QGraphicsOpacityEffect>
@@ -88,17 +86,22 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWid
     textView_->setHeaderView(descriptionField_, descriptionField_->sizeHint().height());
     descriptionField_->lineEdit()->installEventFilter(this);
 
+    completion_ =
+        new EditorCompletion({this, textView_, [this] { return customVariables_; },
+                              [this](const TextEdit& edit) { applyEdit(edit); },
+                              [this](const QString& name) { emit customVariableCreated(name); }},
+                             this);
+
     textView_->onFocusChanged = [this](bool focused) { handleFocusChange(focused); };
     textView_->onKeyDown = [this](QKeyEvent* event) { return handleKey(event); };
     connect(textView_, &QTextEdit::textChanged, this, &SnippetEditor::userTextChanged);
     connect(textView_, &QTextEdit::cursorPositionChanged, this, [this] {
-        if (!applyingEdit_ && panel_)
-            updateAutocomplete();
+        if (!applyingEdit_ && completion_->panel())
+            completion_->update();
     });
     observeScrollOffset(textView_, [this](double offset) {
         emit scrollOffsetChanged(offset);
-        if (panel_)
-            placeAutocomplete();
+        completion_->place();
     });
 
     updateProseColor();
@@ -120,8 +123,7 @@ SnippetEditor::~SnippetEditor()
     textView_->onFocusChanged = nullptr;
     textView_->onKeyDown = nullptr;
     disconnect(textView_, nullptr, this, nullptr);
-    if (panel_)
-        delete panel_;
+    delete completion_;
 }
 
 QString SnippetEditor::text() const
@@ -170,7 +172,7 @@ void SnippetEditor::showStoredText(const QString& text)
 void SnippetEditor::loadText(const QString& text)
 {
     applyingEdit_ = true;
-    dismissAutocomplete();
+    completion_->dismiss();
     textView_->setPlainText(text);
     applyLineHeight();
     textView_->document()->clearUndoRedoStacks();
@@ -309,8 +311,7 @@ void SnippetEditor::applyHighlight(const QString& text, const StyledText& result
     highlighter_->setColoring(base);
     applyingEdit_ = false;
 
-    if (panel_)
-        placeAutocomplete();
+    completion_->place();
 }
 
 bool SnippetEditor::reapplyPalette()
@@ -402,9 +403,9 @@ void SnippetEditor::userTextChanged()
     if (closed.customVariable)
         emit customVariableCreated(*closed.customVariable);
     if (closed.dismissesAutocomplete)
-        dismissAutocomplete();
+        completion_->dismiss();
     scheduleHighlight();
-    updateAutocomplete();
+    completion_->update();
 }
 
 void SnippetEditor::applyFormatAction(const FormatAction& action)
@@ -451,7 +452,7 @@ void SnippetEditor::applyFormatAction(const FormatAction& action)
         break;
     case K::undo:
     case K::redo:
-        dismissAutocomplete();
+        completion_->dismiss();
         applyingEdit_ = true;
         if (action.kind == K::undo)
             textView_->undo();
@@ -477,7 +478,7 @@ void SnippetEditor::insertVariableOpener()
 {
     const TextRange selected = selection();
     applyEdit(EditorTextCommands::variableOpenerInsertion(selected));
-    showAutocomplete(selected.location);
+    completion_->show(selected.location);
 }
 
 void SnippetEditor::focusEditor()
@@ -488,7 +489,7 @@ void SnippetEditor::focusEditor()
 
 bool SnippetEditor::handleKey(QKeyEvent* event)
 {
-    if (panel_ && panel_->handleKeyDown(event))
+    if (completion_->handleKey(event))
         return true;
     // Tab stays a character of the text; Shift-Tab goes back up to the
     // description, as Tab there comes down to the text.
@@ -525,7 +526,7 @@ void SnippetEditor::handleFocusChange(bool focused)
     emit focusChanged(focused);
     if (focused)
         return;
-    dismissAutocomplete();
+    completion_->dismiss();
     if (pendingText_) {
         const QString pending = *pendingText_;
         pendingText_.reset();
@@ -534,138 +535,8 @@ void SnippetEditor::handleFocusChange(bool focused)
     }
 }
 
-// Completion list --------------------------------------------------------
-
-void SnippetEditor::showAutocomplete(qsizetype location)
-{
-    openLocation_ = location;
-    const AutocompleteResult result = variableAutocompleteSuggestions(QString(), customVariables_);
-    if (!panel_) {
-        panel_ = new VariableAutocompletePanel(this);
-        panel_->onSelect = [this](const AutocompleteSuggestion& suggestion) {
-            insertSuggestion(suggestion);
-        };
-        panel_->onDismiss = [this] { dismissAutocomplete(); };
-    }
-    panel_->updateSuggestions(result.suggestions, result.level);
-    placeAutocomplete();
-    panel_->show();
-    if (QWidget* window = this->window(); window != observedWindow_) {
-        if (observedWindow_)
-            observedWindow_->removeEventFilter(this);
-        observedWindow_ = window;
-        window->installEventFilter(this);
-    }
-}
-
-void SnippetEditor::updateAutocomplete()
-{
-    if (applyingEdit_)
-        return;
-    const QString text = this->text();
-    const qsizetype caret = textView_->textCursor().position();
-    if (panel_) {
-        if (!openLocation_ || caret < *openLocation_ + 2) {
-            dismissAutocomplete();
-            return;
-        }
-        const qsizetype open = *openLocation_;
-        const qsizetype close = text.indexOf(QStringLiteral("}}"), open);
-        if (close >= 0 && caret >= close + 2) {
-            dismissAutocomplete();
-            return;
-        }
-        const QString fragment = text.mid(open + 2, caret - open - 2);
-        if (EditorTextCommands::containsNewline(fragment)) {
-            dismissAutocomplete();
-            return;
-        }
-        const AutocompleteResult result =
-            variableAutocompleteSuggestions(fragment, customVariables_);
-        if (result.suggestions.isEmpty() ||
-            result.level.kind() == AutocompleteLevel::Kind::complete) {
-            dismissAutocomplete();
-            return;
-        }
-        panel_->updateSuggestions(result.suggestions, result.level);
-        placeAutocomplete();
-        return;
-    }
-    const auto open = EditorTextCommands::openVariableLocation(text, caret);
-    if (!open)
-        return;
-    if (caret == *open + 2) {
-        showAutocomplete(*open);
-        return;
-    }
-    const QString fragment = text.mid(*open + 2, caret - *open - 2);
-    if (EditorTextCommands::containsNewline(fragment))
-        return;
-    showAutocomplete(*open);
-    const AutocompleteResult result = variableAutocompleteSuggestions(fragment, customVariables_);
-    if (!result.suggestions.isEmpty() && result.level.kind() != AutocompleteLevel::Kind::complete)
-        panel_->updateSuggestions(result.suggestions, result.level);
-}
-
-void SnippetEditor::insertSuggestion(const AutocompleteSuggestion& suggestion)
-{
-    if (!openLocation_)
-        return;
-    const QString text = this->text();
-    const qsizetype open = *openLocation_;
-    const qsizetype caret = textView_->textCursor().position();
-    if (caret < open + 2)
-        return;
-    const QString fragment = text.mid(open + 2, caret - open - 2);
-    const AutocompleteLevel level =
-        variableAutocompleteSuggestions(fragment, customVariables_).level;
-    const auto edit = EditorTextCommands::suggestionInsertion(text, open, caret, suggestion, level);
-    if (!edit) {
-        dismissAutocomplete();
-        return;
-    }
-    applyEdit(*edit);
-    if (suggestion.kind != SuggestionKind::system)
-        emit customVariableCreated(suggestion.insertText);
-    if (suggestion.closesExpression)
-        dismissAutocomplete();
-    else
-        updateAutocomplete();
-}
-
-void SnippetEditor::placeAutocomplete()
-{
-    if (!panel_)
-        return;
-    const QRect caret = textView_->cursorRect();
-    // 4 points under the caret's lower edge (QRect::bottom() is the last row
-    // inside the caret, one short of that edge).
-    panel_->move(
-        textView_->viewport()->mapToGlobal(QPoint(caret.left(), caret.y() + caret.height() + 4)));
-    panel_->raise();
-}
-
-void SnippetEditor::dismissAutocomplete()
-{
-    if (observedWindow_) {
-        observedWindow_->removeEventFilter(this);
-        observedWindow_ = nullptr;
-    }
-    if (panel_) {
-        panel_->hide();
-        panel_->onSelect = nullptr;
-        panel_->onDismiss = nullptr;
-        panel_->deleteLater();
-        panel_ = nullptr;
-    }
-    openLocation_.reset();
-}
-
 bool SnippetEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == observedWindow_ && panel_ &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        placeAutocomplete();
     if (watched == descriptionField_->lineEdit() && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
         textView_->setFocus(Qt::TabFocusReason);

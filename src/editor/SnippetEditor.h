@@ -3,14 +3,16 @@
 // (code fences by language, "{{ }}" tokens, prose in the user's grey, all
 // through the user's palette) without the colouring ever entering the undo
 // history. It carries out the formatting commands, continues lists on Return,
-// inserts code blocks and variable openers, and drives the "{{" completion
-// list. Every edit the editor makes itself is one undo step.
+// and inserts code blocks and variable openers. When to colour is
+// EditorColoringSchedule's, the "{{" completion list EditorCompletion's. Every
+// edit the editor makes itself is one undo step.
 //
 // The pane sets the text, description, custom variables, palette and scheme,
 // calls the request methods, and listens to the signals.
 #pragma once
 
 #include "editor/EditorColoringSchedule.h"
+#include "editor/EditorCompletion.h"
 #include "editor/EditorTextCommands.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/FormatAction.h"
@@ -22,7 +24,6 @@
 #include "template/TripleQuoteSegment.h"
 
 #include <QFuture>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -95,7 +96,7 @@ public:
     FocusAwareTextView* textView() const { return textView_; }
     EditorDescriptionField* descriptionField() const { return descriptionField_; }
     // The open completion list, or null.
-    VariableAutocompletePanel* autocompletePanel() const { return panel_; }
+    VariableAutocompletePanel* autocompletePanel() const { return completion_->panel(); }
 
     // True when the colour is a strong red for `scheme` (typing never continues in it).
     static bool isReddish(const DisplayColor& color, ColorScheme scheme);
@@ -135,13 +136,6 @@ private:
     bool handleKey(QKeyEvent* event);
     void handleFocusChange(bool focused);
 
-    // Completion list.
-    void showAutocomplete(qsizetype location);
-    void updateAutocomplete();
-    void insertSuggestion(const AutocompleteSuggestion& suggestion);
-    void placeAutocomplete();
-    void dismissAutocomplete();
-
     SegmentHighlighter segmentHighlighter_;
     FocusAwareTextView* textView_ = nullptr;
     EditorDescriptionField* descriptionField_ = nullptr;
@@ -160,7 +154,5 @@ private:
     QString baseCode_;
     ColorScheme baseScheme_ = ColorScheme::Dark;
 
-    QPointer<VariableAutocompletePanel> panel_;
-    std::optional<qsizetype> openLocation_;
-    QPointer<QWidget> observedWindow_;
+    EditorCompletion* completion_ = nullptr;
 };
