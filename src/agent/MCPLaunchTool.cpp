@@ -22,31 +22,31 @@ QString targetWords()
     return words.join(QStringLiteral(", "));
 }
 
-const FlatSnippet& findSnippet(const LibrarySnapshot& snapshot, const QUuid& id)
+ToolResult<FlatSnippet> findSnippet(const LibrarySnapshot& snapshot, const QUuid& id)
 {
     const FlatSnippetList& snippets = snapshot.snippets();
     const auto found = std::find_if(snippets.begin(), snippets.end(),
                                     [&id](const FlatSnippet& flat) { return flat.id == id; });
     if (found == snippets.end())
-        throw ToolError(QStringLiteral("No snippet found with id ") + uuidString(id) +
-                        QLatin1Char('.'));
+        return failure(ToolError{QStringLiteral("No snippet found with id ") + uuidString(id) +
+                                 QLatin1Char('.')});
     return *found;
 }
 
 // A `target` string must name a target ("none" doesn't); any other kind of
 // member leaves the snippet's own.
-LaunchTarget chosenTarget(const JSONValue& arguments, const Snippet& snippet)
+ToolResult<LaunchTarget> chosenTarget(const JSONValue& arguments, const Snippet& snippet)
 {
     if (const auto text = optionalString(arguments, QStringLiteral("target"))) {
         if (const auto target = LaunchTarget::parse(*text))
             return *target;
-        throw ToolError(QStringLiteral("`target` must be one of: ") + targetWords() +
-                        QLatin1Char('.'));
+        return failure(ToolError{QStringLiteral("`target` must be one of: ") + targetWords() +
+                                 QLatin1Char('.')});
     }
     if (snippet.launchTarget)
         return *snippet.launchTarget;
-    throw ToolError(QStringLiteral("This snippet has no launch target. Pass target: ") +
-                    targetWords() + QLatin1Char('.'));
+    return failure(ToolError{QStringLiteral("This snippet has no launch target. Pass target: ") +
+                             targetWords() + QLatin1Char('.')});
 }
 
 JSONValue launchResult(const QUuid& id, LaunchTarget target, bool launched, bool pasted,
@@ -74,7 +74,7 @@ ToolOutcome launchedOutcome(const QUuid& id, LaunchTarget target, const FillOutc
                             bool direct)
 {
     if (outcome.kind == FillOutcome::Kind::failed)
-        return outcome.message;
+        return failure(ToolError{outcome.message});
     const QString name = target.displayName();
     if (!outcome.pasted)
         return ToolOutput::fromObject(
@@ -115,7 +115,7 @@ ToolOutcome fillOutcome(const QUuid& id, LaunchTarget target, const FillOutcome&
                 "Another snippet is already waiting to be filled in. Finish that one first."),
             QStringLiteral("busy")));
     }
-    return QString();
+    return failure(ToolError{});
 }
 
 // A review mark cleared on the way is in the snapshot by the time the agent
@@ -129,14 +129,31 @@ void answerWhenCurrent(LibrarySnapshotStore& snapshots, const ToolDone& done, To
 
 void launchSnippet(const JSONValue& arguments, const Context& context, ToolDone done)
 {
-    const QUuid id = requireSnippetID(arguments, QStringLiteral("id"));
-    const FlatSnippet& found = findSnippet(*context.snapshots.snapshot(), id);
-    const LaunchTarget target = chosenTarget(arguments, found.snippet);
-    if (found.snippet.appRun && target == LaunchTarget::terminal)
-        throw ToolError(QStringLiteral("This snippet is an app. Agents can't start or stop apps; "
-                                       "the user does that from its card in Quillory."));
+    const ToolResult<QUuid> requested = requireSnippetID(arguments, QStringLiteral("id"));
+    if (!requested) {
+        done(failure(requested.error()));
+        return;
+    }
+    const QUuid id = *requested;
+    const ToolResult<FlatSnippet> found = findSnippet(*context.snapshots.snapshot(), id);
+    if (!found) {
+        done(failure(found.error()));
+        return;
+    }
+    const ToolResult<LaunchTarget> chosen = chosenTarget(arguments, found->snippet);
+    if (!chosen) {
+        done(failure(chosen.error()));
+        return;
+    }
+    const LaunchTarget target = *chosen;
+    if (found->snippet.appRun && target == LaunchTarget::terminal) {
+        done(failure(ToolError{QStringLiteral("This snippet is an app. Agents can't start or stop "
+                                              "apps; the user does that from its card in "
+                                              "Quillory.")}));
+        return;
+    }
     const auto values = parseValues(arguments, QStringLiteral("values"));
-    MCPLaunch::InputCheck check = MCPLaunch::inputNeeds(found.snippet, values);
+    MCPLaunch::InputCheck check = MCPLaunch::inputNeeds(found->snippet, values);
     Snippet& snippet = check.working;
     snippet.launchTarget = target;
     const MCPLaunch::Services& desk = context.launch;
@@ -160,7 +177,7 @@ void launchSnippet(const JSONValue& arguments, const Context& context, ToolDone 
                  [snapshots, id, target, done](const SnippetDelivery::Outcome& outcome) {
                      using Kind = SnippetDelivery::Failure::Kind;
                      if (!outcome && outcome.error().kind == Kind::emptyText) {
-                         done(outcome.error().description());
+                         done(failure(ToolError{outcome.error().description()}));
                          return;
                      }
                      if (!outcome && outcome.error().kind == Kind::declined) {

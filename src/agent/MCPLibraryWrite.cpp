@@ -11,12 +11,6 @@
 
 namespace MCPLibraryWrite {
 
-WriteError::WriteError(Kind kind, QUuid id, int port, int suggestion)
-    : std::runtime_error(std::string()), kind(kind), id(id), port(port), suggestion(suggestion)
-{
-    static_cast<std::runtime_error&>(*this) = std::runtime_error(description().toStdString());
-}
-
 WriteError WriteError::portTaken(int port, int suggestion)
 {
     return {Kind::portTaken, {}, port, suggestion};
@@ -129,38 +123,37 @@ QString collapsedDescription(const QString& text)
     return LineJoin::joinedLines(text);
 }
 
-std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
-                                             const std::optional<QString>& listName,
-                                             const std::optional<QString>& folderName,
-                                             bool allowDefault, AppData& library,
-                                             const QDateTime& now)
+Result<std::pair<QUuid, QString>, WriteError>
+resolveDestination(const std::optional<QUuid>& listID, const std::optional<QString>& listName,
+                   const std::optional<QString>& folderName, bool allowDefault, AppData& library,
+                   const QDateTime& now)
 {
     if (listID) {
         if (const Prompt* list = LibraryTree::findList(library, *listID))
-            return {list->id, list->title};
+            return std::pair(list->id, list->title);
         if (!hasText(listName) && !allowDefault)
-            throw WriteError::listNotFound(*listID);
+            return failure(WriteError::listNotFound(*listID));
     }
     if (hasText(listName)) {
         const QString name = text::trimmed(*listName);
         if (const Prompt* list = LibraryTree::findListWhere(
                 library, [&](const Prompt& p) { return sameName(p.title, name); }))
-            return {list->id, list->title};
+            return std::pair(list->id, list->title);
         const Prompt created = newList(name, now);
         if (hasText(folderName))
             topLevelFolder(library, text::trimmed(*folderName), now).prompts.append(created);
         else
             library.loosePrompts.append(created);
-        return {created.id, created.title};
+        return std::pair(created.id, created.title);
     }
     if (!allowDefault)
-        throw WriteError::noDestination();
+        return failure(WriteError::noDestination());
     if (const Prompt* inbox = LibraryTree::findListWhere(
             library, [](const Prompt& p) { return sameName(p.title, defaultListTitle); }))
-        return {inbox->id, inbox->title};
+        return std::pair(inbox->id, inbox->title);
     const Prompt created = newList(defaultListTitle, now);
     library.loosePrompts.append(created);
-    return {created.id, created.title};
+    return std::pair(created.id, created.title);
 }
 
 int suggestedPort(int port, const QSet<int>& taken)
@@ -177,13 +170,13 @@ int suggestedPort(int port, const QSet<int>& taken)
     return 3000;
 }
 
-void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
-                  const QList<Prompt>& loosePrompts)
+Result<void, WriteError> checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
+                                      const QList<Prompt>& loosePrompts)
 {
     if (!snippet.appRun)
-        return;
+        return {};
     if (snippet.launchTarget != LaunchTarget::terminal || !snippet.isRunnableApp())
-        throw WriteError::incompleteApp();
+        return failure(WriteError::incompleteApp());
     std::optional<int> port;
     const std::optional<qint64>& stored = snippet.appRun->port;
     if (snippet.usesPortPlaceholder()) {
@@ -195,15 +188,16 @@ void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
             port = int(*stored);
     }
     if (!port)
-        return;
+        return {};
     QSet<int> taken;
     AppData::collectAppPorts(loosePrompts, snippet.id, taken);
     AppData::collectAppPortsInFolders(folders, snippet.id, taken);
     if (taken.contains(*port))
-        throw WriteError::portTaken(*port, suggestedPort(*port, taken));
+        return failure(WriteError::portTaken(*port, suggestedPort(*port, taken)));
+    return {};
 }
 
-WriteResult create(const CreateRequest& request, AppData& library, const QDateTime& now)
+Written create(const CreateRequest& request, AppData& library, const QDateTime& now)
 {
     Snippet snippet;
     snippet.id = QUuid::createUuid();
@@ -211,32 +205,35 @@ WriteResult create(const CreateRequest& request, AppData& library, const QDateTi
     snippet.description = collapsedDescription(request.description.value_or(QString()));
     applyInlineDescription(snippet.content, snippet.description);
     if (text::isBlank(snippet.content))
-        throw WriteError::emptyContent();
+        return failure(WriteError::emptyContent());
     snippet.syncCustomVariables();
     snippet.launchTarget = request.launchTarget;
     snippet.appRun = request.appRun;
     snippet.needsReview = true;
     // Before the destination is resolved, so that a refused app creates no list.
-    checkAppPort(snippet, library.folders, library.loosePrompts);
+    if (const auto app = checkAppPort(snippet, library.folders, library.loosePrompts); !app)
+        return failure(app.error());
     const qsizetype listsBefore = listCount(library);
     const auto destination =
         resolveDestination(request.listID, request.listName, request.folder, true, library, now);
+    if (!destination)
+        return failure(destination.error());
     LibraryChange inserted =
-        LibraryTree::insertSnippet(library, snippet, destination.first, std::nullopt);
+        LibraryTree::insertSnippet(library, snippet, destination->first, std::nullopt);
     if (!inserted)
-        throw WriteError::listNotFound(destination.first);
+        return failure(WriteError::listNotFound(destination->first));
     return resultFor(
-        snippet, destination,
-        withNewList(std::move(inserted), listCount(library) != listsBefore, destination.first));
+        snippet, *destination,
+        withNewList(std::move(inserted), listCount(library) != listsBefore, destination->first));
 }
 
-WriteResult update(const UpdateRequest& request, AppData& library, const QDateTime&)
+Written update(const UpdateRequest& request, AppData& library, const QDateTime&)
 {
     if (!request.content && !request.description && !request.launchTarget && !request.appRun)
-        throw WriteError::nothingToUpdate();
+        return failure(WriteError::nothingToUpdate());
     const auto found = library.findSnippet(request.id);
     if (!found)
-        throw WriteError::snippetNotFound(request.id);
+        return failure(WriteError::snippetNotFound(request.id));
     Snippet snippet = found->snippet;
     if (request.content) {
         QString content = *request.content;
@@ -244,7 +241,7 @@ WriteResult update(const UpdateRequest& request, AppData& library, const QDateTi
             collapsedDescription(request.description.value_or(snippet.description));
         applyInlineDescription(content, description);
         if (text::isBlank(content))
-            throw WriteError::emptyContent();
+            return failure(WriteError::emptyContent());
         snippet.content = content;
         snippet.description = description;
         snippet.syncCustomVariables();
@@ -257,39 +254,42 @@ WriteResult update(const UpdateRequest& request, AppData& library, const QDateTi
         snippet.appRun = *request.appRun;
     if (request.content || request.launchTarget || request.appRun)
         snippet.needsReview = true;
-    checkAppPort(snippet, library.folders, library.loosePrompts);
+    if (const auto app = checkAppPort(snippet, library.folders, library.loosePrompts); !app)
+        return failure(app.error());
     if (!library.replaceSnippet(snippet, found->listID))
-        throw WriteError::snippetNotFound(request.id);
-    return {snippet, found->listID, found->listTitle,
-            LibraryChange::snippetEdited(snippet.id, found->listID)};
+        return failure(WriteError::snippetNotFound(request.id));
+    return WriteResult{snippet, found->listID, found->listTitle,
+                       LibraryChange::snippetEdited(snippet.id, found->listID)};
 }
 
-WriteResult move(const MoveRequest& request, AppData& library, const QDateTime& now)
+Written move(const MoveRequest& request, AppData& library, const QDateTime& now)
 {
     if (!request.listID && !hasText(request.listName))
-        throw WriteError::noDestination();
+        return failure(WriteError::noDestination());
     const auto found = library.findSnippet(request.id);
     if (!found)
-        throw WriteError::snippetNotFound(request.id);
+        return failure(WriteError::snippetNotFound(request.id));
     const qsizetype listsBefore = listCount(library);
     const auto destination =
         resolveDestination(request.listID, request.listName, request.folder, false, library, now);
+    if (!destination)
+        return failure(destination.error());
     const bool madeList = listCount(library) != listsBefore;
-    if (destination.first == found->listID)
-        return resultFor(found->snippet, destination,
-                         withNewList(LibraryChange::none(), madeList, destination.first));
+    if (destination->first == found->listID)
+        return resultFor(found->snippet, *destination,
+                         withNewList(LibraryChange::none(), madeList, destination->first));
     LibraryTree::SnippetMoved moved = LibraryTree::moveSnippet(library, request.id, found->listID,
-                                                               destination.first, std::nullopt);
+                                                               destination->first, std::nullopt);
     switch (moved.outcome) {
     case LibraryTree::SnippetMove::notInSource:
-        throw WriteError::snippetNotFound(request.id);
+        return failure(WriteError::snippetNotFound(request.id));
     case LibraryTree::SnippetMove::targetMissing:
-        throw WriteError::listNotFound(destination.first);
+        return failure(WriteError::listNotFound(destination->first));
     case LibraryTree::SnippetMove::moved:
         break;
     }
-    return resultFor(found->snippet, destination,
-                     withNewList(std::move(moved.change), madeList, destination.first));
+    return resultFor(found->snippet, *destination,
+                     withNewList(std::move(moved.change), madeList, destination->first));
 }
 
 } // namespace MCPLibraryWrite

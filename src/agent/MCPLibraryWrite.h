@@ -5,13 +5,13 @@
 
 #include "library/AppData.h"
 #include "library/LibraryChange.h"
+#include "result/Result.h"
 
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 namespace MCPLibraryWrite {
@@ -55,7 +55,8 @@ struct WriteResult {
     LibraryChange change = LibraryChange::none();
 };
 
-class WriteError : public std::runtime_error {
+// Why a write was refused; nothing of the library has changed then.
+class WriteError {
 public:
     enum class Kind {
         snippetNotFound,
@@ -81,26 +82,32 @@ public:
     int suggestion = 0;
 
     QString description() const;
+    bool operator==(const WriteError&) const = default;
 
 private:
-    WriteError(Kind kind, QUuid id = {}, int port = 0, int suggestion = 0);
+    WriteError(Kind kind, QUuid id = {}, int port = 0, int suggestion = 0)
+        : kind(kind), id(id), port(port), suggestion(suggestion)
+    {
+    }
 };
 
+// The write's result, or why it was refused.
+using Written = Result<WriteResult, WriteError>;
+
 // `now` dates a list or folder the write makes.
-WriteResult create(const CreateRequest& request, AppData& library, const QDateTime& now);
-WriteResult update(const UpdateRequest& request, AppData& library, const QDateTime& now);
-WriteResult move(const MoveRequest& request, AppData& library, const QDateTime& now);
+Written create(const CreateRequest& request, AppData& library, const QDateTime& now);
+Written update(const UpdateRequest& request, AppData& library, const QDateTime& now);
+Written move(const MoveRequest& request, AppData& library, const QDateTime& now);
 
 // The destination list's id and title; may create the list (and a top-level
 // folder for it, both dated `now`) in `library`.
-std::pair<QUuid, QString> resolveDestination(const std::optional<QUuid>& listID,
-                                             const std::optional<QString>& listName,
-                                             const std::optional<QString>& folderName,
-                                             bool allowDefault, AppData& library,
-                                             const QDateTime& now);
+Result<std::pair<QUuid, QString>, WriteError>
+resolveDestination(const std::optional<QUuid>& listID, const std::optional<QString>& listName,
+                   const std::optional<QString>& folderName, bool allowDefault, AppData& library,
+                   const QDateTime& now);
 // Throws incompleteApp or portTaken for app settings that can't be stored.
-void checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
-                  const QList<Prompt>& loosePrompts);
+Result<void, WriteError> checkAppPort(const Snippet& snippet, const QList<Folder>& folders,
+                                      const QList<Prompt>& loosePrompts);
 // The first free port above `port`, continuing at 3000 after 65535.
 int suggestedPort(int port, const QSet<int>& taken);
 // A description on one line: line breaks end pieces, empty pieces are dropped.

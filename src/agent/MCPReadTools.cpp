@@ -69,11 +69,11 @@ QString preview(const FlatSnippet& snippet)
     }
 }
 
-ToolOutput searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot)
+ToolOutcome searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot)
 {
     const auto query = optionalString(arguments, QStringLiteral("query"));
     if (!query || text::isBlank(*query))
-        throw ToolError(QStringLiteral("`query` is required and must be non-empty."));
+        return failure(ToolError{QStringLiteral("`query` is required and must be non-empty.")});
     const qint64 limit = std::clamp<qint64>(
         integerArgument(arguments.member(QStringLiteral("limit"))).value_or(searchDefaultLimit), 1,
         searchMaxLimit);
@@ -94,11 +94,13 @@ ToolOutput searchSnippets(const JSONValue& arguments, const LibrarySnapshot& sna
                            {QStringLiteral("count"), count}}));
 }
 
-ToolOutput getSnippet(const JSONValue& arguments, const FlatSnippetList& snippets)
+ToolOutcome getSnippet(const JSONValue& arguments, const FlatSnippetList& snippets)
 {
-    const QUuid id = requireSnippetID(arguments, QStringLiteral("id"));
+    const ToolResult<QUuid> id = requireSnippetID(arguments, QStringLiteral("id"));
+    if (!id)
+        return failure(id.error());
     for (const FlatSnippet& flat : snippets) {
-        if (flat.id != id)
+        if (flat.id != *id)
             continue;
         const Snippet& s = flat.snippet;
         return ToolOutput::fromObject(JSONValue::object({
@@ -114,7 +116,7 @@ ToolOutput getSnippet(const JSONValue& arguments, const FlatSnippetList& snippet
             {QStringLiteral("needs_review"), s.needsReview},
         }));
     }
-    throw ToolError(QStringLiteral("No snippet found with id %1.").arg(uuidString(id)));
+    return failure(ToolError{QStringLiteral("No snippet found with id %1.").arg(uuidString(*id))});
 }
 
 JSONValue structureJSON(const LibraryStructure& structure, bool includeLists)

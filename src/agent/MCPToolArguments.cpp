@@ -30,14 +30,14 @@ QString uuidString(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QUuid requireSnippetID(const JSONValue& arguments, const QString& name)
+ToolResult<QUuid> requireSnippetID(const JSONValue& arguments, const QString& name)
 {
     const JSONValue* member = arguments.member(name);
     if (member && member->isString()) {
         if (auto id = parseUUID(member->toString()))
             return *id;
     }
-    throw ToolError(QStringLiteral("`%1` must be a valid snippet UUID.").arg(name));
+    return failure(ToolError{QStringLiteral("`%1` must be a valid snippet UUID.").arg(name)});
 }
 
 std::optional<QString> optionalString(const JSONValue& arguments, const QString& name)
@@ -55,21 +55,22 @@ std::optional<QUuid> optionalListID(const JSONValue& arguments, const QString& n
     return std::nullopt;
 }
 
-std::optional<LaunchTarget> parseLaunchTarget(const JSONValue& arguments, const QString& name)
+ToolResult<std::optional<LaunchTarget>> parseLaunchTarget(const JSONValue& arguments,
+                                                          const QString& name)
 {
     const auto text = optionalString(arguments, name);
     if (!text)
-        return std::nullopt;
+        return std::optional<LaunchTarget>();
     const QString trimmed = text::trimmed(*text);
     if (trimmed.isEmpty() || trimmed.toLower() == QLatin1String("none"))
-        return std::nullopt;
+        return std::optional<LaunchTarget>();
     if (auto target = LaunchTarget::parse(trimmed))
         return target;
     QStringList words;
     for (const LaunchTarget target : LaunchTarget::allCases())
         words << launchTargetWord(target);
-    throw ToolError(QStringLiteral("`launch_target` must be one of: %1, or none.")
-                        .arg(words.join(QStringLiteral(", "))));
+    return failure(ToolError{QStringLiteral("`launch_target` must be one of: %1, or none.")
+                                 .arg(words.join(QStringLiteral(", ")))});
 }
 
 std::optional<qint64> integerArgument(const JSONValue* value)
@@ -86,22 +87,22 @@ std::optional<qint64> integerArgument(const JSONValue* value)
     return std::nullopt;
 }
 
-std::optional<AppRun> parseAppRun(const JSONValue& arguments, const QString& name)
+ToolResult<std::optional<AppRun>> parseAppRun(const JSONValue& arguments, const QString& name)
 {
     const JSONValue* member = arguments.member(name);
     if (!member || member->isNull())
-        return std::nullopt;
+        return std::optional<AppRun>();
     if (member->isString() && member->toString().toLower() == QLatin1String("none"))
-        return std::nullopt;
+        return std::optional<AppRun>();
     if (!member->isObject()) {
-        throw ToolError(QStringLiteral(
-            "`app_run` must be an object: {folder, port, stop_command}, or null to remove it."));
+        return failure(ToolError{QStringLiteral(
+            "`app_run` must be an object: {folder, port, stop_command}, or null to remove it.")});
     }
     AppRun appRun;
     appRun.folder = optionalString(*member, QStringLiteral("folder")).value_or(QString());
     appRun.port = integerArgument(member->member(QStringLiteral("port")));
     appRun.stopCommand = optionalString(*member, QStringLiteral("stop_command"));
-    return appRun;
+    return std::optional(appRun);
 }
 
 std::optional<QHash<QString, QString>> parseValues(const JSONValue& arguments, const QString& name)

@@ -6,14 +6,12 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <exception>
-
 namespace MCPToolHandlers {
 
 namespace {
 
-// A tool throws what is wrong with its request before it hands its outcome
-// to `done`; the write and launch tools hand it over later.
+// A tool hands `done` what is wrong with its request at once; the write and
+// launch tools hand over their outcome later.
 using Handler =
     std::function<void(const JSONValue& arguments, const Context& context, ToolDone done)>;
 
@@ -61,20 +59,6 @@ const std::vector<Tool>& tools()
     return table;
 }
 
-// Runs a tool; a tool that throws has not handed anything to `done`.
-void start(const Handler& handler, const JSONValue& arguments, const Context& context,
-           const ToolDone& done)
-{
-    std::optional<QString> error;
-    try {
-        handler(arguments, context, done);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (error)
-        done(*error);
-}
-
 bool onMainThread()
 {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -94,11 +78,11 @@ void dispatch(const Context& context, const QString& name, const JSONValue& argu
     const auto tool =
         std::find_if(table.begin(), table.end(), [&name](const Tool& t) { return t.name == name; });
     if (tool == table.end()) {
-        done(QStringLiteral("Unknown tool: ") + name);
+        done(failure(ToolError{QStringLiteral("Unknown tool: ") + name}));
         return;
     }
     if (!tool->onMainThread || onMainThread()) {
-        start(tool->handler, arguments, context, done);
+        tool->handler(arguments, context, done);
         return;
     }
     // The call waits without holding the main thread; its answer, which may
@@ -107,18 +91,19 @@ void dispatch(const Context& context, const QString& name, const JSONValue& argu
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [handler = tool->handler, arguments, context = &context, done = std::move(done)] {
-            start(handler, arguments, *context, done);
+            handler(arguments, *context, done);
         },
         Qt::QueuedConnection);
 }
 
 JSONValue toolResult(const ToolOutcome& outcome)
 {
-    if (const auto* error = std::get_if<QString>(&outcome)) {
-        return JSONValue::object({{QStringLiteral("content"), JSONValue::array({textItem(*error)})},
-                                  {QStringLiteral("isError"), true}});
+    if (!outcome) {
+        return JSONValue::object(
+            {{QStringLiteral("content"), JSONValue::array({textItem(outcome.error().message)})},
+             {QStringLiteral("isError"), true}});
     }
-    const auto& output = std::get<ToolOutput>(outcome);
+    const ToolOutput& output = *outcome;
     if (output.kind == ToolOutput::Kind::text) {
         return JSONValue::object(
             {{QStringLiteral("content"), JSONValue::array({textItem(output.text)})},

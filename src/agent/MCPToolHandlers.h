@@ -7,6 +7,7 @@
 #include "agent/MCPJSONRPC.h"
 #include "agent/MCPLaunch.h"
 #include "agent/MCPLibraryWrite.h"
+#include "agent/MCPToolArguments.h"
 #include "library/FlatSnippet.h"
 #include "library/LibrarySnapshot.h"
 #include "library/LibraryStructure.h"
@@ -16,8 +17,6 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
-#include <variant>
 
 class LibrarySnapshotStore;
 class MCPWriteCoordinator;
@@ -33,16 +32,6 @@ struct Context {
     MCPLaunch::Services launch;
 };
 
-// A tool's refusal of its arguments; its message reaches the agent unchanged.
-class ToolError : public std::runtime_error {
-public:
-    explicit ToolError(const QString& message)
-        : std::runtime_error(message.toStdString()), message(message)
-    {
-    }
-    QString message;
-};
-
 // What a tool produces when it does not fail.
 struct ToolOutput {
     enum class Kind { object, text };
@@ -54,8 +43,8 @@ struct ToolOutput {
     static ToolOutput fromText(QString t) { return {Kind::text, {}, std::move(t)}; }
 };
 
-// A tool's output, or the description of the error it failed with.
-using ToolOutcome = std::variant<ToolOutput, QString>;
+// A tool's output, or the error it failed with.
+using ToolOutcome = ToolResult<ToolOutput>;
 // Where a tool that answers later hands its outcome, exactly once.
 using ToolDone = std::function<void(ToolOutcome)>;
 
@@ -81,23 +70,24 @@ JSONValue toolResult(const ToolOutcome& outcome);
 const QString& syntaxGuide();
 
 // The read tools, over a snapshot of the library.
-ToolOutput searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot);
-ToolOutput getSnippet(const JSONValue& arguments, const FlatSnippetList& snippets);
+ToolOutcome searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot);
+ToolOutcome getSnippet(const JSONValue& arguments, const FlatSnippetList& snippets);
 ToolOutput listFolders(const JSONValue& arguments, const LibraryStructure& structure);
 // A search row's one-line preview: card text without fences, joined, cut to 120 characters.
 QString preview(const FlatSnippet& snippet);
 JSONValue structureJSON(const LibraryStructure& structure, bool includeLists);
 
-// The write tools, through the write coordinator: they throw what is wrong
-// with the request and answer through `done` once the write's save has ended.
+// The write tools, through the write coordinator: they answer through `done`
+// at once with what is wrong with the request, else once the write's save
+// has ended.
 void createSnippet(const JSONValue& arguments, const Context& context, ToolDone done);
 void updateSnippet(const JSONValue& arguments, const Context& context, ToolDone done);
 void moveSnippet(const JSONValue& arguments, const Context& context, ToolDone done);
 JSONValue writeResultJSON(const MCPLibraryWrite::WriteResult& result, const QString& action);
 
-// launch_snippet, on the main thread: throws what is wrong with the request
-// and answers through `done` once the fill form, the approval dialog or the
-// launcher has.
+// launch_snippet, on the main thread: answers through `done` at once with
+// what is wrong with the request, else once the fill form, the approval
+// dialog or the launcher has.
 void launchSnippet(const JSONValue& arguments, const Context& context, ToolDone done);
 
 } // namespace MCPToolHandlers

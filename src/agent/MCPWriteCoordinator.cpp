@@ -1,19 +1,13 @@
-// The write coordinator's error, its three entry points and the review mark.
+// The write coordinator's refusal without a window, its three entry points
+// and the review mark.
 #include "agent/MCPWriteCoordinator.h"
 
 #include "library/LibraryTree.h"
 
-MCPWriteCoordinator::CoordinatorError::CoordinatorError(Kind k)
-    : std::runtime_error(
-          "The Quillory window isn't open, so the library can't be modified. Open the Quillory "
-          "window and retry."),
-      kind(k)
+QString MCPWriteCoordinator::windowUnavailableMessage()
 {
-}
-
-QString MCPWriteCoordinator::CoordinatorError::description() const
-{
-    return QString::fromUtf8(what());
+    return QStringLiteral("The Quillory window isn't open, so the library can't be modified. Open "
+                          "the Quillory window and retry.");
 }
 
 void MCPWriteCoordinator::markReviewed(const QUuid& snippetID)

@@ -10,22 +10,16 @@
 #include "agent/MCPLibraryWrite.h"
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
+#include "result/Result.h"
 
 #include <QPointer>
 
 #include <functional>
-#include <stdexcept>
 
 class MCPWriteCoordinator {
 public:
-    class CoordinatorError : public std::runtime_error {
-    public:
-        enum class Kind { windowUnavailable };
-        explicit CoordinatorError(Kind kind = Kind::windowUnavailable);
-        Kind kind;
-        QString description() const;
-        friend bool operator==(const CoordinatorError&, const CoordinatorError&) { return true; }
-    };
+    // What an agent is told when no window holds the library.
+    static QString windowUnavailableMessage();
 
     // `clock` dates the lists and folders the writes make.
     explicit MCPWriteCoordinator(const Clock& clock) : clock_(clock) {}
@@ -34,32 +28,43 @@ public:
     void setAppDataBinding(LibraryStore* library) { library_ = library; }
     LibraryStore* appDataBinding() const { return library_; }
 
-    // How a write that was committed ends: its result, and an empty text
-    // once the library it left is on disk or the message of the failed save.
-    using Saved =
-        std::function<void(const MCPLibraryWrite::WriteResult& result, const QString& saveError)>;
+    // How a write ends: its result once the library it left is on disk, or
+    // what the agent is told: no window, the write's refusal or the failed
+    // save's message.
+    using Saved = std::function<void(const Result<MCPLibraryWrite::WriteResult, QString>& written)>;
 
-    // Throws the coordinator's or the write's error before anything is
-    // committed; after the commit, `saved` tells the rest.
+    // Nothing is committed unless the write succeeded; a write whose save
+    // fails is taken back out of the window's library unless something
+    // changed it since.
     template <class Request>
     void perform(const Request& request,
-                 MCPLibraryWrite::WriteResult (*write)(const Request&, AppData&, const QDateTime&),
+                 MCPLibraryWrite::Written (*write)(const Request&, AppData&, const QDateTime&),
                  Saved saved)
     {
-        if (!library_)
-            throw CoordinatorError();
+        if (!library_) {
+            saved(failure(windowUnavailableMessage()));
+            return;
+        }
         const AppData before = library_->value();
         AppData after = before;
-        MCPLibraryWrite::WriteResult result = write(request, after, clock_.now());
+        MCPLibraryWrite::Written result = write(request, after, clock_.now());
+        if (!result) {
+            saved(failure(result.error().description()));
+            return;
+        }
         QPointer<LibraryStore> store = library_;
-        const LibraryChange change = result.change;
+        const LibraryChange change = result->change;
         library_->commit(after, change,
-                         [store, before, after, change, result = std::move(result),
+                         [store, before, after, change, result = std::move(*result),
                           saved = std::move(saved)](const QString& error) {
+                             if (error.isEmpty()) {
+                                 saved(result);
+                                 return;
+                             }
                              // Taken back: the same places change again.
-                             if (!error.isEmpty() && store && store->value() == after)
+                             if (store && store->value() == after)
                                  store->commit(before, change);
-                             saved(result, error);
+                             saved(failure(error));
                          });
     }
 

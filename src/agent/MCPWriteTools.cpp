@@ -20,14 +20,14 @@ bool named(const JSONValue& arguments, const QString& name)
 // the read tools search holds it, so an agent reads what it just wrote.
 MCPWriteCoordinator::Saved answer(const Context& context, const QString& action, ToolDone done)
 {
-    return [snapshots = &context.snapshots, action, done = std::move(done)](
-               const MCPLibraryWrite::WriteResult& result, const QString& saveError) {
-        if (!saveError.isEmpty()) {
-            done(saveError);
+    return [snapshots = &context.snapshots, action,
+            done = std::move(done)](const Result<MCPLibraryWrite::WriteResult, QString>& written) {
+        if (!written) {
+            done(failure(ToolError{written.error()}));
             return;
         }
         snapshots->whenCurrent([done, output = ToolOutput::fromObject(
-                                          writeResultJSON(result, action))] { done(output); });
+                                          writeResultJSON(*written, action))] { done(output); });
     };
 }
 
@@ -52,35 +52,69 @@ void createSnippet(const JSONValue& arguments, const Context& context, ToolDone 
 {
     MCPLibraryWrite::CreateRequest request;
     const auto content = optionalString(arguments, QStringLiteral("content"));
-    if (!content || content->isEmpty())
-        throw ToolError(QStringLiteral("`content` is required."));
+    if (!content || content->isEmpty()) {
+        done(failure(ToolError{QStringLiteral("`content` is required.")}));
+        return;
+    }
     request.content = *content;
     request.description = optionalString(arguments, QStringLiteral("description"));
     request.listID = optionalListID(arguments, QStringLiteral("list_id"));
     request.listName = optionalString(arguments, QStringLiteral("list_name"));
     request.folder = optionalString(arguments, QStringLiteral("folder"));
-    request.launchTarget = parseLaunchTarget(arguments, QStringLiteral("launch_target"));
-    request.appRun = parseAppRun(arguments, QStringLiteral("app_run"));
+    const auto target = parseLaunchTarget(arguments, QStringLiteral("launch_target"));
+    if (!target) {
+        done(failure(target.error()));
+        return;
+    }
+    request.launchTarget = *target;
+    const auto appRun = parseAppRun(arguments, QStringLiteral("app_run"));
+    if (!appRun) {
+        done(failure(appRun.error()));
+        return;
+    }
+    request.appRun = *appRun;
     context.writes.create(request, answer(context, QStringLiteral("created"), std::move(done)));
 }
 
 void updateSnippet(const JSONValue& arguments, const Context& context, ToolDone done)
 {
     MCPLibraryWrite::UpdateRequest request;
-    request.id = requireSnippetID(arguments, QStringLiteral("id"));
+    const ToolResult<QUuid> id = requireSnippetID(arguments, QStringLiteral("id"));
+    if (!id) {
+        done(failure(id.error()));
+        return;
+    }
+    request.id = *id;
     request.content = optionalString(arguments, QStringLiteral("content"));
     request.description = optionalString(arguments, QStringLiteral("description"));
-    if (named(arguments, QStringLiteral("launch_target")))
-        request.launchTarget = parseLaunchTarget(arguments, QStringLiteral("launch_target"));
-    if (named(arguments, QStringLiteral("app_run")))
-        request.appRun = parseAppRun(arguments, QStringLiteral("app_run"));
+    if (named(arguments, QStringLiteral("launch_target"))) {
+        const auto target = parseLaunchTarget(arguments, QStringLiteral("launch_target"));
+        if (!target) {
+            done(failure(target.error()));
+            return;
+        }
+        request.launchTarget = *target;
+    }
+    if (named(arguments, QStringLiteral("app_run"))) {
+        const auto appRun = parseAppRun(arguments, QStringLiteral("app_run"));
+        if (!appRun) {
+            done(failure(appRun.error()));
+            return;
+        }
+        request.appRun = *appRun;
+    }
     context.writes.update(request, answer(context, QStringLiteral("updated"), std::move(done)));
 }
 
 void moveSnippet(const JSONValue& arguments, const Context& context, ToolDone done)
 {
     MCPLibraryWrite::MoveRequest request;
-    request.id = requireSnippetID(arguments, QStringLiteral("id"));
+    const ToolResult<QUuid> id = requireSnippetID(arguments, QStringLiteral("id"));
+    if (!id) {
+        done(failure(id.error()));
+        return;
+    }
+    request.id = *id;
     request.listID = optionalListID(arguments, QStringLiteral("list_id"));
     request.listName = optionalString(arguments, QStringLiteral("list_name"));
     request.folder = optionalString(arguments, QStringLiteral("folder"));

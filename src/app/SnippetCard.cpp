@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -358,16 +359,29 @@ QList<QAbstractButton*> SnippetCard::toolbarButtons() const
     return toolbar_->findChildren<QAbstractButton*>();
 }
 
+QSize SnippetCard::toolbarSize(const QList<SnippetCardPresentation::Part>& parts)
+{
+    // Most cards share a few toolbars (Edit alone, Edit and one launch chip),
+    // so each is measured once, on a hidden toolbar made only for it: the one
+    // a card shows may lack the Edit chip or be absent.
+    static QHash<QString, QSize> measured;
+    QString key = font().key();
+    for (const SnippetCardPresentation::Part& part : parts) {
+        key += QChar(u'0' + int(part.kind));
+        for (const SnippetCardPresentation::Control& control : part.controls)
+            key += QChar(u'0' + int(control.kind)) + control.title + u'\t' + control.symbol + u'\n';
+    }
+    if (const auto found = measured.constFind(key); found != measured.cend())
+        return *found;
+    const SnippetCardToolbar probe(parts, secondaryColor(), this);
+    return *measured.insert(key, probe.sizeHint());
+}
+
 void SnippetCard::keepToolbarRoom()
 {
     if (roomMeasuredFor_ != presentation_.hoveredToolbar) {
         roomMeasuredFor_ = presentation_.hoveredToolbar;
-        // Measured on a hidden toolbar made only for it, since the one shown
-        // may lack the Edit chip or be absent.
-        const SnippetCardToolbar probe(
-            SnippetCardPresentation::toolbarParts(presentation_.hoveredToolbar), secondaryColor(),
-            this);
-        toolbarRoom_ = probe.sizeHint();
+        toolbarRoom_ = toolbarSize(SnippetCardPresentation::toolbarParts(*roomMeasuredFor_));
     }
     // How far the toolbar reaches in from the text's trailing edge, and down
     // into the preview from its top.

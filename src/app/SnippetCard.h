@@ -118,6 +118,7 @@ private:
     void placeOverlays();
     // Keeps the text clear of the widest toolbar the card shows.
     void keepToolbarRoom();
+    QSize toolbarSize(const QList<SnippetCardPresentation::Part>& parts);
     void resetDragState();
     void startDrag();
     QColor secondaryColor() const;

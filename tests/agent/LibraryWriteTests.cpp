@@ -66,12 +66,8 @@ struct Library {
 
 template <class F> QString errorOf(F&& f)
 {
-    try {
-        f();
-    } catch (const WriteError& e) {
-        return e.description();
-    }
-    return {};
+    const Written written = f();
+    return written ? QString() : written.error().description();
 }
 
 CreateRequest createRequest(const QString& content)
@@ -84,7 +80,7 @@ CreateRequest createRequest(const QString& content)
 TEST(LibraryWriteTest, CreateGoesToTheInboxByDefault)
 {
     Library lib;
-    const WriteResult first = create(createRequest("one"), lib.data, kNow);
+    const WriteResult first = create(createRequest("one"), lib.data, kNow).value();
     ASSERT_EQ(lib.data.loosePrompts.size(), 2);
     const Prompt& inbox = lib.data.loosePrompts.last();
     EXPECT_EQ(inbox.title, "AI Inbox");
@@ -94,7 +90,7 @@ TEST(LibraryWriteTest, CreateGoesToTheInboxByDefault)
     EXPECT_TRUE(first.snippet.needsReview);
 
     lib.data.loosePrompts.last().title = "ai INBOX";
-    const WriteResult second = create(createRequest("two"), lib.data, kNow);
+    const WriteResult second = create(createRequest("two"), lib.data, kNow).value();
     EXPECT_EQ(lib.data.loosePrompts.size(), 2);
     EXPECT_EQ(second.listID, inbox.id);
     EXPECT_EQ(second.listTitle, "ai INBOX");
@@ -108,7 +104,7 @@ TEST(LibraryWriteTest, CreateByNameFindsOrMakesTheList)
         CreateRequest r = createRequest("x");
         r.listName = "  Fresh  ";
         r.folder = " New Folder ";
-        const WriteResult result = create(r, lib.data, kNow);
+        const WriteResult result = create(r, lib.data, kNow).value();
         ASSERT_EQ(lib.data.folders.size(), 2);
         const Folder& made = lib.data.folders.last();
         EXPECT_EQ(made.name, "New Folder");
@@ -123,7 +119,7 @@ TEST(LibraryWriteTest, CreateByNameFindsOrMakesTheList)
         CreateRequest r = createRequest("x");
         r.listName = "ideas";
         r.folder = "Elsewhere";
-        const WriteResult result = create(r, lib.data, kNow);
+        const WriteResult result = create(r, lib.data, kNow).value();
         EXPECT_EQ(result.listID, lib.ideas().id);
         EXPECT_EQ(result.listTitle, "Ideas");
         EXPECT_EQ(lib.ideas().snippets.size(), 1);
@@ -144,7 +140,7 @@ TEST(LibraryWriteTest, CreateByNameFindsOrMakesTheList)
         Library lib;
         CreateRequest r = createRequest("x");
         r.listID = QUuid::createUuid();
-        EXPECT_EQ(create(r, lib.data, kNow).listTitle, "AI Inbox");
+        EXPECT_EQ(create(r, lib.data, kNow)->listTitle, "AI Inbox");
     }
 }
 
@@ -154,7 +150,7 @@ TEST(LibraryWriteTest, CreateNormalisesContentAndDescription)
     CreateRequest r =
         createRequest(":::description\nFirst line\nsecond line\n:::\nBody {{Client Name}}");
     r.description = "ignored";
-    const WriteResult withBlock = create(r, lib.data, kNow);
+    const WriteResult withBlock = create(r, lib.data, kNow).value();
     EXPECT_EQ(withBlock.snippet.description, "First line second line");
     EXPECT_EQ(withBlock.snippet.content, "Body {{Client Name}}");
     ASSERT_EQ(withBlock.snippet.customVariables.size(), 1);
@@ -162,7 +158,7 @@ TEST(LibraryWriteTest, CreateNormalisesContentAndDescription)
 
     CreateRequest plain = createRequest("  kept as sent\r\n");
     plain.description = "a  b\n\nc";
-    const WriteResult kept = create(plain, lib.data, kNow);
+    const WriteResult kept = create(plain, lib.data, kNow).value();
     EXPECT_EQ(kept.snippet.content, "  kept as sent\r\n");
     EXPECT_EQ(kept.snippet.description, "a  b c");
 }
@@ -171,36 +167,38 @@ TEST(LibraryWriteTest, Errors)
 {
     const QUuid unknown = QUuid::createUuid();
     const QString unknownText = MCPToolHandlers::uuidString(unknown);
-    const std::pair<std::function<void(AppData&)>, QString> cases[] = {
-        {[](AppData& d) { create(createRequest(" \n\t "), d, kNow); },
+    const std::pair<std::function<Written(AppData&)>, QString> cases[] = {
+        {[](AppData& d) { return create(createRequest(" \n\t "), d, kNow); },
          "Snippet content is empty after normalization; nothing to save."},
-        {[](AppData& d) { create(createRequest(":::description\nOnly this\n:::"), d, kNow); },
+        {[](AppData& d) {
+             return create(createRequest(":::description\nOnly this\n:::"), d, kNow);
+         },
          "Snippet content is empty after normalization; nothing to save."},
         {[&](AppData& d) {
-             update({unknown, {}, {}, {}, {}}, d, kNow);
+             return update({unknown, {}, {}, {}, {}}, d, kNow);
          },
          "Nothing to update: pass content, description, launch_target, and/or app_run."},
         {[&](AppData& d) {
-             update({unknown, "x", {}, {}, {}}, d, kNow);
+             return update({unknown, "x", {}, {}, {}}, d, kNow);
          },
          "No snippet found with id " + unknownText + "."},
         {[&](AppData& d) {
-             move({unknown, {}, "   ", {}}, d, kNow);
+             return move({unknown, {}, "   ", {}}, d, kNow);
          },
          "A destination list is required: pass list_id or list_name."},
         {[&](AppData& d) {
-             move({unknown, {}, "Notes", {}}, d, kNow);
+             return move({unknown, {}, "Notes", {}}, d, kNow);
          },
          "No snippet found with id " + unknownText + "."},
         {[&](AppData& d) {
-             move({d.loosePrompts[0].snippets[0].id, unknown, {}, {}}, d, kNow);
+             return move({d.loosePrompts[0].snippets[0].id, unknown, {}, {}}, d, kNow);
          },
          "No list found with id " + unknownText + "."},
         {[](AppData& d) {
              CreateRequest r = createRequest("npm start");
              r.appRun = AppRun{"~/x", 3000, {}};
              r.launchTarget = LaunchTarget::claude;
-             create(r, d, kNow);
+             return create(r, d, kNow);
          },
          "`app_run` needs a `folder` (absolute path or ~/…) and a port: written in the start "
          "command (--port 5173), or `{{port}}` in the command with `app_run.port` as the "
@@ -210,7 +208,7 @@ TEST(LibraryWriteTest, Errors)
              CreateRequest r = createRequest("vite --port {{port}}");
              r.appRun = AppRun{"~/x", 5173, {}};
              r.launchTarget = LaunchTarget::terminal;
-             create(r, d, kNow);
+             return create(r, d, kNow);
          },
          "Port 5173 already belongs to another app in this library. Use a free one, such as "
          "5175, and put it in the start command too."},
@@ -219,14 +217,14 @@ TEST(LibraryWriteTest, Errors)
              CreateRequest r = createRequest("npx vite --port 5174");
              r.appRun = AppRun{"~/x", 9000, {}};
              r.launchTarget = LaunchTarget::terminal;
-             create(r, d, kNow);
+             return create(r, d, kNow);
          },
          "Port 5174 already belongs to another app in this library. Use a free one, such as "
          "5175, and put it in the start command too."},
     };
     for (const auto& [write, message] : cases) {
         Library lib;
-        EXPECT_EQ(errorOf([&] { write(lib.data); }), message);
+        EXPECT_EQ(errorOf([&] { return write(lib.data); }), message);
     }
 }
 
@@ -239,7 +237,7 @@ TEST(LibraryWriteTest, RefusedAppCreatesNoListOrFolder)
     r.launchTarget = LaunchTarget::terminal;
     r.listName = "Brand new";
     r.folder = "Brand new folder";
-    EXPECT_THROW(create(r, lib.data, kNow), WriteError);
+    EXPECT_FALSE(create(r, lib.data, kNow).has_value());
     EXPECT_EQ(lib.data, before);
 }
 
@@ -255,14 +253,14 @@ TEST(LibraryWriteTest, UpdateMarksForReviewOnlyForWhatAnAgentCouldLaunch)
 {
     Library lib;
     UpdateRequest descriptionOnly{lib.note.id, {}, "New\ndescription", {}, {}};
-    const WriteResult d = update(descriptionOnly, lib.data, kNow);
+    const WriteResult d = update(descriptionOnly, lib.data, kNow).value();
     EXPECT_FALSE(d.snippet.needsReview);
     EXPECT_EQ(d.snippet.description, "New description");
     EXPECT_EQ(d.snippet.content, "hello");
     EXPECT_EQ(lib.notes().snippets[0], d.snippet);
 
     UpdateRequest content{lib.note.id, "Hi {{name}}", {}, {}, {}};
-    const WriteResult c = update(content, lib.data, kNow);
+    const WriteResult c = update(content, lib.data, kNow).value();
     EXPECT_TRUE(c.snippet.needsReview);
     EXPECT_EQ(c.snippet.description, "New description"); // kept
     EXPECT_EQ(c.snippet.customVariables.size(), 1);
@@ -270,9 +268,9 @@ TEST(LibraryWriteTest, UpdateMarksForReviewOnlyForWhatAnAgentCouldLaunch)
     EXPECT_EQ(c.listTitle, "Notes");
 
     UpdateRequest target{lib.note.id, {}, {}, std::optional<LaunchTarget>(LaunchTarget::codex), {}};
-    EXPECT_EQ(update(target, lib.data, kNow).snippet.launchTarget, LaunchTarget::codex);
+    EXPECT_EQ(update(target, lib.data, kNow)->snippet.launchTarget, LaunchTarget::codex);
     UpdateRequest clear{lib.note.id, {}, {}, std::optional<LaunchTarget>(), {}};
-    EXPECT_EQ(update(clear, lib.data, kNow).snippet.launchTarget, std::nullopt);
+    EXPECT_EQ(update(clear, lib.data, kNow)->snippet.launchTarget, std::nullopt);
 }
 
 TEST(LibraryWriteTest, UpdateKeepsTheAppsOwnPortAndChecksEveryUpdate)
@@ -280,14 +278,14 @@ TEST(LibraryWriteTest, UpdateKeepsTheAppsOwnPortAndChecksEveryUpdate)
     Library lib;
     // The app keeps its port: it never collides with itself.
     UpdateRequest retitle{lib.app1.id, {}, "Dev server", {}, {}};
-    EXPECT_EQ(update(retitle, lib.data, kNow).snippet.description, "Dev server");
+    EXPECT_EQ(update(retitle, lib.data, kNow)->snippet.description, "Dev server");
     // Removing the launch target of an app leaves it incomplete.
     UpdateRequest noTarget{lib.app1.id, {}, {}, std::optional<LaunchTarget>(), {}};
-    EXPECT_EQ(errorOf([&] { update(noTarget, lib.data, kNow); }).left(8), "`app_run");
+    EXPECT_EQ(errorOf([&] { return update(noTarget, lib.data, kNow); }).left(8), "`app_run");
     // Removing the app settings turns it back into a plain snippet.
     UpdateRequest plain{
         lib.app1.id, {}, {}, std::optional<LaunchTarget>(), std::optional<AppRun>()};
-    const WriteResult r = update(plain, lib.data, kNow);
+    const WriteResult r = update(plain, lib.data, kNow).value();
     EXPECT_FALSE(r.snippet.appRun);
     EXPECT_TRUE(r.snippet.needsReview);
 }
@@ -295,7 +293,7 @@ TEST(LibraryWriteTest, UpdateKeepsTheAppsOwnPortAndChecksEveryUpdate)
 TEST(LibraryWriteTest, MoveAppendsToTheDestination)
 {
     Library lib;
-    const WriteResult moved = move({lib.note.id, lib.ideas().id, {}, {}}, lib.data, kNow);
+    const WriteResult moved = move({lib.note.id, lib.ideas().id, {}, {}}, lib.data, kNow).value();
     EXPECT_TRUE(lib.notes().snippets.isEmpty());
     EXPECT_EQ(lib.ideas().snippets, QList<Snippet>{lib.note});
     EXPECT_EQ(moved.listTitle, "Ideas");
@@ -303,12 +301,12 @@ TEST(LibraryWriteTest, MoveAppendsToTheDestination)
 
     // Already there: nothing changes.
     const AppData before = lib.data;
-    const WriteResult same = move({lib.note.id, {}, "IDEAS", {}}, lib.data, kNow);
+    const WriteResult same = move({lib.note.id, {}, "IDEAS", {}}, lib.data, kNow).value();
     EXPECT_EQ(lib.data, before);
     EXPECT_EQ(same.listID, lib.ideas().id);
 
     // By a new name inside a new folder.
-    const WriteResult created = move({lib.app1.id, {}, "Filed", "Archive"}, lib.data, kNow);
+    const WriteResult created = move({lib.app1.id, {}, "Filed", "Archive"}, lib.data, kNow).value();
     EXPECT_EQ(lib.data.folders.last().name, "Archive");
     EXPECT_EQ(lib.data.folders.last().prompts[0].snippets, QList<Snippet>{lib.app1});
     EXPECT_EQ(created.listTitle, "Filed");

@@ -30,12 +30,8 @@ FlatSnippet flat(const QString& content, const QString& description = {},
 
 template <class F> QString errorOf(F&& f)
 {
-    try {
-        f();
-    } catch (const ToolError& e) {
-        return e.message;
-    }
-    return {};
+    const ToolOutcome outcome = f();
+    return outcome ? QString() : outcome.error().message;
 }
 
 TEST(ReadToolsTest, SearchLimitIsReadAndClamped)
@@ -54,7 +50,7 @@ TEST(ReadToolsTest, SearchLimitIsReadAndClamped)
         {R"({"query":"deploy","limit":null})", 10},
     };
     for (const auto& [json, count] : cases) {
-        const JSONValue result = searchSnippets(args(json), LibrarySnapshot(many)).object;
+        const JSONValue result = searchSnippets(args(json), LibrarySnapshot(many))->object;
         EXPECT_EQ(result.member("count")->toInt(), count) << json;
         EXPECT_EQ(qint64(result.member("results")->toArray().size()), count) << json;
     }
@@ -63,11 +59,11 @@ TEST(ReadToolsTest, SearchLimitIsReadAndClamped)
 TEST(ReadToolsTest, SearchNeedsAQuery)
 {
     for (const char* json : {R"({})", R"({"query":" \n "})", R"({"query":""})", R"({"query":5})"}) {
-        EXPECT_EQ(errorOf([&] { searchSnippets(args(json), LibrarySnapshot()); }),
+        EXPECT_EQ(errorOf([&] { return searchSnippets(args(json), LibrarySnapshot()); }),
                   "`query` is required and must be non-empty.")
             << json;
     }
-    const JSONValue none = searchSnippets(args(R"({"query":"zzzz"})"), LibrarySnapshot()).object;
+    const JSONValue none = searchSnippets(args(R"({"query":"zzzz"})"), LibrarySnapshot())->object;
     EXPECT_EQ(none.compactText(), R"({"count":0,"results":[]})");
 }
 
@@ -76,7 +72,7 @@ TEST(ReadToolsTest, SearchRowShape)
     FlatSnippet s = flat("```bash\nls -la\n```\nline two\n\n line three", "  Lists files \n");
     s.snippet.launchTarget = LaunchTarget::terminal;
     const JSONValue result =
-        searchSnippets(args(R"({"query":"Lists files"})"), LibrarySnapshot({s})).object;
+        searchSnippets(args(R"({"query":"Lists files"})"), LibrarySnapshot({s}))->object;
     ASSERT_EQ(result.member("count")->toInt(), 1);
     const JSONValue& row = result.member("results")->toArray()[0];
     EXPECT_EQ(row.toObject().size(), 6u);
@@ -123,7 +119,7 @@ TEST(ReadToolsTest, GetSnippet)
         getSnippet(args(qPrintable(
                        QStringLiteral(R"({"id":"%1"})").arg(s.id.toString(QUuid::WithoutBraces)))),
                    {flat("x"), s})
-            .object;
+            ->object;
     const QString expected =
         QStringLiteral(R"({"app_run":null,"content":"Hi {{Client Name}}, {{date(iso)}}",)"
                        R"("custom_variables":[{"key":"client_name","label":"Client Name"}],)"
@@ -134,13 +130,16 @@ TEST(ReadToolsTest, GetSnippet)
     EXPECT_EQ(result.compactText(), expected);
 
     const QUuid missing = QUuid::createUuid();
-    EXPECT_EQ(errorOf([&] {
-                  getSnippet(args(qPrintable(QStringLiteral(R"({"id":"%1"})")
-                                                 .arg(missing.toString(QUuid::WithoutBraces)))),
-                             {s});
-              }),
-              "No snippet found with id " + uuidString(missing) + ".");
-    EXPECT_EQ(errorOf([&] { getSnippet(args("{}"), {s}); }), "`id` must be a valid snippet UUID.");
+    EXPECT_EQ(
+        errorOf([&] {
+            return getSnippet(
+                args(qPrintable(
+                    QStringLiteral(R"({"id":"%1"})").arg(missing.toString(QUuid::WithoutBraces)))),
+                {s});
+        }),
+        "No snippet found with id " + uuidString(missing) + ".");
+    EXPECT_EQ(errorOf([&] { return getSnippet(args("{}"), {s}); }),
+              "`id` must be a valid snippet UUID.");
 }
 
 TEST(ReadToolsTest, ListFolders)

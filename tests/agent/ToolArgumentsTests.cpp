@@ -17,12 +17,8 @@ JSONValue args(const char* json)
 
 template <class F> QString errorOf(F&& f)
 {
-    try {
-        f();
-    } catch (const ToolError& e) {
-        return e.message;
-    }
-    return {};
+    const auto result = f();
+    return result ? QString() : result.error().message;
 }
 
 const QString targetMessage = QStringLiteral(
@@ -47,9 +43,10 @@ TEST(ToolArgumentsTest, LaunchTarget)
     };
     for (const auto& [json, expected, throws] : cases) {
         if (throws) {
-            EXPECT_EQ(errorOf([&] { parseLaunchTarget(args(json), "t"); }), targetMessage) << json;
+            EXPECT_EQ(errorOf([&] { return parseLaunchTarget(args(json), "t"); }), targetMessage)
+                << json;
         } else {
-            EXPECT_EQ(parseLaunchTarget(args(json), "t"), expected) << json;
+            EXPECT_EQ(parseLaunchTarget(args(json), "t").value(), expected) << json;
         }
     }
 }
@@ -74,9 +71,9 @@ TEST(ToolArgumentsTest, AppRun)
     };
     for (const auto& [json, expected, throws] : cases) {
         if (throws) {
-            EXPECT_EQ(errorOf([&] { parseAppRun(args(json), "a"); }), appRunMessage) << json;
+            EXPECT_EQ(errorOf([&] { return parseAppRun(args(json), "a"); }), appRunMessage) << json;
         } else {
-            EXPECT_EQ(parseAppRun(args(json), "a"), expected) << json;
+            EXPECT_EQ(parseAppRun(args(json), "a").value(), expected) << json;
         }
     }
 }
@@ -84,13 +81,14 @@ TEST(ToolArgumentsTest, AppRun)
 TEST(ToolArgumentsTest, IdsStringsAndValues)
 {
     const QString lower = "0f8fad5b-d9cb-469f-a165-70867728950e";
-    EXPECT_EQ(uuidString(
-                  requireSnippetID(args(R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e"})"), "id")),
-              lower.toUpper());
+    EXPECT_EQ(
+        uuidString(requireSnippetID(args(R"({"id":"0f8fad5b-d9cb-469f-a165-70867728950e"})"), "id")
+                       .value()),
+        lower.toUpper());
     for (const char* bad : {R"({})", R"({"id":5})", R"({"id":"nope"})",
                             R"({"id":"{0f8fad5b-d9cb-469f-a165-70867728950e}"})",
                             R"({"id":"0f8fad5bd9cb469fa16570867728950e"})"}) {
-        EXPECT_EQ(errorOf([&] { requireSnippetID(args(bad), "id"); }),
+        EXPECT_EQ(errorOf([&] { return requireSnippetID(args(bad), "id"); }),
                   "`id` must be a valid snippet UUID.")
             << bad;
     }
