@@ -4,7 +4,6 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
 
-#include <QSet>
 
 namespace {
 
@@ -64,14 +63,14 @@ void SnippetListModel::indexRows()
     rows_.clear();
     if (!page_)
         return;
-    rows_.reserve(page_->snippets.size());
+    rows_.reserve(size_t(page_->snippets.size()));
     for (int row = 0; row < page_->snippets.size(); ++row)
-        rows_.insert(page_->snippets[row].id, row);
+        rows_.insert_or_assign(page_->snippets[row].id, row);
 }
 
 void SnippetListModel::bump(const QUuid& snippetID)
 {
-    revisions_.insert(snippetID, ++lastRevision_);
+    revisions_.insert_or_assign(snippetID, ++lastRevision_);
 }
 
 void SnippetListModel::libraryChanged(const LibraryChange& change)
@@ -127,8 +126,8 @@ void SnippetListModel::followList(const LibraryChange& change)
     const bool fieldsChanged = !sameListFields(*page_, *list);
     QList<Snippet>& shown = page_->snippets;
     const QList<Snippet>& stored = list->snippets;
-    QSet<QUuid> storedIDs;
-    storedIDs.reserve(stored.size());
+    IdentifierSet storedIDs;
+    storedIDs.reserve(size_t(stored.size()));
     for (const Snippet& snippet : stored)
         storedIDs.insert(snippet.id);
 

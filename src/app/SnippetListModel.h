@@ -7,11 +7,11 @@
 // they measured by it instead of keeping the texts to compare.
 #pragma once
 
+#include "library/IdentifierHash.h"
 #include "library/LibraryChange.h"
 #include "library/Prompt.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QUuid>
 
 #include <optional>
@@ -37,9 +37,9 @@ public:
 
     const Snippet& snippetAt(int row) const { return page_->snippets[row]; }
     // -1 when the snippet is not shown.
-    int rowOf(const QUuid& snippetID) const { return rows_.value(snippetID, -1); }
+    int rowOf(const QUuid& snippetID) const { return valueAt(rows_, snippetID, -1); }
     // Grows with every edit of the snippet while it is shown.
-    quint64 revisionOf(const QUuid& snippetID) const { return revisions_.value(snippetID); }
+    quint64 revisionOf(const QUuid& snippetID) const { return valueAt(revisions_, snippetID); }
 
 signals:
     // The shown list came, went, or took another title; its rows are
@@ -59,7 +59,7 @@ private:
     LibraryStore& store_;
     std::optional<QUuid> listID_;
     std::optional<Prompt> page_;
-    QHash<QUuid, int> rows_;
-    QHash<QUuid, quint64> revisions_;
+    IdentifierMap<int> rows_;
+    IdentifierMap<quint64> revisions_;
     quint64 lastRevision_ = 0;
 };

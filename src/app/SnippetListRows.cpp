@@ -38,9 +38,9 @@ bool SnippetListRows::setRows(const QList<Snippet>& snippets,
                               const EstimateMetrics& metrics)
 {
     std::vector<Row> rows;
-    QHash<QUuid, int> index;
+    IdentifierMap<int> index;
     rows.reserve(size_t(snippets.size()));
-    index.reserve(snippets.size());
+    index.reserve(size_t(snippets.size()));
     bool orderChanged = false;
     for (const Snippet& s : snippets) {
         Row row{s.id, 0, false, revisionOf(s.id), isExpanded(s.id)};
@@ -54,7 +54,7 @@ bool SnippetListRows::setRows(const QList<Snippet>& snippets,
         if (row.height == 0)
             row.height = estimatedHeight(s, row.expanded, metrics);
         orderChanged = orderChanged || rows.size() >= rows_.size() || rows_[rows.size()].id != s.id;
-        index.insert(s.id, int(rows.size()));
+        index.insert_or_assign(s.id, int(rows.size()));
         rows.push_back(std::move(row));
     }
     orderChanged = orderChanged || rows.size() != rows_.size();

@@ -5,9 +5,9 @@
 // worked out from font metrics the screen measures.
 #pragma once
 
+#include "library/IdentifierHash.h"
 #include "library/Snippet.h"
 
-#include <QHash>
 #include <QList>
 #include <QUuid>
 
@@ -48,7 +48,7 @@ public:
     Row& operator[](int index) { return rows_[size_t(index)]; }
     const Row& operator[](int index) const { return rows_[size_t(index)]; }
     // -1 for a snippet without a row.
-    int indexOf(const QUuid& id) const { return index_.value(id, -1); }
+    int indexOf(const QUuid& id) const { return valueAt(index_, id, -1); }
 
     // Places the rows one below the other from `firstTop`, `gap` apart.
     void placeRows(int firstTop, int gap);
@@ -63,5 +63,5 @@ public:
 private:
     std::vector<Row> rows_;
     std::vector<int> tops_;
-    QHash<QUuid, int> index_;
+    IdentifierMap<int> index_;
 };

@@ -21,3 +21,10 @@ struct IdentifierHash {
 
 using IdentifierSet = std::unordered_set<QUuid, IdentifierHash>;
 template <class T> using IdentifierMap = std::unordered_map<QUuid, T, IdentifierHash>;
+
+// The value `map` holds for `id`, or `fallback`.
+template <class T> T valueAt(const IdentifierMap<T>& map, const QUuid& id, T fallback = {})
+{
+    const auto found = map.find(id);
+    return found == map.end() ? fallback : found->second;
+}

@@ -4,6 +4,10 @@
 
 #include <QSettings>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 QString Preferences::string(const QString& key, const QString& fallback) const
 {
     const QVariant v = value(key);
@@ -55,37 +59,128 @@ QStringList Preferences::stringList(const QString& key) const
     return {};
 }
 
-struct SettingsPreferences::Impl {
-    QSettings settings{QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillory"),
-                       QStringLiteral("Quillory")};
+namespace {
+
+void writeSettingsFile(const QList<SettingsPreferences::Change>& changes)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillory"),
+                       QStringLiteral("Quillory"));
+    for (const SettingsPreferences::Change& change : changes) {
+        if (change.value)
+            settings.setValue(change.key, *change.value);
+        else
+            settings.remove(change.key);
+    }
+    settings.sync();
+}
+
+} // namespace
+
+// One thread; the changes that wait are written together.
+struct SettingsPreferences::Writer {
+    explicit Writer(Write write) : write(std::move(write)), thread([this] { run(); }) {}
+    ~Writer()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void save(Change change)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            waiting.append(std::move(change));
+        }
+        wake.notify_all();
+    }
+
+    void waitForWrites()
+    {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return waiting.isEmpty() && !writing; });
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return !waiting.isEmpty() || stopping; });
+            if (waiting.isEmpty())
+                return;
+            const QList<Change> changes = std::exchange(waiting, {});
+            writing = true;
+            lock.unlock();
+            write(changes);
+            lock.lock();
+            writing = false;
+            wake.notify_all();
+        }
+    }
+
+    const Write write;
+    std::mutex mutex;
+    std::condition_variable wake;
+    QList<Change> waiting;
+    bool writing = false;
+    bool stopping = false;
+    std::thread thread;
 };
 
-SettingsPreferences::SettingsPreferences() : d(std::make_unique<Impl>()) {}
+SettingsPreferences::SettingsPreferences() : SettingsPreferences(&writeSettingsFile) {}
+
+SettingsPreferences::SettingsPreferences(Write write)
+    : writer_(std::make_unique<Writer>(std::move(write)))
+{
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                             QStringLiteral("Quillory"), QStringLiteral("Quillory"));
+    for (const QString& key : settings.allKeys())
+        values_.insert(key, settings.value(key));
+}
+
 SettingsPreferences::~SettingsPreferences() = default;
 
 QVariant SettingsPreferences::value(const QString& key, const QVariant& fallback) const
 {
-    return d->settings.value(key, fallback);
+    return values_.value(key, fallback);
 }
 
 void SettingsPreferences::setValue(const QString& key, const QVariant& value)
 {
-    d->settings.setValue(key, value);
+    const auto it = values_.constFind(key);
+    if (it != values_.constEnd() && *it == value)
+        return;
+    values_.insert(key, value);
+    changed({key, value});
 }
 
 void SettingsPreferences::remove(const QString& key)
 {
-    d->settings.remove(key);
+    if (values_.remove(key) > 0)
+        changed({key, std::nullopt});
 }
 
 bool SettingsPreferences::contains(const QString& key) const
 {
-    return d->settings.contains(key);
+    return values_.contains(key);
 }
 
 QStringList SettingsPreferences::allKeys() const
 {
-    return d->settings.allKeys();
+    return values_.keys();
+}
+
+void SettingsPreferences::waitForWrites()
+{
+    writer_->waitForWrites();
+}
+
+void SettingsPreferences::changed(Change change)
+{
+    writer_->save(std::move(change));
 }
 
 QVariant MemoryPreferences::value(const QString& key, const QVariant& fallback) const

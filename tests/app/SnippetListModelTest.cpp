@@ -5,6 +5,7 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
 #include "support/LibraryFixtures.h"
+#include "support/LinearGrowth.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -141,6 +142,28 @@ TEST_F(SnippetListModelTest, AListThatGoesLeavesNoPageAndNoRows)
     EXPECT_FALSE(rows->page());
     EXPECT_EQ(rows->rowCount(), 0);
     EXPECT_EQ(pages.count(), 1);
+}
+
+// Showing a list indexes its rows by snippet id; ids from the file that
+// collide in Qt's own hash must not make that quadratic.
+TEST(SnippetListModelGrowthTest, ShowingAListOfCollidingIdsGrowsLinearly)
+{
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<LibraryStore>> stores;
+    EXPECT_TRUE(growth::growsLinearly([&](int n) {
+        QList<Snippet> snippets;
+        for (int k = 1; k <= n; ++k)
+            snippets.append(snippetWithID(idCollidingInQtHash(quint32(k)), QStringLiteral("x")));
+        AppData library;
+        library.loosePrompts = {list(QStringLiteral("All"), snippets)};
+        const QUuid listID = library.loosePrompts[0].id;
+        stores.push_back(std::make_unique<LibraryStore>(
+            library, dir.filePath(QStringLiteral("data-%1.json").arg(n))));
+        return [store = stores.back().get(), listID] {
+            SnippetListModel rows(*store);
+            rows.showList(listID);
+        };
+    }));
 }
 
 } // namespace

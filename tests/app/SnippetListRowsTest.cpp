@@ -2,6 +2,7 @@
 // was measured with.
 #include "app/SnippetListRows.h"
 #include "support/LibraryFixtures.h"
+#include "support/LinearGrowth.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +42,23 @@ TEST(SnippetListRows, AHeightIsKeptForItsSnippetRevisionAndExpansionOnly)
     EXPECT_EQ(rows.bottom(), rows.top(1) + 500);
     EXPECT_EQ(rows.rowAt(rows.top(1)), 1);
     EXPECT_EQ(rows.rowAt(0), 0);
+}
+
+// Rows are found by snippet id; ids from the file that collide in Qt's own
+// hash must not make laying out a long list quadratic.
+TEST(SnippetListRows, CollidingIdsCostTimeInProportionToTheirNumber)
+{
+    const SnippetListRows::EstimateMetrics metrics{16, 20, 8, 400};
+    EXPECT_TRUE(growth::growsLinearly([&](int n) {
+        QList<Snippet> snippets;
+        for (int k = 1; k <= n; ++k)
+            snippets.append(snippetWithID(idCollidingInQtHash(quint32(k)), QStringLiteral("x")));
+        return [snippets, metrics] {
+            SnippetListRows rows;
+            const auto none = [](const QUuid&) { return false; };
+            const auto first = [](const QUuid&) { return quint64(0); };
+            rows.setRows(snippets, first, none, metrics);
+            rows.setRows(snippets, first, none, metrics);
+        };
+    }));
 }

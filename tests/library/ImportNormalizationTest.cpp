@@ -224,23 +224,13 @@ TEST(ImportNormalizationTest, LaunchSnippetsAreMarkedForReviewEverywhere)
     EXPECT_TRUE(marked.trashedSnippets[0].snippet.needsReview);
 }
 
-namespace {
-
-// Identifiers whose words cancel out under xor, as a file can hold them.
-QUuid collidingID(quint32 k)
-{
-    return QUuid(k, 0, 0, uchar(k >> 24), uchar(k >> 16), uchar(k >> 8), uchar(k), 0, 0, 0, 0);
-}
-
-} // namespace
-
 TEST(IdentifierHashTest, SpreadsIdentifiersThatQtsHashPutsTogether)
 {
     const size_t seed = QHashSeed::globalSeed();
     std::set<size_t> ours;
     for (quint32 k = 1; k <= 4096; ++k) {
-        ASSERT_EQ(qHash(collidingID(k), seed), qHash(collidingID(0), seed)) << k;
-        ours.insert(IdentifierHash()(collidingID(k)));
+        ASSERT_EQ(qHash(idCollidingInQtHash(k), seed), qHash(idCollidingInQtHash(0), seed)) << k;
+        ours.insert(IdentifierHash()(idCollidingInQtHash(k)));
     }
     EXPECT_EQ(ours.size(), 4096u);
 }
@@ -250,7 +240,7 @@ TEST(ImportNormalizationTest, IdentifiersMadeToCollideCostTimeInProportionToThei
     EXPECT_TRUE(growth::growsLinearly([](int n) {
         QList<Snippet> snippets;
         for (int k = 1; k <= n; ++k)
-            snippets.append(snippetWithID(collidingID(quint32(k)), QStringLiteral("x")));
+            snippets.append(snippetWithID(idCollidingInQtHash(quint32(k)), QStringLiteral("x")));
         AppData library;
         library.loosePrompts = {list(QStringLiteral("All"), snippets)};
         return [library] {

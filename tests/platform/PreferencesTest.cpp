@@ -3,6 +3,11 @@
 
 #include <QFile>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 TEST(PreferencesTest, SettingsFileKeepsDottedKeysAndTypes)
@@ -23,6 +28,51 @@ TEST(PreferencesTest, SettingsFileKeepsDottedKeysAndTypes)
     reread.remove(QStringLiteral("quillory.mcp.port"));
     EXPECT_FALSE(reread.contains(QStringLiteral("quillory.mcp.port")));
     EXPECT_EQ(reread.integer(QStringLiteral("quillory.mcp.port"), 7), 7);
+}
+
+// The settings file is replaced with an fsync: never on the thread that
+// changes a setting, which sees the change at once. Changes made while a
+// write runs collapse into one more write.
+TEST(PreferencesTest, ChangesAreWrittenOffTheThreadThatMakesThem)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::vector<std::thread::id> writers;
+    std::vector<QList<SettingsPreferences::Change>> written;
+    {
+        SettingsPreferences prefs([&](const QList<SettingsPreferences::Change>& changes) {
+            std::unique_lock lock(mutex);
+            writers.push_back(std::this_thread::get_id());
+            written.push_back(changes);
+            released.wait(lock, [&] { return release; });
+        });
+        prefs.setValue(QStringLiteral("first"), 1);
+        prefs.setValue(QStringLiteral("second"), 2);
+        prefs.remove(QStringLiteral("first"));
+        prefs.setValue(QStringLiteral("third"), 3);
+        EXPECT_EQ(prefs.value(QStringLiteral("second")), QVariant(2));
+        EXPECT_FALSE(prefs.contains(QStringLiteral("first")));
+        {
+            const std::lock_guard lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+        prefs.waitForWrites();
+    }
+    EXPECT_LE(written.size(), 2u);
+    for (const std::thread::id& writer : writers)
+        EXPECT_NE(writer, std::this_thread::get_id());
+    QVariantMap file;
+    for (const auto& changes : written) {
+        for (const SettingsPreferences::Change& change : changes) {
+            if (change.value)
+                file.insert(change.key, *change.value);
+            else
+                file.remove(change.key);
+        }
+    }
+    EXPECT_EQ(file, (QVariantMap{{QStringLiteral("second"), 2}, {QStringLiteral("third"), 3}}));
 }
 
 TEST(PreferencesTest, TypedReadersFallBackOnOtherTypes)

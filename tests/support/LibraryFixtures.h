@@ -43,4 +43,11 @@ inline Folder folder(const QString& name, QList<Prompt> lists = {}, QList<Folder
     return f;
 }
 
+// Identifiers whose words cancel out under xor, as a file can hold them: Qt's
+// hash for QUuid gives all of them one value, whatever its seed.
+inline QUuid idCollidingInQtHash(quint32 k)
+{
+    return QUuid(k, 0, 0, uchar(k >> 24), uchar(k >> 16), uchar(k >> 8), uchar(k), 0, 0, 0, 0);
+}
+
 } // namespace fixtures
