@@ -75,6 +75,12 @@ pids+=($quillory_pid)
 
 wait_for_port "$reference_port"
 wait_for_port "$quillory_port"
+# Resident memory of each server holding the corpus, before any load.
+rss() {
+  awk '/^VmRSS:/ { printf "%.0f MB", $2 / 1024 }' "/proc/$1/status"
+}
+reference_rss=$(rss "$reference_pid")
+quillory_rss=$(rss "$quillory_pid")
 
 load() {
   wrk -t4 -c32 -d"$duration" --latency -s "$perf/wrk/mcp_search.lua" "http://127.0.0.1:$1/mcp"
@@ -107,6 +113,7 @@ per_request() {
 }
 echo
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "resident memory at rest: reference $reference_rss, Quillory's agent server $quillory_rss"
 printf '%-28s %12s %10s %16s\n' "" "requests/s" "p99" "CPU per request"
 printf '%-28s %12s %10s %16s\n' "reference (SDK, substring)" "$reference_rps" "$reference_p99" \
   "$(per_request "$reference_ticks" "$reference_n")"

@@ -7,6 +7,7 @@
 
 #include "delivery/ExpansionSources.h"
 #include "library/AppData.h"
+#include "library/LibraryJson.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "library/SnippetSearch.h"
@@ -40,6 +41,14 @@ double threadMilliseconds()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The processor time of every thread of the process.
+double processMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
@@ -108,6 +117,11 @@ int main(int argc, char** argv)
         QFile file(dataFile);
         file.open(QIODevice::ReadOnly);
         const QByteArray bytes = file.readAll();
+        const double decode =
+            medianThreadMilliseconds(9, [&] { LibraryJson::decodeAppData(bytes); });
+        std::printf("%-58s %9.3f ms  %6.0f MB/s (goal: 400 MB/s)\n",
+                    "decode into the model, one core CPU", decode,
+                    double(bytes.size()) / 1e3 / decode);
         report("reference: QJsonDocument::fromJson of the same file",
                medianMilliseconds(9, [&] { QJsonDocument::fromJson(bytes); }));
     }
@@ -157,9 +171,30 @@ int main(int argc, char** argv)
                    snapshots.update(edited);
                    snapshots.waitForUpdates();
                }));
+        std::vector<double> cpu;
+        for (int i = 0; i < 9; ++i) {
+            editOne();
+            const double before = processMilliseconds();
+            // Includes freeing the snapshot the last update replaced, which
+            // the builder's thread does first.
+            snapshots.update(edited);
+            snapshots.waitForUpdates();
+            cpu.push_back(processMilliseconds() - before);
+        }
+        report("  the same, CPU of all threads (goal with the save: 10 ms)",
+               median(std::move(cpu)));
     }
     report("search index of a snapshot, nothing to take over",
            medianMilliseconds(5, [&] { LibrarySnapshot(flat).searchIndex(); }));
+    {
+        std::vector<double> cpu;
+        for (int i = 0; i < 5; ++i) {
+            const double before = processMilliseconds();
+            LibrarySnapshot(flat).searchIndex();
+            cpu.push_back(processMilliseconds() - before);
+        }
+        report("  the same, CPU of all threads", median(std::move(cpu)));
+    }
     {
         const LibrarySnapshot earlier(flat);
         earlier.searchIndex();

@@ -7,8 +7,10 @@
 //   server_listening the agent server accepts a connection
 //   server_answered  the agent server has answered a ping
 //   quit_requested   (with --quit-after-ms) when the program was asked to quit
+// With --bare 1 it shows an empty Qt window of the main window's size
+// instead, the floor any Qt program starts from.
 // scripts/bench-views.py prepares the library and the settings and runs it.
-//   startup_bench --started-ns N --port P [--quit-after-ms M]
+//   startup_bench --started-ns N --port P [--quit-after-ms M] [--bare 1]
 #include "app/ContentView.h"
 #include "app/QuilloryApp.h"
 #include "library/DataFolder.h"
@@ -100,12 +102,16 @@ public:
     qint64 paintedNs = 0;
     double paintedCpuMs = 0;
     std::function<void()> onPainted;
+    // Any window's first frame, not only the main window's.
+    bool anyWindow = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (paintedNs == 0 && event->type() == QEvent::Paint &&
-            qobject_cast<ContentView*>(watched)) {
+        const bool mainWindow =
+            anyWindow ? watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()
+                      : qobject_cast<ContentView*>(watched) != nullptr;
+        if (paintedNs == 0 && event->type() == QEvent::Paint && mainWindow) {
             QTimer::singleShot(0, this, [this] {
                 if (paintedNs != 0)
                     return;
@@ -125,6 +131,7 @@ int main(int argc, char** argv)
 {
     quint16 port = 0;
     int quitAfterMs = -1;
+    bool bare = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray name = argv[i];
         const QByteArray value = argv[i + 1];
@@ -134,6 +141,8 @@ int main(int argc, char** argv)
             port = quint16(value.toUInt());
         else if (name == "--quit-after-ms")
             quitAfterMs = value.toInt();
+        else if (name == "--bare")
+            bare = value == "1";
     }
     if (startedNs == 0 || port == 0) {
         std::fprintf(stderr, "usage: startup_bench --started-ns N --port P [--quit-after-ms M]\n");
@@ -142,12 +151,15 @@ int main(int argc, char** argv)
 
     std::atomic<qint64> listening{0};
     std::atomic<qint64> answered{0};
-    std::thread probe(probeServer, port, std::ref(listening), std::ref(answered));
+    std::thread probe;
+    if (!bare)
+        probe = std::thread(probeServer, port, std::ref(listening), std::ref(answered));
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));
     FirstFrame frame;
+    frame.anyWindow = bare;
     app.installEventFilter(&frame);
     frame.onPainted = [&] {
         std::printf("window_painted %.1f\nwindow_painted_cpu %.1f\n", sinceStart(frame.paintedNs),
@@ -162,6 +174,12 @@ int main(int argc, char** argv)
         }
     };
 
+    if (bare) {
+        QWidget window;
+        window.resize(1100, 720);
+        window.show();
+        return app.exec();
+    }
     LinuxPlatform desktop;
     QuilloryApp quillory(desktop, *DataFolder::open(Paths::genericDataDirectory()));
     quillory.launch({});

@@ -42,6 +42,13 @@ double residentMegabytes()
     return 0;
 }
 
+double processCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double threadCpuMilliseconds()
 {
     timespec t{};
@@ -148,11 +155,15 @@ int main(int argc, char** argv)
     // colouring included), less what the same wait costs without a key.
     constexpr int keystrokes = 40;
     constexpr int pause = 150;
-    const double idleCpu = [] {
+    double idleProcessCpu = 0;
+    const double idleCpu = [&] {
         const double cpu = threadCpuMilliseconds();
+        const double process = processCpuMilliseconds();
         runFor(pause);
+        idleProcessCpu = processCpuMilliseconds() - process;
         return threadCpuMilliseconds() - cpu;
     }();
+    const double processBefore = processCpuMilliseconds();
     std::vector<double> untilFree, cpu;
     for (int i = 0; i < keystrokes; ++i) {
         const double cpuBefore = threadCpuMilliseconds();
@@ -164,8 +175,14 @@ int main(int argc, char** argv)
         runFor(pause);
         cpu.push_back(threadCpuMilliseconds() - cpuBefore - idleCpu);
     }
+    // Every thread's share: the snapshot and its index updated, the old ones
+    // freed, and the saves of the burst (written now, if still waiting for
+    // the typing to pause).
     quillory.library().waitForSaves();
-    // The edits rebuilt the snapshot and its search index from the earlier ones.
+    runFor(pause);
+    const double perKeystroke =
+        ((processCpuMilliseconds() - processBefore) - (keystrokes + 1) * idleProcessCpu) /
+        keystrokes;
     runFor(1000);
     std::printf("%-58s %9.1f MB\n", "memory after the keystrokes", residentMegabytes());
     // What every keystroke cost before saves left the GUI thread: writing the
@@ -180,6 +197,7 @@ int main(int argc, char** argv)
                 untilFree[keystrokes / 2], untilFree.back());
     std::printf("%-58s %6.2f ms %6.2f ms\n", "  processor time, delayed work included",
                 cpu[keystrokes / 2], cpu.back());
+    bench::report("a keystroke, processor time of every thread (saves included)", perKeystroke);
     bench::report("reference: one save of the library file, as each keystroke did",
                   synchronousSave);
     return 0;

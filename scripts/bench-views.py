@@ -11,7 +11,7 @@ Then runs build/bench/list_bench for the list of 1,000 snippets.
 
 Usage:
   scripts/bench-views.py --data LIB/data.json [--runs 3] [--build build] [--xvfb]
-                         [--reference OTHER_BUILD]
+                         [--reference OTHER_BUILD] [--startup-only]
   scripts/bench-views.py --starter [--runs 3]
 Make a library with ../shared/perf/gen_library.py 10000 LIB 7. With
 --reference, the start-up figures of another build's startup_bench (for
@@ -81,10 +81,12 @@ def start_xvfb():
     return server, ":" + display
 
 
-def run_startup(args, env, port, quit_after_ms=None, trace=None, build=None):
+def run_startup(args, env, port, quit_after_ms=None, trace=None, build=None, bare=False):
     command = [os.path.join(build or args.build, "bench", "startup_bench")]
     started = time.time_ns()
     command += ["--started-ns", str(started), "--port", str(port)]
+    if bare:
+        command += ["--bare", "1"]
     if quit_after_ms is not None:
         command += ["--quit-after-ms", str(quit_after_ms)]
     if trace:
@@ -151,13 +153,17 @@ def startup_figures(args, data_json, cache_from, label):
     builds = [("", args.build)]
     if args.reference:
         builds.append(("reference ", args.reference))
+    # An empty Qt window of the same size, started in turn with the others:
+    # the floor of any Qt program on this machine at this moment.
+    bare = "bare Qt"
     rows = {}
     for _ in range(args.runs):
-        for tag, build in builds:
+        for tag, build in builds + [(bare, args.bare_build or args.build)]:
             with tempfile.TemporaryDirectory() as root:
                 port = free_port()
                 env, _ = prepare_root(root, data_json, cache_from, port)
-                marks = run_startup(args, env, port, quit_after_ms=1000, build=build)
+                marks = run_startup(args, env, port, quit_after_ms=1000, build=build,
+                                    bare=tag == bare)
                 for name in ("window_painted", "window_painted_cpu", "server_listening",
                              "server_answered"):
                     if name in marks:
@@ -168,8 +174,10 @@ def startup_figures(args, data_json, cache_from, label):
     for (tag, name), values in sorted(rows.items(), key=lambda kv: (kv[0][1], kv[0][0])):
         line = "%-22s %-10s %-16s median %8.1f ms   runs %s" % (
             label, tag or "this", name, median(values), " ".join("%.0f" % v for v in values))
-        if tag and ("", name) in rows:
+        if tag and tag != bare and ("", name) in rows:
             line += "   this/reference %.2f" % (median(rows[("", name)]) / median(values))
+        if tag != bare and name.startswith("window_painted") and (bare, name) in rows:
+            line += "   /bare Qt window %.2f" % (median(values) / median(rows[(bare, name)]))
         print(line)
 
 
@@ -231,6 +239,12 @@ def main():
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
     parser.add_argument("--xvfb", action="store_true", help="draw on an Xvfb server, not offscreen")
     parser.add_argument("--reference", help="another build directory to compare with")
+    parser.add_argument("--bare-build",
+                        help="the build whose startup_bench shows the empty Qt window "
+                             "(default: --build)")
+    parser.add_argument("--startup-only", action="store_true",
+                        help="only the start-up figures with an empty preview cache (filling "
+                             "the cache of a very large library takes long)")
     args = parser.parse_args()
     if not args.data and not args.starter:
         parser.error("give --data or --starter")
@@ -250,6 +264,9 @@ def run(args):
     if args.starter:
         startup_figures(args, None, None, "starter library")
         strace_figures(args, None, None, "starter library")
+        return
+    if args.startup_only:
+        startup_figures(args, args.data, None, "empty preview cache")
         return
     cache = fill_cache(args, args.data)
     startup_figures(args, args.data, cache, "full preview cache")

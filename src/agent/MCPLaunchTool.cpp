@@ -24,7 +24,7 @@ QString targetWords()
 
 ToolResult<FlatSnippet> findSnippet(const LibrarySnapshot& snapshot, const QUuid& id)
 {
-    const QList<FlatSnippet>& snippets = snapshot.snippets();
+    const FlatSnippetList& snippets = snapshot.snippets();
     const auto found = std::find_if(snippets.begin(), snippets.end(),
                                     [&id](const FlatSnippet& flat) { return flat.id == id; });
     if (found == snippets.end())

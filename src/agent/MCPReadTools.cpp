@@ -94,7 +94,7 @@ ToolOutcome searchSnippets(const JSONValue& arguments, const LibrarySnapshot& sn
                            {QStringLiteral("count"), count}}));
 }
 
-ToolOutcome getSnippet(const JSONValue& arguments, const QList<FlatSnippet>& snippets)
+ToolOutcome getSnippet(const JSONValue& arguments, const FlatSnippetList& snippets)
 {
     const ToolResult<QUuid> id = requireSnippetID(arguments, QStringLiteral("id"));
     if (!id)

@@ -71,7 +71,7 @@ const QString& syntaxGuide();
 
 // The read tools, over a snapshot of the library.
 ToolOutcome searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot);
-ToolOutcome getSnippet(const JSONValue& arguments, const QList<FlatSnippet>& snippets);
+ToolOutcome getSnippet(const JSONValue& arguments, const FlatSnippetList& snippets);
 ToolOutput listFolders(const JSONValue& arguments, const LibraryStructure& structure);
 // A search row's one-line preview: card text without fences, joined, cut to 120 characters.
 QString preview(const FlatSnippet& snippet);

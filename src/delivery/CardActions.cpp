@@ -24,10 +24,11 @@ CardActions::CardActions(Services services, Timing timing, QObject* parent)
                  [&launcher = services.launcher](const QString& text, LaunchTarget target,
                                                  SnippetLauncher::Completion completion) {
                      launcher.send(text, target, [target, completion](bool launched) {
-                         completion(launched
-                                        ? std::nullopt
-                                        : std::optional(SnippetLauncher::LaunchError::makeFailed(
-                                              target, QString())));
+                         if (launched)
+                             completion({});
+                         else
+                             completion(failure(
+                                 SnippetLauncher::LaunchError::makeFailed(target, QString())));
                      });
                  },
                  [this](const QUuid& id) {

@@ -6,11 +6,11 @@ namespace {
 
 SnippetLauncher::Completion reportingTo(SnippetLauncher& launcher, CardLauncher::Done done)
 {
-    return [&launcher, done = std::move(done)](std::optional<SnippetLauncher::LaunchError> error) {
-        if (error)
-            launcher.presentError(*error);
+    return [&launcher, done = std::move(done)](const SnippetLauncher::Launched& launched) {
+        if (!launched)
+            launcher.presentError(launched.error());
         if (done)
-            done(!error);
+            done(launched.has_value());
     };
 }
 

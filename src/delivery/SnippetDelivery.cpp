@@ -84,19 +84,19 @@ void SnippetDelivery::deliver(Request request, Done done)
                 done(failure(Failure::of(Failure::Kind::declined)));
                 return;
             }
-            launching_.send(rendered.text, target,
-                            [this, alive, id, byAgent,
-                             done](std::optional<SnippetLauncher::LaunchError> error) {
-                                if (alive.expired())
-                                    return;
-                                if (error) {
-                                    done(failure(Failure::launch(*error)));
-                                    return;
-                                }
-                                if (!byAgent)
-                                    arrived(id);
-                                done(Outcome());
-                            });
+            launching_.send(
+                rendered.text, target,
+                [this, alive, id, byAgent, done](const SnippetLauncher::Launched& launched) {
+                    if (alive.expired())
+                        return;
+                    if (!launched) {
+                        done(failure(Failure::launch(launched.error())));
+                        return;
+                    }
+                    if (!byAgent)
+                        arrived(id);
+                    done(Outcome());
+                });
         });
 }
 

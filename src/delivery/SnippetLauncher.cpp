@@ -24,23 +24,30 @@ struct Resolved {
     SnippetLauncher::Timing timing;
 };
 
+void onMain(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+SnippetLauncher::Launched launched(const std::optional<LaunchError>& error)
+{
+    if (error)
+        return failure(*error);
+    return {};
+}
+
 bool onMainThread()
 {
     return QCoreApplication::instance() &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-void onMain(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-}
-
 void report(const Completion& completion, std::optional<LaunchError> outcome)
 {
     if (onMainThread())
-        completion(std::move(outcome));
+        completion(launched(outcome));
     else
-        onMain([completion, outcome] { completion(outcome); });
+        onMain([completion, outcome] { completion(launched(outcome)); });
 }
 
 // The topmost window of the application; visible ones first.
@@ -252,7 +259,7 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
         return;
     case LaunchTarget::textEdit:
         afterQueue([r = Resolved{services_, timing_}, text, completion] {
-            completion(openTextDocument(r, text));
+            completion(launched(openTextDocument(r, text)));
         });
         return;
     case LaunchTarget::terminal:
@@ -261,7 +268,7 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
     const QString trimmed = trimmingTrailingWhitespace(text);
     if (services_.terminal.promptRoute() == TerminalLauncher::PromptRoute::LineEditor) {
         afterQueue([&terminal = services_.terminal, trimmed, completion] {
-            completion(failedInTerminal(terminal.openWithPromptText(trimmed)));
+            completion(launched(failedInTerminal(terminal.openWithPromptText(trimmed))));
         });
         return;
     }
@@ -283,7 +290,7 @@ void SnippetLauncher::runInTerminal(const QString& commandLine,
                                     Completion completion)
 {
     afterQueue([&terminal = services_.terminal, commandLine, environment, completion] {
-        completion(failedInTerminal(terminal.runCommandLine(commandLine, environment)));
+        completion(launched(failedInTerminal(terminal.runCommandLine(commandLine, environment))));
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "delivery/AlertPresenter.h"
 #include "library/LaunchTarget.h"
+#include "result/Result.h"
 
 #include <QMap>
 #include <QString>
@@ -59,7 +60,10 @@ public:
         QString message_;
     };
 
-    using Completion = std::function<void(std::optional<LaunchError>)>;
+    // Sent, or why not; a paste that could not be made leaves the text on
+    // the clipboard and comes as pasteFailed.
+    using Launched = Result<void, LaunchError>;
+    using Completion = std::function<void(const Launched& launched)>;
 
     // How a chat application is recognised on this desktop.
     struct ChatApp {

@@ -1,6 +1,6 @@
 #include "library/LibrarySnapshot.h"
 
-LibrarySnapshot::LibrarySnapshot(QList<FlatSnippet> snippets, LibraryStructure structure,
+LibrarySnapshot::LibrarySnapshot(FlatSnippetList snippets, LibraryStructure structure,
                                  const LibrarySnapshot* earlier)
     : snippets_(std::move(snippets)), structure_(std::move(structure))
 {

@@ -4,7 +4,7 @@
 // the library moves on.
 #pragma once
 
-#include "library/FlatSnippet.h"
+#include "library/FlatSnippetList.h"
 #include "library/LibraryStructure.h"
 #include "library/SnippetSearchIndex.h"
 
@@ -18,10 +18,10 @@ public:
     LibrarySnapshot() = default;
     // The search index of `earlier`, when it has one, lends this snapshot's
     // index the texts of unchanged snippets.
-    explicit LibrarySnapshot(QList<FlatSnippet> snippets, LibraryStructure structure = {},
+    explicit LibrarySnapshot(FlatSnippetList snippets, LibraryStructure structure = {},
                              const LibrarySnapshot* earlier = nullptr);
 
-    const QList<FlatSnippet>& snippets() const { return snippets_; }
+    const FlatSnippetList& snippets() const { return snippets_; }
     const LibraryStructure& structure() const { return structure_; }
 
     // Built by the first reader that needs it; readers that come meanwhile
@@ -29,7 +29,7 @@ public:
     std::shared_ptr<const SnippetSearchIndex> searchIndex() const;
 
 private:
-    QList<FlatSnippet> snippets_;
+    FlatSnippetList snippets_;
     LibraryStructure structure_;
     mutable std::mutex indexMutex_;
     mutable std::shared_ptr<const SnippetSearchIndex> index_;

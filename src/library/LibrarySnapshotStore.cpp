@@ -1,34 +1,6 @@
 #include "library/LibrarySnapshotStore.h"
 
-#include "library/IdentifierHash.h"
 #include "library/LibraryStore.h"
-#include "library/LibraryTree.h"
-
-namespace {
-
-// Snippets whose content did not change keep the texts derived for them, so
-// that the first search after an edit does not derive every text again. Most
-// updates keep the order, so positions are tried before identifiers.
-void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earlier)
-{
-    IdentifierMap<qsizetype> earlierIndex;
-    for (qsizetype i = 0; i < fresh.size(); ++i) {
-        FlatSnippet& flat = fresh[i];
-        if (i < earlier.size() && earlier[i].id == flat.id) {
-            flat.adoptDerivedTexts(earlier[i]);
-            continue;
-        }
-        if (earlierIndex.empty()) {
-            earlierIndex.reserve(size_t(earlier.size()));
-            for (qsizetype k = 0; k < earlier.size(); ++k)
-                earlierIndex.insert_or_assign(earlier[k].id, k);
-        }
-        if (const auto found = earlierIndex.find(flat.id); found != earlierIndex.end())
-            flat.adoptDerivedTexts(earlier[found->second]);
-    }
-}
-
-} // namespace
 
 LibrarySnapshotStore::LibrarySnapshotStore(Loader loader, QObject* parent)
     : QObject(parent), loader_(std::move(loader))
@@ -54,12 +26,12 @@ std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
     }
     // Initial values: nobody is told, since nobody could have read older ones.
     const AppData library = loader_();
-    current_ =
-        std::make_shared<const LibrarySnapshot>(flatten(library), LibraryStructure::build(library));
+    current_ = std::make_shared<const LibrarySnapshot>(FlatSnippetList(library),
+                                                       LibraryStructure::build(library));
     return current_;
 }
 
-const QList<FlatSnippet>& LibrarySnapshotStore::snippets() const
+const FlatSnippetList& LibrarySnapshotStore::snippets() const
 {
     return current()->snippets();
 }
@@ -106,15 +78,13 @@ void LibrarySnapshotStore::build()
             update = nextUpdate_;
             earlier = ready_ ? ready_ : current_;
         }
-        QList<FlatSnippet> snippets = flatten(library);
-        if (earlier)
-            adoptDerivedTexts(snippets, earlier->snippets());
         // An edit inside snippets leaves the outline, counts included, as it was.
         LibraryStructure structure = earlier && !change.changesOutline()
                                          ? earlier->structure()
                                          : LibraryStructure::build(library);
-        auto made = std::make_shared<const LibrarySnapshot>(std::move(snippets),
-                                                            std::move(structure), earlier.get());
+        auto made = std::make_shared<const LibrarySnapshot>(
+            FlatSnippetList(library, earlier ? &earlier->snippets() : nullptr),
+            std::move(structure), earlier.get());
         // Searches never wait for the index of a published snapshot.
         made->searchIndex();
         {
@@ -141,6 +111,9 @@ void LibrarySnapshotStore::publish()
         published_ = update;
     }
     const bool structureChanged = !before || !(made->structure() == before->structure());
+    // Freeing a snapshot of a large library takes a while: the builder's
+    // thread does it, unless a reader still holds the snapshot.
+    builder_.start([old = std::move(before)]() mutable { old.reset(); });
     emit snippetsChanged();
     if (structureChanged)
         emit this->structureChanged();
@@ -191,15 +164,5 @@ void LibrarySnapshotStore::follow(LibraryStore& store)
 
 QList<FlatSnippet> LibrarySnapshotStore::flatten(const AppData& library)
 {
-    // Sized at once: grown an append at a time, the list would hold up to
-    // half again its size unused for as long as the snapshot lives.
-    qsizetype count = 0;
-    LibraryTree::forEachList(library, [&](const Prompt& list) { count += list.snippets.size(); });
-    QList<FlatSnippet> out;
-    out.reserve(count);
-    LibraryTree::forEachList(library, [&](const Prompt& list) {
-        for (const Snippet& snippet : list.snippets)
-            out.append(FlatSnippet(snippet, list.id, list.title));
-    });
-    return out;
+    return FlatSnippetList(library).toList();
 }

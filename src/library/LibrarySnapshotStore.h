@@ -35,7 +35,7 @@ public:
     explicit LibrarySnapshotStore(Loader loader, QObject* parent = nullptr);
     ~LibrarySnapshotStore() override;
 
-    const QList<FlatSnippet>& snippets() const;
+    const FlatSnippetList& snippets() const;
     const LibraryStructure& structure() const;
     // Both values and their search index, as of now. Any thread may ask.
     std::shared_ptr<const LibrarySnapshot> snapshot() const;

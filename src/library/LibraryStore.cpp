@@ -31,17 +31,21 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
     if (next == value_) {
         if (!saved)
             return;
-        if (settled_ == committed_)
+        if (settled_ == committed_) {
             saved(lastSaveError_);
-        else
+        } else {
             waitingForSave_.emplace_back(committed_, std::move(saved));
+            writer_.hurry();
+        }
         return;
     }
     value_ = next;
     ++committed_;
+    // Somebody waits for this save: it is not held back for the typing to pause.
+    const bool awaited = bool(saved);
     if (saved)
         waitingForSave_.emplace_back(committed_, std::move(saved));
-    LibraryWriter::Save save{committed_, value_, dataFile_, {}, keepCopyAt_};
+    LibraryWriter::Save save{committed_, value_, dataFile_, {}, keepCopyAt_, awaited};
     if (!mayOverwrite_) {
         save.refusal =
             QStringLiteral("Quillory didn't save your library, so as not to overwrite \"%1\", "

@@ -8,8 +8,16 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 LibraryWriter::LibraryWriter(Write write, QObject* parent)
-    : QObject(parent), write_(std::move(write)), thread_([this] { run(); })
+    : LibraryWriter(std::move(write), Pacing{}, parent)
+{
+}
+
+LibraryWriter::LibraryWriter(Write write, Pacing pacing, QObject* parent)
+    : QObject(parent), write_(std::move(write)), pacing_(pacing), pause_(pacing.least),
+      deadline_(pacing.least), thread_([this] { run(); })
 {
 }
 
@@ -27,7 +35,22 @@ void LibraryWriter::save(Save save)
 {
     {
         const std::lock_guard lock(mutex_);
+        handedOver_ = std::chrono::steady_clock::now();
+        if (waiting_)
+            save.urgent = save.urgent || waiting_->urgent;
+        else
+            waitingSince_ = handedOver_;
         waiting_ = std::move(save);
+    }
+    wake_.notify_all();
+}
+
+void LibraryWriter::hurry()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (waiting_)
+            waiting_->urgent = true;
     }
     wake_.notify_all();
 }
@@ -36,9 +59,18 @@ void LibraryWriter::waitForSaves()
 {
     {
         std::unique_lock lock(mutex_);
+        ++waitingForAll_;
+        wake_.notify_all();
         wake_.wait(lock, [this] { return !waiting_ && !writing_; });
+        --waitingForAll_;
     }
     reportOutcomes();
+}
+
+bool LibraryWriter::dueNow(std::chrono::steady_clock::time_point now) const
+{
+    return stopping_ || waitingForAll_ > 0 || waiting_->urgent || now >= handedOver_ + pause_ ||
+           now >= waitingSince_ + deadline_;
 }
 
 void LibraryWriter::run()
@@ -48,17 +80,26 @@ void LibraryWriter::run()
         wake_.wait(lock, [this] { return waiting_ || stopping_; });
         if (!waiting_)
             return;
+        for (auto now = std::chrono::steady_clock::now(); !dueNow(now);
+             now = std::chrono::steady_clock::now()) {
+            wake_.wait_until(lock, std::min(handedOver_ + pause_, waitingSince_ + deadline_));
+        }
         // The value leaves the slot before the lock is let go, so a value
         // handed over during the write waits for the next round.
         const Save save = std::move(*waiting_);
         waiting_.reset();
         writing_ = true;
         lock.unlock();
+        const auto started = std::chrono::steady_clock::now();
         Outcome outcome = write_(save);
+        const auto took = std::chrono::steady_clock::now() - started;
         // The file's text was made from a tree of small blocks, as large as
         // the library; this thread's heap would keep their pages.
         MemoryPolicy::releaseFreePages();
         lock.lock();
+        using Duration = std::chrono::steady_clock::duration;
+        pause_ = std::clamp<Duration>(pacing_.pauseTimes * took, pacing_.least, pacing_.most);
+        deadline_ = std::clamp<Duration>(pacing_.deadlineTimes * took, pacing_.least, pacing_.most);
         outcomes_.push_back(std::move(outcome));
         writing_ = false;
         wake_.notify_all();

@@ -1,8 +1,14 @@
 // Writes library values to data.json on a thread of its own, so that the GUI
 // thread never waits for the disk. One write runs at a time; values handed
-// over meanwhile wait in one slot where a newer value replaces an older one,
-// so a burst of changes costs at most two writes. Each outcome comes back on
-// the thread that owns the writer.
+// over meanwhile wait in one slot where a newer value replaces an older one.
+// A value nobody waits for is written once the changes have paused for twice
+// as long as the last write took (a few milliseconds for a small library,
+// about a second for a very large one), and at the latest ten times as long
+// (five seconds at most) after the first change it holds: a burst of typing
+// costs one write, not one a keystroke, and the writer is never busy for
+// more than a small share of the time. A value
+// somebody waits for is written at once. Each outcome comes back on the
+// thread that owns the writer.
 #pragma once
 
 #include "library/AppData.h"
@@ -10,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -32,6 +39,8 @@ public:
         // When set and the file at `path` exists, it is first copied here
         // (unless a copy is already there); without the copy nothing is written.
         QString keepCopyAt;
+        // Somebody waits for the outcome: written without waiting for a pause.
+        bool urgent = false;
     };
 
     struct Outcome {
@@ -45,12 +54,26 @@ public:
     // How one value is written; the default writes data.json.
     using Write = std::function<Outcome(const Save& save)>;
 
+    // When a value nobody waits for is written: once changes have paused
+    // for `pauseTimes` the last write's duration, or at the latest
+    // `deadlineTimes` that duration after the first unwritten change; both
+    // at least `least` and at most `most`.
+    struct Pacing {
+        int pauseTimes = 2;
+        int deadlineTimes = 10;
+        std::chrono::milliseconds least{0};
+        std::chrono::milliseconds most{5000};
+    };
+
     explicit LibraryWriter(Write write = &LibraryWriter::writeSave, QObject* parent = nullptr);
+    LibraryWriter(Write write, Pacing pacing, QObject* parent = nullptr);
     // Finishes the write that runs and the one that waits.
     ~LibraryWriter() override;
 
-    // Queues `save`, replacing one that waits.
+    // Queues `save`, replacing one that waits (which passes its urgency on).
     void save(Save save);
+    // The value that waits, if any, is written without waiting for a pause.
+    void hurry();
 
     // Blocks until every value handed over is written, then reports the
     // outcomes not yet reported.
@@ -68,12 +91,23 @@ signals:
 
 private:
     void run();
+    // Whether the waiting value is to be written now; under the lock.
+    bool dueNow(std::chrono::steady_clock::time_point now) const;
     void reportOutcomes();
 
     const Write write_;
+    const Pacing pacing_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Save> waiting_;
+    // When the waiting value came, and when the first value it replaced did.
+    std::chrono::steady_clock::time_point handedOver_;
+    std::chrono::steady_clock::time_point waitingSince_;
+    // How long changes must pause before a value nobody waits for is
+    // written, and how long after the first unwritten change it is at the latest.
+    std::chrono::steady_clock::duration pause_{};
+    std::chrono::steady_clock::duration deadline_{};
+    int waitingForAll_ = 0;
     bool writing_ = false;
     bool stopping_ = false;
     std::vector<Outcome> outcomes_;

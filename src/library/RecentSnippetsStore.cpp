@@ -45,7 +45,7 @@ void RecentSnippetsStore::record(const QUuid& id)
     emit recentIDsChanged();
 }
 
-QList<FlatSnippet> RecentSnippetsStore::recentSnippets(const QList<FlatSnippet>& snippets,
+QList<FlatSnippet> RecentSnippetsStore::recentSnippets(const FlatSnippetList& snippets,
                                                        qsizetype limit) const
 {
     QList<FlatSnippet> out;

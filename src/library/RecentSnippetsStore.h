@@ -2,7 +2,7 @@
 // preferences and turned back into snapshot snippets on request.
 #pragma once
 
-#include "library/FlatSnippet.h"
+#include "library/FlatSnippetList.h"
 
 #include <QList>
 #include <QObject>
@@ -28,7 +28,7 @@ public:
 
     // The snippets of `snippets` named in the recent list, newest first, at
     // most `limit`. Identifiers that name no snippet are skipped (and kept).
-    QList<FlatSnippet> recentSnippets(const QList<FlatSnippet>& snippets, qsizetype limit) const;
+    QList<FlatSnippet> recentSnippets(const FlatSnippetList& snippets, qsizetype limit) const;
 
 signals:
     void recentIDsChanged();

@@ -15,14 +15,8 @@
 #include "library/UnitSearch.h"
 #include "text/TextUtil.h"
 
-#include <QScopeGuard>
-#include <QThread>
-#include <QThreadPool>
-
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <functional>
 #include <mutex>
 
 namespace {
@@ -473,69 +467,6 @@ private:
     std::atomic<double> floor_{-1};
 };
 
-// Helpers for the scans of searches. The caller of a search takes part
-// itself, so a search goes on when every helper is busy with other searches.
-QThreadPool& helpers()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        return p;
-    }();
-    return *pool;
-}
-
-// Chunks handed out in order, each once.
-class ChunkQueue {
-public:
-    explicit ChunkQueue(qsizetype count) : count_(count) {}
-    // The next chunk, or -1 once every chunk is taken.
-    qsizetype take()
-    {
-        const qsizetype c = next_.fetch_add(1);
-        return c < count_ ? c : -1;
-    }
-
-private:
-    std::atomic<qsizetype> next_{0};
-    qsizetype count_;
-};
-
-// Runs `participate` on the calling thread and on up to `helpersWanted` idle
-// helpers, and returns once every one that started has finished. Helpers
-// that start after the work is gone find nothing left to take.
-void together(qsizetype helpersWanted, const std::function<void()>& participate)
-{
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable allFinished;
-        int running = 0;
-        std::function<void()> participate;
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->participate = participate;
-    for (qsizetype h = 0; h < helpersWanted; ++h) {
-        {
-            std::lock_guard lock(shared->mutex);
-            ++shared->running;
-        }
-        const bool started = helpers().tryStart([shared] {
-            shared->participate();
-            std::lock_guard lock(shared->mutex);
-            if (--shared->running == 0)
-                shared->allFinished.notify_all();
-        });
-        if (!started) {
-            std::lock_guard lock(shared->mutex);
-            --shared->running;
-            break;
-        }
-    }
-    participate();
-    std::unique_lock lock(shared->mutex);
-    shared->allFinished.wait(lock, [&] { return shared->running == 0; });
-}
-
 } // namespace
 
 const BitapMatcher& snippetMatcher()
@@ -562,18 +493,15 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     Scan scan(*index, query, size_t(std::min(limit, size)));
     chunk = std::max<qsizetype>(chunk, 1);
     const qsizetype chunks = (size + chunk - 1) / chunk;
-    // Searches that run side by side (many agents at once) already keep the
-    // cores busy; helpers would only make each wait on the others'.
-    static std::atomic<int> searchesRunning = 0;
-    const int running = ++searchesRunning;
-    const auto done = qScopeGuard([] { --searchesRunning; });
-    const qsizetype helpersWanted = running == 1 ? chunks - 1 : 0;
+    SearchHelpers& helpers = index->helpers();
+    const SearchHelpers::Running running = helpers.searchStarts();
+    const qsizetype helpersWanted = running.now() == 1 ? chunks - 1 : 0;
     auto bounds = [&](qsizetype c) {
         return std::pair(c * chunk, std::min(size, (c + 1) * chunk));
     };
     if (!scan.byWords()) {
         ChunkQueue queue(chunks);
-        together(helpersWanted, [&] {
+        helpers.together(helpersWanted, [&] {
             BestHits best(size_t(std::min(limit, size)));
             for (qsizetype c; (c = queue.take()) >= 0;) {
                 const auto [begin, end] = bounds(c);
@@ -584,7 +512,7 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     std::mutex mutex;
     std::vector<SnippetHit> hits;
     ChunkQueue queue(chunks);
-    together(helpersWanted, [&] {
+    helpers.together(helpersWanted, [&] {
         auto share = scan.share();
         for (qsizetype c; (c = queue.take()) >= 0;) {
             const auto [begin, end] = bounds(c);

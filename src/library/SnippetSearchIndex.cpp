@@ -4,8 +4,12 @@
 #include "library/UnitSearch.h"
 #include "text/TextUtil.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <mutex>
 
 namespace {
 
@@ -50,7 +54,152 @@ template <class T> void shrink(std::vector<T>& buffer)
         buffer.shrink_to_fit();
 }
 
+// The very same text: the buffers are shared, so nothing was edited.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
 } // namespace
+
+// The texts of `partSize` neighbouring snippets (fewer in the last part).
+class SnippetSearchIndex::Part {
+public:
+    // One folded text: where it lies in its buffer and the unit groups
+    // (code % 64) the matcher uses to turn texts away early.
+    struct Span {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
+        std::uint64_t groups = 0;
+    };
+
+    struct Entry {
+        // The texts they were made from (sharing their buffers), which tell
+        // whether the snippet is still the one they describe.
+        QString source;
+        QString descriptionSource;
+        Span description;
+        Span display;
+        Span cardText;
+        std::uint32_t title = 0;
+        // The card text is in cardLatin1_, else in cardUnits_.
+        bool cardIsLatin1 = false;
+        // The units of the three texts, and a bit set of their runs: a
+        // power of two of bits, at least two per unit, from `runsStart` in
+        // runs_.
+        std::uint64_t units = 0;
+        std::uint32_t runsStart = 0;
+        std::uint32_t runWords = 0;
+    };
+
+    // A run of snippets of one list.
+    struct Title {
+        QUuid list;
+        QString source;
+        Span folded;
+    };
+
+    Part(const FlatSnippetList& snippets, qsizetype begin, qsizetype end, qsizetype number,
+         Lender* lender);
+
+    // Whether the snippets from `begin` to `end` are those this part was made from.
+    bool describes(const FlatSnippetList& snippets, qsizetype begin, qsizetype end) const;
+
+    QStringView view(const Span& span) const
+    {
+        return QStringView(units_.data() + span.start, qsizetype(span.length));
+    }
+    QStringView cardView(const Span& span) const
+    {
+        return QStringView(cardUnits_.data() + span.start, qsizetype(span.length));
+    }
+    QLatin1StringView cardLatin1View(const Span& span) const
+    {
+        return QLatin1StringView(cardLatin1_.data() + span.start, qsizetype(span.length));
+    }
+
+    const Entry& entry(qsizetype k) const { return entries_[size_t(k)]; }
+    qsizetype size() const { return qsizetype(entries_.size()); }
+    // Unique over the parts of an index.
+    qsizetype titleNumber(qsizetype k) const { return firstTitle_ + entry(k).title; }
+    const Title& title(qsizetype k) const { return titles_[entry(k).title]; }
+    const std::uint64_t* runs(const Entry& e) const { return runs_.data() + e.runsStart; }
+
+private:
+    Span appendFolded(QStringView text);
+    static Span appendUnits(QStringView units, std::vector<char16_t>& buffer);
+    // Keeps `folded` as the entry's card text, narrow when it fits.
+    void setCardText(Entry& entry, QStringView folded);
+    Span appendLatin1(QLatin1StringView units);
+    void addRuns(Entry& entry);
+    void addEntry(const FlatSnippet& flat, qsizetype position, Lender* lender);
+
+    qsizetype firstTitle_ = 0;
+    // The short texts (descriptions, titles, display texts), which every
+    // search reads, apart from the card texts, which few do.
+    std::vector<char16_t> units_;
+    std::vector<char> cardLatin1_;
+    std::vector<char16_t> cardUnits_;
+    std::vector<Entry> entries_;
+    std::vector<Title> titles_;
+    std::vector<std::uint64_t> runs_;
+};
+
+// Finds, for a snippet of a new index, the entry of the earlier index made
+// from the same content: at the same position, as after most edits, or a few
+// places away, as after an insertion or a removal; else by its text's buffer,
+// looked up in a table made only once enough snippets were not found nearby
+// (an edited snippet is found nowhere, and the table would cost more than
+// deriving its texts).
+class SnippetSearchIndex::Lender {
+public:
+    explicit Lender(const SnippetSearchIndex& earlier) : earlier_(earlier) {}
+
+    struct Found {
+        const Part* part = nullptr;
+        const Part::Entry* entry = nullptr;
+    };
+
+    Found find(qsizetype position, const QString& content)
+    {
+        for (qsizetype away = 0; away <= nearby; ++away) {
+            for (const qsizetype i : {position - away, position + away}) {
+                if (i < 0 || i >= earlier_.size())
+                    continue;
+                if (const Found at = entryAt(i); sameText(at.entry->source, content))
+                    return at;
+            }
+        }
+        if (missed_.fetch_add(1, std::memory_order_relaxed) < missesBeforeTable)
+            return {};
+        std::call_once(tableMade_, [this] {
+            bySource_.reserve(earlier_.size());
+            for (qsizetype i = 0; i < earlier_.size(); ++i)
+                bySource_.insert(entryAt(i).entry->source.constData(), i);
+        });
+        if (const auto found = bySource_.constFind(content.constData());
+            found != bySource_.cend()) {
+            if (const Found at = entryAt(*found); sameText(at.entry->source, content))
+                return at;
+        }
+        return {};
+    }
+
+private:
+    static constexpr qsizetype nearby = 8;
+    static constexpr int missesBeforeTable = 64;
+
+    Found entryAt(qsizetype i) const
+    {
+        const Part& part = earlier_.part(i);
+        return {&part, &part.entry(i % partSize)};
+    }
+
+    const SnippetSearchIndex& earlier_;
+    std::atomic<int> missed_{0};
+    std::once_flag tableMade_;
+    QHash<const QChar*, qsizetype> bySource_;
+};
 
 SnippetSearchIndex::Needle SnippetSearchIndex::Needle::of(const QString& text)
 {
@@ -67,12 +216,94 @@ SnippetSearchIndex::Needle SnippetSearchIndex::Needle::of(const QString& text)
     return needle;
 }
 
+SnippetSearchIndex::SnippetSearchIndex(const FlatSnippetList& snippets,
+                                       const SnippetSearchIndex* earlier,
+                                       std::shared_ptr<SearchHelpers> helpers)
+    : size_(snippets.size()), helpers_(std::move(helpers))
+{
+    if (!helpers_)
+        helpers_ = earlier ? earlier->helpers_ : std::make_shared<SearchHelpers>();
+    const qsizetype count = (size_ + partSize - 1) / partSize;
+    parts_.resize(size_t(count));
+    std::vector<qsizetype> toBuild;
+    for (qsizetype p = 0; p < count; ++p) {
+        if (earlier && p < qsizetype(earlier->parts_.size()) &&
+            earlier->parts_[size_t(p)]->describes(snippets, p * partSize,
+                                                  std::min(size_, (p + 1) * partSize))) {
+            parts_[size_t(p)] = earlier->parts_[size_t(p)];
+        } else {
+            toBuild.push_back(p);
+        }
+    }
+    std::optional<Lender> lender;
+    if (earlier)
+        lender.emplace(*earlier);
+    ChunkQueue queue(qsizetype(toBuild.size()));
+    helpers_->together(qsizetype(toBuild.size()) - 1, [&] {
+        for (qsizetype c; (c = queue.take()) >= 0;) {
+            const qsizetype p = toBuild[size_t(c)];
+            parts_[size_t(p)] = std::make_shared<const Part>(snippets, p * partSize,
+                                                             std::min(size_, (p + 1) * partSize), p,
+                                                             lender ? &*lender : nullptr);
+        }
+    });
+}
+
+SnippetSearchIndex::~SnippetSearchIndex() = default;
+
+qsizetype SnippetSearchIndex::sharedParts(const SnippetSearchIndex& other) const
+{
+    qsizetype shared = 0;
+    for (size_t p = 0; p < std::min(parts_.size(), other.parts_.size()); ++p)
+        shared += parts_[p] == other.parts_[p] ? 1 : 0;
+    return shared;
+}
+
+QStringView SnippetSearchIndex::description(qsizetype i) const
+{
+    const Part& p = part(i);
+    return p.view(p.entry(i % partSize).description);
+}
+
+std::uint64_t SnippetSearchIndex::descriptionGroups(qsizetype i) const
+{
+    return part(i).entry(i % partSize).description.groups;
+}
+
+QStringView SnippetSearchIndex::display(qsizetype i) const
+{
+    const Part& p = part(i);
+    return p.view(p.entry(i % partSize).display);
+}
+
+std::uint64_t SnippetSearchIndex::displayGroups(qsizetype i) const
+{
+    return part(i).entry(i % partSize).display.groups;
+}
+
+qsizetype SnippetSearchIndex::titleNumber(qsizetype i) const
+{
+    return part(i).titleNumber(i % partSize);
+}
+
+QStringView SnippetSearchIndex::title(qsizetype i) const
+{
+    const Part& p = part(i);
+    return p.view(p.title(i % partSize).folded);
+}
+
+std::uint64_t SnippetSearchIndex::titleGroups(qsizetype i) const
+{
+    return part(i).title(i % partSize).folded.groups;
+}
+
 bool SnippetSearchIndex::mayContain(qsizetype i, const Needle& needle) const
 {
-    const Entry& entry = entries_[size_t(i)];
+    const Part& p = part(i);
+    const Part::Entry& entry = p.entry(i % partSize);
     if (needle.units & ~entry.units)
         return false;
-    const std::uint64_t* words = runs_.data() + entry.runsStart;
+    const std::uint64_t* words = p.runs(entry);
     const std::uint32_t mask = entry.runWords * 64 - 1;
     for (const std::uint32_t run : needle.runs) {
         const std::uint32_t bit = run & mask;
@@ -84,57 +315,42 @@ bool SnippetSearchIndex::mayContain(qsizetype i, const Needle& needle) const
 
 bool SnippetSearchIndex::cardTextContains(qsizetype i, const Needle& needle) const
 {
-    const Entry& entry = entries_[size_t(i)];
+    const Part& p = part(i);
+    const Part::Entry& entry = p.entry(i % partSize);
     if (!entry.cardIsLatin1)
-        return UnitSearch::contains(cardView(entry.cardText), needle.text);
+        return UnitSearch::contains(p.cardView(entry.cardText), needle.text);
     // A needle with a unit beyond Latin-1 can't be in a text without one.
-    return needle.latin1 &&
-           UnitSearch::contains(cardLatin1View(entry.cardText), QLatin1StringView(*needle.latin1));
+    return needle.latin1 && UnitSearch::contains(p.cardLatin1View(entry.cardText),
+                                                 QLatin1StringView(*needle.latin1));
 }
 
-SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
-                                       const SnippetSearchIndex* earlier)
+SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin, qsizetype end,
+                               qsizetype number, Lender* lender)
+    : firstTitle_(number * (partSize + 1))
 {
-    entries_.reserve(size_t(snippets.size()));
+    entries_.reserve(size_t(end - begin));
     // Room for all of it at once: growing the buffers step by step would
-    // copy the whole library's text over and over. An edit changes little,
-    // and whatever room is left over stays with the index until the next
-    // one, so the earlier index's sizes get a small margin.
-    if (earlier) {
-        const auto roomAfter = [](size_t size) { return size + size / 64 + 64; };
-        units_.reserve(roomAfter(earlier->units_.size()));
-        cardLatin1_.reserve(roomAfter(earlier->cardLatin1_.size()));
-        cardUnits_.reserve(roomAfter(earlier->cardUnits_.size()));
-        runs_.reserve(roomAfter(earlier->runs_.size()));
-    } else {
-        size_t shortUnits = 0;
-        size_t cardUnits = 0;
-        for (const FlatSnippet& flat : snippets) {
-            shortUnits += size_t(flat.snippet.description.size() + flat.promptTitle.size()) +
-                          2 * FlatSnippet::SearchTexts::displayLength;
-            cardUnits += size_t(flat.snippet.content.size());
-        }
-        // Most card texts fit in Latin-1; the others' buffer grows as it goes.
-        units_.reserve(shortUnits);
-        cardLatin1_.reserve(cardUnits);
+    // copy the part's text over and over.
+    size_t shortUnits = 0;
+    size_t cardUnits = 0;
+    const FlatSnippetList::const_iterator first = snippets.iteratorAt(begin);
+    auto at = first;
+    for (qsizetype i = begin; i < end; ++i, ++at) {
+        const FlatSnippet& flat = *at;
+        shortUnits += size_t(flat.snippet.description.size() + flat.promptTitle.size()) +
+                      2 * FlatSnippet::SearchTexts::displayLength;
+        cardUnits += size_t(flat.snippet.content.size());
     }
-    // Most snapshots keep the order of the one before, so positions are tried
-    // before the look-up by content.
-    QHash<const QChar*, qsizetype> earlierBySource;
-    if (earlier) {
-        earlierBySource.reserve(earlier->size());
-        for (qsizetype k = 0; k < earlier->size(); ++k)
-            earlierBySource.insert(earlier->entries_[size_t(k)].source.constData(), k);
-    }
-    const QString* lastTitle = nullptr;
-    QUuid lastList;
-    for (const FlatSnippet& flat : snippets) {
-        if (!lastTitle || flat.promptID != lastList || flat.promptTitle != *lastTitle) {
-            titles_.push_back(appendFolded(flat.promptTitle));
-            lastTitle = &flat.promptTitle;
-            lastList = flat.promptID;
-        }
-        addEntry(flat, earlier, earlierBySource);
+    // Most card texts fit in Latin-1; the others' buffer grows as it goes.
+    units_.reserve(shortUnits);
+    cardLatin1_.reserve(cardUnits);
+    at = first;
+    for (qsizetype i = begin; i < end; ++i, ++at) {
+        const FlatSnippet& flat = *at;
+        if (titles_.empty() || flat.promptID != titles_.back().list ||
+            flat.promptTitle != titles_.back().source)
+            titles_.push_back({flat.promptID, flat.promptTitle, appendFolded(flat.promptTitle)});
+        addEntry(flat, i, lender);
     }
     shrink(units_);
     shrink(cardLatin1_);
@@ -142,54 +358,62 @@ SnippetSearchIndex::SnippetSearchIndex(const QList<FlatSnippet>& snippets,
     shrink(runs_);
 }
 
-void SnippetSearchIndex::addEntry(const FlatSnippet& flat, const SnippetSearchIndex* earlier,
-                                  const QHash<const QChar*, qsizetype>& earlierBySource)
+bool SnippetSearchIndex::Part::describes(const FlatSnippetList& snippets, qsizetype begin,
+                                         qsizetype end) const
+{
+    if (end - begin != size())
+        return false;
+    // The same list and title at every position number the titles the same way.
+    auto at = snippets.iteratorAt(begin);
+    for (qsizetype k = 0; k < size(); ++k, ++at) {
+        const FlatSnippet& flat = *at;
+        const Entry& e = entries_[size_t(k)];
+        const Title& t = titles_[e.title];
+        if (!sameText(e.source, flat.snippet.content) || t.list != flat.promptID ||
+            (!sameText(e.descriptionSource, flat.snippet.description) &&
+             e.descriptionSource != flat.snippet.description) ||
+            (!sameText(t.source, flat.promptTitle) && t.source != flat.promptTitle))
+            return false;
+    }
+    return true;
+}
+
+void SnippetSearchIndex::Part::addEntry(const FlatSnippet& flat, qsizetype position, Lender* lender)
 {
     const QString& content = flat.snippet.content;
-    auto sameSource = [&](const Entry& e) {
-        return e.source.constData() == content.constData() && e.source.size() == content.size();
-    };
     Entry entry;
     entry.source = content;
+    entry.descriptionSource = flat.snippet.description;
     entry.title = std::uint32_t(titles_.size() - 1);
     entry.description = appendFolded(text::trimmedView(flat.snippet.description));
 
-    const Entry* reused = nullptr;
-    if (earlier) {
-        const size_t position = entries_.size();
-        if (position < earlier->entries_.size() && sameSource(earlier->entries_[position])) {
-            reused = &earlier->entries_[position];
-        } else if (const auto found = earlierBySource.constFind(content.constData());
-                   found != earlierBySource.cend() &&
-                   sameSource(earlier->entries_[size_t(*found)])) {
-            reused = &earlier->entries_[size_t(*found)];
-        }
-    }
-    if (reused) {
-        entry.display = appendUnits(earlier->view(reused->display), units_);
-        entry.display.groups = reused->display.groups;
-        entry.cardIsLatin1 = reused->cardIsLatin1;
-        entry.cardText = reused->cardIsLatin1
-                             ? appendLatin1(earlier->cardLatin1View(reused->cardText))
-                             : appendUnits(earlier->cardView(reused->cardText), cardUnits_);
+    const Lender::Found reused = lender ? lender->find(position, content) : Lender::Found{};
+    if (reused.entry) {
+        const Part& from = *reused.part;
+        entry.display = appendUnits(from.view(reused.entry->display), units_);
+        entry.display.groups = reused.entry->display.groups;
+        entry.cardIsLatin1 = reused.entry->cardIsLatin1;
+        entry.cardText = reused.entry->cardIsLatin1
+                             ? appendLatin1(from.cardLatin1View(reused.entry->cardText))
+                             : appendUnits(from.cardView(reused.entry->cardText), cardUnits_);
     } else {
         const FlatSnippet::SearchTexts texts = FlatSnippet::searchTexts(content);
         entry.display = appendFolded(texts.display);
         setCardText(entry, texts.cardText.toCaseFolded());
     }
-    if (reused && view(entry.description) == earlier->view(reused->description)) {
-        entry.units = reused->units;
-        entry.runWords = reused->runWords;
+    if (reused.entry && view(entry.description) == reused.part->view(reused.entry->description)) {
+        entry.units = reused.entry->units;
+        entry.runWords = reused.entry->runWords;
         entry.runsStart = std::uint32_t(runs_.size());
-        const std::uint64_t* words = earlier->runs_.data() + reused->runsStart;
-        runs_.insert(runs_.end(), words, words + reused->runWords);
+        const std::uint64_t* words = reused.part->runs(*reused.entry);
+        runs_.insert(runs_.end(), words, words + reused.entry->runWords);
     } else {
         addRuns(entry);
     }
     entries_.push_back(std::move(entry));
 }
 
-void SnippetSearchIndex::addRuns(Entry& entry)
+void SnippetSearchIndex::Part::addRuns(Entry& entry)
 {
     const std::uint32_t length =
         entry.description.length + entry.display.length + entry.cardText.length;
@@ -213,7 +437,7 @@ void SnippetSearchIndex::addRuns(Entry& entry)
         add(cardView(entry.cardText));
 }
 
-void SnippetSearchIndex::setCardText(Entry& entry, QStringView folded)
+void SnippetSearchIndex::Part::setCardText(Entry& entry, QStringView folded)
 {
     entry.cardIsLatin1 = fitsLatin1(folded);
     if (!entry.cardIsLatin1) {
@@ -226,7 +450,7 @@ void SnippetSearchIndex::setCardText(Entry& entry, QStringView folded)
         cardLatin1_.push_back(char(c.unicode()));
 }
 
-SnippetSearchIndex::Span SnippetSearchIndex::appendLatin1(QLatin1StringView units)
+SnippetSearchIndex::Part::Span SnippetSearchIndex::Part::appendLatin1(QLatin1StringView units)
 {
     Span span;
     span.start = std::uint32_t(cardLatin1_.size());
@@ -235,7 +459,7 @@ SnippetSearchIndex::Span SnippetSearchIndex::appendLatin1(QLatin1StringView unit
     return span;
 }
 
-SnippetSearchIndex::Span SnippetSearchIndex::appendFolded(QStringView text)
+SnippetSearchIndex::Part::Span SnippetSearchIndex::Part::appendFolded(QStringView text)
 {
     Span span;
     span.start = std::uint32_t(units_.size());
@@ -245,8 +469,8 @@ SnippetSearchIndex::Span SnippetSearchIndex::appendFolded(QStringView text)
     return span;
 }
 
-SnippetSearchIndex::Span SnippetSearchIndex::appendUnits(QStringView units,
-                                                         std::vector<char16_t>& buffer)
+SnippetSearchIndex::Part::Span SnippetSearchIndex::Part::appendUnits(QStringView units,
+                                                                     std::vector<char16_t>& buffer)
 {
     Span span;
     span.start = std::uint32_t(buffer.size());

@@ -3,21 +3,28 @@
 // folded for the fuzzy matcher, in one contiguous buffer, and its fence-free
 // card text case-folded for the substring test, in another: one byte a unit
 // where the whole folded text is Latin-1, as most are, else two. A small bit
-// set per snippet rules out most texts a needle can't be in. Built once per
-// snapshot; immutable afterwards, so any number of threads may read it at once.
+// set per snippet rules out most texts a needle can't be in. Immutable once
+// built, so any number of threads may read it at once.
+//
+// The snippets are laid out in parts of a fixed number, each immutable and
+// shared: an index made after an edit takes over every part whose snippets
+// are still the very texts it was made from, so an edit costs the parts it
+// touched, and the parts of a fresh index are built on all cores. The
+// helpers doing that, and the searches' scans, belong to the index and pass
+// on to the indexes made from it.
 #pragma once
 
-#include "library/FlatSnippet.h"
+#include "library/FlatSnippetList.h"
+#include "library/SearchHelpers.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QStringView>
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,30 +43,30 @@ public:
         static Needle of(const QString& text);
     };
 
-    // One folded text: where it lies in the buffer and the unit groups
-    // (code % 64) the matcher uses to turn texts away early.
-    struct Span {
-        std::uint32_t start = 0;
-        std::uint32_t length = 0;
-        std::uint64_t groups = 0;
-    };
+    // Snippets a part holds (the last one may hold fewer).
+    static constexpr qsizetype partSize = 256;
 
-    // Texts of snippets whose content is still the very text an entry of
-    // `earlier` was made from are copied from it instead of derived again.
-    explicit SnippetSearchIndex(const QList<FlatSnippet>& snippets,
-                                const SnippetSearchIndex* earlier = nullptr);
+    // Parts of `earlier` whose snippets are unchanged are shared, and the
+    // texts of other snippets whose content is still the very text an entry
+    // of `earlier` was made from are copied from it instead of derived again.
+    // Without `helpers`, those of `earlier` are used, else new ones.
+    explicit SnippetSearchIndex(const FlatSnippetList& snippets,
+                                const SnippetSearchIndex* earlier = nullptr,
+                                std::shared_ptr<SearchHelpers> helpers = nullptr);
+    ~SnippetSearchIndex();
 
-    qsizetype size() const { return qsizetype(entries_.size()); }
+    qsizetype size() const { return size_; }
+    SearchHelpers& helpers() const { return *helpers_; }
 
     // Folded the way a case-insensitive BitapMatcher folds.
-    QStringView description(qsizetype i) const { return view(entries_[i].description); }
-    std::uint64_t descriptionGroups(qsizetype i) const { return entries_[i].description.groups; }
-    QStringView display(qsizetype i) const { return view(entries_[i].display); }
-    std::uint64_t displayGroups(qsizetype i) const { return entries_[i].display.groups; }
+    QStringView description(qsizetype i) const;
+    std::uint64_t descriptionGroups(qsizetype i) const;
+    QStringView display(qsizetype i) const;
+    std::uint64_t displayGroups(qsizetype i) const;
     // Neighbouring snippets of one list share their title: the same number here.
-    qsizetype titleNumber(qsizetype i) const { return entries_[i].title; }
-    QStringView title(qsizetype i) const { return view(titles_[entries_[i].title]); }
-    std::uint64_t titleGroups(qsizetype i) const { return titles_[entries_[i].title].groups; }
+    qsizetype titleNumber(qsizetype i) const;
+    QStringView title(qsizetype i) const;
+    std::uint64_t titleGroups(qsizetype i) const;
     // Whether the snippet's card text, case-folded (QString::toCaseFolded),
     // contains the needle, made of a case-folded text.
     bool cardTextContains(qsizetype i, const Needle& needle) const;
@@ -67,51 +74,16 @@ public:
     // text can contain `needle`; true when one may.
     bool mayContain(qsizetype i, const Needle& needle) const;
 
+    // How many parts this index shares with `other`.
+    qsizetype sharedParts(const SnippetSearchIndex& other) const;
+
+    class Part;
+    class Lender;
+
 private:
-    struct Entry {
-        // The content the texts were made from (shares its buffer).
-        QString source;
-        Span description;
-        Span display;
-        Span cardText;
-        std::uint32_t title = 0;
-        // The card text is in cardLatin1_, else in cardUnits_.
-        bool cardIsLatin1 = false;
-        // The units of the three texts, and a bit set of their runs: a
-        // power of two of bits, at least two per unit, from `runsStart` in
-        // runs_.
-        std::uint64_t units = 0;
-        std::uint32_t runsStart = 0;
-        std::uint32_t runWords = 0;
-    };
+    const Part& part(qsizetype i) const { return *parts_[size_t(i / partSize)]; }
 
-    QStringView view(const Span& span) const
-    {
-        return QStringView(units_.data() + span.start, qsizetype(span.length));
-    }
-    QStringView cardView(const Span& span) const
-    {
-        return QStringView(cardUnits_.data() + span.start, qsizetype(span.length));
-    }
-    QLatin1StringView cardLatin1View(const Span& span) const
-    {
-        return QLatin1StringView(cardLatin1_.data() + span.start, qsizetype(span.length));
-    }
-    Span appendFolded(QStringView text);
-    static Span appendUnits(QStringView units, std::vector<char16_t>& buffer);
-    // Keeps `folded` as the entry's card text, narrow when it fits.
-    void setCardText(Entry& entry, QStringView folded);
-    Span appendLatin1(QLatin1StringView units);
-    void addRuns(Entry& entry);
-    void addEntry(const FlatSnippet& flat, const SnippetSearchIndex* earlier,
-                  const QHash<const QChar*, qsizetype>& earlierBySource);
-
-    // The short texts (descriptions, titles, display texts), which every
-    // search reads, apart from the card texts, which few do.
-    std::vector<char16_t> units_;
-    std::vector<char> cardLatin1_;
-    std::vector<char16_t> cardUnits_;
-    std::vector<Entry> entries_;
-    std::vector<Span> titles_;
-    std::vector<std::uint64_t> runs_;
+    qsizetype size_ = 0;
+    std::vector<std::shared_ptr<const Part>> parts_;
+    std::shared_ptr<SearchHelpers> helpers_;
 };

@@ -91,7 +91,10 @@ struct FakeDesk {
                         targets.push_back(target);
                         if (reviewMark)
                             reviewMarkAtLaunch.push_back(reviewMark());
-                        completion(launchAnswer);
+                        if (launchAnswer)
+                            completion(failure(*launchAnswer));
+                        else
+                            completion({});
                     },
                     [&writes](const QUuid& id) { return writes.findSnippet(id); },
                     [&writes](const QUuid& id) { writes.markReviewed(id); }});

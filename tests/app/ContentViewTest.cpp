@@ -560,7 +560,7 @@ TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEdit
     EXPECT_EQ(rows.snippetAt(0).content, QStringLiteral("nx"));
     EXPECT_EQ(rowsReset.count(), 0);
     services->services.snapshots.waitForUpdates();
-    EXPECT_EQ(services->services.snapshots.snippets().constLast().snippet.content,
+    EXPECT_EQ(services->services.snapshots.snippets().last().snippet.content,
               QStringLiteral("nx"));
     EXPECT_EQ(outline.count(), 0);
     QCoreApplication::processEvents();

@@ -83,7 +83,7 @@ protected:
     const SnippetDelivery::Send send = [this](const QString& text, LaunchTarget,
                                               SnippetLauncher::Completion done) {
         sent << text;
-        done(std::nullopt);
+        done({});
     };
     const std::function<void(const QUuid&)> markReviewed = [this](const QUuid& id) {
         writes.markReviewed(id);

@@ -24,6 +24,12 @@
 using LaunchError = SnippetLauncher::LaunchError;
 
 namespace {
+
+// The launcher's failure, none when it launched.
+std::optional<LaunchError> errorOf(const SnippetLauncher::Launched& launched)
+{
+    return launched ? std::nullopt : std::optional(launched.error());
+}
 QString s(const char* text)
 {
     return QString::fromUtf8(text);
@@ -105,7 +111,8 @@ TEST_F(DesktopLaunchTest, TextEditorGetsADocumentWithTheExactText)
     SnippetLauncher& launcher = useServices(unusedTerminal, desktop);
     const QString text = s("first  \n\"quoted\" and \\ back\n\ttabbed\n\n");
     std::optional<std::optional<LaunchError>> outcome;
-    launcher.send(text, LaunchTarget::textEdit, [&](std::optional<LaunchError> e) { outcome = e; });
+    launcher.send(text, LaunchTarget::textEdit,
+                  [&](const SnippetLauncher::Launched& l) { outcome = errorOf(l); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(5000)));
     EXPECT_EQ(*outcome, std::nullopt);
     ASSERT_TRUE(
@@ -155,7 +162,8 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     ASSERT_TRUE(start.has_value());
 
     std::optional<std::optional<LaunchError>> started;
-    launcher.runInTerminal(*start, {}, [&](std::optional<LaunchError> e) { started = e; });
+    launcher.runInTerminal(*start, {},
+                           [&](const SnippetLauncher::Launched& l) { started = errorOf(l); });
     monitor.openWhenListening(card.id, port, [] {});
     monitor.runPolling({port});
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, testenv::deadline(5000)));
@@ -170,7 +178,8 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
         AppRunCommands::stopCommand(card, monitor.port(card), AppRunCommands::Shell::Posix);
     ASSERT_TRUE(stop.has_value());
     std::optional<std::optional<LaunchError>> stopped;
-    launcher.runInTerminal(*stop, {}, [&](std::optional<LaunchError> e) { stopped = e; });
+    launcher.runInTerminal(*stop, {},
+                           [&](const SnippetLauncher::Launched& l) { stopped = errorOf(l); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, testenv::deadline(5000)));
     EXPECT_EQ(*stopped, std::nullopt);
     EXPECT_TRUE(

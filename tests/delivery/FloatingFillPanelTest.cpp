@@ -72,7 +72,10 @@ protected:
         ASSERT_FALSE(launcher.empty());
         auto done = std::move(launcher.front().done);
         launcher.pop_front();
-        done(error);
+        if (error)
+            done(failure(*error));
+        else
+            done({});
     }
     LaunchApprovalRequest* asked() const { return approvals.pending().value(0); }
     // The library's copy of the snippet gets new text.

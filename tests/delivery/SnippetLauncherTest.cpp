@@ -18,6 +18,12 @@
 using LaunchError = SnippetLauncher::LaunchError;
 
 namespace {
+
+// The launcher's failure, none when it launched.
+std::optional<LaunchError> errorOf(const SnippetLauncher::Launched& launched)
+{
+    return launched ? std::nullopt : std::optional(launched.error());
+}
 QString s(const char* text)
 {
     return QString::fromUtf8(text);
@@ -54,7 +60,8 @@ protected:
     {
         int calls = 0;
         std::optional<LaunchError> outcome;
-        launcher->send(text, target, [&](std::optional<LaunchError> error) {
+        launcher->send(text, target, [&](const SnippetLauncher::Launched& launched) {
+            const std::optional<LaunchError> error = errorOf(launched);
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
             ++calls;
             outcome = error;
@@ -132,10 +139,12 @@ TEST_F(LauncherTest, MissingChatAppFailsAtOnceAndLeavesTheClipboard)
 {
     std::optional<LaunchError> outcome;
     bool reported = false;
-    launcher->send(s("hello"), LaunchTarget::cursor, [&](std::optional<LaunchError> error) {
-        reported = true;
-        outcome = error;
-    });
+    launcher->send(s("hello"), LaunchTarget::cursor,
+                   [&](const SnippetLauncher::Launched& launched) {
+                       const std::optional<LaunchError> error = errorOf(launched);
+                       reported = true;
+                       outcome = error;
+                   });
     EXPECT_TRUE(reported);
     EXPECT_EQ(outcome, LaunchError::makeAppMissing(LaunchTarget::cursor));
     EXPECT_EQ(clipboard.text(), s("old clipboard"));
@@ -284,7 +293,8 @@ TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)
     std::optional<LaunchError> outcome;
     bool done = false;
     launcher->runInTerminal(s("cd '/p' && (\nnpm start\n)  \n"), {},
-                            [&](std::optional<LaunchError> error) {
+                            [&](const SnippetLauncher::Launched& launched) {
+                                const std::optional<LaunchError> error = errorOf(launched);
                                 outcome = error;
                                 done = true;
                             });
@@ -323,7 +333,7 @@ TEST_F(LauncherTest, RunInTerminalHandsTheValuesToTheWindow)
 {
     bool done = false;
     launcher->runInTerminal(s("echo \"$__1\""), {{s("__1"), s("it's")}},
-                            [&](std::optional<LaunchError>) { done = true; });
+                            [&](const SnippetLauncher::Launched&) { done = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, testenv::deadline(5000)));
     ASSERT_EQ(terminal.environments.size(), 1);
     EXPECT_EQ(terminal.environments[0].value(s("__1")), s("it's"));

@@ -198,7 +198,7 @@ TEST(LibrarySnapshotStoreTest, ReadersKeepTheCurrentSnapshotUntilTheNewOneIsPubl
     EXPECT_EQ(snippetsChanged.count(), 0);
     ASSERT_TRUE(snippetsChanged.wait(testenv::deadline(5000)));
     EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library));
-    EXPECT_EQ(contents(before->snippets()).first(), QStringLiteral("loose"));
+    EXPECT_EQ(contents(before->snippets().toList()).first(), QStringLiteral("loose"));
 }
 
 TEST(LibrarySnapshotStoreTest, UpdatesInARowEndWithTheNewestAndTellWhoWaitsForIt)

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <future>
@@ -90,6 +92,53 @@ TEST(LibraryWriterTest, ValuesHandedOverDuringAWriteCollapseIntoTheNewest)
     EXPECT_EQ(finished[0].generation, 1u);
     EXPECT_EQ(finished[1].generation, 50u);
     EXPECT_EQ(finished[1].error, QStringLiteral("50"));
+}
+
+// Values nobody waits for wait for the changes to pause (here: until
+// somebody waits), and a burst of them is written once, as its newest; a
+// value somebody waits for is written at once, taking the burst with it.
+TEST(LibraryWriterTest, ABurstNobodyWaitsForIsWrittenOnceAndAnAwaitedValueAtOnce)
+{
+    const LibraryWriter::Pacing untilAsked{1, 1, std::chrono::hours(24), std::chrono::hours(24)};
+    std::mutex mutex;
+    std::vector<quint64> written;
+    LibraryWriter writer(
+        [&](const LibraryWriter::Save& save) {
+            const std::lock_guard lock(mutex);
+            written.push_back(save.generation);
+            return LibraryWriter::Outcome{save.generation, {}, false};
+        },
+        untilAsked);
+    std::vector<quint64> finished;
+    QObject::connect(&writer, &LibraryWriter::finished,
+                     [&](const LibraryWriter::Outcome& o) { finished.push_back(o.generation); });
+    const auto hand = [&](quint64 generation, bool awaited) {
+        LibraryWriter::Save save{generation, libraryTitled(QString::number(generation)), {}, {}};
+        save.urgent = awaited;
+        writer.save(std::move(save));
+    };
+    for (quint64 generation = 1; generation <= 30; ++generation)
+        hand(generation, false);
+    hand(31, true);
+    for (quint64 generation = 32; generation <= 40; ++generation)
+        hand(generation, false);
+    // Generation 31's urgency passed on to whatever replaced it.
+    QSignalSpy outcomes(&writer, &LibraryWriter::finished);
+    ASSERT_TRUE(outcomes.wait(60'000));
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_LE(written.size(), 2u);
+        EXPECT_EQ(written.back(), finished.back());
+    }
+    hand(41, false);
+    hand(42, false);
+    writer.hurry();
+    ASSERT_TRUE(outcomes.wait(60'000));
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(written.back(), 42u);
+    EXPECT_EQ(std::count(written.begin(), written.end(), 42u), 1);
+    EXPECT_TRUE(std::find(written.begin(), written.end(), 41u) == written.end());
+    EXPECT_TRUE(std::find(written.begin(), written.end(), 1u) == written.end());
 }
 
 TEST(LibraryWriterTest, ARefusedSaveWritesNothing)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace fixtures;
 
 namespace {
@@ -343,6 +346,67 @@ TEST(SnippetSearchTest, SameRankingWhetherTheScanIsSplitOrNot)
                 EXPECT_TRUE(sameHits(scoreSnippets(snapshot, q.query, limit, chunk), expected))
                     << q.query.toStdString() << ", limit " << limit << ", chunks of " << chunk;
             }
+        }
+    }
+}
+
+// An index made after a change takes over the parts the change left alone and
+// derives the rest, taking texts over from wherever they moved: it searches
+// exactly as an index made from nothing.
+TEST(SnippetSearchTest, AnIndexAfterAChangeSharesUntouchedPartsAndSearchesLikeAFreshOne)
+{
+    const QList<FlatSnippet> before = lookAlikeLibrary();
+    const qsizetype parts =
+        (before.size() + SnippetSearchIndex::partSize - 1) / SnippetSearchIndex::partSize;
+    // Its list (of 25) lies within the third part too.
+    const qsizetype inThirdPart = 2 * SnippetSearchIndex::partSize + 30;
+    const struct {
+        const char* change;
+        std::function<void(QList<FlatSnippet>&)> apply;
+        qsizetype sharedParts;
+    } cases[] = {
+        {"a text edited",
+         [&](QList<FlatSnippet>& s) { s[inThirdPart].snippet.content = "postgres deploy notes"; },
+         parts - 1},
+        {"a description edited",
+         [&](QList<FlatSnippet>& s) { s[inThirdPart].snippet.description = "customer backup"; },
+         parts - 1},
+        {"a list renamed",
+         [&](QList<FlatSnippet>& s) {
+             for (FlatSnippet& f : s) {
+                 if (f.promptID == s[inThirdPart].promptID)
+                     f.promptTitle = "invoice reply";
+             }
+         },
+         parts - 1},
+        {"a snippet moved to the next list",
+         [&](QList<FlatSnippet>& s) {
+             s[inThirdPart].promptID = s[inThirdPart + 25].promptID;
+             s[inThirdPart].promptTitle = s[inThirdPart + 25].promptTitle;
+         },
+         parts - 1},
+        {"a snippet inserted at the start", [](QList<FlatSnippet>& s) { s.prepend(flat("x up")); },
+         0},
+        {"the first half removed", [](QList<FlatSnippet>& s) { s.remove(0, s.size() / 2); }, 0},
+        {"the order reversed", [](QList<FlatSnippet>& s) { std::reverse(s.begin(), s.end()); }, 0},
+    };
+    const QStringList queries{"x",
+                              "deploy",
+                              "postgres backup",
+                              "invoice reply",
+                              "customer",
+                              "please deploy the postgres backup for the customer notes"};
+    const LibrarySnapshot earlier(before);
+    const auto earlierIndex = earlier.searchIndex();
+    for (const auto& c : cases) {
+        QList<FlatSnippet> after = before;
+        c.apply(after);
+        const LibrarySnapshot lent(after, {}, &earlier);
+        const LibrarySnapshot fresh(after);
+        EXPECT_EQ(lent.searchIndex()->sharedParts(*earlierIndex), c.sharedParts) << c.change;
+        for (const QString& query : queries) {
+            EXPECT_TRUE(sameHits(scoreSnippets(lent, query, 20), scoreSnippets(fresh, query, 20)))
+                << c.change << ": " << query.toStdString();
         }
     }
 }

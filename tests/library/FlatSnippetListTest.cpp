@@ -1,0 +1,85 @@
+// The flattened snippets of a snapshot: library order, reads by position over
+// blocks of any size (empty lists included), and the blocks a list made after
+// a change shares with the one before it.
+#include "library/FlatSnippetList.h"
+
+#include "library/AppData.h"
+
+#include "support/LibraryFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace fixtures;
+
+namespace {
+
+// Loose lists of 0, 3 and 1 snippets; a folder with lists of 2 and 0 and a
+// subfolder with a list of 4.
+AppData sampleLibrary()
+{
+    AppData library;
+    library.loosePrompts = {list("empty"),
+                            list("three", {snippet("a"), snippet("b"), snippet("c")}),
+                            list("one", {snippet("d")})};
+    library.folders = {folder(
+        "work", {list("two", {snippet("e"), snippet("f")}), list("none")},
+        {folder("sub", {list("four", {snippet("g"), snippet("h"), snippet("i"), snippet("j")})})})};
+    return library;
+}
+
+QString contents(const FlatSnippetList& flat)
+{
+    QString out;
+    for (const FlatSnippet& f : flat)
+        out += f.snippet.content;
+    return out;
+}
+
+} // namespace
+
+TEST(FlatSnippetListTest, LibraryOrderAndReadsByPosition)
+{
+    const FlatSnippetList flat(sampleLibrary());
+    ASSERT_EQ(flat.size(), 10);
+    EXPECT_EQ(contents(flat), QStringLiteral("abcdefghij"));
+    for (qsizetype i = 0; i < flat.size(); ++i) {
+        EXPECT_EQ(flat[i].snippet.content, QString(QChar(char16_t(u'a' + i)))) << i;
+        EXPECT_EQ(&*flat.iteratorAt(i), &flat[i]) << i;
+    }
+    EXPECT_EQ(flat[4].promptTitle, QStringLiteral("two"));
+    EXPECT_TRUE(flat.iteratorAt(flat.size()) == flat.end());
+    EXPECT_EQ(flat, flat.toList());
+    EXPECT_TRUE(FlatSnippetList(AppData{}).isEmpty());
+    EXPECT_TRUE(FlatSnippetList(AppData{}).begin() == FlatSnippetList(AppData{}).end());
+}
+
+TEST(FlatSnippetListTest, AListAfterAChangeSharesTheBlocksOfUnchangedLists)
+{
+    const AppData before = sampleLibrary();
+    const FlatSnippetList earlier(before);
+    const struct {
+        const char* change;
+        std::function<void(AppData&)> apply;
+        qsizetype sharedBlocks; // of the six lists
+    } cases[] = {
+        {"a snippet edited", [](AppData& d) { d.loosePrompts[1].snippets[1].content = "B"; }, 5},
+        {"a list renamed", [](AppData& d) { d.folders[0].prompts[0].title = "deux"; }, 5},
+        {"a snippet moved between lists",
+         [](AppData& d) {
+             d.loosePrompts[0].snippets.append(d.loosePrompts[2].snippets.takeFirst());
+         },
+         4},
+        {"lists reordered", [](AppData& d) { d.loosePrompts.move(0, 2); }, 6},
+        {"a folder removed", [](AppData& d) { d.folders.clear(); }, 3},
+        {"nothing", [](AppData&) {}, 6},
+    };
+    for (const auto& c : cases) {
+        AppData after = before;
+        c.apply(after);
+        const FlatSnippetList lent(after, &earlier);
+        EXPECT_EQ(lent, FlatSnippetList(after).toList()) << c.change;
+        EXPECT_EQ(lent.sharedBlocks(earlier), c.sharedBlocks) << c.change;
+    }
+}
