@@ -88,7 +88,8 @@ int fillCache()
     const AppData& library = store.value();
     SharedHighlighter highlighter(folder.displayCache());
     SettingsPreferences preferences;
-    const SyntaxPaletteStore palettes(preferences);
+    PaletteAppearance appearance;
+    const SyntaxPaletteStore palettes(preferences, appearance);
     DisplayCache::scheduleListPreviewRebuild(highlighter, palettes, library.folders,
                                              library.loosePrompts, 15);
     QElapsedTimer timer;

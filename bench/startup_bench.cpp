@@ -181,7 +181,7 @@ int main(int argc, char** argv)
         return app.exec();
     }
     LinuxPlatform desktop;
-    QuilloryApp quillory(desktop, *DataFolder::open(Paths::genericDataDirectory()));
+    QuilloryApp quillory(desktop.seams(), *DataFolder::open(Paths::genericDataDirectory()));
     quillory.launch({});
     const int status = app.exec();
     probe.join();

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     QElapsedTimer start;
     start.start();
     LinuxPlatform desktop;
-    QuilloryApp quillory(desktop, *DataFolder::open(Paths::genericDataDirectory()));
+    QuilloryApp quillory(desktop.seams(), *DataFolder::open(Paths::genericDataDirectory()));
     quillory.launch({});
     bench::report("start until the window is shown", double(start.nsecsElapsed()) / 1e6);
     // The work the start leaves to the event loop (previews, search texts)

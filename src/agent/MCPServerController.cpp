@@ -80,6 +80,12 @@ void MCPServerController::start()
     server->start();
 }
 
+void MCPServerController::finishRequests()
+{
+    if (server_)
+        server_->workers().waitForDone();
+}
+
 void MCPServerController::stop()
 {
     if (server_) {

@@ -47,6 +47,9 @@ public:
     void setEnabled(bool enabled);
     void start();
     void stop();
+    // Lets the requests already on the server's workers finish, so that their
+    // answers are posted to this thread before the program ends.
+    void finishRequests();
 
     // "http://127.0.0.1:<port>/mcp" while running.
     std::optional<QString> endpointURL() const;

@@ -5,7 +5,8 @@
 AppServices::AppServices(const Platform& platform, LibraryStore& library, DataFolder dataFolder)
     : platform(platform), library(library), dataFolder(std::move(dataFolder)),
       snapshots([&library] { return library.value(); }), recents(platform.preferences),
-      palettes(platform.preferences), highlighter(this->dataFolder.displayCache()),
+      palettes(platform.preferences, platform.appearance),
+      highlighter(this->dataFolder.displayCache()),
       ports(platform.preferences, platform.desktopApps),
       launcher(
           {platform.terminal, platform.desktopApps, platform.input, platform.clipboard, alerts}),

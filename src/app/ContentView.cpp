@@ -67,7 +67,8 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
                                    CardActions::Timing(), this);
     detailView_ =
         new DetailView({*state_, *cardActions_, services_.palettes, services_.ports,
-                        platform_.preferences, platform_.clipboard, services_.highlighter},
+                        platform_.preferences, platform_.clipboard, services_.highlighter,
+                        platform_.appearance},
                        detailColumn_);
     detailColumn_->layout()->addWidget(detailView_);
     // A click in the detail column ends a rename in the sidebar.

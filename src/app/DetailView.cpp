@@ -71,7 +71,7 @@ private:
 DetailView::DetailView(Services services, QWidget* parent)
     : QWidget(parent), services_(services),
       model_(services.window, services.cardActions, services.clipboard),
-      rows_(services.window.library())
+      rows_(services.window.library()), shownScheme_(services.appearance.current())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +84,7 @@ DetailView::DetailView(Services services, QWidget* parent)
     list_ = new SnippetListScreen(rows_,
                                   {services.portMonitor, services.cardActions.revertController(),
                                    services.palettes, services.preferences, services.highlighter,
-                                   services.clipboard},
+                                   services.clipboard, services.appearance},
                                   SnippetListScreenModel::Timing(), stack_);
     stack_->addWidget(list_);
 
@@ -291,7 +291,7 @@ void DetailView::changeEvent(QEvent* event)
     if (event->type() != QEvent::PaletteChange && event->type() != QEvent::ApplicationPaletteChange)
         return;
     // A switch between light and dark colours the open snippet again.
-    const ColorScheme scheme = Appearance::current();
+    const ColorScheme scheme = services_.appearance.current();
     if (!editor_ || scheme == shownScheme_)
         return;
     shownScheme_ = scheme;
@@ -302,7 +302,7 @@ void DetailView::changeEvent(QEvent* event)
 
 void DetailView::loadEditor()
 {
-    const ColorScheme scheme = Appearance::current();
+    const ColorScheme scheme = services_.appearance.current();
     shownScheme_ = scheme;
     editor_->setSyntaxPalette(services_.palettes.palette(scheme));
     editor_->setColorScheme(scheme);
@@ -324,7 +324,7 @@ void DetailView::refreshPane()
     situation.launchTarget = model_.launchTarget();
     toolbar_->setSituation(situation);
 
-    const ColorScheme scheme = Appearance::current();
+    const ColorScheme scheme = services_.appearance.current();
     QWidget* page = list_;
     if (window.isEditingSnippet()) {
         if (model_.isEditMode()) {
@@ -425,7 +425,7 @@ template <class Popover> void dismiss(QPointer<Popover>& popover)
 void DetailView::syncPopovers()
 {
     const bool editing = services_.window.isEditingSnippet() && model_.isEditMode();
-    const ColorScheme scheme = Appearance::current();
+    const ColorScheme scheme = services_.appearance.current();
 
     if (!(editing && model_.isCodeBlockPopoverPresented()))
         dismiss(codeBlockPopover_);

@@ -47,6 +47,7 @@ public:
         Preferences& preferences;
         Clipboard& clipboard;
         SharedHighlighter& highlighter;
+        const Appearance& appearance;
     };
 
     explicit DetailView(Services services, QWidget* parent = nullptr);
@@ -109,7 +110,7 @@ private:
     QPointer<CodeBlockPopover> codeBlockPopover_;
     QPointer<LaunchPopover> launchPopover_;
     QPointer<FormatPopover> formatPopover_;
-    ColorScheme shownScheme_ = Appearance::current();
+    ColorScheme shownScheme_;
     int modeFadeMs_ = 150;
     QPointer<QWidget> modeFade_;
 };

@@ -25,21 +25,18 @@
 #include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
 #include "platform/DesktopApps.h"
+#include "platform/Platform.h"
 #include "platform/PrivateFolder.h"
-#include "platform/Timers.h"
 #include "platform/Updater.h"
-#include "platform/linux/LinuxPlatform.h"
-#include "platform/x11/X11Windows.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QThreadPool>
 #include <QTimer>
 
-QuilloryApp::QuilloryApp(LinuxPlatform& desktop, DataFolder dataFolder, QObject* parent)
-    : QObject(parent), desktop_(desktop), platform_(desktop.seams()),
-      dataFolder_(std::move(dataFolder)), dialogs_(std::make_unique<StandardMainWindowDialogs>()),
-      help_(new HelpWindowScene(this))
+QuilloryApp::QuilloryApp(const Platform& platform, DataFolder dataFolder, QObject* parent)
+    : QObject(parent), platform_(platform), dataFolder_(std::move(dataFolder)),
+      dialogs_(std::make_unique<StandardMainWindowDialogs>()),
+      help_(std::make_unique<HelpWindowScene>())
 {
     qApp->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -53,16 +50,9 @@ QuilloryApp::QuilloryApp(LinuxPlatform& desktop, DataFolder dataFolder, QObject*
 
 QuilloryApp::~QuilloryApp()
 {
-    // These children hold references to the services and the agent server,
-    // which are members: QObject would delete them only after every member.
-    delete settings_;
-    delete menuBarExtra_;
-    delete menuBarContent_;
-    delete window_;
     // Requests still on a worker read the tools' context.
     if (agentServer_)
         agentServer_->stop();
-    QThreadPool::globalInstance()->waitForDone();
 }
 
 void QuilloryApp::toggleSearchPanel()
@@ -81,7 +71,8 @@ void QuilloryApp::quit()
     }
     // The answers to agents are made on the workers and sent from this
     // thread: sent here, before the server closes their connections.
-    QThreadPool::globalInstance()->waitForDone();
+    if (agentServer_)
+        agentServer_->finishRequests();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::exit(0);
 }
@@ -104,7 +95,6 @@ void QuilloryApp::launch(const QStringList& arguments)
     services_ = std::make_unique<AppServices>(platform_, *library_, dataFolder_);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    timers_ = std::make_unique<SystemTimers>();
     focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
     approvals_ = std::make_unique<LaunchApprovals>();
     connect(approvals_.get(), &LaunchApprovals::requested, this,
@@ -123,14 +113,14 @@ void QuilloryApp::launch(const QStringList& arguments)
     fillPanelController_ = std::make_unique<VariableFillPanelController>(
         copierServices(),
         VariableFillPanelController::LaunchServices{
-            *approvals_, platform_.desktopApps, *timers_, send,
+            *approvals_, platform_.desktopApps, platform_.timers, send,
             [&launcher](const SnippetLauncher::LaunchError& error) {
                 launcher.presentError(error);
             },
             markReviewed, findSnippet},
         *focusReturn_, VariableFillPanelController::Timing());
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
-                                                     [this] { return window_.data(); });
+                                                     [this] { return window_.get(); });
     agentDelivery_ = std::make_unique<SnippetDelivery>(
         copierServices(),
         SnippetDelivery::Launching{
@@ -144,12 +134,12 @@ void QuilloryApp::launch(const QStringList& arguments)
     agentServer_ = std::make_unique<MCPServerController>(platform_.preferences, *tools_);
     searchPanel_ = std::make_unique<SearchPanelController>(
         SearchPanelController::Services{
-            services_->snapshots, services_->recents, *timers_, *focusReturn_,
+            services_->snapshots, services_->recents, platform_.timers, *focusReturn_,
             platform_.desktopApps,
             [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
-            !DesktopApps::isX11Session() || X11Windows::compositingActive(desktop_.x11())},
+            platform_.facts.compositing},
         SearchPanelController::Timing{});
-    if (LinuxPlatform::hasScreen()) {
+    if (platform_.facts.hasScreen) {
         const auto problem = delegate_.registerSearchHotKey(platform_.hotkey, platform_.preferences,
                                                             [this] { toggleSearchPanel(); });
         // Said after the main window is up, so the message has a place.
@@ -170,15 +160,16 @@ void QuilloryApp::launch(const QStringList& arguments)
 ContentView& QuilloryApp::showMainWindow()
 {
     if (!window_) {
-        window_ = new ContentView(*services_, *dialogs_);
-        window_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(window_, &ContentView::helpWindowRequested, help_, &HelpWindowScene::open);
-        connect(window_, &ContentView::settingsWindowRequested, this, &QuilloryApp::openSettings);
+        window_.hold(new ContentView(*services_, *dialogs_));
+        connect(window_.get(), &ContentView::helpWindowRequested, help_.get(),
+                &HelpWindowScene::open);
+        connect(window_.get(), &ContentView::settingsWindowRequested, this,
+                &QuilloryApp::openSettings);
     }
     window_->show();
     window_->raise();
     window_->activateWindow();
-    return *window_;
+    return *window_.get();
 }
 
 void QuilloryApp::handleArguments(const QStringList& arguments)
@@ -201,22 +192,23 @@ void QuilloryApp::makeSettings()
     shortcutRecorder_ = std::make_unique<ShortcutRecorder>(
         platform_.hotkey, platform_.preferences, QuilloryAppDelegate::searchHotKeyName,
         QuilloryAppDelegate::searchHotKeyDefault);
-    settings_ =
-        new SettingsWindowScene({{services_->palettes, platform_.preferences, platform_.sound,
-                                  Appearance::setApplicationOverride, Appearance::current},
-                                 platform_.updater,
-                                 *agentServer_,
-                                 platform_.clipboard,
-                                 services_->writes,
-                                 {dataFolder_.path(), dataFolder_.backups()},
-                                 *shortcutRecorder_},
-                                this);
+    Appearance& appearance = platform_.appearance;
+    settings_ = std::make_unique<SettingsWindowScene>(SettingsView::Services{
+        {services_->palettes, platform_.preferences, platform_.sound,
+         [&appearance](std::optional<ColorScheme> scheme) { appearance.setPreview(scheme); },
+         [&appearance] { return appearance.current(); }},
+        platform_.updater,
+        *agentServer_,
+        platform_.clipboard,
+        services_->writes,
+        {dataFolder_.path(), dataFolder_.backups()},
+        *shortcutRecorder_});
     LibraryIONotifications& libraryIO = services_->libraryIO;
-    connect(settings_, &SettingsWindowScene::backUpRequested, &libraryIO,
+    connect(settings_.get(), &SettingsWindowScene::backUpRequested, &libraryIO,
             &LibraryIONotifications::backUpLibrary);
-    connect(settings_, &SettingsWindowScene::restoreRequested, &libraryIO,
+    connect(settings_.get(), &SettingsWindowScene::restoreRequested, &libraryIO,
             &LibraryIONotifications::restoreLibrary);
-    connect(settings_, &SettingsWindowScene::openFolderRequested, this,
+    connect(settings_.get(), &SettingsWindowScene::openFolderRequested, this,
             [this](const QString& folder) {
                 // The backups folder is made with the first backup; opening it
                 // earlier makes it, private like the rest.
@@ -240,14 +232,12 @@ void QuilloryApp::copyOutsideMainWindow(const Snippet& snippet)
 
 void QuilloryApp::makeMenuBarExtra()
 {
-    menuBarContent_ =
-        new MenuBarContent({services_->snapshots, services_->recents,
-                            [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
-                            [this] { searchPanel_->show(); }, [this] { openSettings(); }},
-                           this);
-    menuBarExtra_ = new MenuBarExtra(
-        *menuBarContent_, [] { QApplication::quit(); }, this);
-    if (!LinuxPlatform::hasScreen() || menuBarExtra_->install())
+    menuBarContent_ = std::make_unique<MenuBarContent>(
+        MenuBarContent::Services{services_->snapshots, services_->recents,
+                                 [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
+                                 [this] { searchPanel_->show(); }, [this] { openSettings(); }});
+    menuBarExtra_ = std::make_unique<MenuBarExtra>(*menuBarContent_, [] { QApplication::quit(); });
+    if (!platform_.facts.hasScreen || menuBarExtra_->install())
         return;
     // Said after the main window is up, which stays the way in.
     if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))

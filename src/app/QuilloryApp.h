@@ -6,24 +6,23 @@
 // floating fill form, and the agent server with what its tools work with.
 #pragma once
 
+#include "app/ClosableWindow.h"
+#include "app/ContentView.h"
 #include "app/QuilloryAppDelegate.h"
 #include "delivery/SnippetCopier.h"
 #include "library/DataFolder.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
 class AppServices;
-class ContentView;
 class FocusReturn;
 class HelpWindowScene;
 class LaunchApprovals;
 class SnippetDelivery;
 class LibraryStore;
-class LinuxPlatform;
 class MCPServerController;
 class MainWindowDialogs;
 class MenuBarContent;
@@ -33,7 +32,6 @@ class SearchPanelController;
 class SettingsWindowScene;
 class ShortcutRecorder;
 class SyntaxPaletteStore;
-class Timers;
 class VariableFillPanel;
 class VariableFillPanelController;
 
@@ -44,9 +42,9 @@ struct Context;
 class QuilloryApp : public QObject {
     Q_OBJECT
 public:
-    // Runs on `desktop`'s seams, which must outlive it, over the library in
+    // Runs on `platform`'s seams, which must outlive it, over the library in
     // `dataFolder`, which this process holds (the instance lock).
-    QuilloryApp(LinuxPlatform& desktop, DataFolder dataFolder, QObject* parent = nullptr);
+    QuilloryApp(const Platform& platform, DataFolder dataFolder, QObject* parent = nullptr);
     ~QuilloryApp() override;
 
     // Runs the launch steps and opens the main window; `arguments` may name
@@ -84,28 +82,28 @@ private:
     // the snippet asks for values.
     void copyOutsideMainWindow(const Snippet& snippet);
 
-    LinuxPlatform& desktop_;
+    // Declared in the order they must die, last first: each uses only what
+    // stands above it.
     const Platform& platform_;
     const DataFolder dataFolder_;
     QuilloryAppDelegate delegate_;
     std::unique_ptr<LibraryStore> library_;
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
-    QPointer<ContentView> window_;
-    HelpWindowScene* help_ = nullptr;
-    std::unique_ptr<ShortcutRecorder> shortcutRecorder_;
-    SettingsWindowScene* settings_ = nullptr;
-    MenuBarContent* menuBarContent_ = nullptr;
-    MenuBarExtra* menuBarExtra_ = nullptr;
-    std::unique_ptr<Timers> timers_;
     std::unique_ptr<FocusReturn> focusReturn_;
     std::unique_ptr<LaunchApprovals> approvals_;
     std::unique_ptr<VariableFillPanelController> fillPanelController_;
     std::unique_ptr<VariableFillPanel> fillPanel_;
-    std::unique_ptr<SearchPanelController> searchPanel_;
     // How an agent's launch that asks nothing goes out.
     std::unique_ptr<SnippetDelivery> agentDelivery_;
     // What the agent server's tools work with, and the server.
     std::unique_ptr<MCPToolHandlers::Context> tools_;
     std::unique_ptr<MCPServerController> agentServer_;
+    std::unique_ptr<SearchPanelController> searchPanel_;
+    std::unique_ptr<ShortcutRecorder> shortcutRecorder_;
+    std::unique_ptr<HelpWindowScene> help_;
+    std::unique_ptr<SettingsWindowScene> settings_;
+    std::unique_ptr<MenuBarContent> menuBarContent_;
+    std::unique_ptr<MenuBarExtra> menuBarExtra_;
+    ClosableWindow<ContentView> window_;
 };

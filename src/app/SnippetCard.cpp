@@ -59,8 +59,9 @@ QPropertyAnimation* fadeTo(QWidget* widget, double to, int ms)
 
 } // namespace
 
-SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent)
-    : QWidget(parent)
+SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard,
+                         const Appearance& appearance, QWidget* parent)
+    : QWidget(parent), appearance_(appearance)
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -501,7 +502,7 @@ QPixmap SnippetCard::dragBadge()
 {
     // Drawn in the scheme of the moment the drag starts.
     const QString& title = presentation_.accessibleName;
-    const ColorScheme scheme = Appearance::current();
+    const ColorScheme scheme = appearance_.current();
     const QString key = DragPreviewBadge::cacheKey(QStringLiteral("doc.text"), title, scheme);
     if (key != badgeKey_ || badge_.isNull()) {
         badgeKey_ = key;

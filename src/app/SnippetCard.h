@@ -31,6 +31,7 @@ namespace SnippetDescriptionViews {
 class CardSubtitle;
 }
 
+class Appearance;
 class Clipboard;
 class SharedHighlighter;
 
@@ -52,7 +53,8 @@ public:
     };
 
     // The preview renders on `highlighter` and copies a selection to `clipboard`.
-    SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent = nullptr);
+    SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard, const Appearance& appearance,
+                QWidget* parent = nullptr);
 
     // The snippet with its line values and the preview's inputs.
     void setContent(const Snippet& snippet, const SnippetCardValues& values,
@@ -123,6 +125,7 @@ private:
     void startDrag();
     QColor secondaryColor() const;
 
+    const Appearance& appearance_;
     Snippet snippet_;
     SnippetCardValues values_;
     bool hasContent_ = false;

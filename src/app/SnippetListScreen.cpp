@@ -100,7 +100,7 @@ SnippetListScreen::~SnippetListScreen()
 
 ColorScheme SnippetListScreen::colorScheme() const
 {
-    return Appearance::current();
+    return services_.appearance.current();
 }
 
 void SnippetListScreen::setMotion(const Motion& motion)
@@ -321,7 +321,8 @@ void SnippetListScreen::refreshCard(const QUuid& id)
 
 SnippetCard* SnippetListScreen::makeCard(const QUuid& id)
 {
-    auto* card = new SnippetCard(services_.highlighter, services_.clipboard, viewport());
+    auto* card = new SnippetCard(services_.highlighter, services_.clipboard, services_.appearance,
+                                 viewport());
     card->setMotion(motion_);
     card->installEventFilter(this);
     connect(card, &SnippetCard::actionTriggered, this, &SnippetListScreen::cardAction);

@@ -49,6 +49,7 @@ public:
         Preferences& preferences;
         SharedHighlighter& highlighter;
         Clipboard& clipboard;
+        const Appearance& appearance;
     };
 
     using Motion = SnippetCard::Motion;

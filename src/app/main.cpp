@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     LinuxPlatform desktop;
-    QuilloryApp quillory(desktop, *dataFolder);
+    QuilloryApp quillory(desktop.seams(), *dataFolder);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &quillory,
                      [&quillory](const QStringList& arguments) {
                          if (!arguments.contains(QuilloryApp::toggleSearchOption))

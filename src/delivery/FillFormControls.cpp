@@ -1,7 +1,5 @@
 #include "delivery/FillFormControls.h"
 
-#include "platform/Appearance.h"
-
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +10,18 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
+
+namespace {
+// The scheme the panel's palette shows: dark when its window colour is darker
+// than its text.
+ColorScheme paletteScheme(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() <
+                   palette.color(QPalette::WindowText).lightness()
+               ? ColorScheme::Dark
+               : ColorScheme::Light;
+}
+} // namespace
 
 QColor panelBackground(ColorScheme scheme)
 {
@@ -48,7 +58,7 @@ void FillPanel::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(shape, panelBackground(Appearance::current()));
+    painter.fillPath(shape, panelBackground(paletteScheme(palette())));
 }
 
 SwitchIndicator::SwitchIndicator(QWidget* parent) : QAbstractButton(parent)

@@ -51,7 +51,7 @@ SnippetEditor::SnippetEditor(SharedHighlighter& highlighter, QWidget* parent)
 }
 
 SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWidget* parent)
-    : QWidget(parent), segmentHighlighter_(std::move(highlighter)), scheme_(Appearance::current())
+    : QWidget(parent), segmentHighlighter_(std::move(highlighter)), scheme_(ColorScheme::Light)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

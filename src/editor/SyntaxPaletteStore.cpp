@@ -48,8 +48,9 @@ double SyntaxPaletteStore::clampUnit(double value)
     return value > 1 ? 1 : value;
 }
 
-SyntaxPaletteStore::SyntaxPaletteStore(Preferences& preferences, QObject* parent)
-    : QObject(parent), preferences_(preferences)
+SyntaxPaletteStore::SyntaxPaletteStore(Preferences& preferences, const Appearance& appearance,
+                                       QObject* parent)
+    : QObject(parent), preferences_(preferences), appearance_(appearance)
 {
     const bool hasDaylight = preferences_.contains(kPaletteDaylight);
     const bool hasDark = preferences_.contains(kPaletteDark);
@@ -87,7 +88,7 @@ SyntaxPaletteStore::SyntaxPaletteStore(Preferences& preferences, QObject* parent
 
     settingsPreviewIsDark_ = preferences_.contains(kPreviewIsDark)
                                  ? preferences_.boolean(kPreviewIsDark)
-                                 : Appearance::current() == ColorScheme::Dark;
+                                 : appearance_.current() == ColorScheme::Dark;
 }
 
 SyntaxPalette SyntaxPaletteStore::palette(ColorScheme scheme) const
@@ -180,7 +181,7 @@ void SyntaxPaletteStore::syncPreviewAppearance()
 {
     if (preferences_.contains(kPreviewIsDark))
         return;
-    const bool dark = Appearance::current() == ColorScheme::Dark;
+    const bool dark = appearance_.current() == ColorScheme::Dark;
     if (dark == settingsPreviewIsDark_)
         return;
     suppressPreviewPersistence_ = true;

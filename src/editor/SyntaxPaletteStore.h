@@ -12,14 +12,17 @@
 
 #include <optional>
 
+class Appearance;
 class Preferences;
 
 class SyntaxPaletteStore : public QObject {
     Q_OBJECT
 
 public:
-    // Reads (and migrates) the settings from `preferences`.
-    explicit SyntaxPaletteStore(Preferences& preferences, QObject* parent = nullptr);
+    // Reads (and migrates) the settings from `preferences`; the preview
+    // follows `appearance` until one is stored.
+    SyntaxPaletteStore(Preferences& preferences, const Appearance& appearance,
+                       QObject* parent = nullptr);
 
     // The clamped triple of `scheme` (daylight values for light).
     SyntaxPalette palette(ColorScheme scheme) const;
@@ -62,6 +65,7 @@ private:
     void assign(double& field, const QString& key, double value);
 
     Preferences& preferences_;
+    const Appearance& appearance_;
     double paletteIntensityDaylight_ = 0.4;
     double paletteIntensityDark_ = 0.8;
     double defaultTextIntensityDaylight_ = 0.65;

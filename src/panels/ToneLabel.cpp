@@ -7,7 +7,8 @@
 
 QColor toneColor(TextTone tone, const QPalette& palette)
 {
-    const bool dark = Appearance::fromPalette(palette) == ColorScheme::Dark;
+    const bool dark = palette.color(QPalette::Window).lightness() <
+                      palette.color(QPalette::WindowText).lightness();
     QColor text = palette.color(QPalette::WindowText);
     switch (tone) {
     case TextTone::primary:

@@ -1,38 +1,42 @@
-// Light or dark: the colour scheme the program draws in. Qt 6.4 has no
-// colour-scheme API, so the scheme is read from the application palette (a
-// dark window background means dark). Tests and screenshots can force one,
-// and the colour settings draw the application in the scheme they preview.
+// Light or dark: the colour scheme the program draws in, a seam of its own
+// because Qt 6.4 has no colour-scheme API (the running program's decides from
+// the palette, tests fix it). The colour settings draw the whole program in
+// the scheme they preview.
 #pragma once
 
 #include "platform/ColorScheme.h"
 
 #include <optional>
 
-class QPalette;
+class Appearance {
+public:
+    virtual ~Appearance() = default;
 
-namespace Appearance {
+    // The scheme the program draws in now: the previewed one while set.
+    virtual ColorScheme current() const = 0;
+    // Draws the whole program in `scheme`; nullopt brings back the desktop's
+    // look.
+    virtual void setPreview(std::optional<ColorScheme> scheme) = 0;
 
-// The scheme of the running application: the forced one when set, else the
-// one the application palette shows.
-ColorScheme current();
-// Dark when the palette's window colour is darker than its window text.
-ColorScheme fromPalette(const QPalette& palette);
-// Forces `current()` to answer `scheme`; nullopt goes back to the palette.
-void setOverride(std::optional<ColorScheme> scheme);
+    // The program's text sizes are given in layout points, one point to a
+    // logical pixel. Qt's point is 1/72 inch at 96 dots per inch, a third
+    // larger, so a size is scaled before it becomes a Qt point size.
+    static constexpr double qtPointSize(double layoutPoints)
+    {
+        return layoutPoints * 72.0 / 96.0;
+    }
+};
 
-// Draws the whole application in `scheme` (the style's light palette or
-// darkPalette()) and makes `current()` answer it, until called with nullopt,
-// which brings back the palette the application had before.
-void setApplicationOverride(std::optional<ColorScheme> scheme);
-// The dark palette the program draws in when the desktop gives it none.
-QPalette darkPalette();
+// A scheme its holder sets: tests and the screenshot tools.
+class FixedAppearance final : public Appearance {
+public:
+    explicit FixedAppearance(ColorScheme scheme = ColorScheme::Light) : scheme_(scheme) {}
 
-// The program's text sizes are given in layout points, one point to a
-// logical pixel. Qt's point is 1/72 inch at 96 dots per inch, a third
-// larger, so a size is scaled before it becomes a Qt point size.
-constexpr double qtPointSize(double layoutPoints)
-{
-    return layoutPoints * 72.0 / 96.0;
-}
+    ColorScheme current() const override { return preview_.value_or(scheme_); }
+    void setPreview(std::optional<ColorScheme> scheme) override { preview_ = scheme; }
+    void set(ColorScheme scheme) { scheme_ = scheme; }
 
-} // namespace Appearance
+private:
+    ColorScheme scheme_;
+    std::optional<ColorScheme> preview_;
+};

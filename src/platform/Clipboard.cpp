@@ -1,8 +1,5 @@
 #include "platform/Clipboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QStringDecoder>
 
 #include <cctype>
@@ -10,8 +7,6 @@
 #include <vector>
 
 namespace {
-
-const QString kRtfMime = QStringLiteral("text/rtf");
 
 // Groups whose text is never part of the document's visible text.
 bool isSkippedDestination(const QByteArray& word)
@@ -54,37 +49,6 @@ std::optional<QString> Clipboard::text() const
     if (c.rtf)
         return plainTextFromRtf(*c.rtf);
     return std::nullopt;
-}
-
-void SystemClipboard::setContents(const ClipboardContents& contents)
-{
-    auto* mime = new QMimeData;
-    if (contents.plainText)
-        mime->setText(*contents.plainText);
-    if (contents.html)
-        mime->setHtml(*contents.html);
-    if (contents.rtf)
-        mime->setData(kRtfMime, *contents.rtf);
-    QGuiApplication::clipboard()->setMimeData(mime);
-}
-
-ClipboardContents SystemClipboard::contents() const
-{
-    ClipboardContents out;
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime)
-        return out;
-    if (mime->hasText())
-        out.plainText = mime->text();
-    if (mime->hasHtml())
-        out.html = mime->html();
-    for (const QString& type : {kRtfMime, QStringLiteral("application/rtf")}) {
-        if (mime->hasFormat(type)) {
-            out.rtf = mime->data(type);
-            break;
-        }
-    }
-    return out;
 }
 
 QString plainTextFromRtf(const QByteArray& rtf)

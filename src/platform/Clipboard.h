@@ -1,5 +1,5 @@
-// The general clipboard: plain text, HTML and RTF flavours. The system one
-// talks to QGuiApplication::clipboard(); tests use the memory one.
+// The general clipboard: plain text, HTML and RTF flavours. The desktop's is
+// SystemClipboard (platform/linux); tests use the memory one.
 #pragma once
 
 #include <QByteArray>
@@ -26,12 +26,6 @@ public:
     // The clipboard as text: the plain flavour, else the RTF flavour read as
     // plain text; nullopt when neither is there.
     std::optional<QString> text() const;
-};
-
-class SystemClipboard final : public Clipboard {
-public:
-    void setContents(const ClipboardContents& contents) override;
-    ClipboardContents contents() const override;
 };
 
 class MemoryClipboard final : public Clipboard {

@@ -1,58 +1,6 @@
 #include "platform/DesktopApps.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/X11Windows.h"
-
-namespace {
-
-// The value of the [Desktop Entry] group's Exec key, with the string escapes read.
-std::optional<QString> execValue(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry || !line.startsWith(QLatin1String("Exec")))
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.left(eq).trimmed() != QLatin1String("Exec"))
-            continue;
-        const QString raw = line.mid(eq + 1).trimmed();
-        QString value;
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) {
-                const QChar next = raw[++i];
-                if (next == QLatin1Char('s'))
-                    value += QLatin1Char(' ');
-                else if (next == QLatin1Char('n'))
-                    value += QLatin1Char('\n');
-                else if (next == QLatin1Char('t'))
-                    value += QLatin1Char('\t');
-                else if (next == QLatin1Char('r'))
-                    value += QLatin1Char('\r');
-                else if (next == QLatin1Char('\\'))
-                    value += QLatin1Char('\\');
-                else
-                    value += QLatin1Char('\\') + next;
-            } else {
-                value += raw[i];
-            }
-        }
-        return value;
-    }
-    return std::nullopt;
-}
-} // namespace
 
 QStringList desktopExecArguments(const QString& exec)
 {
@@ -131,52 +79,4 @@ bool DesktopApps::hasClass(const AppWindow& window, const QStringList& classes)
 {
     return classes.contains(window.windowClass, Qt::CaseInsensitive) ||
            classes.contains(window.instanceName, Qt::CaseInsensitive);
-}
-
-std::optional<QString> SystemDesktopApps::findDesktopEntry(const QStringList& desktopIds) const
-{
-    for (const QString& id : desktopIds) {
-        const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
-        if (!path.isEmpty())
-            return path;
-    }
-    return std::nullopt;
-}
-
-Result<void, QString> SystemDesktopApps::launch(const QString& desktopEntryPath)
-{
-    const auto exec = execValue(desktopEntryPath);
-    const QStringList arguments = exec ? desktopExecArguments(*exec) : QStringList();
-    if (arguments.isEmpty())
-        return failure(QStringLiteral("The application’s desktop entry has no command to run."));
-    if (!QProcess::startDetached(arguments.first(), arguments.mid(1)))
-        return failure(QStringLiteral("The application could not be started."));
-    return {};
-}
-
-QList<AppWindow> SystemDesktopApps::windows() const
-{
-    return X11Windows::list(x11_);
-}
-
-std::optional<AppWindow> SystemDesktopApps::activeWindow() const
-{
-    return X11Windows::active(x11_);
-}
-
-Result<void, DesktopError> SystemDesktopApps::activate(quint64 windowId)
-{
-    return X11Windows::activate(x11_, windowId);
-}
-
-Result<void, DesktopError> SystemDesktopApps::showOnEveryWorkspace(quint64 windowId)
-{
-    return X11Windows::showOnEveryWorkspace(x11_, windowId);
-}
-
-Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url)
-{
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}))
-        return failure(DesktopError::notStarted);
-    return {};
 }

@@ -1,6 +1,6 @@
 // Finding, starting and bringing forward desktop applications, and opening
-// files and pages with the user's default applications. The system one reads
-// .desktop entries (XDG) and talks EWMH to the X server.
+// files and pages with the user's default applications. The desktop's is
+// SystemDesktopApps (platform/linux).
 #pragma once
 
 #include "platform/DesktopError.h"
@@ -53,26 +53,6 @@ public:
     static QString processName(qint64 pid);
     // Whether the window's class or instance is one of `classes` (any case).
     static bool hasClass(const AppWindow& window, const QStringList& classes);
-};
-
-class X11Connection;
-
-// XDG application entries, and the X server's windows through the one X
-// connection (any thread may use it).
-class SystemDesktopApps final : public DesktopApps {
-public:
-    explicit SystemDesktopApps(X11Connection& x11) : x11_(x11) {}
-
-    std::optional<QString> findDesktopEntry(const QStringList& desktopIds) const override;
-    Result<void, QString> launch(const QString& desktopEntryPath) override;
-    QList<AppWindow> windows() const override;
-    std::optional<AppWindow> activeWindow() const override;
-    Result<void, DesktopError> activate(quint64 windowId) override;
-    Result<void, DesktopError> openUrl(const QUrl& url) override;
-    Result<void, DesktopError> showOnEveryWorkspace(quint64 windowId) override;
-
-private:
-    X11Connection& x11_;
 };
 
 // The program and arguments of a .desktop Exec value, field codes removed;

@@ -72,9 +72,10 @@ protected:
         CardActions::Timing timing;
         timing.copyFeedback = 150;
         start(library, timing);
-        palettes = std::make_unique<SyntaxPaletteStore>(prefs);
-        view = std::make_unique<DetailView>(DetailView::Services{
-            *window, *actions, *palettes, monitor, prefs, clipboard, testHighlighter()});
+        palettes = std::make_unique<SyntaxPaletteStore>(prefs, appearance);
+        view = std::make_unique<DetailView>(DetailView::Services{*window, *actions, *palettes,
+                                                                 monitor, prefs, clipboard,
+                                                                 testHighlighter(), appearance});
         view->resize(700, 600);
         view->show();
         QApplication::processEvents();
@@ -93,6 +94,7 @@ protected:
         delete data;
     }
 
+    FixedAppearance appearance;
     std::unique_ptr<SyntaxPaletteStore> palettes;
     std::unique_ptr<DetailView> view;
 };
@@ -613,9 +615,8 @@ TEST_F(DetailViewTest, TheDragBadgeIsDrawnAgainOnlyForANewTitleOrScheme)
     show(library);
     const qint64 first = card(0)->dragBadge().cacheKey();
     EXPECT_EQ(card(0)->dragBadge().cacheKey(), first);
-    Appearance::setOverride(ColorScheme::Dark);
+    appearance.set(ColorScheme::Dark);
     const qint64 dark = card(0)->dragBadge().cacheKey();
-    Appearance::setOverride(std::nullopt);
     EXPECT_NE(dark, first);
 }
 
@@ -725,6 +726,8 @@ TEST_F(DetailViewTest, ToolbarIconsAndCardChipsFollowASwitchToDark)
     EXPECT_LT(undoInk(), 128);
     EXPECT_LT(chipInk(), 128);
 
+    // The desktop turns dark: its scheme and its palette change together.
+    appearance.set(ColorScheme::Dark);
     QApplication::setPalette(dark);
     QApplication::processEvents();
     ASSERT_EQ(screen().colorScheme(), ColorScheme::Dark);

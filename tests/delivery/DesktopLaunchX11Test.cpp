@@ -8,6 +8,7 @@
 #include "ProcessFixtures.h"
 #include "platform/Clipboard.h"
 #include "platform/Preferences.h"
+#include "platform/linux/SystemDesktopApps.h"
 #include "platform/x11/X11Connection.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"

@@ -5,6 +5,7 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "platform/Appearance.h"
 #include "platform/Preferences.h"
 #include "support/TestEnvironment.h"
 
@@ -38,7 +39,8 @@ protected:
     // Its cache is this test's own folder.
     SharedHighlighter highlighter{directory()};
     MemoryPreferences preferences;
-    SyntaxPaletteStore palettes{preferences};
+    FixedAppearance appearance;
+    SyntaxPaletteStore palettes{preferences, appearance};
 };
 
 StyledText sample()

@@ -8,13 +8,14 @@ namespace {
 
 const QString kProseDark = QStringLiteral("syntaxProseIntensityDark");
 const QString kMigration = QStringLiteral("syntaxTextIntensityFullRangeMigration");
+const FixedAppearance appearance;
 
 } // namespace
 
 TEST(SyntaxPaletteStoreTest, FreshInstallWritesTextDefaultsOnly)
 {
     MemoryPreferences prefs;
-    SyntaxPaletteStore store(prefs);
+    SyntaxPaletteStore store(prefs, appearance);
     EXPECT_EQ(store.palette(ColorScheme::Light), (SyntaxPalette{0.4, 0.65, 0.95}));
     EXPECT_EQ(store.palette(ColorScheme::Dark), (SyntaxPalette{0.8, 0.65, 0.85}));
     EXPECT_DOUBLE_EQ(prefs.value(QStringLiteral("syntaxDefaultTextIntensityDaylight")).toDouble(),
@@ -29,9 +30,9 @@ TEST(SyntaxPaletteStoreTest, TextStrengthIsRescaledOnce)
 {
     MemoryPreferences prefs;
     prefs.setValue(kProseDark, 0.5);
-    EXPECT_DOUBLE_EQ(SyntaxPaletteStore(prefs).proseIntensityDark(), 0.925);
+    EXPECT_DOUBLE_EQ(SyntaxPaletteStore(prefs, appearance).proseIntensityDark(), 0.925);
     EXPECT_DOUBLE_EQ(prefs.value(kProseDark).toDouble(), 0.925);
-    EXPECT_DOUBLE_EQ(SyntaxPaletteStore(prefs).proseIntensityDark(), 0.925);
+    EXPECT_DOUBLE_EQ(SyntaxPaletteStore(prefs, appearance).proseIntensityDark(), 0.925);
 }
 
 TEST(SyntaxPaletteStoreTest, LegacyPaletteSettings)
@@ -53,7 +54,7 @@ TEST(SyntaxPaletteStoreTest, LegacyPaletteSettings)
     for (const Case& c : cases) {
         MemoryPreferences prefs;
         prefs.setValue(c.key, c.value);
-        SyntaxPaletteStore store(prefs);
+        SyntaxPaletteStore store(prefs, appearance);
         EXPECT_DOUBLE_EQ(store.paletteIntensityDaylight(), c.daylight) << c.name;
         EXPECT_DOUBLE_EQ(store.paletteIntensityDark(), c.dark) << c.name;
         EXPECT_EQ(!prefs.contains(c.key), c.legacyKeyRemoved) << c.name;
@@ -68,7 +69,7 @@ TEST(SyntaxPaletteStoreTest, StoredValuesAreClampedWhenRead)
     prefs.setValue(QStringLiteral("syntaxPaletteIntensityDark"), 3.0);
     prefs.setValue(kMigration, true);
     prefs.setValue(kProseDark, -1.0);
-    SyntaxPaletteStore store(prefs);
+    SyntaxPaletteStore store(prefs, appearance);
     EXPECT_DOUBLE_EQ(store.paletteIntensityDark(), 1.0);
     EXPECT_DOUBLE_EQ(store.paletteIntensityDaylight(), 0.4);
     EXPECT_DOUBLE_EQ(store.proseIntensityDark(), 0.0);
@@ -77,7 +78,7 @@ TEST(SyntaxPaletteStoreTest, StoredValuesAreClampedWhenRead)
 TEST(SyntaxPaletteStoreTest, SettersClampAndWrite)
 {
     MemoryPreferences prefs;
-    SyntaxPaletteStore store(prefs);
+    SyntaxPaletteStore store(prefs, appearance);
     int changes = 0;
     QObject::connect(&store, &SyntaxPaletteStore::changed, [&] { ++changes; });
     store.setPaletteIntensityDark(1.7);
@@ -95,10 +96,10 @@ TEST(SyntaxPaletteStoreTest, SettersClampAndWrite)
 TEST(SyntaxPaletteStoreTest, PreviewAppearanceFollowsSystemUntilStored)
 {
     MemoryPreferences prefs;
-    Appearance::setOverride(ColorScheme::Light);
-    SyntaxPaletteStore store(prefs);
+    FixedAppearance desktop(ColorScheme::Light);
+    SyntaxPaletteStore store(prefs, desktop);
     EXPECT_FALSE(store.settingsPreviewIsDark());
-    Appearance::setOverride(ColorScheme::Dark);
+    desktop.set(ColorScheme::Dark);
     store.syncPreviewAppearance();
     EXPECT_TRUE(store.settingsPreviewIsDark());
     EXPECT_FALSE(prefs.contains(QStringLiteral("settingsColorsPreviewIsDark")));
@@ -106,5 +107,4 @@ TEST(SyntaxPaletteStoreTest, PreviewAppearanceFollowsSystemUntilStored)
     EXPECT_FALSE(prefs.boolean(QStringLiteral("settingsColorsPreviewIsDark"), true));
     store.syncPreviewAppearance();
     EXPECT_FALSE(store.settingsPreviewIsDark());
-    Appearance::setOverride(std::nullopt);
 }

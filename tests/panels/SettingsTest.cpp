@@ -17,6 +17,7 @@
 #include "panels/ShortcutRecorder.h"
 #include "panels/ToneLabel.h"
 #include "platform/Appearance.h"
+#include "platform/linux/PaletteAppearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/GlobalHotkey.h"
@@ -76,7 +77,8 @@ public:
     }
 
     MemoryPreferences preferences;
-    SyntaxPaletteStore palette{preferences};
+    FixedAppearance appearance;
+    SyntaxPaletteStore palette{preferences, appearance};
     FakeSoundPlayer sound;
     FakeUpdater updater;
     FakeGlobalHotkey hotkey{preferences};
@@ -356,12 +358,13 @@ TEST_F(SettingsFixture, ThePreviewEndsWhenTheWindowLeavesTheScreen)
 TEST_F(SettingsFixture, TheColorCodingPaneIsReadableInEveryPreview)
 {
     const QPalette before = QApplication::palette();
+    PaletteAppearance desktop;
     const auto lightness = [](const QColor& ink, const QColor& ground) {
         return ink.alphaF() * ink.lightness() + (1 - ink.alphaF()) * ground.lightness();
     };
     for (const ColorScheme desktopScheme : {ColorScheme::Light, ColorScheme::Dark}) {
         QApplication::setPalette(desktopScheme == ColorScheme::Dark
-                                     ? Appearance::darkPalette()
+                                     ? PaletteAppearance::darkPalette()
                                      : QApplication::style()->standardPalette());
         for (const ColorScheme preview : {ColorScheme::Light, ColorScheme::Dark}) {
             SCOPED_TRACE(QStringLiteral("desktop %1, preview %2")
@@ -372,12 +375,12 @@ TEST_F(SettingsFixture, TheColorCodingPaneIsReadableInEveryPreview)
             pane.resize(520, 720);
             pane.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
-            Appearance::setApplicationOverride(preview);
+            desktop.setPreview(preview);
             palette.setSettingsPreviewIsDark(preview == ColorScheme::Dark);
             QCoreApplication::processEvents();
 
             const QColor ground = pane.palette().color(QPalette::Window);
-            EXPECT_EQ(Appearance::fromPalette(pane.palette()), preview);
+            EXPECT_EQ(PaletteAppearance::fromPalette(pane.palette()), preview);
             const QList<ToneLabel*> labels = pane.findChildren<ToneLabel*>();
             ASSERT_GE(labels.size(), 10);
             for (const ToneLabel* label : labels) {
@@ -398,7 +401,7 @@ TEST_F(SettingsFixture, TheColorCodingPaneIsReadableInEveryPreview)
                                 std::abs(a.blue() - b.blue())}),
                       40)
                 << a.name().toStdString() << " against " << b.name().toStdString();
-            Appearance::setApplicationOverride(std::nullopt);
+            desktop.setPreview(std::nullopt);
             QCoreApplication::processEvents();
         }
     }

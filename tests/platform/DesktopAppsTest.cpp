@@ -1,4 +1,5 @@
 #include "platform/DesktopApps.h"
+#include "platform/linux/SystemDesktopApps.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QDir>

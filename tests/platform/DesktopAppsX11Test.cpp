@@ -1,6 +1,7 @@
 // Real windows on the shared Xvfb: finding, activating and sending input to
 // them, and reading windows that vanish while they are read.
 #include "platform/DesktopApps.h"
+#include "platform/linux/SystemDesktopApps.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11InputSynth.h"
 #include "support/XvfbServer.h"

@@ -12,7 +12,7 @@
 #include "sidebar/SidebarView.h"
 #include "sidebar/SnippetDragMime.h"
 
-#include "platform/Appearance.h"
+#include "platform/linux/PaletteAppearance.h"
 
 #include <QApplication>
 #include <QImage>
@@ -337,7 +337,7 @@ TEST_F(SidebarViewTest, TheSelectedRowStandsOutInLightAndDark)
     const QPalette before = QApplication::palette();
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        QApplication::setPalette(dark ? Appearance::darkPalette()
+        QApplication::setPalette(dark ? PaletteAppearance::darkPalette()
                                       : QApplication::style()->standardPalette());
         settle();
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(L("notes")));
@@ -373,7 +373,7 @@ TEST_F(SidebarViewTest, IconsFollowThePaletteInForce)
     };
     for (const bool dark : {true, false}) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        QApplication::setPalette(dark ? Appearance::darkPalette()
+        QApplication::setPalette(dark ? PaletteAppearance::darkPalette()
                                       : QApplication::style()->standardPalette());
         settle();
         const int ink = QApplication::palette().color(QPalette::WindowText).lightness();

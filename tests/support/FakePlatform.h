@@ -2,6 +2,7 @@
 // them, and FakePlatform, which holds one of each for a test.
 #pragma once
 
+#include "platform/Appearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/DesktopApps.h"
@@ -12,6 +13,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/Updater.h"
+#include "support/ManualTimers.h"
 
 #include <QMap>
 #include <QMutex>
@@ -205,16 +207,20 @@ public:
     QList<std::pair<QString, QKeySequence>> registered;
 };
 
+// No screen, so nothing is grabbed or put in a tray; waits move only when a
+// test steps the timers.
 struct FakePlatform {
     MemoryPreferences preferences;
     MemoryClipboard clipboard;
     FixedClock clock{QDateTime::currentDateTime()};
+    ManualTimers timers;
     FakeSoundPlayer sound;
     FakeDesktopApps desktopApps;
     FakeInputSynth input;
     FakeTerminalLauncher terminal;
     FakeUpdater updater;
     FakeGlobalHotkey hotkey;
-    const Platform seams{preferences, clipboard, clock,   sound, desktopApps,
-                         input,       terminal,  updater, hotkey};
+    FixedAppearance appearance;
+    const Platform seams{preferences, clipboard, clock,   timers, sound,      desktopApps,
+                         input,       terminal,  updater, hotkey, appearance, DesktopFacts{}};
 };

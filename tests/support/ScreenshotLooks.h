@@ -3,7 +3,8 @@
 // program's own light or dark colours.
 #pragma once
 
-#include "platform/Appearance.h"
+#include "platform/ColorScheme.h"
+#include "platform/linux/PaletteAppearance.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -11,12 +12,13 @@
 
 namespace screenshots {
 
+// The application palette of `scheme`; the views ask the scheme of the
+// appearance seam their tool hands them.
 inline void applyScheme(ColorScheme scheme)
 {
     const bool dark = scheme == ColorScheme::Dark;
-    QApplication::setPalette(dark ? Appearance::darkPalette()
+    QApplication::setPalette(dark ? PaletteAppearance::darkPalette()
                                   : QApplication::style()->standardPalette());
-    Appearance::setOverride(scheme);
 }
 
 // "-light.png" or "-dark.png".

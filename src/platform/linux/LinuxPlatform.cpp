@@ -2,6 +2,7 @@
 
 #include "platform/portal/PortalGlobalHotkey.h"
 #include "platform/x11/X11GlobalHotkey.h"
+#include "platform/x11/X11Windows.h"
 
 #include <QGuiApplication>
 
@@ -20,10 +21,19 @@ std::unique_ptr<GlobalHotkey> desktopGlobalHotkey(X11Connection& x11, Preference
 } // namespace
 
 LinuxPlatform::LinuxPlatform()
-    : desktopApps_(x11_), input_(x11_),
-      hotkey_(desktopGlobalHotkey(x11_, preferences_)), seams_{preferences_, clipboard_,   clock_,
-                                                               sound_,       desktopApps_, input_,
-                                                               terminal_,    updater_,     *hotkey_}
+    : desktopApps_(x11_), input_(x11_), hotkey_(desktopGlobalHotkey(x11_, preferences_)),
+      seams_{preferences_,
+             clipboard_,
+             clock_,
+             timers_,
+             sound_,
+             desktopApps_,
+             input_,
+             terminal_,
+             updater_,
+             *hotkey_,
+             appearance_,
+             {hasScreen(), !DesktopApps::isX11Session() || X11Windows::compositingActive(x11_)}}
 {
 }
 

@@ -1,19 +1,21 @@
 // The desktop seams of the running program on a Linux desktop, made once by
 // main and handed to the composition root: one X connection that every X11
-// seam shares, the settings file, the system clipboard and clock, sounds,
-// applications and terminal windows, and the global shortcuts the session
-// allows.
+// seam shares, the settings file, the system clipboard, clock and timers,
+// sounds, applications and terminal windows, the palette's colour scheme, and
+// the global shortcuts the session allows.
 #pragma once
 
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/DesktopApps.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TerminalLauncher.h"
+#include "platform/Timers.h"
 #include "platform/linux/PackageManagerUpdater.h"
+#include "platform/linux/PaletteAppearance.h"
+#include "platform/linux/SystemClipboard.h"
+#include "platform/linux/SystemDesktopApps.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11InputSynth.h"
 
@@ -21,6 +23,7 @@
 
 class LinuxPlatform {
 public:
+    // Made after the QApplication, whose platform it asks about the screen.
     LinuxPlatform();
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -29,7 +32,7 @@ public:
     X11Connection& x11() { return x11_; }
 
     // Whether the program runs on a screen a user sees and types on (not
-    // offscreen or minimal).
+    // offscreen or minimal); asked before the seams are made, too.
     static bool hasScreen();
 
 private:
@@ -37,11 +40,13 @@ private:
     SettingsPreferences preferences_;
     SystemClipboard clipboard_;
     SystemClock clock_;
+    SystemTimers timers_;
     ProcessSoundPlayer sound_;
     SystemDesktopApps desktopApps_;
     X11InputSynth input_;
     SystemTerminalLauncher terminal_;
     PackageManagerUpdater updater_;
+    PaletteAppearance appearance_;
     std::unique_ptr<GlobalHotkey> hotkey_;
     Platform seams_;
 };

@@ -131,6 +131,7 @@ bool shootWindow(const QDir& out, ColorScheme scheme, const QString& dataFile)
     const AppData starter = AppData::defaultLibrary(QDateTime::currentDateTimeUtc());
     LibraryStore store(starter, dataFile);
     FakePlatform platform;
+    platform.appearance.set(scheme);
     AppServices services(platform.seams, store, *DataFolder::open(Paths::genericDataDirectory()));
     StandardMainWindowDialogs dialogs;
     ContentView window(services, dialogs);

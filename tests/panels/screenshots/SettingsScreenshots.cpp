@@ -15,6 +15,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/linux/PaletteAppearance.h"
 #include "support/FakePlatform.h"
 #include "support/ScreenshotLooks.h"
 
@@ -34,7 +35,8 @@ bool shoot(const QString& path, ColorScheme desktop, ColorScheme preview)
 {
     screenshots::applyScheme(desktop);
     MemoryPreferences preferences;
-    SyntaxPaletteStore palette(preferences);
+    PaletteAppearance appearance;
+    SyntaxPaletteStore palette(preferences, appearance);
     FakeSoundPlayer sound;
     FakeUpdater updater;
     FakeGlobalHotkey hotkey;
@@ -47,7 +49,9 @@ bool shoot(const QString& path, ColorScheme desktop, ColorScheme preview)
     const MCPToolHandlers::Context tools{snapshots, writes, {}};
     MCPServerController server(preferences, tools);
     SettingsView window(
-        {{palette, preferences, sound, Appearance::setApplicationOverride, Appearance::current},
+        {{palette, preferences, sound,
+          [&appearance](std::optional<ColorScheme> scheme) { appearance.setPreview(scheme); },
+          [&appearance] { return appearance.current(); }},
          updater,
          server,
          clipboard,
@@ -60,7 +64,7 @@ bool shoot(const QString& path, ColorScheme desktop, ColorScheme preview)
     window.categoryButton(SettingsCategory::colorCoding)->click();
     SettingsColorPane& pane = *window.colorPane();
     (preview == ColorScheme::Dark ? pane.darkButton() : pane.daylightButton())->click();
-    if (!QTest::qWaitFor([&] { return Appearance::current() == preview; }))
+    if (!QTest::qWaitFor([&] { return appearance.current() == preview; }))
         return false;
     QApplication::processEvents();
     window.repaint();

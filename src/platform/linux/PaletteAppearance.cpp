@@ -1,63 +1,45 @@
-// Light or dark from the palette, with an override for tests and screenshots.
-#include "platform/Appearance.h"
+#include "platform/linux/PaletteAppearance.h"
 
 #include <QApplication>
-#include <QPalette>
 #include <QStyle>
 
-#include <atomic>
-
-namespace {
-// -1: no override; otherwise the ColorScheme value.
-std::atomic<int> overrideScheme{-1};
-// The palette the application had before setApplicationOverride changed it.
-std::optional<QPalette> paletteBeforeOverride;
-} // namespace
-
-namespace Appearance {
-
-ColorScheme current()
+ColorScheme PaletteAppearance::current() const
 {
-    const int forced = overrideScheme.load();
-    if (forced >= 0)
-        return static_cast<ColorScheme>(forced);
+    const int previewed = preview_.load();
+    if (previewed >= 0)
+        return static_cast<ColorScheme>(previewed);
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return ColorScheme::Light;
     return fromPalette(QGuiApplication::palette());
 }
 
-ColorScheme fromPalette(const QPalette& palette)
+void PaletteAppearance::setPreview(std::optional<ColorScheme> scheme)
+{
+    if (!scheme) {
+        preview_.store(-1);
+        if (paletteBeforePreview_) {
+            QApplication::setPalette(*paletteBeforePreview_);
+            paletteBeforePreview_.reset();
+        }
+        return;
+    }
+    if (!paletteBeforePreview_)
+        paletteBeforePreview_ = QGuiApplication::palette();
+    // Set first, so that views redrawing on the palette change already read
+    // the new scheme.
+    preview_.store(static_cast<int>(*scheme));
+    QApplication::setPalette(
+        *scheme == ColorScheme::Dark ? darkPalette() : QApplication::style()->standardPalette());
+}
+
+ColorScheme PaletteAppearance::fromPalette(const QPalette& palette)
 {
     const int window = palette.color(QPalette::Window).lightness();
     const int text = palette.color(QPalette::WindowText).lightness();
     return window < text ? ColorScheme::Dark : ColorScheme::Light;
 }
 
-void setOverride(std::optional<ColorScheme> scheme)
-{
-    overrideScheme.store(scheme ? static_cast<int>(*scheme) : -1);
-}
-
-void setApplicationOverride(std::optional<ColorScheme> scheme)
-{
-    if (!scheme) {
-        setOverride(std::nullopt);
-        if (paletteBeforeOverride) {
-            QApplication::setPalette(*paletteBeforeOverride);
-            paletteBeforeOverride.reset();
-        }
-        return;
-    }
-    if (!paletteBeforeOverride)
-        paletteBeforeOverride = QGuiApplication::palette();
-    // Set first, so that views redrawing on the palette change already read
-    // the new scheme.
-    setOverride(scheme);
-    QApplication::setPalette(
-        *scheme == ColorScheme::Dark ? darkPalette() : QApplication::style()->standardPalette());
-}
-
-QPalette darkPalette()
+QPalette PaletteAppearance::darkPalette()
 {
     QPalette palette;
     const QColor window(0x1e, 0x1e, 0x1e), base(0x16, 0x16, 0x16), text(0xe8, 0xe8, 0xe8);
@@ -80,5 +62,3 @@ QPalette darkPalette()
     palette.setColor(QPalette::ToolTipText, text);
     return palette;
 }
-
-} // namespace Appearance

@@ -1,0 +1,96 @@
+// The whole program built by its composition root over fake desktop seams,
+// offscreen: every service, the main window, Settings, the search panel and
+// the agent server come from the root, reach the desktop only through the
+// seams they were handed, and go again in the order they were declared.
+#include "app/QuilloryApp.h"
+#include "app/MainWindowState.h"
+#include "app/SnippetCard.h"
+#include "library/AppData.h"
+#include "library/DataFolder.h"
+#include "library/LibraryStore.h"
+#include "panels/SearchPanel.h"
+#include "platform/Paths.h"
+#include "support/FakePlatform.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AppData libraryWith(const QString& text)
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = text;
+    Prompt list;
+    list.id = QUuid::createUuid();
+    list.title = QStringLiteral("Inbox");
+    list.snippets = {snippet};
+    AppData library;
+    library.loosePrompts = {list};
+    return library;
+}
+
+QList<QWidget*> shownSearchPanels()
+{
+    QList<QWidget*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<SearchPanel*>(widget) && widget->isVisible())
+            shown << widget;
+    }
+    return shown;
+}
+
+TEST(QuilloryAppTest, TheWholeProgramRunsOverFakeSeams)
+{
+    FakePlatform platform;
+    QuilloryApp app(platform.seams, *DataFolder::open(Paths::genericDataDirectory()));
+    app.launch({});
+    ContentView& window = app.showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Without a screen nothing is grabbed.
+    EXPECT_TRUE(platform.hotkey.registered.isEmpty());
+
+    const AppData library = libraryWith(QStringLiteral("Hello from the root"));
+    app.library().commit(library);
+    window.state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts[0].id));
+    SnippetCard* card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<SnippetCard*> cards = window.findChildren<SnippetCard*>();
+            card = cards.isEmpty() ? nullptr : cards.first();
+            return card && card->isVisible();
+        },
+        testenv::deadline(5000)));
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
+    QApplication::processEvents();
+    EXPECT_EQ(platform.clipboard.contents().plainText, QStringLiteral("Hello from the root"));
+    EXPECT_EQ(platform.sound.playCount(), 1);
+
+    app.handleArguments({QuilloryApp::toggleSearchOption});
+    EXPECT_EQ(shownSearchPanels().size(), 1);
+}
+
+TEST(QuilloryAppTest, AClosedMainWindowIsMadeAnewAndEverythingOpenGoesWithTheRoot)
+{
+    FakePlatform platform;
+    {
+        QuilloryApp app(platform.seams, *DataFolder::open(Paths::genericDataDirectory()));
+        app.launch({});
+        QPointer<ContentView> first = &app.showMainWindow();
+        first->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, testenv::deadline(5000)));
+        ContentView& second = app.showMainWindow();
+        EXPECT_TRUE(second.isVisible());
+        app.openSettings();
+        app.toggleSearchPanel();
+    }
+    EXPECT_TRUE(shownSearchPanels().isEmpty());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<ContentView*>(widget)) << "a main window outlived the root";
+}
+
+} // namespace
