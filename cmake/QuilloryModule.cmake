@@ -14,25 +14,38 @@ function(quillory_warnings target)
   endif()
 endfunction()
 
+# quillory_include_root(<module> <links>...)
+# The include root of quillory_<module>: a folder under the build tree that
+# holds only symbolic links named by <links> (pairs of a path inside the root
+# and the source it stands for). A target sees a module's headers only when it
+# links the module, so an include that runs against the layers fails to compile
+# however it is written, while every "folder/Header.h" spelling still works.
+function(quillory_include_root name)
+  set(root ${PROJECT_BINARY_DIR}/include/${name})
+  file(REMOVE_RECURSE ${root})
+  while(ARGN)
+    list(POP_FRONT ARGN link source)
+    get_filename_component(parent ${root}/${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${source} ${root}/${link} SYMBOLIC)
+  endwhile()
+  set(quillory_include_root ${root} PARENT_SCOPE)
+endfunction()
+
 # quillory_module(<folder> [PUBLIC <targets>...] [PRIVATE <targets>...] [RESOURCES <qrc>...])
-# Builds src/<folder>/*.cpp into the static library quillory_<folder>. PUBLIC
-# names what the folder's headers include, PRIVATE what only its sources use;
-# scripts/check-layers.sh holds every folder to the modules it names here.
+# Builds src/<folder>/*.cpp into the static library quillory_<folder>, whose
+# include root shows src/<folder> alone. PUBLIC names what the folder's headers
+# include, PRIVATE what only its sources use; scripts/check-layers.sh holds
+# every folder to the modules it names here.
 function(quillory_module name)
   cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE;RESOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  if(NOT sources)
-    # A folder whose code has not been written yet still passes its dependencies on.
-    add_library(quillory_${name} INTERFACE)
-    target_include_directories(quillory_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(quillory_${name} INTERFACE ${ARG_PUBLIC})
-    return()
-  endif()
+  quillory_include_root(${name} ${name} ${CMAKE_CURRENT_SOURCE_DIR})
   add_library(quillory_${name} STATIC ${sources} ${ARG_RESOURCES})
-  target_include_directories(quillory_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(quillory_${name} PUBLIC ${quillory_include_root})
   target_link_libraries(quillory_${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   quillory_warnings(quillory_${name})
 endfunction()

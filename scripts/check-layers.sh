@@ -10,11 +10,13 @@
 # (tests/fuzz) reach every layer below panels. Every folder may include
 # result (the outcome type of every boundary), which includes nothing of
 # ours. Every module a folder of src/, tests/ or bench/ includes is named in
-# that folder's CMakeLists.txt.
+# that folder's CMakeLists.txt. Includes written with angle brackets are held
+# to the same rules; the file under tests/layers breaks them on purpose (the
+# build must refuse it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' --include='*.h' --include='*.cpp' \
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' --include='*.h' --include='*.cpp' \
   src tests bench |
   awk '
 function declared(dir, layer,    file, text, line) {
@@ -50,14 +52,27 @@ BEGIN {
   rest = substr($0, colon + 1)
   colon = index(rest, ":")
   line = substr(rest, 1, colon - 1)
-  split(substr(rest, colon + 1), quoted, "\"")
-  target = quoted[2]
+  text = substr(rest, colon + 1)
+  angled = 0
+  if (match(text, /"[^"]*"/)) {
+    target = substr(text, RSTART + 1, RLENGTH - 2)
+  } else if (match(text, /<[^>]*>/)) {
+    target = substr(text, RSTART + 1, RLENGTH - 2)
+    angled = 1
+  } else
+    next
   split(file, parts, "/")
   tree = parts[1]
   module = tree == "bench" ? "app" : parts[2]
   dir = tree == "bench" ? "bench" : tree "/" module
   layer = target
   sub(/\/.*/, "", layer)
+  if (angled && index(target, "/") == 0)
+    next # a system or library header
+  if (angled && !(layer in allowed) && layer != "support")
+    next
+  if (tree == "tests" && module == "layers")
+    next
   if (tree == "tests" && (module == "support" || index(target, "/") == 0))
     next # the test support and a test folder'"'"'s own helpers
   if (tree == "bench" && index(target, "/") == 0)
@@ -77,7 +92,8 @@ BEGIN {
   else if (layer != module && !declared(dir, layer))
     reason = dir "/CMakeLists.txt does not name quillory_" layer
   if (reason != "") {
-    printf "%s:%s: #include \"%s\": %s\n", file, line, target, reason > "/dev/stderr"
+    printf "%s:%s: #include %s%s%s: %s\n", file, line, angled ? "<" : "\"", target,
+           angled ? ">" : "\"", reason > "/dev/stderr"
     status = 1
   }
 }
