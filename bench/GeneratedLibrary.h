@@ -147,8 +147,9 @@ inline AppData placeLibrary(int argc, char** argv)
         return AppData::load(dataFolder(), QDateTime::currentDateTime());
     }
     AppData library = generatedLibrary();
-    if (const QString error = LibraryWriter::writeDataFile(library, dataFile); !error.isEmpty()) {
-        std::fprintf(stderr, "could not write %s: %s\n", qPrintable(dataFile), qPrintable(error));
+    if (const SaveResult written = LibraryWriter::writeDataFile(library, dataFile); !written) {
+        std::fprintf(stderr, "could not write %s: %s\n", qPrintable(dataFile),
+                     qPrintable(written.error().message));
         std::exit(1);
     }
     return library;

@@ -60,9 +60,10 @@ int main(int argc, char** argv)
     const DataFolder folder = bench::dataFolder();
     for (int i = 0; i < 2; ++i) {
         const AppData& library = cases[i].library;
-        if (const QString error = LibraryWriter::writeDataFile(library, folder.dataFile());
-            !error.isEmpty()) {
-            std::fprintf(stderr, "could not write data.json: %s\n", qPrintable(error));
+        if (const SaveResult written = LibraryWriter::writeDataFile(library, folder.dataFile());
+            !written) {
+            std::fprintf(stderr, "could not write data.json: %s\n",
+                         qPrintable(written.error().message));
             return 1;
         }
         times[i][0] = bench::medianMilliseconds(runs, [&] {

@@ -56,15 +56,15 @@ public:
         const LibraryChange change = result->change;
         library_->commit(after, change,
                          [store, before, after, change, result = std::move(*result),
-                          saved = std::move(saved)](const QString& error) {
-                             if (error.isEmpty()) {
+                          saved = std::move(saved)](const SaveResult& stored) {
+                             if (stored) {
                                  saved(result);
                                  return;
                              }
                              // Taken back: the same places change again.
                              if (store && store->value() == after)
                                  store->commit(before, change);
-                             saved(failure(error));
+                             saved(failure(stored.error().message));
                          });
     }
 

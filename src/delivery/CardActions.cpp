@@ -19,17 +19,10 @@ CardActions::CardActions(Services services, Timing timing, QObject* parent)
                                                bool byAgent, CardDialogs::Answer answer) {
                      dialogs.confirmLaunch(snippet, preview, byAgent, std::move(answer));
                  },
-                 // The window's launcher shows its own failures: the delivery
-                 // only hears that the text did not arrive.
+                 // The window's launcher shows its own failures.
                  [&launcher = services.launcher](const QString& text, LaunchTarget target,
                                                  SnippetLauncher::Completion completion) {
-                     launcher.send(text, target, [target, completion](bool launched) {
-                         if (launched)
-                             completion({});
-                         else
-                             completion(failure(
-                                 SnippetLauncher::LaunchError::makeFailed(target, QString())));
-                     });
+                     launcher.send(text, target, std::move(completion));
                  },
                  [this](const QUuid& id) {
                      return findSnippet ? findSnippet(id) : std::optional<Snippet>();
@@ -210,11 +203,12 @@ void CardActions::startAppCommand(const AppStart& start, std::optional<int> alte
     approveLaunch(
         snippet, AppRunCommands::summary(snippet, shown),
         [this, command = *command, environment = start.environment, id = snippet.id, started] {
-            services_.launcher.runInTerminal(command, environment,
-                                             [self = QPointer<CardActions>(this), id](bool ran) {
-                                                 if (self && ran)
-                                                     self->showCopyFeedback(id);
-                                             });
+            services_.launcher.runInTerminal(
+                command, environment,
+                [self = QPointer<CardActions>(this), id](const SnippetLauncher::Launched& ran) {
+                    if (self && ran)
+                        self->showCopyFeedback(id);
+                });
             services_.ports.nudge();
             if (started)
                 started();

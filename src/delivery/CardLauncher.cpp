@@ -1,7 +1,5 @@
 #include "delivery/CardLauncher.h"
 
-#include "delivery/SnippetLauncher.h"
-
 namespace {
 
 SnippetLauncher::Completion reportingTo(SnippetLauncher& launcher, CardLauncher::Done done)
@@ -10,7 +8,7 @@ SnippetLauncher::Completion reportingTo(SnippetLauncher& launcher, CardLauncher:
         if (!launched)
             launcher.presentError(launched.error());
         if (done)
-            done(launched.has_value());
+            done(launched);
     };
 }
 

@@ -1,9 +1,10 @@
 // How the card actions send a finished text to another application and run
 // an app card's command lines in a terminal window. The launcher reports once,
-// on the main thread, whether the launch went through; it shows its own
-// failures to the user.
+// on the main thread, whether the launch went through or why not; it shows
+// its own failures to the user.
 #pragma once
 
+#include "delivery/SnippetLauncher.h"
 #include "library/LaunchTarget.h"
 
 #include <QMap>
@@ -13,7 +14,7 @@
 
 class CardLauncher {
 public:
-    using Done = std::function<void(bool launched)>;
+    using Done = SnippetLauncher::Completion;
 
     virtual ~CardLauncher() = default;
 
@@ -23,8 +24,6 @@ public:
     virtual void runInTerminal(const QString& commandLine,
                                const QMap<QString, QString>& environment, Done done) = 0;
 };
-
-class SnippetLauncher;
 
 // The snippet launcher; a failure is shown with its alert before `done` hears of it.
 class SnippetCardLauncher final : public CardLauncher {

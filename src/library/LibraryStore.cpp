@@ -32,7 +32,7 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
         if (!saved)
             return;
         if (settled_ == committed_) {
-            saved(lastSaveError_);
+            saved(lastSave_);
         } else {
             waitingForSave_.emplace_back(committed_, std::move(saved));
             writer_.hurry();
@@ -66,14 +66,14 @@ void LibraryStore::waitForSaves()
 void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
 {
     settled_ = outcome.generation;
-    lastSaveError_ = outcome.error;
+    lastSave_ = outcome.result;
     if (outcome.copyKept)
         keepCopyAt_.clear();
-    if (outcome.error.isEmpty()) {
+    if (outcome.result) {
         emit saved();
     } else {
-        qCWarning(libraryIoLog).noquote() << outcome.error;
-        emit saveFailed(outcome.error);
+        qCWarning(libraryIoLog).noquote() << outcome.result.error().message;
+        emit saveFailed(outcome.result.error().message);
     }
     // Taken out first: a callback may commit again and wait for a newer save.
     std::vector<std::pair<quint64, SaveCallback>> due;
@@ -87,5 +87,5 @@ void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
         }
     }
     for (const auto& [generation, callback] : due)
-        callback(outcome.error);
+        callback(outcome.result);
 }

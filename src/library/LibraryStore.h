@@ -24,9 +24,9 @@ class LibraryStore : public QObject {
     Q_OBJECT
 public:
     // Told, on the store's thread, how the save of a committed value ended:
-    // an empty text once it (or a newer value) is on disk, else the message
-    // of the save that failed.
-    using SaveCallback = std::function<void(const QString& error)>;
+    // success once it (or a newer value) is on disk, else the error of the
+    // save that failed.
+    using SaveCallback = std::function<void(const SaveResult& saved)>;
 
     // Loads the library from `folder`, after removing what writes cut short
     // by a crash left there: the caller holds the library's instance lock.
@@ -68,8 +68,8 @@ public:
     void waitForSaves();
 
     const QString& dataFilePath() const { return dataFile_; }
-    // The last save's failure, or empty after a successful one.
-    const QString& lastSaveError() const { return lastSaveError_; }
+    // How the last save ended.
+    const SaveResult& lastSave() const { return lastSave_; }
 
     // What the window tells the user about the load, once: later calls give
     // an empty notice.
@@ -89,7 +89,7 @@ private:
     AppData value_;
     QString dataFile_;
     bool mayOverwrite_ = true;
-    QString lastSaveError_;
+    SaveResult lastSave_;
     LibraryLoadNotice loadNotice_;
     // Where data.json is copied before its first write, while that is due.
     QString keepCopyAt_;

@@ -120,9 +120,11 @@ void LibraryWriter::reportOutcomes()
 
 LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
 {
-    Outcome outcome{save.generation, save.refusal, false};
-    if (!save.refusal.isEmpty())
+    Outcome outcome{save.generation, {}, false};
+    if (!save.refusal.isEmpty()) {
+        outcome.result = failure(SaveError{save.refusal});
         return outcome;
+    }
     const QString& path = save.path;
     if (!save.keepCopyAt.isEmpty()) {
         const bool kept =
@@ -130,29 +132,31 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
             (PrivateFiles::createDirectory(QFileInfo(save.keepCopyAt).absolutePath()) &&
              PrivateFiles::copyFile(path, save.keepCopyAt));
         if (!kept) {
-            outcome.error =
-                QStringLiteral("Quillory didn't save your library, so as not to lose "
-                               "what it couldn't read in \"%1\": it couldn't copy "
-                               "that file to \"%2\" first.")
-                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(save.keepCopyAt));
+            outcome.result = failure(
+                SaveError{QStringLiteral("Quillory didn't save your library, so as not to lose "
+                                         "what it couldn't read in \"%1\": it couldn't copy "
+                                         "that file to \"%2\" first.")
+                              .arg(QDir::toNativeSeparators(path),
+                                   QDir::toNativeSeparators(save.keepCopyAt))});
             return outcome;
         }
         outcome.copyKept = true;
     }
-    outcome.error = writeDataFile(save.library, path);
+    outcome.result = writeDataFile(save.library, path);
     return outcome;
 }
 
-QString LibraryWriter::writeDataFile(const AppData& library, const QString& path)
+SaveResult LibraryWriter::writeDataFile(const AppData& library, const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!PrivateFiles::createDirectory(folder))
-        return QStringLiteral("Quillory couldn't save your library: the data folder \"%1\" is "
-                              "not a folder or can't be created.")
-            .arg(QDir::toNativeSeparators(folder));
+        return failure(SaveError{
+            QStringLiteral("Quillory couldn't save your library: the data folder \"%1\" is "
+                           "not a folder or can't be created.")
+                .arg(QDir::toNativeSeparators(folder))});
     const QString error = PrivateFiles::writeAtomically(path, LibraryJson::encodeDataFile(library));
     if (!error.isEmpty())
-        return QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
-            .arg(QDir::toNativeSeparators(path), error);
+        return failure(SaveError{QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
+                                     .arg(QDir::toNativeSeparators(path), error)});
     return {};
 }

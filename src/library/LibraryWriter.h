@@ -12,6 +12,7 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "result/Result.h"
 
 #include <QObject>
 #include <QString>
@@ -23,6 +24,17 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+// Why a library value is not on disk: the message ready to show, with the
+// system's reason when the system refused.
+struct SaveError {
+    QString message;
+
+    bool operator==(const SaveError&) const = default;
+};
+
+// How the save of a library value ended.
+using SaveResult = Result<void, SaveError>;
 
 class LibraryWriter : public QObject {
     Q_OBJECT
@@ -45,8 +57,7 @@ public:
 
     struct Outcome {
         quint64 generation = 0;
-        // Empty when the value is on disk.
-        QString error;
+        SaveResult result;
         // The copy asked for by keepCopyAt is there.
         bool copyKept = false;
     };
@@ -81,8 +92,7 @@ public:
 
     // Writes `library` as data.json at `path`: the folder must be a folder
     // (created 0700 when missing), the file is replaced atomically with 0600.
-    // An empty text on success, else the message to show.
-    static QString writeDataFile(const AppData& library, const QString& path);
+    static SaveResult writeDataFile(const AppData& library, const QString& path);
     // The save's refusal, or the outcome of writing its value.
     static Outcome writeSave(const Save& save);
 

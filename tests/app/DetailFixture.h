@@ -54,11 +54,11 @@ public:
     void send(const QString& text, LaunchTarget, Done done) override
     {
         sent << text;
-        done(true);
+        done({});
     }
     void runInTerminal(const QString&, const QMap<QString, QString>&, Done done) override
     {
-        done(false);
+        done(failure(SnippetLauncher::LaunchError::makeFailed(LaunchTarget::terminal, {})));
     }
     QStringList sent;
 };

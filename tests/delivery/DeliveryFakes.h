@@ -90,8 +90,12 @@ public:
     void answerNext(bool launched)
     {
         Done done = pending.takeFirst();
-        if (done)
-            done(launched);
+        if (!done)
+            return;
+        if (launched)
+            done({});
+        else
+            done(failure(SnippetLauncher::LaunchError::makeFailed(LaunchTarget::terminal, {})));
     }
 
     QList<std::pair<QString, LaunchTarget>> sent;

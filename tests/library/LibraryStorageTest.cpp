@@ -103,7 +103,7 @@ QList<Snippet> allSnippets(const QList<Folder>& folders, const QList<Prompt>& li
 template <class F> QString editAndSave(LibraryStore& store, F change)
 {
     std::optional<QString> error;
-    store.edit(change, [&](const QString& e) { error = e; });
+    store.edit(change, [&](const SaveResult& e) { error = saveErrorText(e); });
     store.waitForSaves();
     return error.value_or(QStringLiteral("no answer"));
 }
@@ -634,7 +634,7 @@ TEST_F(LibraryStorageTest, DataFolderThatIsAFileIsReported)
     EXPECT_NE(editAndSave(store, [](AppData& d) { d.folders.clear(); }), QString());
     ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed[0][0].toString().contains(QStringLiteral("is not a folder")));
-    EXPECT_EQ(store.lastSaveError(), failed[0][0].toString());
+    EXPECT_EQ(saveErrorText(store.lastSave()), failed[0][0].toString());
     EXPECT_EQ(readAll(current()), QByteArray("not a folder"));
 }
 

@@ -1,6 +1,8 @@
 // Readable failure messages for the Qt values the library tests compare.
 #pragma once
 
+#include "library/LibraryWriter.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -20,4 +22,11 @@ inline void PrintTo(const QDateTime& d, std::ostream* os)
 inline void PrintTo(const QUuid& id, std::ostream* os)
 {
     *os << id.toString(QUuid::WithoutBraces).toStdString();
+}
+
+// A save's outcome as the tests compare it: empty once the value is on disk,
+// else the message.
+inline QString saveErrorText(const SaveResult& saved)
+{
+    return saved ? QString() : saved.error().message;
 }

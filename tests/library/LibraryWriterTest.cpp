@@ -47,7 +47,7 @@ public:
         release_.get_future().wait();
         const std::lock_guard lock(mutex_);
         written_.push_back(save.generation);
-        return {save.generation, save.library.loosePrompts[0].title};
+        return {save.generation, failure(SaveError{save.library.loosePrompts[0].title})};
     }
 
     void waitUntilWriting() { started_.get_future().wait(); }
@@ -91,7 +91,7 @@ TEST(LibraryWriterTest, ValuesHandedOverDuringAWriteCollapseIntoTheNewest)
     ASSERT_EQ(finished.size(), 2u);
     EXPECT_EQ(finished[0].generation, 1u);
     EXPECT_EQ(finished[1].generation, 50u);
-    EXPECT_EQ(finished[1].error, QStringLiteral("50"));
+    EXPECT_EQ(saveErrorText(finished[1].result), QStringLiteral("50"));
 }
 
 // Values nobody waits for wait for the changes to pause (here: until
@@ -148,7 +148,7 @@ TEST(LibraryWriterTest, ARefusedSaveWritesNothing)
     const LibraryWriter::Outcome outcome = LibraryWriter::writeSave(
         {7, libraryTitled(QStringLiteral("x")), path, QStringLiteral("not now")});
     EXPECT_EQ(outcome.generation, 7u);
-    EXPECT_EQ(outcome.error, QStringLiteral("not now"));
+    EXPECT_EQ(saveErrorText(outcome.result), QStringLiteral("not now"));
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -158,7 +158,9 @@ TEST(LibraryWriterTest, AWriteTheSystemRefusesSaysWhyAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.json"));
-    ASSERT_EQ(LibraryWriter::writeDataFile(libraryTitled(QStringLiteral("old")), path), QString());
+    ASSERT_EQ(
+        saveErrorText(LibraryWriter::writeDataFile(libraryTitled(QStringLiteral("old")), path)),
+        QString());
     const QByteArray before = readAll(path);
 
     QString error;
@@ -169,7 +171,8 @@ TEST(LibraryWriterTest, AWriteTheSystemRefusesSaysWhyAndKeepsTheOldFile)
         rlimit small = previous;
         small.rlim_cur = 4096;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        error = LibraryWriter::writeDataFile(libraryTitled(QString(20000, u'x')), path);
+        error =
+            saveErrorText(LibraryWriter::writeDataFile(libraryTitled(QString(20000, u'x')), path));
         ::setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previousHandler);
     }
@@ -191,20 +194,21 @@ TEST_F(LibraryStoreSavesTest, ACommitIsAnsweredOnceItsValueIsOnDisk)
     QStringList answers;
     QByteArray onDiskAtAnswer;
     for (const char* title : {"a", "b", "c"}) {
-        store.commit(libraryTitled(QString::fromLatin1(title)), [&](const QString& error) {
-            answers << error;
+        store.commit(libraryTitled(QString::fromLatin1(title)), [&](const SaveResult& saved) {
+            answers << saveErrorText(saved);
             onDiskAtAnswer = readAll(dataFile());
         });
     }
     EXPECT_TRUE(answers.isEmpty()) << "answered before the save";
     // Nothing changes: answered with the save of the value that is held.
-    store.commit(store.value(), [&](const QString& error) { answers << error; });
+    store.commit(store.value(), [&](const SaveResult& saved) { answers << saveErrorText(saved); });
     store.waitForSaves();
     EXPECT_EQ(answers, QStringList(4, QString()));
     EXPECT_EQ(onDiskAtAnswer, LibraryJson::encodeDataFile(store.value()));
     // With nothing waiting, an unchanged commit is answered at once.
     bool answered = false;
-    store.commit(store.value(), [&](const QString& error) { answered = error.isEmpty(); });
+    store.commit(store.value(),
+                 [&](const SaveResult& saved) { answered = saveErrorText(saved).isEmpty(); });
     EXPECT_TRUE(answered);
 }
 
@@ -232,17 +236,19 @@ TEST_F(LibraryStoreSavesTest, AFailedSaveAnswersWithItsErrorAndTheNextSuccessRep
     QSignalSpy failed(&store, &LibraryStore::saveFailed);
     QSignalSpy saved(&store, &LibraryStore::saved);
     QString error;
-    store.commit(libraryTitled(QStringLiteral("a")), [&](const QString& e) { error = e; });
+    store.commit(libraryTitled(QStringLiteral("a")),
+                 [&](const SaveResult& e) { error = saveErrorText(e); });
     store.waitForSaves();
     EXPECT_TRUE(error.contains(QStringLiteral("is not a folder"))) << error.toStdString();
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(saved.count(), 0);
-    EXPECT_EQ(store.lastSaveError(), error);
+    EXPECT_EQ(saveErrorText(store.lastSave()), error);
 
     QFile::remove(folder);
-    store.commit(libraryTitled(QStringLiteral("b")), [&](const QString& e) { error = e; });
+    store.commit(libraryTitled(QStringLiteral("b")),
+                 [&](const SaveResult& e) { error = saveErrorText(e); });
     store.waitForSaves();
     EXPECT_EQ(error, QString());
     EXPECT_EQ(saved.count(), 1);
-    EXPECT_EQ(store.lastSaveError(), QString());
+    EXPECT_EQ(saveErrorText(store.lastSave()), QString());
 }
