@@ -147,7 +147,8 @@ inline AppData placeLibrary(int argc, char** argv)
         return AppData::load(dataFolder(), QDateTime::currentDateTime());
     }
     AppData library = generatedLibrary();
-    if (const SaveResult written = LibraryWriter::writeDataFile(library, dataFile); !written) {
+    if (const SaveResult written = LibraryWriter::writeDataFile(library, dataFolder().folder());
+        !written) {
         std::fprintf(stderr, "could not write %s: %s\n", qPrintable(dataFile),
                      qPrintable(written.error().message));
         std::exit(1);

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     const DataFolder folder = bench::dataFolder();
     for (int i = 0; i < 2; ++i) {
         const AppData& library = cases[i].library;
-        if (const SaveResult written = LibraryWriter::writeDataFile(library, folder.dataFile());
+        if (const SaveResult written = LibraryWriter::writeDataFile(library, folder.folder());
             !written) {
             std::fprintf(stderr, "could not write data.json: %s\n",
                          qPrintable(written.error().message));

@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     // What every keystroke cost before saves left the GUI thread: writing the
     // whole library file.
     const double synchronousSave = bench::medianMilliseconds(5, [&] {
-        LibraryWriter::writeDataFile(quillory.library().value(), bench::dataFolder().dataFile());
+        LibraryWriter::writeDataFile(quillory.library().value(), bench::dataFolder().folder());
     });
     std::sort(untilFree.begin(), untilFree.end());
     std::sort(cpu.begin(), cpu.end());

@@ -46,7 +46,7 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     : QMainWindow(parent), services_(services), platform_(services.platform),
       store_(services.library), dialogs_(dialogs),
       state_(new MainWindowState(store_, platform_.preferences, platform_.clock, this)),
-      libraryIO_(new LibraryIOCoordinator(platform_.clock, services.dataFolder.backups(), this))
+      libraryIO_(new LibraryIOCoordinator(platform_.clock, services.dataFolder, this))
 {
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
@@ -65,11 +65,10 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
                                     platform_.clock, services_.recents, *cardDialogs_,
                                     *cardLauncher_, services_.ports},
                                    CardActions::Timing(), this);
-    detailView_ =
-        new DetailView({*state_, *cardActions_, services_.palettes, services_.ports,
-                        platform_.preferences, platform_.clipboard, services_.highlighter,
-                        platform_.appearance},
-                       detailColumn_);
+    detailView_ = new DetailView({*state_, *cardActions_, services_.palettes, services_.ports,
+                                  platform_.preferences, platform_.clipboard, services_.highlighter,
+                                  platform_.appearance},
+                                 detailColumn_);
     detailColumn_->layout()->addWidget(detailView_);
     // A click in the detail column ends a rename in the sidebar.
     connect(sidebarController_, &SidebarController::renamingChanged, detailView_,

@@ -66,12 +66,16 @@ QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
     return message;
 }
 
-LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, const QString& backupsFolder,
+LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, const DataFolder& dataFolder,
                                            QObject* parent)
     : LibraryIOCoordinator(
           Timing{},
-          [&clock, backupsFolder](const AppData& library, const QString& version) {
-              return writeSafetyBackup(library, version, 5, backupsFolder, clock.now());
+          [&clock, dataFolder](const AppData& library,
+                               const QString& version) -> Result<QString, SnapshotError> {
+              const auto backups = dataFolder.backupsFolder();
+              if (!backups)
+                  return failure(SnapshotError::writeFailed(backups.error()));
+              return writeSafetyBackup(library, version, 5, *backups, clock.now());
           },
           parent)
 {

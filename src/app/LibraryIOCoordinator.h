@@ -6,6 +6,7 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "library/DataFolder.h"
 #include "library/SnapshotError.h"
 #include "result/Result.h"
 
@@ -71,8 +72,9 @@ public:
     using SafetyBackupWriter =
         std::function<Result<QString, SnapshotError>(const AppData&, const QString& appVersion)>;
 
-    // The safety backup goes into `backupsFolder`, dated by `clock`.
-    LibraryIOCoordinator(const Clock& clock, const QString& backupsFolder,
+    // The safety backup goes into the backups folder of `dataFolder`, dated
+    // by `clock`.
+    LibraryIOCoordinator(const Clock& clock, const DataFolder& dataFolder,
                          QObject* parent = nullptr);
     LibraryIOCoordinator(Timing timing, SafetyBackupWriter writer, QObject* parent = nullptr);
 

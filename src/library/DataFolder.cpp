@@ -79,6 +79,11 @@ QString DataFolder::backups() const
     return folder_.filePath(QStringLiteral("Backups"));
 }
 
+Result<PrivateFolder, QString> DataFolder::backupsFolder() const
+{
+    return folder_.subfolder(QStringLiteral("Backups"));
+}
+
 QString DataFolder::displayCache() const
 {
     return folder_.filePath(QStringLiteral("DisplayCache"));

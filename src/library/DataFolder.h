@@ -24,6 +24,8 @@ public:
     QString dataFile() const;
     // "Backups": safety backups and library files set aside.
     QString backups() const;
+    // The backups folder, made when missing and checked private.
+    Result<PrivateFolder, QString> backupsFolder() const;
     // "DisplayCache": rendered card previews.
     QString displayCache() const;
 

@@ -6,9 +6,10 @@
 #include "platform/Clock.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent)
-    : QObject(parent), dataFile_(folder.dataFile())
+    : QObject(parent), dataFile_(folder.dataFile()), folder_(folder.folder())
 {
     folder.removeStaleTemporaries();
     LibraryLoadResult loaded = AppData::loadWithReport(folder, clock.now());
@@ -21,7 +22,7 @@ LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject
 
 LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite, QObject* parent)
     : QObject(parent), value_(std::move(initial)), dataFile_(std::move(dataFile)),
-      mayOverwrite_(mayOverwrite)
+      folder_(PrivateFolder::open(QFileInfo(dataFile_).absolutePath())), mayOverwrite_(mayOverwrite)
 {
     connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
 }
@@ -45,7 +46,17 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
     const bool awaited = bool(saved);
     if (saved)
         waitingForSave_.emplace_back(committed_, std::move(saved));
-    LibraryWriter::Save save{committed_, value_, dataFile_, {}, keepCopyAt_, awaited};
+    LibraryWriter::Save save{committed_, value_,      {},     QFileInfo(dataFile_).fileName(),
+                             {},         keepCopyAt_, awaited};
+    // A folder that wasn't there to check may be there by now.
+    if (!folder_)
+        folder_ = PrivateFolder::open(QFileInfo(dataFile_).absolutePath());
+    if (folder_) {
+        save.folder = *folder_;
+    } else {
+        save.refusal =
+            QStringLiteral("Quillory couldn't save your library: %1").arg(folder_.error());
+    }
     if (!mayOverwrite_) {
         save.refusal =
             QStringLiteral("Quillory didn't save your library, so as not to overwrite \"%1\", "

@@ -88,6 +88,8 @@ private:
 
     AppData value_;
     QString dataFile_;
+    // The checked folder data.json is written in, or why it couldn't be had.
+    Result<PrivateFolder, QString> folder_;
     bool mayOverwrite_ = true;
     SaveResult lastSave_;
     LibraryLoadNotice loadNotice_;

@@ -125,7 +125,7 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
         outcome.result = failure(SaveError{save.refusal});
         return outcome;
     }
-    const QString& path = save.path;
+    const QString path = save.folder->filePath(save.name);
     if (!save.keepCopyAt.isEmpty()) {
         const bool kept =
             PrivateFiles::itemExists(save.keepCopyAt) || !PrivateFiles::itemExists(path) ||
@@ -142,21 +142,16 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
         }
         outcome.copyKept = true;
     }
-    outcome.result = writeDataFile(save.library, path);
+    outcome.result = writeDataFile(save.library, *save.folder, save.name);
     return outcome;
 }
 
-SaveResult LibraryWriter::writeDataFile(const AppData& library, const QString& path)
+SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFolder& folder,
+                                        const QString& name)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!PrivateFiles::createDirectory(folder))
-        return failure(SaveError{
-            QStringLiteral("Quillory couldn't save your library: the data folder \"%1\" is "
-                           "not a folder or can't be created.")
-                .arg(QDir::toNativeSeparators(folder))});
-    const QString error = PrivateFiles::writeAtomically(path, LibraryJson::encodeDataFile(library));
+    const QString error = folder.replaceFile(name, LibraryJson::encodeDataFile(library));
     if (!error.isEmpty())
         return failure(SaveError{QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
-                                     .arg(QDir::toNativeSeparators(path), error)});
+                                     .arg(QDir::toNativeSeparators(folder.filePath(name)), error)});
     return {};
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "platform/PrivateFolder.h"
 #include "result/Result.h"
 
 #include <QObject>
@@ -44,11 +45,13 @@ public:
         // generation and every older one it replaced.
         quint64 generation = 0;
         AppData library;
-        // The data.json written.
-        QString path;
+        // The checked folder written in, set unless `refusal` is, and the
+        // name of the file there.
+        std::optional<PrivateFolder> folder;
+        QString name = QStringLiteral("data.json");
         // When set, nothing is written and this is the outcome's error.
         QString refusal;
-        // When set and the file at `path` exists, it is first copied here
+        // When set and the file written exists, it is first copied here
         // (unless a copy is already there); without the copy nothing is written.
         QString keepCopyAt;
         // Somebody waits for the outcome: written without waiting for a pause.
@@ -90,9 +93,10 @@ public:
     // outcomes not yet reported.
     void waitForSaves();
 
-    // Writes `library` as data.json at `path`: the folder must be a folder
-    // (created 0700 when missing), the file is replaced atomically with 0600.
-    static SaveResult writeDataFile(const AppData& library, const QString& path);
+    // Writes `library` as the file `name` in `folder`, through the folder's
+    // own descriptor: the file is replaced atomically with 0600.
+    static SaveResult writeDataFile(const AppData& library, const PrivateFolder& folder,
+                                    const QString& name = QStringLiteral("data.json"));
     // The save's refusal, or the outcome of writing its value.
     static Outcome writeSave(const Save& save);
 

@@ -44,47 +44,6 @@ bool copyFile(const QString& from, const QString& to)
     return true;
 }
 
-QString writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    // Written with the system calls themselves rather than QSaveFile, which
-    // answers "Unknown error" when a write fails (a full disk): the message
-    // is what the system said.
-    const auto systemError = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return systemError(errno);
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return systemError(error);
-    };
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        return fail(errno);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno);
-        written += n;
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return systemError(error);
-    }
-    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return systemError(error);
-    }
-    return {};
-}
-
 FileRead readRegularFile(const QString& path, qint64 maxBytes, qsizetype padding)
 {
     using Status = FileRead::Status;

@@ -40,8 +40,4 @@ bool itemExists(const QString& path);
 // Copies `from` to `to` (which must not exist) and makes the copy 0600.
 bool copyFile(const QString& from, const QString& to);
 
-// Writes `bytes` to `path` atomically (temporary file, flush to disk, rename)
-// with 0600. An empty text on success, else what went wrong.
-QString writeAtomically(const QString& path, const QByteArray& bytes);
-
 } // namespace PrivateFiles

@@ -2,7 +2,7 @@
 
 #include "library/AppData.h"
 #include "library/LibraryArchive.h"
-#include "library/PrivateFiles.h"
+#include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,21 +109,20 @@ void pruneSafetyBackups(const QString& folder, int keep, const QString& protecte
     }
 }
 
-Result<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes, const QString& folder,
+Result<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes,
+                                                 const PrivateFolder& folder,
                                                  const QDateTime& moment, int keep)
 {
-    if (!PrivateFiles::createDirectory(folder))
-        return failure(SnapshotError::writeFailed(
-            QStringLiteral("The folder “%1” couldn’t be created.").arg(folder)));
-    const QString path = QDir(folder).filePath(safetyBackupFileName(folder, moment));
-    if (const QString error = PrivateFiles::writeAtomically(path, bytes); !error.isEmpty())
+    const QString name = safetyBackupFileName(folder.path(), moment);
+    if (const QString error = folder.replaceFile(name, bytes); !error.isEmpty())
         return failure(SnapshotError::writeFailed(error));
-    pruneSafetyBackups(folder, keep, path);
+    const QString path = folder.filePath(name);
+    pruneSafetyBackups(folder.path(), keep, path);
     return path;
 }
 
 Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const QString& appVersion,
-                                                 int keep, const QString& folder,
+                                                 int keep, const PrivateFolder& folder,
                                                  const QDateTime& moment)
 {
     // The archive writer has no failure of its own to report.

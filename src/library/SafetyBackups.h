@@ -5,6 +5,7 @@
 #include "library/SnapshotError.h"
 
 struct AppData;
+class PrivateFolder;
 
 #include <QByteArray>
 #include <QDateTime>
@@ -34,14 +35,16 @@ QStringList listSafetyBackups(const QString& folder);
 // never removed and counts as one of those kept.
 void pruneSafetyBackups(const QString& folder, int keep, const QString& protectedPath = {});
 
-// Writes `bytes` atomically as a new safety backup in `folder` (created when
-// missing), then prunes to `keep`. The path of the new file, or writeFailed.
-Result<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes, const QString& folder,
+// Writes `bytes` atomically as a new safety backup in the checked `folder`,
+// through its descriptor, then prunes to `keep`. The path of the new file, or
+// writeFailed with the system's reason.
+Result<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes,
+                                                 const PrivateFolder& folder,
                                                  const QDateTime& moment, int keep);
 
 // Writes `library` as an archive (schema version 1, `appVersion`, exported
 // at `moment`) into `folder` and prunes to `keep`; the restore passes the
 // backups folder and 5.
 Result<QString, SnapshotError> writeSafetyBackup(const AppData& library, const QString& appVersion,
-                                                 int keep, const QString& folder,
+                                                 int keep, const PrivateFolder& folder,
                                                  const QDateTime& moment);

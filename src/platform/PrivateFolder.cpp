@@ -218,6 +218,46 @@ QString PrivateFolder::writeNewFile(const QString& name, const QByteArray& bytes
     return {};
 }
 
+QString PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes) const
+{
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const QByteArray final = QFile::encodeName(name);
+    QByteArray temporary;
+    Descriptor fd(-1);
+    for (int attempt = 0; fd.fd < 0; ++attempt) {
+        temporary = final + '.';
+        for (int i = 0; i < 6; ++i)
+            temporary += letters[QRandomGenerator::system()->bounded(62)];
+        fd.fd = ::openat(*fd_, temporary.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd.fd < 0 && (errno != EEXIST || attempt == 100))
+            return systemError();
+    }
+    const auto fail = [&] {
+        const QString why = systemError();
+        ::unlinkat(*fd_, temporary.constData(), 0);
+        return why;
+    };
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n =
+            ::write(fd.fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail();
+        written += n;
+    }
+    if (::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
+        return fail();
+    if (::renameat(*fd_, temporary.constData(), *fd_, final.constData()) != 0)
+        return fail();
+    // The rename itself reaches the disk with the folder's entries.
+    ::fsync(*fd_);
+    return {};
+}
+
 void PrivateFolder::removeWithFiles() const
 {
     const int listing = ::dup(*fd_);

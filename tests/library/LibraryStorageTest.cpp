@@ -633,7 +633,7 @@ TEST_F(LibraryStorageTest, DataFolderThatIsAFileIsReported)
     QSignalSpy failed(&store, &LibraryStore::saveFailed);
     EXPECT_NE(editAndSave(store, [](AppData& d) { d.folders.clear(); }), QString());
     ASSERT_EQ(failed.count(), 1);
-    EXPECT_TRUE(failed[0][0].toString().contains(QStringLiteral("is not a folder")));
+    EXPECT_TRUE(failed[0][0].toString().contains(QStringLiteral("not a folder")));
     EXPECT_EQ(saveErrorText(store.lastSave()), failed[0][0].toString());
     EXPECT_EQ(readAll(current()), QByteArray("not a folder"));
 }

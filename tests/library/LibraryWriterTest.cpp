@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -146,7 +147,7 @@ TEST(LibraryWriterTest, ARefusedSaveWritesNothing)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.json"));
     const LibraryWriter::Outcome outcome = LibraryWriter::writeSave(
-        {7, libraryTitled(QStringLiteral("x")), path, QStringLiteral("not now")});
+        {7, libraryTitled(QStringLiteral("x")), {}, {}, QStringLiteral("not now")});
     EXPECT_EQ(outcome.generation, 7u);
     EXPECT_EQ(saveErrorText(outcome.result), QStringLiteral("not now"));
     EXPECT_FALSE(QFile::exists(path));
@@ -158,8 +159,9 @@ TEST(LibraryWriterTest, AWriteTheSystemRefusesSaysWhyAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.json"));
+    const PrivateFolder folder = *PrivateFolder::open(dir.path());
     ASSERT_EQ(
-        saveErrorText(LibraryWriter::writeDataFile(libraryTitled(QStringLiteral("old")), path)),
+        saveErrorText(LibraryWriter::writeDataFile(libraryTitled(QStringLiteral("old")), folder)),
         QString());
     const QByteArray before = readAll(path);
 
@@ -171,8 +173,8 @@ TEST(LibraryWriterTest, AWriteTheSystemRefusesSaysWhyAndKeepsTheOldFile)
         rlimit small = previous;
         small.rlim_cur = 4096;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        error =
-            saveErrorText(LibraryWriter::writeDataFile(libraryTitled(QString(20000, u'x')), path));
+        error = saveErrorText(
+            LibraryWriter::writeDataFile(libraryTitled(QString(20000, u'x')), folder));
         ::setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previousHandler);
     }
@@ -180,6 +182,29 @@ TEST(LibraryWriterTest, AWriteTheSystemRefusesSaysWhyAndKeepsTheOldFile)
         << error.toStdString();
     EXPECT_EQ(readAll(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.json")});
+}
+
+// Another user who could rename the checked data folder and put a link to a
+// folder of theirs in its place still gets nothing: the write goes into the
+// folder that was checked.
+TEST(LibraryWriterTest, AWriteGoesIntoTheCheckedFolderEvenWhenALinkTakesItsPlace)
+{
+    QTemporaryDir dir;
+    const QString checked = dir.filePath(QStringLiteral("Quillory"));
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    const QString theirs = dir.filePath(QStringLiteral("theirs"));
+    const PrivateFolder folder = *PrivateFolder::open(checked);
+    ASSERT_TRUE(QDir().mkdir(theirs));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(checked).constData(), QFile::encodeName(moved).constData()), 0);
+    ASSERT_TRUE(QFile::link(theirs, checked));
+
+    EXPECT_EQ(
+        saveErrorText(LibraryWriter::writeDataFile(libraryTitled(QStringLiteral("mine")), folder)),
+        QString());
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files), QStringList{QStringLiteral("data.json")});
 }
 
 class LibraryStoreSavesTest : public ::testing::Test {
@@ -239,7 +264,7 @@ TEST_F(LibraryStoreSavesTest, AFailedSaveAnswersWithItsErrorAndTheNextSuccessRep
     store.commit(libraryTitled(QStringLiteral("a")),
                  [&](const SaveResult& e) { error = saveErrorText(e); });
     store.waitForSaves();
-    EXPECT_TRUE(error.contains(QStringLiteral("is not a folder"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("not a folder"))) << error.toStdString();
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(saveErrorText(store.lastSave()), error);

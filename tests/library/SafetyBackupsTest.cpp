@@ -2,6 +2,7 @@
 
 #include "library/AppData.h"
 #include "library/LibraryArchive.h"
+#include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -146,7 +150,8 @@ TEST(SafetyBackupsTest, StoringWritesPrivateFilesWithDistinctNamesWithinOneSecon
 
     QStringList written;
     for (int i = 0; i < 3; ++i) {
-        const auto result = storeSafetyBackup(QByteArray::number(i), folder, moment, 5);
+        const auto result =
+            storeSafetyBackup(QByteArray::number(i), *PrivateFolder::open(folder), moment, 5);
         ASSERT_TRUE(result.has_value());
         written.append(*result);
     }
@@ -170,28 +175,41 @@ TEST(SafetyBackupsTest, SixthBackupWithinOneSecondPrunesTheOldest)
 {
     QTemporaryDir dir;
     const QDateTime moment = utc(2025, 3, 7, 14, 25, 30);
+    const PrivateFolder folder = *PrivateFolder::open(dir.path());
     QStringList written;
     for (int i = 0; i < 7; ++i)
-        written.append(storeSafetyBackup("x", dir.path(), moment, 5).value());
+        written.append(storeSafetyBackup("x", folder, moment, 5).value());
     // After pruning the counter keeps counting up rather than reusing a freed name.
     EXPECT_EQ(listSafetyBackups(dir.path()),
               (QStringList{written[6], written[5], written[4], written[3], written[2]}));
     EXPECT_TRUE(names(written).last().endsWith(QStringLiteral("_007.quillory")));
 }
 
-TEST(SafetyBackupsTest, FolderThatCannotBeCreatedFailsWithoutPruning)
+// A link put where the checked folder was never takes the backup; a folder
+// gone since it was checked fails with the system's reason.
+TEST(SafetyBackupsTest, WritesOnlyIntoTheFolderThatWasChecked)
 {
     QTemporaryDir dir;
-    const QString blocker = dir.filePath(QStringLiteral("Backups"));
-    touch(blocker); // a file where the folder should be
-    const auto result =
-        storeSafetyBackup("x", blocker + QStringLiteral("/inner"), utc(2025, 3, 7, 14, 25, 30), 5);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().kind, SnapshotError::Kind::writeFailed);
-    EXPECT_FALSE(result.error().reason.isEmpty());
+    const QString checked = dir.filePath(QStringLiteral("Backups"));
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    const QString theirs = dir.filePath(QStringLiteral("theirs"));
+    const QDateTime moment = utc(2025, 3, 7, 14, 25, 30);
+    const PrivateFolder folder = *PrivateFolder::open(checked);
+    ASSERT_TRUE(QDir().mkdir(theirs));
+    ASSERT_TRUE(QDir().rename(checked, moved));
+    ASSERT_TRUE(QFile::link(theirs, checked));
 
-    const auto blocked = storeSafetyBackup("x", blocker, utc(2025, 3, 7, 14, 25, 30), 5);
-    ASSERT_FALSE(blocked.has_value());
+    ASSERT_TRUE(storeSafetyBackup("x", folder, moment, 5).has_value());
+    EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files),
+              QStringList{QStringLiteral("Quillory Safety Backup 2025-03-07 142530.quillory")});
+
+    ASSERT_TRUE(QDir(moved).removeRecursively());
+    const auto gone = storeSafetyBackup("x", folder, moment, 5);
+    ASSERT_FALSE(gone.has_value());
+    EXPECT_EQ(gone.error().kind, SnapshotError::Kind::writeFailed);
+    EXPECT_EQ(gone.error().reason, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST(SafetyBackupsTest, WritesTheLibraryAsAnArchiveThatReadsBack)
@@ -210,7 +228,8 @@ TEST(SafetyBackupsTest, WritesTheLibraryAsAnArchiveThatReadsBack)
     const QTemporaryDir dir;
     const QString backups = dir.filePath(QStringLiteral("Backups"));
     const auto result =
-        writeSafetyBackup(library, QStringLiteral("2.1"), 5, backups, utc(2025, 3, 7, 14, 25, 30));
+        writeSafetyBackup(library, QStringLiteral("2.1"), 5, *PrivateFolder::open(backups),
+                          utc(2025, 3, 7, 14, 25, 30));
     ASSERT_TRUE(result.has_value());
     const QString path = *result;
     EXPECT_EQ(path, backups + QStringLiteral("/Quillory Safety Backup 2025-03-07 142530.quillory"));
