@@ -63,11 +63,11 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     cardLauncher_ = std::make_unique<SnippetCardLauncher>(services_.launcher);
     cardActions_ = new CardActions({platform_.clipboard, platform_.sound, platform_.preferences,
                                     platform_.clock, services_.recents, *cardDialogs_,
-                                    *cardLauncher_, services_.ports},
+                                    *cardLauncher_, services_.ports, platform_.timers},
                                    CardActions::Timing(), this);
     detailView_ = new DetailView({*state_, *cardActions_, services_.palettes, services_.ports,
                                   platform_.preferences, platform_.clipboard, services_.highlighter,
-                                  platform_.appearance},
+                                  platform_.appearance, platform_.timers},
                                  detailColumn_);
     detailColumn_->layout()->addWidget(detailView_);
     // A click in the detail column ends a rename in the sidebar.

@@ -91,7 +91,7 @@ DetailView::DetailView(Services services, QWidget* parent)
     editorPage_ = new EditorPage(model_, stack_);
     auto* editorLayout = new QVBoxLayout(editorPage_);
     editorLayout->setContentsMargins(0, 0, 0, 8);
-    editor_ = new SnippetEditor(services.highlighter, editorPage_);
+    editor_ = new SnippetEditor(services.highlighter, services.timers, editorPage_);
     editorLayout->addWidget(editor_);
     stack_->addWidget(editorPage_);
 
@@ -432,7 +432,7 @@ void DetailView::syncPopovers()
     else if (!codeBlockPopover_) {
         auto* popover = new CodeBlockPopover(model_.codeBlockLanguage(), model_.codeBlockInput(),
                                              services_.palettes.palette(scheme), scheme,
-                                             services_.highlighter, this);
+                                             services_.highlighter, services_.timers, this);
         popover->onLanguageChanged = [this](const QString& l) { model_.setCodeBlockLanguage(l); };
         popover->onCancel = [this] { model_.closeCodeBlockPopover(); };
         popover->onInsert = [this, popover](const QString&) {

@@ -31,6 +31,7 @@ class SnippetEditor;
 class SnippetHighlightedDocumentView;
 class SnippetListScreen;
 class SyntaxPaletteStore;
+class Timers;
 
 namespace SnippetDescriptionViews {
 class EditorRow;
@@ -48,6 +49,7 @@ public:
         Clipboard& clipboard;
         SharedHighlighter& highlighter;
         const Appearance& appearance;
+        Timers& timers;
     };
 
     explicit DetailView(Services services, QWidget* parent = nullptr);

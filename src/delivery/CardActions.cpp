@@ -32,10 +32,8 @@ CardActions::CardActions(Services services, Timing timing, QObject* parent)
                          onMarkReviewed(id);
                  }})
 {
-    SystemTimers systemTimers;
-    Timers& timers = timing.timers ? *timing.timers : systemTimers;
-    copyFeedbackEnd_ = timers.delayedCall([this] { setCopiedCardID(std::nullopt); });
-    suppressEnd_ = timers.delayedCall([this] {
+    copyFeedbackEnd_ = services.timers.delayedCall([this] { setCopiedCardID(std::nullopt); });
+    suppressEnd_ = services.timers.delayedCall([this] {
         suppressedCardID_.reset();
         emit suppressedCardIDChanged();
     });

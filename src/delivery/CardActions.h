@@ -35,13 +35,11 @@ class SoundPlayer;
 class CardActions : public QObject {
     Q_OBJECT
 public:
-    // Delays in milliseconds, shortened by tests, and the clock they run on
-    // (the system's when none).
+    // Delays in milliseconds, shortened by tests; they run on the services' timers.
     struct Timing {
         int copyFeedback = 4000;
         int suppressCardPress = 400;
         VariableRevertController::Timing revert;
-        Timers* timers = nullptr;
     };
 
     struct Services {
@@ -53,6 +51,7 @@ public:
         CardDialogs& dialogs;
         CardLauncher& launcher;
         AppPortMonitor& ports;
+        Timers& timers;
     };
 
     // Rendering an app start with this turns {{port}} into a reference to the

@@ -4,8 +4,9 @@
 #include "editor/EditorHighlighter.h"
 #include "editor/SharedHighlighter.h"
 
-CodeBlockInputEditor::CodeBlockInputEditor(SharedHighlighter& highlighter, QWidget* parent)
-    : CodeBlockInputEditor(colouredBy(highlighter), nullptr, parent)
+CodeBlockInputEditor::CodeBlockInputEditor(SharedHighlighter& highlighter, Timers& timers,
+                                           QWidget* parent)
+    : CodeBlockInputEditor(colouredBy(highlighter), timers, parent)
 {
 }
 
@@ -18,7 +19,7 @@ CodeBlockInputEditor::colouredBy(SharedHighlighter& highlighter)
     };
 }
 
-CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, Timers* timers,
+CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, Timers& timers,
                                            QWidget* parent)
     : QPlainTextEdit(parent), highlighter_(std::move(highlighter))
 {
@@ -41,8 +42,7 @@ CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, Timers* 
         return style;
     };
 
-    const auto colour = [this] { startColoring(); };
-    pause_ = timers ? timers->delayedCall(colour) : SystemTimers().delayedCall(colour);
+    pause_ = timers.delayedCall([this] { startColoring(); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!applying_)
             scheduleHighlight();

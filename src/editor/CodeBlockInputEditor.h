@@ -31,10 +31,9 @@ public:
     static constexpr int highlightDelayMs = 80;
 
     // Coloured by `highlighter`.
-    explicit CodeBlockInputEditor(SharedHighlighter& highlighter, QWidget* parent = nullptr);
-    // `timers` (when given) is the clock the colouring pause waits on.
-    CodeBlockInputEditor(CodeHighlighter highlighter, Timers* timers = nullptr,
-                         QWidget* parent = nullptr);
+    // The colouring pause waits on `timers`.
+    CodeBlockInputEditor(SharedHighlighter& highlighter, Timers& timers, QWidget* parent = nullptr);
+    CodeBlockInputEditor(CodeHighlighter highlighter, Timers& timers, QWidget* parent = nullptr);
     // The colouring of `highlighter`, which must outlive the editor.
     static CodeHighlighter colouredBy(SharedHighlighter& highlighter);
 

@@ -42,16 +42,16 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 CodeBlockPopover::CodeBlockPopover(const QString& language, const QString& input,
                                    const SyntaxPalette& palette, ColorScheme scheme,
-                                   SharedHighlighter& highlighter, QWidget* parent)
+                                   SharedHighlighter& highlighter, Timers& timers, QWidget* parent)
     : CodeBlockPopover(language, input, palette, scheme,
-                       CodeBlockInputEditor::colouredBy(highlighter), nullptr, parent)
+                       CodeBlockInputEditor::colouredBy(highlighter), timers, parent)
 {
 }
 
 CodeBlockPopover::CodeBlockPopover(const QString& language, const QString& input,
                                    const SyntaxPalette& palette, ColorScheme scheme,
                                    CodeBlockInputEditor::CodeHighlighter highlighter,
-                                   Timers* timers, QWidget* parent)
+                                   Timers& timers, QWidget* parent)
     : PopoverDialog(parent), language_(language)
 {
     setWindowTitle(QStringLiteral("Insert Codeblock"));

@@ -23,10 +23,11 @@ class CodeBlockPopover : public PopoverDialog {
 
 public:
     CodeBlockPopover(const QString& language, const QString& input, const SyntaxPalette& palette,
-                     ColorScheme scheme, SharedHighlighter& highlighter, QWidget* parent = nullptr);
+                     ColorScheme scheme, SharedHighlighter& highlighter, Timers& timers,
+                     QWidget* parent = nullptr);
     CodeBlockPopover(const QString& language, const QString& input, const SyntaxPalette& palette,
                      ColorScheme scheme, CodeBlockInputEditor::CodeHighlighter highlighter,
-                     Timers* timers = nullptr, QWidget* parent = nullptr);
+                     Timers& timers, QWidget* parent = nullptr);
 
     QString language() const { return language_; }
     QString input() const;

@@ -1,10 +1,9 @@
 #include "editor/EditorColoringSchedule.h"
 
-EditorColoringSchedule::EditorColoringSchedule(Timing timing, Steps steps, QObject* parent)
+EditorColoringSchedule::EditorColoringSchedule(Timing timing, Steps steps, Timers& timers,
+                                               QObject* parent)
     : QObject(parent), timing_(timing), steps_(std::move(steps))
 {
-    SystemTimers systemTimers;
-    Timers& timers = timing_.timers ? *timing_.timers : systemTimers;
     revealFallback_ = timers.delayedCall([this] { reveal(); });
     revealFallback_->start(timing_.revealFallbackMs);
     pause_ = timers.delayedCall([this] { start(); });

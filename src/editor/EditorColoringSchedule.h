@@ -22,7 +22,6 @@ public:
     struct Timing {
         int highlightDelayMs = 120; // pause after the last change before colouring
         int revealFallbackMs = 400; // shown by then even when no colouring arrived
-        Timers* timers = nullptr;   // the clock both wait on; the system's when none
     };
     struct Steps {
         std::function<QString()> currentText;
@@ -33,7 +32,8 @@ public:
         std::function<void()> reveal;
     };
 
-    EditorColoringSchedule(Timing timing, Steps steps, QObject* parent = nullptr);
+    // Both waits run on `timers`.
+    EditorColoringSchedule(Timing timing, Steps steps, Timers& timers, QObject* parent = nullptr);
 
     // The text, the scheme or anything else the colouring depends on changed.
     void schedule();

@@ -45,12 +45,13 @@ public:
 
 } // namespace
 
-SnippetEditor::SnippetEditor(SharedHighlighter& highlighter, QWidget* parent)
-    : SnippetEditor(Timing{}, segmentHighlighterOf(highlighter), parent)
+SnippetEditor::SnippetEditor(SharedHighlighter& highlighter, Timers& timers, QWidget* parent)
+    : SnippetEditor(Timing{}, segmentHighlighterOf(highlighter), timers, parent)
 {
 }
 
-SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWidget* parent)
+SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, Timers& timers,
+                             QWidget* parent)
     : QWidget(parent), segmentHighlighter_(std::move(highlighter)), scheme_(ColorScheme::Light)
 {
     auto* layout = new QVBoxLayout(this);
@@ -113,7 +114,7 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWid
         {[this] { return text(); }, [this](const QString&) { return startColoring(); },
          [this](const QString& text, const StyledText& result) { applyHighlight(text, result); },
          [this] { reveal(); }},
-        this);
+        timers, this);
     loadText(QString());
 }
 

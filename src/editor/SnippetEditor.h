@@ -52,8 +52,10 @@ public:
     static constexpr double baseTextInsetHeight = 24;
 
     // Coloured by `highlighter`.
-    explicit SnippetEditor(SharedHighlighter& highlighter, QWidget* parent = nullptr);
-    SnippetEditor(Timing timing, SegmentHighlighter highlighter, QWidget* parent = nullptr);
+    // Colouring waits on `timers`.
+    SnippetEditor(SharedHighlighter& highlighter, Timers& timers, QWidget* parent = nullptr);
+    SnippetEditor(Timing timing, SegmentHighlighter highlighter, Timers& timers,
+                  QWidget* parent = nullptr);
     ~SnippetEditor() override;
 
     QString text() const;

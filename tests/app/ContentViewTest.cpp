@@ -280,6 +280,9 @@ TEST_F(ContentViewTest, EditMenuActsOnTheSnippetTextAndOnlyCopiesFromTheReadView
     window->state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts[0].id));
 
     window->state().editSnippet(first, false);
+    // The editor's first colouring pause runs on the fake platform's clock,
+    // which moves only when stepped.
+    services->platform.timers.advance(0);
     QWidget* text = detail->editor()->textView();
     text->setFocus();
     menuAction(*window, "Select All")->trigger();
@@ -560,8 +563,7 @@ TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEdit
     EXPECT_EQ(rows.snippetAt(0).content, QStringLiteral("nx"));
     EXPECT_EQ(rowsReset.count(), 0);
     services->services.snapshots.waitForUpdates();
-    EXPECT_EQ(services->services.snapshots.snippets().last().snippet.content,
-              QStringLiteral("nx"));
+    EXPECT_EQ(services->services.snapshots.snippets().last().snippet.content, QStringLiteral("nx"));
     EXPECT_EQ(outline.count(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(sidebarRows.count() + sidebarReset.count() + sidebarRemoved.count(), 0);

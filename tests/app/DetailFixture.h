@@ -73,10 +73,10 @@ protected:
     {
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
         window = std::make_unique<MainWindowState>(*store, prefs, clock);
-        actions = std::make_unique<CardActions>(CardActions::Services{clipboard, sound, prefs,
-                                                                      clock, recents, dialogs,
-                                                                      launcher, monitor},
-                                                timing);
+        actions = std::make_unique<CardActions>(
+            CardActions::Services{clipboard, sound, prefs, clock, recents, dialogs, launcher,
+                                  monitor, systemTimers},
+            timing);
         if (!library.loosePrompts.isEmpty())
             window->navigation().setSelection(
                 SidebarSelection::prompt(library.loosePrompts.first().id));
@@ -92,6 +92,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // The views' copy badges and editor colouring come due on their own.
+    SystemTimers systemTimers;
     MemoryPreferences prefs;
     FixedClock clock{QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC)};
     MemoryClipboard clipboard;

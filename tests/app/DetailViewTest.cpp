@@ -73,9 +73,9 @@ protected:
         timing.copyFeedback = 150;
         start(library, timing);
         palettes = std::make_unique<SyntaxPaletteStore>(prefs, appearance);
-        view = std::make_unique<DetailView>(DetailView::Services{*window, *actions, *palettes,
-                                                                 monitor, prefs, clipboard,
-                                                                 testHighlighter(), appearance});
+        view = std::make_unique<DetailView>(
+            DetailView::Services{*window, *actions, *palettes, monitor, prefs, clipboard,
+                                 testHighlighter(), appearance, systemTimers});
         view->resize(700, 600);
         view->show();
         QApplication::processEvents();

@@ -50,8 +50,10 @@ protected:
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {60000, {60000}, 20, 60000}};
     FakeLibrary library;
-    CardActions actions{{clipboard_, sound, preferences, clock, recents, dialogs, launcher, ports},
-                        {60000, 60000, {60000, 60000}}};
+    ManualTimers timers;
+    CardActions actions{
+        {clipboard_, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
+        {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
 
@@ -237,8 +239,9 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
 TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
 {
     ManualTimers timers;
-    CardActions quick({clipboard(), sound, preferences, clock, recents, dialogs, launcher, ports},
-                      {120, 40, {60000, 60000}, &timers});
+    CardActions quick(
+        {clipboard(), sound, preferences, clock, recents, dialogs, launcher, ports, timers},
+        {120, 40, {60000, 60000}});
     quick.findSnippet = library.lookup();
     const Snippet first = snippetWith(QStringLiteral("one"));
     const Snippet second = snippetWith(QStringLiteral("two"));

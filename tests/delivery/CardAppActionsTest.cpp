@@ -69,8 +69,10 @@ protected:
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {50, {20, 20}, 20, 2000}};
     FakeLibrary library;
-    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
-                        {60000, 60000, {60000, 60000}}};
+    ManualTimers timers;
+    CardActions actions{
+        {clipboard, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
+        {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
 

@@ -172,8 +172,10 @@ protected:
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop, {60000, {60000}, 20, 60000}};
     FakeLibrary library;
-    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
-                        {60000, 60000, {60000, 60000}}};
+    ManualTimers timers;
+    CardActions actions{
+        {clipboard, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
+        {60000, 60000, {60000, 60000}}};
     const QUuid id = QUuid::createUuid();
 };
 

@@ -70,8 +70,10 @@ protected:
     FakeDesktopApps desktop;
     AppPortMonitor ports{preferences, desktop};
     FakeLibrary library;
-    CardActions actions{{clipboard, sound, preferences, clock, recents, dialogs, launcher, ports},
-                        {60000, 60000, {60000, 60000}}};
+    ManualTimers timers;
+    CardActions actions{
+        {clipboard, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
+        {60000, 60000, {60000, 60000}}};
     QWidget window;
     FillSheetPresenter presenter{actions, &window};
 };
@@ -324,7 +326,7 @@ TEST_F(FillSheetWidgetTest, TheApprovalDialogAsksFirstNotAfterAlwaysAndAgainAfte
 {
     WidgetCardDialogs widgetDialogs(&window);
     CardActions gated(
-        {clipboard, sound, preferences, clock, recents, widgetDialogs, launcher, ports},
+        {clipboard, sound, preferences, clock, recents, widgetDialogs, launcher, ports, timers},
         {60000, 60000, {60000, 60000}});
     gated.findSnippet = library.lookup();
     Snippet snippet = snippetWith(QStringLiteral("ls -la"));

@@ -82,7 +82,8 @@ TEST(EditorTextViewTest, ScrollOffsetIsReportedWhenItChanges)
 
 TEST(EditorTextViewTest, EditorColoursFencesAndTokensWithTheSharedHighlighter)
 {
-    SnippetEditor editor(testHighlighter());
+    SystemTimers timers;
+    SnippetEditor editor(testHighlighter(), timers);
     editor.setColorScheme(ColorScheme::Dark);
     editor.setSyntaxPalette({0, 0, 0.85});
     const QString text = QStringLiteral("Say {{date}}\n```python\ndef f(): pass\n```\n");

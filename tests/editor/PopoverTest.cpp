@@ -93,7 +93,7 @@ TEST(CodeBlockPopoverTest, LiveColouringDropsStaleResults)
     ManualTimers timers;
     HeldCodeHighlighter highlighter;
     CodeBlockPopover popover(QStringLiteral("python"), QStringLiteral("x = 1"), {},
-                             ColorScheme::Dark, highlighter.function(), &timers);
+                             ColorScheme::Dark, highlighter.function(), timers);
     popover.show();
     const int pause = CodeBlockInputEditor::highlightDelayMs;
     timers.advance(pause);
@@ -132,10 +132,13 @@ TEST(CodeBlockPopoverTest, LiveColouringDropsStaleResults)
 
 TEST(CodeBlockPopoverTest, ComposedBlockLandsAtTheEditorCaret)
 {
-    SnippetEditor snippetEditor(SnippetEditor::Timing{40, 1000},
-                                [](const QList<TripleQuoteSegment>&, ColorScheme, double) {
-                                    return QtFuture::makeReadyFuture(StyledText());
-                                });
+    ManualTimers timers;
+    SnippetEditor snippetEditor(
+        SnippetEditor::Timing{40, 1000},
+        [](const QList<TripleQuoteSegment>&, ColorScheme, double) {
+            return QtFuture::makeReadyFuture(StyledText());
+        },
+        timers);
     snippetEditor.setText(QStringLiteral("Run:\nthen done"));
     QTextCursor cursor = snippetEditor.textView()->textCursor();
     cursor.setPosition(4);
@@ -144,7 +147,7 @@ TEST(CodeBlockPopoverTest, ComposedBlockLandsAtTheEditorCaret)
     HeldCodeHighlighter highlighter;
     QString keptLanguage;
     CodeBlockPopover popover(QStringLiteral("python"), QString(), {}, ColorScheme::Light,
-                             highlighter.function());
+                             highlighter.function(), timers);
     popover.onLanguageChanged = [&](const QString& language) { keptLanguage = language; };
     popover.onInsert = [&](const QString& block) { snippetEditor.insertCodeBlock(block); };
     popover.show();
@@ -156,7 +159,7 @@ TEST(CodeBlockPopoverTest, ComposedBlockLandsAtTheEditorCaret)
     EXPECT_EQ(snippetEditor.text(), QStringLiteral("Run:\n```bash\nls -la\n```\nthen done"));
 
     CodeBlockPopover empty(QStringLiteral("  "), QString(), {}, ColorScheme::Light,
-                           highlighter.function());
+                           highlighter.function(), timers);
     QString block;
     empty.onInsert = [&](const QString& b) { block = b; };
     empty.insertButton()->click();

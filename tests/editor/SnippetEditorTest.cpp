@@ -76,8 +76,8 @@ class SnippetEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        editor = std::make_unique<SnippetEditor>(SnippetEditor::Timing{30, 1000, &timers},
-                                                 highlighter.function());
+        editor = std::make_unique<SnippetEditor>(SnippetEditor::Timing{30, 1000},
+                                                 highlighter.function(), timers);
         editor->resize(600, 400);
         editor->setColorScheme(ColorScheme::Dark);
         editor->setSyntaxPalette({0, 0, 0.85});
@@ -131,7 +131,7 @@ TEST_F(SnippetEditorTest, FirstColouringIsImmediateAndReveals)
 
     FakeHighlighter silent;
     silent.holdAnswers = true;
-    SnippetEditor waiting(SnippetEditor::Timing{40, 60, &timers}, silent.function());
+    SnippetEditor waiting(SnippetEditor::Timing{40, 60}, silent.function(), timers);
     waiting.setText(QStringLiteral("hello"));
     settle(59);
     EXPECT_FALSE(waiting.isRevealed());
