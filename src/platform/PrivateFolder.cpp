@@ -26,6 +26,33 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// `count` letters and digits, for names no one can guess ahead.
+QByteArray randomLetters(int count)
+{
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray result;
+    for (int i = 0; i < count; ++i)
+        result += letters[QRandomGenerator::system()->bounded(62)];
+    return result;
+}
+
+// Writes all of `bytes`, going on after interruptions; false with errno set
+// when the system refuses.
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
 QString notPrivate(const QString& path, const QString& why)
 {
     return QStringLiteral("The folder \"%1\" is not private: %2.")
@@ -178,12 +205,8 @@ Result<PrivateFolder, QString> PrivateFolder::subfolder(const QString& name) con
 
 Result<PrivateFolder, QString> PrivateFolder::newSubfolder(const QString& prefix) const
 {
-    static constexpr char letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = prefix;
-        for (int i = 0; i < 8; ++i)
-            name += QLatin1Char(letters[QRandomGenerator::system()->bounded(62)]);
+        const QString name = prefix + QString::fromLatin1(randomLetters(8));
         const QByteArray encoded = QFile::encodeName(name);
         if (::mkdirat(*fd_, encoded.constData(), 0700) != 0) {
             if (errno == EEXIST)
@@ -203,32 +226,18 @@ QString PrivateFolder::writeNewFile(const QString& name, const QByteArray& bytes
 {
     Descriptor fd(::openat(*fd_, QFile::encodeName(name).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.fd < 0)
+    if (fd.fd < 0 || !writeAll(fd.fd, bytes))
         return systemError();
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::write(fd.fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return systemError();
-        written += n;
-    }
     return {};
 }
 
 QString PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes) const
 {
-    static constexpr char letters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const QByteArray final = QFile::encodeName(name);
     QByteArray temporary;
     Descriptor fd(-1);
     for (int attempt = 0; fd.fd < 0; ++attempt) {
-        temporary = final + '.';
-        for (int i = 0; i < 6; ++i)
-            temporary += letters[QRandomGenerator::system()->bounded(62)];
+        temporary = final + '.' + randomLetters(6);
         fd.fd = ::openat(*fd_, temporary.constData(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd.fd < 0 && (errno != EEXIST || attempt == 100))
@@ -239,17 +248,7 @@ QString PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes)
         ::unlinkat(*fd_, temporary.constData(), 0);
         return why;
     };
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::write(fd.fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail();
-        written += n;
-    }
-    if (::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
+    if (!writeAll(fd.fd, bytes) || ::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
         return fail();
     if (::renameat(*fd_, temporary.constData(), *fd_, final.constData()) != 0)
         return fail();
