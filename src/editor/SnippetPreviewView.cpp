@@ -42,7 +42,8 @@ void View::setInputs(const Inputs& inputs)
     inputs_ = inputs;
     setFocusPolicy(inputs.allowsTextSelection ? Qt::ClickFocus : Qt::NoFocus);
     const PreviewKeys& keys = keys_.keysFor(inputs.request);
-    if (const std::optional<StyledText> rendering = cachedRendering(inputs.request, keys)) {
+    if (const std::optional<StyledText> rendering =
+            cachedRendering(highlighter_.previewCache(), inputs.request, keys)) {
         display(displayedText(*rendering, inputs.request), false);
         return;
     }
