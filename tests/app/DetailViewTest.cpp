@@ -343,6 +343,8 @@ TEST_F(DetailViewTest, NoTextLiesUnderTheToolbarHoveredOrNot)
         {"badge and chip, several lines", LaunchTarget::claude, true,
          longLine + QStringLiteral("\n") + longLine + QStringLiteral("\n") + longLine},
         {"no target, Edit only", std::nullopt, false, longLine},
+        {"no target, short words filling each line", std::nullopt, false,
+         QStringLiteral("ab cd ").repeated(40)},
     };
     QList<Snippet> snippets;
     for (const Case& c : cases) {
@@ -383,6 +385,48 @@ TEST_F(DetailViewTest, NoTextLiesUnderTheToolbarHoveredOrNot)
             EXPECT_EQ(c->preview()->width(), previewWidth) << "the text keeps its place";
         }
         screen().model().setHovered(c->snippet().id, false);
+        // The copy feedback stands where the toolbar stood, for its seconds.
+        screen().setCopiedCardID(c->snippet().id);
+        QApplication::processEvents();
+        const QRect feedback = c->feedbackLabel()->geometry();
+        ASSERT_TRUE(c->feedbackLabel()->isVisible());
+        for (const QRectF& line : c->preview()->lineRects()) {
+            EXPECT_FALSE(QRectF(feedback).intersects(line.translated(c->preview()->pos())))
+                << "feedback over the line at " << line.top();
+        }
+        EXPECT_EQ(c->preview()->width(), previewWidth) << "the text keeps its place";
+        screen().setCopiedCardID(std::nullopt);
+    }
+}
+
+// The chevron of a card of five to twelve lines is drawn at the size of its
+// symbol, not squeezed into a stroke.
+TEST_F(DetailViewTest, TheExpandChevronIsDrawnAtItsSymbolSize)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"),
+                                 {snippet(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"))})};
+    show(library);
+    SnippetCard* c = card(0);
+    ASSERT_TRUE(c);
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+        QToolButton* chevron = c->bottomButton();
+        ASSERT_TRUE(chevron->isVisible());
+        const QImage shot = chevron->grab().toImage();
+        const QColor ground = shot.pixelColor(shot.width() / 2, 2);
+        QRect ink;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor p = shot.pixelColor(x, y);
+                if (std::abs(p.lightness() - ground.lightness()) > 40)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        }
+        EXPECT_GE(ink.width(), 8) << "ink " << ink.width() << "x" << ink.height();
+        EXPECT_GE(ink.height(), 4) << "ink " << ink.width() << "x" << ink.height();
+        QTest::mouseClick(chevron, Qt::LeftButton);
+        QApplication::processEvents();
     }
 }
 
