@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "QtPrinters.h"
+#include "platform/linux/SystemClock.h"
 
 #include <gtest/gtest.h>
 
