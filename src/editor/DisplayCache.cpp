@@ -192,8 +192,7 @@ void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteSt
                       [&memory = highlighter.previewCache(),
                        folder = highlighter.previewCacheFolder(), content, fontSize,
                        prose = currentProse(palettes)](const SyntaxColoring::CodeColorer& colorer) {
-                          const QString card = SnippetHighlightedPreview::cardPreviewPrefix(
-                              stripBlankLines(StaticBlock::cardText(content)));
+                          const QString card = stripBlankLines(StaticBlock::cardText(content));
                           if (!card.isEmpty())
                               rebuildPreview(memory, folder, card, displayCacheStem(card), fontSize,
                                              colorer, prose);
@@ -231,12 +230,11 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
                 continue;
             // What the card takes in, collapsed and expanded.
             const QString card = StaticBlock::cardText(content);
-            QString stripped = SnippetHighlightedPreview::cardPreviewPrefix(stripBlankLines(card));
+            QString stripped = stripBlankLines(card);
             QString stem = displayCacheStem(stripped);
             if (prune == Prune::afterwards) {
                 walk->stems.insert(stem);
-                walk->stems.insert(
-                    displayCacheStem(SnippetHighlightedPreview::cardPreviewPrefix(card)));
+                walk->stems.insert(displayCacheStem(card));
             }
             if (stripped.isEmpty())
                 continue;
