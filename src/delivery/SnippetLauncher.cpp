@@ -151,7 +151,7 @@ std::optional<LaunchError> openTextDocument(const Resolved& r, const QString& te
         return failed(QStringLiteral("The private folder for the document could not be made. ") +
                       dir.error());
     const QString name = QStringLiteral("Untitled.txt");
-    if (!dir->writeNewFile(name, text.toUtf8()).isEmpty()) {
+    if (!dir->writeNewFile(name, text.toUtf8())) {
         dir->removeWithFiles();
         return failed(QStringLiteral("The document could not be written."));
     }
