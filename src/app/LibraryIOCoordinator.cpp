@@ -252,14 +252,13 @@ void LibraryIOCoordinator::preParse(const QString& path)
         [path]() -> Outcome {
             // Whatever the path names: a FIFO or a device is never opened
             // for reading, nor a file read past the library file's limit.
-            const PrivateFiles::FileRead read =
-                PrivateFiles::readRegularFile(path, AppData::maxDataFileSize);
-            if (read.status != PrivateFiles::FileRead::Status::read) {
+            const auto read = PrivateFiles::readRegularFile(path, AppData::maxDataFileSize);
+            if (!read) {
                 qCWarning(libraryIoLog, "Did not read %s: %s", qUtf8Printable(path),
-                          qUtf8Printable(read.error));
+                          qUtf8Printable(read.error().message));
                 return {};
             }
-            const QByteArray& bytes = read.bytes;
+            const QByteArray& bytes = *read;
             const auto decoded = decodeLibraryArchive(bytes);
             if (!decoded)
                 return {std::nullopt, decoded.error()};
