@@ -56,7 +56,10 @@ public:
         proposed = proposedName;
         return savePath;
     }
-    LibraryIOCoordinator::ImportResult openRestoreFile(QWidget*) override { return {{}, true, {}}; }
+    LibraryIOCoordinator::ImportResult openRestoreFile(QWidget*) override
+    {
+        return failure(LibraryIOCoordinator::PanelError::cancelledByUser());
+    }
     bool confirmRestore(QWidget*, const QString& message) override
     {
         ++confirmations;
@@ -281,9 +284,6 @@ TEST_F(ContentViewTest, EditMenuActsOnTheSnippetTextAndOnlyCopiesFromTheReadView
     window->state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts[0].id));
 
     window->state().editSnippet(first, false);
-    // The editor's first colouring pause runs on the fake platform's clock,
-    // which moves only when stepped.
-    services->platform.timers.advance(0);
     QWidget* text = detail->editor()->textView();
     text->setFocus();
     menuAction(*window, "Select All")->trigger();
