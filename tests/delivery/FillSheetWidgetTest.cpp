@@ -55,7 +55,7 @@ protected:
         FillSheetDialog* dialog = presenter.dialog();
         if (dialog) {
             QApplication::setActiveWindow(dialog);
-            QTest::qWait(10);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         }
         return dialog;
     }
