@@ -11,6 +11,7 @@
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Clock.h"
+#include "platform/linux/SystemClock.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>

@@ -11,6 +11,7 @@
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/linux/SystemClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

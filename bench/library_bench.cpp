@@ -14,6 +14,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/linux/SystemClock.h"
 #include "template/StaticBlock.h"
 
 #include <QCoreApplication>

@@ -26,6 +26,8 @@
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/SettingsPreferences.h"
+#include "platform/linux/SystemClock.h"
 
 #include <QApplication>
 #include <QDateTime>

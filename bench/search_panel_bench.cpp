@@ -14,6 +14,7 @@
 #include "platform/DesktopApps.h"
 #include "platform/Preferences.h"
 #include "platform/Timers.h"
+#include "platform/linux/SystemTimers.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -8,7 +8,6 @@
 #include <QThreadPool>
 
 #include <atomic>
-#include <exception>
 #include <memory>
 
 std::optional<JSONRPCRequest> JSONRPCRequest::from(const JSONValue& message)
@@ -162,17 +161,12 @@ void handleMessage(const MCPToolHandlers::Context& tools, const JSONValue& messa
             done(std::nullopt);
             return;
         }
-        if (auto* result = std::get_if<JSONValue>(&outcome))
-            done(resultEnvelope(*id, std::move(*result)));
+        if (outcome)
+            done(resultEnvelope(*id, std::move(*outcome)));
         else
-            done(errorEnvelope(*id, std::get<JSONRPCError>(outcome)));
+            done(errorEnvelope(*id, outcome.error()));
     };
-    try {
-        handleMethod(tools, request->method, request->params, finish);
-    } catch (const std::exception& e) {
-        finish(JSONRPCError{
-            -32603, QStringLiteral("Internal error: ") + QString::fromUtf8(e.what()), {}});
-    }
+    handleMethod(tools, request->method, request->params, std::move(finish));
 }
 
 void handleMethod(const MCPToolHandlers::Context& tools, const QString& method,
@@ -190,7 +184,7 @@ void handleMethod(const MCPToolHandlers::Context& tools, const QString& method,
     } else if (method == QLatin1String("tools/call")) {
         MCPToolHandlers::callTool(tools, params, std::move(done));
     } else {
-        done(JSONRPCError{-32601, QStringLiteral("Method not found: ") + method, {}});
+        done(failure(JSONRPCError{-32601, QStringLiteral("Method not found: ") + method, {}}));
     }
 }
 

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "agent/JSONValue.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
-#include <variant>
 
 struct JSONRPCError {
     qint64 code = 0;
@@ -29,7 +29,7 @@ struct JSONRPCRequest {
 };
 
 // What one method call ends with: its result or the error to answer.
-using MethodOutcome = std::variant<JSONValue, JSONRPCError>;
+using MethodOutcome = Result<JSONValue, JSONRPCError>;
 
 class QThreadPool;
 

@@ -120,7 +120,8 @@ void callTool(const Context& context, const std::optional<JSONValue>& params,
 {
     const JSONValue* name = params ? params->member(QStringLiteral("name")) : nullptr;
     if (!name || !name->isString()) {
-        done(JSONRPCError{-32602, QStringLiteral("Invalid params: missing tool name"), {}});
+        done(
+            failure(JSONRPCError{-32602, QStringLiteral("Invalid params: missing tool name"), {}}));
         return;
     }
     const JSONValue* arguments = params->member(QStringLiteral("arguments"));

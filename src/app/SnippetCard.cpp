@@ -2,6 +2,7 @@
 
 #include "app/DetailIcons.h"
 #include "app/DragPreviewBadge.h"
+#include "app/SnippetCardMeasures.h"
 #include "app/SnippetCardToolbar.h"
 #include "editor/SnippetDescriptionViews.h"
 #include "platform/Appearance.h"
@@ -12,7 +13,6 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QGraphicsOpacityEffect>
-#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -60,8 +60,9 @@ QPropertyAnimation* fadeTo(QWidget* widget, double to, int ms)
 } // namespace
 
 SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard,
-                         const Appearance& appearance, QWidget* parent)
-    : QWidget(parent), appearance_(appearance)
+                         const Appearance& appearance, SnippetCardMeasures& measures,
+                         QWidget* parent)
+    : QWidget(parent), appearance_(appearance), measures_(measures)
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -362,20 +363,18 @@ QList<QAbstractButton*> SnippetCard::toolbarButtons() const
 
 QSize SnippetCard::toolbarSize(const QList<SnippetCardPresentation::Part>& parts)
 {
-    // Most cards share a few toolbars (Edit alone, Edit and one launch chip),
-    // so each is measured once, on a hidden toolbar made only for it: the one
-    // a card shows may lack the Edit chip or be absent.
-    static QHash<QString, QSize> measured;
+    // Each kind is measured once, on a hidden toolbar made only for it: the
+    // one a card shows may lack the Edit chip or be absent.
     QString key = font().key();
     for (const SnippetCardPresentation::Part& part : parts) {
         key += QChar(u'0' + int(part.kind));
         for (const SnippetCardPresentation::Control& control : part.controls)
             key += QChar(u'0' + int(control.kind)) + control.title + u'\t' + control.symbol + u'\n';
     }
-    if (const auto found = measured.constFind(key); found != measured.cend())
-        return *found;
-    const SnippetCardToolbar probe(parts, secondaryColor(), this);
-    return *measured.insert(key, probe.sizeHint());
+    return measures_.toolbarSize(key, [&] {
+        const SnippetCardToolbar probe(parts, secondaryColor(), this);
+        return probe.sizeHint();
+    });
 }
 
 void SnippetCard::keepToolbarRoom()

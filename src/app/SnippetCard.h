@@ -34,6 +34,7 @@ class CardSubtitle;
 class Appearance;
 class Clipboard;
 class SharedHighlighter;
+class SnippetCardMeasures;
 
 class SnippetCard : public QWidget {
     Q_OBJECT
@@ -52,9 +53,10 @@ public:
         int expand = 200;
     };
 
-    // The preview renders on `highlighter` and copies a selection to `clipboard`.
+    // The preview renders on `highlighter` and copies a selection to `clipboard`;
+    // toolbars are measured through the list's `measures`.
     SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard, const Appearance& appearance,
-                QWidget* parent = nullptr);
+                SnippetCardMeasures& measures, QWidget* parent = nullptr);
 
     // The snippet with its line values and the preview's inputs.
     void setContent(const Snippet& snippet, const SnippetCardValues& values,
@@ -126,6 +128,7 @@ private:
     QColor secondaryColor() const;
 
     const Appearance& appearance_;
+    SnippetCardMeasures& measures_;
     Snippet snippet_;
     SnippetCardValues values_;
     bool hasContent_ = false;

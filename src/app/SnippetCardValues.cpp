@@ -1,5 +1,6 @@
 #include "app/SnippetCardValues.h"
 
+#include "app/SnippetCardMeasures.h"
 #include "delivery/ExpansionSources.h"
 #include "editor/DisplayCache.h"
 #include "editor/PreviewStyling.h"
@@ -10,7 +11,6 @@
 #include "text/Regex.h"
 #include "text/TextUtil.h"
 
-#include <QCache>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -35,7 +35,7 @@ QString trimmedSpacesAndTabs(const QString& line)
 } // namespace
 
 SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
-                                          double contentWidth)
+                                          double contentWidth, SnippetCardMeasures& measures)
 {
     SnippetCardValues v;
     v.cardText = StaticBlock::cardText(snippet.content);
@@ -53,9 +53,8 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
     v.capped = !uncapped;
     if (v.capped && v.lineCount >= 13) {
         if (contentWidth > 1) {
-            v.hiddenLines = std::max(0, CardContent::measureVisualLineCount(
-                                            shownText, contentWidth - 20, previewFontSize) -
-                                            3);
+            v.hiddenLines = std::max(
+                0, measures.visualLineCount(shownText, contentWidth - 20, previewFontSize) - 3);
         } else {
             v.hiddenLines = std::max(0, v.nonEmptyCount - 3);
         }
@@ -122,33 +121,13 @@ int measureOnce(const QString& text, double width, double fontSize)
     return lines + linesAfter;
 }
 
-struct MeasureKey {
-    QString text;
-    double width;
-    double fontSize;
-    bool operator==(const MeasureKey&) const = default;
-};
-
-size_t qHash(const MeasureKey& key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.text, key.width, key.fontSize);
-}
-
 } // namespace
 
 int measureVisualLineCount(const QString& text, double width, double fontSize)
 {
     if (width <= 1 || text.isEmpty())
         return 0;
-    // A card scrolled away and back, or shown again, measures the same text
-    // at the same width again: the latest answers are kept.
-    static thread_local QCache<MeasureKey, int> measured(512);
-    const MeasureKey key{text, width, fontSize};
-    if (const int* lines = measured.object(key))
-        return *lines;
-    const int lines = measureOnce(text, width, fontSize);
-    measured.insert(key, new int(lines));
-    return lines;
+    return measureOnce(text, width, fontSize);
 }
 
 QString moreLinesText(int hidden)

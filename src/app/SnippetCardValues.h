@@ -14,6 +14,7 @@
 #include <optional>
 
 class Preferences;
+class SnippetCardMeasures;
 
 struct SnippetCardValues {
     enum class BottomControl { none, expandChevron, moreLines };
@@ -37,8 +38,10 @@ struct SnippetCardValues {
     static constexpr int cappedMaxLines = 4;
     static constexpr double previewFontSize = 15;
 
-    // `contentWidth` is the list's last measured preview width (0: not yet).
-    static SnippetCardValues make(const Snippet& snippet, bool expanded, double contentWidth);
+    // `contentWidth` is the list's last measured preview width (0: not yet);
+    // a long card's wrapped lines at that width are counted by `measures`.
+    static SnippetCardValues make(const Snippet& snippet, bool expanded, double contentWidth,
+                                  SnippetCardMeasures& measures);
 };
 
 namespace CardContent {

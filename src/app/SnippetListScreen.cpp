@@ -277,7 +277,7 @@ void SnippetListScreen::refreshCard(const QUuid& id)
     const quint64 revision = rows_[index].revision;
     if (!made.valuesFor || made.revision != revision || made.expanded != expanded ||
         made.width != width) {
-        made.values = SnippetCardValues::make(*snippet, expanded, width);
+        made.values = SnippetCardValues::make(*snippet, expanded, width, measures_);
         made.valuesFor = true;
         made.revision = revision;
         made.expanded = expanded;
@@ -322,7 +322,7 @@ void SnippetListScreen::refreshCard(const QUuid& id)
 SnippetCard* SnippetListScreen::makeCard(const QUuid& id)
 {
     auto* card = new SnippetCard(services_.highlighter, services_.clipboard, services_.appearance,
-                                 viewport());
+                                 measures_, viewport());
     card->setMotion(motion_);
     card->installEventFilter(this);
     connect(card, &SnippetCard::actionTriggered, this, &SnippetListScreen::cardAction);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "app/SnippetCard.h"
+#include "app/SnippetCardMeasures.h"
 #include "app/SnippetListModel.h"
 #include "app/SnippetListRows.h"
 #include "app/SnippetListScreenModel.h"
@@ -162,6 +163,8 @@ private:
     QLabel* emptyListLabel_ = nullptr;
     QWidget* appendZone_ = nullptr;
     SnippetListRows rows_;
+    // The cards' line counts and toolbar sizes, for as long as the list lives.
+    SnippetCardMeasures measures_;
     QHash<QUuid, Made> made_;
     int laidOutWidth_ = -1;
     bool layingOut_ = false;

@@ -179,12 +179,6 @@ void rebuildPreview(const QString& folder, const QString& card, const QString& s
 
 void pruneFolder(const QString& cacheFolder, const QSet<QString>& stemsToKeep);
 
-// Renders of saved snippets wait under keys of their own, apart from the views'.
-SharedHighlighter::Key keyOf(const QUuid& snippetID)
-{
-    return SharedHighlighter::Key(qHash(snippetID)) | (SharedHighlighter::Key(1) << 63);
-}
-
 } // namespace
 
 void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
@@ -192,7 +186,7 @@ void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteSt
 {
     if (content.isEmpty() || highlighter.previewCacheFolder().isEmpty())
         return;
-    highlighter.queue(keyOf(snippetID), SharedHighlighter::Lane::saved,
+    highlighter.queue(snippetID, SharedHighlighter::Lane::saved,
                       [folder = highlighter.previewCacheFolder(), content, fontSize,
                        prose = currentProse(palettes)](const SyntaxColoring::CodeColorer& colorer) {
                           const QString card = SnippetHighlightedPreview::cardPreviewPrefix(

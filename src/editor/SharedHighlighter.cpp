@@ -168,7 +168,7 @@ void SharedHighlighter::post(std::function<void(HighlightJsEngine&)> job)
 
 SharedHighlighter::Key SharedHighlighter::newKey()
 {
-    static std::atomic<Key> next{1};
+    static std::atomic<quint64> next{1};
     return next++;
 }
 

@@ -24,11 +24,13 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QUuid>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class HighlightJsEngine;
 
@@ -72,7 +74,10 @@ public:
 
     // Preview work, run on the worker with the engine's colourer.
     using Work = std::function<void(const SyntaxColoring::CodeColorer&)>;
-    using Key = quint64;
+    // What a waiting job is known by: a view's own number from newKey(), or
+    // the id of a saved snippet. Ids come from files, so they are compared
+    // whole: two snippets never share a key.
+    using Key = std::variant<quint64, QUuid>;
     enum class Lane { visible, saved };
     static constexpr int maxWaiting = 256;
 

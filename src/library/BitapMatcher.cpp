@@ -266,6 +266,25 @@ bool BitapMatcher::mayMatch(const Pattern::Chunk& chunk, std::uint64_t groups, i
     return missing <= maxErrors;
 }
 
+template <class UnitAt>
+bool BitapMatcher::windowMayMatch(const Pattern::Chunk& chunk, const Window& w, UnitAt unitAt)
+{
+    // Each pattern character can be matched only by a character of the
+    // window, each of those only once: the characters of a group the pattern
+    // holds more often than the window are errors, whichever alignment wins.
+    std::array<std::uint16_t, kWordBits> held{};
+    if (w.end - w.first > std::numeric_limits<std::uint16_t>::max())
+        return true;
+    for (qsizetype j = w.first; j < w.end; ++j)
+        ++held[unitAt(j) % kWordBits];
+    int missing = 0;
+    for (std::uint64_t wanted = chunk.groupMask; wanted; wanted &= wanted - 1) {
+        const int g = std::countr_zero(wanted);
+        missing += std::max(0, int(chunk.groupCounts[g]) - int(held[g]));
+    }
+    return missing <= w.maxErrors;
+}
+
 bool BitapMatcher::batchable(const Pattern& pattern) const
 {
     return hasLanes() && pattern.chunks_.size() == 1 &&
@@ -336,6 +355,9 @@ void BitapMatcher::matchFoldedBatch(const Pattern& pattern, const QStringView* f
             scores[k] = matchPieces<true>(pattern, folded[k], groups[k], threshold);
             continue;
         }
+        const QStringView text = folded[k];
+        if (!windowMayMatch(chunk, w, [&](qsizetype j) { return text[j].unicode(); }))
+            continue;
         texts[filled] = k;
         windows[filled] = w;
         if (++filled == kLanes)
@@ -382,15 +404,11 @@ std::optional<double> BitapMatcher::matchChunk(const Pattern::Chunk& chunk, QStr
     if (w.first > w.last)
         return std::nullopt;
 
-    // Cheap next to the full pass and it turns most texts away. A folded
-    // text brings the groups of all its units, which serve as well as those
-    // of the window, only less sharply.
-    std::uint64_t windowGroups = groups;
-    if (!Folded) {
-        for (qsizetype j = w.first; j < w.end; ++j)
-            windowGroups |= std::uint64_t(1) << (unitAt(j) % kWordBits);
-    }
-    if (!mayMatch(chunk, windowGroups, w.maxErrors))
+    // Cheap next to the full pass and they turn most texts away: a folded
+    // text brings the groups of all its units, a first rough sieve.
+    if (Folded && !mayMatch(chunk, groups, w.maxErrors))
+        return std::nullopt;
+    if (!windowMayMatch(chunk, w, unitAt))
         return std::nullopt;
 
     // Column of edit distances between every prefix of the backwards pattern

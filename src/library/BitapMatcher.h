@@ -118,6 +118,8 @@ private:
     };
     Window window(const Pattern::Chunk& chunk, double threshold) const;
     static bool mayMatch(const Pattern::Chunk& chunk, std::uint64_t groups, int maxErrors);
+    template <class UnitAt>
+    static bool windowMayMatch(const Pattern::Chunk& chunk, const Window& w, UnitAt unitAt);
     bool batchable(const Pattern& pattern) const;
     template <bool Folded>
     std::optional<double> matchPieces(const Pattern& pattern, QStringView text,

@@ -191,9 +191,8 @@ public:
             if (!r.allows(descriptionWeight))
                 return;
             std::optional<double> scores[blockSize];
-            fields(i, count, &SnippetSearchIndex::description,
-                   &SnippetSearchIndex::descriptionGroups, descriptionWeight, r.floor() - slack,
-                   scores);
+            fields(i, count, &SnippetSearchIndex::descriptions, descriptionWeight,
+                   r.floor() - slack, scores);
             for (qsizetype k = 0; k < count; ++k) {
                 if (!scores[k])
                     continue;
@@ -232,8 +231,7 @@ public:
             const Reach r = reach(best);
             std::optional<double> displays[blockSize];
             if (r.allows(descriptionWeight))
-                fields(i, count, &SnippetSearchIndex::display, &SnippetSearchIndex::displayGroups,
-                       1, r.floor() - slack, displays);
+                fields(i, count, &SnippetSearchIndex::displays, 1, r.floor() - slack, displays);
             for (qsizetype k = 0; k < count; ++k) {
                 scoreQuery(i + k, best, share.titles.front(), displays[k]);
                 if (best.full())
@@ -271,21 +269,24 @@ private:
     // block's start may let in a score that a snippet's own turn would not
     // have asked for; it is the same score, and it stays under the floor.
     void fields(qsizetype first, qsizetype count,
-                QStringView (SnippetSearchIndex::*text)(qsizetype) const,
-                std::uint64_t (SnippetSearchIndex::*groups)(qsizetype) const, double weight,
-                double atLeast, std::optional<double>* scores) const
+                void (SnippetSearchIndex::*field)(qsizetype, qsizetype, QStringView*,
+                                                  std::uint64_t*) const,
+                double weight, double atLeast, std::optional<double>* scores) const
     {
         if (weight <= atLeast)
             return;
+        QStringView all[blockSize];
+        std::uint64_t allGroups[blockSize];
+        (index_.*field)(first, count, all, allGroups);
         QStringView texts[blockSize];
         std::uint64_t textGroups[blockSize];
         qsizetype snippets[blockSize];
         qsizetype n = 0;
         for (qsizetype k = 0; k < count; ++k) {
-            texts[n] = (index_.*text)(first + k);
-            if (texts[n].isEmpty())
+            if (all[k].isEmpty())
                 continue;
-            textGroups[n] = (index_.*groups)(first + k);
+            texts[n] = all[k];
+            textGroups[n] = allGroups[k];
             snippets[n++] = k;
         }
         std::optional<double> found[blockSize];

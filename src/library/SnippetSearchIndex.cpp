@@ -78,8 +78,6 @@ public:
         // whether the snippet is still the one they describe.
         QString source;
         QString descriptionSource;
-        Span description;
-        Span display;
         Span cardText;
         std::uint32_t title = 0;
         // The card text is in cardLatin1_, else in cardUnits_.
@@ -105,10 +103,14 @@ public:
     // Whether the snippets from `begin` to `end` are those this part was made from.
     bool describes(const FlatSnippetList& snippets, qsizetype begin, qsizetype end) const;
 
-    QStringView view(const Span& span) const
+    QStringView view(const Span& span) const { return view(units_, span); }
+    const Span& descriptionSpan(qsizetype k) const { return descriptions_[size_t(k)]; }
+    QStringView description(qsizetype k) const
     {
-        return QStringView(units_.data() + span.start, qsizetype(span.length));
+        return view(descriptionUnits_, descriptionSpan(k));
     }
+    const Span& displaySpan(qsizetype k) const { return displays_[size_t(k)]; }
+    QStringView display(qsizetype k) const { return view(displayUnits_, displaySpan(k)); }
     QStringView cardView(const Span& span) const
     {
         return QStringView(cardUnits_.data() + span.start, qsizetype(span.length));
@@ -126,18 +128,28 @@ public:
     const std::uint64_t* runs(const Entry& e) const { return runs_.data() + e.runsStart; }
 
 private:
-    Span appendFolded(QStringView text);
+    static QStringView view(const std::vector<char16_t>& buffer, const Span& span)
+    {
+        return QStringView(buffer.data() + span.start, qsizetype(span.length));
+    }
+    static Span appendFolded(QStringView text, std::vector<char16_t>& buffer);
     static Span appendUnits(QStringView units, std::vector<char16_t>& buffer);
     // Keeps `folded` as the entry's card text, narrow when it fits.
     void setCardText(Entry& entry, QStringView folded);
     Span appendLatin1(QLatin1StringView units);
-    void addRuns(Entry& entry);
+    // For the k-th entry, whose description and display text are in place.
+    void addRuns(Entry& entry, qsizetype k);
     void addEntry(const FlatSnippet& flat, qsizetype position, Lender* lender);
 
     qsizetype firstTitle_ = 0;
-    // The short texts (descriptions, titles, display texts), which every
-    // search reads, apart from the card texts, which few do.
-    std::vector<char16_t> units_;
+    // The short texts, which every search reads, apart from the card texts,
+    // which few do; the descriptions and the display texts each in a row of
+    // their own, as a search scans them one after the other.
+    std::vector<char16_t> units_; // the titles
+    std::vector<char16_t> descriptionUnits_;
+    std::vector<char16_t> displayUnits_;
+    std::vector<Span> descriptions_;
+    std::vector<Span> displays_;
     std::vector<char> cardLatin1_;
     std::vector<char16_t> cardUnits_;
     std::vector<Entry> entries_;
@@ -158,6 +170,7 @@ public:
     struct Found {
         const Part* part = nullptr;
         const Part::Entry* entry = nullptr;
+        qsizetype k = 0; // of the entry in its part
     };
 
     Found find(qsizetype position, const QString& content)
@@ -192,7 +205,7 @@ private:
     Found entryAt(qsizetype i) const
     {
         const Part& part = earlier_.part(i);
-        return {&part, &part.entry(i % partSize)};
+        return {&part, &part.entry(i % partSize), i % partSize};
     }
 
     const SnippetSearchIndex& earlier_;
@@ -261,24 +274,32 @@ qsizetype SnippetSearchIndex::sharedParts(const SnippetSearchIndex& other) const
 
 QStringView SnippetSearchIndex::description(qsizetype i) const
 {
-    const Part& p = part(i);
-    return p.view(p.entry(i % partSize).description);
+    return part(i).description(i % partSize);
 }
 
-std::uint64_t SnippetSearchIndex::descriptionGroups(qsizetype i) const
+void SnippetSearchIndex::descriptions(qsizetype first, qsizetype count, QStringView* texts,
+                                      std::uint64_t* groups) const
 {
-    return part(i).entry(i % partSize).description.groups;
+    for (qsizetype k = 0; k < count; ++k) {
+        const Part& p = part(first + k);
+        texts[k] = p.description((first + k) % partSize);
+        groups[k] = p.descriptionSpan((first + k) % partSize).groups;
+    }
 }
 
 QStringView SnippetSearchIndex::display(qsizetype i) const
 {
-    const Part& p = part(i);
-    return p.view(p.entry(i % partSize).display);
+    return part(i).display(i % partSize);
 }
 
-std::uint64_t SnippetSearchIndex::displayGroups(qsizetype i) const
+void SnippetSearchIndex::displays(qsizetype first, qsizetype count, QStringView* texts,
+                                  std::uint64_t* groups) const
 {
-    return part(i).entry(i % partSize).display.groups;
+    for (qsizetype k = 0; k < count; ++k) {
+        const Part& p = part(first + k);
+        texts[k] = p.display((first + k) % partSize);
+        groups[k] = p.displaySpan((first + k) % partSize).groups;
+    }
 }
 
 qsizetype SnippetSearchIndex::titleNumber(qsizetype i) const
@@ -331,28 +352,37 @@ SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin,
     entries_.reserve(size_t(end - begin));
     // Room for all of it at once: growing the buffers step by step would
     // copy the part's text over and over.
-    size_t shortUnits = 0;
+    size_t titleUnits = 0;
+    size_t descriptionUnits = 0;
     size_t cardUnits = 0;
     const FlatSnippetList::const_iterator first = snippets.iteratorAt(begin);
     auto at = first;
     for (qsizetype i = begin; i < end; ++i, ++at) {
         const FlatSnippet& flat = *at;
-        shortUnits += size_t(flat.snippet.description.size() + flat.promptTitle.size()) +
-                      2 * FlatSnippet::SearchTexts::displayLength;
+        titleUnits += size_t(flat.promptTitle.size());
+        descriptionUnits += size_t(flat.snippet.description.size());
         cardUnits += size_t(flat.snippet.content.size());
     }
     // Most card texts fit in Latin-1; the others' buffer grows as it goes.
-    units_.reserve(shortUnits);
+    units_.reserve(titleUnits);
+    descriptionUnits_.reserve(descriptionUnits);
+    // A display text is at most so many characters, two units each at worst.
+    displayUnits_.reserve(size_t(end - begin) * 2 * FlatSnippet::SearchTexts::displayLength);
+    descriptions_.reserve(size_t(end - begin));
+    displays_.reserve(size_t(end - begin));
     cardLatin1_.reserve(cardUnits);
     at = first;
     for (qsizetype i = begin; i < end; ++i, ++at) {
         const FlatSnippet& flat = *at;
         if (titles_.empty() || flat.promptID != titles_.back().list ||
             flat.promptTitle != titles_.back().source)
-            titles_.push_back({flat.promptID, flat.promptTitle, appendFolded(flat.promptTitle)});
+            titles_.push_back(
+                {flat.promptID, flat.promptTitle, appendFolded(flat.promptTitle, units_)});
         addEntry(flat, i, lender);
     }
     shrink(units_);
+    shrink(descriptionUnits_);
+    shrink(displayUnits_);
     shrink(cardLatin1_);
     shrink(cardUnits_);
     shrink(runs_);
@@ -385,38 +415,40 @@ void SnippetSearchIndex::Part::addEntry(const FlatSnippet& flat, qsizetype posit
     entry.source = content;
     entry.descriptionSource = flat.snippet.description;
     entry.title = std::uint32_t(titles_.size() - 1);
-    entry.description = appendFolded(text::trimmedView(flat.snippet.description));
+    descriptions_.push_back(
+        appendFolded(text::trimmedView(flat.snippet.description), descriptionUnits_));
 
     const Lender::Found reused = lender ? lender->find(position, content) : Lender::Found{};
     if (reused.entry) {
         const Part& from = *reused.part;
-        entry.display = appendUnits(from.view(reused.entry->display), units_);
-        entry.display.groups = reused.entry->display.groups;
+        displays_.push_back(appendUnits(from.display(reused.k), displayUnits_));
+        displays_.back().groups = from.displaySpan(reused.k).groups;
         entry.cardIsLatin1 = reused.entry->cardIsLatin1;
         entry.cardText = reused.entry->cardIsLatin1
                              ? appendLatin1(from.cardLatin1View(reused.entry->cardText))
                              : appendUnits(from.cardView(reused.entry->cardText), cardUnits_);
     } else {
         const FlatSnippet::SearchTexts texts = FlatSnippet::searchTexts(content);
-        entry.display = appendFolded(texts.display);
+        displays_.push_back(appendFolded(texts.display, displayUnits_));
         setCardText(entry, texts.cardText.toCaseFolded());
     }
-    if (reused.entry && view(entry.description) == reused.part->view(reused.entry->description)) {
+    const qsizetype k = qsizetype(entries_.size());
+    if (reused.entry && description(k) == reused.part->description(reused.k)) {
         entry.units = reused.entry->units;
         entry.runWords = reused.entry->runWords;
         entry.runsStart = std::uint32_t(runs_.size());
         const std::uint64_t* words = reused.part->runs(*reused.entry);
         runs_.insert(runs_.end(), words, words + reused.entry->runWords);
     } else {
-        addRuns(entry);
+        addRuns(entry, k);
     }
     entries_.push_back(std::move(entry));
 }
 
-void SnippetSearchIndex::Part::addRuns(Entry& entry)
+void SnippetSearchIndex::Part::addRuns(Entry& entry, qsizetype k)
 {
     const std::uint32_t length =
-        entry.description.length + entry.display.length + entry.cardText.length;
+        descriptionSpan(k).length + displaySpan(k).length + entry.cardText.length;
     entry.runWords = std::bit_ceil(std::max<std::uint32_t>(1, length * 2 / 64));
     entry.runsStart = std::uint32_t(runs_.size());
     runs_.resize(runs_.size() + entry.runWords);
@@ -429,8 +461,8 @@ void SnippetSearchIndex::Part::addRuns(Entry& entry)
             words[bit / 64] |= std::uint64_t(1) << (bit % 64);
         });
     };
-    add(view(entry.description));
-    add(view(entry.display));
+    add(description(k));
+    add(display(k));
     if (entry.cardIsLatin1)
         add(cardLatin1View(entry.cardText));
     else
@@ -459,13 +491,14 @@ SnippetSearchIndex::Part::Span SnippetSearchIndex::Part::appendLatin1(QLatin1Str
     return span;
 }
 
-SnippetSearchIndex::Part::Span SnippetSearchIndex::Part::appendFolded(QStringView text)
+SnippetSearchIndex::Part::Span SnippetSearchIndex::Part::appendFolded(QStringView text,
+                                                                      std::vector<char16_t>& buffer)
 {
     Span span;
-    span.start = std::uint32_t(units_.size());
-    BitapMatcher::appendFolded(text, false, units_);
-    span.length = std::uint32_t(units_.size() - span.start);
-    span.groups = BitapMatcher::unitGroups(view(span));
+    span.start = std::uint32_t(buffer.size());
+    BitapMatcher::appendFolded(text, false, buffer);
+    span.length = std::uint32_t(buffer.size() - span.start);
+    span.groups = BitapMatcher::unitGroups(view(buffer, span));
     return span;
 }
 

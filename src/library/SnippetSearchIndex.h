@@ -60,9 +60,14 @@ public:
 
     // Folded the way a case-insensitive BitapMatcher folds.
     QStringView description(qsizetype i) const;
-    std::uint64_t descriptionGroups(qsizetype i) const;
     QStringView display(qsizetype i) const;
-    std::uint64_t displayGroups(qsizetype i) const;
+    // The descriptions, or display texts, of `count` snippets from `first`
+    // on, with their unit groups (BitapMatcher::unitGroups): what a scan
+    // reads in a row.
+    void descriptions(qsizetype first, qsizetype count, QStringView* texts,
+                      std::uint64_t* groups) const;
+    void displays(qsizetype first, qsizetype count, QStringView* texts,
+                  std::uint64_t* groups) const;
     // Neighbouring snippets of one list share their title: the same number here.
     qsizetype titleNumber(qsizetype i) const;
     QStringView title(qsizetype i) const;

@@ -9,11 +9,6 @@ public:
     virtual QDateTime now() const = 0;
 };
 
-class SystemClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-};
-
 class FixedClock final : public Clock {
 public:
     explicit FixedClock(QDateTime at) : at_(std::move(at)) {}

@@ -1,7 +1,7 @@
 // Waits on an injectable clock: the debounces and delays of the editor wait
 // on a DelayedCall rather than on a QTimer of their own, so that tests can
-// step a manual clock and decide without sleeping. SystemTimers runs them on
-// QTimer in the thread that starts them.
+// step a manual clock and decide without sleeping. The running program's are
+// SystemTimers (platform/linux).
 #pragma once
 
 #include <functional>
@@ -21,9 +21,4 @@ class Timers {
 public:
     virtual ~Timers() = default;
     virtual std::unique_ptr<DelayedCall> delayedCall(std::function<void()> action) = 0;
-};
-
-class SystemTimers final : public Timers {
-public:
-    std::unique_ptr<DelayedCall> delayedCall(std::function<void()> action) override;
 };

@@ -73,10 +73,17 @@ TEST(JSONRPCTest, Cases)
          R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":1,"jsonrpc":"2.0"})"},
         {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":5}})",
          R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":["get_snippet"]})",
+         R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":"get_snippet"})",
+         R"({"error":{"code":-32602,"message":"Invalid params: missing tool name"},"id":1,"jsonrpc":"2.0"})"},
         {R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_snippet"}})",
          R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"`id` must be a valid snippet )"
          R"(UUID.","type":"text"}],"isError":true}})"},
         {R"({"id":1,"method":"tools/call","params":{"name":"get_snippet","arguments":"x"}})",
+         R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"`id` must be a valid snippet )"
+         R"(UUID.","type":"text"}],"isError":true}})"},
+        {R"({"id":1,"method":"tools/call","params":{"name":"update_snippet","arguments":[{"id":1}]}})",
          R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"`id` must be a valid snippet )"
          R"(UUID.","type":"text"}],"isError":true}})"},
         {R"({"id":1,"method":"tools/call","params":{"name":"search_snippets","arguments":null}})",
@@ -109,6 +116,7 @@ TEST(JSONRPCTest, InitializeEchoesTheAskedVersion)
         {"", "2025-06-18"},
         {R"(,"params":{"protocolVersion":20250618})", "2025-06-18"},
         {R"(,"params":null)", "2025-06-18"},
+        {R"(,"params":["2024-11-05"])", "2025-06-18"},
     };
     for (const auto& c : cases) {
         const auto r =

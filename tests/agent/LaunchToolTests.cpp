@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "QtPrinters.h"
+#include "platform/linux/SystemClock.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ protected:
                                {"arguments", *JSONValue::decode(argumentsJSON.toUtf8())}});
         callTool(context, params, [&](MethodOutcome o) { outcome = std::move(o); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
-        return outcome ? std::get<JSONValue>(*outcome) : JSONValue();
+        return outcome ? outcome->value() : JSONValue();
     }
     JSONValue call(const Snippet& s, const QString& more = {})
     {

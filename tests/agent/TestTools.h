@@ -8,6 +8,7 @@
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/linux/SystemClock.h"
 
 struct TestTools {
     SystemClock clock;

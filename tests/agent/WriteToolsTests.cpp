@@ -63,7 +63,7 @@ protected:
         callTool(testTools(), params, [&](MethodOutcome o) { outcome = std::move(o); });
         if (!outcome && store)
             store->waitForSaves();
-        return std::get<JSONValue>(*outcome);
+        return outcome->value();
     }
 
     QString id() const { return uuidString(note.id); }
@@ -203,7 +203,7 @@ TEST_F(WriteToolsTest, AWriteAskedOnAWorkerCommitsOnTheMainThreadAndAnswersThere
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(5000)));
     EXPECT_EQ(committedOn, QThread::currentThread());
     EXPECT_EQ(answeredOn, QThread::currentThread());
-    EXPECT_EQ(errorText(std::get<JSONValue>(*outcome)), "");
+    EXPECT_EQ(errorText(outcome->value()), "");
     EXPECT_EQ(store->value().loosePrompts.last().snippets.last().content, "far");
 }
 

@@ -20,7 +20,6 @@
 #include "library/LibraryWriter.h"
 #include "library/SafetyBackups.h"
 #include "platform/Clock.h"
-#include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarTreeView.h"
@@ -122,15 +121,17 @@ QAction* menuAction(QMainWindow& window, const QString& text)
     return nullptr;
 }
 
-// The test process's own data folder, in its private XDG folders.
-DataFolder testDataFolder()
+// Each test's own data folder, so that safety backups and set-aside files
+// of one test (or of an earlier repeat) are never counted by another.
+DataFolder dataFolderIn(const QTemporaryDir& dir)
 {
-    return *DataFolder::open(Paths::genericDataDirectory());
+    return *DataFolder::at(dir.path());
 }
 
 // A main window's services over fake desktop seams.
 struct FakeServices {
-    explicit FakeServices(LibraryStore& store) : services(platform.seams, store, testDataFolder())
+    FakeServices(LibraryStore& store, DataFolder folder)
+        : services(platform.seams, store, std::move(folder))
     {
     }
 
@@ -145,7 +146,7 @@ protected:
         library.loosePrompts = {listWith(QStringLiteral("Replies"), {"one", "two"}),
                                 listWith(QStringLiteral("Notes"), {"n"})};
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
-        services = std::make_unique<FakeServices>(*store);
+        services = std::make_unique<FakeServices>(*store, dataFolderIn(dir));
         window = std::make_unique<ContentView>(services->services, dialogs);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -401,9 +402,10 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     const qsizetype backupsBefore =
         listSafetyBackups(services->services.dataFolder.backups()).size();
 
-    // A JSON file handed over by the desktop is not a restore.
+    // A JSON file handed over by the desktop is not a restore: it is turned
+    // away before anything is read (a read of this missing file would end
+    // in an error below).
     window->openFile(dir.filePath(QStringLiteral("library.json")));
-    QTest::qWait(50);
     EXPECT_EQ(dialogs.confirmations, 0);
 
     QFile::copy(archive, dir.filePath(QStringLiteral("Copy.QUILLORY")));
@@ -465,7 +467,6 @@ TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)
     window->openFile(archive);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return dialogs.confirmations == 1; }, testenv::deadline(3000)));
-    QTest::qWait(50);
     EXPECT_EQ(store->value(), before);
     EXPECT_FALSE(window->libraryIO().pendingRestore().has_value());
 }
@@ -488,22 +489,25 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     AppData library;
     library.loosePrompts = {listWith(QStringLiteral("L"), {"a"})};
     LibraryStore store(library, dataFile);
-    FakeServices services(store);
+    FakeServices services(store, dataFolderIn(dir));
     ScriptedDialogs dialogs;
     ContentView window(services.services, dialogs);
     window.show();
-    for (const char* text : {"b", "c"})
+    // Two saves that fail one after the other, each reported before the
+    // window shows anything.
+    for (const char* text : {"b", "c"}) {
         store.edit([&](AppData& l) { l.loosePrompts[0].snippets[0].content = text; });
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, testenv::deadline(2000)));
-    QTest::qWait(20);
+        store.waitForSaves();
+    }
+    QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Couldn't save your library: ")));
 }
 
 TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
 {
-    const DataFolder folder = testDataFolder();
+    QTemporaryDir dir;
+    const DataFolder folder = dataFolderIn(dir);
     const QString dataFile = folder.dataFile();
     {
         QFile damaged(dataFile);
@@ -511,7 +515,7 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
         damaged.write(R"({"folders":[],"loosePr)");
     }
     LibraryStore store(FixedClock{QDateTime::currentDateTime()}, folder);
-    FakeServices services(store);
+    FakeServices services(store, folder);
     ScriptedDialogs dialogs;
     ContentView window(services.services, dialogs);
     window.show();
@@ -525,7 +529,6 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
-    QDir(folder.path()).removeRecursively();
 }
 
 // The library loads while the window comes up: its first frame shows the

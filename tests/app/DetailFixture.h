@@ -18,6 +18,7 @@
 
 #include <QTemporaryDir>
 
+#include "platform/linux/SystemTimers.h"
 #include "support/LibraryFixtures.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "app/SnippetCardValues.h"
 #include "app/AppRunControls.h"
 #include "app/SnippetCardButtonStyle.h"
+#include "app/SnippetCardMeasures.h"
 #include "app/SnippetCardPresentation.h"
 #include "delivery/ExpansionSources.h"
 #include "editor/PreviewStyling.h"
@@ -33,6 +34,7 @@ using Bottom = SnippetCardValues::BottomControl;
 
 TEST(SnippetCardValues, LineCapFadeAndBottomControl)
 {
+    SnippetCardMeasures measures;
     struct Case {
         QString content;
         bool expanded;
@@ -59,7 +61,8 @@ TEST(SnippetCardValues, LineCapFadeAndBottomControl)
          0},
     };
     for (const Case& c : cases) {
-        const SnippetCardValues v = SnippetCardValues::make(withContent(c.content), c.expanded, 0);
+        const SnippetCardValues v =
+            SnippetCardValues::make(withContent(c.content), c.expanded, 0, measures);
         SCOPED_TRACE(c.content.toStdString());
         EXPECT_EQ(v.lineCount, c.lineCount);
         EXPECT_EQ(v.capped, c.capped);
@@ -71,29 +74,33 @@ TEST(SnippetCardValues, LineCapFadeAndBottomControl)
 
 TEST(SnippetCardValues, CollapsedPreviewDropsBlankLinesExpandedKeepsThem)
 {
+    SnippetCardMeasures measures;
     const Snippet s = withContent(QStringLiteral("a\n\n  \nb\nc\nd\ne"));
-    EXPECT_EQ(SnippetCardValues::make(s, false, 0).previewText, QStringLiteral("a\nb\nc\nd\ne"));
-    EXPECT_EQ(SnippetCardValues::make(s, true, 0).previewText, s.content);
+    EXPECT_EQ(SnippetCardValues::make(s, false, 0, measures).previewText,
+              QStringLiteral("a\nb\nc\nd\ne"));
+    EXPECT_EQ(SnippetCardValues::make(s, true, 0, measures).previewText, s.content);
 }
 
 TEST(SnippetCardValues, MeasuredWidthCountsWrappedLines)
 {
+    SnippetCardMeasures measures;
     const QString longLine = QString(QStringLiteral("word ")).repeated(30);
     const Snippet s = withContent(lines(12) + QLatin1Char('\n') + longLine);
-    const SnippetCardValues narrow = SnippetCardValues::make(s, false, 300);
-    const SnippetCardValues wide = SnippetCardValues::make(s, false, 3000);
+    const SnippetCardValues narrow = SnippetCardValues::make(s, false, 300, measures);
+    const SnippetCardValues wide = SnippetCardValues::make(s, false, 3000, measures);
     EXPECT_GT(narrow.hiddenLines, wide.hiddenLines);
     EXPECT_EQ(wide.hiddenLines, 10);
     // Every line counts, also those the document would lay out only when shown.
     const Snippet many =
         withContent(lines(85, QStringLiteral("a line of some forty characters, number ")));
-    EXPECT_EQ(SnippetCardValues::make(many, false, 3000).hiddenLines, 82);
+    EXPECT_EQ(SnippetCardValues::make(many, false, 3000, measures).hiddenLines, 82);
     EXPECT_EQ(CardContent::measureVisualLineCount(QString(), 300, 15), 0);
     EXPECT_EQ(CardContent::measureVisualLineCount(s.content, 1, 15), 0);
 }
 
 TEST(SnippetCardValues, ALargeSnippetIsPreviewedByABoundedPrefix)
 {
+    SnippetCardMeasures measures;
     // About 4 MB of short lines, and one line of about 4 MB.
     const QString line = QStringLiteral("a short line that never wraps, %1 of many");
     QStringList manyLines;
@@ -104,7 +111,7 @@ TEST(SnippetCardValues, ALargeSnippetIsPreviewedByABoundedPrefix)
 
     for (const Snippet& s : {tall, wide}) {
         for (bool expanded : {false, true}) {
-            const QString preview = SnippetCardValues::make(s, expanded, 0).previewText;
+            const QString preview = SnippetCardValues::make(s, expanded, 0, measures).previewText;
             EXPECT_EQ(preview.size(), SnippetHighlightedPreview::cardPreviewLength + 1);
             EXPECT_TRUE(preview.endsWith(QChar(0x2026)));
             EXPECT_TRUE(s.content.startsWith(preview.chopped(1)));
@@ -112,11 +119,11 @@ TEST(SnippetCardValues, ALargeSnippetIsPreviewedByABoundedPrefix)
     }
     // Lines after the laid-out prefix count once each: with lines that don't
     // wrap, the count is the one a full layout gives.
-    EXPECT_EQ(SnippetCardValues::make(tall, false, 600).hiddenLines, 90000 - 3);
+    EXPECT_EQ(SnippetCardValues::make(tall, false, 600, measures).hiddenLines, 90000 - 3);
     EXPECT_TRUE(growth::growsLinearly(
         [&](int n) {
-            return [s = withContent(manyLines.mid(0, n).join(u'\n'))] {
-                SnippetCardValues::make(s, false, 600);
+            return [&measures, s = withContent(manyLines.mid(0, n).join(u'\n'))] {
+                SnippetCardValues::make(s, false, 600, measures);
             };
         },
         11250));
@@ -276,6 +283,7 @@ TEST(AppRunControls, StatesTitlesAndHelp)
 
 TEST(SnippetCardPresentation, ToolbarAndMenuFollowTargetHoverAndFeedback)
 {
+    SnippetCardMeasures measures;
     Snippet plain = withContent(QStringLiteral("Ticket {{number}}"));
     Snippet claude = withContent(QStringLiteral("say hi"));
     claude.launchTarget = LaunchTarget::claude;
@@ -342,7 +350,7 @@ TEST(SnippetCardPresentation, ToolbarAndMenuFollowTargetHoverAndFeedback)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SnippetCardPresentation p = SnippetCardPresentation::make(
-            c.snippet, SnippetCardValues::make(c.snippet, false, 0), c.state);
+            c.snippet, SnippetCardValues::make(c.snippet, false, 0, measures), c.state);
         ASSERT_EQ(p.toolbar.has_value(), c.toolbar);
         EXPECT_EQ(p.feedbackShown, c.state.copied);
         if (p.toolbar) {

@@ -8,6 +8,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/linux/ProcessSoundPlayer.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 

@@ -9,6 +9,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Preferences.h"
 #include "platform/linux/SystemDesktopApps.h"
+#include "platform/linux/SystemTerminalLauncher.h"
 #include "platform/x11/X11Connection.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"

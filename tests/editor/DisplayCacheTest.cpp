@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
+#include <memory>
+
 #include <sys/stat.h>
 
 using namespace DisplayCache;
@@ -28,6 +31,20 @@ protected:
     bool waitUntilIdle()
     {
         return QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(20000));
+    }
+    // Keeps the highlighter's thread on a view's job until the gate opens:
+    // saved snippets' renders and walks queued meanwhile wait behind it.
+    struct Gate {
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+    };
+    std::unique_ptr<Gate> holdTheHighlighter()
+    {
+        auto gate = std::make_unique<Gate>();
+        highlighter.queue(
+            SharedHighlighter::newKey(), SharedHighlighter::Lane::visible,
+            [opened = gate->opened](const SyntaxColoring::CodeColorer&) { opened.wait(); });
+        return gate;
     }
     static void touch(const QString& path)
     {
@@ -178,19 +195,39 @@ TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
     EXPECT_EQ(QDir(directory()).entryList(QDir::Files).size(), 2);
 }
 
+// Identifiers come from files: two whose words cancel out under xor share
+// Qt's QUuid hash, and each still has its card rendered.
+TEST_F(DisplayCacheTest, SnippetsWhoseIdentifiersShareQtsHashAreBothRendered)
+{
+    const auto collidingID = [](quint32 k) {
+        return QUuid(k, 0, 0, uchar(k >> 24), uchar(k >> 16), uchar(k >> 8), uchar(k), 0, 0, 0, 0);
+    };
+    const QUuid first = collidingID(1);
+    const QUuid second = collidingID(2);
+    ASSERT_EQ(qHash(first), qHash(second));
+    const std::unique_ptr<Gate> gate = holdTheHighlighter();
+    schedulePreviewRender(highlighter, palettes, first, QStringLiteral("first card"), 15);
+    schedulePreviewRender(highlighter, palettes, second, QStringLiteral("second card"), 15);
+    gate->open.set_value();
+    ASSERT_TRUE(waitUntilIdle());
+    for (const char* card : {"first card", "second card"}) {
+        for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
+            EXPECT_TRUE(QFile::exists(
+                previewCacheFilePath(directory(), QString::fromLatin1(card), scheme, 15)))
+                << card;
+    }
+}
+
 TEST_F(DisplayCacheTest, ALibraryRebuildIsReplacedByTheNextOne)
 {
     QStringList first;
     for (int i = 0; i < 50; ++i)
         first << QStringLiteral("first %1").arg(i);
-    // Nothing of the walks can run while the highlighter colours this.
-    const QFuture<std::optional<StyledText>> busy = highlighter.highlightedText(
-        QStringLiteral("```python\n") + QStringLiteral("x = [i for i in y]\n").repeated(3000) +
-            QStringLiteral("```"),
-        ColorScheme::Dark, 15, 0.85);
+    const std::unique_ptr<Gate> gate = holdTheHighlighter();
     scheduleListPreviewRebuild(highlighter, palettes, {}, looseList(first), 15);
     scheduleListPreviewRebuild(highlighter, palettes, {},
                                looseList({QStringLiteral("second"), QString()}), 15);
+    gate->open.set_value();
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(QFile::exists(
         previewCacheFilePath(directory(), QStringLiteral("second"), ColorScheme::Dark, 15)));

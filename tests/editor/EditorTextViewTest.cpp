@@ -4,6 +4,7 @@
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SyntaxColoring.h"
+#include "platform/linux/SystemTimers.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHighlighter.h"
 

@@ -69,9 +69,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     new QCoreApplication(*argc, *argv);
     QLoggingCategory::setFilterRules(QStringLiteral("library-io.warning=false"));
-    sample = AppData::sampleLibrary(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
+    const QDateTime start(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    sample = AppData::sampleLibrary(start);
     auto* snapshots = new LibrarySnapshotStore([] { return sample; });
-    auto* writes = new MCPWriteCoordinator(*new SystemClock);
+    auto* writes = new MCPWriteCoordinator(*new FixedClock(start));
     library =
         new LibraryStore(sample, QDir::tempPath() + QStringLiteral("/never-written.json"), false);
     writes->setAppDataBinding(library);

@@ -162,8 +162,8 @@ TEST(BitapMatcherTest, ScoreStaysWithinZeroAndTheThreshold)
 // Independent oracle: the fewest edits that turn the pattern into some text
 // stretch starting at each position (Sellers' dynamic programme over both
 // read backwards, letter case ignored), scored the way the matcher promises;
-// texts matched as they are and folded once beforehand, with the matcher's
-// own threshold and with a lower one.
+// texts matched as they are, folded once beforehand and matched together,
+// with the matcher's own threshold and with a lower one.
 TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
 {
     BitapMatcher::Options options = searchOptions();
@@ -224,10 +224,15 @@ TEST(BitapMatcherTest, AgreesWithEditDistanceOracleOnRandomTexts)
             }
         }
         const auto tighter = oracle(pattern, text, 0.25);
-        const auto actual = matcher.matchFolded(*prepared, folded, groups, 0.25);
-        ASSERT_EQ(actual.has_value(), tighter.has_value()) << label << " within 0.25";
-        if (tighter) {
-            EXPECT_NEAR(*actual, *tighter, 1e-9) << label << " within 0.25";
+        const QStringView view = folded;
+        std::optional<double> together;
+        matcher.matchFoldedBatch(*prepared, &view, &groups, 1, 0.25, &together);
+        for (const auto& actual :
+             {matcher.matchFolded(*prepared, folded, groups, 0.25), together}) {
+            ASSERT_EQ(actual.has_value(), tighter.has_value()) << label << " within 0.25";
+            if (tighter) {
+                EXPECT_NEAR(*actual, *tighter, 1e-9) << label << " within 0.25";
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
+#include "platform/linux/SystemClock.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -17,13 +17,14 @@
 #include "panels/ShortcutRecorder.h"
 #include "panels/ToneLabel.h"
 #include "platform/Appearance.h"
-#include "platform/linux/PaletteAppearance.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Updater.h"
+#include "platform/linux/PaletteAppearance.h"
+#include "platform/linux/SystemClock.h"
 #include "support/FakePlatform.h"
 
 #include <QAbstractButton>

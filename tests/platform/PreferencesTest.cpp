@@ -1,5 +1,6 @@
 #include "platform/Preferences.h"
 #include "platform/Clipboard.h"
+#include "platform/linux/SettingsPreferences.h"
 
 #include <QFile>
 

@@ -1,6 +1,7 @@
 #include "platform/PrivateFolder.h"
 #include "platform/Paths.h"
 #include "platform/TerminalLauncher.h"
+#include "platform/linux/SystemTerminalLauncher.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "platform/TerminalLauncher.h"
 #include "platform/Paths.h"
+#include "platform/linux/SystemTerminalLauncher.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,6 +2,7 @@
 // shell's prompt line, and command lines that run at once.
 #include "platform/Paths.h"
 #include "platform/TerminalLauncher.h"
+#include "platform/linux/SystemTerminalLauncher.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 

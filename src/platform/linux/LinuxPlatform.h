@@ -5,17 +5,17 @@
 // the global shortcuts the session allows.
 #pragma once
 
-#include "platform/Clock.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/Platform.h"
-#include "platform/Preferences.h"
-#include "platform/SoundPlayer.h"
-#include "platform/TerminalLauncher.h"
-#include "platform/Timers.h"
 #include "platform/linux/PackageManagerUpdater.h"
 #include "platform/linux/PaletteAppearance.h"
+#include "platform/linux/ProcessSoundPlayer.h"
+#include "platform/linux/SettingsPreferences.h"
 #include "platform/linux/SystemClipboard.h"
+#include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemDesktopApps.h"
+#include "platform/linux/SystemTerminalLauncher.h"
+#include "platform/linux/SystemTimers.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11InputSynth.h"
 

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/linux/PaletteAppearance.h"
+#include "platform/linux/SystemClock.h"
 #include "support/FakePlatform.h"
 #include "support/ScreenshotLooks.h"
 

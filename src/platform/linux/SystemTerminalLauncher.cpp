@@ -1,4 +1,4 @@
-#include "platform/TerminalLauncher.h"
+#include "platform/linux/SystemTerminalLauncher.h"
 
 #include "platform/Paths.h"
 #include "platform/UserAccount.h"

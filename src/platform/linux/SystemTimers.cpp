@@ -1,4 +1,4 @@
-#include "platform/Timers.h"
+#include "platform/linux/SystemTimers.h"
 
 #include <QTimer>
 

@@ -1,0 +1,20 @@
+#include "app/SnippetCardMeasures.h"
+
+#include "app/SnippetCardValues.h"
+
+int SnippetCardMeasures::visualLineCount(const QString& text, double width, double fontSize)
+{
+    LineKey key{text, width, fontSize};
+    if (const int* lines = lineCounts_.object(key))
+        return *lines;
+    const int lines = CardContent::measureVisualLineCount(text, width, fontSize);
+    lineCounts_.insert(std::move(key), new int(lines));
+    return lines;
+}
+
+QSize SnippetCardMeasures::toolbarSize(const QString& key, const std::function<QSize()>& measure)
+{
+    if (const auto found = toolbarSizes_.constFind(key); found != toolbarSizes_.cend())
+        return *found;
+    return *toolbarSizes_.insert(key, measure());
+}
