@@ -535,13 +535,14 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
 // frame and the menus, its columns come with the whole library.
 TEST(ContentViewLoading, TheFrameComesFirstAndTheColumnsWithTheWholeLibrary)
 {
-    const DataFolder folder = testDataFolder();
+    QTemporaryDir dir;
+    const DataFolder folder = dataFolderIn(dir);
     AppData library;
     library.loosePrompts = {listWith(QStringLiteral("Replies"), {"one", "two"}),
                             listWith(QStringLiteral("Notes"), {"n"})};
     ASSERT_TRUE(LibraryWriter::writeDataFile(library, folder.folder()));
     LibraryStore store(FixedClock{QDateTime::currentDateTime()}, folder);
-    FakeServices services(store);
+    FakeServices services(store, folder);
     ScriptedDialogs dialogs;
     ContentView window(services.services, dialogs);
     window.show();
@@ -556,7 +557,6 @@ TEST(ContentViewLoading, TheFrameComesFirstAndTheColumnsWithTheWholeLibrary)
     EXPECT_EQ(window.findChild<DetailView*>()->listScreen()->rows().rowCount(), 1);
     EXPECT_EQ(services.services.writes.appDataBinding(), &store);
     window.close();
-    QDir(folder.path()).removeRecursively();
 }
 
 TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEditOfItsSnippet)
