@@ -9,7 +9,12 @@
 // machine disturbs less than the wall clock, and the moments scrolling began
 // and ended (seconds since the epoch), for scripts/bench-views.py to count
 // the GUI thread's file calls in between.
-//   list_bench [--cards N] [--screenshot FILE.png]
+// With --huge the list also holds four huge snippets near its top: 1 MB on
+// three lines, 1 MB on twelve lines twice (one of them expanded once the
+// list is shown) and 100,000 short lines; it then also prints
+//   expand_and_draw   expanding the twelve-line one, to its next frame
+//   select_huge       Ctrl-click selection of each huge card, to its frame
+//   list_bench [--cards N] [--huge] [--screenshot FILE.png]
 //   list_bench --fill-cache   renders every preview of the library to disk
 #include "app/AppServices.h"
 #include "app/ContentView.h"
@@ -125,6 +130,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));
     int cardCount = 1000;
+    bool huge = false;
     QString screenshot;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
@@ -132,6 +138,8 @@ int main(int argc, char** argv)
             return fillCache();
         if (arg == "--cards" && i + 1 < argc)
             cardCount = QByteArray(argv[++i]).toInt();
+        else if (arg == "--huge")
+            huge = true;
         else if (arg == "--screenshot" && i + 1 < argc)
             screenshot = QString::fromLocal8Bit(argv[++i]);
     }
@@ -149,6 +157,30 @@ int main(int argc, char** argv)
         Snippet copy = snippet;
         copy.id = QUuid::createUuid();
         longList.snippets.append(copy);
+    }
+    std::vector<QUuid> hugeIDs;
+    if (huge) {
+        const auto words = [](int count) {
+            QString text;
+            for (int i = 0; i < count; ++i)
+                text += QStringLiteral("word%1 ").arg(i % 997);
+            return text;
+        };
+        QStringList manyLines;
+        for (int i = 0; i < 100000; ++i)
+            manyLines << QStringLiteral("line %1 of a long log").arg(i);
+        QStringList twelve;
+        for (int i = 0; i < 12; ++i)
+            twelve << words(11000);
+        const QStringList texts{QStringList{words(45000), words(45000), words(45000)}.join(u'\n'),
+                                twelve.join(u'\n'), twelve.join(u'\n'), manyLines.join(u'\n')};
+        for (int i = 0; i < int(texts.size()); ++i) {
+            Snippet s;
+            s.id = QUuid::createUuid();
+            s.content = texts[i];
+            hugeIDs.push_back(s.id);
+            longList.snippets.insert(std::min(qsizetype(1 + 2 * i), longList.snippets.size()), s);
+        }
     }
     library.loosePrompts.prepend(longList);
     QTemporaryDir scratch;
@@ -175,6 +207,20 @@ int main(int argc, char** argv)
                 double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore);
     if (waitFor([&] { return previewsShown(*screen); }, 30'000))
         std::printf("previews_shown %.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    if (huge) {
+        QElapsedTimer step;
+        step.start();
+        screen->model().toggleExpanded(hugeIDs[1]);
+        QApplication::processEvents();
+        std::printf("expand_and_draw %.1f\n", double(step.nsecsElapsed()) / 1e6);
+        waitFor([&] { return previewsShown(*screen); }, 30'000);
+        step.restart();
+        for (const QUuid& id : hugeIDs) {
+            screen->model().toggleSelection(id);
+            QApplication::processEvents();
+        }
+        std::printf("select_huge %.1f\n", double(step.nsecsElapsed()) / 1e6 / hugeIDs.size());
+    }
     if (!screenshot.isEmpty())
         window.grab().save(screenshot);
 

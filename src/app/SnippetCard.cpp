@@ -190,7 +190,9 @@ void SnippetCard::applyChrome()
         bottomButton_->setIcon(DetailIcons::icon(values_.expanded ? QStringLiteral("chevron.up")
                                                                   : QStringLiteral("chevron.down"),
                                                  secondary));
-        bottomButton_->setIconSize(QSize(10, 10));
+        // The drawn chevron spans half its icon: at 20 pixels it is as wide
+        // as the 10-point symbol.
+        bottomButton_->setIconSize(QSize(20, 20));
         bottomButton_->setFixedSize(26, 26);
         bottomButton_->setAccessibleName(values_.expanded ? tr("Collapse") : tr("Expand"));
         bottomButton_->show();
@@ -209,9 +211,13 @@ void SnippetCard::applyChrome()
         bottomButton_->show();
         break;
     }
+    // The pill's text keeps its padding; the chevron's 26-pixel square is
+    // all icon.
+    const bool chevron = values_.bottomControl == SnippetCardValues::BottomControl::expandChevron;
     bottomButton_->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 0 10px; "
-                       "background: palette(window); color: %1; }")
+        QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 0 %1px; "
+                       "background: palette(window); color: %2; }")
+            .arg(chevron ? 0 : 10)
             .arg(secondary.name(QColor::HexArgb)));
     feedback_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: palette(window); "
                                             "border-radius: 6px; padding: 6px 10px; }")
@@ -383,10 +389,13 @@ void SnippetCard::keepToolbarRoom()
         roomMeasuredFor_ = presentation_.hoveredToolbar;
         toolbarRoom_ = toolbarSize(SnippetCardPresentation::toolbarParts(*roomMeasuredFor_));
     }
-    // How far the toolbar reaches in from the text's trailing edge, and down
+    // The copy feedback takes the toolbar's place for a few seconds: the
+    // room fits the larger of the two, so that the text never moves.
+    const QSize room = toolbarRoom_.expandedTo(feedback_->sizeHint());
+    // How far the strip reaches in from the text's trailing edge, and down
     // into the preview from its top.
-    const int inset = toolbarRoom_.width() + toolbarGap + overlayTrailing -
-                      SnippetCardButtonStyle::padding.right();
+    const int inset =
+        room.width() + toolbarGap + overlayTrailing - SnippetCardButtonStyle::padding.right();
     subtitle_->setTrailingRoom(inset);
     if (values_.singleLine) {
         // Centred on the card, the toolbar may stand beside any of its lines.
@@ -396,7 +405,7 @@ void SnippetCard::keepToolbarRoom()
     int previewTop = layout()->contentsMargins().top();
     if (!subtitle_->isHidden())
         previewTop += subtitle_->sizeHint().height() + layout()->spacing();
-    const int depth = toolbarTop + toolbarRoom_.height() + toolbarGap - previewTop;
+    const int depth = toolbarTop + room.height() + toolbarGap - previewTop;
     preview_->setTrailingNotch(depth > 0 ? QSize(inset, depth) : QSize());
 }
 

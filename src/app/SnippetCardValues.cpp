@@ -47,14 +47,13 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
     v.nonEmptyCount = int(std::count_if(v.lines.begin(), v.lines.end(),
                                         [](const QString& l) { return !l.isEmpty(); }));
     v.expanded = expanded;
-    const QString shownText = expanded ? v.cardText : DisplayCache::stripBlankLines(v.cardText);
-    v.previewText = SnippetHighlightedPreview::cardPreviewPrefix(shownText);
+    v.previewText = expanded ? v.cardText : DisplayCache::stripBlankLines(v.cardText);
     const bool uncapped = v.lineCount < 5 || (expanded && v.lineCount < 13);
     v.capped = !uncapped;
     if (v.capped && v.lineCount >= 13) {
         if (contentWidth > 1) {
             v.hiddenLines = std::max(
-                0, measures.visualLineCount(shownText, contentWidth - 20, previewFontSize) - 3);
+                0, measures.visualLineCount(v.previewText, contentWidth - 20, previewFontSize) - 3);
         } else {
             v.hiddenLines = std::max(0, v.nonEmptyCount - 3);
         }
@@ -86,17 +85,21 @@ QString dragTitle(const Snippet& snippet)
 
 namespace {
 
+// The most of a text that is laid out to count its wrapped lines, in UTF-16
+// units: some forty wrapped lines of a card, more than a capped card shows.
+constexpr qsizetype measuredLength = 4096;
+
 int measureOnce(const QString& text, double width, double fontSize)
 {
-    // A text longer than a card takes in is laid out only as far as the card
-    // would show it, to its last line break there; each line after that counts
-    // once, wrapped or not.
+    // A long text is laid out only up to its last line break within
+    // measuredLength; each line after that counts once, wrapped or not.
     QStringView measured = text;
     int linesAfter = 0;
-    if (text.size() > SnippetHighlightedPreview::cardPreviewLength) {
-        const QString prefix = SnippetHighlightedPreview::cardPreviewPrefix(text);
-        const qsizetype lastBreak = prefix.lastIndexOf(u'\n');
-        measured = QStringView(text).first(lastBreak > 0 ? lastBreak : prefix.size() - 1);
+    if (text.size() > measuredLength) {
+        const qsizetype lastBreak = QStringView(text).first(measuredLength).lastIndexOf(u'\n');
+        const qsizetype cut =
+            text.at(measuredLength - 1).isHighSurrogate() ? measuredLength - 1 : measuredLength;
+        measured = QStringView(text).first(lastBreak > 0 ? lastBreak : cut);
         linesAfter = int(QStringView(text).sliced(measured.size()).count(u'\n'));
     }
     const QString plain = contentWithoutCodeFences(measured.toString(), true);

@@ -189,8 +189,7 @@ void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteSt
     highlighter.queue(snippetID, SharedHighlighter::Lane::saved,
                       [folder = highlighter.previewCacheFolder(), content, fontSize,
                        prose = currentProse(palettes)](const SyntaxColoring::CodeColorer& colorer) {
-                          const QString card = SnippetHighlightedPreview::cardPreviewPrefix(
-                              stripBlankLines(StaticBlock::cardText(content)));
+                          const QString card = stripBlankLines(StaticBlock::cardText(content));
                           if (!card.isEmpty())
                               rebuildPreview(folder, card, displayCacheStem(card), fontSize,
                                              colorer, prose);
@@ -218,37 +217,36 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
         return;
     auto walk = std::make_shared<Walk>(Walk{folders, loosePrompts, std::nullopt, 0, {}, false});
     const ProseIntensities prose = currentProse(palettes);
-    highlighter.setBackgroundWalk([folder, walk, fontSize, prose,
-                                   prune]() -> std::optional<SharedHighlighter::Work> {
-        if (!walk->snippets)
-            walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
-        while (walk->next < walk->snippets->size()) {
-            const QString& content = walk->snippets->at(walk->next++).content;
-            if (content.isEmpty())
-                continue;
-            // What the card takes in, collapsed and expanded.
-            const QString card = StaticBlock::cardText(content);
-            QString stripped = SnippetHighlightedPreview::cardPreviewPrefix(stripBlankLines(card));
-            QString stem = displayCacheStem(stripped);
-            if (prune == Prune::afterwards) {
-                walk->stems.insert(stem);
-                walk->stems.insert(
-                    displayCacheStem(SnippetHighlightedPreview::cardPreviewPrefix(card)));
+    highlighter.setBackgroundWalk(
+        [folder, walk, fontSize, prose, prune]() -> std::optional<SharedHighlighter::Work> {
+            if (!walk->snippets)
+                walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
+            while (walk->next < walk->snippets->size()) {
+                const QString& content = walk->snippets->at(walk->next++).content;
+                if (content.isEmpty())
+                    continue;
+                // What the card takes in, collapsed and expanded.
+                const QString card = StaticBlock::cardText(content);
+                QString stripped = stripBlankLines(card);
+                QString stem = displayCacheStem(stripped);
+                if (prune == Prune::afterwards) {
+                    walk->stems.insert(stem);
+                    walk->stems.insert(displayCacheStem(card));
+                }
+                if (stripped.isEmpty())
+                    continue;
+                return [folder, card = std::move(stripped), stem = std::move(stem), fontSize,
+                        prose](const SyntaxColoring::CodeColorer& colorer) {
+                    rebuildPreview(folder, card, stem, fontSize, colorer, prose);
+                };
             }
-            if (stripped.isEmpty())
-                continue;
-            return [folder, card = std::move(stripped), stem = std::move(stem), fontSize,
-                    prose](const SyntaxColoring::CodeColorer& colorer) {
-                rebuildPreview(folder, card, stem, fontSize, colorer, prose);
+            if (prune == Prune::no || walk->pruned)
+                return std::nullopt;
+            walk->pruned = true;
+            return [folder, stems = walk->stems](const SyntaxColoring::CodeColorer&) {
+                pruneFolder(folder, stems);
             };
-        }
-        if (prune == Prune::no || walk->pruned)
-            return std::nullopt;
-        walk->pruned = true;
-        return [folder, stems = walk->stems](const SyntaxColoring::CodeColorer&) {
-            pruneFolder(folder, stems);
-        };
-    });
+        });
 }
 
 namespace {

@@ -50,7 +50,11 @@ StyledText preliminaryText(const PreviewRequest& r)
     TextStyle style;
     style.font.pointSize = r.fontSize;
     style.foreground = SyntaxPalette::proseColor(r.scheme, r.palette.proseIntensity).withAlpha(0);
-    return styledPreviewText(StyledText(contentWithoutCodeFences(r.content, true), style));
+    StyledText plain(contentWithoutCodeFences(r.content, true), style);
+    if (r.content.size() <= longTextLength)
+        return styledPreviewText(plain);
+    plain.lineSpacing = previewLineSpacing;
+    return plain;
 }
 
 void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Key key,

@@ -22,6 +22,11 @@
 
 namespace SnippetHighlightedPreview {
 
+// Texts longer than this, in UTF-16 units, are styled on the highlighter's
+// thread only, cache hit or not: Markdown over a long text would hold up the
+// GUI thread. Until their rendering arrives their stand-in is the plain text.
+constexpr qsizetype longTextLength = 16384;
+
 struct PreviewRequest {
     QString content; // the template text; its card text is what gets coloured
     SyntaxPalette palette;

@@ -82,16 +82,6 @@ constexpr EmphasisRule emphasisRules[] = {
 
 } // namespace
 
-QString cardPreviewPrefix(const QString& previewText)
-{
-    if (previewText.size() <= cardPreviewLength)
-        return previewText;
-    qsizetype cut = cardPreviewLength;
-    if (previewText.at(cut - 1).isHighSurrogate())
-        --cut;
-    return previewText.left(cut) + QChar(0x2026);
-}
-
 StyledText styledPreviewText(const StyledText& text)
 {
     StyledText styled = text;

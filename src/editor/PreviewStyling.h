@@ -20,16 +20,6 @@ namespace SnippetHighlightedPreview {
 // Line spacing between the lines of every preview.
 constexpr double previewLineSpacing = 7;
 
-// The most of a card's preview text that a card colours and lays out, in
-// UTF-16 units: some forty wrapped lines, more than a card shows. Only the
-// read view and the editor lay out a whole text, however long.
-constexpr qsizetype cardPreviewLength = 4096;
-
-// A card's preview text as the card takes it in: unchanged up to
-// cardPreviewLength units; a longer one cut there (never inside a surrogate
-// pair) and ended with "…".
-QString cardPreviewPrefix(const QString& previewText);
-
 // What the card shows of one `{{ }}` token while its value is typed back into
 // the placeholder (entry j belongs to the j-th token of the card text).
 struct FillState {

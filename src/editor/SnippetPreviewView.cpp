@@ -8,15 +8,72 @@
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace SnippetHighlightedPreview {
+
+namespace {
+
+// A long text is laid out in pieces of about this many UTF-16 units, cut at
+// line ends, or inside a longer line after a space where one is near.
+constexpr qsizetype pieceLength = 8192;
+// Pieces are laid out this far above and below what is drawn.
+constexpr qreal windowMargin = 600;
+
+// Where a piece of an overlong line ends: after the last space shortly
+// before `start + pieceLength`, else there (never inside a surrogate pair).
+qsizetype pieceEnd(const QString& text, qsizetype start)
+{
+    const qsizetype limit = start + pieceLength;
+    for (qsizetype i = limit; i > limit - 256; --i) {
+        if (text.at(i - 1) == u' ')
+            return i;
+    }
+    return text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+}
+
+// The first `maxLines` lines of `text`, each cut where `maxLines` wrapped
+// lines of it would have ended at the latest at `width` (even the narrowest
+// character takes a pixel); first: a line was cut, second: anything was left out.
+std::tuple<StyledText, bool, bool> firstLines(const StyledText& text, int maxLines, qreal width)
+{
+    const qsizetype lineLimit = qsizetype(maxLines) * qsizetype(std::ceil(width));
+    const QString& s = text.text();
+    StyledText part;
+    part.lineSpacing = text.lineSpacing;
+    part.lineHeight = text.lineHeight;
+    bool cut = false;
+    qsizetype start = 0;
+    for (int line = 0; line < maxLines; ++line) {
+        qsizetype end = s.indexOf(u'\n', start);
+        const bool last = end < 0;
+        if (last)
+            end = s.size();
+        qsizetype keep = end - start;
+        if (keep > lineLimit) {
+            keep = s.at(start + lineLimit - 1).isHighSurrogate() ? lineLimit - 1 : lineLimit;
+            cut = true;
+        }
+        if (line > 0)
+            part.append(text, {start - 1, 1});
+        part.append(text, {start, keep});
+        if (last)
+            return {part, cut, cut};
+        start = end + 1;
+    }
+    return {part, cut, true};
+}
+
+} // namespace
 
 View::View(SharedHighlighter& highlighter, Clipboard& clipboard, QWidget* parent)
     : QWidget(parent), highlighter_(highlighter), clipboard_(clipboard),
@@ -38,13 +95,15 @@ void View::setInputs(const Inputs& inputs)
 {
     if (inputs.maxLines != inputs_.maxLines ||
         inputs.allowsTextSelection != inputs_.allowsTextSelection)
-        documentStale_ = true;
+        forgetLayout();
     inputs_ = inputs;
     setFocusPolicy(inputs.allowsTextSelection ? Qt::ClickFocus : Qt::NoFocus);
     const PreviewKeys& keys = keys_.keysFor(inputs.request);
-    if (const std::optional<StyledText> rendering = cachedRendering(inputs.request, keys)) {
-        display(displayedText(*rendering, inputs.request), false);
-        return;
+    if (inputs.request.content.size() <= longTextLength) {
+        if (const std::optional<StyledText> rendering = cachedRendering(inputs.request, keys)) {
+            display(displayedText(*rendering, inputs.request), false);
+            return;
+        }
     }
     if (shown_.isEmpty())
         display(preliminaryText(inputs.request), true);
@@ -66,11 +125,19 @@ void View::display(const StyledText& text, bool preliminary)
     preliminary_ = preliminary;
     selectionAnchor_ = selectionPosition_ = 0;
     // Laid out when it is first measured or drawn, at the width of that moment.
-    documentStale_ = true;
+    pieces_.clear();
+    forgetLayout();
     faded_ = QImage();
     updateGeometry();
     update();
     emit shownTextChanged();
+}
+
+void View::forgetLayout() const
+{
+    documentStale_ = true;
+    windowFirst_ = windowLast_ = 0;
+    laidOut_ = {};
 }
 
 void View::layOutAt(qreal width) const
@@ -80,14 +147,28 @@ void View::layOutAt(qreal width) const
     // yet lays out nothing.
     if (width <= 0)
         return;
+    if (laysOutInPieces()) {
+        cutIntoPieces(width);
+        return;
+    }
+    // A line cut for the old width may hold too little for the new one.
+    if (linesCut_ && width != laidOutWidth_)
+        documentStale_ = true;
     if (documentStale_) {
         document_->clear();
         if (width != laidOutWidth_)
             document_->setTextWidth(width);
         laidOutWidth_ = width;
         // Selected text is copied whole, so a selectable view holds all of it.
-        documentCut_ =
-            shown_.fill(document_.get(), inputs_.allowsTextSelection ? 0 : inputs_.maxLines);
+        linesCut_ = false;
+        if (inputs_.maxLines > 0 && !inputs_.allowsTextSelection) {
+            const auto [lines, lineCut, cut] = firstLines(shown_, inputs_.maxLines, width);
+            linesCut_ = lineCut;
+            documentCut_ = lines.fill(document_.get(), inputs_.maxLines) || cut;
+        } else {
+            documentCut_ = shown_.fill(document_.get());
+        }
+        laidOut_ = {0, documentCut_ ? qsizetype(document_->characterCount() - 1) : shown_.length()};
         insertNotch();
         documentStale_ = false;
         return;
@@ -98,20 +179,21 @@ void View::layOutAt(qreal width) const
     laidOutWidth_ = width;
 }
 
-void View::insertNotch() const
+void View::insertNotch(qreal top) const
 {
     textStart_ = 0;
     QTextFrameFormat root = document_->rootFrame()->frameFormat();
     root.setRightMargin(notch_.width() > 0 && notch_.height() <= 0 ? notch_.width() : 0);
     document_->rootFrame()->setFrameFormat(root);
-    if (notch_.width() <= 0 || notch_.height() <= 0)
+    const qreal depth = notch_.height() - top;
+    if (notch_.width() <= 0 || notch_.height() <= 0 || depth <= 0)
         return;
     QTextCursor cursor(document_.get());
     const QTextBlockFormat firstLine = cursor.blockFormat();
     QTextFrameFormat corner;
     corner.setPosition(QTextFrameFormat::FloatRight);
     corner.setWidth(notch_.width());
-    corner.setHeight(notch_.height());
+    corner.setHeight(depth);
     corner.setMargin(0);
     corner.setPadding(0);
     corner.setBorder(0);
@@ -133,7 +215,7 @@ void View::setTrailingNotch(const QSize& notch)
     if (notch == notch_)
         return;
     notch_ = notch;
-    documentStale_ = true;
+    forgetLayout();
     faded_ = QImage();
     updateGeometry();
     update();
@@ -145,7 +227,8 @@ QList<QRectF> View::lineRects() const
     QList<QRectF> rects;
     for (QTextBlock block = document_->findBlock(textStart_); block.isValid();
          block = block.next()) {
-        const QRectF blockRect = document_->documentLayout()->blockBoundingRect(block);
+        const QRectF blockRect = document_->documentLayout()->blockBoundingRect(block).translated(
+            0, laysOutInPieces() ? windowTop_ : 0);
         const QTextLayout* layout = block.layout();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
@@ -164,6 +247,10 @@ View::VisibleLines View::visibleLines(int width) const
 {
     layOutAt(width);
     VisibleLines visible;
+    if (laysOutInPieces()) {
+        visible.bottom = piecesHeight();
+        return visible;
+    }
     visible.bottom = document_->documentLayout()->documentSize().height();
     if (inputs_.maxLines <= 0)
         return visible;
@@ -230,10 +317,22 @@ void View::setFadesOut(bool fades)
     update();
 }
 
-void View::paintEvent(QPaintEvent*)
+void View::paintEvent(QPaintEvent* event)
 {
     if (preliminary_ || shown_.isEmpty())
         return;
+    if (laysOutInPieces()) {
+        const QRectF area = event->rect();
+        if (layOutPiecesAround(width(), area.top(), area.bottom() + 1))
+            updateGeometry();
+        QPainter painter(this);
+        painter.translate(0, windowTop_);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = palette();
+        context.clip = area.translated(0, -windowTop_);
+        document_->documentLayout()->draw(&painter, context);
+        return;
+    }
     QPainter painter(this);
     if (!fadesOut_) {
         drawText(painter);
@@ -350,6 +449,161 @@ QString View::selectedText() const
     cursor.setPosition(selectionAnchor_);
     cursor.setPosition(selectionPosition_, QTextCursor::KeepAnchor);
     return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+bool View::laysOutInPieces() const
+{
+    return inputs_.maxLines <= 0 && !inputs_.allowsTextSelection &&
+           shown_.length() > wholeLayoutLength;
+}
+
+void View::cutIntoPieces(qreal width) const
+{
+    if (pieces_.empty()) {
+        const QString& text = shown_.text();
+        const qsizetype n = text.size();
+        qsizetype start = 0;
+        for (;;) {
+            // Whole lines while they fit, else a piece of the overlong line.
+            qsizetype end = -1;
+            for (qsizetype lineStart = start;;) {
+                qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+                if (lineEnd < 0)
+                    lineEnd = n;
+                if (lineEnd - start > pieceLength) {
+                    if (end < 0)
+                        end = pieceEnd(text, start);
+                    break;
+                }
+                end = lineEnd;
+                if (lineEnd == n)
+                    break;
+                lineStart = lineEnd + 1;
+            }
+            pieces_.push_back({start, end - start});
+            if (end >= n)
+                break;
+            start = text.at(end) == u'\n' ? end + 1 : end;
+        }
+        piecesWidth_ = -1;
+    }
+    if (width == piecesWidth_)
+        return;
+    for (Piece& piece : pieces_) {
+        piece.height = estimatedHeight(piece, width);
+    }
+    piecesWidth_ = width;
+    windowFirst_ = windowLast_ = 0;
+    laidOut_ = {};
+}
+
+qreal View::estimatedHeight(const Piece& piece, qreal width) const
+{
+    const QFontMetricsF metrics(charFormat(shown_.styleAt(piece.start)).font());
+    const qreal lineHeight = metrics.lineSpacing() + shown_.lineSpacing.value_or(0);
+    const qreal perLine =
+        std::max<qreal>(1, width / std::max<qreal>(1, metrics.averageCharWidth()));
+    qreal lines = 0;
+    for (QStringView line :
+         QStringView(shown_.text()).sliced(piece.start, piece.length).split(u'\n'))
+        lines += std::max<qreal>(1, std::ceil(qreal(line.size()) / perLine));
+    return lines * lineHeight;
+}
+
+qreal View::piecesHeight() const
+{
+    qreal height = 0;
+    for (const Piece& piece : pieces_)
+        height += piece.height;
+    return height;
+}
+
+bool View::layOutPiecesAround(qreal width, qreal top, qreal bottom) const
+{
+    if (width <= 0)
+        return false;
+    cutIntoPieces(width);
+    const qreal before = piecesHeight();
+    // Measuring the laid-out pieces moves those below them: a second look
+    // finds what reaches into the area then.
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<qreal> tops(pieces_.size() + 1, 0);
+        for (size_t i = 0; i < pieces_.size(); ++i)
+            tops[i + 1] = tops[i] + pieces_[i].height;
+        if (windowLast_ > windowFirst_ && tops[size_t(windowFirst_)] <= top &&
+            tops[size_t(windowLast_)] >= std::min(bottom, tops.back()))
+            break;
+        const auto above = std::upper_bound(tops.begin(), tops.end() - 1, top - windowMargin);
+        const int first = std::max(0, int(above - tops.begin()) - 1);
+        const auto below = std::lower_bound(tops.begin(), tops.end() - 1, bottom + windowMargin);
+        const int last =
+            std::max(first + 1, std::min(int(pieces_.size()), int(below - tops.begin())));
+        fillWindow(first, last, width);
+    }
+    return piecesHeight() != before;
+}
+
+void View::fillWindow(int first, int last, qreal width) const
+{
+    const QString& text = shown_.text();
+    StyledText part;
+    part.lineSpacing = shown_.lineSpacing;
+    part.lineHeight = shown_.lineHeight;
+    std::vector<int> firstBlocks;
+    int blocks = 0;
+    for (int i = first; i < last; ++i) {
+        const Piece& piece = pieces_[size_t(i)];
+        if (i > first) {
+            part.append(QStringLiteral("\n"), shown_.styleAt(piece.start));
+            ++blocks;
+        }
+        firstBlocks.push_back(blocks);
+        part.append(shown_, {piece.start, piece.length});
+        blocks += int(QStringView(text).sliced(piece.start, piece.length).count(u'\n'));
+    }
+    document_->clear();
+    if (width != laidOutWidth_)
+        document_->setTextWidth(width);
+    laidOutWidth_ = width;
+    part.fill(document_.get());
+    qreal top = 0;
+    for (int i = 0; i < first; ++i)
+        top += pieces_[size_t(i)].height;
+    insertNotch(top);
+    documentStale_ = false;
+    documentCut_ = false;
+    QAbstractTextDocumentLayout* layout = document_->documentLayout();
+    layout->documentSize(); // finishes the layout
+    const int base = document_->findBlock(textStart_).blockNumber();
+    for (int k = 0; k < last - first; ++k) {
+        const int lastBlock = k + 1 < last - first ? firstBlocks[size_t(k) + 1] - 1 : blocks;
+        const QRectF from =
+            layout->blockBoundingRect(document_->findBlockByNumber(base + firstBlocks[size_t(k)]));
+        const QRectF to = layout->blockBoundingRect(document_->findBlockByNumber(base + lastBlock));
+        Piece& piece = pieces_[size_t(first + k)];
+        piece.height = to.bottom() - from.top();
+    }
+    windowFirst_ = first;
+    windowLast_ = last;
+    windowTop_ = top;
+    const Piece& end = pieces_[size_t(last - 1)];
+    laidOut_ = {pieces_[size_t(first)].start,
+                end.start + end.length - pieces_[size_t(first)].start};
+}
+
+TextRange View::laidOutRange() const
+{
+    return laidOut_;
+}
+
+int View::laidOutLineCount() const
+{
+    if (documentStale_ || (laysOutInPieces() && windowLast_ <= windowFirst_))
+        return 0;
+    int lines = 0;
+    for (QTextBlock block = document_->findBlock(textStart_); block.isValid(); block = block.next())
+        lines += block.layout()->lineCount();
+    return lines;
 }
 
 } // namespace SnippetHighlightedPreview

@@ -6,15 +6,23 @@
 // Wraps at whatever width it gets; at most `maxLines` lines (0: no limit).
 // With allowsTextSelection the text can be selected with the mouse and copied;
 // otherwise mouse presses go to the card underneath.
+//
+// However long the text, only what can be seen is laid out: a capped view
+// takes in its first lines only, as far as they can fill its lines; a long
+// uncapped text is laid out in pieces, those around what is being drawn,
+// while the others count with a height estimated from their lengths until
+// they are drawn. The view's height then settles as it is scrolled through.
 #pragma once
 
 #include "editor/PreviewRendering.h"
+#include "text/Regex.h"
 
 #include <QImage>
 #include <QTextDocument>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class Clipboard;
 
@@ -24,6 +32,10 @@ class View : public QWidget {
     Q_OBJECT
 
 public:
+    // Texts up to this length are laid out whole, so their height is exact
+    // from the start.
+    static constexpr qsizetype wholeLayoutLength = 16384;
+
     struct Inputs {
         PreviewRequest request;
         int maxLines = 0;
@@ -58,6 +70,10 @@ public:
     // More text than maxLines lines: the last shown line ends in "…".
     bool isTruncated() const;
 
+    // The part of the shown text laid out now, and its wrapped lines.
+    TextRange laidOutRange() const;
+    int laidOutLineCount() const;
+
     // The height of at most maxLines wrapped lines at `width`; -1 for a width
     // that is not above 0.
     int heightForWidth(int width) const override;
@@ -87,7 +103,27 @@ private:
     };
     VisibleLines visibleLines(int width) const;
     void layOutAt(qreal width) const;
+    // The document is to be filled again before it is measured or drawn.
+    void forgetLayout() const;
     qreal linesHeight(int width) const;
+
+    // A long uncapped text that is laid out a piece at a time.
+    bool laysOutInPieces() const;
+    struct Piece {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        qreal height = 0; // estimated until laid out
+    };
+    // Cuts the shown text into pieces with estimated heights for `width`,
+    // when it has not been cut for that width yet.
+    void cutIntoPieces(qreal width) const;
+    qreal estimatedHeight(const Piece& piece, qreal width) const;
+    // Lays out the pieces that reach into [top, bottom) and some around
+    // them, unless they are laid out already; true when a measured height
+    // changed the view's height.
+    bool layOutPiecesAround(qreal width, qreal top, qreal bottom) const;
+    void fillWindow(int first, int last, qreal width) const;
+    qreal piecesHeight() const;
 
     SharedHighlighter& highlighter_;
     Clipboard& clipboard_;
@@ -106,9 +142,20 @@ private:
     // document_ holds only the lines a capped view can show (each line gives
     // at least one wrapped line), so that a long text is not laid out whole.
     mutable bool documentCut_ = false;
+    // A line of a capped view was cut for the width it was laid out at.
+    mutable bool linesCut_ = false;
     // Lays the notch out as a float at the document's start (behind an
     // empty line of no height) or, for every line, as a trailing margin.
-    void insertNotch() const;
+    // `top` is where the document starts in the view.
+    void insertNotch(qreal top = 0) const;
+    // The pieces of a long uncapped text; document_ holds [windowFirst_,
+    // windowLast_), which start windowTop_ down in the view.
+    mutable std::vector<Piece> pieces_;
+    mutable qreal piecesWidth_ = -1; // 0 or less: to be cut again
+    mutable int windowFirst_ = 0;
+    mutable int windowLast_ = 0;
+    mutable qreal windowTop_ = 0;
+    mutable TextRange laidOut_;
     // Blocks before this position hold the notch, not text.
     mutable int textStart_ = 0;
     QSize notch_;

@@ -60,7 +60,11 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF full = QRectF(option.rect).adjusted(inset, 0, -inset, 0);
-    const QColor accent = option.palette.color(QPalette::Active, QPalette::Highlight);
+    // The tree's own palette has a clear highlight (it draws no selection of
+    // its own); the accent is that of the column the tree sits in.
+    const QWidget* column = option.widget ? option.widget->parentWidget() : nullptr;
+    const QColor accent =
+        (column ? column->palette() : option.palette).color(QPalette::Active, QPalette::Highlight);
     if (controller_.dropTarget() == row) {
         const QRectF r = full.adjusted(0, 1, 0, -1);
         QColor fill = accent;

@@ -170,6 +170,104 @@ TEST_F(DetailViewTest, ALongCardExpandsAndCollapsesWithItsChevronAndEscape)
     EXPECT_TRUE(screen().model().selectedSnippetIDs().isEmpty());
 }
 
+// A card shows its whole text up to its line limits, however long the lines:
+// its last characters are on the card, within its height.
+TEST_F(DetailViewTest, ACardShowsItsWholeTextUpToItsLineLimits)
+{
+    const QString longLine = QStringLiteral("lorem ipsum dolor ").repeated(550);
+    struct Case {
+        const char* name;
+        QString content;
+        bool expand;
+        int maxLines;
+    };
+    QStringList twelve;
+    for (int i = 0; i < 11; ++i)
+        twelve << QStringLiteral("line %1 ").arg(i) + QStringLiteral("of some words ").repeated(40);
+    twelve << QStringLiteral("the last line");
+    const QList<Case> cases{
+        {"three lines of 10,000 characters",
+         QStringLiteral("first\n") + longLine + QStringLiteral("\nTHE END"), false, 0},
+        {"twelve long lines, expanded", twelve.join(u'\n'), true, 0},
+    };
+    QList<Snippet> snippets;
+    for (const Case& c : cases)
+        snippets.append(snippet(c.content));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), snippets)};
+    show(library);
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        screen().scrollToCard(snippets[i].id);
+        QApplication::processEvents();
+        SnippetCard* card = screen().card(snippets[i].id);
+        ASSERT_TRUE(card);
+        if (c.expand) {
+            QTest::mouseClick(card->bottomButton(), Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        SnippetHighlightedPreview::View* preview = card->preview();
+        EXPECT_EQ(preview->inputs().maxLines, c.maxLines);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !preview->isPreliminary(); }, testenv::deadline(10000)));
+        const QString lastLine = c.content.section(u'\n', -1);
+        EXPECT_TRUE(preview->shownText().text().endsWith(lastLine));
+        EXPECT_FALSE(preview->isTruncated());
+        // The card grows to the whole text once its eases end.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QApplication::processEvents();
+                return preview->height() == preview->heightForWidth(preview->width());
+            },
+            testenv::deadline(5000)));
+        const QList<QRectF> lines = preview->lineRects();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_GT(lines.size(), 40);
+        EXPECT_LE(lines.last().bottom(), preview->height());
+    }
+}
+
+// A card of a very long text lays out only the part around what is on
+// screen, from its top to its end, and its row settles on the laid-out
+// heights as it is scrolled through.
+TEST_F(DetailViewTest, AHugeCardIsLaidOutOnlyWhereItIsSeen)
+{
+    const QString line =
+        QStringLiteral("the quick brown fox jumps over the lazy dog ").repeated(1400);
+    const QString content = line + QStringLiteral("\n") + line + QStringLiteral("\nTHE END");
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(content)})};
+    show(library);
+    SnippetCard* card = this->card(0);
+    ASSERT_TRUE(card);
+    SnippetHighlightedPreview::View* preview = card->preview();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !preview->isPreliminary(); }, testenv::deadline(20000)));
+    QScrollBar* bar = screen().verticalScrollBar();
+    const qsizetype length = preview->shownText().length();
+    int steps = 0;
+    int mostLines = 0;
+    bool sawEnd = false;
+    for (int value = 0; !sawEnd && steps < 2000; ++steps) {
+        bar->setValue(value);
+        view->grab();
+        QApplication::processEvents();
+        const TextRange laidOut = preview->laidOutRange();
+        mostLines = std::max(mostLines, preview->laidOutLineCount());
+        EXPECT_LT(laidOut.length, length / 4) << "at " << value;
+        sawEnd = laidOut.end() == length;
+        value += screen().viewport()->height();
+    }
+    EXPECT_TRUE(sawEnd) << "the end of the text is laid out when scrolled to";
+    EXPECT_GT(steps, 20);
+    EXPECT_GT(mostLines, 0);
+    EXPECT_LT(mostLines, 600);
+    // At the end the row holds the card's height as laid out.
+    QApplication::processEvents();
+    EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+}
+
 TEST_F(DetailViewTest, ACardDroppedOnAnotherMovesBeforeIt)
 {
     const Snippet a = snippet(QStringLiteral("a"));
@@ -343,6 +441,8 @@ TEST_F(DetailViewTest, NoTextLiesUnderTheToolbarHoveredOrNot)
         {"badge and chip, several lines", LaunchTarget::claude, true,
          longLine + QStringLiteral("\n") + longLine + QStringLiteral("\n") + longLine},
         {"no target, Edit only", std::nullopt, false, longLine},
+        {"no target, short words filling each line", std::nullopt, false,
+         QStringLiteral("ab cd ").repeated(40)},
     };
     QList<Snippet> snippets;
     for (const Case& c : cases) {
@@ -383,6 +483,48 @@ TEST_F(DetailViewTest, NoTextLiesUnderTheToolbarHoveredOrNot)
             EXPECT_EQ(c->preview()->width(), previewWidth) << "the text keeps its place";
         }
         screen().model().setHovered(c->snippet().id, false);
+        // The copy feedback stands where the toolbar stood, for its seconds.
+        screen().setCopiedCardID(c->snippet().id);
+        QApplication::processEvents();
+        const QRect feedback = c->feedbackLabel()->geometry();
+        ASSERT_TRUE(c->feedbackLabel()->isVisible());
+        for (const QRectF& line : c->preview()->lineRects()) {
+            EXPECT_FALSE(QRectF(feedback).intersects(line.translated(c->preview()->pos())))
+                << "feedback over the line at " << line.top();
+        }
+        EXPECT_EQ(c->preview()->width(), previewWidth) << "the text keeps its place";
+        screen().setCopiedCardID(std::nullopt);
+    }
+}
+
+// The chevron of a card of five to twelve lines is drawn at the size of its
+// symbol, not squeezed into a stroke.
+TEST_F(DetailViewTest, TheExpandChevronIsDrawnAtItsSymbolSize)
+{
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"),
+                                 {snippet(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix"))})};
+    show(library);
+    SnippetCard* c = card(0);
+    ASSERT_TRUE(c);
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+        QToolButton* chevron = c->bottomButton();
+        ASSERT_TRUE(chevron->isVisible());
+        const QImage shot = chevron->grab().toImage();
+        const QColor ground = shot.pixelColor(shot.width() / 2, 2);
+        QRect ink;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor p = shot.pixelColor(x, y);
+                if (std::abs(p.lightness() - ground.lightness()) > 40)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        }
+        EXPECT_GE(ink.width(), 8) << "ink " << ink.width() << "x" << ink.height();
+        EXPECT_GE(ink.height(), 4) << "ink " << ink.width() << "x" << ink.height();
+        QTest::mouseClick(chevron, Qt::LeftButton);
+        QApplication::processEvents();
     }
 }
 

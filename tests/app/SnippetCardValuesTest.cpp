@@ -98,7 +98,7 @@ TEST(SnippetCardValues, MeasuredWidthCountsWrappedLines)
     EXPECT_EQ(CardContent::measureVisualLineCount(s.content, 1, 15), 0);
 }
 
-TEST(SnippetCardValues, ALargeSnippetIsPreviewedByABoundedPrefix)
+TEST(SnippetCardValues, ALargeSnippetIsPreviewedWhole)
 {
     SnippetCardMeasures measures;
     // About 4 MB of short lines, and one line of about 4 MB.
@@ -107,17 +107,14 @@ TEST(SnippetCardValues, ALargeSnippetIsPreviewedByABoundedPrefix)
     for (int i = 0; i < 90000; ++i)
         manyLines << line.arg(i, 5, 10, QLatin1Char('0'));
     const Snippet tall = withContent(manyLines.join(u'\n'));
-    const Snippet wide = withContent(QStringLiteral("word ").repeated(800000));
+    const Snippet wide =
+        withContent(QStringLiteral("word ").repeated(800000) + QStringLiteral("end"));
 
     for (const Snippet& s : {tall, wide}) {
-        for (bool expanded : {false, true}) {
-            const QString preview = SnippetCardValues::make(s, expanded, 0, measures).previewText;
-            EXPECT_EQ(preview.size(), SnippetHighlightedPreview::cardPreviewLength + 1);
-            EXPECT_TRUE(preview.endsWith(QChar(0x2026)));
-            EXPECT_TRUE(s.content.startsWith(preview.chopped(1)));
-        }
+        for (bool expanded : {false, true})
+            EXPECT_EQ(SnippetCardValues::make(s, expanded, 0, measures).previewText, s.content);
     }
-    // Lines after the laid-out prefix count once each: with lines that don't
+    // Lines after the laid-out start count once each: with lines that don't
     // wrap, the count is the one a full layout gives.
     EXPECT_EQ(SnippetCardValues::make(tall, false, 600, measures).hiddenLines, 90000 - 3);
     EXPECT_TRUE(growth::growsLinearly(
@@ -127,16 +124,6 @@ TEST(SnippetCardValues, ALargeSnippetIsPreviewedByABoundedPrefix)
             };
         },
         11250));
-}
-
-TEST(SnippetCardValues, APrefixNeverEndsInsideASurrogatePair)
-{
-    const QString emoji = QStringLiteral("\U0001F600");
-    const QString text =
-        QString(u'x') + emoji.repeated(SnippetHighlightedPreview::cardPreviewLength);
-    const QString preview = SnippetHighlightedPreview::cardPreviewPrefix(text);
-    EXPECT_EQ(preview.size(), SnippetHighlightedPreview::cardPreviewLength);
-    EXPECT_TRUE(preview.chopped(1).endsWith(emoji));
 }
 
 TEST(SnippetCardContent, DragTitle)

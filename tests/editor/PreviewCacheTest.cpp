@@ -168,6 +168,22 @@ TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
     }
 }
 
+// A capped view takes in only what its lines can show, however long the
+// text's lines are.
+TEST_F(PreviewCacheTest, ACappedViewOfAHugeLineLaysOutOnlyItsStart)
+{
+    View view(highlighter, clipboard);
+    view.resize(300, 100);
+    const QString content = QStringLiteral("word ").repeated(200000) + QStringLiteral("\nnext");
+    view.setInputs({request(content), 4, false});
+    ASSERT_TRUE(waitUntilRendered(view));
+    const int height = view.heightForWidth(300);
+    EXPECT_TRUE(view.isTruncated());
+    EXPECT_GT(height, 0);
+    EXPECT_LT(view.laidOutRange().length, content.size() / 20);
+    EXPECT_LT(view.laidOutLineCount(), 200);
+}
+
 TEST_F(PreviewCacheTest, SelectionOnlyWhenAllowed)
 {
     View view(highlighter, clipboard);

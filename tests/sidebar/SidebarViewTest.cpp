@@ -398,3 +398,22 @@ TEST_F(SidebarViewTest, IconsFollowThePaletteInForce)
     }
     QApplication::setPalette(before);
 }
+
+// A row a drag hovers over is lit in the accent colour, though the tree's own
+// selection highlight is switched off.
+TEST_F(SidebarViewTest, TheDropTargetRowIsLitInTheAccentColour)
+{
+    settle();
+    const QRect row = tree()->visualRect(tree()->treeModel()->indexOf(L("Inbox")));
+    sidebar.setDropTarget(L("Inbox"), true);
+    settle();
+    // On the border, right of the name.
+    const QColor lit =
+        tree()->viewport()->grab().toImage().pixelColor(row.right() - 12, row.top() + 2);
+    const QColor accent = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    ASSERT_GT(accent.hsvSaturation(), 100);
+    EXPECT_GT(lit.hsvSaturation(), 100) << "lit " << lit.name().toStdString();
+    EXPECT_LE(std::abs(lit.hsvHue() - accent.hsvHue()), 10)
+        << "lit " << lit.name().toStdString() << ", accent " << accent.name().toStdString();
+    sidebar.setDropTarget(L("Inbox"), false);
+}
