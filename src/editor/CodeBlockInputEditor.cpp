@@ -3,6 +3,7 @@
 
 #include "editor/EditorHighlighter.h"
 #include "editor/SharedHighlighter.h"
+#include "editor/WhenFinished.h"
 
 CodeBlockInputEditor::CodeBlockInputEditor(SharedHighlighter& highlighter, Timers& timers,
                                            QWidget* parent)
@@ -111,10 +112,10 @@ void CodeBlockInputEditor::startColoring()
 {
     const int revision = revision_;
     const QString text = this->text();
-    highlighter_(text, language_, scheme_, fontSize, palette_)
-        .then(this, [this, revision, text](const std::optional<StyledText>& result) {
-            apply(revision, text, result);
-        });
+    whenFinished(this, highlighter_(text, language_, scheme_, fontSize, palette_),
+                 [this, revision, text](const std::optional<StyledText>& result) {
+                     apply(revision, text, result);
+                 });
 }
 
 void CodeBlockInputEditor::apply(int revision, const QString& text,

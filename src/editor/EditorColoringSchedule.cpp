@@ -1,5 +1,7 @@
 #include "editor/EditorColoringSchedule.h"
 
+#include "editor/WhenFinished.h"
+
 EditorColoringSchedule::EditorColoringSchedule(Timing timing, Steps steps, Timers& timers,
                                                QObject* parent)
     : QObject(parent), timing_(timing), steps_(std::move(steps))
@@ -12,14 +14,29 @@ EditorColoringSchedule::EditorColoringSchedule(Timing timing, Steps steps, Timer
 void EditorColoringSchedule::schedule()
 {
     ++revision_;
-    pause_->start(coloredOnce_ ? timing_.highlightDelayMs : 0);
+    if (coloredOnce_) {
+        pause_->start(timing_.highlightDelayMs);
+        return;
+    }
+    // No pause before the first colouring: it starts once the changes made
+    // in this turn of the event loop are in, whatever the clock does.
+    if (!startQueued_) {
+        startQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                startQueued_ = false;
+                start();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void EditorColoringSchedule::start()
 {
     const int revision = revision_;
     const QString text = steps_.currentText();
-    steps_.color(text).then(this, [this, revision, text](const StyledText& result) {
+    whenFinished(this, steps_.color(text), [this, revision, text](const StyledText& result) {
         if (revision != revision_ || steps_.currentText() != text)
             return;
         steps_.show(text, result);

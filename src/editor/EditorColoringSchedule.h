@@ -1,5 +1,6 @@
 // When the editor's text is coloured: a pause after the last change (none
-// before the first colouring), one colouring started per pause, a colouring
+// before the first colouring: that one starts as soon as the event loop
+// turns, without the clock), one colouring started per pause, a colouring
 // that comes back for an older text than the one shown dropped, and the text
 // revealed once the first colouring is in or the fallback pause has run out,
 // whichever comes first. The editor says what a colouring is, how its result
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<DelayedCall> pause_;
     std::unique_ptr<DelayedCall> revealFallback_;
     int revision_ = 0;
+    bool startQueued_ = false;
     bool coloredOnce_ = false;
     bool revealed_ = false;
 };

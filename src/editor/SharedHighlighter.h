@@ -2,7 +2,7 @@
 // JavaScriptCore context on its own worker thread (its engine is costly to
 // create, so the composition root makes one for the run), and every request is coloured there
 // and answered through a QFuture. Continue on the GUI thread with
-// `future.then(contextObject, ...)`; `result()` blocks (tests, benchmarks).
+// whenFinished() (editor/WhenFinished.h); `result()` blocks (tests, benchmarks).
 //
 // Each call carries its own colour scheme and strengths, so requests for
 // different schemes never disturb each other.

@@ -282,9 +282,6 @@ TEST_F(ContentViewTest, EditMenuActsOnTheSnippetTextAndOnlyCopiesFromTheReadView
     window->state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts[0].id));
 
     window->state().editSnippet(first, false);
-    // The editor's first colouring pause runs on the fake platform's clock,
-    // which moves only when stepped.
-    services->platform.timers.advance(0);
     QWidget* text = detail->editor()->textView();
     text->setFocus();
     menuAction(*window, "Select All")->trigger();

@@ -165,6 +165,15 @@ public:
         return {};
     }
 
+    // Waits until the clipboard's owner answers `text`. A new owner is news to
+    // no one but the old owner, so the clipboard is also asked again every
+    // 50 ms without events.
+    bool waitForClipboardText(const QString& text, int msecs = 15000)
+    {
+        return waitUntil([&] { return clipboardText() == text; }, msecs,
+                         std::chrono::milliseconds(50));
+    }
+
     // Whether another client holds the keyboard now (a passive grab that
     // a key press has set off).
     bool keyboardIsGrabbed()
@@ -280,16 +289,29 @@ private:
         std::free(reply);
         return viewable;
     }
+    // Drops the events heard so far; whether there were any.
+    bool dropEvents()
+    {
+        bool heard = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            std::free(event);
+            heard = true;
+        }
+        return heard;
+    }
     bool waitForEvents(std::chrono::steady_clock::time_point end, std::chrono::milliseconds recheck)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
+        // The replies the condition waited for may have brought events along:
+        // xcb has read them off the socket already, so poll() would not see them.
+        if (dropEvents())
+            return true;
         pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
         poll(&fd, 1, int(std::min(left, recheck).count()));
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_))
-            std::free(event);
+        dropEvents();
         return true;
     }
 

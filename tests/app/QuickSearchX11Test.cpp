@@ -69,8 +69,7 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     // Typing and Return at once: the typed query is what gets copied.
     xdotool({"type", "--delay", "15", "deploy"});
     xdotool({"key", "Return"});
-    ASSERT_TRUE(watch->waitUntil(
-        [&] { return watch->clipboardText() == QString("Deploy the staging server"); }));
+    ASSERT_TRUE(watch->waitForClipboardText("Deploy the staging server"));
     ASSERT_TRUE(watch->waitUntil([&] { return !panelShown() && activeIsTerminal(); }));
 
     // A snippet with a variable asks for it in the floating form first.
@@ -81,8 +80,7 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Fill in variables"); }));
     xdotool({"type", "--delay", "15", "ACME"});
     xdotool({"key", "Return"});
-    ASSERT_TRUE(watch->waitUntil(
-        [&] { return watch->clipboardText() == QString("Invoice reminder for ACME"); }));
+    ASSERT_TRUE(watch->waitForClipboardText("Invoice reminder for ACME"));
     ASSERT_TRUE(watch->waitUntil([&] {
         return watch->shownWindow("Fill in variables") == XCB_WINDOW_NONE && activeIsTerminal();
     }));
@@ -91,8 +89,7 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     pressShortcut();
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
     xdotool({"key", "Down", "Return"});
-    ASSERT_TRUE(watch->waitUntil(
-        [&] { return watch->clipboardText() == QString("Deploy the staging server"); }));
+    ASSERT_TRUE(watch->waitForClipboardText("Deploy the staging server"));
     ASSERT_TRUE(watch->waitUntil([&] { return !panelShown() && activeIsTerminal(); }));
 
     // The shortcut while the panel shows hides it.

@@ -83,8 +83,7 @@ TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRo
     EXPECT_EQ(panel.width(), 400);
     clickAt({panel.center().x(), panel.top() + 6 + 8});
     ASSERT_TRUE(watch->waitUntil([&] { return !panelShown(); }));
-    ASSERT_TRUE(watch->waitUntil(
-        [&] { return watch->clipboardText() == QStringLiteral("Deploy the staging server"); }));
+    ASSERT_TRUE(watch->waitForClipboardText(QStringLiteral("Deploy the staging server")));
 
     // A click on the icon while the panel is open closes it, for good.
     ASSERT_TRUE(openPanel().isValid());

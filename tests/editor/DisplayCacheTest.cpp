@@ -7,15 +7,13 @@
 #include "editor/SyntaxPaletteStore.h"
 #include "platform/Appearance.h"
 #include "platform/Preferences.h"
+#include "support/BlockedHighlighter.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <future>
-#include <memory>
 
 #include <sys/stat.h>
 
@@ -31,20 +29,6 @@ protected:
     bool waitUntilIdle()
     {
         return QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(20000));
-    }
-    // Keeps the highlighter's thread on a view's job until the gate opens:
-    // saved snippets' renders and walks queued meanwhile wait behind it.
-    struct Gate {
-        std::promise<void> open;
-        std::shared_future<void> opened = open.get_future().share();
-    };
-    std::unique_ptr<Gate> holdTheHighlighter()
-    {
-        auto gate = std::make_unique<Gate>();
-        highlighter.queue(
-            SharedHighlighter::newKey(), SharedHighlighter::Lane::visible,
-            [opened = gate->opened](const SyntaxColoring::CodeColorer&) { opened.wait(); });
-        return gate;
     }
     static void touch(const QString& path)
     {
@@ -205,10 +189,10 @@ TEST_F(DisplayCacheTest, SnippetsWhoseIdentifiersShareQtsHashAreBothRendered)
     const QUuid first = collidingID(1);
     const QUuid second = collidingID(2);
     ASSERT_EQ(qHash(first), qHash(second));
-    const std::unique_ptr<Gate> gate = holdTheHighlighter();
+    BlockedHighlighter blocked(highlighter);
     schedulePreviewRender(highlighter, palettes, first, QStringLiteral("first card"), 15);
     schedulePreviewRender(highlighter, palettes, second, QStringLiteral("second card"), 15);
-    gate->open.set_value();
+    blocked.release();
     ASSERT_TRUE(waitUntilIdle());
     for (const char* card : {"first card", "second card"}) {
         for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
@@ -223,11 +207,11 @@ TEST_F(DisplayCacheTest, ALibraryRebuildIsReplacedByTheNextOne)
     QStringList first;
     for (int i = 0; i < 50; ++i)
         first << QStringLiteral("first %1").arg(i);
-    const std::unique_ptr<Gate> gate = holdTheHighlighter();
+    BlockedHighlighter blocked(highlighter);
     scheduleListPreviewRebuild(highlighter, palettes, {}, looseList(first), 15);
     scheduleListPreviewRebuild(highlighter, palettes, {},
                                looseList({QStringLiteral("second"), QString()}), 15);
-    gate->open.set_value();
+    blocked.release();
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(QFile::exists(
         previewCacheFilePath(directory(), QStringLiteral("second"), ColorScheme::Dark, 15)));

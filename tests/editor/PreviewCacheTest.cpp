@@ -6,6 +6,7 @@
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetPreviewView.h"
 #include "platform/Clipboard.h"
+#include "support/BlockedHighlighter.h"
 #include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -30,20 +31,6 @@ protected:
 PreviewRequest request(const QString& content, ColorScheme scheme = ColorScheme::Dark)
 {
     return {content, SyntaxPalette{0.8, 0.65, 0.85}, scheme, 15, std::nullopt, std::nullopt};
-}
-
-// Queues long highlighting work, so that a render asked for next can't finish
-// (and be shown at once) before the caller has looked at the stand-in.
-QList<QFuture<std::optional<StyledText>>> keepHighlighterBusy(SharedHighlighter& highlighter)
-{
-    const QString longCode =
-        QStringLiteral("```python\n") +
-        QStringLiteral("x = [i * 2 for i in range(10)]  # c\n").repeated(1500) +
-        QStringLiteral("```");
-    QList<QFuture<std::optional<StyledText>>> busy;
-    for (int i = 0; i < 4; ++i)
-        busy.append(highlighter.highlightedText(longCode, ColorScheme::Dark, 15, 0.85));
-    return busy;
 }
 
 bool waitUntilRendered(const View& view)
@@ -88,12 +75,13 @@ TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache
     View view(highlighter, clipboard);
     view.resize(300, 100);
     const QString content = QStringLiteral("# Title\n```python\nx = 1\n```");
-    const auto busy = keepHighlighterBusy(highlighter);
+    BlockedHighlighter blocked(highlighter);
     view.setInputs({request(content), 0, false});
     EXPECT_TRUE(view.isPreliminary());
     EXPECT_EQ(view.shownText().text(), QStringLiteral("Title\nx = 1"));
     EXPECT_EQ(view.shownText().styleAt(0).foreground->alpha, 0);
     EXPECT_GT(view.heightForWidth(300), 0);
+    blocked.release();
     ASSERT_TRUE(waitUntilRendered(view));
     EXPECT_EQ(view.generation(), 1);
     EXPECT_EQ(view.shownText().text(), QStringLiteral("Title\nx = 1"));
@@ -121,11 +109,12 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
     view.resize(300, 100);
     const QString first = QStringLiteral("first {{a}}");
     const QString second = QStringLiteral("second {{b}}");
-    // Neither render can finish before both have been started.
-    const auto busy = keepHighlighterBusy(highlighter);
+    // Neither render can begin before both have been asked for.
+    BlockedHighlighter blocked(highlighter);
     view.setInputs({request(first), 0, false});
     view.setInputs({request(second), 0, false});
     EXPECT_EQ(view.generation(), 2);
+    blocked.release();
     ASSERT_TRUE(waitUntilRendered(view));
     // Both renders have finished: the highlighter answers in order.
     ASSERT_TRUE(QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(5000)));

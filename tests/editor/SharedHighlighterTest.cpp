@@ -2,61 +2,18 @@
 // lanes, keyed jobs that replace each other or are cancelled, the bound on a
 // lane, the background walk, and a shutdown that drops what waits.
 #include "editor/SharedHighlighter.h"
+#include "support/BlockedHighlighter.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 using Lane = SharedHighlighter::Lane;
-
-// Holds the highlighter's thread in one job until released, so that
-// everything queued meanwhile waits; notes what runs after it.
-class Blocked {
-public:
-    explicit Blocked(SharedHighlighter& highlighter)
-    {
-        highlighter.queue(SharedHighlighter::newKey(), Lane::visible,
-                          [this](const SyntaxColoring::CodeColorer&) {
-                              started_.set_value();
-                              release_.get_future().wait();
-                          });
-        started_.get_future().wait();
-    }
-    ~Blocked() { release(); }
-    void release()
-    {
-        if (!released_) {
-            released_ = true;
-            release_.set_value();
-        }
-    }
-    SharedHighlighter::Work noting(const QString& name)
-    {
-        return [this, name](const SyntaxColoring::CodeColorer&) {
-            std::lock_guard lock(mutex_);
-            ran_ << name;
-        };
-    }
-    QStringList ran() const
-    {
-        std::lock_guard lock(mutex_);
-        return ran_;
-    }
-
-private:
-    std::promise<void> started_;
-    std::promise<void> release_;
-    bool released_ = false;
-    mutable std::mutex mutex_;
-    QStringList ran_;
-};
 
 bool waitUntilIdle(const SharedHighlighter& highlighter)
 {
@@ -66,7 +23,7 @@ bool waitUntilIdle(const SharedHighlighter& highlighter)
 TEST(SharedHighlighterQueue, LanesRunInOrderAndAKeyKeepsOnlyItsNewestJob)
 {
     SharedHighlighter highlighter;
-    Blocked blocked(highlighter);
+    BlockedHighlighter blocked(highlighter);
     const SharedHighlighter::Key card = SharedHighlighter::newKey();
     const SharedHighlighter::Key gone = SharedHighlighter::newKey();
     highlighter.queue(SharedHighlighter::newKey(), Lane::saved, blocked.noting("saved"));
@@ -90,7 +47,7 @@ TEST(SharedHighlighterQueue, LanesRunInOrderAndAKeyKeepsOnlyItsNewestJob)
 TEST(SharedHighlighterQueue, ALaneDropsItsOldestJobsBeyondItsBound)
 {
     SharedHighlighter highlighter;
-    Blocked blocked(highlighter);
+    BlockedHighlighter blocked(highlighter);
     for (int i = 0; i < SharedHighlighter::maxWaiting + 10; ++i)
         highlighter.queue(SharedHighlighter::newKey(), Lane::saved,
                           blocked.noting(QString::number(i)));
@@ -104,7 +61,7 @@ TEST(SharedHighlighterQueue, ALaneDropsItsOldestJobsBeyondItsBound)
 TEST(SharedHighlighterQueue, ShutdownDropsWhatWaitsAndLetsTheRunningJobFinish)
 {
     SharedHighlighter highlighter;
-    Blocked blocked(highlighter);
+    BlockedHighlighter blocked(highlighter);
     for (int i = 0; i < 100; ++i)
         highlighter.queue(SharedHighlighter::newKey(), Lane::visible, blocked.noting("queued"));
     highlighter.setBackgroundWalk(

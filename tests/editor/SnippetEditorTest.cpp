@@ -128,6 +128,13 @@ TEST_F(SnippetEditorTest, FirstColouringIsImmediateAndReveals)
     // The editor made in SetUp coloured its empty text at once and is visible.
     EXPECT_TRUE(editor->isRevealed());
     EXPECT_TRUE(editor->hasCompletedFirstHighlight());
+    // Without waiting for the clock: one that never moves shows it too.
+    FakeHighlighter answering;
+    SnippetEditor unstepped(SnippetEditor::Timing{40, 60}, answering.function(), timers);
+    unstepped.setText(QStringLiteral("hello"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unstepped.isRevealed(); }));
+    EXPECT_TRUE(unstepped.hasCompletedFirstHighlight());
+    EXPECT_EQ(unstepped.coloring().text(), QStringLiteral("hello"));
 
     FakeHighlighter silent;
     silent.holdAnswers = true;
