@@ -179,30 +179,30 @@ void LibraryIOCoordinator::exportLibrary(const AppData& library, const QString& 
                                          const QDateTime& exportedAt)
 {
     QSaveFile file(path);
-    QString error;
     if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-    } else {
-        file.write(encodeLibraryArchive(library, appVersion(), exportedAt));
-        if (!file.commit())
-            error = file.errorString();
-        else
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        handleExportResult(failure(PanelError::failedWith(file.errorString())));
+        return;
     }
-    handleExportResult(error.isEmpty() ? path : QString(), error);
+    file.write(encodeLibraryArchive(library, appVersion(), exportedAt));
+    if (!file.commit()) {
+        handleExportResult(failure(PanelError::failedWith(file.errorString())));
+        return;
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    handleExportResult(path);
 }
 
-void LibraryIOCoordinator::handleExportResult(const QString& writtenPath, const QString& error)
+void LibraryIOCoordinator::handleExportResult(const ExportResult& written)
 {
-    if (!writtenPath.isEmpty()) {
-        showBanner(QStringLiteral("Library backed up — ") + QFileInfo(writtenPath).fileName(),
+    if (written) {
+        showBanner(QStringLiteral("Library backed up — ") + QFileInfo(*written).fileName(),
                    timing_.backupBannerMs);
         return;
     }
-    if (error.isEmpty())
-        return; // the user cancelled the save panel
+    if (written.error().kind == PanelError::Kind::cancelled)
+        return;
     setErrorAlert(kCouldNotBackUpTitle,
-                  QStringLiteral("Quillory couldn't save the backup. ") + error);
+                  QStringLiteral("Quillory couldn't save the backup. ") + written.error().reason);
 }
 
 void LibraryIOCoordinator::presentRestorePicker()
@@ -214,21 +214,22 @@ void LibraryIOCoordinator::presentRestorePicker()
 void LibraryIOCoordinator::handleImportResult(const ImportResult& result, const AppData& current)
 {
     Q_UNUSED(current);
-    if (result.cancelled) {
+    if (!result && result.error().kind == PanelError::Kind::cancelled) {
         qCInfo(libraryIoLog, "Restore (menu): file picker cancelled");
         return;
     }
-    if (!result.error.isEmpty()) {
-        qCWarning(libraryIoLog, "Restore (menu): picker failed: %s", qUtf8Printable(result.error));
+    if (!result) {
+        qCWarning(libraryIoLog, "Restore (menu): picker failed: %s",
+                  qUtf8Printable(result.error().reason));
         setErrorAlert(kCouldNotReadTitle, kCouldNotReadMessage);
         return;
     }
-    if (result.paths.isEmpty()) {
+    if (result->isEmpty()) {
         qCInfo(libraryIoLog, "Restore (menu): picker returned no file");
         return;
     }
-    qCInfo(libraryIoLog, "Restore (menu): picked file at %s", qUtf8Printable(result.paths.first()));
-    preParse(result.paths.first());
+    qCInfo(libraryIoLog, "Restore (menu): picked file at %s", qUtf8Printable(result->first()));
+    preParse(result->first());
 }
 
 void LibraryIOCoordinator::openFromFileManager(const QString& path, const AppData& current)
@@ -251,14 +252,13 @@ void LibraryIOCoordinator::preParse(const QString& path)
         [path]() -> Outcome {
             // Whatever the path names: a FIFO or a device is never opened
             // for reading, nor a file read past the library file's limit.
-            const PrivateFiles::FileRead read =
-                PrivateFiles::readRegularFile(path, AppData::maxDataFileSize);
-            if (read.status != PrivateFiles::FileRead::Status::read) {
+            const auto read = PrivateFiles::readRegularFile(path, AppData::maxDataFileSize);
+            if (!read) {
                 qCWarning(libraryIoLog, "Did not read %s: %s", qUtf8Printable(path),
-                          qUtf8Printable(read.error));
+                          qUtf8Printable(read.error().message));
                 return {};
             }
-            const QByteArray& bytes = read.bytes;
+            const QByteArray& bytes = *read;
             const auto decoded = decodeLibraryArchive(bytes);
             if (!decoded)
                 return {std::nullopt, decoded.error()};

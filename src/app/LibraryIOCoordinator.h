@@ -60,12 +60,20 @@ public:
         int backupBannerMs = 3000;
         int restoreBannerMs = 4000;
     };
-    // The outcome of the open panel: chosen files, cancelled, or failed.
-    struct ImportResult {
-        QStringList paths;
-        bool cancelled = false;
-        QString error;
+    // Why a save or open panel gave no file: the user cancelled it, or it
+    // failed for `reason`.
+    struct PanelError {
+        enum class Kind { cancelled, failed };
+        Kind kind = Kind::cancelled;
+        QString reason;
+
+        static PanelError cancelledByUser() { return {Kind::cancelled, {}}; }
+        static PanelError failedWith(QString reason) { return {Kind::failed, std::move(reason)}; }
     };
+    // The save panel's outcome: the written file.
+    using ExportResult = Result<QString, PanelError>;
+    // The open panel's outcome: the chosen files.
+    using ImportResult = Result<QStringList, PanelError>;
     using Apply = std::function<void(const AppData&)>;
     // Writes the safety backup of the current library before a restore: the
     // backup's path, or why it failed.
@@ -102,9 +110,9 @@ public:
     // Writes the archive of `library`, exported at `exportedAt`, to `path`
     // and reports the outcome.
     void exportLibrary(const AppData& library, const QString& path, const QDateTime& exportedAt);
-    // The save panel's outcome: the written file, or an error text (an empty
-    // error with no path is a cancelled panel).
-    void handleExportResult(const QString& writtenPath, const QString& error);
+    // The save panel's outcome: a banner for the written file, an alert for
+    // a failure, nothing for a cancelled panel.
+    void handleExportResult(const ExportResult& written);
     void presentRestorePicker();
     void handleImportResult(const ImportResult& result, const AppData& current);
     void openFromFileManager(const QString& path, const AppData& current);

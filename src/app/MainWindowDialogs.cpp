@@ -29,8 +29,8 @@ LibraryIOCoordinator::ImportResult StandardMainWindowDialogs::openRestoreFile(QW
     dialog.setNameFilters(LibraryIOCoordinator::importNameFilters());
     dialog.setDirectory(QDir::homePath());
     if (dialog.exec() != QDialog::Accepted)
-        return {{}, true, {}};
-    return {dialog.selectedFiles(), false, {}};
+        return failure(LibraryIOCoordinator::PanelError::cancelledByUser());
+    return dialog.selectedFiles();
 }
 
 bool StandardMainWindowDialogs::confirmRestore(QWidget* parent, const QString& message)

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 using LaunchError = SnippetLauncher::LaunchError;
+using Launched = SnippetLauncher::Launched;
 using Completion = SnippetLauncher::Completion;
 using ChatApp = SnippetLauncher::ChatApp;
 
@@ -29,25 +30,18 @@ void onMain(std::function<void()> work)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
-SnippetLauncher::Launched launched(const std::optional<LaunchError>& error)
-{
-    if (error)
-        return failure(*error);
-    return {};
-}
-
 bool onMainThread()
 {
     return QCoreApplication::instance() &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-void report(const Completion& completion, std::optional<LaunchError> outcome)
+void report(const Completion& completion, const Launched& outcome)
 {
     if (onMainThread())
-        completion(launched(outcome));
+        completion(outcome);
     else
-        onMain([completion, outcome] { completion(launched(outcome)); });
+        onMain([completion, outcome] { completion(outcome); });
 }
 
 // The topmost window of the application; visible ones first.
@@ -68,11 +62,11 @@ std::optional<AppWindow> appWindow(DesktopApps& desktop, const ChatApp& app)
 
 // Sends the paste keys only while a window of `classes` is the active one;
 // the window manager may take a moment to finish an activation.
-std::optional<LaunchError> pasteIfInFront(const Resolved& r, const QStringList& classes,
-                                          InputSynth::Shortcut keys, LaunchTarget target)
+Launched pasteIfInFront(const Resolved& r, const QStringList& classes, InputSynth::Shortcut keys,
+                        LaunchTarget target)
 {
     if (!r.services.input.isAvailable())
-        return LaunchError::makePasteFailed(target);
+        return failure(LaunchError::makePasteFailed(target));
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -80,12 +74,12 @@ std::optional<LaunchError> pasteIfInFront(const Resolved& r, const QStringList& 
         if (active && DesktopApps::hasClass(*active, classes))
             break;
         if (waited.elapsed() >= r.timing.frontWindowWait)
-            return LaunchError::makePasteFailed(target);
+            return failure(LaunchError::makePasteFailed(target));
         QThread::msleep(50);
     }
     if (!r.services.input.sendShortcut(keys))
-        return LaunchError::makePasteFailed(target);
-    return std::nullopt;
+        return failure(LaunchError::makePasteFailed(target));
+    return {};
 }
 
 void clickClaudePrompt(const Resolved& r)
@@ -109,19 +103,19 @@ void clickClaudePrompt(const Resolved& r)
 
 // On the launch queue: bring the application forward (starting it when it
 // has no window), then paste.
-std::optional<LaunchError> openAndPaste(const Resolved& r, LaunchTarget target, const ChatApp& app,
-                                        const std::optional<QString>& entry)
+Launched openAndPaste(const Resolved& r, LaunchTarget target, const ChatApp& app,
+                      const std::optional<QString>& entry)
 {
     auto window = appWindow(r.services.desktop, app);
     if (!window) {
         if (!entry)
-            return LaunchError::makeAppMissing(target);
+            return failure(LaunchError::makeAppMissing(target));
         if (const auto launched = r.services.desktop.launch(*entry); !launched)
-            return LaunchError::makeFailed(target, launched.error());
+            return failure(LaunchError::makeFailed(target, launched.error()));
         // Without synthetic input (Wayland) the windows can't be seen either:
         // the application opens and the paste is left to the user.
         if (!r.services.input.isAvailable())
-            return LaunchError::makePasteFailed(target);
+            return failure(LaunchError::makePasteFailed(target));
         QElapsedTimer waited;
         waited.start();
         while (!(window = appWindow(r.services.desktop, app)) &&
@@ -141,31 +135,32 @@ std::optional<LaunchError> openAndPaste(const Resolved& r, LaunchTarget target, 
 
 // A new document for the text editor: a 0600 file in a 0700 folder of the
 // session's runtime directory.
-std::optional<LaunchError> openTextDocument(const Resolved& r, const QString& text)
+Launched openTextDocument(const Resolved& r, const QString& text)
 {
-    const auto failed = [](const QString& message) {
-        return LaunchError::makeFailed(LaunchTarget::textEdit, message);
+    const auto failed = [](const QString& message) -> Launched {
+        return failure(LaunchError::makeFailed(LaunchTarget::textEdit, message));
     };
     const auto dir = Paths::newRuntimeFolder(QStringLiteral("quillory-documents"));
     if (!dir)
         return failed(QStringLiteral("The private folder for the document could not be made. ") +
                       dir.error());
     const QString name = QStringLiteral("Untitled.txt");
-    if (!dir->writeNewFile(name, text.toUtf8()).isEmpty()) {
+    if (!dir->writeNewFile(name, text.toUtf8())) {
         dir->removeWithFiles();
         return failed(QStringLiteral("The document could not be written."));
     }
     const QString path = dir->filePath(name);
     if (!r.services.desktop.openUrl(QUrl::fromLocalFile(path)))
         return failed(QStringLiteral("xdg-open could not be started to open the document."));
-    return std::nullopt;
+    return {};
 }
 
-std::optional<LaunchError> failedInTerminal(const Result<void, QString>& outcome)
+// The terminal's outcome as a launch's.
+Launched launchedInTerminal(const Result<void, QString>& outcome)
 {
     if (outcome)
-        return std::nullopt;
-    return LaunchError::makeFailed(LaunchTarget::terminal, outcome.error());
+        return {};
+    return failure(LaunchError::makeFailed(LaunchTarget::terminal, outcome.error()));
 }
 } // namespace
 
@@ -189,7 +184,7 @@ void SnippetLauncher::sendToChatApp(const QString& text, LaunchTarget target,
     const ChatApp app = *chatApp(target);
     const auto entry = services_.desktop.findDesktopEntry(app.desktopIds);
     if (!entry && !appWindow(services_.desktop, app)) {
-        report(completion, LaunchError::makeAppMissing(target));
+        report(completion, failure(LaunchError::makeAppMissing(target)));
         return;
     }
     services_.clipboard.setText(text);
@@ -259,7 +254,7 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
         return;
     case LaunchTarget::textEdit:
         afterQueue([r = Resolved{services_, timing_}, text, completion] {
-            completion(launched(openTextDocument(r, text)));
+            completion(openTextDocument(r, text));
         });
         return;
     case LaunchTarget::terminal:
@@ -268,14 +263,15 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
     const QString trimmed = trimmingTrailingWhitespace(text);
     if (services_.terminal.promptRoute() == TerminalLauncher::PromptRoute::LineEditor) {
         afterQueue([&terminal = services_.terminal, trimmed, completion] {
-            completion(launched(failedInTerminal(terminal.openWithPromptText(trimmed))));
+            completion(launchedInTerminal(terminal.openWithPromptText(trimmed)));
         });
         return;
     }
     services_.clipboard.setText(trimmed);
     queue_.start([r = Resolved{services_, timing_}, completion] {
         if (const auto opened = r.services.terminal.openWindow(); !opened) {
-            report(completion, LaunchError::makeFailed(LaunchTarget::terminal, opened.error()));
+            report(completion,
+                   failure(LaunchError::makeFailed(LaunchTarget::terminal, opened.error())));
             return;
         }
         QThread::msleep(r.timing.terminalWindowWait);
@@ -290,7 +286,7 @@ void SnippetLauncher::runInTerminal(const QString& commandLine,
                                     Completion completion)
 {
     afterQueue([&terminal = services_.terminal, commandLine, environment, completion] {
-        completion(launched(failedInTerminal(terminal.runCommandLine(commandLine, environment))));
+        completion(launchedInTerminal(terminal.runCommandLine(commandLine, environment)));
     });
 }
 

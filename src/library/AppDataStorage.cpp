@@ -179,33 +179,34 @@ LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateT
     if (!PrivateFiles::itemExists(file))
         return {defaultLibrary(now)};
 
-    const PrivateFiles::FileRead read =
-        PrivateFiles::readRegularFile(file, maxDataFileSize, LibraryJson::readAhead);
-    switch (read.status) {
-    case PrivateFiles::FileRead::Status::unreadable:
-        qCWarning(libraryIoLog) << "Could not read" << file << read.error;
-        return {defaultLibrary(now), true, {}, {}, unreadableNotice(file, read.error)};
-    case PrivateFiles::FileRead::Status::notRegular:
-    case PrivateFiles::FileRead::Status::tooLarge: {
-        qCWarning(libraryIoLog) << "Did not read" << file << read.error;
-        // Renamed only: copying a FIFO or a device may never end.
-        const QString aside =
-            moveDataFileAside(folder, file, QStringLiteral("decode-failed"), now, false);
-        return {defaultLibrary(now),
-                aside.isEmpty(),
-                aside,
-                {},
-                damagedNotice(file, read.error, aside, true)};
+    const auto read = PrivateFiles::readRegularFile(file, maxDataFileSize, LibraryJson::readAhead);
+    if (!read) {
+        const PrivateFiles::ReadError& error = read.error();
+        switch (error.kind) {
+        case PrivateFiles::ReadError::Kind::unreadable:
+            qCWarning(libraryIoLog) << "Could not read" << file << error.message;
+            return {defaultLibrary(now), true, {}, {}, unreadableNotice(file, error.message)};
+        case PrivateFiles::ReadError::Kind::notRegular:
+        case PrivateFiles::ReadError::Kind::tooLarge: {
+            qCWarning(libraryIoLog) << "Did not read" << file << error.message;
+            // Renamed only: copying a FIFO or a device may never end.
+            const QString aside =
+                moveDataFileAside(folder, file, QStringLiteral("decode-failed"), now, false);
+            return {defaultLibrary(now),
+                    aside.isEmpty(),
+                    aside,
+                    {},
+                    damagedNotice(file, error.message, aside, true)};
+        }
+        }
     }
-    case PrivateFiles::FileRead::Status::read:
-        break;
-    }
+    const QByteArray& bytes = *read;
 
-    LibraryJson::DecodedLibrary decoded = LibraryJson::decodeAppData(read.bytes);
+    LibraryJson::DecodedLibrary decoded = LibraryJson::decodeAppData(bytes);
     const qint64 version = decoded.schemaVersion.value_or(1);
     if (version <= 1) {
         if (version != 1) {
-            if (auto migrated = migrateLibraryJSON(read.bytes, version))
+            if (auto migrated = migrateLibraryJSON(bytes, version))
                 decoded = LibraryJson::decodeAppData(*migrated);
         }
         if (!decoded) {

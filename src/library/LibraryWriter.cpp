@@ -149,9 +149,10 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
 SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFolder& folder,
                                         const QString& name)
 {
-    const QString error = folder.replaceFile(name, LibraryJson::encodeDataFile(library));
-    if (!error.isEmpty())
-        return failure(SaveError{QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
-                                     .arg(QDir::toNativeSeparators(folder.filePath(name)), error)});
+    const auto written = folder.replaceFile(name, LibraryJson::encodeDataFile(library));
+    if (!written)
+        return failure(
+            SaveError{QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
+                          .arg(QDir::toNativeSeparators(folder.filePath(name)), written.error())});
     return {};
 }

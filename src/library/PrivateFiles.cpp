@@ -44,57 +44,60 @@ bool copyFile(const QString& from, const QString& to)
     return true;
 }
 
-FileRead readRegularFile(const QString& path, qint64 maxBytes, qsizetype padding)
+Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxBytes,
+                                              qsizetype padding)
 {
-    using Status = FileRead::Status;
-    const auto failed = [](Status status, const QString& error) {
-        return FileRead{status, {}, error};
+    using Kind = ReadError::Kind;
+    const auto failed = [](Kind kind, const QString& message) {
+        return failure(ReadError{kind, message});
     };
     const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    const auto tooLarge = [&] {
+        return failed(Kind::tooLarge, QStringLiteral("It is larger than %1 bytes").arg(maxBytes));
+    };
     // Non-blocking, so that opening a FIFO with no writer returns at once.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return failed(Status::unreadable, systemError());
+        return failed(Kind::unreadable, systemError());
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return failed(Status::unreadable, systemError());
+        return failed(Kind::unreadable, systemError());
     if (S_ISDIR(info.st_mode))
-        return failed(Status::unreadable, QStringLiteral("It is a folder"));
+        return failed(Kind::unreadable, QStringLiteral("It is a folder"));
     if (!S_ISREG(info.st_mode))
-        return failed(Status::notRegular, QStringLiteral("It is not a regular file"));
+        return failed(Kind::notRegular, QStringLiteral("It is not a regular file"));
     if (info.st_size > maxBytes)
-        return failed(Status::tooLarge, QStringLiteral("It is larger than %1 bytes").arg(maxBytes));
+        return tooLarge();
     // Read to the end, which is past the size given when the file grows
     // meanwhile, but never past the limit.
-    FileRead result;
+    QByteArray bytes;
     qint64 room = std::min<qint64>(maxBytes, info.st_size) + 1;
-    result.bytes.reserve(room + padding);
-    result.bytes.resize(room);
+    bytes.reserve(room + padding);
+    bytes.resize(room);
     qint64 filled = 0;
     for (;;) {
         if (filled == room) {
             if (room > maxBytes)
-                return failed(Status::tooLarge,
-                              QStringLiteral("It is larger than %1 bytes").arg(maxBytes));
+                return tooLarge();
             room = std::min<qint64>(maxBytes + 1, room * 2);
-            result.bytes.resize(room);
+            bytes.resize(room);
         }
-        const ssize_t n = ::read(fd, result.bytes.data() + filled, size_t(room - filled));
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(room - filled));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return failed(Status::unreadable, systemError());
+            return failed(Kind::unreadable, systemError());
         if (n == 0)
             break;
         filled += n;
     }
-    result.bytes.resize(filled);
-    return result;
+    bytes.resize(filled);
+    return bytes;
 }
 
 } // namespace PrivateFiles

@@ -1,15 +1,16 @@
 // Folders and files that only the user may read: folders 0700, files 0600.
 #pragma once
 
+#include "result/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace PrivateFiles {
 
-// What reading a file found.
-struct FileRead {
-    enum class Status {
-        read,
+// Why a file was not read.
+struct ReadError {
+    enum class Kind {
         // Could not be opened or read, or is a folder.
         unreadable,
         // A FIFO, a device or a socket, also behind a link: never read, since
@@ -18,16 +19,16 @@ struct FileRead {
         // A regular file larger than allowed.
         tooLarge,
     };
-    Status status = Status::read;
-    QByteArray bytes;
+    Kind kind = Kind::unreadable;
     // What went wrong, for a log line or a message.
-    QString error;
+    QString message;
 };
 
-// Reads the regular file at `path` (links followed) when it holds at most
-// `maxBytes`, leaving at least `padding` bytes of room after its end in the
-// buffer (capacity) for parsers that read ahead. Opening never waits.
-FileRead readRegularFile(const QString& path, qint64 maxBytes, qsizetype padding = 0);
+// The bytes of the regular file at `path` (links followed) when it holds at
+// most `maxBytes`, with at least `padding` bytes of room after their end in
+// the buffer (capacity) for parsers that read ahead. Opening never waits.
+Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxBytes,
+                                              qsizetype padding = 0);
 
 // Creates the folder (and missing parents) with 0700 when nothing is there.
 // True when a folder stands there afterwards; an existing folder's

@@ -114,8 +114,8 @@ Result<QString, SnapshotError> storeSafetyBackup(const QByteArray& bytes,
                                                  const QDateTime& moment, int keep)
 {
     const QString name = safetyBackupFileName(folder.path(), moment);
-    if (const QString error = folder.replaceFile(name, bytes); !error.isEmpty())
-        return failure(SnapshotError::writeFailed(error));
+    if (const auto written = folder.replaceFile(name, bytes); !written)
+        return failure(SnapshotError::writeFailed(written.error()));
     const QString path = folder.filePath(name);
     pruneSafetyBackups(folder.path(), keep, path);
     return path;

@@ -80,9 +80,9 @@ QString SettingsGeneralPane::shortcutRefusal() const
 
 void SettingsGeneralPane::recordShortcut()
 {
-    const std::optional<QString> refusal = shortcut_.record(shortcutField_->keySequence());
-    shortcutRefusal_->setText(refusal.value_or(QString()));
-    shortcutRefusal_->setVisible(refusal.has_value());
+    const auto recorded = shortcut_.record(shortcutField_->keySequence());
+    shortcutRefusal_->setText(recorded ? QString() : recorded.error());
+    shortcutRefusal_->setVisible(!recorded);
     // The field shows the combination in force: the new one, or the one kept.
     shortcutField_->setKeySequence(shortcut_.keys());
 }

@@ -4,10 +4,10 @@
 // again.
 #pragma once
 
+#include "result/Result.h"
+
 #include <QKeySequence>
 #include <QString>
-
-#include <optional>
 
 class GlobalHotkey;
 class Preferences;
@@ -20,8 +20,8 @@ public:
     // The combination in force: the stored one, else the default.
     QKeySequence keys() const;
     // Stores and takes `keys` (its first combination); nothing when it is the
-    // one in force. Returns why it was refused, or nothing when it was taken.
-    std::optional<QString> record(const QKeySequence& keys);
+    // one in force. The error says why it was refused.
+    Result<void, QString> record(const QKeySequence& keys);
 
 private:
     GlobalHotkey& hotkey_;

@@ -222,16 +222,17 @@ Result<PrivateFolder, QString> PrivateFolder::newSubfolder(const QString& prefix
                        .arg(QDir::toNativeSeparators(path_)));
 }
 
-QString PrivateFolder::writeNewFile(const QString& name, const QByteArray& bytes) const
+Result<void, QString> PrivateFolder::writeNewFile(const QString& name,
+                                                  const QByteArray& bytes) const
 {
     Descriptor fd(::openat(*fd_, QFile::encodeName(name).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.fd < 0 || !writeAll(fd.fd, bytes))
-        return systemError();
+        return failure(systemError());
     return {};
 }
 
-QString PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes) const
+Result<void, QString> PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes) const
 {
     const QByteArray final = QFile::encodeName(name);
     QByteArray temporary;
@@ -241,12 +242,12 @@ QString PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes)
         fd.fd = ::openat(*fd_, temporary.constData(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd.fd < 0 && (errno != EEXIST || attempt == 100))
-            return systemError();
+            return failure(systemError());
     }
-    const auto fail = [&] {
+    const auto fail = [&]() -> Result<void, QString> {
         const QString why = systemError();
         ::unlinkat(*fd_, temporary.constData(), 0);
-        return why;
+        return failure(why);
     };
     if (!writeAll(fd.fd, bytes) || ::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
         return fail();

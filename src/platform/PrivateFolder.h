@@ -39,12 +39,12 @@ public:
     Result<PrivateFolder, QString> newSubfolder(const QString& prefix) const;
 
     // Writes `bytes` as the new file `name` (0600); an existing item of that
-    // name, a link included, is never opened. Empty on success, else why not.
-    QString writeNewFile(const QString& name, const QByteArray& bytes) const;
+    // name, a link included, is never opened. The error is the system's reason.
+    Result<void, QString> writeNewFile(const QString& name, const QByteArray& bytes) const;
     // Replaces the file `name` with `bytes` (0600) at once: written to a new
     // temporary file "name.XXXXXX" beside it, flushed to disk, then renamed
-    // over it. Empty on success, else the system's reason.
-    QString replaceFile(const QString& name, const QByteArray& bytes) const;
+    // over it. The error is the system's reason.
+    Result<void, QString> replaceFile(const QString& name, const QByteArray& bytes) const;
     // Removes this folder and the plain files directly inside it.
     void removeWithFiles() const;
 

@@ -57,7 +57,10 @@ public:
         proposed = proposedName;
         return savePath;
     }
-    LibraryIOCoordinator::ImportResult openRestoreFile(QWidget*) override { return {{}, true, {}}; }
+    LibraryIOCoordinator::ImportResult openRestoreFile(QWidget*) override
+    {
+        return failure(LibraryIOCoordinator::PanelError::cancelledByUser());
+    }
     bool confirmRestore(QWidget*, const QString& message) override
     {
         ++confirmations;

@@ -230,12 +230,35 @@ TEST_F(LibraryIOCoordinatorTest, FailuresLeaveTheLibraryAndSayWhy)
     for (const Case& c : cases) {
         const QString path = c.bytes.isEmpty() ? dir.filePath(c.name) : writeFile(c.name, c.bytes);
         coordinator.clearErrorAlert();
-        coordinator.handleImportResult({{path}, false, {}}, AppData{});
+        coordinator.handleImportResult(QStringList{path}, AppData{});
         settle();
         ASSERT_TRUE(coordinator.errorAlert().has_value()) << qPrintable(c.name);
         EXPECT_EQ(coordinator.errorAlert()->title, c.title);
         EXPECT_EQ(coordinator.errorAlert()->message, c.message);
         EXPECT_FALSE(coordinator.pendingRestore().has_value());
+    }
+}
+
+TEST_F(LibraryIOCoordinatorTest, AnOpenPanelWithoutAFileAlertsOnlyWhenItFailed)
+{
+    using PanelError = LibraryIOCoordinator::PanelError;
+    const struct {
+        const char* name;
+        LibraryIOCoordinator::ImportResult result;
+        bool alert;
+    } cases[] = {
+        {"cancelled", failure(PanelError::cancelledByUser()), false},
+        {"failed", failure(PanelError::failedWith(QStringLiteral("no portal"))), true},
+        {"no file chosen", QStringList{}, false},
+    };
+    for (const auto& c : cases) {
+        coordinator.clearErrorAlert();
+        coordinator.handleImportResult(c.result, AppData{});
+        ASSERT_EQ(coordinator.errorAlert().has_value(), c.alert) << c.name;
+        if (c.alert) {
+            EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't read file"));
+        }
+        EXPECT_FALSE(coordinator.isBusy()) << c.name;
     }
 }
 
@@ -304,7 +327,7 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
         QStringLiteral("Quillory couldn't save the backup. ")));
 
     coordinator.clearErrorAlert();
-    coordinator.handleExportResult({}, {});
+    coordinator.handleExportResult(failure(LibraryIOCoordinator::PanelError::cancelledByUser()));
     EXPECT_FALSE(coordinator.errorAlert().has_value());
 }
 

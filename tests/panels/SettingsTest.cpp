@@ -177,7 +177,7 @@ TEST_F(SettingsFixture, RecordedShortcutIsTakenAtOnceOrRefusedWithTheReason)
 
     NoGlobalHotkey none;
     ShortcutRecorder unsupported(none, preferences, shortcutName, defaultShortcut);
-    EXPECT_EQ(unsupported.record(held),
+    EXPECT_EQ(unsupported.record(held).error(),
               QStringLiteral("This desktop lets no program take global shortcuts. Add one in "
                              "your desktop's settings that runs: quillory --toggle-search"));
 }

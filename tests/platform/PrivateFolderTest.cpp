@@ -145,23 +145,23 @@ TEST_F(PrivateFolderTest, FilesAreMadeInTheFolderThatWasCheckedAndNeverOverAnExi
     const auto inner = folder->newSubfolder(QStringLiteral("run-"));
     ASSERT_TRUE(inner);
     EXPECT_EQ(modeOf(inner->path()), mode_t(0700));
-    EXPECT_TRUE(inner->writeNewFile(QStringLiteral("rc"), "mine").isEmpty());
+    EXPECT_TRUE(inner->writeNewFile(QStringLiteral("rc"), "mine"));
     EXPECT_EQ(modeOf(inner->filePath(QStringLiteral("rc"))), mode_t(0600));
-    EXPECT_FALSE(inner->writeNewFile(QStringLiteral("rc"), "again").isEmpty());
+    EXPECT_FALSE(inner->writeNewFile(QStringLiteral("rc"), "again"));
 
     // Someone renames the checked folder away and puts a folder of theirs in
     // its place: what is written still lands in the folder that was checked.
     const QString moved = at(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().rename(inner->path(), moved));
     makeFolder(inner->path(), 0777);
-    EXPECT_TRUE(inner->writeNewFile(QStringLiteral("next"), "mine").isEmpty());
+    EXPECT_TRUE(inner->writeNewFile(QStringLiteral("next"), "mine"));
     EXPECT_TRUE(QFile::exists(moved + QStringLiteral("/next")));
     EXPECT_FALSE(QFile::exists(inner->path() + QStringLiteral("/next")));
 
     // A link where a new file should go is not followed.
     const QString target = at(QStringLiteral("target"));
     QFile::link(target, moved + QStringLiteral("/link"));
-    EXPECT_FALSE(inner->writeNewFile(QStringLiteral("link"), "mine").isEmpty());
+    EXPECT_FALSE(inner->writeNewFile(QStringLiteral("link"), "mine"));
     EXPECT_FALSE(QFile::exists(target));
 }
 

@@ -261,7 +261,7 @@ Result<PrivateFolder, QString> SystemTerminalLauncher::prepare(const QString& fi
     if (!dir)
         return failure(QStringLiteral("The private folder for the launch could not be made. ") +
                        dir.error());
-    if (!dir->writeNewFile(fileName, contents.toUtf8()).isEmpty()) {
+    if (!dir->writeNewFile(fileName, contents.toUtf8())) {
         dir->removeWithFiles();
         return failure(QStringLiteral("The launch file could not be written."));
     }
@@ -317,7 +317,7 @@ Result<void, QString> SystemTerminalLauncher::launch(const QString& payload,
     const PrivateFolder& folder = *prepared;
     const QString dir = folder.path();
     const auto write = [&](const QString& name, const QString& contents) {
-        return folder.writeNewFile(name, contents.toUtf8()).isEmpty();
+        return bool(folder.writeNewFile(name, contents.toUtf8()));
     };
     bool written = false;
     QStringList command;
