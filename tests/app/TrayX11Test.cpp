@@ -101,8 +101,12 @@ TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRo
     ASSERT_TRUE(panel.isValid());
     const int rowHeight = (panel.height() - 12 - 12) / 3;
     clickAt({panel.center().x(), panel.bottom() - 6 - rowHeight - 2 - rowHeight / 2});
-    ASSERT_TRUE(watch->waitUntil(
-        [&] { return watch->shownWindowBelow("Quillory Search") != XCB_WINDOW_NONE; }));
+    // Escape below goes to whichever window has the keyboard: the search
+    // panel once it is the active one, not merely on screen.
+    ASSERT_TRUE(watch->waitUntil([&] {
+        const xcb_window_t search = watch->shownWindow("Quillory Search");
+        return search != XCB_WINDOW_NONE && watch->activeWindow() == search;
+    }));
 
     // Closing the last window (through the window manager, as a user does)
     // leaves the program in the tray, whose menu still opens; its last entry,
