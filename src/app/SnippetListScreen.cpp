@@ -2,6 +2,7 @@
 
 #include "app/DetailIcons.h"
 #include "app/SnippetListAppendZone.h"
+#include "app/SnippetListEmptyState.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/VariableRevertController.h"
 #include "editor/SyntaxPaletteStore.h"
@@ -12,7 +13,6 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -20,7 +20,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -31,28 +30,16 @@ constexpr int widgetGap = SnippetListScreen::cardSpacing - 2 * SnippetCard::shad
 
 SnippetListScreen::SnippetListScreen(SnippetListModel& rows, Services services,
                                      SnippetListScreenModel::Timing timing, QWidget* parent)
-    : QAbstractScrollArea(parent), rowsModel_(rows), services_(services), model_(timing)
+    : QAbstractScrollArea(parent), rowsModel_(rows), services_(services), model_(timing),
+      cards_({model_, services.portMonitor, services.revertController, services.palettes,
+              services.highlighter, services.clipboard, services.appearance})
 {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(20);
 
-    noListLabel_ = new QLabel(tr("Create your first list"), viewport());
-    QFont big = noListLabel_->font();
-    big.setPixelSize(17);
-    big.setWeight(QFont::DemiBold);
-    noListLabel_->setFont(big);
-    noListLabel_->setAlignment(Qt::AlignCenter);
-    noListLabel_->setContentsMargins(0, topInset, 0, 0);
-    noListLabel_->setForegroundRole(QPalette::PlaceholderText);
-
-    emptyListLabel_ = new QLabel(tr("No blocks yet. Use the + button to add one."), viewport());
-    emptyListLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    emptyListLabel_->setWordWrap(true);
-    emptyListLabel_->setContentsMargins(horizontalInset, topInset + 24, horizontalInset, 0);
-    emptyListLabel_->setForegroundRole(QPalette::PlaceholderText);
-
+    emptyState_ = new SnippetListEmptyState(topInset, horizontalInset, viewport());
     appendZone_ = new SnippetListAppendZone(model_, viewport());
 
     model_.onMoveSnippet = [this](const QUuid& snippet, const QUuid& from, const QUuid& to,
@@ -106,8 +93,8 @@ ColorScheme SnippetListScreen::colorScheme() const
 void SnippetListScreen::setMotion(const Motion& motion)
 {
     motion_ = motion;
-    for (const Made& made : std::as_const(made_))
-        made.card->setMotion(motion);
+    for (const QUuid& id : cards_.ids())
+        cards_.card(id)->setMotion(motion);
 }
 
 void SnippetListScreen::rowsSettled()
@@ -140,7 +127,7 @@ void SnippetListScreen::rowEdited(const QUuid& id)
     computeTops();
     if (isVisible())
         refreshCard(id);
-    else if (made_.contains(id))
+    else if (cards_.contains(id))
         staleCards_.insert(id);
 }
 
@@ -169,25 +156,20 @@ QList<SnippetCard*> SnippetListScreen::cards() const
 {
     QList<SnippetCard*> out;
     for (int i = 0; i < rows_.count(); ++i) {
-        if (const auto made = made_.constFind(rows_[i].id); made != made_.constEnd())
-            out.append(made->card);
+        if (SnippetCard* made = cards_.card(rows_[i].id))
+            out.append(made);
     }
     return out;
 }
 
 SnippetCard* SnippetListScreen::card(const QUuid& id) const
 {
-    const auto made = made_.constFind(id);
-    return made == made_.constEnd() ? nullptr : made->card;
+    return cards_.card(id);
 }
 
 QLabel* SnippetListScreen::emptyLabel() const
 {
-    if (!noListLabel_->isHidden())
-        return noListLabel_;
-    if (!emptyListLabel_->isHidden())
-        return emptyListLabel_;
-    return nullptr;
+    return emptyState_->isHidden() ? nullptr : emptyState_;
 }
 
 const Snippet* SnippetListScreen::snippetAt(int index) const
@@ -239,8 +221,10 @@ void SnippetListScreen::rebuild()
         [this](const QUuid& id) { return model_.expandedCardID() == id; }, estimateMetrics());
     computeTops();
 
-    noListLabel_->setVisible(!page);
-    emptyListLabel_->setVisible(page && page->snippets.isEmpty());
+    using Empty = SnippetListEmptyState::Kind;
+    emptyState_->setKind(!page                      ? Empty::noList
+                         : page->snippets.isEmpty() ? Empty::emptyList
+                                                    : Empty::none);
     appendZone_->setVisible(page && !page->snippets.isEmpty());
     // The cards there are take their snippets first, so that they are
     // measured with what they will show.
@@ -254,8 +238,7 @@ void SnippetListScreen::rebuild()
 
 void SnippetListScreen::refreshCards()
 {
-    const QList<QUuid> ids = made_.keys();
-    for (const QUuid& id : ids)
+    for (const QUuid& id : cards_.ids())
         refreshCard(id);
     // The insertion line is drawn on the list itself.
     if (model_.dropState() != paintedDropState_) {
@@ -266,63 +249,23 @@ void SnippetListScreen::refreshCards()
 
 void SnippetListScreen::refreshCard(const QUuid& id)
 {
-    const auto found = made_.find(id);
     const int index = rows_.indexOf(id);
     const Snippet* snippet = snippetAt(index);
-    if (found == made_.end() || !snippet)
+    if (!cards_.contains(id) || !snippet)
         return;
-    Made& made = *found;
-    const bool expanded = model_.expandedCardID() == id;
-    const double width = model_.cardContentWidth();
-    const quint64 revision = rows_[index].revision;
-    if (!made.valuesFor || made.revision != revision || made.expanded != expanded ||
-        made.width != width) {
-        made.values = SnippetCardValues::make(*snippet, expanded, width, measures_);
-        made.valuesFor = true;
-        made.revision = revision;
-        made.expanded = expanded;
-        made.width = width;
-    }
     SnippetListRows::Row& row = rows_[index];
+    const bool expanded = model_.expandedCardID() == id;
     if (row.expanded != expanded) {
         row.expanded = expanded;
         row.measured = false;
     }
-
-    const ColorScheme scheme = colorScheme();
-    VariableRevertController& revert = services_.revertController;
-    SnippetHighlightedPreview::View::Inputs inputs;
-    inputs.request.content = made.values.previewText;
-    inputs.request.palette = services_.palettes.palette(scheme);
-    inputs.request.scheme = scheme;
-    inputs.request.fontSize = SnippetCardValues::previewFontSize;
-    inputs.request.variableOverride = revert.displayText(*snippet);
-    if (const auto states = revert.innerFillStates(*snippet); states && !states->isEmpty()) {
-        QList<SnippetHighlightedPreview::FillState> fill;
-        for (const auto& s : *states)
-            fill.append({s.placeholderInner, s.displayInner, s.leadingPlaceholderCharCount});
-        inputs.request.fillStates = fill;
-    }
-    inputs.maxLines = made.values.capped ? SnippetCardValues::cappedMaxLines : 0;
-    made.card->setContent(*snippet, made.values, inputs);
-
-    SnippetCardState state;
-    state.hovered = model_.hoveredCardID() == id;
-    state.pressed = model_.pressedCardID() == id;
-    state.copied = copiedCardID_ == id;
-    state.selected = model_.selectedSnippetIDs().contains(id);
-    state.pressLookSuppressed = suppressedCardID_ == id;
-    AppPortMonitor& monitor = services_.portMonitor;
-    state.port = monitor.port(*snippet);
-    state.running = state.port && monitor.running().contains(*state.port);
-    made.card->setPresentation(SnippetCardPresentation::make(*snippet, made.values, state), scheme);
-    made.card->setDragPayload(SnippetDragPayload{model_.selectedPage()->id, id});
+    cards_.refresh(*snippet, row.revision, {copiedCardID_, suppressedCardID_},
+                   model_.selectedPage()->id);
 }
 
 SnippetCard* SnippetListScreen::makeCard(const QUuid& id)
 {
-    auto* card = new SnippetCard(services_.highlighter, services_.clipboard, services_.appearance,
-                                 measures_, viewport());
+    SnippetCard* card = cards_.make(id, viewport());
     card->setMotion(motion_);
     card->installEventFilter(this);
     connect(card, &SnippetCard::actionTriggered, this, &SnippetListScreen::cardAction);
@@ -345,19 +288,18 @@ SnippetCard* SnippetListScreen::makeCard(const QUuid& id)
     connect(card, &SnippetCard::previewWidthChanged, &model_,
             &SnippetListScreenModel::updateCardContentWidth);
     connect(card, &SnippetCard::dragFinished, this, &SnippetListScreen::scheduleLayout);
-    made_.insert(id, Made{card});
     refreshCard(id);
     return card;
 }
 
 void SnippetListScreen::release(const QUuid& id)
 {
-    const Made made = made_.take(id);
-    made.card->removeEventFilter(this);
-    made.card->disconnect(this);
-    made.card->disconnect(&model_);
-    made.card->hide();
-    made.card->deleteLater();
+    SnippetCard* card = cards_.take(id);
+    card->removeEventFilter(this);
+    card->disconnect(this);
+    card->disconnect(&model_);
+    card->hide();
+    card->deleteLater();
 }
 
 void SnippetListScreen::scheduleLayout()
@@ -444,13 +386,13 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
     }
 
     // Cards far from view go, except one being dragged: its drag still runs.
-    const QList<QUuid> madeIDs = made_.keys();
+    const QList<QUuid> madeIDs = cards_.ids();
     for (const QUuid& id : madeIDs) {
         const int i = rows_.indexOf(id);
         if (i >= first && i < last)
             continue;
-        if (made_.value(id).card->isDragging())
-            made_.value(id).card->hide();
+        if (SnippetCard* dragged = cards_.card(id); dragged->isDragging())
+            dragged->hide();
         else
             release(id);
     }
@@ -466,9 +408,7 @@ void SnippetListScreen::layoutCards(int cardsNearViewToMake)
     }
 
     const int viewWidth = viewport()->width();
-    noListLabel_->setGeometry(0, -scroll, viewWidth,
-                              std::max(300, noListLabel_->sizeHint().height()));
-    emptyListLabel_->setGeometry(0, -scroll, viewWidth, emptyListLabel_->heightForWidth(viewWidth));
+    emptyState_->place(scroll, viewWidth);
     if (!rows_.isEmpty())
         appendZone_->setGeometry(0, rows_.bottom() - scroll, viewWidth, appendZoneHeight);
     updateRange();
@@ -502,10 +442,10 @@ void SnippetListScreen::scrollToCard(const QUuid& id)
 
 void SnippetListScreen::checkHoverUnderPointer()
 {
-    for (auto it = made_.cbegin(); it != made_.cend(); ++it) {
-        const SnippetCard* c = it->card;
+    for (const QUuid& id : cards_.ids()) {
+        const SnippetCard* c = cards_.card(id);
         const bool under = c->isVisible() && c->rect().contains(c->mapFromGlobal(QCursor::pos()));
-        model_.setHovered(it.key(), under);
+        model_.setHovered(id, under);
     }
 }
 

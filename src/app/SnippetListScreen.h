@@ -17,7 +17,7 @@
 #pragma once
 
 #include "app/SnippetCard.h"
-#include "app/SnippetCardMeasures.h"
+#include "app/SnippetListCards.h"
 #include "app/SnippetListModel.h"
 #include "app/SnippetListRows.h"
 #include "app/SnippetListScreenModel.h"
@@ -25,13 +25,13 @@
 #include "platform/ColorScheme.h"
 
 #include <QAbstractScrollArea>
-#include <QHash>
 #include <QSet>
 
 #include <optional>
 #include <vector>
 
 class AppPortMonitor;
+class SnippetListEmptyState;
 class Preferences;
 class QLabel;
 class Clipboard;
@@ -116,16 +116,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A card widget made for a row, with the values it was last given.
-    struct Made {
-        SnippetCard* card = nullptr;
-        SnippetCardValues values;
-        bool valuesFor = false; // values are current for `revision`, `expanded`, `width`
-        quint64 revision = 0;
-        bool expanded = false;
-        double width = 0;
-    };
-
     // Takes what the rows model announced since the last time.
     void rowsSettled();
     void rebuild();
@@ -159,13 +149,10 @@ private:
     std::optional<QUuid> suppressedCardID_;
     Motion motion_;
 
-    QLabel* noListLabel_ = nullptr;
-    QLabel* emptyListLabel_ = nullptr;
+    SnippetListEmptyState* emptyState_ = nullptr;
     QWidget* appendZone_ = nullptr;
     SnippetListRows rows_;
-    // The cards' line counts and toolbar sizes, for as long as the list lives.
-    SnippetCardMeasures measures_;
-    QHash<QUuid, Made> made_;
+    SnippetListCards cards_;
     int laidOutWidth_ = -1;
     bool layingOut_ = false;
     bool layoutPending_ = false;

@@ -1,0 +1,77 @@
+#include "app/SnippetListCards.h"
+
+#include "app/SnippetListScreenModel.h"
+#include "delivery/AppPortMonitor.h"
+#include "delivery/VariableRevertController.h"
+#include "editor/SyntaxPaletteStore.h"
+#include "platform/Appearance.h"
+#include "sidebar/SnippetDragPayload.h"
+
+SnippetCard* SnippetListCards::make(const QUuid& id, QWidget* parent)
+{
+    auto* card = new SnippetCard(sources_.highlighter, sources_.clipboard, sources_.appearance,
+                                 measures_, parent);
+    made_.insert(id, Made{card});
+    return card;
+}
+
+SnippetCard* SnippetListCards::take(const QUuid& id)
+{
+    return made_.take(id).card;
+}
+
+SnippetCard* SnippetListCards::card(const QUuid& id) const
+{
+    const auto made = made_.constFind(id);
+    return made == made_.constEnd() ? nullptr : made->card;
+}
+
+void SnippetListCards::refresh(const Snippet& snippet, quint64 revision, const Marks& marks,
+                               const QUuid& listID)
+{
+    const QUuid& id = snippet.id;
+    const auto found = made_.find(id);
+    if (found == made_.end())
+        return;
+    Made& made = *found;
+    const SnippetListScreenModel& model = sources_.model;
+    const bool expanded = model.expandedCardID() == id;
+    const double width = model.cardContentWidth();
+    if (!made.valuesFor || made.revision != revision || made.expanded != expanded ||
+        made.width != width) {
+        made.values = SnippetCardValues::make(snippet, expanded, width, measures_);
+        made.valuesFor = true;
+        made.revision = revision;
+        made.expanded = expanded;
+        made.width = width;
+    }
+
+    const ColorScheme scheme = sources_.appearance.current();
+    VariableRevertController& revert = sources_.revertController;
+    SnippetHighlightedPreview::View::Inputs inputs;
+    inputs.request.content = made.values.previewText;
+    inputs.request.palette = sources_.palettes.palette(scheme);
+    inputs.request.scheme = scheme;
+    inputs.request.fontSize = SnippetCardValues::previewFontSize;
+    inputs.request.variableOverride = revert.displayText(snippet);
+    if (const auto states = revert.innerFillStates(snippet); states && !states->isEmpty()) {
+        QList<SnippetHighlightedPreview::FillState> fill;
+        for (const auto& s : *states)
+            fill.append({s.placeholderInner, s.displayInner, s.leadingPlaceholderCharCount});
+        inputs.request.fillStates = fill;
+    }
+    inputs.maxLines = made.values.capped ? SnippetCardValues::cappedMaxLines : 0;
+    made.card->setContent(snippet, made.values, inputs);
+
+    SnippetCardState state;
+    state.hovered = model.hoveredCardID() == id;
+    state.pressed = model.pressedCardID() == id;
+    state.copied = marks.copied == id;
+    state.selected = model.selectedSnippetIDs().contains(id);
+    state.pressLookSuppressed = marks.suppressed == id;
+    AppPortMonitor& monitor = sources_.portMonitor;
+    state.port = monitor.port(snippet);
+    state.running = state.port && monitor.running().contains(*state.port);
+    made.card->setPresentation(SnippetCardPresentation::make(snippet, made.values, state), scheme);
+    made.card->setDragPayload(SnippetDragPayload{listID, id});
+}
