@@ -4,6 +4,8 @@
 // cache after a restart (in-memory caches empty). Run with
 //   build/bench/preview_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // and read the medians. The aim: a window of 50 cards from disk in under 100 ms.
+#include "HugeTexts.h"
+
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
 #include "editor/PreviewStyling.h"
@@ -106,28 +108,9 @@ BENCHMARK(BM_ColdColouringAndStyling)
 // Huge snippets as a card takes them in, coloured and styled on the
 // highlighter's thread: 0, 1 MB on three lines; 1, 1 MB on twelve lines
 // (expanded, so blank lines kept); 2, 100,000 short lines.
-QString hugeCard(int kind)
-{
-    const auto words = [](int count) {
-        QString text;
-        for (int i = 0; i < count; ++i)
-            text += QStringLiteral("word%1 ").arg(i % 997);
-        return text;
-    };
-    QStringList lines;
-    if (kind == 2) {
-        for (int i = 0; i < 100000; ++i)
-            lines << QStringLiteral("line %1 of a long log").arg(i);
-    } else {
-        for (int i = 0; i < (kind == 0 ? 3 : 12); ++i)
-            lines << words(kind == 0 ? 45000 : 11000);
-    }
-    return lines.join(u'\n');
-}
-
 void BM_HugeCard(benchmark::State& state)
 {
-    const QString card = hugeCard(int(state.range(0)));
+    const QString card = hugeText(HugeText(state.range(0)));
     for (auto _ : state) {
         const auto base =
             benchHighlighter().highlightedText(card, ColorScheme::Dark, kFontSize, 0.85).result();
