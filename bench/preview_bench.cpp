@@ -126,18 +126,19 @@ void BM_FromDiskCache(benchmark::State& state)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("DisplayCache"));
     const QStringList cards = cardsFor(int(state.range(0)));
+    PreviewCache memory;
     for (const QString& card : cards) {
         const auto base =
             benchHighlighter().highlightedText(card, ColorScheme::Dark, kFontSize, 0.85).result();
-        DisplayCache::storePreview(folder, card, ColorScheme::Dark, *base, kFontSize);
+        DisplayCache::storePreview(memory, folder, card, ColorScheme::Dark, *base, kFontSize);
     }
     for (auto _ : state) {
         state.PauseTiming();
-        SnippetHighlightedPreview::clearPreviewCaches();
+        memory.clear();
         state.ResumeTiming();
         for (const QString& card : cards) {
-            DisplayCache::cachedPreview(folder, card, ColorScheme::Dark, kFontSize);
-            const auto base = SnippetHighlightedPreview::cachedHighlight(
+            DisplayCache::cachedPreview(memory, folder, card, ColorScheme::Dark, kFontSize);
+            const auto base = memory.cachedHighlight(
                 SnippetHighlightedPreview::highlightCacheKey(card, ColorScheme::Dark, kFontSize));
             benchmark::DoNotOptimize(render(*base, ColorScheme::Dark));
         }

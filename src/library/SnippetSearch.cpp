@@ -130,6 +130,17 @@ struct TitleMemo {
     bool holds = false;
 };
 
+// Which snippets of the part looked at last may hold a word, found for the
+// whole part at once.
+struct PartMemo {
+    qsizetype part = -1;
+    // Those whose card text may hold it (case-folded), and for a word, those
+    // whose description or display text may (folded as the matcher folds).
+    SnippetSearchIndex::Set cardText;
+    SnippetSearchIndex::Set description;
+    SnippetSearchIndex::Set display;
+};
+
 // What one snippet holds of one word of a query of words, as far as it was
 // looked at.
 struct WordFound {
@@ -139,15 +150,18 @@ struct WordFound {
     // text, which may hold the word anywhere) or the card text (which may lift
     // it to a substring hit).
     enum class Left { nothing, shortFields, cardText } left = Left::nothing;
+    // While the short fields are left: the most they can give, the
+    // description's weight when it may hold the word, else the display's 1.
+    double shortFieldsBest = 0;
 
     bool mayBeHeld() const { return held || left != Left::nothing; }
-    double mayScore(double descriptionWeight, double substringScore) const
+    double mayScore(double substringScore) const
     {
         switch (left) {
         case Left::shortFields:
-            return descriptionWeight;
+            return std::max(score, shortFieldsBest);
         case Left::cardText:
-            return substringScore;
+            return std::max(score, substringScore);
         case Left::nothing:
             break;
         }
@@ -210,10 +224,17 @@ public:
     struct Share {
         BestHits best;
         std::vector<TitleMemo> titles;
+        std::vector<PartMemo> parts;
         // For a query of words: what each word was found to be.
         std::vector<WordFound> words;
     };
-    Share share() const { return {BestHits(limit_), std::vector<TitleMemo>(terms_.size()), {}}; }
+    Share share() const
+    {
+        return {BestHits(limit_),
+                std::vector<TitleMemo>(terms_.size()),
+                std::vector<PartMemo>(terms_.size()),
+                {}};
+    }
 
     void run(qsizetype begin, qsizetype end, Share& share)
     {
@@ -233,7 +254,7 @@ public:
             if (r.allows(descriptionWeight))
                 fields(i, count, &SnippetSearchIndex::displays, 1, r.floor() - slack, displays);
             for (qsizetype k = 0; k < count; ++k) {
-                scoreQuery(i + k, best, share.titles.front(), displays[k]);
+                scoreQuery(i + k, best, share.titles.front(), share.parts.front(), displays[k]);
                 if (best.full())
                     raiseFloor(best.floor());
             }
@@ -313,15 +334,34 @@ private:
         return 1 - *memo.score;
     }
 
-    bool contains(const Term& term, qsizetype i) const
+    // What the memo says of the part that holds snippet `i`, found anew
+    // when it is another part.
+    // The short fields only for a word.
+    const PartMemo& partOf(const Term& term, qsizetype i, PartMemo& part) const
     {
-        return index_.mayContain(i, term.needle) && index_.cardTextContains(i, term.needle);
+        if (part.part == i / SnippetSearchIndex::partSize)
+            return part;
+        using Texts = SnippetSearchIndex::Texts;
+        part.part = i / SnippetSearchIndex::partSize;
+        part.cardText = index_.mayContain(i, term.needle);
+        if (byWords_) {
+            const SnippetSearchIndex::Needle& folded =
+                term.matcherNeedle ? *term.matcherNeedle : term.needle;
+            part.description = index_.mayContain(i, folded, Texts::description);
+            part.display = index_.mayContain(i, folded, Texts::display);
+        }
+        return part;
+    }
+
+    bool contains(const Term& term, qsizetype i, PartMemo& part) const
+    {
+        return partOf(term, i, part).cardText.has(i) && index_.cardTextContains(i, term.needle);
     }
 
     // The best score of one term over the three fields and the substring
     // test, counting only what could reach `atLeast`; nothing when none could.
     std::optional<double> termScore(const Term& term, qsizetype i, double atLeast, TitleMemo& title,
-                                    const std::optional<double>& display) const
+                                    PartMemo& part, const std::optional<double>& display) const
     {
         double score = 0;
         bool matched = false;
@@ -337,7 +377,7 @@ private:
             take(titleScore(term, i, atLeast, title));
         if (score < 1)
             take(display);
-        if (score < substringScore && substringScore > atLeast - slack && contains(term, i)) {
+        if (score < substringScore && substringScore > atLeast - slack && contains(term, i, part)) {
             score = substringScore;
             matched = true;
         }
@@ -346,7 +386,7 @@ private:
         return score;
     }
 
-    void scoreQuery(qsizetype i, BestHits& best, TitleMemo& title,
+    void scoreQuery(qsizetype i, BestHits& best, TitleMemo& title, PartMemo& part,
                     const std::optional<double>& display) const
     {
         const Reach r = reach(best);
@@ -354,7 +394,7 @@ private:
             return;
         // Only scores that reach the floor matter; one exactly on a local
         // floor can't get in, but that is left to the offer.
-        const auto score = termScore(terms_.front(), i, r.floor() - slack, title, display);
+        const auto score = termScore(terms_.front(), i, r.floor() - slack, title, part, display);
         if (score && r.allows(*score))
             best.offer({i, 0, *score});
     }
@@ -365,7 +405,7 @@ private:
     // beyond the display holds it. Looked at in three steps, each costlier
     // than the one before: the list title and whether the snippet's texts
     // can hold the word at all, then the short fields, then the card text.
-    WordFound firstLook(const Term& term, qsizetype i, TitleMemo& title) const
+    WordFound firstLook(const Term& term, qsizetype i, TitleMemo& title, PartMemo& part) const
     {
         if (title.searchedTitle != index_.titleNumber(i)) {
             title.searchedTitle = index_.titleNumber(i);
@@ -374,23 +414,31 @@ private:
             title.score = inTitle.score;
         }
         WordFound found{title.holds, title.holds ? *title.score : 0};
-        // Most words of a long query are in few snippets: the others are
-        // turned away here, before any text is searched.
-        if (index_.mayContain(i, term.needle) ||
-            (term.matcherNeedle && index_.mayContain(i, *term.matcherNeedle)))
+        // Most words of a long query are in few snippets, and in fewer short
+        // fields: the others are turned away here, before any text is
+        // searched, and the best a word may still give is known.
+        const PartMemo& memo = partOf(term, i, part);
+        if (memo.description.has(i) || memo.display.has(i)) {
             found.left = WordFound::Left::shortFields;
+            found.shortFieldsBest = memo.description.has(i) ? descriptionWeight : 1;
+        } else if (found.score < substringScore && memo.cardText.has(i)) {
+            found.left = WordFound::Left::cardText;
+        }
         return found;
     }
 
-    void lookFurther(const Term& term, qsizetype i, WordFound& found) const
+    void lookFurther(const Term& term, qsizetype i, const PartMemo& part, WordFound& found) const
     {
         if (found.left == WordFound::Left::shortFields) {
-            for (const WordFound& other : {exactly(term, index_.description(i), descriptionWeight),
-                                           exactly(term, index_.display(i), 1)}) {
+            auto take = [&](const WordFound& other) {
                 found.held = found.held || other.held;
                 found.score = std::max(found.score, other.score);
-            }
-            found.left = found.score < substringScore && index_.mayContain(i, term.needle)
+            };
+            if (part.description.has(i))
+                take(exactly(term, index_.description(i), descriptionWeight));
+            if (part.display.has(i))
+                take(exactly(term, index_.display(i), 1));
+            found.left = found.score < substringScore && part.cardText.has(i)
                              ? WordFound::Left::cardText
                              : WordFound::Left::nothing;
             return;
@@ -423,7 +471,7 @@ private:
         double sum = 0;
         auto tally = [&](const WordFound& f, int sign) {
             words += sign * (f.mayBeHeld() ? 1 : 0);
-            sum += sign * f.mayScore(descriptionWeight, substringScore);
+            sum += sign * f.mayScore(substringScore);
         };
         // Words not looked at yet count as held at full weight.
         auto couldGetIn = [&](qsizetype unseen = 0) {
@@ -433,7 +481,8 @@ private:
         for (qsizetype t = 0; t < count; ++t) {
             if (!couldGetIn(count - t))
                 return;
-            found[size_t(t)] = firstLook(terms_[size_t(t)], i, share.titles[size_t(t)]);
+            found[size_t(t)] =
+                firstLook(terms_[size_t(t)], i, share.titles[size_t(t)], share.parts[size_t(t)]);
             tally(found[size_t(t)], 1);
         }
         for (const WordFound::Left step :
@@ -445,7 +494,7 @@ private:
                 if (!couldGetIn())
                     return;
                 tally(f, -1);
-                lookFurther(terms_[size_t(t)], i, f);
+                lookFurther(terms_[size_t(t)], i, share.parts[size_t(t)], f);
                 tally(f, 1);
             }
         }

@@ -60,6 +60,84 @@ bool sameText(const QString& a, const QString& b)
     return a.constData() == b.constData() && a.size() == b.size();
 }
 
+// Which of a part's snippets hold what: for each unit group (code % 64) and
+// then for each bucket of runs, a row of one bit per snippet, set when its
+// texts hold units of the group or runs of the bucket. Read a row at a
+// time, they tell for all of the part's snippets at once which can contain
+// a needle.
+class Rows {
+public:
+    using Set = SnippetSearchIndex::Set;
+    static constexpr size_t wordsPerSet = SnippetSearchIndex::wordsPerSet;
+
+    Rows() = default;
+    // Two buckets for every unit of the part's average snippet, as a power of two.
+    Rows(size_t units, qsizetype snippets)
+        : buckets_(std::bit_ceil(
+              std::max<size_t>(64, 2 * units / size_t(std::max<qsizetype>(snippets, 1))))),
+          bits_(size_t(unitRows + buckets_) * wordsPerSet, 0)
+    {
+    }
+
+    bool sameShape(const Rows& other) const { return buckets_ == other.buckets_; }
+
+    template <class View> void add(qsizetype k, View text)
+    {
+        const size_t word = size_t(k) / 64;
+        const std::uint64_t bit = std::uint64_t(1) << (k % 64);
+        for (std::uint64_t units = unitsOf(text); units; units &= units - 1)
+            row(std::uint32_t(std::countr_zero(units)))[word] |= bit;
+        forEachRun(text, [&](std::uint32_t run) { row(runRow(run))[word] |= bit; });
+    }
+
+    // Adds the bits of `from`'s snippet `fromK` to the k-th snippet's; the
+    // rows are of the same shape.
+    void copy(qsizetype k, const Rows& from, qsizetype fromK)
+    {
+        const size_t word = size_t(k) / 64;
+        const size_t fromWord = size_t(fromK) / 64;
+        for (std::uint32_t r = 0; r < unitRows + buckets_; ++r)
+            row(r)[word] |= ((from.row(r)[fromWord] >> (fromK % 64)) & 1) << (k % 64);
+    }
+
+    void clear(qsizetype k)
+    {
+        const std::uint64_t kept = ~(std::uint64_t(1) << (k % 64));
+        for (std::uint32_t r = 0; r < unitRows + buckets_; ++r)
+            row(r)[size_t(k) / 64] &= kept;
+    }
+
+    // The snippets whose texts hold every unit group and every run of `needle`.
+    Set mayContain(const SnippetSearchIndex::Needle& needle) const
+    {
+        Set set;
+        set.words.fill(~std::uint64_t(0));
+        auto keep = [&](std::uint32_t r) {
+            const std::uint64_t* bits = row(r);
+            for (size_t w = 0; w < wordsPerSet; ++w)
+                set.words[w] &= bits[w];
+        };
+        for (std::uint64_t groups = needle.units; groups; groups &= groups - 1)
+            keep(std::uint32_t(std::countr_zero(groups)));
+        for (const std::uint32_t run : needle.runs)
+            keep(runRow(run));
+        return set;
+    }
+
+private:
+    static constexpr std::uint32_t unitRows = 64;
+
+    std::uint64_t* row(std::uint32_t r) { return bits_.data() + size_t(r) * wordsPerSet; }
+    const std::uint64_t* row(std::uint32_t r) const
+    {
+        return bits_.data() + size_t(r) * wordsPerSet;
+    }
+    std::uint32_t runRow(std::uint32_t run) const { return unitRows + (run & (buckets_ - 1)); }
+
+    std::uint32_t buckets_ = 64;
+    std::vector<std::uint64_t> bits_;
+};
+
 } // namespace
 
 // The texts of `partSize` neighbouring snippets (fewer in the last part).
@@ -82,12 +160,6 @@ public:
         std::uint32_t title = 0;
         // The card text is in cardLatin1_, else in cardUnits_.
         bool cardIsLatin1 = false;
-        // The units of the three texts, and a bit set of their runs: a
-        // power of two of bits, at least two per unit, from `runsStart` in
-        // runs_.
-        std::uint64_t units = 0;
-        std::uint32_t runsStart = 0;
-        std::uint32_t runWords = 0;
     };
 
     // A run of snippets of one list.
@@ -125,7 +197,9 @@ public:
     // Unique over the parts of an index.
     qsizetype titleNumber(qsizetype k) const { return firstTitle_ + entry(k).title; }
     const Title& title(qsizetype k) const { return titles_[entry(k).title]; }
-    const std::uint64_t* runs(const Entry& e) const { return runs_.data() + e.runsStart; }
+    // The rows of all three texts of a snippet, of its description and of its
+    // display text.
+    const Rows& rows(Texts texts) const { return rows_[size_t(texts)]; }
 
 private:
     static QStringView view(const std::vector<char16_t>& buffer, const Span& span)
@@ -137,9 +211,15 @@ private:
     // Keeps `folded` as the entry's card text, narrow when it fits.
     void setCardText(Entry& entry, QStringView folded);
     Span appendLatin1(QLatin1StringView units);
-    // For the k-th entry, whose description and display text are in place.
-    void addRuns(Entry& entry, qsizetype k);
-    void addEntry(const FlatSnippet& flat, qsizetype position, Lender* lender);
+    static constexpr Texts allTexts[] = {Texts::all, Texts::description, Texts::display};
+    Rows& rowsOf(Texts texts) { return rows_[size_t(texts)]; }
+    // Sets the k-th entry's bits in the rows of `texts`, its description and
+    // display text being in place.
+    void addRuns(Texts texts, const Entry& entry, qsizetype k);
+    // `previous`: the earlier part at this place, whose rows of each kind
+    // this one started from where `startedFrom` says so.
+    void addEntry(const FlatSnippet& flat, qsizetype position, Lender* lender, const Part* previous,
+                  const std::array<bool, 3>& startedFrom);
 
     qsizetype firstTitle_ = 0;
     // The short texts, which every search reads, apart from the card texts,
@@ -154,7 +234,7 @@ private:
     std::vector<char16_t> cardUnits_;
     std::vector<Entry> entries_;
     std::vector<Title> titles_;
-    std::vector<std::uint64_t> runs_;
+    std::array<Rows, 3> rows_;
 };
 
 // Finds, for a snippet of a new index, the entry of the earlier index made
@@ -172,6 +252,12 @@ public:
         const Part::Entry* entry = nullptr;
         qsizetype k = 0; // of the entry in its part
     };
+
+    // The earlier index's part `p`, if it had one.
+    const Part* partAt(qsizetype p) const
+    {
+        return p < qsizetype(earlier_.parts_.size()) ? earlier_.parts_[size_t(p)].get() : nullptr;
+    }
 
     Found find(qsizetype position, const QString& content)
     {
@@ -318,20 +404,12 @@ std::uint64_t SnippetSearchIndex::titleGroups(qsizetype i) const
     return part(i).title(i % partSize).folded.groups;
 }
 
-bool SnippetSearchIndex::mayContain(qsizetype i, const Needle& needle) const
+SnippetSearchIndex::Set SnippetSearchIndex::mayContain(qsizetype i, const Needle& needle,
+                                                       Texts texts) const
 {
-    const Part& p = part(i);
-    const Part::Entry& entry = p.entry(i % partSize);
-    if (needle.units & ~entry.units)
-        return false;
-    const std::uint64_t* words = p.runs(entry);
-    const std::uint32_t mask = entry.runWords * 64 - 1;
-    for (const std::uint32_t run : needle.runs) {
-        const std::uint32_t bit = run & mask;
-        if (!(words[bit / 64] & (std::uint64_t(1) << (bit % 64))))
-            return false;
-    }
-    return true;
+    Set set = part(i).rows(texts).mayContain(needle);
+    set.first = i - i % partSize;
+    return set;
 }
 
 bool SnippetSearchIndex::cardTextContains(qsizetype i, const Needle& needle) const
@@ -354,6 +432,7 @@ SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin,
     // copy the part's text over and over.
     size_t titleUnits = 0;
     size_t descriptionUnits = 0;
+    size_t displayUnits = 0;
     size_t cardUnits = 0;
     const FlatSnippetList::const_iterator first = snippets.iteratorAt(begin);
     auto at = first;
@@ -362,6 +441,22 @@ SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin,
         titleUnits += size_t(flat.promptTitle.size());
         descriptionUnits += size_t(flat.snippet.description.size());
         cardUnits += size_t(flat.snippet.content.size());
+        displayUnits +=
+            size_t(std::min(flat.snippet.content.size(), FlatSnippet::SearchTexts::displayLength));
+    }
+    const qsizetype count = end - begin;
+    rowsOf(Texts::all) = Rows(descriptionUnits + displayUnits + cardUnits, count);
+    rowsOf(Texts::description) = Rows(descriptionUnits, count);
+    rowsOf(Texts::display) = Rows(displayUnits, count);
+    // After an edit the part at the same place usually still has rows of the
+    // same shape: their bits serve every snippet still the one they describe.
+    const Part* previous = lender ? lender->partAt(number) : nullptr;
+    std::array<bool, 3> startedFrom{};
+    for (const Texts texts : allTexts) {
+        if (previous && previous->rows(texts).sameShape(rows(texts))) {
+            rowsOf(texts) = previous->rows(texts);
+            startedFrom[size_t(texts)] = true;
+        }
     }
     // Most card texts fit in Latin-1; the others' buffer grows as it goes.
     units_.reserve(titleUnits);
@@ -378,14 +473,17 @@ SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin,
             flat.promptTitle != titles_.back().source)
             titles_.push_back(
                 {flat.promptID, flat.promptTitle, appendFolded(flat.promptTitle, units_)});
-        addEntry(flat, i, lender);
+        addEntry(flat, i, lender, previous, startedFrom);
+    }
+    for (const Texts texts : allTexts) {
+        for (qsizetype k = size(); startedFrom[size_t(texts)] && k < previous->size(); ++k)
+            rowsOf(texts).clear(k);
     }
     shrink(units_);
     shrink(descriptionUnits_);
     shrink(displayUnits_);
     shrink(cardLatin1_);
     shrink(cardUnits_);
-    shrink(runs_);
 }
 
 bool SnippetSearchIndex::Part::describes(const FlatSnippetList& snippets, qsizetype begin,
@@ -408,7 +506,9 @@ bool SnippetSearchIndex::Part::describes(const FlatSnippetList& snippets, qsizet
     return true;
 }
 
-void SnippetSearchIndex::Part::addEntry(const FlatSnippet& flat, qsizetype position, Lender* lender)
+void SnippetSearchIndex::Part::addEntry(const FlatSnippet& flat, qsizetype position, Lender* lender,
+                                        const Part* previous,
+                                        const std::array<bool, 3>& startedFrom)
 {
     const QString& content = flat.snippet.content;
     Entry entry;
@@ -433,40 +533,36 @@ void SnippetSearchIndex::Part::addEntry(const FlatSnippet& flat, qsizetype posit
         setCardText(entry, texts.cardText.toCaseFolded());
     }
     const qsizetype k = qsizetype(entries_.size());
-    if (reused.entry && description(k) == reused.part->description(reused.k)) {
-        entry.units = reused.entry->units;
-        entry.runWords = reused.entry->runWords;
-        entry.runsStart = std::uint32_t(runs_.size());
-        const std::uint64_t* words = reused.part->runs(*reused.entry);
-        runs_.insert(runs_.end(), words, words + reused.entry->runWords);
-    } else {
-        addRuns(entry, k);
+    const bool sameTexts = reused.entry && description(k) == reused.part->description(reused.k);
+    const bool inPlace = sameTexts && reused.part == previous && reused.k == k;
+    for (const Texts texts : allTexts) {
+        const bool taken = startedFrom[size_t(texts)];
+        if (taken && inPlace)
+            continue;
+        // What was taken over at this place is another snippet's.
+        if (taken)
+            rowsOf(texts).clear(k);
+        if (sameTexts && reused.part->rows(texts).sameShape(rows(texts)))
+            rowsOf(texts).copy(k, reused.part->rows(texts), reused.k);
+        else
+            addRuns(texts, entry, k);
     }
     entries_.push_back(std::move(entry));
 }
 
-void SnippetSearchIndex::Part::addRuns(Entry& entry, qsizetype k)
+void SnippetSearchIndex::Part::addRuns(Texts texts, const Entry& entry, qsizetype k)
 {
-    const std::uint32_t length =
-        descriptionSpan(k).length + displaySpan(k).length + entry.cardText.length;
-    entry.runWords = std::bit_ceil(std::max<std::uint32_t>(1, length * 2 / 64));
-    entry.runsStart = std::uint32_t(runs_.size());
-    runs_.resize(runs_.size() + entry.runWords);
-    std::uint64_t* words = runs_.data() + entry.runsStart;
-    const std::uint32_t mask = entry.runWords * 64 - 1;
-    const auto add = [&](auto text) {
-        entry.units |= unitsOf(text);
-        forEachRun(text, [&](std::uint32_t run) {
-            const std::uint32_t bit = run & mask;
-            words[bit / 64] |= std::uint64_t(1) << (bit % 64);
-        });
-    };
-    add(description(k));
-    add(display(k));
+    Rows& rows = rowsOf(texts);
+    if (texts != Texts::display)
+        rows.add(k, description(k));
+    if (texts != Texts::description)
+        rows.add(k, display(k));
+    if (texts != Texts::all)
+        return;
     if (entry.cardIsLatin1)
-        add(cardLatin1View(entry.cardText));
+        rows.add(k, cardLatin1View(entry.cardText));
     else
-        add(cardView(entry.cardText));
+        rows.add(k, cardView(entry.cardText));
 }
 
 void SnippetSearchIndex::Part::setCardText(Entry& entry, QStringView folded)

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +46,19 @@ public:
 
     // Snippets a part holds (the last one may hold fewer).
     static constexpr qsizetype partSize = 256;
+    static constexpr size_t wordsPerSet = size_t(partSize) / 64;
+
+    // Some of the snippets of one part, a bit each.
+    struct Set {
+        qsizetype first = 0; // the part's first snippet
+        std::array<std::uint64_t, wordsPerSet> words{};
+
+        bool has(qsizetype i) const
+        {
+            const qsizetype k = i - first;
+            return (words[size_t(k) / 64] >> (k % 64)) & 1;
+        }
+    };
 
     // Parts of `earlier` whose snippets are unchanged are shared, and the
     // texts of other snippets whose content is still the very text an entry
@@ -75,9 +89,12 @@ public:
     // Whether the snippet's card text, case-folded (QString::toCaseFolded),
     // contains the needle, made of a case-folded text.
     bool cardTextContains(qsizetype i, const Needle& needle) const;
-    // False when none of the snippet's description, display text and card
-    // text can contain `needle`; true when one may.
-    bool mayContain(qsizetype i, const Needle& needle) const;
+    // Which texts of a snippet mayContain() looks at: its description,
+    // display text and card text, or one of the first two.
+    enum class Texts { all, description, display };
+    // The snippets of the part that holds snippet `i` whose `texts` may
+    // contain `needle`: those left out can't.
+    Set mayContain(qsizetype i, const Needle& needle, Texts texts = Texts::all) const;
 
     // How many parts this index shares with `other`.
     qsizetype sharedParts(const SnippetSearchIndex& other) const;

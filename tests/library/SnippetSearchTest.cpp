@@ -1,6 +1,7 @@
 #include "library/SnippetSearch.h"
 
 #include "library/RecentSnippetsStore.h"
+#include "library/SnippetSearchIndex.h"
 #include "platform/Preferences.h"
 #include "text/TextUtil.h"
 
@@ -407,6 +408,80 @@ TEST(SnippetSearchTest, AnIndexAfterAChangeSharesUntouchedPartsAndSearchesLikeAF
         for (const QString& query : queries) {
             EXPECT_TRUE(sameHits(scoreSnippets(lent, query, 20), scoreSnippets(fresh, query, 20)))
                 << c.change << ": " << query.toStdString();
+        }
+    }
+}
+
+// The index rules a snippet out for a needle only when none of its texts
+// holds it: random texts over a few letters (so that runs share buckets),
+// some long and some beyond Latin-1. An index made after a change rules
+// out exactly what one made from nothing does, whatever it took over.
+TEST(SnippetSearchTest, TheIndexRulesOutOnlySnippetsThatCantHoldANeedle)
+{
+    std::uint32_t seed = 2024;
+    auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % std::uint32_t(bound));
+    };
+    const QString alphabet = QStringLiteral("abcdAB \n\u00e9\u0416");
+    auto randomText = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s.append(alphabet[next(int(alphabet.size()))]);
+        return s;
+    };
+    QList<FlatSnippet> snippets;
+    for (int i = 0; i < 700; ++i) {
+        snippets.append(flat(randomText(next(i % 40 == 0 ? 4000 : 150)), randomText(next(6)),
+                             randomText(next(i % 3 == 0 ? 30 : 1))));
+    }
+    std::vector<SnippetSearchIndex::Needle> needles;
+    for (int n = 0; n < 200; ++n)
+        needles.push_back(SnippetSearchIndex::Needle::of(randomText(1 + next(5)).toCaseFolded()));
+
+    using Texts = SnippetSearchIndex::Texts;
+    const LibrarySnapshot fresh(snippets);
+    const auto index = fresh.searchIndex();
+    for (qsizetype i = 0; i < snippets.size(); ++i) {
+        const QString card = FlatSnippet::searchTexts(snippets[i].snippet.content).cardText;
+        for (const auto& needle : needles) {
+            const bool inDescription = index->description(i).contains(needle.text);
+            const bool inDisplay = index->display(i).contains(needle.text);
+            const bool inCard = card.toCaseFolded().contains(needle.text);
+            const std::string label = std::to_string(i) + ": " + needle.text.toStdString();
+            EXPECT_TRUE(!(inDescription || inDisplay || inCard) ||
+                        index->mayContain(i, needle).has(i))
+                << label;
+            EXPECT_TRUE(!inDescription || index->mayContain(i, needle, Texts::description).has(i))
+                << label;
+            EXPECT_TRUE(!inDisplay || index->mayContain(i, needle, Texts::display).has(i)) << label;
+        }
+    }
+
+    const struct {
+        const char* change;
+        std::function<void(QList<FlatSnippet>&)> apply;
+    } changes[] = {
+        {"a text edited", [](QList<FlatSnippet>& s) { s[300].snippet.content = "dd\u0416"; }},
+        {"a description edited", [](QList<FlatSnippet>& s) { s[301].snippet.description = "ba"; }},
+        {"two snippets swapped", [](QList<FlatSnippet>& s) { std::swap(s[10], s[20]); }},
+        {"the last snippet removed", [](QList<FlatSnippet>& s) { s.removeLast(); }},
+        {"a snippet inserted at the start", [](QList<FlatSnippet>& s) { s.prepend(flat("cab")); }},
+    };
+    for (const auto& c : changes) {
+        QList<FlatSnippet> after = snippets;
+        c.apply(after);
+        const auto lent = LibrarySnapshot(after, {}, &fresh).searchIndex();
+        const auto made = LibrarySnapshot(after).searchIndex();
+        for (qsizetype i = 0; i < after.size(); i += SnippetSearchIndex::partSize) {
+            for (const auto& needle : needles) {
+                for (const Texts texts : {Texts::all, Texts::description, Texts::display}) {
+                    EXPECT_EQ(lent->mayContain(i, needle, texts).words,
+                              made->mayContain(i, needle, texts).words)
+                        << c.change << ", part of " << i << ": " << needle.text.toStdString()
+                        << " in texts " << int(texts);
+                }
+            }
         }
     }
 }
