@@ -46,7 +46,8 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     : QMainWindow(parent), services_(services), platform_(services.platform),
       store_(services.library), dialogs_(dialogs),
       state_(new MainWindowState(store_, platform_.preferences, platform_.clock, this)),
-      libraryIO_(new LibraryIOCoordinator(platform_.clock, services.dataFolder, this))
+      libraryIO_(
+          new LibraryIOCoordinator(platform_.clock, platform_.timers, services.dataFolder, this))
 {
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
