@@ -4,6 +4,8 @@
 // cache after a restart (in-memory caches empty). Run with
 //   build/bench/preview_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // and read the medians. The aim: a window of 50 cards from disk in under 100 ms.
+#include "HugeTexts.h"
+
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
 #include "editor/PreviewStyling.h"
@@ -103,24 +105,40 @@ BENCHMARK(BM_ColdColouringAndStyling)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Huge snippets as a card takes them in, coloured and styled on the
+// highlighter's thread: 0, 1 MB on three lines; 1, 1 MB on twelve lines
+// (expanded, so blank lines kept); 2, 100,000 short lines.
+void BM_HugeCard(benchmark::State& state)
+{
+    const QString card = hugeText(HugeText(state.range(0)));
+    for (auto _ : state) {
+        const auto base =
+            benchHighlighter().highlightedText(card, ColorScheme::Dark, kFontSize, 0.85).result();
+        benchmark::DoNotOptimize(render(*base, ColorScheme::Dark));
+    }
+    state.counters["units"] = double(card.size());
+}
+BENCHMARK(BM_HugeCard)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Cards shown after a restart: read from disk, palette, Markdown.
 void BM_FromDiskCache(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("DisplayCache"));
     const QStringList cards = cardsFor(int(state.range(0)));
+    PreviewCache memory;
     for (const QString& card : cards) {
         const auto base =
             benchHighlighter().highlightedText(card, ColorScheme::Dark, kFontSize, 0.85).result();
-        DisplayCache::storePreview(folder, card, ColorScheme::Dark, *base, kFontSize);
+        DisplayCache::storePreview(memory, folder, card, ColorScheme::Dark, *base, kFontSize);
     }
     for (auto _ : state) {
         state.PauseTiming();
-        SnippetHighlightedPreview::clearPreviewCaches();
+        memory.clear();
         state.ResumeTiming();
         for (const QString& card : cards) {
-            DisplayCache::cachedPreview(folder, card, ColorScheme::Dark, kFontSize);
-            const auto base = SnippetHighlightedPreview::cachedHighlight(
+            DisplayCache::cachedPreview(memory, folder, card, ColorScheme::Dark, kFontSize);
+            const auto base = memory.cachedHighlight(
                 SnippetHighlightedPreview::highlightCacheKey(card, ColorScheme::Dark, kFontSize));
             benchmark::DoNotOptimize(render(*base, ColorScheme::Dark));
         }

@@ -7,6 +7,7 @@
 #include "library/PrivateFiles.h"
 #include "library/SafetyBackups.h"
 #include "platform/Clock.h"
+#include "platform/Timers.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -66,10 +67,10 @@ QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
     return message;
 }
 
-LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, const DataFolder& dataFolder,
-                                           QObject* parent)
+LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, Timers& timers,
+                                           const DataFolder& dataFolder, QObject* parent)
     : LibraryIOCoordinator(
-          Timing{},
+          Timing{}, timers,
           [&clock, dataFolder](const AppData& library,
                                const QString& version) -> Result<QString, SnapshotError> {
               const auto backups = dataFolder.backupsFolder();
@@ -81,21 +82,21 @@ LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, const DataFolder&
 {
 }
 
-LibraryIOCoordinator::LibraryIOCoordinator(Timing timing, SafetyBackupWriter writer,
+LibraryIOCoordinator::LibraryIOCoordinator(Timing timing, Timers& timers, SafetyBackupWriter writer,
                                            QObject* parent)
-    : QObject(parent), timing_(timing), writeSafetyBackup_(std::move(writer))
+    : QObject(parent), timing_(timing), writeSafetyBackup_(std::move(writer)),
+      bannerDismiss_(timers.delayedCall([this] {
+          banner_.reset();
+          emit changed();
+      })),
+      progressDelay_(timers.delayedCall([this] {
+          isBusy_ = true;
+          emit changed();
+      }))
 {
-    bannerDismiss_.setSingleShot(true);
-    progressDelay_.setSingleShot(true);
-    connect(&bannerDismiss_, &QTimer::timeout, this, [this] {
-        banner_.reset();
-        emit changed();
-    });
-    connect(&progressDelay_, &QTimer::timeout, this, [this] {
-        isBusy_ = true;
-        emit changed();
-    });
 }
+
+LibraryIOCoordinator::~LibraryIOCoordinator() = default;
 
 QString LibraryIOCoordinator::appVersion()
 {
@@ -353,20 +354,20 @@ void LibraryIOCoordinator::confirmRestore(const PendingRestore& confirmed, const
 
 void LibraryIOCoordinator::showBanner(const QString& message, int durationMs)
 {
-    bannerDismiss_.stop();
+    bannerDismiss_->stop();
     banner_ = Banner{QUuid::createUuid(), message};
     emit changed();
-    bannerDismiss_.start(durationMs);
+    bannerDismiss_->start(durationMs);
 }
 
 void LibraryIOCoordinator::beginBusy()
 {
-    progressDelay_.start(timing_.busyDelayMs);
+    progressDelay_->start(timing_.busyDelayMs);
 }
 
 void LibraryIOCoordinator::endBusy()
 {
-    progressDelay_.stop();
+    progressDelay_->stop();
     if (isBusy_) {
         isBusy_ = false;
         emit changed();

@@ -15,14 +15,16 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUuid>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
+class DelayedCall;
+class Timers;
 
 class LibraryIOCoordinator : public QObject {
     Q_OBJECT
@@ -81,10 +83,12 @@ public:
         std::function<Result<QString, SnapshotError>(const AppData&, const QString& appVersion)>;
 
     // The safety backup goes into the backups folder of `dataFolder`, dated
-    // by `clock`.
-    LibraryIOCoordinator(const Clock& clock, const DataFolder& dataFolder,
+    // by `clock`; the banner and the busy indicator wait on `timers`.
+    LibraryIOCoordinator(const Clock& clock, Timers& timers, const DataFolder& dataFolder,
                          QObject* parent = nullptr);
-    LibraryIOCoordinator(Timing timing, SafetyBackupWriter writer, QObject* parent = nullptr);
+    LibraryIOCoordinator(Timing timing, Timers& timers, SafetyBackupWriter writer,
+                         QObject* parent = nullptr);
+    ~LibraryIOCoordinator() override;
 
     static QString appVersion();
     static QString defaultBackupFilename();
@@ -146,8 +150,8 @@ private:
     std::optional<Banner> banner_;
     std::optional<ErrorAlert> errorAlert_;
     bool isBusy_ = false;
-    QTimer bannerDismiss_;
-    QTimer progressDelay_;
+    std::unique_ptr<DelayedCall> bannerDismiss_;
+    std::unique_ptr<DelayedCall> progressDelay_;
     // Reads and restores, apart from the pools that serve agents and
     // searches; the last member, so that it is drained before anything the
     // work reports to goes.

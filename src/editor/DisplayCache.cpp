@@ -60,10 +60,11 @@ bool writeAtomically(const QString& path, const QByteArray& data)
 }
 
 // Looks a text up (memory, then file) and puts a file's contents into memory.
-bool lookUp(const QString& folder, const QString& text, ColorScheme scheme, double fontSize)
+bool lookUp(PreviewCache& memory, const QString& folder, const QString& text, ColorScheme scheme,
+            double fontSize)
 {
     const QString key = SnippetHighlightedPreview::highlightCacheKey(text, scheme, fontSize);
-    if (SnippetHighlightedPreview::hasHighlight(key))
+    if (memory.hasHighlight(key))
         return true;
     if (folder.isEmpty())
         return false;
@@ -72,7 +73,7 @@ bool lookUp(const QString& folder, const QString& text, ColorScheme scheme, doub
     if (!stored || stored->isEmpty())
         return false;
     SyntaxColoring::markProseRanges(*stored, text);
-    SnippetHighlightedPreview::storeHighlight(key, *stored);
+    memory.storeHighlight(key, *stored);
     return true;
 }
 
@@ -113,8 +114,8 @@ QString stripBlankLines(const QString& text)
     return kept.join(QLatin1Char('\n'));
 }
 
-void storePreview(const QString& folder, const QString& text, ColorScheme scheme,
-                  const StyledText& highlighted, double fontSize)
+void storePreview(PreviewCache& memory, const QString& folder, const QString& text,
+                  ColorScheme scheme, const StyledText& highlighted, double fontSize)
 {
     if (highlighted.isEmpty())
         return;
@@ -123,13 +124,14 @@ void storePreview(const QString& folder, const QString& text, ColorScheme scheme
     if (!folder.isEmpty() && PrivateFolder::open(folder))
         writeAtomically(previewCacheFilePath(folder, text, scheme, fontSize),
                         StyledTextFile::encode(highlighted));
-    SnippetHighlightedPreview::storeHighlight(
-        SnippetHighlightedPreview::highlightCacheKey(text, scheme, fontSize), highlighted);
+    memory.storeHighlight(SnippetHighlightedPreview::highlightCacheKey(text, scheme, fontSize),
+                          highlighted);
 }
 
-bool cachedPreview(const QString& folder, const QString& text, ColorScheme scheme, double fontSize)
+bool cachedPreview(PreviewCache& memory, const QString& folder, const QString& text,
+                   ColorScheme scheme, double fontSize)
 {
-    return lookUp(folder, text, scheme, fontSize);
+    return lookUp(memory, folder, text, scheme, fontSize);
 }
 
 QList<Snippet> collectLibrarySnippets(const QList<Folder>& folders,
@@ -160,9 +162,9 @@ ProseIntensities currentProse(const SyntaxPaletteStore& palettes)
 
 // Both files of `card` (a stripped card text, of stem `stem`) are checked
 // before either is rendered.
-void rebuildPreview(const QString& folder, const QString& card, const QString& stem,
-                    double fontSize, const SyntaxColoring::CodeColorer& colorer,
-                    ProseIntensities prose)
+void rebuildPreview(PreviewCache& memory, const QString& folder, const QString& card,
+                    const QString& stem, double fontSize,
+                    const SyntaxColoring::CodeColorer& colorer, ProseIntensities prose)
 {
     QList<ColorScheme> missing;
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
@@ -173,7 +175,7 @@ void rebuildPreview(const QString& folder, const QString& card, const QString& s
         const double intensity = scheme == ColorScheme::Dark ? prose.dark : prose.light;
         if (const std::optional<StyledText> result =
                 SharedHighlighter::highlightedTextNow(card, scheme, fontSize, intensity, colorer))
-            storePreview(folder, card, scheme, *result, fontSize);
+            storePreview(memory, folder, card, scheme, *result, fontSize);
     }
 }
 
@@ -187,11 +189,12 @@ void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteSt
     if (content.isEmpty() || highlighter.previewCacheFolder().isEmpty())
         return;
     highlighter.queue(snippetID, SharedHighlighter::Lane::saved,
-                      [folder = highlighter.previewCacheFolder(), content, fontSize,
+                      [&memory = highlighter.previewCache(),
+                       folder = highlighter.previewCacheFolder(), content, fontSize,
                        prose = currentProse(palettes)](const SyntaxColoring::CodeColorer& colorer) {
                           const QString card = stripBlankLines(StaticBlock::cardText(content));
                           if (!card.isEmpty())
-                              rebuildPreview(folder, card, displayCacheStem(card), fontSize,
+                              rebuildPreview(memory, folder, card, displayCacheStem(card), fontSize,
                                              colorer, prose);
                       });
 }
@@ -217,36 +220,36 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
         return;
     auto walk = std::make_shared<Walk>(Walk{folders, loosePrompts, std::nullopt, 0, {}, false});
     const ProseIntensities prose = currentProse(palettes);
-    highlighter.setBackgroundWalk(
-        [folder, walk, fontSize, prose, prune]() -> std::optional<SharedHighlighter::Work> {
-            if (!walk->snippets)
-                walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
-            while (walk->next < walk->snippets->size()) {
-                const QString& content = walk->snippets->at(walk->next++).content;
-                if (content.isEmpty())
-                    continue;
-                // What the card takes in, collapsed and expanded.
-                const QString card = StaticBlock::cardText(content);
-                QString stripped = stripBlankLines(card);
-                QString stem = displayCacheStem(stripped);
-                if (prune == Prune::afterwards) {
-                    walk->stems.insert(stem);
-                    walk->stems.insert(displayCacheStem(card));
-                }
-                if (stripped.isEmpty())
-                    continue;
-                return [folder, card = std::move(stripped), stem = std::move(stem), fontSize,
-                        prose](const SyntaxColoring::CodeColorer& colorer) {
-                    rebuildPreview(folder, card, stem, fontSize, colorer, prose);
-                };
+    highlighter.setBackgroundWalk([&memory = highlighter.previewCache(), folder, walk, fontSize,
+                                   prose, prune]() -> std::optional<SharedHighlighter::Work> {
+        if (!walk->snippets)
+            walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
+        while (walk->next < walk->snippets->size()) {
+            const QString& content = walk->snippets->at(walk->next++).content;
+            if (content.isEmpty())
+                continue;
+            // What the card takes in, collapsed and expanded.
+            const QString card = StaticBlock::cardText(content);
+            QString stripped = stripBlankLines(card);
+            QString stem = displayCacheStem(stripped);
+            if (prune == Prune::afterwards) {
+                walk->stems.insert(stem);
+                walk->stems.insert(displayCacheStem(card));
             }
-            if (prune == Prune::no || walk->pruned)
-                return std::nullopt;
-            walk->pruned = true;
-            return [folder, stems = walk->stems](const SyntaxColoring::CodeColorer&) {
-                pruneFolder(folder, stems);
+            if (stripped.isEmpty())
+                continue;
+            return [&memory, folder, card = std::move(stripped), stem = std::move(stem), fontSize,
+                    prose](const SyntaxColoring::CodeColorer& colorer) {
+                rebuildPreview(memory, folder, card, stem, fontSize, colorer, prose);
             };
-        });
+        }
+        if (prune == Prune::no || walk->pruned)
+            return std::nullopt;
+        walk->pruned = true;
+        return [folder, stems = walk->stems](const SyntaxColoring::CodeColorer&) {
+            pruneFolder(folder, stems);
+        };
+    });
 }
 
 namespace {

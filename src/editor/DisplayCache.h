@@ -26,6 +26,7 @@
 #include <QString>
 #include <QUuid>
 
+class PreviewCache;
 class SharedHighlighter;
 class SyntaxPaletteStore;
 
@@ -34,8 +35,9 @@ namespace DisplayCache {
 inline const QString tag = QStringLiteral("g6t3");
 inline const QString fileExtension = QStringLiteral("qydc");
 
-// `folder` below is the cache's folder, the highlighter's previewCacheFolder():
-// with none (empty), previews are kept in memory only.
+// `folder` below is the cache's folder, the highlighter's previewCacheFolder(),
+// and `memory` its previewCache(): with no folder (empty), previews are kept
+// in memory only.
 
 // 64 lower-case hex digits of the SHA-256 of the text's UTF-8.
 QString displayCacheStem(const QString& text);
@@ -46,12 +48,13 @@ QString previewCacheFilePath(const QString& folder, const QString& text, ColorSc
 QString stripBlankLines(const QString& text);
 
 // Writes the file atomically (0600, in a 0700 folder) and puts the text into
-// the in-memory highlight cache. Nothing for empty text. Any thread.
-void storePreview(const QString& folder, const QString& text, ColorScheme scheme,
-                  const StyledText& highlighted, double fontSize);
-// True when the highlighted base is in memory afterwards (already, or read
+// the highlight cache of `memory`. Nothing for empty text. Any thread.
+void storePreview(PreviewCache& memory, const QString& folder, const QString& text,
+                  ColorScheme scheme, const StyledText& highlighted, double fontSize);
+// True when the highlighted base is in `memory` afterwards (already, or read
 // now from its file). Any thread but the GUI thread, which never reads files.
-bool cachedPreview(const QString& folder, const QString& text, ColorScheme scheme, double fontSize);
+bool cachedPreview(PreviewCache& memory, const QString& folder, const QString& text,
+                   ColorScheme scheme, double fontSize);
 
 // Every snippet of the library: folders depth first (own lists, then
 // subfolders), then the loose lists; the Bin is not included.

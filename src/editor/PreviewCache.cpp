@@ -1,27 +1,13 @@
 // Keys, storage and the palette step of the preview caches.
 #include "editor/PreviewCache.h"
 
-#include <QCache>
 #include <QHashFunctions>
-#include <QMutex>
 
 #include <cmath>
 
 namespace SnippetHighlightedPreview {
 
 namespace {
-
-struct Caches {
-    QMutex lock;
-    QCache<QString, StyledText> highlight{previewCacheLimit};
-    QCache<QString, StyledText> render{previewCacheLimit};
-};
-
-Caches& caches()
-{
-    static Caches instance;
-    return instance;
-}
 
 size_t seed()
 {
@@ -58,55 +44,6 @@ QString renderCacheKey(const QString& content, ColorScheme scheme, const SyntaxP
     return decimal(h);
 }
 
-std::optional<StyledText> cachedHighlight(const QString& key)
-{
-    QMutexLocker locker(&caches().lock);
-    if (const StyledText* text = caches().highlight.object(key))
-        return *text;
-    return std::nullopt;
-}
-
-bool hasHighlight(const QString& key)
-{
-    QMutexLocker locker(&caches().lock);
-    return caches().highlight.contains(key);
-}
-
-void storeHighlight(const QString& key, const StyledText& text)
-{
-    QMutexLocker locker(&caches().lock);
-    caches().highlight.insert(key, new StyledText(text));
-}
-
-std::optional<StyledText> cachedRender(const QString& key)
-{
-    QMutexLocker locker(&caches().lock);
-    if (const StyledText* text = caches().render.object(key))
-        return *text;
-    return std::nullopt;
-}
-
-void storeRender(const QString& key, const StyledText& text)
-{
-    QMutexLocker locker(&caches().lock);
-    caches().render.insert(key, new StyledText(text));
-}
-
-void storeHighlightAndRender(const QString& highlightKey, const StyledText& highlighted,
-                             const QString& renderKey, const StyledText& rendered)
-{
-    QMutexLocker locker(&caches().lock);
-    caches().highlight.insert(highlightKey, new StyledText(highlighted));
-    caches().render.insert(renderKey, new StyledText(rendered));
-}
-
-void clearPreviewCaches()
-{
-    QMutexLocker locker(&caches().lock);
-    caches().highlight.clear();
-    caches().render.clear();
-}
-
 StyledText renderBase(const StyledText& highlighted, const SyntaxPalette& palette,
                       ColorScheme scheme)
 {
@@ -123,3 +60,53 @@ StyledText renderBase(const StyledText& highlighted, const SyntaxPalette& palett
 }
 
 } // namespace SnippetHighlightedPreview
+
+std::optional<StyledText> PreviewCache::cachedHighlight(const QString& key)
+{
+    QMutexLocker locker(&lock_);
+    if (const StyledText* text = highlight_.object(key))
+        return *text;
+    return std::nullopt;
+}
+
+bool PreviewCache::hasHighlight(const QString& key)
+{
+    QMutexLocker locker(&lock_);
+    return highlight_.contains(key);
+}
+
+void PreviewCache::storeHighlight(const QString& key, const StyledText& text)
+{
+    QMutexLocker locker(&lock_);
+    highlight_.insert(key, new StyledText(text));
+}
+
+std::optional<StyledText> PreviewCache::cachedRender(const QString& key)
+{
+    QMutexLocker locker(&lock_);
+    if (const StyledText* text = render_.object(key))
+        return *text;
+    return std::nullopt;
+}
+
+void PreviewCache::storeRender(const QString& key, const StyledText& text)
+{
+    QMutexLocker locker(&lock_);
+    render_.insert(key, new StyledText(text));
+}
+
+void PreviewCache::storeHighlightAndRender(const QString& highlightKey,
+                                           const StyledText& highlighted, const QString& renderKey,
+                                           const StyledText& rendered)
+{
+    QMutexLocker locker(&lock_);
+    highlight_.insert(highlightKey, new StyledText(highlighted));
+    render_.insert(renderKey, new StyledText(rendered));
+}
+
+void PreviewCache::clear()
+{
+    QMutexLocker locker(&lock_);
+    highlight_.clear();
+    render_.clear();
+}

@@ -25,13 +25,14 @@ const PreviewKeys& PreviewKeyMemo::keysFor(const PreviewRequest& request)
     return keys_;
 }
 
-std::optional<StyledText> cachedRendering(const PreviewRequest& r, const PreviewKeys& keys)
+std::optional<StyledText> cachedRendering(PreviewCache& caches, const PreviewRequest& r,
+                                          const PreviewKeys& keys)
 {
-    if (std::optional<StyledText> rendered = cachedRender(keys.render))
+    if (std::optional<StyledText> rendered = caches.cachedRender(keys.render))
         return rendered;
-    if (std::optional<StyledText> base = cachedHighlight(keys.highlight)) {
+    if (std::optional<StyledText> base = caches.cachedHighlight(keys.highlight)) {
         StyledText rendered = renderBase(*base, r.palette, r.scheme);
-        storeRender(keys.render, rendered);
+        caches.storeRender(keys.render, rendered);
         return rendered;
     }
     return std::nullopt;
@@ -61,14 +62,15 @@ void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Ke
                            const PreviewRequest& r, const PreviewKeys& keys, Generation generation,
                            int expected, CacheWrites writes, ShowRendering show)
 {
-    auto work = [folder = highlighter.previewCacheFolder(), r, keys, generation, expected, writes,
+    auto work = [folder = highlighter.previewCacheFolder(), &caches = highlighter.previewCache(), r,
+                 keys, generation, expected, writes,
                  show = std::move(show)](const SyntaxColoring::CodeColorer& colorer) {
         if (generation->load() != expected)
             return;
         // The card preview looks in the disk cache first; the document view
         // reads it too but never writes it.
-        DisplayCache::cachedPreview(folder, r.content, r.scheme, r.fontSize);
-        std::optional<StyledText> base = cachedHighlight(keys.highlight);
+        DisplayCache::cachedPreview(caches, folder, r.content, r.scheme, r.fontSize);
+        std::optional<StyledText> base = caches.cachedHighlight(keys.highlight);
         const bool coloured = !base;
         if (!base)
             base = SharedHighlighter::highlightedTextNow(StaticBlock::cardText(r.content), r.scheme,
@@ -82,12 +84,12 @@ void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Ke
         const StyledText rendered = renderBase(*base, r.palette, r.scheme);
         if (writes == CacheWrites::HighlightDiskAndRender) {
             if (coloured) {
-                storeHighlight(keys.highlight, *base);
-                DisplayCache::storePreview(folder, r.content, r.scheme, *base, r.fontSize);
+                caches.storeHighlight(keys.highlight, *base);
+                DisplayCache::storePreview(caches, folder, r.content, r.scheme, *base, r.fontSize);
             }
-            storeRender(keys.render, rendered);
+            caches.storeRender(keys.render, rendered);
         } else {
-            storeHighlightAndRender(keys.highlight, *base, keys.render, rendered);
+            caches.storeHighlightAndRender(keys.highlight, *base, keys.render, rendered);
         }
         const StyledText shown = displayedText(rendered, r);
         QMetaObject::invokeMethod(

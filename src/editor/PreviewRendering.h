@@ -1,5 +1,5 @@
 // The render path the card preview and the read-only document view share: a
-// lookup in the two in-memory caches that answers at once on the GUI thread,
+// lookup in the highlighter's two in-memory caches that answers at once on the GUI thread,
 // and a background render on the shared highlighter's thread (disk cache,
 // then colouring, palette and Markdown) whose result is used only while the
 // caller's generation counter still has the value it had when the render
@@ -57,7 +57,8 @@ private:
 
 // The render cache, then the highlight cache (whose hit is rendered with the
 // palette and stored). Nothing when both miss; never reads a file.
-std::optional<StyledText> cachedRendering(const PreviewRequest& request, const PreviewKeys& keys);
+std::optional<StyledText> cachedRendering(PreviewCache& caches, const PreviewRequest& request,
+                                          const PreviewKeys& keys);
 
 // What is shown for a rendering: filled values when an override is present,
 // then the preview's paragraph style and Markdown.

@@ -14,8 +14,12 @@
 // cancelled. When nothing else waits, the background walk (the rebuild of the
 // disk cache) hands over one job at a time. shutdown() drops everything that
 // waits and only lets the job under way finish.
+//
+// It holds its previews' in-memory caches too: two highlighters share none,
+// and the caches go with their highlighter.
 #pragma once
 
+#include "editor/PreviewCache.h"
 #include "editor/StyledText.h"
 #include "editor/SyntaxColoring.h"
 #include "editor/SyntaxPalette.h"
@@ -44,6 +48,8 @@ public:
     SharedHighlighter& operator=(const SharedHighlighter&) = delete;
 
     const QString& previewCacheFolder() const { return previewCacheFolder_; }
+    // The in-memory caches of this highlighter's previews, used from any thread.
+    PreviewCache& previewCache() { return previewCache_; }
 
     // The snippet text without fence lines, coloured, before the palette:
     // prose proportional at `fontSize` in the prose grey of `proseIntensity`
@@ -103,5 +109,7 @@ private:
 
     struct Worker;
     const QString previewCacheFolder_;
+    // Outlives the worker, whose jobs fill it.
+    PreviewCache previewCache_;
     std::unique_ptr<Worker> worker_;
 };

@@ -49,7 +49,8 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
         installHeader();
     }
     const PreviewKeys& keys = keys_.keysFor(inputs_.request);
-    if (const std::optional<StyledText> rendering = cachedRendering(inputs_.request, keys)) {
+    if (const std::optional<StyledText> rendering =
+            cachedRendering(highlighter_.previewCache(), inputs_.request, keys)) {
         display(displayedText(*rendering, inputs_.request));
         return;
     }

@@ -100,7 +100,8 @@ void View::setInputs(const Inputs& inputs)
     setFocusPolicy(inputs.allowsTextSelection ? Qt::ClickFocus : Qt::NoFocus);
     const PreviewKeys& keys = keys_.keysFor(inputs.request);
     if (inputs.request.content.size() <= longTextLength) {
-        if (const std::optional<StyledText> rendering = cachedRendering(inputs.request, keys)) {
+        if (const std::optional<StyledText> rendering =
+                cachedRendering(highlighter_.previewCache(), inputs.request, keys)) {
             display(displayedText(*rendering, inputs.request), false);
             return;
         }

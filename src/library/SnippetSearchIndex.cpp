@@ -434,19 +434,22 @@ SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin,
     size_t descriptionUnits = 0;
     size_t displayUnits = 0;
     size_t cardUnits = 0;
+    qsizetype described = 0;
     const FlatSnippetList::const_iterator first = snippets.iteratorAt(begin);
     auto at = first;
     for (qsizetype i = begin; i < end; ++i, ++at) {
         const FlatSnippet& flat = *at;
         titleUnits += size_t(flat.promptTitle.size());
         descriptionUnits += size_t(flat.snippet.description.size());
+        described += flat.snippet.description.isEmpty() ? 0 : 1;
         cardUnits += size_t(flat.snippet.content.size());
         displayUnits +=
             size_t(std::min(flat.snippet.content.size(), FlatSnippet::SearchTexts::displayLength));
     }
     const qsizetype count = end - begin;
     rowsOf(Texts::all) = Rows(descriptionUnits + displayUnits + cardUnits, count);
-    rowsOf(Texts::description) = Rows(descriptionUnits, count);
+    // Most snippets have no description: the rows are made for those that do.
+    rowsOf(Texts::description) = Rows(descriptionUnits, described);
     rowsOf(Texts::display) = Rows(displayUnits, count);
     // After an edit the part at the same place usually still has rows of the
     // same shape: their bits serve every snippet still the one they describe.

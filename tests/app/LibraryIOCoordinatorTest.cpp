@@ -3,6 +3,7 @@
 #include "app/LibraryIOCoordinator.h"
 #include "library/ImportError.h"
 #include "library/LibraryArchive.h"
+#include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -36,7 +37,7 @@ class LibraryIOCoordinatorTest : public ::testing::Test {
 protected:
     LibraryIOCoordinatorTest()
         : coordinator(
-              {10000, 50, 50},
+              {10000, 50, 50}, timers,
               [this](const AppData& library, const QString&) -> Result<QString, SnapshotError> {
                   backedUp = library;
                   if (!backupError.isEmpty())
@@ -67,6 +68,7 @@ protected:
     std::optional<AppData> backedUp;
     QString backupError;
     std::optional<AppData> applied;
+    ManualTimers timers;
     LibraryIOCoordinator coordinator;
 };
 
@@ -140,7 +142,8 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
     ASSERT_TRUE(coordinator.banner().has_value());
     EXPECT_EQ(coordinator.banner()->message,
               QStringLiteral("Library restored — 2 snippets in 1 lists"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !coordinator.banner(); }, testenv::deadline(2000)));
+    timers.advance(50);
+    EXPECT_FALSE(coordinator.banner());
 }
 
 // An archive opened while the confirmation of another is up waits for its own
@@ -334,7 +337,8 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
 TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)
 {
     LibraryIOCoordinator quick(
-        {300, 50, 50}, [](const AppData&, const QString&) -> Result<QString, SnapshotError> {
+        {300, 50, 50}, timers,
+        [](const AppData&, const QString&) -> Result<QString, SnapshotError> {
             return QStringLiteral("backup.quillory");
         });
     QSignalSpy changes(&quick, &LibraryIOCoordinator::changed);
@@ -343,6 +347,6 @@ TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return quick.errorAlert().has_value(); }, testenv::deadline(5000)));
     EXPECT_FALSE(quick.isBusy());
-    QTest::qWait(350);
+    timers.advance(350);
     EXPECT_FALSE(quick.isBusy());
 }

@@ -128,7 +128,7 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
     dialogs.answers = {Decision::cancel};
     actions.startApp(library.add(card));
     ASSERT_TRUE(waitUntil([&] { return !dialogs.asked.isEmpty(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(testenv::handlePostedEvents());
     EXPECT_TRUE(launcher.commandLines.isEmpty());
     EXPECT_FALSE(ports.hasPendingOpen(card.id));
     EXPECT_TRUE(reviewed.isEmpty());

@@ -54,7 +54,7 @@ protected:
         FillSheetDialog* dialog = presenter.dialog();
         if (dialog) {
             QApplication::setActiveWindow(dialog);
-            QTest::qWait(10);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         }
         return dialog;
     }

@@ -67,8 +67,12 @@ protected:
             outcome = error;
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, testenv::deadline(5000)));
-        QTest::qWait(30);
+        // The launcher's end waits for its queue: a second report made there
+        // has been posted by then, and is handled before the count.
+        launcher.reset();
+        EXPECT_TRUE(testenv::handlePostedEvents());
         EXPECT_EQ(calls, 1);
+        launcher = std::make_unique<SnippetLauncher>(services(), timing);
         return outcome;
     }
 
@@ -77,8 +81,9 @@ protected:
     FakeInputSynth input;
     MemoryClipboard clipboard;
     RecordingAlerts alerts;
-    std::unique_ptr<SnippetLauncher> launcher = std::make_unique<SnippetLauncher>(
-        services(), SnippetLauncher::Timing{10, 10, 10, 500, 100});
+    SnippetLauncher::Timing timing{10, 10, 10, 500, 100};
+    std::unique_ptr<SnippetLauncher> launcher =
+        std::make_unique<SnippetLauncher>(services(), timing);
 };
 } // namespace
 
@@ -208,7 +213,6 @@ TEST_F(LauncherTest, WithoutSyntheticInputAStartedAppIsNotWaitedFor)
 {
     desktop.installed.insert(s("cursor.desktop"), s("/apps/cursor.desktop"));
     input.available = false;
-    SnippetLauncher::Timing timing;
     timing.appWindowWait = 60000;
     launcher = std::make_unique<SnippetLauncher>(services(), timing);
     QElapsedTimer timer;

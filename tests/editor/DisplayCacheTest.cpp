@@ -23,9 +23,8 @@ namespace {
 
 class DisplayCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override { SnippetHighlightedPreview::clearPreviewCaches(); }
-
     QString directory() const { return dir.path() + QStringLiteral("/DisplayCache"); }
+    PreviewCache& memory() { return highlighter.previewCache(); }
     bool waitUntilIdle()
     {
         return QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(20000));
@@ -116,7 +115,7 @@ TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)
     const QString text = QStringLiteral("Intro ✓\n```py\ndef\n```");
     StyledText highlighted = sample();
     highlighted.modify({0, 8}, [](TextStyle& s) { s.isProse = true; });
-    storePreview(directory(), text, ColorScheme::Dark, highlighted, 15);
+    storePreview(memory(), directory(), text, ColorScheme::Dark, highlighted, 15);
     const QString path = previewCacheFilePath(directory(), text, ColorScheme::Dark, 15);
     struct stat fileInfo {
     }, folderInfo{};
@@ -126,22 +125,22 @@ TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)
     EXPECT_EQ(folderInfo.st_mode & 0777, 0700u);
     EXPECT_TRUE(QDir(directory()).entryList(QDir::Files).size() == 1); // no temporary left
 
-    SnippetHighlightedPreview::clearPreviewCaches();
-    EXPECT_TRUE(cachedPreview(directory(), text, ColorScheme::Dark, 15));
-    EXPECT_EQ(SnippetHighlightedPreview::cachedHighlight(
+    memory().clear();
+    EXPECT_TRUE(cachedPreview(memory(), directory(), text, ColorScheme::Dark, 15));
+    EXPECT_EQ(memory().cachedHighlight(
                   SnippetHighlightedPreview::highlightCacheKey(text, ColorScheme::Dark, 15)),
               highlighted);
-    EXPECT_FALSE(cachedPreview(directory(), text, ColorScheme::Light, 15));
+    EXPECT_FALSE(cachedPreview(memory(), directory(), text, ColorScheme::Light, 15));
 
     // An empty file body is ignored, and empty renderings are never written.
-    storePreview(directory(), QStringLiteral("e"), ColorScheme::Dark, StyledText(), 15);
+    storePreview(memory(), directory(), QStringLiteral("e"), ColorScheme::Dark, StyledText(), 15);
     EXPECT_FALSE(QFile::exists(
         previewCacheFilePath(directory(), QStringLiteral("e"), ColorScheme::Dark, 15)));
     QFile empty(previewCacheFilePath(directory(), QStringLiteral("e"), ColorScheme::Dark, 15));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.write(StyledTextFile::encode(StyledText()));
     empty.close();
-    EXPECT_FALSE(cachedPreview(directory(), QStringLiteral("e"), ColorScheme::Dark, 15));
+    EXPECT_FALSE(cachedPreview(memory(), directory(), QStringLiteral("e"), ColorScheme::Dark, 15));
 }
 
 TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
@@ -162,8 +161,8 @@ TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
     ASSERT_TRUE(QFile::exists(previewCacheFilePath(directory(), card, ColorScheme::Light, 15)));
     ASSERT_TRUE(QFile::exists(previewCacheFilePath(directory(), card, ColorScheme::Dark, 15)));
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
-        EXPECT_TRUE(SnippetHighlightedPreview::hasHighlight(
-            SnippetHighlightedPreview::highlightCacheKey(card, scheme, 15)));
+        EXPECT_TRUE(
+            memory().hasHighlight(SnippetHighlightedPreview::highlightCacheKey(card, scheme, 15)));
 
     // Both files there: the same text again renders nothing (a write would
     // replace the file); a blank card schedules nothing.
@@ -270,7 +269,7 @@ TEST_F(DisplayCacheTest, ADisplayCacheThatIsALinkIsNeitherPrunedNorWritten)
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(QFile::exists(stale));
     // Nor is anything written through the link.
-    storePreview(directory(), QStringLiteral("t"), ColorScheme::Dark, sample(), 15);
+    storePreview(memory(), directory(), QStringLiteral("t"), ColorScheme::Dark, sample(), 15);
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files).size(), 1);
 }
 

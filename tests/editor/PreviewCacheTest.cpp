@@ -12,14 +12,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace SnippetHighlightedPreview;
 
 namespace {
 
 class PreviewCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override { clearPreviewCaches(); }
-
     QString cacheFolder() const { return dir.path() + QStringLiteral("/DisplayCache"); }
 
     QTemporaryDir dir;
@@ -61,13 +61,35 @@ TEST(PreviewCacheKeyTest, KeysFollowTheirInputs)
 
 TEST(PreviewCacheKeyTest, CachesHoldEightyEntries)
 {
-    clearPreviewCaches();
+    PreviewCache cache;
     for (int i = 0; i < previewCacheLimit + 5; ++i)
-        storeRender(QString::number(i), StyledText(QStringLiteral("x"), TextStyle{}));
+        cache.storeRender(QString::number(i), StyledText(QStringLiteral("x"), TextStyle{}));
     int kept = 0;
     for (int i = 0; i < previewCacheLimit + 5; ++i)
-        kept += cachedRender(QString::number(i)) ? 1 : 0;
+        kept += cache.cachedRender(QString::number(i)) ? 1 : 0;
     EXPECT_EQ(kept, previewCacheLimit);
+}
+
+TEST(PreviewCacheKeyTest, EachHighlighterHasCachesOfItsOwnThatGoWithIt)
+{
+    const QString content = QStringLiteral("Intro\n```bash\necho hi\n```");
+    const QString highlightKey = highlightCacheKey(content, ColorScheme::Dark, 15);
+    const QString renderKey =
+        renderCacheKey(content, ColorScheme::Dark, request(content).palette, 15);
+    // Held on the heap, so that who else holds it shows.
+    const QString coloured = QStringLiteral("coloured ") + QString::number(1);
+    auto first = std::make_unique<SharedHighlighter>();
+    SharedHighlighter second;
+    first->previewCache().storeHighlightAndRender(highlightKey, StyledText(coloured, TextStyle{}),
+                                                  renderKey, StyledText(coloured, TextStyle{}));
+    EXPECT_TRUE(first->previewCache().cachedHighlight(highlightKey));
+    EXPECT_TRUE(first->previewCache().cachedRender(renderKey));
+    EXPECT_FALSE(second.previewCache().cachedHighlight(highlightKey));
+    EXPECT_FALSE(second.previewCache().cachedRender(renderKey));
+
+    EXPECT_FALSE(coloured.isDetached());
+    first.reset();
+    EXPECT_TRUE(coloured.isDetached());
 }
 
 TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache)
@@ -119,8 +141,10 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
     // Both renders have finished: the highlighter answers in order.
     ASSERT_TRUE(QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(5000)));
     EXPECT_EQ(view.shownText().text(), second);
-    EXPECT_FALSE(cachedHighlight(highlightCacheKey(first, ColorScheme::Dark, 15)));
-    EXPECT_TRUE(cachedHighlight(highlightCacheKey(second, ColorScheme::Dark, 15)));
+    EXPECT_FALSE(highlighter.previewCache().cachedHighlight(
+        highlightCacheKey(first, ColorScheme::Dark, 15)));
+    EXPECT_TRUE(highlighter.previewCache().cachedHighlight(
+        highlightCacheKey(second, ColorScheme::Dark, 15)));
 }
 
 TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)

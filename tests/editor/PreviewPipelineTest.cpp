@@ -105,7 +105,7 @@ TEST(PreviewPipelineTest, RunsCarryThePaletteColoursInBothSchemes)
 
 TEST(PreviewPipelineTest, ThePreviewDrawsThoseColours)
 {
-    clearPreviewCaches();
+    testHighlighter().previewCache().clear();
     for (const SchemeCase& c : kSchemes) {
         SCOPED_TRACE(c.name);
         MemoryClipboard clipboard;

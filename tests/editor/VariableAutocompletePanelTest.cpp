@@ -112,7 +112,7 @@ TEST(VariableAutocompletePanelTest, LongListsScrollToTheHighlightedRow)
         VariableAutocompletePanel panel;
         panel.updateSuggestions(systemRows(count), AutocompleteLevel::rootVariables());
         panel.show();
-        QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
         const int last = count - 1;
         EXPECT_TRUE(panel.isRowVisible(0));
         EXPECT_FALSE(panel.isRowVisible(last)) << "more rows than fit: the list must scroll";

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace testenv {
 
@@ -24,6 +26,15 @@ int deadline(int msecs)
         return ok && value > 0 ? value : 1.0;
     }();
     return static_cast<int>(std::lround(msecs * scale));
+}
+
+bool handlePostedEvents()
+{
+    // Shared: the marker may run after a failed wait has returned.
+    const auto handled = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handled] { *handled = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return *handled; }, deadline(5000));
 }
 
 int runTests(int argc, char** argv, testing::Environment* environment)

@@ -17,6 +17,12 @@ QString root();
 // one factor by which a slow or loaded machine gives every wait more time.
 int deadline(int msecs);
 
+// Runs the event loop until everything posted to the main thread before the
+// call has been handled (a marker posted now has run); false if the deadline
+// passed first. Whether something did not happen is decided after this, once
+// what other threads post has been waited for by its own means.
+bool handlePostedEvents();
+
 // The body of every test executable's main(): private XDG folders, the
 // offscreen platform, a QApplication for the widget tests, and `environment`
 // (owned by gtest) set up around all tests when given.

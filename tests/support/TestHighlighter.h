@@ -1,6 +1,6 @@
 // The highlighter the tests of one process share, made on first use: its
-// JavaScript engine is costly to start. It stops with the application,
-// before the caches its jobs fill are gone.
+// JavaScript engine is costly to start. It stops with the application, which
+// its jobs hand their results to.
 #pragma once
 
 #include "editor/SharedHighlighter.h"
