@@ -4,14 +4,18 @@
 //   window_painted   the main window's first frame is drawn
 //   window_painted_cpu  the GUI thread's processor time until then, which a
 //                    busy machine disturbs less than the wall clock
+//   library_painted  the first frame showing the library (the window's
+//                    columns) is drawn, and library_painted_cpu likewise
 //   server_listening the agent server accepts a connection
 //   server_answered  the agent server has answered a ping
-//   quit_requested   (with --quit-after-ms) when the program was asked to quit
+//   quit_requested   (with --quit-after-ms, counted from the library's first
+//                    frame) when the program was asked to quit
 // With --bare 1 it shows an empty Qt window of the main window's size
 // instead, the floor any Qt program starts from.
 // scripts/bench-views.py prepares the library and the settings and runs it.
 //   startup_bench --started-ns N --port P [--quit-after-ms M] [--bare 1]
 #include "app/ContentView.h"
+#include "app/DetailView.h"
 #include "app/QuilloryApp.h"
 #include "library/DataFolder.h"
 #include "platform/Paths.h"
@@ -95,33 +99,49 @@ void probeServer(quint16 port, std::atomic<qint64>& listening, std::atomic<qint6
     answered = nowNs();
 }
 
-// Notes the end of the main window's first frame: the frame is drawn and
-// flushed in the same pass as its first paint event, before the loop turns.
+// Notes the end of the main window's first frame, and of the first frame with
+// its columns: a frame is drawn and flushed in the same pass as its first
+// paint event, before the loop turns.
 class FirstFrame : public QObject {
 public:
-    qint64 paintedNs = 0;
-    double paintedCpuMs = 0;
-    std::function<void()> onPainted;
+    struct Mark {
+        qint64 paintedNs = 0;
+        double paintedCpuMs = 0;
+        std::function<void()> onPainted;
+    };
+    Mark window;
+    Mark library;
     // Any window's first frame, not only the main window's.
     bool anyWindow = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() != QEvent::Paint)
+            return QObject::eventFilter(watched, event);
         const bool mainWindow =
             anyWindow ? watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()
                       : qobject_cast<ContentView*>(watched) != nullptr;
-        if (paintedNs == 0 && event->type() == QEvent::Paint && mainWindow) {
-            QTimer::singleShot(0, this, [this] {
-                if (paintedNs != 0)
-                    return;
-                paintedNs = nowNs();
-                paintedCpuMs = threadCpuMs();
-                if (onPainted)
-                    onPainted();
-            });
-        }
+        if (mainWindow)
+            note(window);
+        else if (qobject_cast<DetailView*>(watched))
+            note(library);
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void note(Mark& mark)
+    {
+        if (mark.paintedNs != 0)
+            return;
+        QTimer::singleShot(0, this, [&mark] {
+            if (mark.paintedNs != 0)
+                return;
+            mark.paintedNs = nowNs();
+            mark.paintedCpuMs = threadCpuMs();
+            if (mark.onPainted)
+                mark.onPainted();
+        });
     }
 };
 
@@ -161,17 +181,27 @@ int main(int argc, char** argv)
     FirstFrame frame;
     frame.anyWindow = bare;
     app.installEventFilter(&frame);
-    frame.onPainted = [&] {
-        std::printf("window_painted %.1f\nwindow_painted_cpu %.1f\n", sinceStart(frame.paintedNs),
-                    frame.paintedCpuMs);
+    const auto quitLater = [&] {
+        if (quitAfterMs < 0)
+            return;
+        QTimer::singleShot(quitAfterMs, &app, [] {
+            std::printf("quit_requested %.1f\n", sinceStart(nowNs()));
+            std::fflush(stdout);
+            QApplication::quit();
+        });
+    };
+    frame.window.onPainted = [&] {
+        std::printf("window_painted %.1f\nwindow_painted_cpu %.1f\n",
+                    sinceStart(frame.window.paintedNs), frame.window.paintedCpuMs);
         std::fflush(stdout);
-        if (quitAfterMs >= 0) {
-            QTimer::singleShot(quitAfterMs, &app, [] {
-                std::printf("quit_requested %.1f\n", sinceStart(nowNs()));
-                std::fflush(stdout);
-                QApplication::quit();
-            });
-        }
+        if (bare)
+            quitLater();
+    };
+    frame.library.onPainted = [&] {
+        std::printf("library_painted %.1f\nlibrary_painted_cpu %.1f\n",
+                    sinceStart(frame.library.paintedNs), frame.library.paintedCpuMs);
+        std::fflush(stdout);
+        quitLater();
     };
 
     if (bare) {

@@ -4,7 +4,7 @@
 
 AppServices::AppServices(const Platform& platform, LibraryStore& library, DataFolder dataFolder)
     : platform(platform), library(library), dataFolder(std::move(dataFolder)),
-      snapshots([&library] { return library.value(); }), recents(platform.preferences),
+      snapshots([&library] { return library.valueFromAnyThread(); }), recents(platform.preferences),
       palettes(platform.preferences, platform.appearance),
       highlighter(this->dataFolder.displayCache()),
       ports(platform.preferences, platform.desktopApps),

@@ -55,48 +55,8 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
 
     columns_ = new QSplitter(Qt::Horizontal, this);
     columns_->setChildrenCollapsible(false);
-    buildSidebarColumn();
-    detailColumn_ = new QWidget(columns_);
-    detailColumn_->setObjectName(QStringLiteral("DetailColumn"));
-    detailColumn_->setLayout(new QVBoxLayout);
-    detailColumn_->layout()->setContentsMargins(0, 0, 0, 0);
-    cardDialogs_ = std::make_unique<WidgetCardDialogs>(this);
-    cardLauncher_ = std::make_unique<SnippetCardLauncher>(services_.launcher);
-    cardActions_ = new CardActions({platform_.clipboard, platform_.sound, platform_.preferences,
-                                    platform_.clock, services_.recents, *cardDialogs_,
-                                    *cardLauncher_, services_.ports, platform_.timers},
-                                   CardActions::Timing(), this);
-    detailView_ = new DetailView({*state_, *cardActions_, services_.palettes, services_.ports,
-                                  platform_.preferences, platform_.clipboard, services_.highlighter,
-                                  platform_.appearance, platform_.timers},
-                                 detailColumn_);
-    detailColumn_->layout()->addWidget(detailView_);
-    // A click in the detail column ends a rename in the sidebar.
-    connect(sidebarController_, &SidebarController::renamingChanged, detailView_,
-            [this](bool renaming) {
-                detailView_->setSidebarRenaming(renaming,
-                                                [this] { sidebarController_->commitRename(); });
-            });
-    columns_->addWidget(detailColumn_);
     setCentralWidget(columns_);
-
-    banner_ = new BackupBanner(detailColumn_);
-    busyOverlay_ = new QWidget(this);
-    busyOverlay_->setObjectName(QStringLiteral("BusyOverlay"));
-    busyOverlay_->setStyleSheet(
-        QStringLiteral("#BusyOverlay { background: palette(window); border-radius: 14px; }"));
-    auto* busyLayout = new QVBoxLayout(busyOverlay_);
-    busyLayout->setContentsMargins(28, 28, 28, 28);
-    auto* spinner = new QProgressBar(busyOverlay_);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(120);
-    busyLayout->addWidget(spinner);
-    busyOverlay_->hide();
-
     buildMenus();
-    showColumns();
-    connect(state_, &MainWindowState::columnVisibilityChanged, this, &ContentView::showColumns);
 
     // A save that fails is reported once; the next successful save re-arms it.
     connect(&store_, &LibraryStore::saveFailed, this, [this](const QString& message) {
@@ -120,6 +80,77 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
             [this] { libraryIO_->setShowExporter(true); });
     connect(&services_.libraryIO, &LibraryIONotifications::restoreLibrary, this,
             [this] { libraryIO_->presentRestorePicker(); });
+
+    // The frame and its menus are drawn at once; the columns come with the
+    // whole library, so that the window never shows a part of it, and after
+    // the first frame, which waits for neither.
+    if (store_.isLoaded()) {
+        buildColumns();
+    } else {
+        connect(&store_, &LibraryStore::loaded, this, [this] {
+            if (isVisible() && !painted_)
+                columnsDue_ = true;
+            else
+                showLibrary();
+        });
+    }
+}
+
+void ContentView::showLibrary()
+{
+    if (detailView_)
+        return;
+    buildColumns();
+    if (isVisible())
+        appear();
+}
+
+void ContentView::buildColumns()
+{
+    buildSidebarColumn();
+    detailColumn_ = new QWidget(columns_);
+    detailColumn_->setObjectName(QStringLiteral("DetailColumn"));
+    detailColumn_->setLayout(new QVBoxLayout);
+    detailColumn_->layout()->setContentsMargins(0, 0, 0, 0);
+    cardDialogs_ = std::make_unique<WidgetCardDialogs>(this);
+    cardLauncher_ = std::make_unique<SnippetCardLauncher>(services_.launcher);
+    cardActions_ = new CardActions({platform_.clipboard, platform_.sound, platform_.preferences,
+                                    platform_.clock, services_.recents, *cardDialogs_,
+                                    *cardLauncher_, services_.ports, platform_.timers},
+                                   CardActions::Timing(), this);
+    detailView_ = new DetailView({*state_, *cardActions_, services_.palettes, services_.ports,
+                                  platform_.preferences, platform_.clipboard, services_.highlighter,
+                                  platform_.appearance, platform_.timers},
+                                 detailColumn_);
+    detailColumn_->layout()->addWidget(detailView_);
+    detailView_->toolbar()->setLeadingAction(toggleSidebar_, QStringLiteral("sidebar.leading"));
+    // A click in the detail column ends a rename in the sidebar.
+    connect(sidebarController_, &SidebarController::renamingChanged, detailView_,
+            [this](bool renaming) {
+                detailView_->setSidebarRenaming(renaming,
+                                                [this] { sidebarController_->commitRename(); });
+            });
+    columns_->addWidget(detailColumn_);
+    columns_->setSizes({idealSidebarWidth, 1100 - idealSidebarWidth});
+    columns_->setStretchFactor(0, 0);
+
+    banner_ = new BackupBanner(detailColumn_);
+    busyOverlay_ = new QWidget(this);
+    busyOverlay_->setObjectName(QStringLiteral("BusyOverlay"));
+    busyOverlay_->setStyleSheet(
+        QStringLiteral("#BusyOverlay { background: palette(window); border-radius: 14px; }"));
+    auto* busyLayout = new QVBoxLayout(busyOverlay_);
+    busyLayout->setContentsMargins(28, 28, 28, 28);
+    auto* spinner = new QProgressBar(busyOverlay_);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(120);
+    busyLayout->addWidget(spinner);
+    busyOverlay_->hide();
+
+    showColumns();
+    connect(state_, &MainWindowState::columnVisibilityChanged, this, &ContentView::showColumns);
+    placeOverlays();
 }
 
 ContentView::~ContentView() = default;
@@ -150,8 +181,6 @@ void ContentView::buildSidebarColumn()
     column->setMinimumWidth(minSidebarWidth);
     column->setMaximumWidth(maxSidebarWidth);
     columns_->addWidget(column);
-    columns_->setSizes({idealSidebarWidth, 1100 - idealSidebarWidth});
-    columns_->setStretchFactor(0, 0);
 
     connect(searchField_, &QLineEdit::textChanged, &navigation, &NavigationState::setSearchText);
     connect(&navigation, &NavigationState::searchTextChanged, searchField_,
@@ -216,11 +245,9 @@ void ContentView::buildMenus()
     });
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    QAction* toggleSidebar =
-        view->addAction(tr("Toggle Sidebar"), state_, &MainWindowState::toggleSidebar);
-    toggleSidebar->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
-    toggleSidebar->setToolTip(tr("Toggle Sidebar"));
-    detailView_->toolbar()->setLeadingAction(toggleSidebar, QStringLiteral("sidebar.leading"));
+    toggleSidebar_ = view->addAction(tr("Toggle Sidebar"), state_, &MainWindowState::toggleSidebar);
+    toggleSidebar_->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    toggleSidebar_->setToolTip(tr("Toggle Sidebar"));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(new OpenHelpMenuItem([this] { emit helpWindowRequested(); }, help));
@@ -275,6 +302,9 @@ void ContentView::presentLibraryIO()
 {
     if (presenting_)
         return;
+    // What it shows and asks about is the whole library, in the columns.
+    store_.waitForLoad();
+    showLibrary();
     presenting_ = true;
     LibraryIOCoordinator& io = *libraryIO_;
     if (io.showExporter()) {
@@ -320,6 +350,8 @@ void ContentView::presentLibraryIO()
 
 void ContentView::placeOverlays()
 {
+    if (!banner_)
+        return;
     banner_->adjustSize();
     banner_->move((detailColumn_->width() - banner_->width()) / 2, 10);
     busyOverlay_->adjustSize();
@@ -337,8 +369,14 @@ void ContentView::resizeEvent(QResizeEvent* event)
 void ContentView::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    state_->handleAppear();
     services_.writes.setAppDataBinding(&store_);
+    if (detailView_)
+        appear();
+}
+
+void ContentView::appear()
+{
+    state_->handleAppear();
     // A load that lost something or fell back to the starter library says so
     // the first time a window shows.
     if (const LibraryLoadNotice notice = store_.takeLoadNotice(); !notice.isEmpty()) {
@@ -346,11 +384,17 @@ void ContentView::showEvent(QShowEvent* event)
             0, this, [this, notice] { dialogs_.showError(this, notice.title, notice.message); });
     }
     previewWorkPending_ = true;
+    update();
 }
 
 void ContentView::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
+    painted_ = true;
+    if (columnsDue_) {
+        columnsDue_ = false;
+        QTimer::singleShot(0, this, &ContentView::showLibrary);
+    }
     // The cards on screen ask for their own previews; the rest of the
     // cache is checked, rebuilt and pruned once the first frame is out.
     if (!previewWorkPending_)

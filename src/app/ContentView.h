@@ -1,6 +1,8 @@
 // The main window: the sidebar column and the detail column, the menus, and
 // the backup and restore dialogs. It lends its library to the agent server
-// while it is shown and withdraws it when it closes.
+// while it is shown and withdraws it when it closes. While the library is
+// still loading it shows its frame and menus, and its columns once the whole
+// library is there.
 #pragma once
 
 #include "app/StandardEditCommands.h"
@@ -21,6 +23,7 @@ class LibraryStore;
 class MainWindowDialogs;
 class MainWindowState;
 struct Platform;
+class QAction;
 class QLineEdit;
 class QProgressBar;
 class QSplitter;
@@ -59,7 +62,12 @@ protected:
 
 private:
     void buildMenus();
+    void buildColumns();
     void buildSidebarColumn();
+    // Builds the columns, once, and shows them when the window is shown.
+    void showLibrary();
+    // What showing the window does once its columns are there.
+    void appear();
     // The Edit menu's commands: the focused text field first, then the
     // window's own undo steps.
     bool canPerformEditCommand(StandardEditCommands::Command command) const;
@@ -78,6 +86,7 @@ private:
     MainWindowState* state_ = nullptr;
     LibraryIOCoordinator* libraryIO_ = nullptr;
     QSplitter* columns_ = nullptr;
+    QAction* toggleSidebar_ = nullptr;
     QWidget* sidebarColumn_ = nullptr;
     SidebarController* sidebarController_ = nullptr;
     BinController* binController_ = nullptr;
@@ -88,6 +97,9 @@ private:
     QWidget* busyOverlay_ = nullptr;
     bool presenting_ = false;
     bool previewWorkPending_ = false;
+    // The first frame is out; the loaded library waits for it.
+    bool painted_ = false;
+    bool columnsDue_ = false;
     bool saveFailureShown_ = false;
     std::unique_ptr<CardDialogs> cardDialogs_;
     std::unique_ptr<CardLauncher> cardLauncher_;

@@ -157,7 +157,18 @@ void LibrarySnapshotStore::whenCurrent(std::function<void()> published)
 
 void LibrarySnapshotStore::follow(LibraryStore& store)
 {
-    update(store.value());
+    if (store.isLoaded()) {
+        update(store.value());
+    } else {
+        // Whoever asks to hear when the snapshot is current hears it once the
+        // loaded library is published; a reader that can't wait for that
+        // waits for the library through the loader.
+        {
+            std::lock_guard lock(mutex_);
+            ++requested_;
+        }
+        connect(&store, &LibraryStore::loaded, this, [this, &store] { update(store.value()); });
+    }
     connect(&store, &LibraryStore::changed, this,
             [this, &store](const LibraryChange& change) { update(store.value(), change); });
 }

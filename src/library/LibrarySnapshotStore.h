@@ -54,8 +54,8 @@ public:
     // update() so far is published: at once when it already is.
     void whenCurrent(std::function<void()> published);
 
-    // From now on this store mirrors `store`'s library: updated at once and
-    // after every change `store` announces.
+    // From now on this store mirrors `store`'s library: updated at once (or
+    // once `store` has loaded it) and after every change `store` announces.
     void follow(LibraryStore& store);
 
     // Loose lists first, then each folder depth-first: its own lists before

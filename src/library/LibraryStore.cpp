@@ -9,14 +9,18 @@
 #include <QFileInfo>
 
 LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent)
-    : QObject(parent), dataFile_(folder.dataFile()), folder_(folder.folder())
+    : QObject(parent), dataFile_(folder.dataFile()), folder_(folder.folder()), taken_(false),
+      announced_(false)
 {
-    folder.removeStaleTemporaries();
-    LibraryLoadResult loaded = AppData::loadWithReport(folder, clock.now());
-    value_ = std::move(loaded.library);
-    mayOverwrite_ = !loaded.mustNotOverwrite;
-    loadNotice_ = std::move(loaded.notice);
-    keepCopyAt_ = std::move(loaded.keepCopyAt);
+    std::packaged_task<LibraryLoadResult()> load([folder, now = clock.now()] {
+        folder.removeStaleTemporaries();
+        return AppData::loadWithReport(folder, now);
+    });
+    loading_ = load.get_future();
+    loader_ = std::thread([this, load = std::move(load)]() mutable {
+        load();
+        QMetaObject::invokeMethod(this, &LibraryStore::waitForLoad, Qt::QueuedConnection);
+    });
     connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
 }
 
@@ -27,8 +31,48 @@ LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite,
     connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
 }
 
+LibraryStore::~LibraryStore()
+{
+    if (loader_.joinable())
+        loader_.join();
+}
+
+void LibraryStore::takeLoad() const
+{
+    if (taken_.load(std::memory_order_acquire))
+        return;
+    std::call_once(takeOnce_, [this] {
+        LibraryLoadResult loaded = loading_.get();
+        {
+            std::lock_guard lock(valueMutex_);
+            value_ = std::move(loaded.library);
+        }
+        mayOverwrite_ = !loaded.mustNotOverwrite;
+        loadNotice_ = std::move(loaded.notice);
+        keepCopyAt_ = std::move(loaded.keepCopyAt);
+        taken_.store(true, std::memory_order_release);
+    });
+}
+
+AppData LibraryStore::valueFromAnyThread() const
+{
+    takeLoad();
+    std::lock_guard lock(valueMutex_);
+    return value_;
+}
+
+void LibraryStore::waitForLoad()
+{
+    if (announced_)
+        return;
+    takeLoad();
+    announced_ = true;
+    emit loaded();
+}
+
 void LibraryStore::commit(const AppData& next, const LibraryChange& change, SaveCallback saved)
 {
+    waitForLoad();
     if (next == value_) {
         if (!saved)
             return;
@@ -40,7 +84,10 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
         }
         return;
     }
-    value_ = next;
+    {
+        std::lock_guard lock(valueMutex_);
+        value_ = next;
+    }
     ++committed_;
     // Somebody waits for this save: it is not held back for the typing to pause.
     const bool awaited = bool(saved);

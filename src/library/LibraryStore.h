@@ -3,6 +3,11 @@
 // once and hands the value to the writer thread, which saves data.json
 // atomically. A save that fails is logged and reported, never dropped.
 // Destroying the store waits for the last save.
+//
+// A store made over a data folder reads and decodes data.json on a thread of
+// its own, so that the window can come up meanwhile. Nobody ever sees a part
+// of the library: value(), commits and edits wait for the whole of it, and
+// loaded() announces it, before any change, to those that wait to show it.
 #pragma once
 
 #include "library/AppData.h"
@@ -12,7 +17,11 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -28,17 +37,34 @@ public:
     // save that failed.
     using SaveCallback = std::function<void(const SaveResult& saved)>;
 
-    // Loads the library from `folder`, after removing what writes cut short
-    // by a crash left there: the caller holds the library's instance lock.
-    // `clock` dates a file set aside.
+    // Starts loading the library from `folder` in the background, after
+    // removing what writes cut short by a crash left there: the caller holds
+    // the library's instance lock. `clock` dates a file set aside.
     LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent = nullptr);
     // Holds `initial`, saving to `dataFile`. With `mayOverwrite` false the
     // file is never written: it holds something this session could neither
     // read nor set aside.
     LibraryStore(AppData initial, QString dataFile, bool mayOverwrite = true,
                  QObject* parent = nullptr);
+    ~LibraryStore() override;
 
-    const AppData& value() const { return value_; }
+    // The whole library; while it is still being loaded, waits for it. Any
+    // thread may wait; the value itself belongs to the store's thread.
+    const AppData& value() const
+    {
+        if (!taken_.load(std::memory_order_acquire))
+            takeLoad();
+        return value_;
+    }
+    // A copy of the whole library, for a thread other than the store's;
+    // while the library is still being loaded, waits for it.
+    AppData valueFromAnyThread() const;
+    // Whether loaded() was announced: views that show the library build
+    // themselves now, else on loaded().
+    bool isLoaded() const { return announced_; }
+    // Waits for the library loaded in the background and announces it now,
+    // when that hasn't happened yet.
+    void waitForLoad();
 
     // Replaces the library; `change` says what differs between the two.
     // Nothing is saved or announced when `next` equals the current value;
@@ -54,7 +80,7 @@ public:
     // the change `edit` returns (a LibraryTree edit's, say), else as replaced.
     template <class F> void edit(F&& edit, SaveCallback saved = {})
     {
-        AppData next = value_;
+        AppData next = value();
         if constexpr (std::is_same_v<std::invoke_result_t<F&, AppData&>, LibraryChange>) {
             const LibraryChange change = edit(next);
             commit(next, change, std::move(saved));
@@ -73,9 +99,16 @@ public:
 
     // What the window tells the user about the load, once: later calls give
     // an empty notice.
-    LibraryLoadNotice takeLoadNotice() { return std::exchange(loadNotice_, {}); }
+    LibraryLoadNotice takeLoadNotice()
+    {
+        takeLoad();
+        return std::exchange(loadNotice_, {});
+    }
 
 signals:
+    // Once, on the store's thread, when the library loaded in the background
+    // is in place, and before the first change.
+    void loaded();
     // After every commit that changed the value, before it is saved.
     void changed(const LibraryChange& change);
     // After a save that put the library on disk.
@@ -85,16 +118,27 @@ signals:
 
 private:
     void saveFinished(const LibraryWriter::Outcome& outcome);
+    // Puts the loaded library in place, waiting for the load when needed.
+    void takeLoad() const;
 
-    AppData value_;
+    // Filled in once by the load, then changed by commits alone; both hold
+    // valueMutex_ while they replace it.
+    mutable AppData value_;
+    mutable std::mutex valueMutex_;
     QString dataFile_;
     // The checked folder data.json is written in, or why it couldn't be had.
     Result<PrivateFolder, QString> folder_;
-    bool mayOverwrite_ = true;
+    mutable bool mayOverwrite_ = true;
     SaveResult lastSave_;
-    LibraryLoadNotice loadNotice_;
+    mutable LibraryLoadNotice loadNotice_;
     // Where data.json is copied before its first write, while that is due.
-    QString keepCopyAt_;
+    mutable QString keepCopyAt_;
+    // The load in the background, while its library is not yet in place.
+    mutable std::future<LibraryLoadResult> loading_;
+    std::thread loader_;
+    mutable std::once_flag takeOnce_;
+    mutable std::atomic<bool> taken_ = true;
+    bool announced_ = true;
     // The newest value handed to the writer and the newest whose save ended.
     quint64 committed_ = 0;
     quint64 settled_ = 0;

@@ -17,6 +17,7 @@
 #include "library/AppData.h"
 #include "library/LibraryArchive.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryWriter.h"
 #include "library/SafetyBackups.h"
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
@@ -528,6 +529,34 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
+}
+
+// The library loads while the window comes up: its first frame shows the
+// frame and the menus, its columns come with the whole library.
+TEST(ContentViewLoading, TheFrameComesFirstAndTheColumnsWithTheWholeLibrary)
+{
+    QTemporaryDir dir;
+    const DataFolder folder = dataFolderIn(dir);
+    AppData library;
+    library.loosePrompts = {listWith(QStringLiteral("Replies"), {"one", "two"}),
+                            listWith(QStringLiteral("Notes"), {"n"})};
+    ASSERT_TRUE(LibraryWriter::writeDataFile(library, folder.folder()));
+    LibraryStore store(FixedClock{QDateTime::currentDateTime()}, folder);
+    FakeServices services(store, folder);
+    ScriptedDialogs dialogs;
+    ContentView window(services.services, dialogs);
+    window.show();
+    EXPECT_EQ(window.findChild<DetailView*>(), nullptr) << "columns before the library";
+    EXPECT_EQ(window.menuBar()->actions().size(), 4);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<DetailView*>() != nullptr; },
+                                testenv::deadline(5000)));
+    // "Notes" sorts before "Replies".
+    EXPECT_EQ(window.state().navigation().selection(),
+              SidebarSelection::prompt(library.loosePrompts[1].id));
+    EXPECT_EQ(window.findChild<DetailView*>()->listScreen()->rows().rowCount(), 1);
+    EXPECT_EQ(services.services.writes.appDataBinding(), &store);
+    window.close();
 }
 
 TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEditOfItsSnippet)

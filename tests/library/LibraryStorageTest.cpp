@@ -2,7 +2,9 @@
 #include "library/DataFolder.h"
 #include "library/LibraryArchive.h"
 #include "library/LibraryJson.h"
+#include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryWriter.h"
 #include "library/PrivateFiles.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -10,6 +12,7 @@
 #include "template/VariableOptionScanner.h"
 
 #include "LibraryTestPrinters.h"
+#include "support/LibraryFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -680,4 +684,53 @@ TEST_F(LibraryStorageTest, SaveLoopSurvivesBeingKilled)
         EXPECT_FALSE(isStarterLibrary(loaded.library)) << "round " << round;
         EXPECT_EQ(loaded.library.loosePrompts[0].title, QStringLiteral("Hello"));
     }
+}
+
+// The library is loaded on a thread of its own while the window comes up:
+// whatever asks for it meanwhile, on any thread, gets all of it, and an edit
+// made meanwhile is made to all of it.
+TEST_F(LibraryStorageTest, WhatComesWhileTheLibraryLoadsWaitsForTheWholeOfIt)
+{
+    AppData written;
+    for (const char* title : {"A", "B", "C"}) {
+        QList<Snippet> snippets;
+        for (int i = 0; i < 200; ++i)
+            snippets.append(fixtures::snippet(QStringLiteral("%1 %2").arg(title).arg(i)));
+        written.loosePrompts.append(fixtures::list(QLatin1String(title), snippets));
+    }
+    ASSERT_TRUE(LibraryWriter::writeDataFile(written, folder().folder()));
+
+    LibraryStore store(FixedClock{fixedNow}, folder());
+    LibrarySnapshotStore snapshots([&store] { return store.valueFromAnyThread(); });
+    snapshots.follow(store);
+    QStringList heard;
+    QObject::connect(&store, &LibraryStore::loaded, [&] { heard << QStringLiteral("loaded"); });
+    QObject::connect(&store, &LibraryStore::changed, [&] { heard << QStringLiteral("changed"); });
+    std::optional<qsizetype> current;
+    snapshots.whenCurrent([&] { current = snapshots.snippets().size(); });
+    // Nothing was announced yet, whether or not the thread is done.
+    EXPECT_FALSE(store.isLoaded());
+    EXPECT_FALSE(current) << "current before the library is";
+
+    qsizetype readOnWorker = 0;
+    std::thread agent([&] { readOnWorker = snapshots.snapshot()->snippets().size(); });
+    const Snippet added = fixtures::snippet(QStringLiteral("added"));
+    EXPECT_EQ(editAndSave(store, [&](AppData& d) { d.loosePrompts[1].snippets.prepend(added); }),
+              QString());
+    agent.join();
+
+    EXPECT_TRUE(store.isLoaded());
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("loaded"), QStringLiteral("changed")}));
+    AppData expected = written;
+    expected.loosePrompts[1].snippets.prepend(added);
+    EXPECT_EQ(store.value(), expected);
+    EXPECT_EQ(AppData::load(folder(), fixedNow), expected);
+    // The agent's read came before or after the edit, never before the load.
+    EXPECT_TRUE(readOnWorker == 600 || readOnWorker == 601) << readOnWorker;
+    snapshots.waitForUpdates();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(current);
+    EXPECT_GE(*current, 600) << "told of the loaded library, edited or not yet";
+    EXPECT_EQ(snapshots.snippets().size(), 601);
+    EXPECT_EQ(heard.count(QStringLiteral("loaded")), 1) << "announced once";
 }
