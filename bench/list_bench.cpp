@@ -16,6 +16,8 @@
 //   select_huge       Ctrl-click selection of each huge card, to its frame
 //   list_bench [--cards N] [--huge] [--screenshot FILE.png]
 //   list_bench --fill-cache   renders every preview of the library to disk
+#include "HugeTexts.h"
+
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/MainWindowDialogs.h"
@@ -160,20 +162,8 @@ int main(int argc, char** argv)
     }
     std::vector<QUuid> hugeIDs;
     if (huge) {
-        const auto words = [](int count) {
-            QString text;
-            for (int i = 0; i < count; ++i)
-                text += QStringLiteral("word%1 ").arg(i % 997);
-            return text;
-        };
-        QStringList manyLines;
-        for (int i = 0; i < 100000; ++i)
-            manyLines << QStringLiteral("line %1 of a long log").arg(i);
-        QStringList twelve;
-        for (int i = 0; i < 12; ++i)
-            twelve << words(11000);
-        const QStringList texts{QStringList{words(45000), words(45000), words(45000)}.join(u'\n'),
-                                twelve.join(u'\n'), twelve.join(u'\n'), manyLines.join(u'\n')};
+        const QStringList texts{hugeText(HugeText::threeLines), hugeText(HugeText::twelveLines),
+                                hugeText(HugeText::twelveLines), hugeText(HugeText::manyLines)};
         for (int i = 0; i < int(texts.size()); ++i) {
             Snippet s;
             s.id = QUuid::createUuid();

@@ -4,6 +4,8 @@
 // cache after a restart (in-memory caches empty). Run with
 //   build/bench/preview_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // and read the medians. The aim: a window of 50 cards from disk in under 100 ms.
+#include "HugeTexts.h"
+
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
 #include "editor/PreviewStyling.h"
@@ -102,6 +104,21 @@ BENCHMARK(BM_ColdColouringAndStyling)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Huge snippets as a card takes them in, coloured and styled on the
+// highlighter's thread: 0, 1 MB on three lines; 1, 1 MB on twelve lines
+// (expanded, so blank lines kept); 2, 100,000 short lines.
+void BM_HugeCard(benchmark::State& state)
+{
+    const QString card = hugeText(HugeText(state.range(0)));
+    for (auto _ : state) {
+        const auto base =
+            benchHighlighter().highlightedText(card, ColorScheme::Dark, kFontSize, 0.85).result();
+        benchmark::DoNotOptimize(render(*base, ColorScheme::Dark));
+    }
+    state.counters["units"] = double(card.size());
+}
+BENCHMARK(BM_HugeCard)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Cards shown after a restart: read from disk, palette, Markdown.
 void BM_FromDiskCache(benchmark::State& state)

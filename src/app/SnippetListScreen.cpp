@@ -3,6 +3,7 @@
 #include "app/DetailIcons.h"
 #include "app/SnippetListAppendZone.h"
 #include "app/SnippetListEmptyState.h"
+#include "app/SnippetListInsertionLine.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/VariableRevertController.h"
 #include "editor/SyntaxPaletteStore.h"
@@ -30,9 +31,10 @@ constexpr int widgetGap = SnippetListScreen::cardSpacing - 2 * SnippetCard::shad
 
 SnippetListScreen::SnippetListScreen(SnippetListModel& rows, Services services,
                                      SnippetListScreenModel::Timing timing, QWidget* parent)
-    : QAbstractScrollArea(parent), rowsModel_(rows), services_(services), model_(timing),
+    : QAbstractScrollArea(parent), rowsModel_(rows), services_(services),
+      model_(services.timers, timing),
       cards_({model_, services.portMonitor, services.revertController, services.palettes,
-              services.highlighter, services.clipboard, services.appearance})
+              services.highlighter, services.clipboard, services.appearance, services.timers})
 {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
@@ -563,34 +565,19 @@ bool SnippetListScreen::eventFilter(QObject* watched, QEvent* event)
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-// The lit insertion line, in the gap above the targeted card or at the top
-// of the append zone.
 void SnippetListScreen::paintEvent(QPaintEvent*)
 {
-    const std::optional<SnippetListScreenModel::DropState>& state = model_.dropState();
-    if (!state || rows_.isEmpty())
+    const std::optional<QRectF> line = SnippetListInsertionLine::rect(
+        model_.dropState(), rows_,
+        {verticalScrollBar()->value(), horizontalInset - SnippetCard::shadowMargin, cardWidth(),
+         viewport()->width(), horizontalInset});
+    if (!line)
         return;
-    const int scroll = verticalScrollBar()->value();
-    QRectF line;
-    using Kind = SnippetListScreenModel::DropState::Kind;
-    if (state->kind == Kind::targetingSnippet) {
-        const int i = rows_.indexOf(state->snippet);
-        if (i < 0)
-            return;
-        const int left = horizontalInset - SnippetCard::shadowMargin;
-        line = QRectF(left + 2, rows_.top(i) - scroll - 5.5 - 1.5, cardWidth() - 4, 3);
-    } else if (state->kind == Kind::targetingAppend) {
-        const int top = rows_.bottom() - scroll;
-        line = QRectF(horizontalInset + 2, top - 1.5,
-                      viewport()->width() - 2 * (horizontalInset + 2), 3);
-    } else {
-        return;
-    }
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(palette().color(QPalette::Highlight));
-    p.drawRoundedRect(line, 1.5, 1.5);
+    p.drawRoundedRect(*line, 1.5, 1.5);
 }
 
 QMenu* SnippetListScreen::makeContextMenu(QWidget* parent)

@@ -1,13 +1,13 @@
 // Loopback probes on a small worker pool; polling, nudges and the
-// wait-and-open loop as single-shot timers on the main thread.
+// wait-and-open loop as delayed calls on the main thread.
 #include "delivery/AppPortMonitor.h"
 
 #include "delivery/AppRunCommands.h"
 
 #include "platform/DesktopApps.h"
 #include "platform/Preferences.h"
+#include "platform/Timers.h"
 
-#include <QDeadlineTimer>
 #include <QMetaType>
 #include <QTimer>
 #include <QVariantMap>
@@ -57,9 +57,12 @@ QHash<QUuid, int> readStartedOn(const QVariant& stored)
 }
 } // namespace
 
-AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timing timing,
-                               QObject* parent)
-    : QObject(parent), preferences_(preferences), desktop_(desktop), timing_(std::move(timing)),
+AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timers& timers,
+                               Timing timing, QObject* parent)
+    : QObject(parent), preferences_(preferences), desktop_(desktop), timers_(timers),
+      timing_(std::move(timing)),
+      nextPoll_(timers.delayedCall([this] { pollOnce(pollGeneration_); })),
+      nextNudge_(timers.delayedCall([this] { nudgeStep(nudgeGeneration_); })),
       probes_(std::make_unique<QThreadPool>())
 {
     startedOn_ = readStartedOn(preferences_.value(startedOnKey));
@@ -67,8 +70,8 @@ AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, T
     probes_->setThreadPriority(QThread::LowPriority);
 }
 
-AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop)
-    : AppPortMonitor(preferences, desktop, Timing{})
+AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timers& timers)
+    : AppPortMonitor(preferences, desktop, timers, Timing{})
 {
 }
 
@@ -107,6 +110,7 @@ void AppPortMonitor::storeStartedOn()
 void AppPortMonitor::runPolling(const QSet<int>& ports)
 {
     const quint64 generation = ++pollGeneration_;
+    nextPoll_->stop();
     watched_ = ports;
     if (!ports.isEmpty())
         pollOnce(generation);
@@ -115,17 +119,14 @@ void AppPortMonitor::runPolling(const QSet<int>& ports)
 void AppPortMonitor::stopPolling()
 {
     ++pollGeneration_;
+    nextPoll_->stop();
 }
 
 void AppPortMonitor::pollOnce(quint64 generation)
 {
     refresh([this, generation] {
-        if (generation != pollGeneration_)
-            return;
-        QTimer::singleShot(timing_.pollInterval, Qt::PreciseTimer, this, [this, generation] {
-            if (generation == pollGeneration_)
-                pollOnce(generation);
-        });
+        if (generation == pollGeneration_)
+            nextPoll_->start(timing_.pollInterval);
     });
 }
 
@@ -167,19 +168,22 @@ void AppPortMonitor::refresh(std::function<void()> done)
 
 void AppPortMonitor::nudge()
 {
-    nudgeStep(++nudgeGeneration_, 0);
+    ++nudgeGeneration_;
+    nudgeIndex_ = 0;
+    nextNudge_->stop();
+    if (!timing_.nudgeDelays.empty())
+        nextNudge_->start(timing_.nudgeDelays.front());
 }
 
-void AppPortMonitor::nudgeStep(quint64 generation, size_t index)
+void AppPortMonitor::nudgeStep(quint64 generation)
 {
-    if (index >= timing_.nudgeDelays.size())
-        return;
-    QTimer::singleShot(timing_.nudgeDelays[index], Qt::PreciseTimer, this,
-                       [this, generation, index] {
-                           if (generation != nudgeGeneration_)
-                               return;
-                           refresh([this, generation, index] { nudgeStep(generation, index + 1); });
-                       });
+    refresh([this, generation] {
+        // A newer nudge has restarted the delays.
+        if (generation != nudgeGeneration_)
+            return;
+        if (++nudgeIndex_ < timing_.nudgeDelays.size())
+            nextNudge_->start(timing_.nudgeDelays[nudgeIndex_]);
+    });
 }
 
 void AppPortMonitor::isListening(int port, std::function<void(bool)> answer)
@@ -237,40 +241,43 @@ void AppPortMonitor::openWhenListening(const QUuid& snippetId, int port,
                                        std::function<void()> onListening)
 {
     const quint64 generation = ++openGeneration_;
-    pendingOpens_.insert(snippetId, PendingOpen{generation, std::move(onListening)});
-    const qint64 deadline = QDeadlineTimer(timing_.openDeadline).deadline();
-    openStep(snippetId, generation, port, deadline);
+    PendingOpen open{generation, std::move(onListening),
+                     timers_.delayedCall([this, snippetId, generation, port] {
+                         probeForOpen(snippetId, generation, port);
+                     }),
+                     timers_.delayedCall([this, snippetId, generation] {
+                         if (!isCurrentOpen(snippetId, generation))
+                             return;
+                         // This call is still running: it goes on the next turn.
+                         QMetaObject::invokeMethod(
+                             this, [ended = pendingOpens_.take(snippetId)] {},
+                             Qt::QueuedConnection);
+                     })};
+    open.giveUp->start(timing_.openDeadline);
+    open.nextProbe->start(timing_.openInterval);
+    pendingOpens_.insert(snippetId, std::move(open));
 }
 
-void AppPortMonitor::openStep(const QUuid& snippetId, quint64 generation, int port, qint64 deadline)
+bool AppPortMonitor::isCurrentOpen(const QUuid& snippetId, quint64 generation) const
 {
-    const auto current = [this, snippetId, generation] {
-        const auto it = pendingOpens_.constFind(snippetId);
-        return it != pendingOpens_.constEnd() && it->generation == generation;
-    };
-    if (QDeadlineTimer::current().deadline() >= deadline) {
-        if (current())
-            pendingOpens_.remove(snippetId);
-        return;
-    }
-    QTimer::singleShot(
-        timing_.openInterval, Qt::PreciseTimer, this,
-        [this, snippetId, generation, port, deadline, current] {
-            if (!current())
-                return;
-            probeAsync(port, [this, snippetId, generation, port, deadline, current](bool listens) {
-                if (!current())
-                    return;
-                if (!listens) {
-                    openStep(snippetId, generation, port, deadline);
-                    return;
-                }
-                const auto callback = pendingOpens_.take(snippetId).onListening;
-                if (callback)
-                    callback();
-                openInBrowser(port);
-            });
-        });
+    const auto it = pendingOpens_.constFind(snippetId);
+    return it != pendingOpens_.constEnd() && it->generation == generation;
+}
+
+void AppPortMonitor::probeForOpen(const QUuid& snippetId, quint64 generation, int port)
+{
+    probeAsync(port, [this, snippetId, generation, port](bool listens) {
+        if (!isCurrentOpen(snippetId, generation))
+            return;
+        if (!listens) {
+            pendingOpens_[snippetId].nextProbe->start(timing_.openInterval);
+            return;
+        }
+        const auto callback = pendingOpens_.take(snippetId).onListening;
+        if (callback)
+            callback();
+        openInBrowser(port);
+    });
 }
 
 void AppPortMonitor::cancelPendingOpen(const QUuid& snippetId)

@@ -15,8 +15,10 @@
 #include <optional>
 #include <vector>
 
+class DelayedCall;
 class DesktopApps;
 class Preferences;
+class Timers;
 struct Snippet;
 
 class AppPortMonitor : public QObject {
@@ -32,9 +34,10 @@ public:
 
     static inline const QString startedOnKey = QStringLiteral("quillory.appRun.startedOn");
 
-    AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timing timing,
+    // Polls, nudges and waits to open on `timers`.
+    AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timers& timers, Timing timing,
                    QObject* parent = nullptr);
-    AppPortMonitor(Preferences& preferences, DesktopApps& desktop);
+    AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timers& timers);
     ~AppPortMonitor() override;
 
     const QSet<int>& running() const { return running_; }
@@ -83,21 +86,29 @@ signals:
 private:
     void probeAsync(int port, std::function<void(bool)> answer);
     void pollOnce(quint64 generation);
-    void nudgeStep(quint64 generation, size_t index);
-    void openStep(const QUuid& snippetId, quint64 generation, int port, qint64 deadline);
+    void nudgeStep(quint64 generation);
+    void probeForOpen(const QUuid& snippetId, quint64 generation, int port);
+    bool isCurrentOpen(const QUuid& snippetId, quint64 generation) const;
     void storeStartedOn();
 
     Preferences& preferences_;
     DesktopApps& desktop_;
+    Timers& timers_;
     Timing timing_;
     QSet<int> running_;
     QHash<QUuid, int> startedOn_;
     QSet<int> watched_;
     quint64 pollGeneration_ = 0;
+    std::unique_ptr<DelayedCall> nextPoll_;
     quint64 nudgeGeneration_ = 0;
+    size_t nudgeIndex_ = 0;
+    std::unique_ptr<DelayedCall> nextNudge_;
     struct PendingOpen {
         quint64 generation;
         std::function<void()> onListening;
+        std::shared_ptr<DelayedCall> nextProbe;
+        // Ends the wait when the port has not listened by the deadline.
+        std::shared_ptr<DelayedCall> giveUp;
     };
     QHash<QUuid, PendingOpen> pendingOpens_;
     quint64 openGeneration_ = 0;

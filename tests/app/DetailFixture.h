@@ -103,7 +103,7 @@ protected:
     ApprovingDialogs dialogs;
     RecordingLauncher launcher;
     FakeDesktopApps desktop;
-    AppPortMonitor monitor{prefs, desktop};
+    AppPortMonitor monitor{prefs, desktop, systemTimers};
     std::unique_ptr<LibraryStore> store;
     std::unique_ptr<MainWindowState> window;
     std::unique_ptr<CardActions> actions;

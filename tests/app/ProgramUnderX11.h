@@ -44,13 +44,20 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess* process : {&app, &desktop, &windowManager}) {
-            process->terminate();
-            if (!process->waitForFinished(testenv::deadline(3000)))
-                process->kill();
-            process->waitForFinished(testenv::deadline(3000));
-        }
+        for (QProcess* process : {&app, &desktop, &windowManager})
+            stop(*process);
         watch.reset();
+    }
+
+    // Ends a process the test started, politely first.
+    static void stop(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(testenv::deadline(3000)))
+            process.kill();
+        process.waitForFinished(testenv::deadline(3000));
     }
 
     void writeLibrary(const AppData& library)

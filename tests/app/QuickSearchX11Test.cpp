@@ -36,6 +36,12 @@ protected:
     }
     bool activeIsTerminal() { return watch->activeWindow() == terminalWindow; }
 
+    void TearDown() override
+    {
+        stop(terminal);
+        ProgramUnderX11::TearDown();
+    }
+
     void pressShortcut() { xdotool({"key", "--clearmodifiers", "ctrl+super+space"}); }
 
     QProcess terminal;

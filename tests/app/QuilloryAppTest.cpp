@@ -9,11 +9,11 @@
 #include "library/DataFolder.h"
 #include "library/LibraryStore.h"
 #include "panels/SearchPanel.h"
-#include "platform/Paths.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,6 +34,13 @@ AppData libraryWith(const QString& text)
     return library;
 }
 
+// Each test's own data folder: the root saves there, and a library one test
+// left behind must not be what the next one starts from.
+DataFolder freshDataFolder(const QTemporaryDir& dir)
+{
+    return *DataFolder::at(dir.path());
+}
+
 QList<QWidget*> shownSearchPanels()
 {
     QList<QWidget*> shown;
@@ -47,7 +54,8 @@ QList<QWidget*> shownSearchPanels()
 TEST(QuilloryAppTest, TheWholeProgramRunsOverFakeSeams)
 {
     FakePlatform platform;
-    QuilloryApp app(platform.seams, *DataFolder::open(Paths::genericDataDirectory()));
+    QTemporaryDir dir;
+    QuilloryApp app(platform.seams, freshDataFolder(dir));
     app.launch({});
     ContentView& window = app.showMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -77,8 +85,9 @@ TEST(QuilloryAppTest, TheWholeProgramRunsOverFakeSeams)
 TEST(QuilloryAppTest, AClosedMainWindowIsMadeAnewAndEverythingOpenGoesWithTheRoot)
 {
     FakePlatform platform;
+    QTemporaryDir dir;
     {
-        QuilloryApp app(platform.seams, *DataFolder::open(Paths::genericDataDirectory()));
+        QuilloryApp app(platform.seams, freshDataFolder(dir));
         app.launch({});
         QPointer<ContentView> first = &app.showMainWindow();
         first->close();

@@ -50,8 +50,25 @@ struct Server {
 
 class MonitorTest : public ::testing::Test {
 protected:
+    // Steps the clock to the next poll and waits until that pass has
+    // published and the one after it is due.
+    bool nextPoll()
+    {
+        timers.advance(fastTiming().pollInterval);
+        return QTest::qWaitFor([&] { return timers.waiting() == 1; }, testenv::deadline(3000));
+    }
+    // Steps the clock to the next probe of the one wait to open and waits
+    // until it found the port silent: the probe after it and the deadline
+    // are due again.
+    bool nextOpenProbe()
+    {
+        timers.advance(fastTiming().openInterval);
+        return QTest::qWaitFor([&] { return timers.waiting() == 2; }, testenv::deadline(3000));
+    }
+
     MemoryPreferences preferences;
     FakeDesktopApps desktop;
+    ManualTimers timers;
 };
 } // namespace
 
@@ -71,7 +88,7 @@ TEST(AppPortMonitorProbe, LoopbackFamiliesAndInvalidPorts)
 
 TEST_F(MonitorTest, IsListeningTriesIPv6AfterIPv4)
 {
-    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
     Server v6(QHostAddress::LocalHostIPv6);
     std::optional<bool> answer;
     monitor.isListening(v6.port(), [&](bool listens) { answer = listens; });
@@ -85,7 +102,7 @@ TEST_F(MonitorTest, IsListeningTriesIPv6AfterIPv4)
 
 TEST_F(MonitorTest, NextFreePortSkipsTakenBusyAndOutOfRange)
 {
-    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
     const auto next = [&](int port, QSet<int> taken) {
         std::optional<std::optional<int>> result;
         monitor.nextFreePort(port, taken, [&](std::optional<int> found) { result = found; });
@@ -118,7 +135,7 @@ TEST_F(MonitorTest, NextFreePortSkipsTakenBusyAndOutOfRange)
 
 TEST_F(MonitorTest, PollingPublishesListeningWatchedPorts)
 {
-    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
     Server up;
     const ReservedPort reserved;
     const int down = reserved.port();
@@ -126,23 +143,25 @@ TEST_F(MonitorTest, PollingPublishesListeningWatchedPorts)
     monitor.runPolling({up.port(), down});
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running() == QSet<int>{up.port()}; },
                                 testenv::deadline(3000)));
-    QTest::qWait(200);
+    for (int pass = 0; pass < 3; ++pass)
+        ASSERT_TRUE(nextPoll());
     EXPECT_EQ(changed.count(), 1);
 
     up.server.close();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, testenv::deadline(3000)));
+    ASSERT_TRUE(nextPoll());
+    EXPECT_TRUE(monitor.running().isEmpty());
 
     // An empty set stops polling and leaves the last answer alone.
     monitor.runPolling({});
     monitor.stopPolling();
-    QTest::qWait(150);
+    timers.advance(3 * fastTiming().pollInterval);
+    ASSERT_TRUE(testenv::handlePostedEvents());
     EXPECT_TRUE(monitor.running().isEmpty());
 }
 
 TEST_F(MonitorTest, RecordedPortWinsUntilAPassFindsItSilent)
 {
-    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
     const Snippet card = appCard("npm run dev -- --port {{port}}", 3000);
     const Snippet other = appCard("npm start", 4000);
     Server running;
@@ -164,7 +183,7 @@ TEST_F(MonitorTest, RecordedPortWinsUntilAPassFindsItSilent)
 
 TEST_F(MonitorTest, PortOfACard)
 {
-    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
     struct Case {
         Snippet snippet;
         std::optional<int> port;
@@ -187,9 +206,10 @@ TEST(AppPortMonitorStore, StartedOnIsStoredAndReadBack)
 {
     MemoryPreferences preferences;
     FakeDesktopApps desktop;
+    ManualTimers timers;
     const QUuid id = QUuid::createUuid();
     {
-        AppPortMonitor monitor(preferences, desktop);
+        AppPortMonitor monitor(preferences, desktop, timers);
         monitor.setStartedPort(3001, id);
     }
     const QVariantMap stored = preferences.value(AppPortMonitor::startedOnKey).toMap();
@@ -210,14 +230,14 @@ TEST(AppPortMonitorStore, StartedOnIsStoredAndReadBack)
     };
     for (const Case& c : cases) {
         preferences.setValue(AppPortMonitor::startedOnKey, c.stored);
-        AppPortMonitor monitor(preferences, desktop);
+        AppPortMonitor monitor(preferences, desktop, timers);
         EXPECT_EQ(monitor.startedOn().size(), c.expected) << c.name;
     }
 }
 
 TEST_F(MonitorTest, NudgeProbesSoonAfterAStart)
 {
-    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
     Server server;
     monitor.runPolling({server.port()});
     monitor.stopPolling();
@@ -225,22 +245,24 @@ TEST_F(MonitorTest, NudgeProbesSoonAfterAStart)
         QTest::qWaitFor([&] { return !monitor.running().isEmpty(); }, testenv::deadline(3000)));
     server.server.close();
     monitor.nudge();
+    timers.advance(fastTiming().nudgeDelays.front());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, testenv::deadline(3000)));
 }
 
 TEST_F(MonitorTest, OpenWhenListening)
 {
-    AppPortMonitor monitor(preferences, desktop, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
     const QUuid id = QUuid::createUuid();
 
     // The page opens once the port listens, after the callback.
     const int port = unusedPort();
     int callbacks = 0;
     monitor.openWhenListening(id, port, [&] { ++callbacks; });
-    QTest::qWait(60);
+    ASSERT_TRUE(nextOpenProbe());
     QTcpServer late;
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
+    timers.advance(fastTiming().openInterval);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !desktop.openedUrls().isEmpty(); }, testenv::deadline(3000)));
     EXPECT_EQ(desktop.openedUrls(), QList<QUrl>{QUrl(s("http://localhost:%1").arg(port))});
@@ -254,14 +276,18 @@ TEST_F(MonitorTest, OpenWhenListening)
     int firstCallbacks = 0;
     monitor.openWhenListening(id, port, [&] { ++firstCallbacks; });
     monitor.openWhenListening(id, silent, [] {});
-    QTest::qWait(150);
+    for (int probe = 0; probe < 3; ++probe)
+        ASSERT_TRUE(nextOpenProbe());
+    ASSERT_TRUE(testenv::handlePostedEvents());
     EXPECT_EQ(firstCallbacks, 0);
     monitor.cancelPendingOpen(id);
     EXPECT_FALSE(monitor.hasPendingOpen(id));
 
     // A port that never listens is given up at the deadline.
     monitor.openWhenListening(id, silent, [] {});
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !monitor.hasPendingOpen(id); }, testenv::deadline(3000)));
+    timers.advance(fastTiming().openDeadline - 1);
+    EXPECT_TRUE(monitor.hasPendingOpen(id));
+    timers.advance(1);
+    EXPECT_FALSE(monitor.hasPendingOpen(id));
     EXPECT_TRUE(desktop.openedUrls().isEmpty());
 }

@@ -48,9 +48,9 @@ protected:
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
-    AppPortMonitor ports{preferences, desktop, {60000, {60000}, 20, 60000}};
-    FakeLibrary library;
     ManualTimers timers;
+    AppPortMonitor ports{preferences, desktop, timers, {60000, {60000}, 20, 60000}};
+    FakeLibrary library;
     CardActions actions{
         {clipboard_, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
         {60000, 60000, {60000, 60000}}};

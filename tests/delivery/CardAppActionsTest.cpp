@@ -67,9 +67,9 @@ protected:
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
-    AppPortMonitor ports{preferences, desktop, {50, {20, 20}, 20, 2000}};
-    FakeLibrary library;
     ManualTimers timers;
+    AppPortMonitor ports{preferences, desktop, timers, {50, {20, 20}, 20, 2000}};
+    FakeLibrary library;
     CardActions actions{
         {clipboard, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
         {60000, 60000, {60000, 60000}}};
@@ -196,6 +196,7 @@ TEST_F(CardAppActionsTest, ABusyPreferredPortMovesToTheNextFreeOneNotTaken)
     // Once the app listens on that port, it is recorded as the card's port.
     QTcpServer app;
     ASSERT_TRUE(app.listen(QHostAddress::LocalHost, preferred + 2));
+    timers.advance(20); // the wait's next probe
     ASSERT_TRUE(waitUntil([&] { return ports.startedOn().value(card.id) == preferred + 2; }));
     EXPECT_EQ(ports.port(card), preferred + 2);
 }

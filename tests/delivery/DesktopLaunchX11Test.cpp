@@ -10,6 +10,7 @@
 #include "platform/Preferences.h"
 #include "platform/linux/SystemDesktopApps.h"
 #include "platform/linux/SystemTerminalLauncher.h"
+#include "platform/linux/SystemTimers.h"
 #include "platform/x11/X11Connection.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
@@ -149,7 +150,9 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     AppPortMonitor::Timing timing;
     timing.pollInterval = 200;
     timing.openInterval = 100;
-    AppPortMonitor monitor(preferences, browser, timing);
+    // A real app starts: the monitor's waits come due on their own.
+    SystemTimers timers;
+    AppPortMonitor monitor(preferences, browser, timers, timing);
 
     const int port = unusedPort();
     Snippet card;

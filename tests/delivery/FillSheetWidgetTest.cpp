@@ -68,9 +68,9 @@ protected:
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
-    AppPortMonitor ports{preferences, desktop};
-    FakeLibrary library;
     ManualTimers timers;
+    AppPortMonitor ports{preferences, desktop, timers};
+    FakeLibrary library;
     CardActions actions{
         {clipboard, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
         {60000, 60000, {60000, 60000}}};

@@ -32,6 +32,15 @@ public:
 
     qint64 now() const { return now_; }
 
+    // How many calls are waiting to come due.
+    qsizetype waiting() const
+    {
+        qsizetype count = 0;
+        for (const Call* call : calls_)
+            count += call->due ? 1 : 0;
+        return count;
+    }
+
 private:
     struct Call final : DelayedCall {
         Call(ManualTimers& timers, std::function<void()> run)
