@@ -84,7 +84,7 @@ DetailView::DetailView(Services services, QWidget* parent)
     list_ = new SnippetListScreen(rows_,
                                   {services.portMonitor, services.cardActions.revertController(),
                                    services.palettes, services.preferences, services.highlighter,
-                                   services.clipboard, services.appearance},
+                                   services.clipboard, services.appearance, services.timers},
                                   SnippetListScreenModel::Timing(), stack_);
     stack_->addWidget(list_);
 

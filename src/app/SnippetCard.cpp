@@ -61,8 +61,12 @@ QPropertyAnimation* fadeTo(QWidget* widget, double to, int ms)
 
 SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard,
                          const Appearance& appearance, SnippetCardMeasures& measures,
-                         QWidget* parent)
-    : QWidget(parent), appearance_(appearance), measures_(measures)
+                         Timers& timers, QWidget* parent)
+    : QWidget(parent), appearance_(appearance), measures_(measures),
+      holdTimer_(timers.delayedCall([this] {
+          holdReady_ = true;
+          QApplication::setOverrideCursor(Qt::ClosedHandCursor);
+      }))
 {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -114,12 +118,6 @@ SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard,
         preview_->setMinimumHeight(0);
         preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
                                                   : QWIDGETSIZE_MAX);
-    });
-
-    holdTimer_.setSingleShot(true);
-    connect(&holdTimer_, &QTimer::timeout, this, [this] {
-        holdReady_ = true;
-        QApplication::setOverrideCursor(Qt::ClosedHandCursor);
     });
 }
 
@@ -478,7 +476,7 @@ void SnippetCard::leaveEvent(QEvent* event)
 
 void SnippetCard::resetDragState()
 {
-    holdTimer_.stop();
+    holdTimer_->stop();
     if (holdReady_)
         QApplication::restoreOverrideCursor();
     holdReady_ = false;
@@ -494,7 +492,7 @@ void SnippetCard::mousePressEvent(QMouseEvent* event)
     }
     resetDragState();
     pressing_ = true;
-    holdTimer_.start(holdDelay);
+    holdTimer_->start(holdDelay);
     emit pressChanged(snippet_.id, true);
     updateLook();
 }
@@ -525,7 +523,7 @@ void SnippetCard::startDrag()
         return;
     const QUuid id = snippet_.id;
     dragStarted_ = true;
-    holdTimer_.stop();
+    holdTimer_->stop();
     QApplication::restoreOverrideCursor();
     holdReady_ = false;
     emit pressChanged(id, false);

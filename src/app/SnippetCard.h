@@ -13,13 +13,14 @@
 #include "editor/SnippetPreviewView.h"
 #include "library/Snippet.h"
 #include "platform/ColorScheme.h"
+#include "platform/Timers.h"
 #include "sidebar/SnippetDragPayload.h"
 
 #include <QPixmap>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -54,9 +55,10 @@ public:
     };
 
     // The preview renders on `highlighter` and copies a selection to `clipboard`;
-    // toolbars are measured through the list's `measures`.
+    // toolbars are measured through the list's `measures`; a press is held
+    // on `timers`.
     SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard, const Appearance& appearance,
-                SnippetCardMeasures& measures, QWidget* parent = nullptr);
+                SnippetCardMeasures& measures, Timers& timers, QWidget* parent = nullptr);
 
     // The snippet with its line values and the preview's inputs.
     void setContent(const Snippet& snippet, const SnippetCardValues& values,
@@ -158,7 +160,7 @@ private:
     QVariantAnimation lookEase_;
     QVariantAnimation heightEase_; // of the preview, on expand and collapse
 
-    QTimer holdTimer_;
+    std::unique_ptr<DelayedCall> holdTimer_;
     bool pressing_ = false;
     bool holdReady_ = false;
     bool dragStarted_ = false;

@@ -10,7 +10,7 @@
 SnippetCard* SnippetListCards::make(const QUuid& id, QWidget* parent)
 {
     auto* card = new SnippetCard(sources_.highlighter, sources_.clipboard, sources_.appearance,
-                                 measures_, parent);
+                                 measures_, sources_.timers, parent);
     made_.insert(id, Made{card});
     return card;
 }

@@ -32,6 +32,7 @@ public:
         SharedHighlighter& highlighter;
         Clipboard& clipboard;
         const Appearance& appearance;
+        Timers& timers;
     };
     // The cards the list marks beyond its model's state.
     struct Marks {

@@ -31,9 +31,10 @@ constexpr int widgetGap = SnippetListScreen::cardSpacing - 2 * SnippetCard::shad
 
 SnippetListScreen::SnippetListScreen(SnippetListModel& rows, Services services,
                                      SnippetListScreenModel::Timing timing, QWidget* parent)
-    : QAbstractScrollArea(parent), rowsModel_(rows), services_(services), model_(timing),
+    : QAbstractScrollArea(parent), rowsModel_(rows), services_(services),
+      model_(services.timers, timing),
       cards_({model_, services.portMonitor, services.revertController, services.palettes,
-              services.highlighter, services.clipboard, services.appearance})
+              services.highlighter, services.clipboard, services.appearance, services.timers})
 {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);

@@ -51,6 +51,7 @@ public:
         SharedHighlighter& highlighter;
         Clipboard& clipboard;
         const Appearance& appearance;
+        Timers& timers;
     };
 
     using Motion = SnippetCard::Motion;

@@ -1,21 +1,24 @@
 #include "app/SnippetListScreenModel.h"
 
 #include "delivery/AppPortMonitor.h"
+#include "platform/Timers.h"
 #include "sidebar/SnippetDragPayload.h"
 
 #include <cmath>
 
-SnippetListScreenModel::SnippetListScreenModel(QObject* parent)
-    : SnippetListScreenModel(Timing(), parent)
+SnippetListScreenModel::SnippetListScreenModel(Timers& timers, QObject* parent)
+    : SnippetListScreenModel(timers, Timing(), parent)
 {
 }
 
-SnippetListScreenModel::SnippetListScreenModel(Timing timing, QObject* parent)
-    : QObject(parent), timing_(timing)
+SnippetListScreenModel::SnippetListScreenModel(Timers& timers, Timing timing, QObject* parent)
+    : QObject(parent), timing_(timing),
+      dropCooldown_(timers.delayedCall([this] { setDropState(std::nullopt); })),
+      scrollBack_(timers.delayedCall([this] { emit scrollToCard(collapsed_); }))
 {
-    dropCooldown_.setSingleShot(true);
-    connect(&dropCooldown_, &QTimer::timeout, this, [this] { setDropState(std::nullopt); });
 }
+
+SnippetListScreenModel::~SnippetListScreenModel() = default;
 
 void SnippetListScreenModel::setSelectedPage(const std::optional<Prompt>& page)
 {
@@ -28,7 +31,7 @@ void SnippetListScreenModel::setSelectedPage(const std::optional<Prompt>& page)
         expanded_.reset();
         selected_.clear();
         anchor_.reset();
-        dropCooldown_.stop();
+        dropCooldown_->stop();
         dropState_.reset();
         emit listChanged();
     }
@@ -40,7 +43,7 @@ void SnippetListScreenModel::resetViewState()
     hovered_.reset();
     pressed_.reset();
     expanded_.reset();
-    dropCooldown_.stop();
+    dropCooldown_->stop();
     dropState_.reset();
     selected_.clear();
     anchor_.reset();
@@ -88,10 +91,10 @@ bool SnippetListScreenModel::collapseExpandedCard()
 {
     if (!expanded_)
         return false;
-    const QUuid card = *expanded_;
+    collapsed_ = *expanded_;
     expanded_.reset();
     emit changed();
-    QTimer::singleShot(timing_.scrollBackDelay, this, [this, card] { emit scrollToCard(card); });
+    scrollBack_->start(timing_.scrollBackDelay);
     return true;
 }
 
@@ -170,7 +173,7 @@ void SnippetListScreenModel::finishDrop(const SnippetDragPayload& payload,
     setDropState(DropState{DropState::Kind::justCompleted, {}});
     if (onMoveSnippet && page_)
         onMoveSnippet(payload.snippetID, payload.sourcePromptID, page_->id, before);
-    dropCooldown_.start(timing_.dropCooldown);
+    dropCooldown_->start(timing_.dropCooldown);
 }
 
 bool SnippetListScreenModel::handleCardDrop(const SnippetDragPayload& payload, const QUuid& target)

@@ -8,13 +8,15 @@
 
 #include <QObject>
 #include <QSet>
-#include <QTimer>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppPortMonitor;
+class DelayedCall;
+class Timers;
 struct SnippetDragPayload;
 
 class SnippetListScreenModel : public QObject {
@@ -37,8 +39,10 @@ public:
     using MoveSnippet =
         std::function<void(const QUuid&, const QUuid&, const QUuid&, const std::optional<QUuid>&)>;
 
-    explicit SnippetListScreenModel(QObject* parent = nullptr);
-    explicit SnippetListScreenModel(Timing timing, QObject* parent = nullptr);
+    // The drop's cool-down and the scroll back wait on `timers`.
+    explicit SnippetListScreenModel(Timers& timers, QObject* parent = nullptr);
+    SnippetListScreenModel(Timers& timers, Timing timing, QObject* parent = nullptr);
+    ~SnippetListScreenModel() override;
 
     MoveSnippet onMoveSnippet;
 
@@ -102,5 +106,8 @@ private:
     QSet<QUuid> selected_;
     std::optional<QUuid> anchor_;
     double contentWidth_ = 0;
-    QTimer dropCooldown_;
+    std::unique_ptr<DelayedCall> dropCooldown_;
+    // The card collapsed last, scrolled back to when scrollBack_ ends.
+    QUuid collapsed_;
+    std::unique_ptr<DelayedCall> scrollBack_;
 };

@@ -21,6 +21,7 @@
 #include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
 #include "sidebar/SnippetDragPayload.h"
+#include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHighlighter.h"
 
@@ -75,7 +76,7 @@ protected:
         palettes = std::make_unique<SyntaxPaletteStore>(prefs, appearance);
         view = std::make_unique<DetailView>(
             DetailView::Services{*window, *actions, *palettes, monitor, prefs, clipboard,
-                                 testHighlighter(), appearance, systemTimers});
+                                 testHighlighter(), appearance, viewTimers});
         view->resize(700, 600);
         view->show();
         QApplication::processEvents();
@@ -95,6 +96,8 @@ protected:
     }
 
     FixedAppearance appearance;
+    // A card's hold and a drop's cool-down: a step of this clock.
+    ManualTimers viewTimers;
     std::unique_ptr<SyntaxPaletteStore> palettes;
     std::unique_ptr<DetailView> view;
 };
@@ -281,7 +284,7 @@ TEST_F(DetailViewTest, ACardDroppedOnAnotherMovesBeforeIt)
     drop(card(0), SnippetDragMime::mimeData({listID, c.id}));
     EXPECT_EQ(contents(),
               (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
-    QTest::qWait(600); // the drop's cool-down
+    viewTimers.advance(SnippetListScreenModel::Timing().dropCooldown);
     drop(screen().appendZone(), SnippetDragMime::mimeData({listID, c.id}));
     EXPECT_EQ(contents(),
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
@@ -734,13 +737,13 @@ TEST_F(DetailViewTest, APressBecomesADragOnlyWhenMovedAfterTheHold)
         QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, at);
         EXPECT_TRUE(c->buttonStyle().isPressedExternally);
         if (k.waitBeforeMove >= 0) {
-            QTest::qWait(k.waitBeforeMove);
+            viewTimers.advance(k.waitBeforeMove);
             QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(12, 12)),
                              c->mapToGlobal(QPointF(at + QPoint(12, 12))), Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(c, &move);
         }
-        QTest::qWait(k.waitBeforeRelease);
+        viewTimers.advance(k.waitBeforeRelease);
         QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, at);
         QApplication::processEvents();
         EXPECT_FALSE(c->buttonStyle().isPressedExternally);

@@ -4,10 +4,9 @@
 #include "app/SnippetListScreenModel.h"
 #include "app/DetailToolbar.h"
 #include "sidebar/SnippetDragPayload.h"
-#include "support/TestEnvironment.h"
+#include "support/ManualTimers.h"
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +33,7 @@ struct Move {
 
 class SnippetListScreenModelTest : public ::testing::Test {
 protected:
-    SnippetListScreenModelTest() : model(SnippetListScreenModel::Timing{40, 20})
+    SnippetListScreenModelTest() : model(timers, SnippetListScreenModel::Timing{40, 20})
     {
         model.onMoveSnippet = [this](const QUuid& s, const QUuid& f, const QUuid& t,
                                      const std::optional<QUuid>& b) {
@@ -45,6 +44,7 @@ protected:
     QUuid id(int i) const { return page.snippets[i].id; }
 
     Prompt page = listOf(5);
+    ManualTimers timers;
     SnippetListScreenModel model;
     std::vector<Move> moves;
 };
@@ -108,7 +108,8 @@ TEST_F(SnippetListScreenModelTest, TargetingIsIgnoredForAMomentAfterADrop)
     model.cardTargeted(id(2), true);
     model.appendTargeted(true);
     EXPECT_EQ(model.dropState()->kind, Kind::justCompleted);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.dropState(); }, testenv::deadline(5000)));
+    timers.advance(40);
+    EXPECT_FALSE(model.dropState());
     model.appendTargeted(true);
     EXPECT_EQ(model.dropState()->kind, Kind::targetingAppend);
 }
@@ -142,8 +143,10 @@ TEST_F(SnippetListScreenModelTest, EscapeCollapsesAndScrollsBackLater)
     model.toggleSelection(id(0));
     EXPECT_TRUE(model.collapseExpandedCard());
     EXPECT_FALSE(model.expandedCardID());
+    timers.advance(19);
     EXPECT_EQ(scroll.count(), 0);
-    ASSERT_TRUE(scroll.wait(testenv::deadline(500)));
+    timers.advance(1);
+    ASSERT_EQ(scroll.count(), 1);
     EXPECT_EQ(scroll.first().first().value<QUuid>(), id(2));
     EXPECT_EQ(model.selectedSnippetIDs(), QSet<QUuid>{id(0)});
 }
