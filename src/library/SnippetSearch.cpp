@@ -205,7 +205,7 @@ public:
             if (!r.allows(descriptionWeight))
                 return;
             std::optional<double> scores[blockSize];
-            fields(i, count, &SnippetSearchIndex::descriptions, descriptionWeight,
+            fields(i, count, SnippetSearchIndex::Texts::description, descriptionWeight,
                    r.floor() - slack, scores);
             for (qsizetype k = 0; k < count; ++k) {
                 if (!scores[k])
@@ -252,7 +252,8 @@ public:
             const Reach r = reach(best);
             std::optional<double> displays[blockSize];
             if (r.allows(descriptionWeight))
-                fields(i, count, &SnippetSearchIndex::displays, 1, r.floor() - slack, displays);
+                fields(i, count, SnippetSearchIndex::Texts::display, 1, r.floor() - slack,
+                       displays);
             for (qsizetype k = 0; k < count; ++k) {
                 scoreQuery(i + k, best, share.titles.front(), share.parts.front(), displays[k]);
                 if (best.full())
@@ -289,16 +290,14 @@ private:
     // together, where they can be better than `atLeast`. The floor of the
     // block's start may let in a score that a snippet's own turn would not
     // have asked for; it is the same score, and it stays under the floor.
-    void fields(qsizetype first, qsizetype count,
-                void (SnippetSearchIndex::*field)(qsizetype, qsizetype, QStringView*,
-                                                  std::uint64_t*) const,
-                double weight, double atLeast, std::optional<double>* scores) const
+    void fields(qsizetype first, qsizetype count, SnippetSearchIndex::Texts field, double weight,
+                double atLeast, std::optional<double>* scores) const
     {
         if (weight <= atLeast)
             return;
         QStringView all[blockSize];
         std::uint64_t allGroups[blockSize];
-        (index_.*field)(first, count, all, allGroups);
+        index_.texts(field, first, count, all, allGroups);
         QStringView texts[blockSize];
         std::uint64_t textGroups[blockSize];
         qsizetype snippets[blockSize];

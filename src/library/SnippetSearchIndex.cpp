@@ -176,13 +176,18 @@ public:
     bool describes(const FlatSnippetList& snippets, qsizetype begin, qsizetype end) const;
 
     QStringView view(const Span& span) const { return view(units_, span); }
-    const Span& descriptionSpan(qsizetype k) const { return descriptions_[size_t(k)]; }
-    QStringView description(qsizetype k) const
+    // The k-th snippet's description or display text.
+    const Span& span(Texts which, qsizetype k) const
     {
-        return view(descriptionUnits_, descriptionSpan(k));
+        return (which == Texts::description ? descriptions_ : displays_)[size_t(k)];
     }
-    const Span& displaySpan(qsizetype k) const { return displays_[size_t(k)]; }
-    QStringView display(qsizetype k) const { return view(displayUnits_, displaySpan(k)); }
+    QStringView text(Texts which, qsizetype k) const
+    {
+        return view(which == Texts::description ? descriptionUnits_ : displayUnits_,
+                    span(which, k));
+    }
+    QStringView description(qsizetype k) const { return text(Texts::description, k); }
+    QStringView display(qsizetype k) const { return text(Texts::display, k); }
     QStringView cardView(const Span& span) const
     {
         return QStringView(cardUnits_.data() + span.start, qsizetype(span.length));
@@ -363,28 +368,18 @@ QStringView SnippetSearchIndex::description(qsizetype i) const
     return part(i).description(i % partSize);
 }
 
-void SnippetSearchIndex::descriptions(qsizetype first, qsizetype count, QStringView* texts,
-                                      std::uint64_t* groups) const
-{
-    for (qsizetype k = 0; k < count; ++k) {
-        const Part& p = part(first + k);
-        texts[k] = p.description((first + k) % partSize);
-        groups[k] = p.descriptionSpan((first + k) % partSize).groups;
-    }
-}
-
 QStringView SnippetSearchIndex::display(qsizetype i) const
 {
     return part(i).display(i % partSize);
 }
 
-void SnippetSearchIndex::displays(qsizetype first, qsizetype count, QStringView* texts,
-                                  std::uint64_t* groups) const
+void SnippetSearchIndex::texts(Texts which, qsizetype first, qsizetype count, QStringView* texts,
+                               std::uint64_t* groups) const
 {
     for (qsizetype k = 0; k < count; ++k) {
         const Part& p = part(first + k);
-        texts[k] = p.display((first + k) % partSize);
-        groups[k] = p.displaySpan((first + k) % partSize).groups;
+        texts[k] = p.text(which, (first + k) % partSize);
+        groups[k] = p.span(which, (first + k) % partSize).groups;
     }
 }
 
@@ -525,7 +520,7 @@ void SnippetSearchIndex::Part::addEntry(const FlatSnippet& flat, qsizetype posit
     if (reused.entry) {
         const Part& from = *reused.part;
         displays_.push_back(appendUnits(from.display(reused.k), displayUnits_));
-        displays_.back().groups = from.displaySpan(reused.k).groups;
+        displays_.back().groups = from.span(Texts::display, reused.k).groups;
         entry.cardIsLatin1 = reused.entry->cardIsLatin1;
         entry.cardText = reused.entry->cardIsLatin1
                              ? appendLatin1(from.cardLatin1View(reused.entry->cardText))

@@ -75,13 +75,6 @@ public:
     // Folded the way a case-insensitive BitapMatcher folds.
     QStringView description(qsizetype i) const;
     QStringView display(qsizetype i) const;
-    // The descriptions, or display texts, of `count` snippets from `first`
-    // on, with their unit groups (BitapMatcher::unitGroups): what a scan
-    // reads in a row.
-    void descriptions(qsizetype first, qsizetype count, QStringView* texts,
-                      std::uint64_t* groups) const;
-    void displays(qsizetype first, qsizetype count, QStringView* texts,
-                  std::uint64_t* groups) const;
     // Neighbouring snippets of one list share their title: the same number here.
     qsizetype titleNumber(qsizetype i) const;
     QStringView title(qsizetype i) const;
@@ -89,9 +82,14 @@ public:
     // Whether the snippet's card text, case-folded (QString::toCaseFolded),
     // contains the needle, made of a case-folded text.
     bool cardTextContains(qsizetype i, const Needle& needle) const;
-    // Which texts of a snippet mayContain() looks at: its description,
-    // display text and card text, or one of the first two.
+    // Which texts of a snippet: its description, display text and card
+    // text, or one of the first two.
     enum class Texts { all, description, display };
+    // The descriptions or display texts (`which`) of `count` snippets from
+    // `first` on, with their unit groups (BitapMatcher::unitGroups): what a
+    // scan reads in a row.
+    void texts(Texts which, qsizetype first, qsizetype count, QStringView* texts,
+               std::uint64_t* groups) const;
     // The snippets of the part that holds snippet `i` whose `texts` may
     // contain `needle`: those left out can't.
     Set mayContain(qsizetype i, const Needle& needle, Texts texts = Texts::all) const;
