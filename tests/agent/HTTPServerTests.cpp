@@ -292,15 +292,14 @@ TEST_F(HTTPServerTest, RequestMustArriveWithinTheDeadline)
 {
     server->limits.requestDeadlineMs = 300;
     startAndWait();
-    QElapsedTimer timer;
-    timer.start();
+    // Only the server's deadline can answer: the client never sends the rest,
+    // and without an answer it reads nothing before its own receive timeout.
     const QByteArray reply = loopback::whileServing<QByteArray>([this] {
         const int fd = loopback::connectTo(port);
         // Half a head, then nothing more.
         return loopback::exchangeOn(fd, "POST / HTTP/1.1\r\nHost: loc", {});
     });
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 400 Bad Request\r\n")) << reply.constData();
-    EXPECT_LT(timer.elapsed(), testenv::deadline(3000));
     EXPECT_EQ(served, 0);
 }
 

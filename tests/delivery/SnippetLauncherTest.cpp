@@ -6,7 +6,6 @@
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -215,11 +214,9 @@ TEST_F(LauncherTest, WithoutSyntheticInputAStartedAppIsNotWaitedFor)
     input.available = false;
     timing.appWindowWait = 60000;
     launcher = std::make_unique<SnippetLauncher>(services(), timing);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::cursor),
               LaunchError::makePasteFailed(LaunchTarget::cursor));
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(desktop.windowListings, 1) << "looked for the window once, before starting the app";
     EXPECT_EQ(desktop.launched, QStringList{s("/apps/cursor.desktop")});
 }
 

@@ -70,6 +70,7 @@ public:
     QList<AppWindow> windows() const override
     {
         QMutexLocker lock(&mutex);
+        ++windowListings;
         return windowList;
     }
     std::optional<AppWindow> activeWindow() const override
@@ -104,6 +105,9 @@ public:
     std::optional<QString> launchError;
     std::optional<AppWindow> windowOnLaunch;
     QList<AppWindow> windowList;
+    // How often the windows were listed: a launcher waiting for a window
+    // lists them again and again.
+    mutable int windowListings = 0;
     std::optional<AppWindow> active;
     bool activationWorks = true;
     QStringList launched;
