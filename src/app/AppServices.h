@@ -13,6 +13,7 @@
 #include "library/DataFolder.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/RecentSnippetsStore.h"
+#include "sidebar/SidebarIcons.h"
 #include "template/PlainTextCache.h"
 
 struct Platform;
@@ -32,6 +33,8 @@ public:
     // library from the start.
     LibrarySnapshotStore snapshots;
     RecentSnippetsStore recents;
+    // The icons the sidebar's rows share.
+    SidebarIcons sidebarIcons;
     // What every copy and launch keeps of its fence removal.
     StaticBlock::PlainTextCache plainTexts;
     // Made before any coloured view, which reads the colour settings.

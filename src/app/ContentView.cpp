@@ -176,7 +176,8 @@ void ContentView::buildSidebarColumn()
         [this](const QUuid& snippet, const QUuid& from, const QUuid& to) {
             state_->moveSnippet(snippet, from, to, std::nullopt);
         });
-    sidebar_ = new SidebarView(*sidebarController_, *binController_, column);
+    sidebar_ =
+        new SidebarView(*sidebarController_, *binController_, services_.sidebarIcons, column);
     layout->addWidget(sidebar_, 1);
     sidebar_->setFocus();
     column->setMinimumWidth(minSidebarWidth);

@@ -140,5 +140,5 @@ QIcon DetailIcons::icon(const QString& symbol, const QColor& color)
             p.drawPolygon(polygon({{6, 26}, {8, 19}, {21, 6}, {26, 11}, {13, 24}}));
             p.drawLine(18, 9, 23, 14);
         });
-    return SidebarIcons::icon(symbol);
+    return SidebarIcons::make(symbol);
 }

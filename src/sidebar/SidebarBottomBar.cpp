@@ -26,8 +26,8 @@ QToolButton* menuButton(const QString& tooltip, QWidget* parent)
 } // namespace
 
 SidebarBottomBar::SidebarBottomBar(SidebarController& controller, BinController& bin,
-                                   QWidget* parent)
-    : QWidget(parent), controller_(controller), bin_(bin)
+                                   SidebarIcons& icons, QWidget* parent)
+    : QWidget(parent), controller_(controller), bin_(bin), icons_(icons)
 {
     setFixedHeight(35);
     auto* layout = new QHBoxLayout(this);
@@ -50,7 +50,7 @@ SidebarBottomBar::SidebarBottomBar(SidebarController& controller, BinController&
         auto item = [&](const QString& title, bool current, std::function<void()> choose) {
             QAction* action = sortMenu->addAction(title, std::move(choose));
             if (current)
-                action->setIcon(SidebarIcons::icon(QStringLiteral("checkmark")));
+                action->setIcon(icons_.icon(QStringLiteral("checkmark")));
             action->setIconVisibleInMenu(true);
         };
         sortMenu->addSection(tr("Sort by"));
@@ -91,10 +91,10 @@ SidebarBottomBar::SidebarBottomBar(SidebarController& controller, BinController&
 
 void SidebarBottomBar::showIcons()
 {
-    addButton_->setIcon(SidebarIcons::icon(QStringLiteral("plus")));
-    newList_->setIcon(SidebarIcons::icon(QStringLiteral("list.bullet")));
-    newFolder_->setIcon(SidebarIcons::icon(QStringLiteral("folder.badge.plus")));
-    binButton_->setIcon(SidebarIcons::icon(QStringLiteral("trash")));
+    addButton_->setIcon(icons_.icon(QStringLiteral("plus")));
+    newList_->setIcon(icons_.icon(QStringLiteral("list.bullet")));
+    newFolder_->setIcon(icons_.icon(QStringLiteral("folder.badge.plus")));
+    binButton_->setIcon(icons_.icon(QStringLiteral("trash")));
     sortButton_->setIcon(
         SidebarIcons::sortIcon(controller_.order().sortOrder == TreeSortOrder::descending));
 }

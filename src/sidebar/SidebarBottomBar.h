@@ -9,13 +9,15 @@
 class BinController;
 class QAction;
 class SidebarController;
+class SidebarIcons;
 class QToolButton;
 class QGraphicsOpacityEffect;
 
 class SidebarBottomBar : public QWidget {
     Q_OBJECT
 public:
-    SidebarBottomBar(SidebarController& controller, BinController& bin, QWidget* parent = nullptr);
+    SidebarBottomBar(SidebarController& controller, BinController& bin, SidebarIcons& icons,
+                     QWidget* parent = nullptr);
 
     QToolButton* addButton() const { return addButton_; }
     QToolButton* sortButton() const { return sortButton_; }
@@ -35,6 +37,7 @@ private:
 
     SidebarController& controller_;
     BinController& bin_;
+    SidebarIcons& icons_;
     QToolButton* addButton_ = nullptr;
     QToolButton* sortButton_ = nullptr;
     QToolButton* binButton_ = nullptr;

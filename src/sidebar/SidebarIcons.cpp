@@ -163,17 +163,20 @@ QIcon makeIcon(const QString& symbol)
 
 } // namespace
 
+QIcon SidebarIcons::make(const QString& symbol)
+{
+    return makeIcon(symbol);
+}
+
 QIcon SidebarIcons::icon(const QString& symbol)
 {
-    // The tree asks for an icon per row; each is drawn once per symbol and ink.
-    static QHash<QString, QIcon> made;
     const QString key =
         symbol + QLatin1Char('/') +
         QString::number(QApplication::palette().color(QPalette::WindowText).rgba(), 16);
-    if (const auto found = made.constFind(key); found != made.constEnd())
+    if (const auto found = made_.constFind(key); found != made_.constEnd())
         return *found;
     const QIcon icon = makeIcon(symbol);
-    made.insert(key, icon);
+    made_.insert(key, icon);
     return icon;
 }
 

@@ -38,8 +38,9 @@ SidebarDisplay::SelectionRun SidebarRowDelegate::selectionRun(const SidebarSelec
     return {!above || !multi.contains(*above), !below || !multi.contains(*below)};
 }
 
-SidebarRowDelegate::SidebarRowDelegate(SidebarController& controller, QObject* parent)
-    : QStyledItemDelegate(parent), controller_(controller)
+SidebarRowDelegate::SidebarRowDelegate(SidebarController& controller, SidebarIcons& icons,
+                                       QObject* parent)
+    : QStyledItemDelegate(parent), controller_(controller), icons_(icons)
 {
 }
 
@@ -87,8 +88,8 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect iconRect(content.left(), content.top(), iconFrame, content.height());
     // Drawn in the palette in force: an icon kept from when the row was
     // built would keep that palette's ink.
-    const QIcon icon = SidebarIcons::icon(row->isFolder() ? QStringLiteral("folder")
-                                                          : QStringLiteral("list.bullet"));
+    const QIcon icon =
+        icons_.icon(row->isFolder() ? QStringLiteral("folder") : QStringLiteral("list.bullet"));
     const int iconSize = std::min(16, content.height() - 4);
     icon.paint(painter, iconRect.adjusted((iconFrame - iconSize) / 2, 0, 0, 0).left(),
                iconRect.top() + (iconRect.height() - iconSize) / 2, iconSize, iconSize);

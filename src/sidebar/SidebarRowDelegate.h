@@ -9,11 +9,13 @@
 #include <QStyledItemDelegate>
 
 class SidebarController;
+class SidebarIcons;
 
 class SidebarRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    SidebarRowDelegate(SidebarController& controller, QObject* parent = nullptr);
+    SidebarRowDelegate(SidebarController& controller, SidebarIcons& icons,
+                       QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -37,4 +39,5 @@ private:
                                               const QWidget* widget) const;
 
     SidebarController& controller_;
+    SidebarIcons& icons_;
 };

@@ -58,12 +58,12 @@ QColor secondary(const QWidget* widget)
     return colour;
 }
 
-QLabel* iconLabel(const QString& symbol, int size, QWidget* parent)
+QLabel* iconLabel(SidebarIcons& icons, const QString& symbol, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
     if (!symbol.isEmpty())
-        label->setPixmap(SidebarIcons::icon(symbol).pixmap(size, size));
+        label->setPixmap(icons.icon(symbol).pixmap(size, size));
     return label;
 }
 
@@ -103,16 +103,17 @@ public:
     SidebarDisplay::SelectionRun run;
     QStringList texts;
 
-    TrashRow(const QString& chevron, const QString& symbol, const QString& title,
-             const QString& subtitle, int leadingInset, bool isChild, QWidget* parent)
+    TrashRow(SidebarIcons& icons, const QString& chevron, const QString& symbol,
+             const QString& title, const QString& subtitle, int leadingInset, bool isChild,
+             QWidget* parent)
         : QWidget(parent), child_(isChild)
     {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8 + leadingInset, 5, 8, 5);
         layout->setSpacing(6);
-        QLabel* lead = iconLabel(chevron, 10, this);
+        QLabel* lead = iconLabel(icons, chevron, 10, this);
         lead->setFixedWidth(12);
-        QLabel* icon = iconLabel(symbol, 16, this);
+        QLabel* icon = iconLabel(icons, symbol, 16, this);
         icon->setFixedWidth(18);
         layout->addWidget(lead);
         layout->addWidget(icon);
@@ -218,8 +219,8 @@ QToolButton* flatButton(const QString& text, QWidget* parent)
 
 } // namespace
 
-SidebarTrashPopover::SidebarTrashPopover(BinController& bin, QWidget* parent)
-    : QFrame(parent, Qt::Popup), bin_(bin)
+SidebarTrashPopover::SidebarTrashPopover(BinController& bin, SidebarIcons& icons, QWidget* parent)
+    : QFrame(parent, Qt::Popup), bin_(bin), icons_(icons)
 {
     // A click on the Bin button while the popover is open closes it and
     // does not open it again.
@@ -259,9 +260,9 @@ SidebarTrashPopover::SidebarTrashPopover(BinController& bin, QWidget* parent)
     auto* footerLayout = new QHBoxLayout(footer_);
     footerLayout->setContentsMargins(14, 6, 10, 6);
     restoreButton_ = flatButton(QString(), footer_);
-    restoreButton_->setIcon(SidebarIcons::icon(QStringLiteral("arrow.uturn.backward")));
+    restoreButton_->setIcon(icons_.icon(QStringLiteral("arrow.uturn.backward")));
     deleteButton_ = flatButton(QString(), footer_);
-    deleteButton_->setIcon(SidebarIcons::icon(QStringLiteral("trash.slash")));
+    deleteButton_->setIcon(icons_.icon(QStringLiteral("trash.slash")));
     connect(restoreButton_, &QToolButton::clicked, &bin_,
             &BinController::restoreSelectedTrashItems);
     connect(deleteButton_, &QToolButton::clicked, &bin_, &BinController::deleteSelectedTrashItems);
@@ -400,7 +401,7 @@ void SidebarTrashPopover::addFolder(const Folder& folder, int depth, bool isChil
 {
     const bool expanded = bin_.trashExpandedFolders().contains(folder.id);
     auto* row = new TrashRow(
-        expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+        icons_, expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
         QStringLiteral("folder"), folder.name, QString(), depth * 8 + 4, isChild, list_);
     const TrashSelection entry = TrashSelection::folder(folder.id);
     BinController* c = &bin_;
@@ -443,8 +444,8 @@ void SidebarTrashPopover::addFolder(const Folder& folder, int depth, bool isChil
 
 void SidebarTrashPopover::addPrompt(const Prompt& prompt, int depth, bool isChild)
 {
-    auto* row = new TrashRow(QString(), QStringLiteral("list.bullet"), prompt.title, QString(),
-                             depth * 8 + 4, isChild, list_);
+    auto* row = new TrashRow(icons_, QString(), QStringLiteral("list.bullet"), prompt.title,
+                             QString(), depth * 8 + 4, isChild, list_);
     const TrashSelection entry = TrashSelection::prompt(prompt.id);
     if (!isChild) {
         row->onClick = selectOnClick(&bin_, entry);
@@ -456,7 +457,7 @@ void SidebarTrashPopover::addPrompt(const Prompt& prompt, int depth, bool isChil
 void SidebarTrashPopover::addSnippet(const TrashedSnippet& trashed)
 {
     auto* row = new TrashRow(
-        QString(), QStringLiteral("doc.text"),
+        icons_, QString(), QStringLiteral("doc.text"),
         SidebarLabels::trashedSnippetTitle(trashed.snippet.description, trashed.snippet.content),
         trashed.originPromptTitle, 4, false, list_);
     const TrashSelection entry = TrashSelection::snippet(trashed.snippet.id);
@@ -471,8 +472,8 @@ QMenu* SidebarTrashPopover::contextMenu(const TrashSelection& entry, QWidget* pa
     BinController* c = &bin_;
     const TrashSelectionSet selection = bin_.trashMultiSelection();
     const bool onSelection = selection.size() >= 2 && selection.contains(entry);
-    const QIcon restoreIcon = SidebarIcons::icon(QStringLiteral("arrow.uturn.backward"));
-    const QIcon deleteIcon = SidebarIcons::icon(QStringLiteral("trash.slash"));
+    const QIcon restoreIcon = icons_.icon(QStringLiteral("arrow.uturn.backward"));
+    const QIcon deleteIcon = icons_.icon(QStringLiteral("trash.slash"));
     if (onSelection) {
         const int count = bin_.selectedTopLevelTrashCount();
         menu->addAction(restoreIcon, SidebarLabels::restoreItemsText(count),

@@ -12,6 +12,7 @@
 
 class BinController;
 class QLabel;
+class SidebarIcons;
 class QMenu;
 class QToolButton;
 class QScrollArea;
@@ -23,7 +24,7 @@ struct TrashedSnippet;
 class SidebarTrashPopover : public QFrame {
     Q_OBJECT
 public:
-    explicit SidebarTrashPopover(BinController& bin, QWidget* parent = nullptr);
+    SidebarTrashPopover(BinController& bin, SidebarIcons& icons, QWidget* parent = nullptr);
 
     // Shows the popover next to the Bin button, above it when there is no
     // room below.
@@ -52,6 +53,7 @@ private:
     void addRow(QWidget* row, const TrashSelection& entry, bool isChild);
 
     BinController& bin_;
+    SidebarIcons& icons_;
     QToolButton* emptyButton_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;

@@ -30,8 +30,8 @@ struct SidebarTreeModel::Wanted {
     QList<Wanted> children;
 };
 
-SidebarTreeModel::SidebarTreeModel(QObject* parent)
-    : QAbstractItemModel(parent), root_(std::make_unique<Row>())
+SidebarTreeModel::SidebarTreeModel(SidebarIcons& icons, QObject* parent)
+    : QAbstractItemModel(parent), icons_(icons), root_(std::make_unique<Row>())
 {
 }
 
@@ -189,8 +189,8 @@ QVariant SidebarTreeModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return row.title;
     case Qt::DecorationRole:
-        return SidebarIcons::icon(row.item.isFolder() ? QStringLiteral("folder")
-                                                      : QStringLiteral("list.bullet"));
+        return icons_.icon(row.item.isFolder() ? QStringLiteral("folder")
+                                               : QStringLiteral("list.bullet"));
     case kindRole:
         return static_cast<int>(row.item.kind);
     case idRole:

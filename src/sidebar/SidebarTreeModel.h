@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class SidebarIcons;
+
 class SidebarTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -24,7 +26,8 @@ public:
     // When the folder or list was made: an order key of the rows.
     static constexpr int createdRole = Qt::UserRole + 3;
 
-    explicit SidebarTreeModel(QObject* parent = nullptr);
+    // Rows are decorated with `icons`.
+    explicit SidebarTreeModel(SidebarIcons& icons, QObject* parent = nullptr);
     ~SidebarTreeModel() override;
 
     // Brings the rows in line with the folders and lists `library` shows
@@ -56,5 +59,6 @@ private:
     Row* rowAt(const QModelIndex& index) const;
     QModelIndex indexOfRow(const Row* row) const;
 
+    SidebarIcons& icons_;
     std::unique_ptr<Row> root_;
 };

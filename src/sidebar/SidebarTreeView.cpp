@@ -22,7 +22,8 @@
 namespace {
 
 // The small rounded badge that follows the pointer: icon, then title.
-QPixmap dragBadge(const SidebarTree::DragPreviewLabel& label, const QWidget* widget)
+QPixmap dragBadge(const SidebarTree::DragPreviewLabel& label, SidebarIcons& icons,
+                  const QWidget* widget)
 {
     const QFontMetrics metrics = widget->fontMetrics();
     const int iconSize = 16;
@@ -39,7 +40,7 @@ QPixmap dragBadge(const SidebarTree::DragPreviewLabel& label, const QWidget* wid
     painter.fillPath(outline, widget->palette().color(QPalette::Window));
     painter.setPen(widget->palette().color(QPalette::Mid));
     painter.drawPath(outline);
-    SidebarIcons::icon(label.icon).paint(&painter, 10, (height - iconSize) / 2, iconSize, iconSize);
+    icons.icon(label.icon).paint(&painter, 10, (height - iconSize) / 2, iconSize, iconSize);
     painter.setPen(widget->palette().color(QPalette::WindowText));
     painter.drawText(QRect(10 + iconSize + 6, 0, width, height), Qt::AlignVCenter | Qt::AlignLeft,
                      label.title);
@@ -53,11 +54,13 @@ bool isFolderRow(const std::optional<SidebarSelection>& row)
 
 } // namespace
 
-SidebarTreeView::SidebarTreeView(SidebarController& controller, QWidget* parent)
-    : QTreeView(parent), controller_(controller), model_(new SidebarTreeModel(this))
+SidebarTreeView::SidebarTreeView(SidebarController& controller, SidebarIcons& icons,
+                                 QWidget* parent)
+    : QTreeView(parent), controller_(controller), icons_(icons),
+      model_(new SidebarTreeModel(icons, this))
 {
     setModel(model_);
-    setItemDelegate(new SidebarRowDelegate(controller_, this));
+    setItemDelegate(new SidebarRowDelegate(controller_, icons, this));
     header()->hide();
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -236,18 +239,18 @@ QMenu* SidebarTreeView::rowMenu(const SidebarSelection& row, QWidget* parent)
     SidebarController* c = &controller_;
     const bool multi = controller_.multiSelection().size() > 1;
     if (row.isFolder()) {
-        menu->addAction(SidebarIcons::icon(QStringLiteral("list.bullet")), tr("New List"),
+        menu->addAction(icons_.icon(QStringLiteral("list.bullet")), tr("New List"),
                         [c, row] { c->addPrompt(row.id); });
-        menu->addAction(SidebarIcons::icon(QStringLiteral("folder.badge.plus")), tr("New Folder"),
+        menu->addAction(icons_.icon(QStringLiteral("folder.badge.plus")), tr("New Folder"),
                         [c, row] { c->addFolder(row.id); });
         if (!multi)
             menu->addSeparator();
     }
     if (!multi)
-        menu->addAction(SidebarIcons::icon(QStringLiteral("pencil")), tr("Rename"),
+        menu->addAction(icons_.icon(QStringLiteral("pencil")), tr("Rename"),
                         [c, row] { c->beginRename(row); });
     menu->addSeparator();
-    menu->addAction(SidebarIcons::icon(QStringLiteral("trash")), controller_.moveToBinLabel(row),
+    menu->addAction(icons_.icon(QStringLiteral("trash")), controller_.moveToBinLabel(row),
                     [c, row] { c->moveItemToBin(row); });
     return menu;
 }
@@ -258,19 +261,19 @@ QMenu* SidebarTreeView::backgroundMenu(QWidget* parent)
     SidebarController* c = &controller_;
     const bool hasSelection = controller_.navigation().selection().has_value();
     const bool multi = controller_.multiSelection().size() > 1;
-    menu->addAction(SidebarIcons::icon(QStringLiteral("list.bullet")), tr("New List"),
+    menu->addAction(icons_.icon(QStringLiteral("list.bullet")), tr("New List"),
                     [c] { c->newListHere(); });
-    menu->addAction(SidebarIcons::icon(QStringLiteral("folder.badge.plus")), tr("New Folder"),
+    menu->addAction(icons_.icon(QStringLiteral("folder.badge.plus")), tr("New Folder"),
                     [c] { c->newFolderHere(); });
     if (hasSelection && !multi) {
         menu->addSeparator();
-        menu->addAction(SidebarIcons::icon(QStringLiteral("pencil")), tr("Rename"),
+        menu->addAction(icons_.icon(QStringLiteral("pencil")), tr("Rename"),
                         [c] { c->beginRename(c->navigation().selection()); });
     }
     if (hasSelection) {
         menu->addSeparator();
-        menu->addAction(SidebarIcons::icon(QStringLiteral("trash")),
-                        controller_.backgroundDeleteLabel(), [c] { c->backgroundDelete(); });
+        menu->addAction(icons_.icon(QStringLiteral("trash")), controller_.backgroundDeleteLabel(),
+                        [c] { c->backgroundDelete(); });
     }
     return menu;
 }
@@ -292,7 +295,7 @@ void SidebarTreeView::startDrag(Qt::DropActions)
     const SidebarSelection row = *pressedRow_;
     auto* drag = new QDrag(this);
     drag->setMimeData(SidebarDragText::mimeData(controller_.dragPayload(row)));
-    const QPixmap badge = dragBadge(controller_.dragPreviewLabel(row), this);
+    const QPixmap badge = dragBadge(controller_.dragPreviewLabel(row), icons_, this);
     drag->setPixmap(badge);
     drag->setHotSpot(QPoint(12, static_cast<int>(badge.deviceIndependentSize().height() / 2)));
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);

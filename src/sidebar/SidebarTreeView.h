@@ -11,13 +11,14 @@
 #include <QTreeView>
 
 class SidebarController;
+class SidebarIcons;
 class SidebarTreeModel;
 class QMenu;
 
 class SidebarTreeView : public QTreeView {
     Q_OBJECT
 public:
-    explicit SidebarTreeView(SidebarController& controller, QWidget* parent = nullptr);
+    SidebarTreeView(SidebarController& controller, SidebarIcons& icons, QWidget* parent = nullptr);
 
     SidebarTreeModel* treeModel() const { return model_; }
     // The rows, selection, expansion and rename field as the controller has them.
@@ -53,6 +54,7 @@ private:
     void updateDropTarget(const std::optional<SidebarSelection>& row);
 
     SidebarController& controller_;
+    SidebarIcons& icons_;
     SidebarTreeModel* model_ = nullptr;
     bool syncing_ = false;
     bool syncScheduled_ = false;

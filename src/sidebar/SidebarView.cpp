@@ -14,7 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SidebarView::SidebarView(SidebarController& controller, BinController& bin, QWidget* parent)
+SidebarView::SidebarView(SidebarController& controller, BinController& bin, SidebarIcons& icons,
+                         QWidget* parent)
     : QWidget(parent), controller_(controller), bin_(bin)
 {
     setMinimumWidth(180);
@@ -22,15 +23,15 @@ SidebarView::SidebarView(SidebarController& controller, BinController& bin, QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    tree_ = new SidebarTreeView(controller_, this);
+    tree_ = new SidebarTreeView(controller_, icons, this);
     layout->addWidget(tree_, 1);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
-    bar_ = new SidebarBottomBar(controller_, bin_, this);
+    bar_ = new SidebarBottomBar(controller_, bin_, icons, this);
     layout->addWidget(bar_);
-    popover_ = new SidebarTrashPopover(bin_, this);
+    popover_ = new SidebarTrashPopover(bin_, icons, this);
     popover_->hide();
     setAcceptDrops(true);
     connect(&bin_, &BinController::stateChanged, this, &SidebarView::syncTrashPopover);

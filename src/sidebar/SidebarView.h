@@ -1,6 +1,6 @@
 // The sidebar column: the tree, a divider and the bottom bar, with the Bin
 // popover opened from the bar. The main window creates it over the tree's
-// SidebarController and the BinController.
+// SidebarController, the BinController and the icons its rows share.
 #pragma once
 
 #include <QWidget>
@@ -8,13 +8,15 @@
 class BinController;
 class SidebarBottomBar;
 class SidebarController;
+class SidebarIcons;
 class SidebarTrashPopover;
 class SidebarTreeView;
 
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
-    SidebarView(SidebarController& controller, BinController& bin, QWidget* parent = nullptr);
+    SidebarView(SidebarController& controller, BinController& bin, SidebarIcons& icons,
+                QWidget* parent = nullptr);
 
     SidebarController& controller() const { return controller_; }
     BinController& bin() const { return bin_; }

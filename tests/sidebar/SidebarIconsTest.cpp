@@ -27,13 +27,14 @@ bool drawnIn(const QIcon& icon, const QColor& colour)
 TEST(SidebarIconsTest, RowsShareAnIconAndANewPaletteGetsItsColour)
 {
     const QPalette original = QApplication::palette();
-    const QIcon first = SidebarIcons::icon(QStringLiteral("checkmark"));
-    EXPECT_EQ(SidebarIcons::icon(QStringLiteral("checkmark")).cacheKey(), first.cacheKey());
+    SidebarIcons icons;
+    const QIcon first = icons.icon(QStringLiteral("checkmark"));
+    EXPECT_EQ(icons.icon(QStringLiteral("checkmark")).cacheKey(), first.cacheKey());
 
     QPalette red = original;
     red.setColor(QPalette::WindowText, Qt::red);
     QApplication::setPalette(red);
-    const QIcon redIcon = SidebarIcons::icon(QStringLiteral("checkmark"));
+    const QIcon redIcon = icons.icon(QStringLiteral("checkmark"));
     QApplication::setPalette(original);
     EXPECT_NE(redIcon.cacheKey(), first.cacheKey());
     EXPECT_TRUE(drawnIn(redIcon, Qt::red));

@@ -3,6 +3,7 @@
 #include "sidebar/SidebarTreeModel.h"
 
 #include "LibraryFixture.h"
+#include "sidebar/SidebarIcons.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ TEST(SidebarTreeModelTest, RowsAreRebuiltOnlyWhenWhatTheyShowChanged)
          [](AppData& d) { d.loosePrompts.append(d.folders[0].prompts.takeFirst()); }, true},
     };
     for (const auto& c : cases) {
-        SidebarTreeModel model;
+        SidebarIcons icons;
+        SidebarTreeModel model(icons);
         const SidebarDisplay::DisplayState state;
         ASSERT_TRUE(model.update(start, state));
         AppData changed = start;
@@ -75,7 +77,8 @@ TEST(SidebarTreeModelTest, AnUpdateSaysWhatChangedAndKeepsTheOtherRows)
          [](AppData& d) { d.folders[0].prompts.append(d.loosePrompts.takeLast()); }, 0, 1, 1, 0},
     };
     for (const auto& c : cases) {
-        SidebarTreeModel model;
+        SidebarIcons icons;
+        SidebarTreeModel model(icons);
         const SidebarDisplay::DisplayState state;
         model.update(start, state);
         const QPersistentModelIndex work = model.indexOf(SidebarSelection::folder(idOf("Work")));
@@ -94,7 +97,7 @@ TEST(SidebarTreeModelTest, AnUpdateSaysWhatChangedAndKeepsTheOtherRows)
         EXPECT_EQ(reset.count(), 0) << c.change;
         EXPECT_EQ(work, model.indexOf(SidebarSelection::folder(idOf("Work")))) << c.change;
         // The rows read as a tree built afresh would.
-        SidebarTreeModel fresh;
+        SidebarTreeModel fresh(icons);
         fresh.update(next, state);
         for (const QModelIndex& parent :
              {QModelIndex(), model.indexOf(SidebarSelection::folder(idOf("Work")))}) {

@@ -6,6 +6,7 @@
 #include "sidebar/RenameTextField.h"
 #include "sidebar/SidebarBottomBar.h"
 #include "sidebar/SidebarDragText.h"
+#include "sidebar/SidebarIcons.h"
 #include "sidebar/SidebarTrashPopover.h"
 #include "sidebar/SidebarTreeModel.h"
 #include "sidebar/SidebarTreeView.h"
@@ -100,7 +101,8 @@ protected:
     ControllerHarness h{viewLibrary()};
     SidebarController& sidebar = h.controller();
     NavigationState& navigation = h.navigation();
-    SidebarView view{sidebar, h.bin()};
+    SidebarIcons icons;
+    SidebarView view{sidebar, h.bin(), icons};
 };
 
 TEST_F(SidebarViewTest, TreeShowsTheLibraryInTheChosenOrderAndFilter)
