@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "platform/linux/SystemClock.h"
+#include "template/PlainTextCache.h"
 #include "template/StaticBlock.h"
 
 #include <QCoreApplication>
@@ -235,10 +236,11 @@ int main(int argc, char** argv)
                                          {QStringLiteral("author"), QStringLiteral("grace")}};
     MemoryClipboard clipboard;
     MemoryPreferences preferences;
+    StaticBlock::PlainTextCache plainTexts;
     report("resolvedCopyText, 50 lines with variables", medianMilliseconds(51, [&] {
                StaticBlock::resolvedCopyText(
                    copyText, ExpansionSources::context(clipboard, clock, preferences, snippetID),
-                   values);
+                   values, plainTexts);
            }));
     return 0;
 }

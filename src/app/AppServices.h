@@ -13,6 +13,7 @@
 #include "library/DataFolder.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/RecentSnippetsStore.h"
+#include "template/PlainTextCache.h"
 
 struct Platform;
 class LibraryStore;
@@ -31,6 +32,8 @@ public:
     // library from the start.
     LibrarySnapshotStore snapshots;
     RecentSnippetsStore recents;
+    // What every copy and launch keeps of its fence removal.
+    StaticBlock::PlainTextCache plainTexts;
     // Made before any coloured view, which reads the colour settings.
     SyntaxPaletteStore palettes;
     SharedHighlighter highlighter;

@@ -114,10 +114,11 @@ void ContentView::buildColumns()
     detailColumn_->layout()->setContentsMargins(0, 0, 0, 0);
     cardDialogs_ = std::make_unique<WidgetCardDialogs>(this);
     cardLauncher_ = std::make_unique<SnippetCardLauncher>(services_.launcher);
-    cardActions_ = new CardActions({platform_.clipboard, platform_.sound, platform_.preferences,
-                                    platform_.clock, services_.recents, *cardDialogs_,
-                                    *cardLauncher_, services_.ports, platform_.timers},
-                                   CardActions::Timing(), this);
+    cardActions_ =
+        new CardActions({platform_.clipboard, platform_.sound, platform_.preferences,
+                         platform_.clock, services_.recents, services_.plainTexts, *cardDialogs_,
+                         *cardLauncher_, services_.ports, platform_.timers},
+                        CardActions::Timing(), this);
     detailView_ = new DetailView({*state_, *cardActions_, services_.palettes, services_.ports,
                                   platform_.preferences, platform_.clipboard, services_.highlighter,
                                   platform_.appearance, platform_.timers},

@@ -221,8 +221,8 @@ void QuilloryApp::makeSettings()
 
 SnippetCopier::Services QuilloryApp::copierServices()
 {
-    return {platform_.clipboard, platform_.sound, platform_.preferences, platform_.clock,
-            services_->recents};
+    return {platform_.clipboard, platform_.sound,    platform_.preferences,
+            platform_.clock,     services_->recents, services_->plainTexts};
 }
 
 void QuilloryApp::copyOutsideMainWindow(const Snippet& snippet)

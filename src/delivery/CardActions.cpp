@@ -14,7 +14,7 @@
 CardActions::CardActions(Services services, Timing timing, QObject* parent)
     : QObject(parent), services_(services), timing_(timing), revert_(timing.revert),
       delivery_({services.clipboard, services.sound, services.preferences, services.clock,
-                 services.recents},
+                 services.recents, services.plainTexts},
                 {[&dialogs = services.dialogs](const Snippet& snippet, const QString& preview,
                                                bool byAgent, CardDialogs::Answer answer) {
                      dialogs.confirmLaunch(snippet, preview, byAgent, std::move(answer));
@@ -105,8 +105,9 @@ void CardActions::startRendered(const Snippet& snippet, const QHash<QString, QSt
         expansionContext(snippet.id), values);
     if (AppRunCommands::isAppCard(snippet) && snippet.usesPortPlaceholder())
         values.answers.insert(portPlaceholderValues());
-    const QString text =
-        StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id), values.answers).text;
+    const QString text = StaticBlock::resolvedCopyText(answered, expansionContext(snippet.id),
+                                                       values.answers, services_.plainTexts)
+                             .text;
     runAppStart(snippet, text, values.environment);
 }
 

@@ -48,6 +48,7 @@ public:
         Preferences& preferences;
         Clock& clock;
         RecentSnippetsStore& recents;
+        StaticBlock::PlainTextCache& plainTexts;
         CardDialogs& dialogs;
         CardLauncher& launcher;
         AppPortMonitor& ports;

@@ -46,7 +46,8 @@ void SnippetDelivery::deliver(Request request, Done done)
             *drawn = next();
         return **drawn;
     };
-    const ExpandedText rendered = StaticBlock::resolvedCopyText(answered, context, request.values);
+    const ExpandedText rendered =
+        StaticBlock::resolvedCopyText(answered, context, request.values, services_.plainTexts);
 
     if (!snippet.launchTarget) {
         if (request.approved)
@@ -66,7 +67,8 @@ void SnippetDelivery::deliver(Request request, Done done)
         QHash<QString, QString> own = *request.values;
         for (const QString& key : std::as_const(request.agentValues))
             own.remove(key);
-        if (StaticBlock::resolvedCopyText(answered, context, own).text != rendered.text)
+        if (StaticBlock::resolvedCopyText(answered, context, own, services_.plainTexts).text !=
+            rendered.text)
             exactText = rendered.text;
     }
     const LaunchTarget target = *snippet.launchTarget;

@@ -32,15 +32,21 @@ class Preferences;
 class RecentSnippetsStore;
 class SoundPlayer;
 
+namespace StaticBlock {
+class PlainTextCache;
+}
+
 class SnippetDelivery {
 public:
-    // Where a copy goes and what its system values, sound and recent list are.
+    // Where a copy goes and what its system values, sound and recent list
+    // are, and the run's memo of fence removal.
     struct Services {
         Clipboard& clipboard;
         SoundPlayer& sound;
         Preferences& preferences;
         Clock& clock;
         RecentSnippetsStore& recents;
+        StaticBlock::PlainTextCache& plainTexts;
     };
 
     // The approval dialog for `preview`; `answer` hears the decision once.

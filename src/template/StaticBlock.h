@@ -15,6 +15,8 @@
 
 namespace StaticBlock {
 
+class PlainTextCache;
+
 struct Segment {
     // One or more lines joined by "\n".
     QString text;
@@ -63,11 +65,11 @@ QString applyCaseModifier(const QString& modifier, const QString& value);
 QString substituteCustomValues(const QString& text, const QHash<QString, QString>& values);
 
 // The text to paste: copy segments with the typed values substituted, code
-// fences removed and system variables expanded in the live text, static text
-// as written. Without `values` nothing is substituted.
+// fences removed (through the memo `plainTexts`) and system variables
+// expanded in the live text, static text as written. Without `values`
+// nothing is substituted.
 ExpandedText resolvedCopyText(const QString& text, const ExpansionContext& context,
-                              const std::optional<QHash<QString, QString>>& values);
-// contentWithoutCodeFences, memoised per text and variant for the whole process.
-QString cachedPlainText(const QString& text, bool forCard);
+                              const std::optional<QHash<QString, QString>>& values,
+                              PlainTextCache& plainTexts);
 
 } // namespace StaticBlock

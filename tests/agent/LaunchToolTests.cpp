@@ -9,6 +9,7 @@
 #include "library/RecentSnippetsStore.h"
 #include "support/FakePlatform.h"
 #include "support/LibraryFixtures.h"
+#include "template/PlainTextCache.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,7 @@ struct FakeDesk {
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
     MemoryPreferences preferences;
     RecentSnippetsStore recents{preferences};
+    StaticBlock::PlainTextCache plainTexts;
     FakeSoundPlayer sound;
     std::unique_ptr<SnippetDelivery> delivery;
 
@@ -76,7 +78,8 @@ struct FakeDesk {
     {
         if (!delivery) {
             delivery = std::make_unique<SnippetDelivery>(
-                SnippetDelivery::Services{clipboard, sound, preferences, clock, recents},
+                SnippetDelivery::Services{clipboard, sound, preferences, clock, recents,
+                                          plainTexts},
                 SnippetDelivery::Launching{
                     [this](const Snippet&, const QString& text, bool,
                            std::function<void(LaunchApproval::Decision)> answer) {

@@ -91,13 +91,13 @@ protected:
     const std::function<std::optional<Snippet>(const QUuid&)> find = [this](const QUuid& id) {
         return writes.findSnippet(id);
     };
-    VariableFillPanelController form{{clipboard, sound, prefs, clock, recents},
+    VariableFillPanelController form{{clipboard, sound, prefs, clock, recents, plainTexts},
                                      {approvals, desktop, timers, send,
                                       [](const SnippetLauncher::LaunchError&) {}, markReviewed,
                                       find},
                                      focus,
                                      {}};
-    SnippetDelivery agentDelivery{{clipboard, sound, prefs, clock, recents},
+    SnippetDelivery agentDelivery{{clipboard, sound, prefs, clock, recents, plainTexts},
                                   {[this](const Snippet& s, const QString& preview, bool byAgent,
                                           LaunchApprovals::Answer answer) {
                                        approvals.confirm(s, preview, byAgent, std::move(answer));

@@ -20,6 +20,7 @@
 
 #include "platform/linux/SystemTimers.h"
 #include "support/LibraryFixtures.h"
+#include "template/PlainTextCache.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,8 @@ protected:
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
         window = std::make_unique<MainWindowState>(*store, prefs, clock);
         actions = std::make_unique<CardActions>(
-            CardActions::Services{clipboard, sound, prefs, clock, recents, dialogs, launcher,
-                                  monitor, systemTimers},
+            CardActions::Services{clipboard, sound, prefs, clock, recents, plainTexts, dialogs,
+                                  launcher, monitor, systemTimers},
             timing);
         if (!library.loosePrompts.isEmpty())
             window->navigation().setSelection(
@@ -100,6 +101,7 @@ protected:
     MemoryClipboard clipboard;
     SilentSound sound;
     RecentSnippetsStore recents{prefs};
+    StaticBlock::PlainTextCache plainTexts;
     ApprovingDialogs dialogs;
     RecordingLauncher launcher;
     FakeDesktopApps desktop;

@@ -3,6 +3,7 @@
 #include "ProcessFixtures.h"
 #include "platform/DesktopApps.h"
 #include "support/TestEnvironment.h"
+#include "template/PlainTextCache.h"
 #include "template/StaticBlock.h"
 
 #include <QDir>
@@ -430,13 +431,15 @@ TEST(AppRunCommandsValues, AnswersAndSystemValuesStayData)
     ExpansionContext context;
     context.now = QDateTime::currentDateTime();
     context.clipboardPlain = context.clipboardHTML = context.clipboardRTFPlain = hostile;
+    StaticBlock::PlainTextCache plainTexts;
     const QString answer = s("a'b \"c\" {{clipboard}}");
     for (Shell shell : {Shell::Posix, Shell::Fish}) {
         SCOPED_TRACE(shell == Shell::Fish ? "fish" : "sh");
         ShellValues values = answersAsEnvironment({{s("who"), answer}});
         const QString text = systemValuesAsEnvironment(
             s("printf '%s|%s' {{who}} {{clipboard}} > out.txt"), context, values);
-        const QString command = StaticBlock::resolvedCopyText(text, context, values.answers).text;
+        const QString command =
+            StaticBlock::resolvedCopyText(text, context, values.answers, plainTexts).text;
         EXPECT_FALSE(command.contains(s("pwned")));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (auto it = values.environment.begin(); it != values.environment.end(); ++it)

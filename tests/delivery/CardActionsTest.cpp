@@ -12,6 +12,7 @@
 #include "support/FakePlatform.h"
 #include "support/LinearGrowth.h"
 #include "support/ManualTimers.h"
+#include "template/PlainTextCache.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ protected:
     MemoryPreferences preferences;
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
     RecentSnippetsStore recents{preferences};
+    StaticBlock::PlainTextCache plainTexts;
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;
@@ -51,9 +53,9 @@ protected:
     ManualTimers timers;
     AppPortMonitor ports{preferences, desktop, timers, {60000, {60000}, 20, 60000}};
     FakeLibrary library;
-    CardActions actions{
-        {clipboard_, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
-        {60000, 60000, {60000, 60000}}};
+    CardActions actions{{clipboard_, sound, preferences, clock, recents, plainTexts, dialogs,
+                         launcher, ports, timers},
+                        {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
 
@@ -239,9 +241,9 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
 TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
 {
     ManualTimers timers;
-    CardActions quick(
-        {clipboard(), sound, preferences, clock, recents, dialogs, launcher, ports, timers},
-        {120, 40, {60000, 60000}});
+    CardActions quick({clipboard(), sound, preferences, clock, recents, plainTexts, dialogs,
+                       launcher, ports, timers},
+                      {120, 40, {60000, 60000}});
     quick.findSnippet = library.lookup();
     const Snippet first = snippetWith(QStringLiteral("one"));
     const Snippet second = snippetWith(QStringLiteral("two"));

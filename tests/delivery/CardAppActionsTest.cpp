@@ -13,6 +13,7 @@
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
+#include "template/PlainTextCache.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,6 +64,7 @@ protected:
     MemoryPreferences preferences;
     FixedClock clock{QDateTime::currentDateTime()};
     RecentSnippetsStore recents{preferences};
+    StaticBlock::PlainTextCache plainTexts;
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;
@@ -70,9 +72,9 @@ protected:
     ManualTimers timers;
     AppPortMonitor ports{preferences, desktop, timers, {50, {20, 20}, 20, 2000}};
     FakeLibrary library;
-    CardActions actions{
-        {clipboard, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
-        {60000, 60000, {60000, 60000}}};
+    CardActions actions{{clipboard, sound, preferences, clock, recents, plainTexts, dialogs,
+                         launcher, ports, timers},
+                        {60000, 60000, {60000, 60000}}};
     QList<QUuid> reviewed;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/linux/ProcessSoundPlayer.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
+#include "template/PlainTextCache.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -167,6 +168,7 @@ protected:
     MemoryPreferences preferences;
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
     RecentSnippetsStore recents{preferences};
+    StaticBlock::PlainTextCache plainTexts;
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;
@@ -174,9 +176,9 @@ protected:
     ManualTimers timers;
     AppPortMonitor ports{preferences, desktop, timers, {60000, {60000}, 20, 60000}};
     FakeLibrary library;
-    CardActions actions{
-        {clipboard, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
-        {60000, 60000, {60000, 60000}}};
+    CardActions actions{{clipboard, sound, preferences, clock, recents, plainTexts, dialogs,
+                         launcher, ports, timers},
+                        {60000, 60000, {60000, 60000}}};
     const QUuid id = QUuid::createUuid();
 };
 

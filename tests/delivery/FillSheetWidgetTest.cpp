@@ -14,6 +14,7 @@
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
+#include "template/PlainTextCache.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,6 +65,7 @@ protected:
     MemoryPreferences preferences;
     FixedClock clock{QDateTime::currentDateTime()};
     RecentSnippetsStore recents{preferences};
+    StaticBlock::PlainTextCache plainTexts;
     FakeSoundPlayer sound;
     FakeDialogs dialogs;
     FakeLauncher launcher;
@@ -71,9 +73,9 @@ protected:
     ManualTimers timers;
     AppPortMonitor ports{preferences, desktop, timers};
     FakeLibrary library;
-    CardActions actions{
-        {clipboard, sound, preferences, clock, recents, dialogs, launcher, ports, timers},
-        {60000, 60000, {60000, 60000}}};
+    CardActions actions{{clipboard, sound, preferences, clock, recents, plainTexts, dialogs,
+                         launcher, ports, timers},
+                        {60000, 60000, {60000, 60000}}};
     QWidget window;
     FillSheetPresenter presenter{actions, &window};
 };
@@ -325,9 +327,9 @@ bool answerApproval(int button)
 TEST_F(FillSheetWidgetTest, TheApprovalDialogAsksFirstNotAfterAlwaysAndAgainAfterAnEdit)
 {
     WidgetCardDialogs widgetDialogs(&window);
-    CardActions gated(
-        {clipboard, sound, preferences, clock, recents, widgetDialogs, launcher, ports, timers},
-        {60000, 60000, {60000, 60000}});
+    CardActions gated({clipboard, sound, preferences, clock, recents, plainTexts, widgetDialogs,
+                       launcher, ports, timers},
+                      {60000, 60000, {60000, 60000}});
     gated.findSnippet = library.lookup();
     Snippet snippet = snippetWith(QStringLiteral("ls -la"));
     snippet.launchTarget = LaunchTarget::terminal;

@@ -17,6 +17,7 @@
 #include "platform/Preferences.h"
 #include "support/FakePlatform.h"
 #include "support/ManualTimers.h"
+#include "template/PlainTextCache.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -95,10 +96,11 @@ protected:
     MemoryPreferences preferences;
     FixedClock clock{QDateTime(QDate(2024, 3, 5), QTime(9, 30))};
     RecentSnippetsStore recents{preferences};
+    StaticBlock::PlainTextCache plainTexts;
     FakeSoundPlayer sound;
     FakeDesktopApps desktop;
     FocusReturn focus{desktop};
-    SnippetCopier::Services services{clipboard, sound, preferences, clock, recents};
+    SnippetCopier::Services services{clipboard, sound, preferences, clock, recents, plainTexts};
     ManualTimers timers;
     LaunchApprovals approvals;
     std::deque<Sent> launcher;

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "template/ApplySelections.h"
+#include "template/PlainTextCache.h"
 #include "template/StaticBlock.h"
 #include "template/SystemVariableExpander.h"
 #include "template/TripleQuoteSegment.h"
@@ -80,8 +81,9 @@ void checkCopyText(const QString& text)
     }
     // The values come from the clipboard (its RTF read as text) as a copy reads them.
     const ExpansionContext context = ExpansionSources::context(clipboard, clock, preferences, id);
-    StaticBlock::resolvedCopyText(text, context, std::nullopt);
-    StaticBlock::resolvedCopyText(text, context, values);
+    StaticBlock::PlainTextCache plainTexts;
+    StaticBlock::resolvedCopyText(text, context, std::nullopt, plainTexts);
+    StaticBlock::resolvedCopyText(text, context, values, plainTexts);
     StaticBlock::substituteCustomValues(text, values);
 
     for (const auto& [range, body] : SystemVariableExpander::systemTokenRanges(text))

@@ -1,5 +1,6 @@
 // The final copy text and the memo of fence removal.
 #include "TemplateTestPrinters.h"
+#include "template/PlainTextCache.h"
 #include "template/StaticBlock.h"
 #include "template/TripleQuoteSegment.h"
 
@@ -19,6 +20,7 @@ protected:
 
     ExpansionContext context;
     qint64 number = 0;
+    StaticBlock::PlainTextCache plainTexts;
 };
 
 } // namespace
@@ -61,7 +63,7 @@ TEST_F(CopyTextTest, AssemblesSegmentsInOrder)
     };
     for (const Case& c : cases) {
         const ExpandedText result =
-            StaticBlock::resolvedCopyText(QString::fromUtf8(c.text), context, c.values);
+            StaticBlock::resolvedCopyText(QString::fromUtf8(c.text), context, c.values, plainTexts);
         EXPECT_EQ(result.text, QString::fromUtf8(c.result)) << c.name;
     }
 }
@@ -70,7 +72,7 @@ TEST_F(CopyTextTest, TokensAndRunningNumberAcrossLiveSegments)
 {
     const ExpandedText result = StaticBlock::resolvedCopyText(
         QStringLiteral("#{{number}} {{date(iso)}}\n:::static\n{{number}}\n:::\n#{{number}}"),
-        context, std::nullopt);
+        context, std::nullopt, plainTexts);
     // Each live segment is expanded on its own, so each advances the counter.
     EXPECT_EQ(result.text, QStringLiteral("#1 2024-03-05\n{{number}}\n#2"));
     const QList<SystemVariableAnimationToken> tokens{
@@ -80,24 +82,25 @@ TEST_F(CopyTextTest, TokensAndRunningNumberAcrossLiveSegments)
     };
     EXPECT_EQ(result.tokens, tokens);
 
-    const ExpandedText plain =
-        StaticBlock::resolvedCopyText(QStringLiteral("no tokens"), context, std::nullopt);
+    const ExpandedText plain = StaticBlock::resolvedCopyText(QStringLiteral("no tokens"), context,
+                                                             std::nullopt, plainTexts);
     EXPECT_EQ(plain.text, QStringLiteral("no tokens"));
     EXPECT_TRUE(plain.tokens.isEmpty());
 }
 
 TEST(PlainTextCacheTest, KeepsTextsAndVariantsApart)
 {
+    StaticBlock::PlainTextCache plainTexts;
     const QString withNote = QStringLiteral(":::note\nN\n:::\n```\nc\n```");
-    EXPECT_EQ(StaticBlock::cachedPlainText(withNote, true), QStringLiteral("N\nc"));
-    EXPECT_EQ(StaticBlock::cachedPlainText(withNote, false),
+    EXPECT_EQ(plainTexts.cachedPlainText(withNote, true), QStringLiteral("N\nc"));
+    EXPECT_EQ(plainTexts.cachedPlainText(withNote, false),
               contentWithoutCodeFences(withNote, false));
     // More texts than the cache holds, each asked twice: evictions never mix them up.
     for (int i = 0; i < 300; ++i) {
         const QString text = QStringLiteral("```\nline %1\n```").arg(i);
         const QString expected = QStringLiteral("line %1").arg(i);
-        EXPECT_EQ(StaticBlock::cachedPlainText(text, false), expected);
-        EXPECT_EQ(StaticBlock::cachedPlainText(text, false), expected);
+        EXPECT_EQ(plainTexts.cachedPlainText(text, false), expected);
+        EXPECT_EQ(plainTexts.cachedPlainText(text, false), expected);
     }
-    EXPECT_EQ(StaticBlock::cachedPlainText(withNote, true), QStringLiteral("N\nc"));
+    EXPECT_EQ(plainTexts.cachedPlainText(withNote, true), QStringLiteral("N\nc"));
 }

@@ -5,6 +5,7 @@
 // at each step.
 #include "support/LinearGrowth.h"
 #include "template/ApplySelections.h"
+#include "template/PlainTextCache.h"
 #include "template/StaticBlock.h"
 #include "template/VariableOptionScanner.h"
 
@@ -21,7 +22,9 @@ void copyText(const QString& text)
     context.clipboardPlain = context.clipboardHTML = context.clipboardRTFPlain =
         QStringLiteral("clip");
     context.nextNumber = [] { return 1; };
-    StaticBlock::resolvedCopyText(text, context, QHash<QString, QString>{{"name", "Ada"}});
+    StaticBlock::PlainTextCache plainTexts;
+    StaticBlock::resolvedCopyText(text, context, QHash<QString, QString>{{"name", "Ada"}},
+                                  plainTexts);
 }
 
 void answer(const QString& text)
