@@ -116,12 +116,14 @@ int main(int argc, char** argv)
     QuilloryApp quillory(desktop.seams(), *DataFolder::open(Paths::genericDataDirectory()));
     quillory.launch({});
     bench::report("start until the window is shown", double(start.nsecsElapsed()) / 1e6);
-    // The work the start leaves to the event loop (previews, search texts)
-    // is done when a whole second passes with the GUI thread mostly idle.
+    // The work the start leaves behind (the library loaded on its thread,
+    // the snapshot and its search index on the workers, previews on the GUI
+    // thread) is done when a whole second passes with every thread mostly
+    // idle; the GUI thread alone goes idle while the workers still build.
     for (double busy = 1000; busy > 50;) {
-        const double cpu = threadCpuMilliseconds();
+        const double cpu = processCpuMilliseconds();
         runFor(1000);
-        busy = threadCpuMilliseconds() - cpu;
+        busy = processCpuMilliseconds() - cpu;
     }
     bench::report("start until the GUI thread is idle", double(start.nsecsElapsed()) / 1e6);
     const double idle = residentMegabytes();
