@@ -146,6 +146,16 @@ int main(int argc, char** argv)
                    store.edit(editOne);
                    store.waitForSaves();
                }));
+        std::vector<double> cpu;
+        for (int i = 0; i < 9; ++i) {
+            const double before = processMilliseconds();
+            store.edit(editOne);
+            store.waitForSaves();
+            cpu.push_back(processMilliseconds() - before);
+        }
+        report("  the same, CPU of all threads", median(std::move(cpu)));
+        report("reference: data.json encoded whole, one core CPU",
+               medianThreadMilliseconds(5, [&] { LibraryJson::encodeDataFile(store.value()); }));
     }
 
     LibrarySnapshotStore snapshots([] { return AppData{}; });

@@ -203,6 +203,21 @@ void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes)
 
 } // namespace
 
+void JsonWriter::appendNumber(QByteArray& out, double value)
+{
+    ::appendNumber(out, value);
+}
+
+void JsonWriter::appendInteger(QByteArray& out, qint64 value)
+{
+    appendChars(out, static_cast<long long>(value));
+}
+
+void JsonWriter::appendString(QByteArray& out, QStringView s, bool escapeSlashes)
+{
+    appendStringLiteral(out, s, escapeSlashes);
+}
+
 QByteArray JsonWriter::numberText(double value)
 {
     QByteArray out;

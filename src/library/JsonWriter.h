@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <utility>
 #include <vector>
@@ -67,4 +68,9 @@ public:
     // that reads back to the same double.
     static QByteArray numberText(double value);
     static QByteArray stringLiteral(const QString& s, bool escapeSlashes = true);
+
+    // The same forms appended to `out`, for text written without a tree.
+    static void appendNumber(QByteArray& out, double value);
+    static void appendInteger(QByteArray& out, qint64 value);
+    static void appendString(QByteArray& out, QStringView s, bool escapeSlashes = true);
 };

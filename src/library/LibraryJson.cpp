@@ -1,6 +1,8 @@
 // Writing the library's value types as JSON nodes, and the identifier forms.
 #include "library/LibraryJson.h"
 
+#include "library/LibraryFileEncoder.h"
+
 namespace LibraryJson {
 
 namespace {
@@ -136,8 +138,7 @@ JsonNode encode(const AppData& library, DateEncoding dates)
 
 QByteArray encodeDataFile(const AppData& library)
 {
-    return JsonWriter::write(encode(library, DateEncoding::secondsSinceReferenceDate),
-                             JsonWriter::compact());
+    return LibraryFileEncoder().encode(library).join();
 }
 
 } // namespace LibraryJson

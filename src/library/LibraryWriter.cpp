@@ -1,7 +1,6 @@
 // The writer thread, its one waiting slot, and the write of one value.
 #include "library/LibraryWriter.h"
 
-#include "library/LibraryJson.h"
 #include "library/PrivateFiles.h"
 #include "platform/MemoryPolicy.h"
 
@@ -9,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 LibraryWriter::LibraryWriter(Write write, QObject* parent)
     : LibraryWriter(std::move(write), Pacing{}, parent)
@@ -93,8 +93,9 @@ void LibraryWriter::run()
         const auto started = std::chrono::steady_clock::now();
         Outcome outcome = write_(save);
         const auto took = std::chrono::steady_clock::now() - started;
-        // The file's text was made from a tree of small blocks, as large as
-        // the library; this thread's heap would keep their pages.
+        // The pieces of the file's text that were encoded anew replaced
+        // earlier ones, the whole file's worth after the first write; this
+        // thread's heap would keep their pages.
         MemoryPolicy::releaseFreePages();
         lock.lock();
         using Duration = std::chrono::steady_clock::duration;
@@ -118,7 +119,14 @@ void LibraryWriter::reportOutcomes()
         emit finished(outcome);
 }
 
-LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
+LibraryWriter::Write LibraryWriter::dataFileWrite()
+{
+    return [encoder = std::make_shared<LibraryFileEncoder>()](const Save& save) {
+        return writeSave(save, *encoder);
+    };
+}
+
+LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEncoder& encoder)
 {
     Outcome outcome{save.generation, {}, false};
     if (!save.refusal.isEmpty()) {
@@ -142,14 +150,21 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save)
         }
         outcome.copyKept = true;
     }
-    outcome.result = writeDataFile(save.library, *save.folder, save.name);
+    outcome.result = writeDataFile(save.library, *save.folder, save.name, encoder);
     return outcome;
 }
 
 SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFolder& folder,
                                         const QString& name)
 {
-    const auto written = folder.replaceFile(name, LibraryJson::encodeDataFile(library));
+    LibraryFileEncoder encoder;
+    return writeDataFile(library, folder, name, encoder);
+}
+
+SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFolder& folder,
+                                        const QString& name, LibraryFileEncoder& encoder)
+{
+    const auto written = folder.replaceFile(name, encoder.encode(library));
     if (!written)
         return failure(
             SaveError{QStringLiteral("Quillory couldn't save your library to \"%1\": %2")

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "library/LibraryFileEncoder.h"
 #include "platform/PrivateFolder.h"
 #include "result/Result.h"
 
@@ -67,6 +68,9 @@ public:
 
     // How one value is written; the default writes data.json.
     using Write = std::function<Outcome(const Save& save)>;
+    // Writes data.json with an encoder of its own, so that each write
+    // encodes only the lists that changed since the one before.
+    static Write dataFileWrite();
 
     // When a value nobody waits for is written: once changes have paused
     // for `pauseTimes` the last write's duration, or at the latest
@@ -79,7 +83,7 @@ public:
         std::chrono::milliseconds most{5000};
     };
 
-    explicit LibraryWriter(Write write = &LibraryWriter::writeSave, QObject* parent = nullptr);
+    explicit LibraryWriter(Write write = dataFileWrite(), QObject* parent = nullptr);
     LibraryWriter(Write write, Pacing pacing, QObject* parent = nullptr);
     // Finishes the write that runs and the one that waits.
     ~LibraryWriter() override;
@@ -97,8 +101,10 @@ public:
     // own descriptor: the file is replaced atomically with 0600.
     static SaveResult writeDataFile(const AppData& library, const PrivateFolder& folder,
                                     const QString& name = QStringLiteral("data.json"));
+    static SaveResult writeDataFile(const AppData& library, const PrivateFolder& folder,
+                                    const QString& name, LibraryFileEncoder& encoder);
     // The save's refusal, or the outcome of writing its value.
-    static Outcome writeSave(const Save& save);
+    static Outcome writeSave(const Save& save, LibraryFileEncoder& encoder);
 
 signals:
     void finished(const LibraryWriter::Outcome& outcome);

@@ -8,13 +8,17 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +53,38 @@ bool writeAll(int fd, const QByteArray& bytes)
         if (n < 0)
             return false;
         written += n;
+    }
+    return true;
+}
+
+// The same for pieces written one after another, as many at a time as one
+// call takes.
+bool writeAll(int fd, const QByteArrayList& pieces)
+{
+    std::vector<iovec> pending;
+    pending.reserve(pieces.size());
+    for (const QByteArray& piece : pieces) {
+        if (!piece.isEmpty())
+            pending.push_back({const_cast<char*>(piece.constData()), size_t(piece.size())});
+    }
+    size_t next = 0;
+    while (next < pending.size()) {
+        const int count = int(std::min<size_t>(pending.size() - next, IOV_MAX));
+        const ssize_t n = ::writev(fd, pending.data() + next, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        // Passes over what was written, the last piece perhaps in part.
+        for (size_t left = size_t(n); left > 0;) {
+            iovec& piece = pending[next];
+            const size_t taken = std::min(left, piece.iov_len);
+            piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+            piece.iov_len -= taken;
+            left -= taken;
+            if (piece.iov_len == 0)
+                ++next;
+        }
     }
     return true;
 }
@@ -234,6 +270,12 @@ Result<void, QString> PrivateFolder::writeNewFile(const QString& name,
 
 Result<void, QString> PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes) const
 {
+    return replaceFile(name, QByteArrayList{bytes});
+}
+
+Result<void, QString> PrivateFolder::replaceFile(const QString& name,
+                                                 const QByteArrayList& pieces) const
+{
     const QByteArray final = QFile::encodeName(name);
     QByteArray temporary;
     Descriptor fd(-1);
@@ -249,7 +291,7 @@ Result<void, QString> PrivateFolder::replaceFile(const QString& name, const QByt
         ::unlinkat(*fd_, temporary.constData(), 0);
         return failure(why);
     };
-    if (!writeAll(fd.fd, bytes) || ::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
+    if (!writeAll(fd.fd, pieces) || ::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
         return fail();
     if (::renameat(*fd_, temporary.constData(), *fd_, final.constData()) != 0)
         return fail();

@@ -11,6 +11,7 @@
 #include "result/Result.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <memory>
@@ -45,6 +46,8 @@ public:
     // temporary file "name.XXXXXX" beside it, flushed to disk, then renamed
     // over it. The error is the system's reason.
     Result<void, QString> replaceFile(const QString& name, const QByteArray& bytes) const;
+    // The same with the file's bytes given as pieces, written one after another.
+    Result<void, QString> replaceFile(const QString& name, const QByteArrayList& pieces) const;
     // Removes this folder and the plain files directly inside it.
     void removeWithFiles() const;
 

@@ -146,8 +146,9 @@ TEST(LibraryWriterTest, ARefusedSaveWritesNothing)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.json"));
+    LibraryFileEncoder encoder;
     const LibraryWriter::Outcome outcome = LibraryWriter::writeSave(
-        {7, libraryTitled(QStringLiteral("x")), {}, {}, QStringLiteral("not now")});
+        {7, libraryTitled(QStringLiteral("x")), {}, {}, QStringLiteral("not now")}, encoder);
     EXPECT_EQ(outcome.generation, 7u);
     EXPECT_EQ(saveErrorText(outcome.result), QStringLiteral("not now"));
     EXPECT_FALSE(QFile::exists(path));

@@ -1,0 +1,255 @@
+// data.json written straight from the model must be the very bytes the JSON
+// tree gives, for any library, and an encoder that keeps lists' bytes between
+// saves must never write a list as it was before an edit.
+#include "library/LibraryFileEncoder.h"
+#include "library/JsonWriter.h"
+#include "library/LibraryJson.h"
+
+#include "LibraryTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+QByteArray treeBytes(const AppData& library)
+{
+    return JsonWriter::write(
+        LibraryJson::encode(library, LibraryJson::DateEncoding::secondsSinceReferenceDate),
+        JsonWriter::compact());
+}
+
+// Random values that reach every branch of the writer: escapes, control
+// characters, UTF-8 of every length, lone surrogates, missing members, dates
+// with and without fractions, folders inside folders.
+class RandomLibrary {
+public:
+    explicit RandomLibrary(unsigned seed) : random_(seed) {}
+
+    AppData library()
+    {
+        AppData library;
+        library.schemaVersion = pick<qint64>({1, 0, -3, 42});
+        library.folders = folders(2);
+        library.loosePrompts = lists();
+        library.trashedFolders = folders(1);
+        library.trashedPrompts = lists();
+        for (int i = count(3); i > 0; --i)
+            library.trashedSnippets.append(TrashedSnippet{
+                snippet(), id(), text(), pick<qint64>({0, 1, -1, 1LL << 40}), date()});
+        return library;
+    }
+
+    Snippet snippet()
+    {
+        Snippet s;
+        s.id = id();
+        s.content = text();
+        for (int i = count(3); i > 0; --i)
+            s.customVariables.append(
+                CustomVariable{text(), text(), allVariableInputTypes[count(6)]});
+        if (coin())
+            s.description = text();
+        if (coin())
+            s.launchTarget = LaunchTarget::allCases()[count(6) % 6];
+        if (coin())
+            s.appRun = AppRun{text(),
+                              coin() ? std::optional<qint64>(pick<qint64>({0, 5173, 65535}))
+                                     : std::nullopt,
+                              coin() ? std::optional<QString>(text()) : std::nullopt};
+        s.needsReview = coin();
+        return s;
+    }
+
+    QString text()
+    {
+        static const char16_t units[] = {u'a',   u'Z',   u' ',   u'"',   u'\\',  u'/',   u'\n',
+                                         u'\t',  u'\r',  u'\b',  u'\f',  0x01,   0x1f,   0x7f,
+                                         0x80,   0xe9,   0x7ff,  0x800,  0x2713, 0xfffd, 0xffff,
+                                         0xd83d, 0xde00, 0xdbff, 0xdc00, u'{',   u'}',   0x0};
+        QString text;
+        for (int i = count(12); i > 0; --i) {
+            if (coin())
+                text += QStringLiteral("plain words ");
+            text += QChar(
+                units[std::uniform_int_distribution<size_t>(0, std::size(units) - 1)(random_)]);
+        }
+        return text;
+    }
+
+    QUuid id() { return coin() ? QUuid::createUuid() : QUuid(); }
+
+    QDateTime date()
+    {
+        return LibraryDate::fromSecondsSinceReferenceDate(
+            pick<double>({0.0, 757382400.25, -63114076800.0, 0.1, 1e9 + 0.123, 700000012.0}));
+    }
+
+    QList<Prompt> lists()
+    {
+        QList<Prompt> lists;
+        for (int i = count(3); i > 0; --i) {
+            Prompt list{id(), text(), {}, date()};
+            for (int j = count(4); j > 0; --j)
+                list.snippets.append(snippet());
+            lists.append(list);
+        }
+        return lists;
+    }
+
+    QList<Folder> folders(int depth)
+    {
+        QList<Folder> folders;
+        for (int i = depth < 0 ? 0 : count(3); i > 0; --i)
+            folders.append({id(), text(), lists(), this->folders(depth - 1), date()});
+        return folders;
+    }
+
+    bool coin() { return std::bernoulli_distribution(0.5)(random_); }
+    int count(int most) { return std::uniform_int_distribution<int>(0, most)(random_); }
+    template <class T> T pick(std::initializer_list<T> values)
+    {
+        return values.begin()[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random_)];
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+TEST(LibraryFileEncoderTest, WritesTheTreesBytesForAnyLibrary)
+{
+    const QList<AppData> fixed = {
+        AppData{},
+        AppData{0, {Folder{}}, {Prompt{}}, {Folder{}}, {Prompt{}}, {TrashedSnippet{}}},
+    };
+    for (const AppData& library : fixed)
+        EXPECT_EQ(LibraryFileEncoder().encode(library).join(), treeBytes(library));
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        const AppData library = RandomLibrary(seed).library();
+        ASSERT_EQ(LibraryFileEncoder().encode(library).join(), treeBytes(library))
+            << "seed " << seed;
+    }
+}
+
+// Each edit the program makes, applied the way the store applies it: to a
+// copy of the value the encoder saw last.
+TEST(LibraryFileEncoderTest, KeptListsAreNeverWrittenAsTheyWereBeforeAnEdit)
+{
+    using Edit = std::function<void(AppData&, RandomLibrary&)>;
+    const auto firstList = [](AppData& library) -> Prompt& {
+        return library.folders[0].prompts[0];
+    };
+    const auto firstSnippet = [firstList](AppData& library) -> Snippet& {
+        return firstList(library).snippets[0];
+    };
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"content", [&](AppData& l, RandomLibrary&) { firstSnippet(l).content += u'x'; }},
+        {"content of the same length",
+         [&](AppData& l, RandomLibrary&) { firstSnippet(l).content[0] = u'q'; }},
+        {"description",
+         [&](AppData& l, RandomLibrary& r) { firstSnippet(l).description = r.text(); }},
+        {"a variable's input type",
+         [&](AppData& l, RandomLibrary&) {
+             firstSnippet(l).customVariables.append(
+                 {QStringLiteral("k"), QStringLiteral("K"), VariableInputType::text});
+             firstSnippet(l).customVariables.last().inputType = VariableInputType::textarea;
+         }},
+        {"launch target",
+         [&](AppData& l, RandomLibrary&) { firstSnippet(l).launchTarget = LaunchTarget::codex; }},
+        {"app port",
+         [&](AppData& l, RandomLibrary&) {
+             firstSnippet(l).appRun = AppRun{QStringLiteral("~/a"), 4000, std::nullopt};
+         }},
+        {"review mark",
+         [&](AppData& l, RandomLibrary&) {
+             firstSnippet(l).needsReview = !firstSnippet(l).needsReview;
+         }},
+        {"snippet id",
+         [&](AppData& l, RandomLibrary&) { firstSnippet(l).id = QUuid::createUuid(); }},
+        {"snippet added",
+         [&](AppData& l, RandomLibrary& r) { firstList(l).snippets.append(r.snippet()); }},
+        {"snippets reordered",
+         [&](AppData& l, RandomLibrary&) { firstList(l).snippets.move(0, 1); }},
+        {"snippet moved to the Bin",
+         [&](AppData& l, RandomLibrary&) {
+             l.trashedSnippets.prepend({firstList(l).snippets.takeFirst(), firstList(l).id,
+                                        firstList(l).title, 0, QDateTime::currentDateTimeUtc()});
+         }},
+        {"Bin entry's date",
+         [&](AppData& l, RandomLibrary&) {
+             l.trashedSnippets[0].deletedAt = l.trashedSnippets[0].deletedAt.addSecs(1);
+         }},
+        {"list renamed", [&](AppData& l, RandomLibrary& r) { firstList(l).title = r.text(); }},
+        {"list moved to a loose list",
+         [&](AppData& l, RandomLibrary&) {
+             l.loosePrompts.prepend(l.folders[0].prompts.takeFirst());
+             l.folders[0].prompts.prepend(l.loosePrompts.takeLast());
+         }},
+        {"list moved to the Bin",
+         [&](AppData& l, RandomLibrary&) { l.trashedPrompts.append(firstList(l)); }},
+        {"lists' snippets swapped",
+         [&](AppData& l, RandomLibrary&) {
+             std::swap(l.folders[0].prompts[0].snippets, l.loosePrompts[0].snippets);
+         }},
+        {"folder nested",
+         [&](AppData& l, RandomLibrary&) {
+             l.folders[1].subfolders.append(l.folders.takeFirst());
+             l.folders.prepend(l.folders[0].subfolders.takeLast());
+         }},
+        {"the same library read back, sharing nothing",
+         [&](AppData& l, RandomLibrary&) {
+             l = *LibraryJson::decodeAppData(LibraryJson::encodeDataFile(l)).value;
+             firstSnippet(l).content += u'y';
+         }},
+    };
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        RandomLibrary random(seed);
+        AppData library = random.library();
+        library.folders.prepend(Folder{QUuid::createUuid(), QStringLiteral("F"), {}, {}, {}});
+        library.folders.append(Folder{QUuid::createUuid(), QStringLiteral("G"), {}, {}, {}});
+        library.folders[0].prompts = {Prompt{
+            QUuid::createUuid(), QStringLiteral("L"), {random.snippet(), random.snippet()}, {}}};
+        library.loosePrompts.append(
+            Prompt{QUuid::createUuid(), QStringLiteral("M"), {random.snippet()}, {}});
+        library.trashedSnippets.append({random.snippet(), {}, {}, 0, {}});
+        LibraryFileEncoder encoder;
+        encoder.encode(library);
+        for (const auto& [what, edit] : edits) {
+            AppData next = library;
+            edit(next, random);
+            ASSERT_EQ(encoder.encode(next).join(), treeBytes(next)) << what << ", seed " << seed;
+            library = next;
+        }
+    }
+}
+
+TEST(LibraryFileEncoderTest, AOneSnippetEditEncodesOneListAgain)
+{
+    AppData library = RandomLibrary(7).library();
+    for (int i = 0; i < 3; ++i) {
+        library.loosePrompts.append(Prompt{QUuid::createUuid(), QStringLiteral("L"), {}, {}});
+        for (int j = 0; j < 3; ++j)
+            library.loosePrompts.last().snippets.append(RandomLibrary(100 + j).snippet());
+    }
+    LibraryFileEncoder encoder;
+    const QByteArrayList before = encoder.encode(library);
+    AppData next = library;
+    next.loosePrompts.last().snippets[1].content = QStringLiteral("edited");
+    const QByteArrayList after = encoder.encode(next);
+
+    qsizetype lists = 0;
+    for (const Prompt& list : library.loosePrompts + library.trashedPrompts)
+        lists += !list.snippets.isEmpty();
+    const auto kept = std::count_if(after.begin(), after.end(), [&](const QByteArray& piece) {
+        return std::any_of(before.begin(), before.end(), [&](const QByteArray& earlier) {
+            return earlier.constData() == piece.constData();
+        });
+    });
+    // Every list's snippets but the edited list's, and the Bin.
+    EXPECT_GE(kept, lists - 1 + 1);
+    EXPECT_TRUE(after.join().contains("\"edited\""));
+}
+
+} // namespace
