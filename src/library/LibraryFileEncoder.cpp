@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr char upperHex[] = "0123456789ABCDEF";
+
 void appendText(QByteArray& out, const QString& text)
 {
     JsonWriter::appendString(out, text);
@@ -16,13 +18,12 @@ void appendText(QByteArray& out, const QString& text)
 // QUuid route makes for every identifier.
 void appendUuid(QByteArray& out, const QUuid& id)
 {
-    constexpr char hex[] = "0123456789ABCDEF";
     char text[38];
     char* d = text;
     *d++ = '"';
-    const auto appendHex = [&d, &hex](quint64 value, int digits) {
+    const auto appendHex = [&d](quint64 value, int digits) {
         for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-            *d++ = hex[(value >> shift) & 0xF];
+            *d++ = upperHex[(value >> shift) & 0xF];
     };
     appendHex(id.data1, 8);
     *d++ = '-';
