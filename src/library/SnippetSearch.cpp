@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -635,6 +636,11 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     SearchHelpers& helpers = index->helpers();
     const SearchHelpers::Running running = helpers.searchStarts();
     const qsizetype helpersWanted = running.now() == 1 ? chunks - 1 : 0;
+    // Helpers leave once another search starts, which then has the cores:
+    // side by side, each search on its own thread keeps them busy, and one
+    // spread over all of them would only lengthen the others'.
+    const std::thread::id caller = std::this_thread::get_id();
+    auto mayTake = [&] { return std::this_thread::get_id() == caller || running.alone(); };
     auto bounds = [&](qsizetype c) {
         return std::pair(c * chunk, std::min(size, (c + 1) * chunk));
     };
@@ -642,7 +648,7 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
         ChunkQueue queue(chunks);
         helpers.together(helpersWanted, [&] {
             BestHits best(size_t(std::min(limit, size)));
-            for (qsizetype c; (c = queue.take()) >= 0;) {
+            for (qsizetype c; mayTake() && (c = queue.take()) >= 0;) {
                 const auto [begin, end] = bounds(c);
                 scan.describe(begin, end, best);
             }
@@ -653,7 +659,7 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     ChunkQueue queue(chunks);
     helpers.together(helpersWanted, [&] {
         auto share = scan.share();
-        for (qsizetype c; (c = queue.take()) >= 0;) {
+        for (qsizetype c; mayTake() && (c = queue.take()) >= 0;) {
             const auto [begin, end] = bounds(c);
             scan.run(begin, end, share);
         }
