@@ -33,6 +33,8 @@ public:
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
         int now() const { return now_; }
+        // Whether no other search runs at this moment.
+        bool alone() const { return count_.load(std::memory_order_relaxed) == 1; }
 
     private:
         std::atomic<int>& count_;

@@ -16,8 +16,12 @@
 #include "text/TextUtil.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -141,6 +145,16 @@ struct PartMemo {
     SnippetSearchIndex::Set display;
 };
 
+// For a query of words: the most each snippet of the part looked at last
+// may reach, from how many of the words it may hold and the best field each
+// may be in, found from the part's rows and titles for all its snippets at
+// once.
+struct PartWords {
+    qsizetype part = -1;
+    std::array<double, SnippetSearchIndex::partSize> most{};
+    double partMost = 0;
+};
+
 // What one snippet holds of one word of a query of words, as far as it was
 // looked at.
 struct WordFound {
@@ -227,12 +241,14 @@ public:
         std::vector<PartMemo> parts;
         // For a query of words: what each word was found to be.
         std::vector<WordFound> words;
+        PartWords partWords;
     };
     Share share() const
     {
         return {BestHits(limit_),
                 std::vector<TitleMemo>(terms_.size()),
                 std::vector<PartMemo>(terms_.size()),
+                {},
                 {}};
     }
 
@@ -240,10 +256,24 @@ public:
     {
         BestHits& best = share.best;
         if (byWords_) {
-            for (qsizetype i = begin; i < end; ++i) {
-                scoreWords(i, best, share);
-                if (best.full())
-                    raiseFloor(best.floor());
+            // Once the best hold many of the words, most snippets can't hold
+            // enough of them: they, or their whole part, are passed over
+            // before any word is looked for in them.
+            for (qsizetype i = begin; i < end;) {
+                const PartWords& may = wordsOf(i, share);
+                const qsizetype partEnd =
+                    std::min(end, (may.part + 1) * SnippetSearchIndex::partSize);
+                if (!reach(best).allows(may.partMost)) {
+                    i = partEnd;
+                    continue;
+                }
+                for (; i < partEnd; ++i) {
+                    if (!reach(best).allows(may.most[size_t(i % SnippetSearchIndex::partSize)]))
+                        continue;
+                    scoreWords(i, best, share);
+                    if (best.full())
+                        raiseFloor(best.floor());
+                }
             }
             return;
         }
@@ -350,6 +380,67 @@ private:
             part.display = index_.mayContain(i, folded, Texts::display);
         }
         return part;
+    }
+
+    // What each snippet of the part holding `i` may reach: every word its
+    // description, display or card text may contain, or its list title does,
+    // counts as held, scoring what firstLook() allows it.
+    const PartWords& wordsOf(qsizetype i, Share& share) const
+    {
+        using Index = SnippetSearchIndex;
+        PartWords& memo = share.partWords;
+        if (memo.part == i / Index::partSize)
+            return memo;
+        memo.part = i / Index::partSize;
+        const qsizetype first = memo.part * Index::partSize;
+        const qsizetype size = std::min(Index::partSize, index_.size() - first);
+        // The part's runs of snippets of one list: where each starts.
+        std::vector<qsizetype> runs;
+        for (qsizetype k = 0; k < size; ++k) {
+            if (k == 0 || index_.titleNumber(first + k) != index_.titleNumber(first + k - 1))
+                runs.push_back(k);
+        }
+        runs.push_back(size);
+        std::array<int, Index::partSize> words{};
+        std::array<double, Index::partSize> sums{};
+        std::array<double, Index::partSize> titled;
+        for (size_t t = 0; t < terms_.size(); ++t) {
+            const PartMemo& part = partOf(terms_[t], i, share.parts[t]);
+            Index::Set may = part.cardText;
+            for (size_t w = 0; w < Index::wordsPerSet; ++w)
+                may.words[w] |= part.description.words[w] | part.display.words[w];
+            titled.fill(-1);
+            for (size_t r = 0; r + 1 < runs.size(); ++r) {
+                const WordFound inTitle = exactly(terms_[t], index_.title(first + runs[r]), 1);
+                if (!inTitle.held)
+                    continue;
+                for (qsizetype k = runs[r]; k < runs[r + 1]; ++k) {
+                    titled[size_t(k)] = inTitle.score;
+                    may.words[size_t(k) / 64] |= std::uint64_t(1) << (k % 64);
+                }
+            }
+            for (size_t w = 0; w < Index::wordsPerSet; ++w) {
+                for (std::uint64_t bits = may.words[w]; bits; bits &= bits - 1) {
+                    const size_t k = w * 64 + size_t(std::countr_zero(bits));
+                    const qsizetype at = first + qsizetype(k);
+                    double score = titled[k];
+                    if (part.description.has(at))
+                        score = std::max(score, descriptionWeight);
+                    else if (part.display.has(at))
+                        score = std::max(score, 1.0);
+                    else if (part.cardText.has(at))
+                        score = std::max(score, substringScore);
+                    ++words[k];
+                    sums[k] += score;
+                }
+            }
+        }
+        memo.partMost = -1;
+        for (size_t k = 0; k < size_t(size); ++k) {
+            memo.most[k] = words[k] * perWord + sums[k] / double(terms_.size()) + slack;
+            memo.partMost = std::max(memo.partMost, memo.most[k]);
+        }
+        return memo;
     }
 
     bool contains(const Term& term, qsizetype i, PartMemo& part) const
@@ -545,6 +636,11 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     SearchHelpers& helpers = index->helpers();
     const SearchHelpers::Running running = helpers.searchStarts();
     const qsizetype helpersWanted = running.now() == 1 ? chunks - 1 : 0;
+    // Helpers leave once another search starts, which then has the cores:
+    // side by side, each search on its own thread keeps them busy, and one
+    // spread over all of them would only lengthen the others'.
+    const std::thread::id caller = std::this_thread::get_id();
+    auto mayTake = [&] { return std::this_thread::get_id() == caller || running.alone(); };
     auto bounds = [&](qsizetype c) {
         return std::pair(c * chunk, std::min(size, (c + 1) * chunk));
     };
@@ -552,7 +648,7 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
         ChunkQueue queue(chunks);
         helpers.together(helpersWanted, [&] {
             BestHits best(size_t(std::min(limit, size)));
-            for (qsizetype c; (c = queue.take()) >= 0;) {
+            for (qsizetype c; mayTake() && (c = queue.take()) >= 0;) {
                 const auto [begin, end] = bounds(c);
                 scan.describe(begin, end, best);
             }
@@ -563,7 +659,7 @@ std::vector<SnippetHit> scoreSnippets(const LibrarySnapshot& snapshot, const QSt
     ChunkQueue queue(chunks);
     helpers.together(helpersWanted, [&] {
         auto share = scan.share();
-        for (qsizetype c; (c = queue.take()) >= 0;) {
+        for (qsizetype c; mayTake() && (c = queue.take()) >= 0;) {
             const auto [begin, end] = bounds(c);
             scan.run(begin, end, share);
         }

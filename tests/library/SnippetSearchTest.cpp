@@ -351,6 +351,44 @@ TEST(SnippetSearchTest, SameRankingWhetherTheScanIsSplitOrNot)
     }
 }
 
+// Snippets that can't hold as many of the words as the best found so far are
+// passed over unread: random queries of words, some of them in no snippet,
+// rank as written down however the scan is split.
+TEST(SnippetSearchTest, LongQueriesOfRandomWordsRankAsWrittenDown)
+{
+    const QList<FlatSnippet> snippets = lookAlikeLibrary();
+    const LibrarySnapshot snapshot(snippets);
+    const QStringList words{"deploy",  "delay", "reply",  "backup",   "postgres", "kubernetes",
+                            "invoice", "voice", "custom", "customer", "follow",   "up",
+                            "the",     "a",     "notes",  "meeting",  "absent",   "nowhere",
+                            "Employ",  "RELAY", "post",   "fellow",   "x",        "cube"};
+    std::uint32_t seed = 35;
+    auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % std::uint32_t(bound));
+    };
+    for (int q = 0; q < 40; ++q) {
+        QStringList picked;
+        while (picked.join(u' ').size() <= 32)
+            picked.append(words[next(int(words.size()))]);
+        const QString query = picked.join(u' ');
+        QStringList distinct;
+        for (const QString& word : picked) {
+            if (!distinct.contains(word, Qt::CaseInsensitive))
+                distinct.append(word);
+        }
+        std::stable_sort(distinct.begin(), distinct.end(),
+                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const qsizetype limit : {qsizetype(1), qsizetype(10), qsizetype(40)}) {
+            const auto expected = plainWordRanking(snippets, distinct, limit);
+            for (const qsizetype chunk : {qsizetype(7), qsizetype(300), snippets.size()}) {
+                EXPECT_TRUE(sameHits(scoreSnippets(snapshot, query, limit, chunk), expected))
+                    << query.toStdString() << ", limit " << limit << ", chunks of " << chunk;
+            }
+        }
+    }
+}
+
 // An index made after a change takes over the parts the change left alone and
 // derives the rest, taking texts over from wherever they moved: it searches
 // exactly as an index made from nothing.
