@@ -262,6 +262,16 @@ std::vector<SnippetHit> plainWordRanking(const QList<FlatSnippet>& snippets,
     return kept;
 }
 
+// Numbers below a bound from a fixed seed, the same on every machine.
+struct FixedRandom {
+    std::uint32_t seed;
+    int operator()(int bound)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % std::uint32_t(bound));
+    }
+};
+
 // Lists of look-alike words, so that many snippets tie and many fields just
 // miss the threshold.
 QList<FlatSnippet> lookAlikeLibrary()
@@ -270,11 +280,7 @@ QList<FlatSnippet> lookAlikeLibrary()
                             "backup",  "backed", "postgres", "post",   "kubernetes", "cube",
                             "invoice", "voice",  "customer", "custom", "x",          "follow",
                             "up",      "fellow", "the",      "a",      "notes",      "meeting"};
-    std::uint32_t seed = 7;
-    auto next = [&seed](int bound) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 16) % std::uint32_t(bound));
-    };
+    FixedRandom next{7u};
     auto sentence = [&](int count) {
         QStringList out;
         for (int i = 0; i < count; ++i)
@@ -362,11 +368,7 @@ TEST(SnippetSearchTest, LongQueriesOfRandomWordsRankAsWrittenDown)
                             "invoice", "voice", "custom", "customer", "follow",   "up",
                             "the",     "a",     "notes",  "meeting",  "absent",   "nowhere",
                             "Employ",  "RELAY", "post",   "fellow",   "x",        "cube"};
-    std::uint32_t seed = 35;
-    auto next = [&seed](int bound) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 16) % std::uint32_t(bound));
-    };
+    FixedRandom next{35u};
     for (int q = 0; q < 40; ++q) {
         QStringList picked;
         while (picked.join(u' ').size() <= 32)
@@ -456,11 +458,7 @@ TEST(SnippetSearchTest, AnIndexAfterAChangeSharesUntouchedPartsAndSearchesLikeAF
 // out exactly what one made from nothing does, whatever it took over.
 TEST(SnippetSearchTest, TheIndexRulesOutOnlySnippetsThatCantHoldANeedle)
 {
-    std::uint32_t seed = 2024;
-    auto next = [&seed](int bound) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 16) % std::uint32_t(bound));
-    };
+    FixedRandom next{2024u};
     const QString alphabet = QStringLiteral("abcdAB \n\u00e9\u0416");
     auto randomText = [&](int length) {
         QString s;
