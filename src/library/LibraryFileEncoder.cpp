@@ -39,6 +39,21 @@ void appendUuid(QByteArray& out, const QUuid& id)
     out.append(text, d - text);
 }
 
+// "[", the items, each written by `appendOne`, with commas between, "]".
+// `out` may be a member that appendOne itself writes to.
+template <class T, class F> void appendArray(QByteArray& out, const QList<T>& items, F appendOne)
+{
+    out += '[';
+    bool first = true;
+    for (const T& item : items) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendOne(item);
+    }
+    out += ']';
+}
+
 void appendDate(QByteArray& out, const QDateTime& date)
 {
     JsonWriter::appendNumber(out, LibraryDate::secondsSinceReferenceDate(date));
@@ -50,11 +65,9 @@ void appendSnippet(QByteArray& out, const Snippet& snippet)
     appendUuid(out, snippet.id);
     out += ",\"content\":";
     appendText(out, snippet.content);
-    out += ",\"customVariables\":[";
-    bool first = true;
-    for (const CustomVariable& variable : snippet.customVariables) {
-        out += first ? "{\"key\":" : ",{\"key\":";
-        first = false;
+    out += ",\"customVariables\":";
+    appendArray(out, snippet.customVariables, [&out](const CustomVariable& variable) {
+        out += "{\"key\":";
         appendText(out, variable.key);
         out += ",\"label\":";
         appendText(out, variable.label);
@@ -63,8 +76,7 @@ void appendSnippet(QByteArray& out, const Snippet& snippet)
             appendText(out, rawValue(variable.inputType));
         }
         out += '}';
-    }
-    out += ']';
+    });
     if (!snippet.description.isEmpty()) {
         out += ",\"description\":";
         appendText(out, snippet.description);
@@ -94,15 +106,7 @@ void appendSnippet(QByteArray& out, const Snippet& snippet)
 QByteArray encodedSnippets(const QList<Snippet>& snippets)
 {
     QByteArray out;
-    out += '[';
-    bool first = true;
-    for (const Snippet& snippet : snippets) {
-        if (!first)
-            out += ',';
-        first = false;
-        appendSnippet(out, snippet);
-    }
-    out += ']';
+    appendArray(out, snippets, [&out](const Snippet& snippet) { appendSnippet(out, snippet); });
     return out;
 }
 
@@ -115,26 +119,10 @@ QByteArrayList LibraryFileEncoder::encode(const AppData& library)
     keptNow_.clear();
     keptNow_.reserve(kept_.size());
     const auto appendLists = [this](const QList<Prompt>& lists) {
-        current_ += '[';
-        bool first = true;
-        for (const Prompt& list : lists) {
-            if (!first)
-                current_ += ',';
-            first = false;
-            appendList(list);
-        }
-        current_ += ']';
+        appendArray(current_, lists, [this](const Prompt& list) { appendList(list); });
     };
     const auto appendFolders = [this](const QList<Folder>& folders) {
-        current_ += '[';
-        bool first = true;
-        for (const Folder& folder : folders) {
-            if (!first)
-                current_ += ',';
-            first = false;
-            appendFolder(folder);
-        }
-        current_ += ']';
+        appendArray(current_, folders, [this](const Folder& folder) { appendFolder(folder); });
     };
     current_ += "{\"schemaVersion\":";
     JsonWriter::appendInteger(current_, library.schemaVersion);
@@ -194,23 +182,12 @@ void LibraryFileEncoder::appendFolder(const Folder& folder)
     appendUuid(current_, folder.id);
     current_ += ",\"name\":";
     appendText(current_, folder.name);
-    current_ += ",\"prompts\":[";
-    bool first = true;
-    for (const Prompt& list : folder.prompts) {
-        if (!first)
-            current_ += ',';
-        first = false;
-        appendList(list);
-    }
-    current_ += "],\"subfolders\":[";
-    first = true;
-    for (const Folder& subfolder : folder.subfolders) {
-        if (!first)
-            current_ += ',';
-        first = false;
-        appendFolder(subfolder);
-    }
-    current_ += "],\"createdAt\":";
+    current_ += ",\"prompts\":";
+    appendArray(current_, folder.prompts, [this](const Prompt& list) { appendList(list); });
+    current_ += ",\"subfolders\":";
+    appendArray(current_, folder.subfolders,
+                [this](const Folder& subfolder) { appendFolder(subfolder); });
+    current_ += ",\"createdAt\":";
     appendDate(current_, folder.createdAt);
     current_ += '}';
 }
@@ -219,11 +196,8 @@ void LibraryFileEncoder::appendTrash(const QList<TrashedSnippet>& entries)
 {
     if (keptTrashBytes_.isEmpty() || keptTrash_ != entries) {
         QByteArray out;
-        out += '[';
-        bool first = true;
-        for (const TrashedSnippet& entry : entries) {
-            out += first ? "{\"snippet\":" : ",{\"snippet\":";
-            first = false;
+        appendArray(out, entries, [&out](const TrashedSnippet& entry) {
+            out += "{\"snippet\":";
             appendSnippet(out, entry.snippet);
             out += ",\"originPromptID\":";
             appendUuid(out, entry.originPromptID);
@@ -234,8 +208,7 @@ void LibraryFileEncoder::appendTrash(const QList<TrashedSnippet>& entries)
             out += ",\"deletedAt\":";
             appendDate(out, entry.deletedAt);
             out += '}';
-        }
-        out += ']';
+        });
         keptTrash_ = entries;
         keptTrashBytes_ = std::move(out);
     }
