@@ -47,7 +47,7 @@ SettingsDataPane::SettingsDataPane(const Folders& folders, QWidget* parent)
         auto* open = new QPushButton(QStringLiteral("Open Folder"), this);
         row->addWidget(open, 0, Qt::AlignTop);
         connect(open, &QAbstractButton::clicked, this,
-                [this, folder] { emit openFolderRequested(folder); });
+                [this, folder = folder] { emit openFolderRequested(folder); });
         pane->addLayout(row);
     }
     pane->addStretch(1);
