@@ -41,24 +41,9 @@ QByteArray randomLetters(int count)
     return result;
 }
 
-// Writes all of `bytes`, going on after interruptions; false with errno set
-// when the system refuses.
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
-// The same for pieces written one after another, as many at a time as one
-// call takes.
+// Writes all of `pieces`, one after another and as many at a time as one
+// call takes, going on after interruptions; false with errno set when the
+// system refuses.
 bool writeAll(int fd, const QByteArrayList& pieces)
 {
     std::vector<iovec> pending;
@@ -263,7 +248,7 @@ Result<void, QString> PrivateFolder::writeNewFile(const QString& name,
 {
     Descriptor fd(::openat(*fd_, QFile::encodeName(name).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.fd < 0 || !writeAll(fd.fd, bytes))
+    if (fd.fd < 0 || !writeAll(fd.fd, QByteArrayList{bytes}))
         return failure(systemError());
     return {};
 }
