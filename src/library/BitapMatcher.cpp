@@ -195,6 +195,14 @@ std::optional<double> BitapMatcher::matchFolded(const Pattern& pattern, QStringV
     return matchPieces<true>(pattern, folded, groups, threshold);
 }
 
+std::optional<int> BitapMatcher::maxErrors(const Pattern& pattern, double threshold) const
+{
+    if (pattern.chunks_.size() != 1)
+        return std::nullopt;
+    return window(pattern.chunks_.front(), std::clamp(threshold, 0.0, options_.threshold))
+        .maxErrors;
+}
+
 QString BitapMatcher::foldedText(QStringView text, bool caseSensitive)
 {
     QString folded(text.size(), Qt::Uninitialized);

@@ -92,6 +92,10 @@ public:
                           const std::uint64_t* groups, qsizetype count, double threshold,
                           std::optional<double>* scores) const;
 
+    // For a pattern of one piece, the most edit errors a match may have and
+    // still score within `threshold`; nothing for a pattern of several.
+    std::optional<int> maxErrors(const Pattern& pattern, double threshold) const;
+
 private:
     // Where a piece can match within a threshold: its errors and the places
     // its start may lie, and the text it must read to know.
