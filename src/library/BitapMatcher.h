@@ -124,6 +124,9 @@ private:
     static bool mayMatch(const Pattern::Chunk& chunk, std::uint64_t groups, int maxErrors);
     template <class UnitAt>
     static bool windowMayMatch(const Pattern::Chunk& chunk, const Window& w, UnitAt unitAt);
+    // How many of the piece's units a window holding `held` units of each
+    // group (code % 64) lacks.
+    static int missingUnits(const Pattern::Chunk& chunk, const std::array<std::uint16_t, 64>& held);
     bool batchable(const Pattern& pattern) const;
     template <bool Folded>
     std::optional<double> matchPieces(const Pattern& pattern, QStringView text,

@@ -303,6 +303,19 @@ public:
         for (qsizetype i = begin; i < end; i += blockSize) {
             const qsizetype count = std::min(blockSize, end - i);
             const Reach r = reach(best);
+            if (!r.allows(1)) {
+                // Only a description can lift a snippet above the floor, and
+                // then no other field matters: its score is known.
+                for (qsizetype k = i; k < i + count; ++k) {
+                    const double described = descriptions_[size_t(k)];
+                    if (described < 0 || !reach(best).allows(described))
+                        continue;
+                    best.offer({k, 0, described});
+                    if (best.full())
+                        raiseFloor(best.floor());
+                }
+                continue;
+            }
             std::optional<double> displays[blockSize];
             if (r.allows(descriptionWeight) && 1 > r.floor() - slack) {
                 qsizetype picked[blockSize];

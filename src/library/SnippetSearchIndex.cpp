@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -150,24 +151,28 @@ public:
 private:
     static constexpr std::uint32_t unitRows = 64;
 
-    // A count per snippet, each of its bits in a word of its own, up to 63.
+    // A count per snippet, each of its bits in a word of its own, up to 63:
+    // a row of bits is added to all of a part's counts in a few word
+    // operations, the words of a row side by side in one vector.
     struct Counters {
         static constexpr int bits = 6;
-        std::array<std::array<std::uint64_t, wordsPerSet>, bits> planes{};
+        using Words =
+            std::uint64_t __attribute__((vector_size(sizeof(std::uint64_t) * wordsPerSet)));
+        std::array<Words, bits> planes{};
 
         // Adds `weight` to the count of every snippet whose bit `row` sets.
         void add(const std::uint64_t* row, int weight)
         {
+            Words bitsOfRow;
+            std::memcpy(&bitsOfRow, row, sizeof(bitsOfRow));
             for (int from = 0; from < bits; ++from) {
                 if (!((weight >> from) & 1))
                     continue;
-                for (size_t w = 0; w < wordsPerSet; ++w) {
-                    std::uint64_t carry = row[w];
-                    for (int p = from; p < bits && carry; ++p) {
-                        const std::uint64_t next = planes[size_t(p)][w] & carry;
-                        planes[size_t(p)][w] ^= carry;
-                        carry = next;
-                    }
+                Words carry = bitsOfRow;
+                for (int p = from; p < bits; ++p) {
+                    const Words next = planes[size_t(p)] & carry;
+                    planes[size_t(p)] ^= carry;
+                    carry = next;
                 }
             }
         }
@@ -182,20 +187,19 @@ private:
             }
             if (n >= (1 << bits))
                 return set;
-            for (size_t w = 0; w < wordsPerSet; ++w) {
-                std::uint64_t above = 0;
-                std::uint64_t equal = ~std::uint64_t(0);
-                for (int p = bits - 1; p >= 0; --p) {
-                    const std::uint64_t plane = planes[size_t(p)][w];
-                    if ((n >> p) & 1) {
-                        equal &= plane;
-                    } else {
-                        above |= equal & plane;
-                        equal &= ~plane;
-                    }
+            Words above{};
+            Words equal = ~Words{};
+            for (int p = bits - 1; p >= 0; --p) {
+                const Words plane = planes[size_t(p)];
+                if ((n >> p) & 1) {
+                    equal &= plane;
+                } else {
+                    above |= equal & plane;
+                    equal &= ~plane;
                 }
-                set.words[w] = above | equal;
             }
+            const Words result = above | equal;
+            std::memcpy(set.words.data(), &result, sizeof(result));
             return set;
         }
     };

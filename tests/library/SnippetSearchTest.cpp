@@ -75,6 +75,15 @@ TEST(SnippetSearchTest, DescriptionOutranksListTitleAndTiesKeepSnapshotOrder)
     EXPECT_EQ(contents(rank(snippets, QStringLiteral("deploy"), 10)),
               (QStringList{"x", "first in a loose list", "second in a loose list"}));
 
+    // A description far into its text scores below 1 (1.4 × 0.7) and yields
+    // to a display text at its start, also as the only result.
+    const QList<FlatSnippet> farOff = {flat("zzz", "List", QString(30, u'x') + "deploy"),
+                                       flat("deploy now")};
+    for (const qsizetype limit : {1, 2}) {
+        EXPECT_EQ(contents(rank(farOff, QStringLiteral("deploy"), limit)),
+                  (QStringList{"deploy now", "zzz"}.mid(0, limit)));
+    }
+
     // Two substring-only hits keep their order, whatever their contents.
     const QString padding = QString(90, u'p');
     const QList<FlatSnippet> deep = {flat(padding + " needle b"), flat(padding + " NEEDLE a")};
