@@ -225,7 +225,7 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
         if (!walk->snippets)
             walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
         while (walk->next < walk->snippets->size()) {
-            const QString& content = walk->snippets->at(walk->next++).content;
+            const QString content = walk->snippets->at(walk->next++).content.toString();
             if (content.isEmpty())
                 continue;
             // What the card takes in, collapsed and expanded.
