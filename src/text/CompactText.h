@@ -41,6 +41,8 @@ public:
     bool isSharedWith(const CompactText& other) const;
     // The buffer, which copies share: a key for isSharedWith.
     const void* buffer() const;
+    // No copy shares the buffer.
+    bool isDetached() const { return isLatin1() ? latin1_.isDetached() : wide_.isDetached(); }
 
     friend bool operator==(const CompactText& a, const CompactText& b);
     friend bool operator==(const CompactText& a, QStringView b);
