@@ -105,6 +105,10 @@ int main(int argc, char** argv)
         }
         return count;
     }();
+    // The count above decoded the whole library on this thread; its pages go
+    // back before the program starts, so that what is measured is the
+    // program's own.
+    MemoryPolicy::releaseFreePages();
     std::printf("library: %lld snippets (the top-level folders' own lists counted), data.json "
                 "%.1f MB\n\n",
                 qlonglong(snippets), QFileInfo(bench::dataFolder().dataFile()).size() / 1e6);

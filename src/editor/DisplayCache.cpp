@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <dirent.h>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace DisplayCache {
 
@@ -79,10 +82,30 @@ bool lookUp(PreviewCache& memory, const QString& folder, const QString& text, Co
 
 } // namespace
 
+namespace {
+
+// A stem as the SHA-256 itself: a library walk keeps two per snippet for the
+// prune, a sixth of what they take as strings of hex digits.
+using StemDigest = std::array<char, 32>;
+
+StemDigest stemDigest(const QString& text)
+{
+    const QByteArray hash = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+    StemDigest digest;
+    std::copy(hash.begin(), hash.end(), digest.begin());
+    return digest;
+}
+
+QString stemText(const StemDigest& digest)
+{
+    return QString::fromLatin1(QByteArray(digest.data(), qsizetype(digest.size())).toHex());
+}
+
+} // namespace
+
 QString displayCacheStem(const QString& text)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return stemText(stemDigest(text));
 }
 
 namespace {
@@ -179,7 +202,7 @@ void rebuildPreview(PreviewCache& memory, const QString& folder, const QString& 
     }
 }
 
-void pruneFolder(const QString& cacheFolder, const QSet<QString>& stemsToKeep);
+void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep);
 
 } // namespace
 
@@ -204,58 +227,84 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
                                 double fontSize, Prune prune)
 {
     // The library is walked on the highlighter's thread, one snippet per
-    // step; the lists are values, so the walk keeps the library as it was.
-    // Each card text is hashed once, for its files and for the stems the
-    // prune at the end keeps.
+    // step, over the texts of the library as it was (they are shared with
+    // it). Each card text is hashed once, for its files and for the stems
+    // the prune at the end keeps. What the walk holds goes as soon as it is
+    // no longer needed: the library once its texts are listed, the texts
+    // once walked, the stems with the prune.
     struct Walk {
         QList<Folder> folders;
         QList<Prompt> loosePrompts;
-        std::optional<QList<Snippet>> snippets;
+        bool listed = false;
+        QList<QString> contents;
         qsizetype next = 0;
-        QSet<QString> stems;
+        std::vector<StemDigest> stems;
         bool pruned = false;
     };
     const QString folder = highlighter.previewCacheFolder();
     if (folder.isEmpty())
         return;
-    auto walk = std::make_shared<Walk>(Walk{folders, loosePrompts, std::nullopt, 0, {}, false});
+    auto walk = std::make_shared<Walk>(Walk{folders, loosePrompts, false, {}, 0, {}, false});
     const ProseIntensities prose = currentProse(palettes);
     highlighter.setBackgroundWalk([&memory = highlighter.previewCache(), folder, walk, fontSize,
                                    prose, prune]() -> std::optional<SharedHighlighter::Work> {
-        if (!walk->snippets)
-            walk->snippets = collectLibrarySnippets(walk->folders, walk->loosePrompts);
-        while (walk->next < walk->snippets->size()) {
-            const QString& content = walk->snippets->at(walk->next++).content;
+        if (!walk->listed) {
+            const auto list = [&walk](const Prompt& prompt) {
+                for (const Snippet& snippet : prompt.snippets)
+                    walk->contents.append(snippet.content);
+            };
+            LibraryTree::forEachListInFolders(walk->folders, list);
+            for (const Prompt& prompt : walk->loosePrompts)
+                list(prompt);
+            walk->listed = true;
+            walk->folders = {};
+            walk->loosePrompts = {};
+        }
+        while (walk->next < walk->contents.size()) {
+            const QString& content = walk->contents.at(walk->next++);
             if (content.isEmpty())
                 continue;
             // What the card takes in, collapsed and expanded.
             const QString card = StaticBlock::cardText(content);
             QString stripped = stripBlankLines(card);
-            QString stem = displayCacheStem(stripped);
+            const StemDigest digest = stemDigest(stripped);
             if (prune == Prune::afterwards) {
-                walk->stems.insert(stem);
-                walk->stems.insert(displayCacheStem(card));
+                walk->stems.push_back(digest);
+                walk->stems.push_back(stemDigest(card));
             }
             if (stripped.isEmpty())
                 continue;
-            return [&memory, folder, card = std::move(stripped), stem = std::move(stem), fontSize,
+            return [&memory, folder, card = std::move(stripped), stem = stemText(digest), fontSize,
                     prose](const SyntaxColoring::CodeColorer& colorer) {
                 rebuildPreview(memory, folder, card, stem, fontSize, colorer, prose);
             };
         }
+        walk->contents = {};
         if (prune == Prune::no || walk->pruned)
             return std::nullopt;
         walk->pruned = true;
-        return [folder, stems = walk->stems](const SyntaxColoring::CodeColorer&) {
-            pruneFolder(folder, stems);
-        };
+        return
+            [folder, stems = std::move(walk->stems)](const SyntaxColoring::CodeColorer&) mutable {
+                pruneFolder(folder, std::move(stems));
+            };
     });
 }
 
 namespace {
 
-void pruneFolder(const QString& cacheFolder, const QSet<QString>& stemsToKeep)
+void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep)
 {
+    std::sort(stemsToKeep.begin(), stemsToKeep.end());
+    // Only a stem written as displayCacheStem writes it counts as kept.
+    const auto kept = [&stemsToKeep](const QString& stem) {
+        const QByteArray hex = stem.toLatin1();
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        StemDigest digest;
+        if (bytes.size() != qsizetype(digest.size()) || bytes.toHex() != hex)
+            return false;
+        std::copy(bytes.begin(), bytes.end(), digest.begin());
+        return std::binary_search(stemsToKeep.begin(), stemsToKeep.end(), digest);
+    };
     const QByteArray folder = QFile::encodeName(cacheFolder);
     // O_NOFOLLOW | O_DIRECTORY: a symbolic link or a file in the folder's place
     // is refused; the entries are then handled relative to this very folder.
@@ -281,7 +330,7 @@ void pruneFolder(const QString& cacheFolder, const QSet<QString>& stemsToKeep)
                 name.chopped(suffix.size()).split(QLatin1Char('-'), Qt::SkipEmptyParts);
             const QString first = pieces.isEmpty() ? QString() : pieces.first();
             const QString last = pieces.isEmpty() ? QString() : pieces.last();
-            if (!stemsToKeep.isEmpty() && stemsToKeep.contains(first) && last == tag)
+            if (!stemsToKeep.empty() && last == tag && kept(first))
                 continue;
         }
         struct stat info {};

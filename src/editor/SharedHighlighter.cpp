@@ -2,6 +2,7 @@
 #include "editor/SharedHighlighter.h"
 
 #include "editor/HighlightJsEngine.h"
+#include "platform/MemoryPolicy.h"
 #include "text/TextUtil.h"
 
 #include <QCoreApplication>
@@ -15,26 +16,21 @@
 
 namespace {
 
-SyntaxColoring::CodeColorer colorerFor(HighlightJsEngine& engine)
+// The engine is made on first use: a walk over files that are all there, or a
+// text without code, never needs it.
+SyntaxColoring::CodeColorer lazyColorer(std::unique_ptr<HighlightJsEngine>& engine,
+                                        std::atomic<bool>& made)
 {
-    return [&engine](const QString& code, const QString& language,
-                     ColorScheme scheme) -> std::optional<HighlightTheme::Result> {
-        const std::optional<QString> html = engine.highlightHtml(code, language);
+    return [&engine, &made](const QString& code, const QString& language,
+                            ColorScheme scheme) -> std::optional<HighlightTheme::Result> {
+        if (!engine) {
+            engine = std::make_unique<HighlightJsEngine>();
+            made = true;
+        }
+        const std::optional<QString> html = engine->highlightHtml(code, language);
         if (!html)
             return std::nullopt;
         return HighlightTheme::colorRuns(*html, scheme);
-    };
-}
-
-// The engine is made on first use: a walk over files that are all there
-// never needs it.
-SyntaxColoring::CodeColorer lazyColorer(std::unique_ptr<HighlightJsEngine>& engine)
-{
-    return [&engine](const QString& code, const QString& language,
-                     ColorScheme scheme) -> std::optional<HighlightTheme::Result> {
-        if (!engine)
-            engine = std::make_unique<HighlightJsEngine>();
-        return colorerFor(*engine)(code, language, scheme);
     };
 }
 
@@ -48,20 +44,22 @@ struct SharedHighlighter::Worker {
 
     mutable std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::function<void(HighlightJsEngine&)>> jobs;
+    std::deque<Work> jobs;
     std::deque<Keyed> lanes[2]; // Lane::visible, Lane::saved
     Walk walk;
     quint64 walkNumber = 0; // which walk is under way
     bool walkMayHaveMore = false;
     bool running = false;
     bool stopping = false;
+    // Only the worker touches the engine; others may ask whether there is one.
+    std::unique_ptr<HighlightJsEngine> engine;
+    std::atomic<bool> engineMade{false};
     std::thread thread;
 
     bool hasKeyedWork() const { return !lanes[0].empty() || !lanes[1].empty(); }
 
     // Takes the next job in priority order; false when there is none.
-    bool take(std::function<void(HighlightJsEngine&)>& job, Work& work, Walk& walkStep,
-              quint64& stepOf)
+    bool take(Work& job, Work& work, Walk& walkStep, quint64& stepOf)
     {
         if (!jobs.empty()) {
             job = std::move(jobs.front());
@@ -85,9 +83,8 @@ struct SharedHighlighter::Worker {
 
     void run()
     {
-        std::unique_ptr<HighlightJsEngine> engine;
         for (;;) {
-            std::function<void(HighlightJsEngine&)> job;
+            Work job;
             Work work;
             Walk walkStep;
             quint64 stepOf = 0;
@@ -95,26 +92,40 @@ struct SharedHighlighter::Worker {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [&] { return stopping || take(job, work, walkStep, stepOf); });
                 if (stopping)
-                    return;
+                    break;
                 running = true;
             }
+            const SyntaxColoring::CodeColorer colorer = lazyColorer(engine, engineMade);
             if (job) {
-                if (!engine)
-                    engine = std::make_unique<HighlightJsEngine>();
-                job(*engine);
+                job(colorer);
             } else if (work) {
-                work(lazyColorer(engine));
+                work(colorer);
             } else if (std::optional<Work> step = walkStep()) {
-                (*step)(lazyColorer(engine));
+                (*step)(colorer);
             } else {
-                std::lock_guard lock(mutex);
-                // Done, unless another walk took its place meanwhile.
-                if (walkNumber == stepOf)
-                    walkMayHaveMore = false;
+                Walk finished;
+                {
+                    std::lock_guard lock(mutex);
+                    // Done, unless another walk took its place meanwhile.
+                    if (walkNumber == stepOf) {
+                        walkMayHaveMore = false;
+                        finished.swap(walk);
+                    }
+                }
+                // A walk over the whole library holds a list of it, and this
+                // thread's heap would keep the pages of what it held.
+                walkStep = nullptr;
+                if (finished) {
+                    finished = nullptr;
+                    MemoryPolicy::releaseFreePages();
+                }
             }
             std::lock_guard lock(mutex);
             running = false;
         }
+        // The engine belongs to this thread.
+        engine.reset();
+        engineMade = false;
     }
 };
 
@@ -131,7 +142,7 @@ SharedHighlighter::~SharedHighlighter()
 
 void SharedHighlighter::shutdown()
 {
-    std::deque<std::function<void(HighlightJsEngine&)>> jobs;
+    std::deque<Work> jobs;
     std::deque<Worker::Keyed> lanes[2];
     Walk walk;
     {
@@ -155,7 +166,7 @@ void SharedHighlighter::shutdown()
     worker_->thread.join();
 }
 
-void SharedHighlighter::post(std::function<void(HighlightJsEngine&)> job)
+void SharedHighlighter::post(Work job)
 {
     {
         std::lock_guard lock(worker_->mutex);
@@ -208,6 +219,11 @@ void SharedHighlighter::setBackgroundWalk(Walk walk)
     worker_->wake.notify_one();
 }
 
+bool SharedHighlighter::hasScriptEngine() const
+{
+    return worker_->engineMade;
+}
+
 bool SharedHighlighter::isIdle() const
 {
     std::lock_guard lock(worker_->mutex);
@@ -223,9 +239,8 @@ QFuture<std::optional<StyledText>> SharedHighlighter::highlightedText(const QStr
     auto promise = std::make_shared<QPromise<std::optional<StyledText>>>();
     QFuture<std::optional<StyledText>> future = promise->future();
     promise->start();
-    post([=](HighlightJsEngine& engine) {
-        promise->addResult(
-            highlightedTextNow(text, scheme, fontSize, proseIntensity, colorerFor(engine)));
+    post([=](const SyntaxColoring::CodeColorer& colorer) {
+        promise->addResult(highlightedTextNow(text, scheme, fontSize, proseIntensity, colorer));
         promise->finish();
     });
     return future;
@@ -238,9 +253,8 @@ SharedHighlighter::highlightedCode(const QString& code, const QString& language,
     auto promise = std::make_shared<QPromise<std::optional<StyledText>>>();
     QFuture<std::optional<StyledText>> future = promise->future();
     promise->start();
-    post([=](HighlightJsEngine& engine) {
-        promise->addResult(
-            highlightedCodeNow(code, language, scheme, fontSize, palette, colorerFor(engine)));
+    post([=](const SyntaxColoring::CodeColorer& colorer) {
+        promise->addResult(highlightedCodeNow(code, language, scheme, fontSize, palette, colorer));
         promise->finish();
     });
     return future;
@@ -255,10 +269,10 @@ QFuture<StyledText> SharedHighlighter::highlightSegments(const QList<TripleQuote
     auto promise = std::make_shared<QPromise<StyledText>>();
     QFuture<StyledText> future = promise->future();
     promise->start();
-    post([=](HighlightJsEngine& engine) {
+    post([=](const SyntaxColoring::CodeColorer& colorer) {
         promise->addResult(SyntaxColoring::highlightSegments(
             segments, scheme, fontSize, codeFontDelta, proportionalProse,
-            SyntaxPalette::proseColor(scheme, proseIntensity), colorerFor(engine)));
+            SyntaxPalette::proseColor(scheme, proseIntensity), colorer));
         promise->finish();
     });
     return future;

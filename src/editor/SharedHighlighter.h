@@ -1,7 +1,9 @@
 // The one off-screen highlighter all previews share: highlight.js lives in a
 // JavaScriptCore context on its own worker thread (its engine is costly to
-// create, so the composition root makes one for the run), and every request is coloured there
-// and answered through a QFuture. Continue on the GUI thread with
+// create and holds tens of megabytes, so the composition root makes one
+// highlighter for the run, which starts the engine only when some code is
+// to be coloured), and every request is coloured there and answered through
+// a QFuture. Continue on the GUI thread with
 // whenFinished() (editor/WhenFinished.h); `result()` blocks (tests, benchmarks).
 //
 // Each call carries its own colour scheme and strengths, so requests for
@@ -35,8 +37,6 @@
 #include <memory>
 #include <optional>
 #include <variant>
-
-class HighlightJsEngine;
 
 class SharedHighlighter {
 public:
@@ -99,13 +99,16 @@ public:
     void setBackgroundWalk(Walk walk);
     // Nothing waits and nothing runs.
     bool isIdle() const;
+    // The script engine has been started (by the first code to colour) and
+    // is still there.
+    bool hasScriptEngine() const;
     // Drops every waiting request and job and the walk, waits for the job
     // under way and ends the thread; later requests are dropped at once.
     void shutdown();
 
 private:
-    // Runs `job` on the worker with its engine.
-    void post(std::function<void(HighlightJsEngine&)> job);
+    // Runs `job` on the worker with its engine's colourer.
+    void post(Work job);
 
     struct Worker;
     const QString previewCacheFolder_;

@@ -195,6 +195,14 @@ std::optional<double> BitapMatcher::matchFolded(const Pattern& pattern, QStringV
     return matchPieces<true>(pattern, folded, groups, threshold);
 }
 
+std::optional<int> BitapMatcher::maxErrors(const Pattern& pattern, double threshold) const
+{
+    if (pattern.chunks_.size() != 1)
+        return std::nullopt;
+    return window(pattern.chunks_.front(), std::clamp(threshold, 0.0, options_.threshold))
+        .maxErrors;
+}
+
 QString BitapMatcher::foldedText(QStringView text, bool caseSensitive)
 {
     QString folded(text.size(), Qt::Uninitialized);
@@ -277,12 +285,18 @@ bool BitapMatcher::windowMayMatch(const Pattern::Chunk& chunk, const Window& w, 
         return true;
     for (qsizetype j = w.first; j < w.end; ++j)
         ++held[unitAt(j) % kWordBits];
+    return missingUnits(chunk, held) <= w.maxErrors;
+}
+
+int BitapMatcher::missingUnits(const Pattern::Chunk& chunk,
+                               const std::array<std::uint16_t, 64>& held)
+{
     int missing = 0;
     for (std::uint64_t wanted = chunk.groupMask; wanted; wanted &= wanted - 1) {
         const int g = std::countr_zero(wanted);
         missing += std::max(0, int(chunk.groupCounts[g]) - int(held[g]));
     }
-    return missing <= w.maxErrors;
+    return missing;
 }
 
 bool BitapMatcher::batchable(const Pattern& pattern) const
@@ -325,16 +339,13 @@ void BitapMatcher::matchFoldedBatch(const Pattern& pattern, const QStringView* f
             lanes.steps = std::max(lanes.steps, int(w.end - w.first));
         }
         for (int l = 0; l < kLanes; ++l) {
-            // Spare lanes read nothing and count nothing.
+            // Spare lanes read nothing and count nothing; the masks of the
+            // others are in place up to their window's end.
             const bool used = l < filled;
             const Window& w = windows[used ? l : 0];
-            const QStringView text = used ? folded[texts[l]] : QStringView();
             const int reads = used ? int(w.end - w.first) : 0;
             lanes.starts[l] = used ? std::int32_t(w.end - 1) : std::int32_t(w.first - 1);
             lanes.lasts[l] = std::int32_t(w.last);
-            for (int t = 0; t < reads; ++t)
-                lanes.masks[t * kLanes + l] =
-                    std::uint32_t(chunk.maskFor(text[w.end - 1 - t].unicode()));
             for (int t = reads; t < lanes.steps; ++t)
                 lanes.masks[t * kLanes + l] = 0;
         }
@@ -355,8 +366,16 @@ void BitapMatcher::matchFoldedBatch(const Pattern& pattern, const QStringView* f
             scores[k] = matchPieces<true>(pattern, folded[k], groups[k], threshold);
             continue;
         }
+        // The window's units are counted and their masks laid into the next
+        // free lane in one pass: a text turned away leaves the lane to the next.
         const QStringView text = folded[k];
-        if (!windowMayMatch(chunk, w, [&](qsizetype j) { return text[j].unicode(); }))
+        std::array<std::uint16_t, kWordBits> held{};
+        for (qsizetype t = 0; t < w.end - w.first; ++t) {
+            const char16_t unit = text[w.end - 1 - t].unicode();
+            ++held[unit % kWordBits];
+            lanes.masks[t * kLanes + filled] = std::uint32_t(chunk.maskFor(unit));
+        }
+        if (missingUnits(chunk, held) > w.maxErrors)
             continue;
         texts[filled] = k;
         windows[filled] = w;

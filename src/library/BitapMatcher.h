@@ -92,6 +92,10 @@ public:
                           const std::uint64_t* groups, qsizetype count, double threshold,
                           std::optional<double>* scores) const;
 
+    // For a pattern of one piece, the most edit errors a match may have and
+    // still score within `threshold`; nothing for a pattern of several.
+    std::optional<int> maxErrors(const Pattern& pattern, double threshold) const;
+
 private:
     // Where a piece can match within a threshold: its errors and the places
     // its start may lie, and the text it must read to know.
@@ -120,6 +124,9 @@ private:
     static bool mayMatch(const Pattern::Chunk& chunk, std::uint64_t groups, int maxErrors);
     template <class UnitAt>
     static bool windowMayMatch(const Pattern::Chunk& chunk, const Window& w, UnitAt unitAt);
+    // How many of the piece's units a window holding `held` units of each
+    // group (code % 64) lacks.
+    static int missingUnits(const Pattern::Chunk& chunk, const std::array<std::uint16_t, 64>& held);
     bool batchable(const Pattern& pattern) const;
     template <bool Folded>
     std::optional<double> matchPieces(const Pattern& pattern, QStringView text,

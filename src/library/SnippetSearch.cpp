@@ -201,6 +201,7 @@ public:
             });
         } else {
             terms_.emplace_back(query);
+            sketch_ = SnippetSearchIndex::Sketch::of(terms_.front().matcherFolded);
             descriptions_.assign(size_t(index.size()), -1);
         }
     }
@@ -212,24 +213,38 @@ public:
     // looked at. A description that can't reach the floor counts as none.
     void describe(qsizetype begin, qsizetype end, BestHits& best)
     {
-        for (qsizetype i = begin; i < end; i += blockSize) {
-            const qsizetype count = std::min(blockSize, end - i);
-            const Reach r = reach(best);
+        using Index = SnippetSearchIndex;
+        for (qsizetype part = begin; part < end;) {
+            const qsizetype partEnd = std::min(end, (part / Index::partSize + 1) * Index::partSize);
             // The floor only rises: nothing further on can get in either.
-            if (!r.allows(descriptionWeight))
+            if (!reach(best).allows(descriptionWeight))
                 return;
-            std::optional<double> scores[blockSize];
-            fields(i, count, SnippetSearchIndex::Texts::description, descriptionWeight,
-                   r.floor() - slack, scores);
-            for (qsizetype k = 0; k < count; ++k) {
-                if (!scores[k])
-                    continue;
-                descriptions_[size_t(i + k)] = *scores[k];
-                if (reach(best).allows(*scores[k]))
-                    best.offer({i + k, 0, *scores[k]});
-                if (best.full())
-                    raiseFloor(best.floor());
+            // Most descriptions of the part are ruled out at once, the
+            // empty ones among them.
+            const Index::Set may = mayScore(part, Index::Texts::description, descriptionWeight,
+                                            reach(best).floor() - slack);
+            std::array<qsizetype, Index::partSize> picked;
+            const qsizetype count = members(may, part, partEnd, picked.data());
+            for (qsizetype j = 0; j < count; j += blockSize) {
+                const qsizetype n = std::min(blockSize, count - j);
+                const Reach r = reach(best);
+                if (!r.allows(descriptionWeight))
+                    return;
+                std::optional<double> scores[blockSize];
+                fields(picked.data() + j, n, Index::Texts::description, descriptionWeight,
+                       r.floor() - slack, scores);
+                for (qsizetype k = 0; k < n; ++k) {
+                    if (!scores[k])
+                        continue;
+                    const qsizetype i = picked[size_t(j + k)];
+                    descriptions_[size_t(i)] = *scores[k];
+                    if (reach(best).allows(*scores[k]))
+                        best.offer({i, 0, *scores[k]});
+                    if (best.full())
+                        raiseFloor(best.floor());
+                }
             }
+            part = partEnd;
         }
     }
 
@@ -242,12 +257,19 @@ public:
         // For a query of words: what each word was found to be.
         std::vector<WordFound> words;
         PartWords partWords;
+        // For a whole query: the snippets of one part whose display text may
+        // score, `part` being its number.
+        struct {
+            qsizetype part = -1;
+            SnippetSearchIndex::Set may;
+        } displays;
     };
     Share share() const
     {
         return {BestHits(limit_),
                 std::vector<TitleMemo>(terms_.size()),
                 std::vector<PartMemo>(terms_.size()),
+                {},
                 {},
                 {}};
     }
@@ -277,13 +299,41 @@ public:
             }
             return;
         }
+        using Index = SnippetSearchIndex;
         for (qsizetype i = begin; i < end; i += blockSize) {
             const qsizetype count = std::min(blockSize, end - i);
             const Reach r = reach(best);
+            if (!r.allows(1)) {
+                // Only a description can lift a snippet above the floor, and
+                // then no other field matters: its score is known.
+                for (qsizetype k = i; k < i + count; ++k) {
+                    const double described = descriptions_[size_t(k)];
+                    if (described < 0 || !reach(best).allows(described))
+                        continue;
+                    best.offer({k, 0, described});
+                    if (best.full())
+                        raiseFloor(best.floor());
+                }
+                continue;
+            }
             std::optional<double> displays[blockSize];
-            if (r.allows(descriptionWeight))
-                fields(i, count, SnippetSearchIndex::Texts::display, 1, r.floor() - slack,
-                       displays);
+            if (r.allows(descriptionWeight) && 1 > r.floor() - slack) {
+                qsizetype picked[blockSize];
+                qsizetype n = 0;
+                for (qsizetype k = 0; k < count; ++k) {
+                    if (share.displays.part != (i + k) / Index::partSize) {
+                        share.displays.part = (i + k) / Index::partSize;
+                        share.displays.may =
+                            mayScore(i + k, Index::Texts::display, 1, r.floor() - slack);
+                    }
+                    if (share.displays.may.has(i + k))
+                        picked[n++] = i + k;
+                }
+                std::optional<double> found[blockSize];
+                fields(picked, n, Index::Texts::display, 1, r.floor() - slack, found);
+                for (qsizetype j = 0; j < n; ++j)
+                    displays[picked[j] - i] = found[j];
+            }
             for (qsizetype k = 0; k < count; ++k) {
                 scoreQuery(i + k, best, share.titles.front(), share.parts.front(), displays[k]);
                 if (best.full())
@@ -316,35 +366,67 @@ private:
         }
     }
 
-    // The scores of one field of `count` snippets from `first` on, matched
-    // together, where they can be better than `atLeast`. The floor of the
-    // block's start may let in a score that a snippet's own turn would not
-    // have asked for; it is the same score, and it stays under the floor.
-    void fields(qsizetype first, qsizetype count, SnippetSearchIndex::Texts field, double weight,
-                double atLeast, std::optional<double>* scores) const
+    // The snippets of the part holding snippet `i` whose `field`, of
+    // `weight`, may score better than `atLeast`: the others can't match
+    // with the errors that allows. A pattern of several pieces rules out none.
+    SnippetSearchIndex::Set mayScore(qsizetype i, SnippetSearchIndex::Texts field, double weight,
+                                     double atLeast) const
+    {
+        const std::optional<int> errors = matcher_.maxErrors(
+            *terms_.front().pattern, 1 - std::max(atLeast, 0.0) / weight + slack);
+        if (errors)
+            return index_.mayMatch(i, sketch_, *errors, field);
+        SnippetSearchIndex::Set all;
+        all.first = i - i % SnippetSearchIndex::partSize;
+        all.words.fill(~std::uint64_t(0));
+        return all;
+    }
+
+    // The snippets of `set` from `begin` to `end`, in order, into `out`; how many.
+    static qsizetype members(const SnippetSearchIndex::Set& set, qsizetype begin, qsizetype end,
+                             qsizetype* out)
+    {
+        qsizetype n = 0;
+        for (size_t w = 0; w < SnippetSearchIndex::wordsPerSet; ++w) {
+            for (std::uint64_t bits = set.words[w]; bits; bits &= bits - 1) {
+                const qsizetype i = set.first + qsizetype(w * 64) + std::countr_zero(bits);
+                if (i >= begin && i < end)
+                    out[n++] = i;
+            }
+        }
+        return n;
+    }
+
+    // The scores of one field of `count` snippets, the k-th `snippets[k]`,
+    // matched together, where they can be better than `atLeast`. The floor
+    // of the block's start may let in a score that a snippet's own turn
+    // would not have asked for; it is the same score, and it stays under
+    // the floor.
+    void fields(const qsizetype* snippets, qsizetype count, SnippetSearchIndex::Texts field,
+                double weight, double atLeast, std::optional<double>* scores) const
     {
         if (weight <= atLeast)
             return;
         QStringView all[blockSize];
         std::uint64_t allGroups[blockSize];
-        index_.texts(field, first, count, all, allGroups);
+        index_.texts(field, snippets, count, all, allGroups);
         QStringView texts[blockSize];
         std::uint64_t textGroups[blockSize];
-        qsizetype snippets[blockSize];
+        qsizetype places[blockSize];
         qsizetype n = 0;
         for (qsizetype k = 0; k < count; ++k) {
             if (all[k].isEmpty())
                 continue;
             texts[n] = all[k];
             textGroups[n] = allGroups[k];
-            snippets[n++] = k;
+            places[n++] = k;
         }
         std::optional<double> found[blockSize];
         matcher_.matchFoldedBatch(*terms_.front().pattern, texts, textGroups, n,
                                   1 - std::max(atLeast, 0.0) / weight + slack, found);
         for (qsizetype j = 0; j < n; ++j) {
             if (found[j])
-                scores[snippets[j]] = (1 - *found[j]) * weight;
+                scores[places[j]] = (1 - *found[j]) * weight;
         }
     }
 
@@ -602,6 +684,8 @@ private:
     size_t limit_;
     bool byWords_ = false;
     std::vector<Term> terms_;
+    // For a whole query: what a text must hold to match it with few errors.
+    SnippetSearchIndex::Sketch sketch_;
     // For a whole query: each snippet's description score, -1 for none.
     std::vector<double> descriptions_;
     std::atomic<double> floor_{-1};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -124,8 +125,84 @@ public:
         return set;
     }
 
+    // The snippets whose texts hold at least `length - maxErrors` of the
+    // sketch's units, counted with their number in the pattern, and at least
+    // `places - 3 * maxErrors` of its runs of three (a run is counted at each
+    // place of the pattern it stands at), all snippets at once with counters
+    // kept a bit of each in a word.
+    Set mayMatch(const SnippetSearchIndex::Sketch& sketch, int maxErrors) const
+    {
+        Counters units;
+        for (const auto& [group, count] : sketch.groups)
+            units.add(row(group), count);
+        Set set = units.atLeast(sketch.length - maxErrors);
+        const int runs = int(sketch.triples.size()) - 3 * maxErrors;
+        if (runs > 0) {
+            Counters held;
+            for (const std::uint32_t triple : sketch.triples)
+                held.add(row(runRow(triple)), 1);
+            const Set enough = held.atLeast(runs);
+            for (size_t w = 0; w < wordsPerSet; ++w)
+                set.words[w] &= enough.words[w];
+        }
+        return set;
+    }
+
 private:
     static constexpr std::uint32_t unitRows = 64;
+
+    // A count per snippet, each of its bits in a word of its own, up to 63:
+    // a row of bits is added to all of a part's counts in a few word
+    // operations, the words of a row side by side in one vector.
+    struct Counters {
+        static constexpr int bits = 6;
+        using Words =
+            std::uint64_t __attribute__((vector_size(sizeof(std::uint64_t) * wordsPerSet)));
+        std::array<Words, bits> planes{};
+
+        // Adds `weight` to the count of every snippet whose bit `row` sets.
+        void add(const std::uint64_t* row, int weight)
+        {
+            Words bitsOfRow;
+            std::memcpy(&bitsOfRow, row, sizeof(bitsOfRow));
+            for (int from = 0; from < bits; ++from) {
+                if (!((weight >> from) & 1))
+                    continue;
+                Words carry = bitsOfRow;
+                for (int p = from; p < bits; ++p) {
+                    const Words next = planes[size_t(p)] & carry;
+                    planes[size_t(p)] ^= carry;
+                    carry = next;
+                }
+            }
+        }
+
+        // The snippets counted at least `n`.
+        Set atLeast(int n) const
+        {
+            Set set;
+            if (n <= 0) {
+                set.words.fill(~std::uint64_t(0));
+                return set;
+            }
+            if (n >= (1 << bits))
+                return set;
+            Words above{};
+            Words equal = ~Words{};
+            for (int p = bits - 1; p >= 0; --p) {
+                const Words plane = planes[size_t(p)];
+                if ((n >> p) & 1) {
+                    equal &= plane;
+                } else {
+                    above |= equal & plane;
+                    equal &= ~plane;
+                }
+            }
+            const Words result = above | equal;
+            std::memcpy(set.words.data(), &result, sizeof(result));
+            return set;
+        }
+    };
 
     std::uint64_t* row(std::uint32_t r) { return bits_.data() + size_t(r) * wordsPerSet; }
     const std::uint64_t* row(std::uint32_t r) const
@@ -320,6 +397,25 @@ SnippetSearchIndex::Needle SnippetSearchIndex::Needle::of(const QString& text)
     return needle;
 }
 
+SnippetSearchIndex::Sketch SnippetSearchIndex::Sketch::of(QStringView folded)
+{
+    Sketch sketch;
+    sketch.length = int(folded.size());
+    for (const QChar c : folded) {
+        const std::uint32_t group = c.unicode() % 64;
+        auto it = std::find_if(sketch.groups.begin(), sketch.groups.end(),
+                               [group](const auto& entry) { return entry.first == group; });
+        if (it == sketch.groups.end())
+            sketch.groups.emplace_back(group, 1);
+        else
+            ++it->second;
+    }
+    for (qsizetype i = 2; i < folded.size(); ++i)
+        sketch.triples.push_back(
+            tripleHash(folded[i - 2].unicode(), folded[i - 1].unicode(), folded[i].unicode()));
+    return sketch;
+}
+
 SnippetSearchIndex::SnippetSearchIndex(const FlatSnippetList& snippets,
                                        const SnippetSearchIndex* earlier,
                                        std::shared_ptr<SearchHelpers> helpers)
@@ -373,13 +469,13 @@ QStringView SnippetSearchIndex::display(qsizetype i) const
     return part(i).display(i % partSize);
 }
 
-void SnippetSearchIndex::texts(Texts which, qsizetype first, qsizetype count, QStringView* texts,
-                               std::uint64_t* groups) const
+void SnippetSearchIndex::texts(Texts which, const qsizetype* snippets, qsizetype count,
+                               QStringView* texts, std::uint64_t* groups) const
 {
     for (qsizetype k = 0; k < count; ++k) {
-        const Part& p = part(first + k);
-        texts[k] = p.text(which, (first + k) % partSize);
-        groups[k] = p.span(which, (first + k) % partSize).groups;
+        const Part& p = part(snippets[k]);
+        texts[k] = p.text(which, snippets[k] % partSize);
+        groups[k] = p.span(which, snippets[k] % partSize).groups;
     }
 }
 
@@ -404,6 +500,18 @@ SnippetSearchIndex::Set SnippetSearchIndex::mayContain(qsizetype i, const Needle
 {
     Set set = part(i).rows(texts).mayContain(needle);
     set.first = i - i % partSize;
+    return set;
+}
+
+SnippetSearchIndex::Set SnippetSearchIndex::mayMatch(qsizetype i, const Sketch& sketch,
+                                                     int maxErrors, Texts texts) const
+{
+    const Part& p = part(i);
+    Set set = p.rows(texts).mayMatch(sketch, maxErrors);
+    set.first = i - i % partSize;
+    // Past the part's last snippet there are only counts of nothing.
+    for (qsizetype k = p.size(); k < partSize; ++k)
+        set.words[size_t(k) / 64] &= ~(std::uint64_t(1) << (k % 64));
     return set;
 }
 

@@ -44,6 +44,18 @@ public:
         static Needle of(const QString& text);
     };
 
+    // What a text must hold to match a fuzzy pattern of one piece with few
+    // errors: the pattern's units by group (code % 64) with how often each
+    // occurs, and the hash of each of its runs of three units, one per
+    // place. Made from the pattern folded as the matcher folds.
+    struct Sketch {
+        int length = 0;
+        std::vector<std::pair<std::uint32_t, int>> groups;
+        std::vector<std::uint32_t> triples;
+
+        static Sketch of(QStringView folded);
+    };
+
     // Snippets a part holds (the last one may hold fewer).
     static constexpr qsizetype partSize = 256;
     static constexpr size_t wordsPerSet = size_t(partSize) / 64;
@@ -85,14 +97,20 @@ public:
     // Which texts of a snippet: its description, display text and card
     // text, or one of the first two.
     enum class Texts { all, description, display };
-    // The descriptions or display texts (`which`) of `count` snippets from
-    // `first` on, with their unit groups (BitapMatcher::unitGroups): what a
-    // scan reads in a row.
-    void texts(Texts which, qsizetype first, qsizetype count, QStringView* texts,
+    // The descriptions or display texts (`which`) of `count` snippets, the
+    // k-th being `snippets[k]`, with their unit groups
+    // (BitapMatcher::unitGroups): what a scan reads in a row.
+    void texts(Texts which, const qsizetype* snippets, qsizetype count, QStringView* texts,
                std::uint64_t* groups) const;
     // The snippets of the part that holds snippet `i` whose `texts` may
     // contain `needle`: those left out can't.
     Set mayContain(qsizetype i, const Needle& needle, Texts texts = Texts::all) const;
+
+    // The snippets of the part that holds snippet `i` whose description or
+    // display text (`texts`) may match the pattern of `sketch` with at most
+    // `maxErrors` errors: each error removes at most one of the pattern's
+    // units, and at most three of its runs of three.
+    Set mayMatch(qsizetype i, const Sketch& sketch, int maxErrors, Texts texts) const;
 
     // How many parts this index shares with `other`.
     qsizetype sharedParts(const SnippetSearchIndex& other) const;

@@ -217,6 +217,22 @@ TEST_F(DisplayCacheTest, ALibraryRebuildIsReplacedByTheNextOne)
     EXPECT_EQ(QDir(directory()).entryList(QDir::Files).size(), 2) << "nothing of the first walk";
 }
 
+TEST_F(DisplayCacheTest, AFinishedRebuildHoldsNothingOfTheLibrary)
+{
+    // Texts of their own, not literals, so that sharing shows.
+    Folder folder;
+    folder.prompts = looseList({QStringLiteral("in folder %1").arg(1)});
+    const QList<Folder> folders{folder};
+    folder = {};
+    const QList<Prompt> loose = looseList({QStringLiteral("loose %1").arg(1)});
+    scheduleListPreviewRebuild(highlighter, palettes, folders, loose, 15, Prune::afterwards);
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(folders.isDetached());
+    EXPECT_TRUE(loose.isDetached());
+    EXPECT_TRUE(folders.first().prompts.first().snippets.first().content.isDetached());
+    EXPECT_TRUE(loose.first().snippets.first().content.isDetached());
+}
+
 TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
 {
     const QString keep = displayCacheStem(QStringLiteral("kept"));

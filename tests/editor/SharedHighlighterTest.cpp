@@ -81,4 +81,22 @@ TEST(SharedHighlighterQueue, ShutdownDropsWhatWaitsAndLetsTheRunningJobFinish)
     EXPECT_TRUE(late.isCanceled()) << "a request after the shutdown is dropped at once";
 }
 
+TEST(SharedHighlighterEngine, StartsWithTheFirstCodeToColour)
+{
+    SharedHighlighter highlighter;
+    const std::optional<StyledText> prose =
+        highlighter
+            .highlightedText(QStringLiteral("Only prose, {{name}}"), ColorScheme::Dark, 15, 0.85)
+            .result();
+    ASSERT_TRUE(prose);
+    EXPECT_FALSE(highlighter.hasScriptEngine()) << "prose needs no script";
+    const std::optional<StyledText> code =
+        highlighter
+            .highlightedText(QStringLiteral("```python\nx = 1\n```"), ColorScheme::Dark, 15, 0.85)
+            .result();
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(highlighter.hasScriptEngine());
+    EXPECT_NE(code->styleAt(4).foreground, code->styleAt(0).foreground) << "the 1 is coloured";
+}
+
 } // namespace

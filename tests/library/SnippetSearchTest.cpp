@@ -75,6 +75,15 @@ TEST(SnippetSearchTest, DescriptionOutranksListTitleAndTiesKeepSnapshotOrder)
     EXPECT_EQ(contents(rank(snippets, QStringLiteral("deploy"), 10)),
               (QStringList{"x", "first in a loose list", "second in a loose list"}));
 
+    // A description far into its text scores below 1 (1.4 × 0.7) and yields
+    // to a display text at its start, also as the only result.
+    const QList<FlatSnippet> farOff = {flat("zzz", "List", QString(30, u'x') + "deploy"),
+                                       flat("deploy now")};
+    for (const qsizetype limit : {1, 2}) {
+        EXPECT_EQ(contents(rank(farOff, QStringLiteral("deploy"), limit)),
+                  (QStringList{"deploy now", "zzz"}.mid(0, limit)));
+    }
+
     // Two substring-only hits keep their order, whatever their contents.
     const QString padding = QString(90, u'p');
     const QList<FlatSnippet> deep = {flat(padding + " needle b"), flat(padding + " NEEDLE a")};
@@ -516,6 +525,84 @@ TEST(SnippetSearchTest, TheIndexRulesOutOnlySnippetsThatCantHoldANeedle)
                               made->mayContain(i, needle, texts).words)
                         << c.change << ", part of " << i << ": " << needle.text.toStdString()
                         << " in texts " << int(texts);
+                }
+            }
+        }
+    }
+}
+
+// A fuzzy pattern's sketch rules out a description or display text only when
+// no stretch of it is within the errors allowed: the fewest edits that turn
+// the pattern into some stretch of the text (Sellers' dynamic programme),
+// against patterns cut from the texts themselves and edited a little.
+TEST(SnippetSearchTest, TheIndexRulesOutOnlyTextsThatCantMatchAPattern)
+{
+    FixedRandom next{99u};
+    const QString alphabet = QStringLiteral("abcdeAB \n\u00e9\u0416\u0436");
+    auto randomText = [&](int length) {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s.append(alphabet[next(int(alphabet.size()))]);
+        return s;
+    };
+    QList<FlatSnippet> snippets;
+    for (int i = 0; i < 600; ++i)
+        snippets.append(flat(randomText(next(120)), QStringLiteral("List"),
+                             randomText(i % 3 == 0 ? 0 : next(40))));
+    const auto index = LibrarySnapshot(snippets).searchIndex();
+    using Texts = SnippetSearchIndex::Texts;
+    auto textOf = [&](qsizetype i, Texts texts) {
+        return (texts == Texts::description ? index->description(i) : index->display(i)).toString();
+    };
+
+    auto fewestEdits = [](const QString& pattern, const QString& text) {
+        const int m = int(pattern.size());
+        std::vector<int> column(size_t(m) + 1);
+        for (int k = 0; k <= m; ++k)
+            column[size_t(k)] = k;
+        int fewest = m;
+        for (const QChar c : text) {
+            int diagonal = column[0];
+            for (int k = 1; k <= m; ++k) {
+                const int above = column[size_t(k)];
+                column[size_t(k)] = std::min({above + 1, column[size_t(k) - 1] + 1,
+                                              diagonal + (pattern[k - 1] == c ? 0 : 1)});
+                diagonal = above;
+            }
+            fewest = std::min(fewest, column[size_t(m)]);
+        }
+        return fewest;
+    };
+
+    for (int p = 0; p < 60; ++p) {
+        const Texts from = p % 2 == 0 ? Texts::description : Texts::display;
+        QString pattern = textOf(next(int(snippets.size())), from);
+        const qsizetype start = pattern.isEmpty() ? 0 : next(int(pattern.size()));
+        pattern = pattern.mid(start, 1 + next(32));
+        for (int edits = next(4); edits > 0; --edits) {
+            const qsizetype at = next(int(pattern.size()) + 1);
+            switch (next(3)) {
+            case 0:
+                pattern.insert(at, alphabet[next(int(alphabet.size()))]);
+                break;
+            case 1:
+                pattern.remove(at, 1);
+                break;
+            default:
+                pattern.replace(at, 1, alphabet[next(int(alphabet.size()))]);
+            }
+        }
+        pattern = BitapMatcher::foldedText(pattern.left(32), false);
+        if (pattern.isEmpty())
+            continue;
+        const auto sketch = SnippetSearchIndex::Sketch::of(pattern);
+        for (qsizetype i = 0; i < snippets.size(); ++i) {
+            for (const Texts texts : {Texts::description, Texts::display}) {
+                const int fewest = fewestEdits(pattern, textOf(i, texts));
+                for (int errors = fewest; errors < pattern.size(); ++errors) {
+                    EXPECT_TRUE(index->mayMatch(i, sketch, errors, texts).has(i))
+                        << i << ": " << pattern.toStdString() << " with " << errors << " errors in "
+                        << textOf(i, texts).toStdString();
                 }
             }
         }
