@@ -245,7 +245,7 @@ void LibraryFileEncoder::appendList(const Prompt& list)
             size_ += bytes_.size() - before;
             putBytes(handOverAt);
         }
-        keptNow_.insert_or_assign(key, Kept<Snippet>{list.snippets, offset, size_ - offset});
+        keptNow_.insert_or_assign(key, Kept{list.snippets, offset, size_ - offset});
     }
     current_ += ",\"createdAt\":";
     appendDate(current_, list.createdAt);
@@ -293,5 +293,5 @@ void LibraryFileEncoder::appendTrash(const QList<TrashedSnippet>& entries)
         });
         size_ += bytes_.size() - before;
     }
-    keptTrashNow_ = Kept<TrashedSnippet>{entries, offset, size_ - offset};
+    keptTrashNow_ = KeptTrash{entries, offset, size_ - offset};
 }

@@ -37,9 +37,14 @@ public:
     bool copied() const { return copying_; }
 
 private:
-    // Where a list's snippets (or the Bin's entries) are in a file.
-    template <class T> struct Kept {
-        QList<T> items;
+    // Where a list's snippets are in a file, and where the Bin's entries are.
+    struct Kept {
+        QList<Snippet> items;
+        qint64 offset = 0;
+        qint64 length = 0;
+    };
+    struct KeptTrash {
+        QList<TrashedSnippet> items;
         qint64 offset = 0;
         qint64 length = 0;
     };
@@ -70,11 +75,11 @@ private:
     // their elements (which the kept copy holds on to; it is compared before
     // it is used), its Bin, and the bytes written between them by offset.
     std::optional<FileIdentity> written_;
-    std::unordered_map<const Snippet*, Kept<Snippet>> kept_;
-    std::optional<Kept<TrashedSnippet>> keptTrash_;
+    std::unordered_map<const Snippet*, Kept> kept_;
+    std::optional<KeptTrash> keptTrash_;
     std::map<qint64, QByteArray> between_;
     // The same for the file being made, until it is written.
-    std::unordered_map<const Snippet*, Kept<Snippet>> keptNow_;
-    std::optional<Kept<TrashedSnippet>> keptTrashNow_;
+    std::unordered_map<const Snippet*, Kept> keptNow_;
+    std::optional<KeptTrash> keptTrashNow_;
     std::map<qint64, QByteArray> betweenNow_;
 };
