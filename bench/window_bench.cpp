@@ -1,15 +1,17 @@
 // The whole program, offscreen, on a generated library of 10,000 snippets or
 // on the library file given as the first argument: the start until the window
 // is up and until the GUI thread is idle, how much memory the process then
-// holds, and what one keystroke in the editor costs the GUI thread, beside
-// the synchronous save each keystroke used to make. Runs in private temporary
-// folders, never on the user's own library.
+// holds (and once the highlighter's script engine has rested), and what one
+// keystroke in the editor costs the GUI thread, beside the synchronous save
+// each keystroke used to make. Runs in private temporary folders, never on
+// the user's own library.
 #include "GeneratedLibrary.h"
 
 #include "app/ContentView.h"
 #include "app/MainWindowState.h"
 #include "app/QuilloryApp.h"
 #include "editor/FocusAwareTextView.h"
+#include "editor/SharedHighlighter.h"
 #include "editor/SnippetEditor.h"
 #include "library/DataFolder.h"
 #include "library/LibraryStore.h"
@@ -133,6 +135,11 @@ int main(int argc, char** argv)
     const double idle = residentMegabytes();
     std::printf("%-58s %9.1f MB\n", "memory once idle", idle);
     std::printf("%-58s %9.1f MB\n", "  of it before the program started (Qt, libraries)", before);
+    // The highlighter's script engine, last used by the start's preview walk,
+    // ends after its rest.
+    runFor(SharedHighlighter::engineRestMsecs + 1000);
+    std::printf("%-58s %9.1f MB\n", "memory once the script engine has rested",
+                residentMegabytes());
 
     ContentView& window = quillory.showMainWindow();
     MainWindowState& state = window.state();

@@ -6,7 +6,7 @@ AppServices::AppServices(const Platform& platform, LibraryStore& library, DataFo
     : platform(platform), library(library), dataFolder(std::move(dataFolder)),
       snapshots([&library] { return library.valueFromAnyThread(); }), recents(platform.preferences),
       palettes(platform.preferences, platform.appearance),
-      highlighter(this->dataFolder.displayCache()),
+      highlighter(this->dataFolder.displayCache(), &platform.timers),
       ports(platform.preferences, platform.desktopApps, platform.timers),
       launcher(
           {platform.terminal, platform.desktopApps, platform.input, platform.clipboard, alerts}),

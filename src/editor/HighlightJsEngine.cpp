@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 
 #include "editor/HighlightJsEngine.h"
+#include "platform/MemoryPolicy.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -73,6 +74,11 @@ HighlightJsEngine::HighlightJsEngine() : d(std::make_unique<Impl>())
 }
 
 HighlightJsEngine::~HighlightJsEngine() = default;
+
+void HighlightJsEngine::releaseCode()
+{
+    MemoryPolicy::releaseLibraryCode(reinterpret_cast<const void*>(&jsc_context_new));
+}
 
 bool HighlightJsEngine::isReady() const
 {

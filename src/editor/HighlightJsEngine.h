@@ -19,6 +19,10 @@ public:
     HighlightJsEngine(const HighlightJsEngine&) = delete;
     HighlightJsEngine& operator=(const HighlightJsEngine&) = delete;
 
+    // Once no engine is left: gives back the pages of the script engine's
+    // code that running it brought in (about 17 MB), until one runs again.
+    static void releaseCode();
+
     // False when the script could not be loaded; every call then fails.
     bool isReady() const;
     // highlight.js's HTML for `code` in `language` (its own language names and

@@ -51,12 +51,17 @@ struct SharedHighlighter::Worker {
     bool walkMayHaveMore = false;
     bool running = false;
     bool stopping = false;
+    // The engine has rested long enough and is to end.
+    bool endEngine = false;
+    // Told, off the lock, each time the worker goes idle with an engine.
+    std::function<void()> rests;
     // Only the worker touches the engine; others may ask whether there is one.
     std::unique_ptr<HighlightJsEngine> engine;
     std::atomic<bool> engineMade{false};
     std::thread thread;
 
     bool hasKeyedWork() const { return !lanes[0].empty() || !lanes[1].empty(); }
+    bool hasWork() const { return !jobs.empty() || hasKeyedWork() || walkMayHaveMore; }
 
     // Takes the next job in priority order; false when there is none.
     bool take(Work& job, Work& work, Walk& walkStep, quint64& stepOf)
@@ -90,10 +95,24 @@ struct SharedHighlighter::Worker {
             quint64 stepOf = 0;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || take(job, work, walkStep, stepOf); });
+                wake.wait(lock, [&] {
+                    return stopping || take(job, work, walkStep, stepOf) || endEngine;
+                });
                 if (stopping)
                     break;
                 running = true;
+                const bool ending = endEngine && !job && !work && !walkStep;
+                endEngine = false;
+                if (ending) {
+                    lock.unlock();
+                    engine.reset();
+                    engineMade = false;
+                    HighlightJsEngine::releaseCode();
+                    MemoryPolicy::releaseFreePages();
+                    lock.lock();
+                    running = false;
+                    continue;
+                }
             }
             const SyntaxColoring::CodeColorer colorer = lazyColorer(engine, engineMade);
             if (job) {
@@ -120,8 +139,14 @@ struct SharedHighlighter::Worker {
                     MemoryPolicy::releaseFreePages();
                 }
             }
-            std::lock_guard lock(mutex);
-            running = false;
+            bool resting = false;
+            {
+                std::lock_guard lock(mutex);
+                running = false;
+                resting = engine && !hasWork();
+            }
+            if (resting && rests)
+                rests();
         }
         // The engine belongs to this thread.
         engine.reset();
@@ -129,9 +154,18 @@ struct SharedHighlighter::Worker {
     }
 };
 
-SharedHighlighter::SharedHighlighter(QString previewCacheFolder)
+SharedHighlighter::SharedHighlighter(QString previewCacheFolder, Timers* timers)
     : previewCacheFolder_(std::move(previewCacheFolder)), worker_(std::make_unique<Worker>())
 {
+    if (timers) {
+        rest_ = timers->delayedCall([this] { endRestingEngine(); });
+        // Each time the worker goes idle the rest begins anew; the timer
+        // lives on this thread.
+        worker_->rests = [this] {
+            QMetaObject::invokeMethod(
+                &owner_, [this] { rest_->start(engineRestMsecs); }, Qt::QueuedConnection);
+        };
+    }
     worker_->thread = std::thread([w = worker_.get()] { w->run(); });
 }
 
@@ -219,6 +253,17 @@ void SharedHighlighter::setBackgroundWalk(Walk walk)
     worker_->wake.notify_one();
 }
 
+void SharedHighlighter::endRestingEngine()
+{
+    {
+        std::lock_guard lock(worker_->mutex);
+        if (worker_->running || worker_->hasWork())
+            return;
+        worker_->endEngine = true;
+    }
+    worker_->wake.notify_one();
+}
+
 bool SharedHighlighter::hasScriptEngine() const
 {
     return worker_->engineMade;
@@ -227,8 +272,7 @@ bool SharedHighlighter::hasScriptEngine() const
 bool SharedHighlighter::isIdle() const
 {
     std::lock_guard lock(worker_->mutex);
-    return !worker_->running && worker_->jobs.empty() && !worker_->hasKeyedWork() &&
-           !worker_->walkMayHaveMore;
+    return !worker_->running && !worker_->hasWork();
 }
 
 QFuture<std::optional<StyledText>> SharedHighlighter::highlightedText(const QString& text,

@@ -26,9 +26,11 @@
 #include "editor/SyntaxColoring.h"
 #include "editor/SyntaxPalette.h"
 #include "platform/ColorScheme.h"
+#include "platform/Timers.h"
 
 #include <QFuture>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUuid>
 #include <QtGlobal>
@@ -41,8 +43,12 @@
 class SharedHighlighter {
 public:
     // `previewCacheFolder`: where rendered card previews are kept on disk
-    // (DisplayCache); none keeps them in memory only.
-    explicit SharedHighlighter(QString previewCacheFolder = {});
+    // (DisplayCache); none keeps them in memory only. With `timers`, the
+    // script engine ends once it has had nothing to colour for
+    // `engineRestMsecs`, which gives its heap back, and the next code to
+    // colour starts it again (a fifth of a second on the worker).
+    explicit SharedHighlighter(QString previewCacheFolder = {}, Timers* timers = nullptr);
+    static constexpr int engineRestMsecs = 30'000;
     ~SharedHighlighter();
     SharedHighlighter(const SharedHighlighter&) = delete;
     SharedHighlighter& operator=(const SharedHighlighter&) = delete;
@@ -109,10 +115,15 @@ public:
 private:
     // Runs `job` on the worker with its engine's colourer.
     void post(Work job);
+    // Ends the engine, unless work came since its rest began.
+    void endRestingEngine();
 
     struct Worker;
     const QString previewCacheFolder_;
     // Outlives the worker, whose jobs fill it.
     PreviewCache previewCache_;
+    // The thread that made the highlighter, where the engine's rest is timed.
+    QObject owner_;
+    std::unique_ptr<DelayedCall> rest_;
     std::unique_ptr<Worker> worker_;
 };

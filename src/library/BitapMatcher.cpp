@@ -291,12 +291,29 @@ bool BitapMatcher::windowMayMatch(const Pattern::Chunk& chunk, const Window& w, 
 int BitapMatcher::missingUnits(const Pattern::Chunk& chunk,
                                const std::array<std::uint16_t, 64>& held)
 {
+#if defined(__x86_64__)
+    // Eight groups a step: what the piece wants beyond what the window holds,
+    // never below nothing.
+    __m128i sum = _mm_setzero_si128();
+    for (size_t g = 0; g < held.size(); g += 8) {
+        const __m128i wanted =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk.groupCounts.data() + g));
+        const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held.data() + g));
+        sum = _mm_add_epi16(sum, _mm_subs_epu16(wanted, there));
+    }
+    // At most 64 units per piece: the sums fit in 16 bits.
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 4));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 2));
+    return _mm_cvtsi128_si32(sum) & 0xffff;
+#else
     int missing = 0;
     for (std::uint64_t wanted = chunk.groupMask; wanted; wanted &= wanted - 1) {
         const int g = std::countr_zero(wanted);
         missing += std::max(0, int(chunk.groupCounts[g]) - int(held[g]));
     }
     return missing;
+#endif
 }
 
 bool BitapMatcher::batchable(const Pattern& pattern) const

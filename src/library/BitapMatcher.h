@@ -45,7 +45,8 @@ public:
             std::vector<std::pair<char16_t, std::uint64_t>> otherMasks;
             // Characters grouped by code % 64: which groups occur, and how often.
             std::uint64_t groupMask = 0;
-            std::array<std::uint8_t, 64> groupCounts{};
+            // As wide as a window's counts, so that both are compared side by side.
+            std::array<std::uint16_t, 64> groupCounts{};
 
             std::uint64_t maskFor(char16_t c) const
             {

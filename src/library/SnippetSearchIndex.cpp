@@ -132,6 +132,11 @@ public:
     // kept a bit of each in a word.
     Set mayMatch(const SnippetSearchIndex::Sketch& sketch, int maxErrors) const
     {
+        if (sketch.length >= (1 << Counters::bits)) {
+            Set all;
+            all.words.fill(~std::uint64_t(0));
+            return all;
+        }
         Counters units;
         for (const auto& [group, count] : sketch.groups)
             units.add(row(group), count);
@@ -165,11 +170,14 @@ private:
         {
             Words bitsOfRow;
             std::memcpy(&bitsOfRow, row, sizeof(bitsOfRow));
-            for (int from = 0; from < bits; ++from) {
+            // No count can carry past the bits of all the weights added.
+            total_ += weight;
+            const int used = std::min(bits, int(std::bit_width(unsigned(total_))));
+            for (int from = 0; from < used; ++from) {
                 if (!((weight >> from) & 1))
                     continue;
                 Words carry = bitsOfRow;
-                for (int p = from; p < bits; ++p) {
+                for (int p = from; p < used; ++p) {
                     const Words next = planes[size_t(p)] & carry;
                     planes[size_t(p)] ^= carry;
                     carry = next;
@@ -202,6 +210,9 @@ private:
             std::memcpy(set.words.data(), &result, sizeof(result));
             return set;
         }
+
+    private:
+        int total_ = 0;
     };
 
     std::uint64_t* row(std::uint32_t r) { return bits_.data() + size_t(r) * wordsPerSet; }

@@ -1,7 +1,14 @@
-// The allocator's settings, through glibc's mallopt.
+// The allocator's settings and the pages given back, through glibc's
+// allocator, its loader's list of libraries and madvise.
 #include "platform/MemoryPolicy.h"
 
+#include <link.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <utility>
 
 namespace MemoryPolicy {
 
@@ -14,6 +21,56 @@ void returnLargeBlocksWhenFreed()
 void releaseFreePages()
 {
     malloc_trim(0);
+}
+
+void releaseLibraryCode(const void* address)
+{
+    struct Search {
+        std::uintptr_t address;
+        std::uintptr_t pageSize;
+    } search{reinterpret_cast<std::uintptr_t>(address), std::uintptr_t(sysconf(_SC_PAGESIZE))};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const auto& [wanted, page] = *static_cast<Search*>(data);
+            const auto segment = [info](const ElfW(Phdr) & header) {
+                const std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
+                return std::pair(start, start + header.p_memsz);
+            };
+            bool holds = false;
+            for (int i = 0; i < info->dlpi_phnum && !holds; ++i) {
+                const auto [start, end] = segment(info->dlpi_phdr[i]);
+                holds = info->dlpi_phdr[i].p_type == PT_LOAD && wanted >= start && wanted < end;
+            }
+            if (!holds)
+                return 0;
+            // A library whose code the loader patched in place holds pages
+            // that exist nowhere else.
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
+                    continue;
+                const auto* entry =
+                    reinterpret_cast<const ElfW(Dyn)*>(segment(info->dlpi_phdr[i]).first);
+                for (; entry->d_tag != DT_NULL; ++entry) {
+                    if (entry->d_tag == DT_TEXTREL ||
+                        (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL)))
+                        return 1;
+                }
+            }
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& header = info->dlpi_phdr[i];
+                if (header.p_type != PT_LOAD || (header.p_flags & PF_W))
+                    continue;
+                // Whole pages inside the segment only: an edge page may be
+                // shared with a writable neighbour.
+                const auto [start, end] = segment(header);
+                const std::uintptr_t first = (start + page - 1) / page * page;
+                const std::uintptr_t last = end / page * page;
+                if (first < last)
+                    madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+            }
+            return 1;
+        },
+        &search);
 }
 
 } // namespace MemoryPolicy

@@ -1,4 +1,5 @@
-// How the program's allocator gives memory back to the system.
+// How the program gives memory back to the system: the allocator's settings,
+// and pages it holds but no longer needs.
 #pragma once
 
 namespace MemoryPolicy {
@@ -16,5 +17,12 @@ void returnLargeBlocksWhenFreed();
 // thread that has just freed a large structure built of many small blocks,
 // which its heap would otherwise keep for the rest of the run.
 void releaseFreePages();
+
+// Drops this process's pages of the read-only parts (code and constants) of
+// the shared library that holds `address`; they come back from the file as
+// they are used again. For a large library that has been run and then left
+// idle, whose code would otherwise stay resident for the rest of the run.
+// Writable parts (relocated data, variables) are left alone.
+void releaseLibraryCode(const void* address);
 
 } // namespace MemoryPolicy

@@ -3,6 +3,7 @@
 // lane, the background walk, and a shutdown that drops what waits.
 #include "editor/SharedHighlighter.h"
 #include "support/BlockedHighlighter.h"
+#include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
@@ -97,6 +98,43 @@ TEST(SharedHighlighterEngine, StartsWithTheFirstCodeToColour)
     ASSERT_TRUE(code);
     EXPECT_TRUE(highlighter.hasScriptEngine());
     EXPECT_NE(code->styleAt(4).foreground, code->styleAt(0).foreground) << "the 1 is coloured";
+}
+
+// The engine ends after a rest with nothing to colour, not while work runs,
+// and the next code starts it again.
+TEST(SharedHighlighterEngine, EndsAfterARestAndStartsAgainForTheNextCode)
+{
+    ManualTimers timers;
+    SharedHighlighter highlighter({}, &timers);
+    const auto colour = [&highlighter] {
+        return highlighter
+            .highlightedText(QStringLiteral("```python\nx = 1\n```"), ColorScheme::Dark, 15, 0.85)
+            .result();
+    };
+    const auto restBegins = [&timers] {
+        return QTest::qWaitFor([&] { return timers.waiting() == 1; }, testenv::deadline(10000));
+    };
+    const std::optional<StyledText> first = colour();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(restBegins());
+    timers.advance(SharedHighlighter::engineRestMsecs - 1);
+    ASSERT_TRUE(waitUntilIdle(highlighter));
+    EXPECT_TRUE(highlighter.hasScriptEngine()) << "not rested long enough";
+
+    {
+        BlockedHighlighter blocked(highlighter);
+        timers.advance(1);
+        blocked.release();
+        ASSERT_TRUE(waitUntilIdle(highlighter));
+        EXPECT_TRUE(highlighter.hasScriptEngine()) << "work ran when the rest ran out";
+    }
+    ASSERT_TRUE(restBegins()) << "the rest begins again after that work";
+    timers.advance(SharedHighlighter::engineRestMsecs);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !highlighter.hasScriptEngine(); }, testenv::deadline(10000)));
+
+    EXPECT_EQ(colour(), first);
+    EXPECT_TRUE(highlighter.hasScriptEngine());
 }
 
 } // namespace
