@@ -211,7 +211,8 @@ int main(int argc, char** argv)
         const LibrarySnapshot earlier(flat);
         earlier.searchIndex();
         QList<FlatSnippet> edited = flat;
-        edited[0].snippet.content += QStringLiteral(" edited");
+        edited[0].snippet.content =
+            edited[0].snippet.content.toString() + QStringLiteral(" edited");
         report("search index after a one-snippet edit",
                medianMilliseconds(5, [&] { LibrarySnapshot(edited, {}, &earlier).searchIndex(); }));
     }

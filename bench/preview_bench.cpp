@@ -57,7 +57,8 @@ QStringList starterCards()
     QStringList cards;
     for (const Snippet& snippet :
          DisplayCache::collectLibrarySnippets(library.folders, library.loosePrompts)) {
-        const QString card = DisplayCache::stripBlankLines(StaticBlock::cardText(snippet.content));
+        const QString card =
+            DisplayCache::stripBlankLines(StaticBlock::cardText(snippet.content.toString()));
         if (!card.isEmpty())
             cards << card;
     }

@@ -14,7 +14,7 @@ InputCheck inputNeeds(const Snippet& snippet, const std::optional<QHash<QString,
         if (!values || !values->contains(variable.key))
             check.needs.unfilled.append(variable);
     }
-    check.needs.hasChoices = VariableOptionScanner::hasChoices(check.working.content);
+    check.needs.hasChoices = VariableOptionScanner::hasChoices(check.working.content.toString());
     return check;
 }
 

@@ -183,7 +183,7 @@ Result<void, WriteError> checkAppPort(const Snippet& snippet, const QList<Folder
         if (isValidPort(stored))
             port = int(*stored);
     } else {
-        port = PortDetection::detectedPort(snippet.content);
+        port = PortDetection::detectedPort(snippet.content.toString());
         if (!port && isValidPort(stored))
             port = int(*stored);
     }
@@ -201,9 +201,10 @@ Written create(const CreateRequest& request, AppData& library, const QDateTime& 
 {
     Snippet snippet;
     snippet.id = QUuid::createUuid();
-    snippet.content = request.content;
+    QString content = request.content;
     snippet.description = collapsedDescription(request.description.value_or(QString()));
-    applyInlineDescription(snippet.content, snippet.description);
+    applyInlineDescription(content, snippet.description);
+    snippet.content = std::move(content);
     if (text::isBlank(snippet.content))
         return failure(WriteError::emptyContent());
     snippet.syncCustomVariables();

@@ -103,14 +103,15 @@ ToolOutcome getSnippet(const JSONValue& arguments, const FlatSnippetList& snippe
         if (flat.id != *id)
             continue;
         const Snippet& s = flat.snippet;
+        const QString content = s.content.toString();
         return ToolOutput::fromObject(JSONValue::object({
             {QStringLiteral("id"), uuidString(flat.id)},
-            {QStringLiteral("content"), s.content},
+            {QStringLiteral("content"), content},
             {QStringLiteral("description"), s.description},
             {QStringLiteral("list_id"), uuidString(flat.promptID)},
             {QStringLiteral("list_title"), flat.promptTitle},
             {QStringLiteral("custom_variables"), customVariablesJSON(s.customVariables)},
-            {QStringLiteral("system_variables_used"), systemVariablesUsed(s.content)},
+            {QStringLiteral("system_variables_used"), systemVariablesUsed(content)},
             {QStringLiteral("launch_target"), launchTargetJSON(s.launchTarget)},
             {QStringLiteral("app_run"), appRunJSON(s.appRun)},
             {QStringLiteral("needs_review"), s.needsReview},

@@ -93,7 +93,7 @@ void DetailPaneModel::openEditor()
         knownStored_.reset();
         setEditorMode(EditorMode::edit);
     } else {
-        snippetContent_ = snippet->content;
+        snippetContent_ = snippet->content.toString();
         snippetDescription_ = snippet->description;
         launchTarget_ = snippet->launchTarget;
         appRun_ = snippet->appRun;
@@ -155,7 +155,7 @@ void DetailPaneModel::saveEdits(bool userEmptiedText)
     }
     rememberStored();
     if (holdsDescriptionBlock && knownStored_ && knownStored_->content != snippetContent_) {
-        snippetContent_ = knownStored_->content;
+        snippetContent_ = knownStored_->content.toString();
         snippetDescription_ = knownStored_->description;
         emit descriptionBlockTakenOut();
     }
@@ -199,7 +199,7 @@ void DetailPaneModel::libraryChanged(const LibraryChange& change)
     launchTarget_ = stored->launchTarget;
     appRun_ = stored->appRun;
     if (textChanged) {
-        snippetContent_ = stored->content;
+        snippetContent_ = stored->content.toString();
         snippetDescription_ = stored->description;
         emit workingCopyChangedElsewhere();
     }

@@ -181,7 +181,7 @@ std::optional<Snippet> MainWindowState::createSnippet(const QString& content)
     if (!change)
         return std::nullopt;
     store_.commit(library, change);
-    emit snippetContentStored(snippet.id, snippet.content);
+    emit snippetContentStored(snippet.id, parts.content);
     return snippet;
 }
 

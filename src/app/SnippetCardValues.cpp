@@ -38,7 +38,7 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
                                           double contentWidth, SnippetCardMeasures& measures)
 {
     SnippetCardValues v;
-    v.cardText = StaticBlock::cardText(snippet.content);
+    v.cardText = StaticBlock::cardText(snippet.content.toString());
     for (const QString& line : v.cardText.split(QLatin1Char('\n')))
         v.lines.append(trimmedSpacesAndTabs(line));
     while (v.lines.size() > 1 && v.lines.last().isEmpty())
@@ -73,7 +73,7 @@ namespace CardContent {
 
 QString dragTitle(const Snippet& snippet)
 {
-    const QString plain = contentWithoutCodeFences(snippet.content, true);
+    const QString plain = contentWithoutCodeFences(snippet.content.toString(), true);
     const QStringList pieces = plain.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QString first = pieces.isEmpty() ? QString() : text::trimmed(pieces.first());
     if (first.isEmpty())
@@ -170,7 +170,7 @@ QString accessibilityHint(const Snippet& snippet, std::optional<int> port, const
 bool offersCounterReset(const Snippet& snippet)
 {
     static const Regex numberToken(QStringLiteral("\\{\\{\\s*number\\b"), Regex::CaseInsensitive);
-    return numberToken.matchesAny(contentWithoutCodeFences(snippet.content, true));
+    return numberToken.matchesAny(contentWithoutCodeFences(snippet.content.toString(), true));
 }
 
 void resetNumberCounter(Preferences& preferences, const QUuid& snippetID)

@@ -4,7 +4,6 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
 
-
 namespace {
 
 // The shown list without its snippets: its title and what else the pane shows.
@@ -48,7 +47,7 @@ QVariant SnippetListModel::data(const QModelIndex& index, int role) const
     const Snippet& snippet = page_->snippets[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return snippet.content;
+        return snippet.content.toString();
     case idRole:
         return QVariant::fromValue(snippet.id);
     case revisionRole:

@@ -20,11 +20,28 @@ int SnippetListRows::estimatedHeight(const Snippet& snippet, bool expanded,
     const double perLine = std::max(1.0, (metrics.cardWidth - 40) / metrics.charWidth);
     int lines = 0;
     int shownLines = 0;
-    for (QStringView line : QStringView(snippet.content).split(u'\n')) {
-        ++lines;
-        if (!line.trimmed().isEmpty())
-            shownLines += std::max(1, int(std::ceil(double(line.size()) / perLine)));
-    }
+    // Read in the form the text is held in: a list estimates every snippet.
+    snippet.content.visit([&](auto text) {
+        qsizetype length = 0;
+        bool shown = false;
+        const auto endLine = [&] {
+            ++lines;
+            if (shown)
+                shownLines += std::max(1, int(std::ceil(double(length) / perLine)));
+            length = 0;
+            shown = false;
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == u'\n') {
+                endLine();
+                continue;
+            }
+            ++length;
+            shown = shown || !c.isSpace();
+        }
+        endLine();
+    });
     const bool capped = !(lines < 5 || (expanded && lines < 13));
     double preview = shownLines * metrics.previewLine;
     if (capped)

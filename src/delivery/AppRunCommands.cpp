@@ -286,7 +286,7 @@ std::optional<int> preferredPort(const Snippet& snippet)
     };
     if (snippet.usesPortPlaceholder())
         return stored();
-    if (const auto detected = detectedPort(snippet.content))
+    if (const auto detected = detectedPort(snippet.content.toString()))
         return detected;
     return stored();
 }

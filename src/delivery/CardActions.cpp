@@ -101,7 +101,7 @@ void CardActions::startRendered(const Snippet& snippet, const QHash<QString, QSt
     // them, and the terminal window's environment carries them.
     AppRunCommands::ShellValues values = AppRunCommands::answersAsEnvironment(answers);
     const QString answered = AppRunCommands::systemValuesAsEnvironment(
-        VariableOptionScanner::applySelections(snippet.content, selections),
+        VariableOptionScanner::applySelections(snippet.content.toString(), selections),
         expansionContext(snippet.id), values);
     if (AppRunCommands::isAppCard(snippet) && snippet.usesPortPlaceholder())
         values.answers.insert(portPlaceholderValues());
@@ -140,8 +140,9 @@ void CardActions::continueAppStart(const AppStart& start)
     const bool usesPlaceholder = snippet.usesPortPlaceholder();
     std::optional<int> known;
     if (AppRunCommands::isAppCard(snippet)) {
-        const auto detected =
-            usesPlaceholder ? std::nullopt : AppRunCommands::detectedPort(snippet.content);
+        const auto detected = usesPlaceholder
+                                  ? std::nullopt
+                                  : AppRunCommands::detectedPort(snippet.content.toString());
         if (detected)
             known = detected;
         else if (snippet.appRun->port && AppPortMonitor::isValidPort(*snippet.appRun->port))
@@ -226,8 +227,8 @@ void CardActions::stopApp(const QUuid& snippetID)
         services_.dialogs.showAppNotSetUp();
         return;
     }
-    const QString preview =
-        AppRunCommands::summary(snippet, AppRunCommands::stripCodeFences(snippet.content));
+    const QString preview = AppRunCommands::summary(
+        snippet, AppRunCommands::stripCodeFences(snippet.content.toString()));
     approveLaunch(snippet, preview, [this, command = *command, id = snippet.id] {
         services_.launcher.runInTerminal(command, {}, {});
         services_.ports.cancelPendingOpen(id);
@@ -253,7 +254,7 @@ bool CardActions::openFillSheetIfNeeded(const Snippet& snippet, bool startsApp)
             [](const CustomVariable& variable) { return variable.key == QLatin1String("port"); });
 
     const QList<CustomVariable> asked = copy.askedVariables();
-    if (asked.isEmpty() && !VariableOptionScanner::hasChoices(copy.content))
+    if (asked.isEmpty() && !VariableOptionScanner::hasChoices(copy.content.toString()))
         return false;
 
     QHash<QString, QString> values;

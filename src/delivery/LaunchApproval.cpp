@@ -78,8 +78,9 @@ std::optional<QString> fingerprint(const Snippet& snippet)
     if (!snippet.launchTarget)
         return std::nullopt;
     if (isAppRun(snippet))
-        return appFingerprint(snippet.content, *snippet.appRun);
-    return sha256Hex(snippet.content + unitSeparator + targetWord(*snippet.launchTarget));
+        return appFingerprint(snippet.content.toString(), *snippet.appRun);
+    return sha256Hex(snippet.content.toString() + unitSeparator +
+                     targetWord(*snippet.launchTarget));
 }
 
 QString appFingerprint(const QString& content, const AppRun& appRun)

@@ -27,8 +27,9 @@ void copy(const Snippet& snippet, const Services& services, VariableFillPanelCon
     Snippet synced = snippet;
     synced.syncCustomVariables();
     const QList<CustomVariable> asked = synced.askedVariables();
-    if (asked.isEmpty() && !VariableOptionScanner::hasChoices(synced.content)) {
-        copyRendered(services, synced.content, synced.id, std::nullopt);
+    const QString text = synced.content.toString();
+    if (asked.isEmpty() && !VariableOptionScanner::hasChoices(text)) {
+        copyRendered(services, text, synced.id, std::nullopt);
         return;
     }
     form.present(synced, asked);

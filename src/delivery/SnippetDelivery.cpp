@@ -36,7 +36,7 @@ void SnippetDelivery::deliver(Request request, Done done)
 {
     const Snippet& snippet = request.snippet;
     const QString answered =
-        VariableOptionScanner::applySelections(snippet.content, request.selections);
+        VariableOptionScanner::applySelections(snippet.content.toString(), request.selections);
     // The running number is drawn once, so that rendering again without the
     // agent's values compares like with like.
     ExpansionContext context = expansionContext(snippet.id);

@@ -37,7 +37,7 @@ FillSection::Item FillSection::Item::headingRow(const QString& heading)
 
 QList<CustomVariable> usedVariables(const Snippet& snippet)
 {
-    const StaticBlock::VariableTokenNames named(snippet.content);
+    const StaticBlock::VariableTokenNames named(snippet.content.toString());
     QList<CustomVariable> used;
     QSet<QString> keys;
     for (const CustomVariable& variable : snippet.customVariables) {
@@ -233,8 +233,8 @@ int scrollAreaHeight(int panelsHeight, std::optional<int> availableScreenHeight)
 QList<VariableRevertController::FilledVar> copyAnswers(const Snippet& snippet,
                                                        const QHash<QString, QString>& values)
 {
-    return VariableRevertController::buildFilledVars(snippet.content, usedVariables(snippet),
-                                                     values, StaticBlock::applyCaseModifier);
+    return VariableRevertController::buildFilledVars(
+        snippet.content.toString(), usedVariables(snippet), values, StaticBlock::applyCaseModifier);
 }
 
 } // namespace VariableFillSheet

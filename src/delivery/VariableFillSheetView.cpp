@@ -54,7 +54,7 @@ VariableFillSheetView::VariableFillSheetView(const Snippet& snippet, VariableFil
 {
     const QList<CustomVariable> used = usedVariables(snippet_);
     multiLine_ = VariableFillSheet::hasMultiLineField(used);
-    sections_ = buildSections(used, snippet_.content);
+    sections_ = buildSections(used, snippet_.content.toString());
     setFixedWidth(formWidth(multiLine_));
 
     titleBar_ = new QWidget(this);

@@ -261,9 +261,10 @@ std::optional<QString> VariableRevertController::displayText(const Snippet& snip
         return display;
     };
 
-    QString out = snippet.content;
+    const QString content = snippet.content.toString();
+    QString out = content;
     if (!filled.isEmpty()) {
-        const std::vector<TokenMatch> matches = TokenScanner::tokens(snippet.content);
+        const std::vector<TokenMatch> matches = TokenScanner::tokens(content);
         QList<std::pair<TextRange, QString>> replacements;
         size_t next = 0;
         for (int i = 0; i < filled.size(); ++i) {
@@ -271,8 +272,8 @@ std::optional<QString> VariableRevertController::displayText(const Snippet& snip
             const QString placeholder =
                 variable.originalInner
                     ? *variable.originalInner
-                    : tokenInner(snippet.content, variable.label).value_or(variable.label);
-            while (next < matches.size() && bodyOf(snippet.content, matches[next]) != placeholder)
+                    : tokenInner(content, variable.label).value_or(variable.label);
+            while (next < matches.size() && bodyOf(content, matches[next]) != placeholder)
                 ++next;
             if (next >= matches.size())
                 break;
@@ -282,7 +283,7 @@ std::optional<QString> VariableRevertController::displayText(const Snippet& snip
                                           QStringLiteral("}}")});
             ++next;
         }
-        out = withReplacements(snippet.content, replacements);
+        out = withReplacements(content, replacements);
     }
 
     if (!systemTokens.isEmpty()) {
@@ -312,11 +313,11 @@ VariableRevertController::innerFillStates(const Snippet& snippet) const
     if (filled.isEmpty() && systemTokens.isEmpty())
         return std::nullopt;
     QList<Item> items;
+    const QString content = snippet.content.toString();
     for (const FilledVar& variable : filled) {
         const QString placeholder =
-            variable.originalInner
-                ? *variable.originalInner
-                : tokenInner(snippet.content, variable.label).value_or(variable.label);
+            variable.originalInner ? *variable.originalInner
+                                   : tokenInner(content, variable.label).value_or(variable.label);
         items.append({variable.displayValue, placeholder});
     }
     for (const SystemVariableAnimationToken& token : systemTokens)

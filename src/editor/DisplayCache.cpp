@@ -236,7 +236,7 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
         QList<Folder> folders;
         QList<Prompt> loosePrompts;
         bool listed = false;
-        QList<QString> contents;
+        QList<CompactText> contents;
         qsizetype next = 0;
         std::vector<StemDigest> stems;
         bool pruned = false;
@@ -261,7 +261,7 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
             walk->loosePrompts = {};
         }
         while (walk->next < walk->contents.size()) {
-            const QString& content = walk->contents.at(walk->next++);
+            const QString content = walk->contents.at(walk->next++).toString();
             if (content.isEmpty())
                 continue;
             // What the card takes in, collapsed and expanded.

@@ -61,7 +61,7 @@ void collectListPorts(const Prompt& list, const std::optional<QUuid>& excluded, 
         if (snippet.usesPortPlaceholder()) {
             if (isValidPort(snippet.appRun->port))
                 ports.insert(static_cast<int>(*snippet.appRun->port));
-        } else if (const auto detected = PortDetection::detectedPort(snippet.content)) {
+        } else if (const auto detected = PortDetection::detectedPort(snippet.content.toString())) {
             ports.insert(*detected);
         } else if (isValidPort(snippet.appRun->port)) {
             ports.insert(static_cast<int>(*snippet.appRun->port));

@@ -45,14 +45,11 @@ struct FlatSnippet::Derived {
     // A shallow copy of the content the texts were made from: any later change
     // of the snippet's content detaches from it, so comparing the buffers tells
     // whether the texts are still current.
-    QString source;
+    CompactText source;
     QString fenceFree;
     QString joined;
 
-    bool isFor(const QString& content) const
-    {
-        return source.constData() == content.constData() && source.size() == content.size();
-    }
+    bool isFor(const CompactText& content) const { return source.isSharedWith(content); }
 };
 
 FlatSnippet::FlatSnippet(const Snippet& snippet_, const QUuid& promptID_,
@@ -89,7 +86,7 @@ std::shared_ptr<const FlatSnippet::Derived> FlatSnippet::derived() const
     if (!current || !current->isFor(snippet.content)) {
         auto fresh = std::make_shared<Derived>();
         fresh->source = snippet.content;
-        fresh->fenceFree = contentWithoutCodeFences(snippet.content, true);
+        fresh->fenceFree = contentWithoutCodeFences(snippet.content.toString(), true);
         fresh->joined = LineJoin::joinedLines(fresh->fenceFree);
         current = std::move(fresh);
         derived_.store(current);

@@ -18,7 +18,7 @@ std::optional<Snippet> normalizeImportedSnippet(Snippet snippet, SeenIdentifiers
 {
     snippet.id = uniqueImportedID(snippet.id, seen);
     StaticBlock::DescriptionExtraction extraction =
-        StaticBlock::extractDescription(snippet.content);
+        StaticBlock::extractDescription(snippet.content.toString());
     if (extraction.found) {
         const QString description =
             LineJoin::joinedLines(extraction.description.value_or(QString()));

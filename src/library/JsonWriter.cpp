@@ -99,6 +99,33 @@ const char16_t* copyPlainAscii(const char16_t* p, const char16_t* end, char*& d)
     return p;
 }
 
+// The same for Latin-1 text, sixteen at a time.
+const uchar* copyPlainAscii(const uchar* p, const uchar* end, char*& d)
+{
+#ifdef __SSE2__
+    // From 0x80 on a byte is negative, so one signed comparison keeps 0x20-0x7F.
+    const __m128i belowSpace = _mm_set1_epi8(0x1F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i slash = _mm_set1_epi8('/');
+    while (end - p >= 16) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i printable = _mm_cmpgt_epi8(units, belowSpace);
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(units, quote), _mm_cmpeq_epi8(units, backslash)),
+            _mm_cmpeq_epi8(units, slash));
+        if (_mm_movemask_epi8(_mm_andnot_si128(special, printable)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), units);
+        d += 16;
+        p += 16;
+    }
+#endif
+    while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\' && *p != '/')
+        *d++ = char(*p++);
+    return p;
+}
+
 // Writes one character of U+0080 and above as UTF-8, or, for a surrogate
 // without its partner, as its \u escape: UTF-8 can't hold such a unit, and the
 // escape reads back as exactly the text that was written. Returns the first
@@ -133,18 +160,26 @@ const char16_t* appendNonAscii(const char16_t* p, const char16_t* end, char*& d)
     return p;
 }
 
+// A Latin-1 character from U+0080 on, always two bytes of UTF-8.
+const uchar* appendNonAscii(const uchar* p, const uchar*, char*& d)
+{
+    const uchar c = *p++;
+    *d++ = char(0xC0 | (c >> 6));
+    *d++ = char(0x80 | (c & 0x3F));
+    return p;
+}
+
 // The string's UTF-8 form with the JSON escapes, written straight into `out`:
 // room for the longest possible form is made first and the rest given back,
 // so the loop over the characters does no checks of its own.
-void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes)
+template <class Unit>
+void appendStringLiteral(QByteArray& out, const Unit* p, const Unit* const end, bool escapeSlashes)
 {
     constexpr qsizetype longestEscape = 6; // \u001f
     const qsizetype start = out.size();
-    out.resize(start + 2 + s.size() * longestEscape);
+    out.resize(start + 2 + (end - p) * longestEscape);
     char* d = out.data() + start;
     *d++ = '"';
-    const char16_t* p = s.utf16();
-    const char16_t* const end = p + s.size();
     while (p < end) {
         p = copyPlainAscii(p, end, d);
         if (p == end)
@@ -201,6 +236,11 @@ void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes)
     out.resize(d - out.constData());
 }
 
+void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes)
+{
+    appendStringLiteral(out, s.utf16(), s.utf16() + s.size(), escapeSlashes);
+}
+
 } // namespace
 
 void JsonWriter::appendNumber(QByteArray& out, double value)
@@ -216,6 +256,12 @@ void JsonWriter::appendInteger(QByteArray& out, qint64 value)
 void JsonWriter::appendString(QByteArray& out, QStringView s, bool escapeSlashes)
 {
     appendStringLiteral(out, s, escapeSlashes);
+}
+
+void JsonWriter::appendString(QByteArray& out, QLatin1StringView s, bool escapeSlashes)
+{
+    const auto* p = reinterpret_cast<const uchar*>(s.data());
+    appendStringLiteral(out, p, p + s.size(), escapeSlashes);
 }
 
 QByteArray JsonWriter::numberText(double value)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -73,4 +74,5 @@ public:
     static void appendNumber(QByteArray& out, double value);
     static void appendInteger(QByteArray& out, qint64 value);
     static void appendString(QByteArray& out, QStringView s, bool escapeSlashes = true);
+    static void appendString(QByteArray& out, QLatin1StringView s, bool escapeSlashes = true);
 };

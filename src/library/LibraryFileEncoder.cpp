@@ -14,6 +14,11 @@ void appendText(QByteArray& out, const QString& text)
     JsonWriter::appendString(out, text);
 }
 
+void appendText(QByteArray& out, const CompactText& text)
+{
+    text.visit([&out](auto view) { JsonWriter::appendString(out, view); });
+}
+
 // The canonical upper-case form, quoted, without the two strings the
 // QUuid route makes for every identifier.
 void appendUuid(QByteArray& out, const QUuid& id)

@@ -70,7 +70,7 @@ JsonNode encode(const Snippet& snippet)
 {
     JsonNode o = JsonNode::object(7);
     o.insert(QStringLiteral("id"), uuidString(snippet.id));
-    o.insert(QStringLiteral("content"), snippet.content);
+    o.insert(QStringLiteral("content"), snippet.content.toString());
     o.insert(
         QStringLiteral("customVariables"),
         encodeArray(snippet.customVariables, [](const CustomVariable& v) { return encode(v); }));

@@ -154,14 +154,17 @@ public:
 
     QString text(od::raw_json_string raw)
     {
-        uint8_t* end = strings_.get();
-        std::string_view unescaped;
-        const simdjson::error_code error = parser_.unescape(raw, end).get(unescaped);
-        if (!error)
-            return QString::fromUtf8(unescaped.data(), qsizetype(unescaped.size()));
-        if (error != simdjson::STRING_ERROR)
-            syntaxFailure(error);
-        return textWithLoneSurrogates(raw.raw());
+        return decoded<QString>(raw, [](std::string_view utf8) {
+            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        });
+    }
+
+    // A snippet's text, narrow where it can be, without a wide copy on the way.
+    CompactText compactText(od::raw_json_string raw)
+    {
+        return decoded<CompactText>(raw, [](std::string_view utf8) {
+            return CompactText::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        });
     }
 
     // A member's name, valid until the next name; empty for a name with a
@@ -182,6 +185,18 @@ public:
     std::vector<Dropped> dropped;
 
 private:
+    template <class Text, class F> Text decoded(od::raw_json_string raw, F fromUtf8)
+    {
+        uint8_t* end = strings_.get();
+        std::string_view unescaped;
+        const simdjson::error_code error = parser_.unescape(raw, end).get(unescaped);
+        if (!error)
+            return fromUtf8(unescaped);
+        if (error != simdjson::STRING_ERROR)
+            syntaxFailure(error);
+        return textWithLoneSurrogates(raw.raw());
+    }
+
     simdjson::padded_string copy_;
     simdjson::padded_string_view text_;
     od::parser parser_;
@@ -328,6 +343,12 @@ QString readString(od::value& value, const Reader& at)
 {
     expect(value, at, od::json_type::string, "Expected a string");
     return at.parse().text(take(value.get_raw_json_string()));
+}
+
+CompactText readCompactText(od::value& value, const Reader& at)
+{
+    expect(value, at, od::json_type::string, "Expected a string");
+    return at.parse().compactText(take(value.get_raw_json_string()));
 }
 
 bool readBoolean(od::value& value, const Reader& at)
@@ -516,7 +537,8 @@ Snippet readSnippet(od::value& value, const Reader& at)
 {
     expect(value, at, od::json_type::object, "Expected an object");
     Member<QUuid> id;
-    Member<QString> content, description;
+    Member<CompactText> content;
+    Member<QString> description;
     Member<QList<CustomVariable>> customVariables;
     Member<LaunchTarget> launchTarget;
     Member<AppRun> appRun;
@@ -525,7 +547,7 @@ Snippet readSnippet(od::value& value, const Reader& at)
         if (name == "id")
             id.read(member, Reader(at, "id"), readUuid);
         else if (name == "content")
-            content.read(member, Reader(at, "content"), readString);
+            content.read(member, Reader(at, "content"), readCompactText);
         else if (name == "customVariables")
             customVariables.read(member, Reader(at, "customVariables"),
                                  [](od::value& v, const Reader& r) {

@@ -24,6 +24,12 @@ bool declaresCustomVariable(const std::optional<VariableInputType>& type)
     return !type || *type == VariableInputType::text || *type == VariableInputType::textarea;
 }
 
+bool holdsPortPlaceholder(const QString& content)
+{
+    const Regex placeholder(QStringLiteral("\\{\\{\\s*port\\s*\\}\\}"), Regex::CaseInsensitive);
+    return placeholder.matchesAny(content);
+}
+
 } // namespace
 
 void Snippet::setInputType(VariableInputType type, const QString& rawKey)
@@ -44,7 +50,7 @@ void Snippet::syncCustomVariables()
 {
     QList<VariableToken> tokens;
     QList<QString> keys;
-    for (const QString& body : StaticBlock::tokenBodies(content)) {
+    for (const QString& body : StaticBlock::tokenBodies(content.toString())) {
         tokens.append(VariableToken::parse(body));
         keys.append(normalizeVariableKey(tokens.last().name));
     }
@@ -88,23 +94,23 @@ void Snippet::syncCustomVariables()
 
 bool Snippet::usesPortPlaceholder() const
 {
-    const Regex placeholder(QStringLiteral("\\{\\{\\s*port\\s*\\}\\}"), Regex::CaseInsensitive);
-    return placeholder.matchesAny(content);
+    return holdsPortPlaceholder(content.toString());
 }
 
 bool Snippet::isRunnableApp() const
 {
     if (launchTarget != LaunchTarget::terminal || !appRun || text::isBlank(appRun->folder))
         return false;
-    if (usesPortPlaceholder())
+    const QString text = content.toString();
+    if (holdsPortPlaceholder(text))
         return isValidPort(appRun->port);
-    return PortDetection::detectedPort(content).has_value() || isValidPort(appRun->port) ||
+    return PortDetection::detectedPort(text).has_value() || isValidPort(appRun->port) ||
            (appRun->stopCommand && !text::isBlank(*appRun->stopCommand));
 }
 
 QList<CustomVariable> Snippet::askedVariables() const
 {
-    const StaticBlock::VariableTokenNames named(content);
+    const StaticBlock::VariableTokenNames named(content.toString());
     QList<CustomVariable> asked;
     for (const CustomVariable& variable : customVariables) {
         if (!systemVariableNames().contains(variable.key.toLower()) &&

@@ -5,6 +5,7 @@
 #include "library/AppRun.h"
 #include "library/CustomVariable.h"
 #include "library/LaunchTarget.h"
+#include "text/CompactText.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +15,7 @@
 
 struct Snippet {
     QUuid id;
-    QString content;
+    CompactText content;
     QList<CustomVariable> customVariables; // in order of first use
     QString description;
     std::optional<LaunchTarget> launchTarget;

@@ -61,6 +61,11 @@ bool sameText(const QString& a, const QString& b)
     return a.constData() == b.constData() && a.size() == b.size();
 }
 
+bool sameText(const CompactText& a, const CompactText& b)
+{
+    return a.isSharedWith(b);
+}
+
 // Which of a part's snippets hold what: for each unit group (code % 64) and
 // then for each bucket of runs, a row of one bit per snippet, set when its
 // texts hold units of the group or runs of the bucket. Read a row at a
@@ -242,7 +247,7 @@ public:
     struct Entry {
         // The texts they were made from (sharing their buffers), which tell
         // whether the snippet is still the one they describe.
-        QString source;
+        CompactText source;
         QString descriptionSource;
         Span cardText;
         std::uint32_t title = 0;
@@ -352,7 +357,7 @@ public:
         return p < qsizetype(earlier_.parts_.size()) ? earlier_.parts_[size_t(p)].get() : nullptr;
     }
 
-    Found find(qsizetype position, const QString& content)
+    Found find(qsizetype position, const CompactText& content)
     {
         for (qsizetype away = 0; away <= nearby; ++away) {
             for (const qsizetype i : {position - away, position + away}) {
@@ -367,10 +372,9 @@ public:
         std::call_once(tableMade_, [this] {
             bySource_.reserve(earlier_.size());
             for (qsizetype i = 0; i < earlier_.size(); ++i)
-                bySource_.insert(entryAt(i).entry->source.constData(), i);
+                bySource_.insert(entryAt(i).entry->source.buffer(), i);
         });
-        if (const auto found = bySource_.constFind(content.constData());
-            found != bySource_.cend()) {
+        if (const auto found = bySource_.constFind(content.buffer()); found != bySource_.cend()) {
             if (const Found at = entryAt(*found); sameText(at.entry->source, content))
                 return at;
         }
@@ -390,7 +394,7 @@ private:
     const SnippetSearchIndex& earlier_;
     std::atomic<int> missed_{0};
     std::once_flag tableMade_;
-    QHash<const QChar*, qsizetype> bySource_;
+    QHash<const void*, qsizetype> bySource_;
 };
 
 SnippetSearchIndex::Needle SnippetSearchIndex::Needle::of(const QString& text)
@@ -627,7 +631,7 @@ void SnippetSearchIndex::Part::addEntry(const FlatSnippet& flat, qsizetype posit
                                         const Part* previous,
                                         const std::array<bool, 3>& startedFrom)
 {
-    const QString& content = flat.snippet.content;
+    const CompactText& content = flat.snippet.content;
     Entry entry;
     entry.source = content;
     entry.descriptionSource = flat.snippet.description;
@@ -645,7 +649,7 @@ void SnippetSearchIndex::Part::addEntry(const FlatSnippet& flat, qsizetype posit
                              ? appendLatin1(from.cardLatin1View(reused.entry->cardText))
                              : appendUnits(from.cardView(reused.entry->cardText), cardUnits_);
     } else {
-        const FlatSnippet::SearchTexts texts = FlatSnippet::searchTexts(content);
+        const FlatSnippet::SearchTexts texts = FlatSnippet::searchTexts(content.toString());
         displays_.push_back(appendFolded(texts.display, displayUnits_));
         setCardText(entry, texts.cardText.toCaseFolded());
     }

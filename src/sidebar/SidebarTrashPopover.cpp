@@ -456,10 +456,10 @@ void SidebarTrashPopover::addPrompt(const Prompt& prompt, int depth, bool isChil
 
 void SidebarTrashPopover::addSnippet(const TrashedSnippet& trashed)
 {
-    auto* row = new TrashRow(
-        icons_, QString(), QStringLiteral("doc.text"),
-        SidebarLabels::trashedSnippetTitle(trashed.snippet.description, trashed.snippet.content),
-        trashed.originPromptTitle, 4, false, list_);
+    auto* row = new TrashRow(icons_, QString(), QStringLiteral("doc.text"),
+                             SidebarLabels::trashedSnippetTitle(trashed.snippet.description,
+                                                                trashed.snippet.content.toString()),
+                             trashed.originPromptTitle, 4, false, list_);
     const TrashSelection entry = TrashSelection::snippet(trashed.snippet.id);
     row->onClick = selectOnClick(&bin_, entry);
     row->makeMenu = [this, entry](QWidget* parent) { return contextMenu(entry, parent); };

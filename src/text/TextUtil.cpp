@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace text {
 
 bool isWhitespace(QChar c)
@@ -52,6 +54,18 @@ QStringView trimmedView(QStringView s)
 bool isBlank(QStringView s)
 {
     return trimmedView(s).isEmpty();
+}
+
+bool isBlank(const CompactText& s)
+{
+    return s.visit([](auto view) {
+        return std::all_of(view.begin(), view.end(), [](auto c) {
+            if constexpr (std::is_same_v<decltype(c), QChar>)
+                return isWhitespaceOrNewline(c);
+            else
+                return isWhitespaceOrNewline(QLatin1Char(c));
+        });
+    });
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // the same meaning everywhere in the program.
 #pragma once
 
+#include "text/CompactText.h"
 #include "text/Regex.h"
 
 #include <QString>
@@ -22,6 +23,11 @@ QString trimmed(const QString& s);           // whitespace and newlines
 QString trimmedWhitespace(const QString& s); // whitespace only, newlines kept
 QStringView trimmedView(QStringView s);
 bool isBlank(QStringView s); // empty after trimming whitespace and newlines
+bool isBlank(const CompactText& s);
+inline bool isBlank(const QString& s)
+{
+    return isBlank(QStringView(s));
+}
 
 // The line containing `index`, with its terminator: [start of line, after its terminator).
 TextRange lineRange(const QString& s, qsizetype index);

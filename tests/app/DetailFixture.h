@@ -89,7 +89,7 @@ protected:
     {
         QStringList out;
         for (const Snippet& s : firstList().snippets)
-            out << s.content;
+            out << s.content.toString();
         return out;
     }
 

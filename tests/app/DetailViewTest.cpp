@@ -389,7 +389,7 @@ TEST_F(DetailViewTest, CardMenuOffersCounterResetAndMovesToTheBin)
               (QStringList{QStringLiteral("Edit"), QStringLiteral("Reset counter to 0"),
                            QStringLiteral("Move to Bin")}));
     menuAction(menu.get(), QStringLiteral("Move to Bin"))->trigger();
-    EXPECT_EQ(contents(), QStringList{app.content});
+    EXPECT_EQ(contents(), QStringList{app.content.toString()});
     EXPECT_EQ(store->value().trashedSnippets.size(), 1);
 }
 
@@ -922,7 +922,7 @@ TEST_F(DetailViewTest, MoveToBinFromTheCardsOwnMenuRemovesTheCard)
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    EXPECT_EQ(contents(), QStringList{kept.content});
+    EXPECT_EQ(contents(), QStringList{kept.content.toString()});
     ASSERT_EQ(store->value().trashedSnippets.size(), 1);
     EXPECT_FALSE(c) << "the list let go of the card";
     EXPECT_EQ(screen().cards().size(), 1);

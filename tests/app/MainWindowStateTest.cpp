@@ -22,7 +22,7 @@ QStringList contents(const Prompt& p)
 {
     QStringList out;
     for (const Snippet& s : p.snippets)
-        out << s.content;
+        out << s.content.toString();
     return out;
 }
 

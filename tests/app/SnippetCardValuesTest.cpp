@@ -95,7 +95,7 @@ TEST(SnippetCardValues, MeasuredWidthCountsWrappedLines)
         withContent(lines(85, QStringLiteral("a line of some forty characters, number ")));
     EXPECT_EQ(SnippetCardValues::make(many, false, 3000, measures).hiddenLines, 82);
     EXPECT_EQ(CardContent::measureVisualLineCount(QString(), 300, 15), 0);
-    EXPECT_EQ(CardContent::measureVisualLineCount(s.content, 1, 15), 0);
+    EXPECT_EQ(CardContent::measureVisualLineCount(s.content.toString(), 1, 15), 0);
 }
 
 TEST(SnippetCardValues, ALargeSnippetIsPreviewedWhole)

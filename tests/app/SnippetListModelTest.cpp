@@ -48,7 +48,7 @@ public:
     {
         QStringList out;
         for (int row = 0; row < rows->rowCount(); ++row)
-            out << rows->snippetAt(row).content;
+            out << rows->snippetAt(row).content.toString();
         return out;
     }
 

@@ -199,7 +199,7 @@ TEST_F(MonitorTest, PortOfACard)
         {textEdit, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(monitor.port(c.snippet), c.port) << c.snippet.content.toStdString();
+        EXPECT_EQ(monitor.port(c.snippet), c.port) << c.snippet.content.toString().toStdString();
 }
 
 TEST(AppPortMonitorStore, StartedOnIsStoredAndReadBack)

@@ -382,11 +382,11 @@ TEST(AppRunCommandsSnippet, StartAndStopOfACard)
               freePortStartLine(s("~/shop"), 5173, 5174, rendered, Shell::Posix));
 
     const Snippet fixed = card("```sh\nvite --port 3000\n```", "/srv/app", 8080);
-    EXPECT_EQ(startCommand(fixed, fixed.content, std::nullopt, Shell::Fish),
+    EXPECT_EQ(startCommand(fixed, fixed.content.toString(), std::nullopt, Shell::Fish),
               fixedPortStartLine(s("/srv/app"), 3000, s("vite --port 3000"), Shell::Fish));
 
     const Snippet stopOnly = card("npm start", "/srv/app", std::nullopt, s("docker compose down"));
-    EXPECT_EQ(startCommand(stopOnly, stopOnly.content, std::nullopt, Shell::Posix),
+    EXPECT_EQ(startCommand(stopOnly, stopOnly.content.toString(), std::nullopt, Shell::Posix),
               s("cd '/srv/app' && (\nnpm start\n)"));
     EXPECT_EQ(stopCommand(stopOnly, std::nullopt, Shell::Posix),
               s("cd '/srv/app' && (\ndocker compose down\n)"));
@@ -399,7 +399,8 @@ TEST(AppRunCommandsSnippet, StartAndStopOfACard)
     Snippet noFolder = placeholder;
     noFolder.appRun->folder = s("  ");
     for (const Snippet& snippet : {notApp, noFolder, card("npm start", "/a", std::nullopt)}) {
-        EXPECT_EQ(startCommand(snippet, snippet.content, std::nullopt, Shell::Posix), std::nullopt);
+        EXPECT_EQ(startCommand(snippet, snippet.content.toString(), std::nullopt, Shell::Posix),
+                  std::nullopt);
         EXPECT_EQ(stopCommand(snippet, 3000, Shell::Posix), std::nullopt);
     }
     EXPECT_EQ(startCommand(placeholder, s("```\n```"), std::nullopt, Shell::Posix), std::nullopt);

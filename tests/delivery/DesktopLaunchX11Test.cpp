@@ -160,7 +160,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     card.content = s("python3 -m http.server {{port}} --bind 127.0.0.1");
     card.launchTarget = LaunchTarget::terminal;
     card.appRun = AppRun{folder, port, std::nullopt};
-    QString rendered = card.content;
+    QString rendered = card.content.toString();
     rendered.replace(s("{{port}}"), s("\"$QY_PORT\""));
     const auto start =
         AppRunCommands::startCommand(card, rendered, std::nullopt, AppRunCommands::Shell::Posix);

@@ -98,7 +98,7 @@ TEST(LaunchApprovalTest, TrustLastsUntilAnythingChanges)
     snippet.needsReview = false;
 
     Snippet edited = snippet;
-    edited.content += QStringLiteral(" there");
+    edited.content = edited.content.toString() + QStringLiteral(" there");
     EXPECT_FALSE(LaunchApproval::isTrusted(edited, preferences));
     Snippet retargeted = snippet;
     retargeted.launchTarget = LaunchTarget::textEdit;

@@ -33,7 +33,7 @@ QString contents(const FlatSnippetList& flat)
 {
     QString out;
     for (const FlatSnippet& f : flat)
-        out += f.snippet.content;
+        out += f.snippet.content.toString();
     return out;
 }
 
@@ -64,7 +64,8 @@ TEST(FlatSnippetListTest, AListAfterAChangeSharesTheBlocksOfUnchangedLists)
         std::function<void(AppData&)> apply;
         qsizetype sharedBlocks; // of the six lists
     } cases[] = {
-        {"a snippet edited", [](AppData& d) { d.loosePrompts[1].snippets[1].content = "B"; }, 5},
+        {"a snippet edited",
+         [](AppData& d) { d.loosePrompts[1].snippets[1].content = QStringLiteral("B"); }, 5},
         {"a list renamed", [](AppData& d) { d.folders[0].prompts[0].title = "deux"; }, 5},
         {"a snippet moved between lists",
          [](AppData& d) {

@@ -197,9 +197,16 @@ TEST(LibraryFileEncoderTest, KeptListsAreNeverWrittenAsTheyWereBeforeAnEdit)
         return firstList(library).snippets[0];
     };
     const std::vector<std::pair<const char*, Edit>> edits = {
-        {"content", [&](AppData& l, RandomLibrary&) { firstSnippet(l).content += u'x'; }},
+        {"content",
+         [&](AppData& l, RandomLibrary&) {
+             firstSnippet(l).content = firstSnippet(l).content.toString() + u'x';
+         }},
         {"content of the same length",
-         [&](AppData& l, RandomLibrary&) { firstSnippet(l).content[0] = u'q'; }},
+         [&](AppData& l, RandomLibrary&) {
+             QString text = firstSnippet(l).content.toString();
+             text[0] = u'q';
+             firstSnippet(l).content = text;
+         }},
         {"description",
          [&](AppData& l, RandomLibrary& r) { firstSnippet(l).description = r.text(); }},
         {"a variable's input type",
@@ -253,7 +260,7 @@ TEST(LibraryFileEncoderTest, KeptListsAreNeverWrittenAsTheyWereBeforeAnEdit)
         {"the same library read back, sharing nothing",
          [&](AppData& l, RandomLibrary&) {
              l = *LibraryJson::decodeAppData(LibraryJson::encodeDataFile(l)).value;
-             firstSnippet(l).content += u'y';
+             firstSnippet(l).content = firstSnippet(l).content.toString() + u'y';
          }},
     };
     for (unsigned seed = 1; seed <= 20; ++seed) {

@@ -182,15 +182,29 @@ TEST(JsonWriterTest, StringLiteralsMatchEscapedUtf8AcrossRunBoundaries)
         QString(300, QChar(0x00E9)) + longAscii + QString(3, QChar(0x4E2D)),
     };
     QStringList texts(std::begin(cases), std::end(cases));
-    // Each kind of character at every offset of a block of eight and the next.
+    QString everyLatin1;
+    for (char16_t c = 0; c < 256; ++c)
+        everyLatin1 += QChar(c);
+    texts << everyLatin1;
+    // Each kind of character at every offset of a block of sixteen (Latin-1
+    // text is copied that many at a time, UTF-16 eight) and the next.
     for (const QChar c : {QChar(u'"'), QChar(u'/'), QChar(u'\x1f'), QChar(0x7F), QChar(0xE9)}) {
-        for (int at = 0; at < 17; ++at)
-            texts << QString(at, QLatin1Char('a')) + c + QString(19 - at, QLatin1Char('b'));
+        for (int at = 0; at < 33; ++at)
+            texts << QString(at, QLatin1Char('a')) + c + QString(35 - at, QLatin1Char('b'));
     }
     for (const QString& text : texts) {
-        for (const bool slashes : {true, false})
-            EXPECT_EQ(JsonWriter::stringLiteral(text, slashes), escapedUtf8(text, slashes))
+        for (const bool slashes : {true, false}) {
+            const QByteArray expected = escapedUtf8(text, slashes);
+            EXPECT_EQ(JsonWriter::stringLiteral(text, slashes), expected)
                 << text.left(40).toStdString() << " slashes " << slashes;
+            if (!QtPrivate::isLatin1(text))
+                continue;
+            const QByteArray latin1 = text.toLatin1();
+            QByteArray written = "[";
+            JsonWriter::appendString(written, QLatin1StringView(latin1), slashes);
+            EXPECT_EQ(written, "[" + expected)
+                << "Latin-1 " << text.left(40).toStdString() << " slashes " << slashes;
+        }
     }
 }
 
@@ -515,7 +529,8 @@ TEST(LibraryJsonTest, OfAMemberNamedTwiceTheLaterCounts)
             LibraryJson::decodeAppData(libraryWithSnippet(QString::fromLatin1(c.members)));
         ASSERT_TRUE(decoded) << c.members;
         const QList<Snippet>& snippets = decoded.value->loosePrompts[0].snippets;
-        EXPECT_EQ(snippets.isEmpty() ? std::optional<QString>() : snippets[0].content, c.content)
+        EXPECT_EQ(snippets.isEmpty() ? std::optional<QString>() : snippets[0].content.toString(),
+                  c.content)
             << c.members;
         EXPECT_EQ(decoded.dropped, std::vector<Dropped>{c.dropped}) << c.members;
     }
@@ -623,6 +638,56 @@ TEST(LibraryJsonTest, DataFileRoundTripsByteForByte)
     EXPECT_TRUE(bytes.startsWith(R"({"schemaVersion":1,"folders":[{"id":")"));
     EXPECT_TRUE(bytes.contains(R"("createdAt":757382400.25)"));
     EXPECT_TRUE(bytes.contains(R"(--port {{port}} \/ \"quoted\"\n\tnext)"));
+}
+
+// Texts are held one byte a character when they can be; whichever form a
+// text takes, the file reads into it and is written back byte for byte.
+TEST(LibraryJsonTest, TextsOfEveryKindRoundTripByteForByte)
+{
+    const struct {
+        const char* name;
+        QString text;
+        bool narrow;
+    } cases[] = {
+        {"empty", QString(), true},
+        {"ASCII", QStringLiteral("Deploy {{service}} / \"now\"\n"), true},
+        {"Latin-1 accents", QStringLiteral("Café naïve ¿qué? ÿ ß µ") + QChar(0xA0), true},
+        {"control characters",
+         QStringLiteral("a") + QChar(0) + QChar(0x01) + QStringLiteral("\t\b\f\r") + QChar(0x1F) +
+             QChar(0x7F) + QChar(0x80) + QChar(0x9F),
+         true},
+        {"beyond Latin-1", QStringLiteral("café € ✓ 日本"), false},
+        {"outside the BMP", QString::fromUtf16(u"ok \U0001F600"), false},
+        {"a lone surrogate", QStringLiteral("a") + QChar(0xDC00), false},
+    };
+    for (const auto& c : cases) {
+        Snippet snippet;
+        snippet.id = QUuid::fromString(snippetID);
+        snippet.content = c.text;
+        snippet.description = c.text;
+        AppData library;
+        library.loosePrompts = {Prompt{QUuid::fromString(listID),
+                                       c.text,
+                                       {snippet},
+                                       LibraryDate::fromSecondsSinceReferenceDate(0)}};
+        // The bytes of the QString forms, through the JSON tree.
+        const QByteArray bytes = JsonWriter::write(
+            LibraryJson::encode(library, LibraryJson::DateEncoding::secondsSinceReferenceDate),
+            JsonWriter::compact());
+        EXPECT_EQ(LibraryJson::encodeDataFile(library), bytes) << c.name;
+        const auto decoded = LibraryJson::decodeAppData(bytes);
+        ASSERT_TRUE(decoded) << c.name;
+        const Snippet& read = decoded.value->loosePrompts[0].snippets[0];
+        EXPECT_EQ(read.content.toString(), c.text) << c.name;
+        EXPECT_EQ(read.content.isLatin1(), c.narrow) << c.name;
+        EXPECT_EQ(read, snippet) << c.name;
+        EXPECT_EQ(LibraryJson::encodeDataFile(*decoded.value), bytes) << c.name;
+    }
+    // Escaped Latin-1 reads as narrow text too.
+    const Snippet escaped = onlySnippet(
+        libraryWithSnippet(QStringLiteral(R"("content":"caf\u00e9 \u00ff","customVariables":[])")));
+    EXPECT_TRUE(escaped.content.isLatin1());
+    EXPECT_EQ(escaped.content, QStringLiteral("café ÿ"));
 }
 
 // A surrogate without its partner can't be UTF-8; the file keeps it as the

@@ -20,7 +20,7 @@ QStringList contents(const QList<FlatSnippet>& flat)
 {
     QStringList out;
     for (const FlatSnippet& f : flat)
-        out.append(f.snippet.content);
+        out.append(f.snippet.content.toString());
     return out;
 }
 
@@ -99,7 +99,8 @@ TEST(LibrarySnapshotStoreTest, UpdateAlwaysAnnouncesSnippetsAndStructureOnlyWhen
     };
     const Step steps[] = {
         {"same library", [](AppData&) {}, false},
-        {"text edit", [](AppData& l) { l.folders[0].prompts[0].snippets[0].content = "new"; },
+        {"text edit",
+         [](AppData& l) { l.folders[0].prompts[0].snippets[0].content = QStringLiteral("new"); },
          false},
         {"reorder within a list",
          [](AppData& l) { l.folders[0].prompts[0].snippets.swapItemsAt(0, 1); }, false},
@@ -215,7 +216,7 @@ TEST(LibrarySnapshotStoreTest, UpdatesInARowEndWithTheNewestAndTellWhoWaitsForIt
         library.loosePrompts[0].snippets[0].content = QString::number(i);
         store.update(library);
         store.whenCurrent([&store, &seen, i] {
-            seen.emplace_back(i, store.snippets().first().snippet.content.toInt());
+            seen.emplace_back(i, store.snippets().first().snippet.content.toString().toInt());
         });
     }
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), size_t(20), 5000);

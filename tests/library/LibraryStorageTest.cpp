@@ -581,27 +581,30 @@ TEST_F(LibraryStorageTest, StarterLibraryShowsWhatQuilloryDoes)
     bool replyWithVariables = false, formWithChoices = false, systemVariables = false,
          codeFence = false, markdownNote = false, appCard = false;
     for (const Snippet& s : snippets) {
-        EXPECT_FALSE(s.description.isEmpty()) << s.content.toStdString();
+        EXPECT_FALSE(s.description.isEmpty()) << s.content.toString().toStdString();
         EXPECT_FALSE(s.needsReview);
         Snippet synced = s;
         synced.syncCustomVariables();
-        EXPECT_EQ(synced.customVariables, s.customVariables) << s.content.toStdString();
+        EXPECT_EQ(synced.customVariables, s.customVariables) << s.content.toString().toStdString();
         const auto groups =
-            VariableOptionScanner::groups(VariableOptionScanner::scan(s.content), s.content).groups;
+            VariableOptionScanner::groups(VariableOptionScanner::scan(s.content.toString()),
+                                          s.content.toString())
+                .groups;
         if (!groups.isEmpty()) {
             formWithChoices = groups.size() >= 2;
             for (const auto& g : groups)
-                EXPECT_TRUE(g.label.has_value()) << s.content.toStdString();
-            const QString copied = VariableOptionScanner::applySelections(s.content, {});
+                EXPECT_TRUE(g.label.has_value()) << s.content.toString().toStdString();
+            const QString copied = VariableOptionScanner::applySelections(s.content.toString(), {});
             for (const char* control : {"[[radio]]", "[[select]]", "[[checkbox]]", "[[label]]"})
                 EXPECT_FALSE(copied.contains(QLatin1String(control))) << copied.toStdString();
         } else if (!s.customVariables.isEmpty() && !s.launchTarget) {
             replyWithVariables = replyWithVariables || s.customVariables.size() >= 2;
         }
-        systemVariables = systemVariables || s.content.contains(QStringLiteral("{{date}}"));
-        codeFence = codeFence || (s.content.contains(QStringLiteral("```")) &&
+        systemVariables =
+            systemVariables || s.content.toString().contains(QStringLiteral("{{date}}"));
+        codeFence = codeFence || (s.content.toString().contains(QStringLiteral("```")) &&
                                   s.launchTarget == LaunchTarget::terminal);
-        markdownNote = markdownNote || s.content.contains(QStringLiteral("\n# "));
+        markdownNote = markdownNote || s.content.toString().contains(QStringLiteral("\n# "));
         appCard = appCard || s.isRunnableApp();
     }
     EXPECT_TRUE(replyWithVariables);

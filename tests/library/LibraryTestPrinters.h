@@ -14,6 +14,11 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
+inline void PrintTo(const CompactText& s, std::ostream* os)
+{
+    PrintTo(s.toString(), os);
+}
+
 inline void PrintTo(const QDateTime& d, std::ostream* os)
 {
     *os << d.toString(Qt::ISODateWithMs).toStdString();

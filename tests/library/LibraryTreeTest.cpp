@@ -106,7 +106,8 @@ TEST(LibraryTree, EachEditOfTheLibraryReturnsTheChangeItMade)
     const std::vector<Case> cases{
         {"text of a snippet",
          [](AppData& d) {
-             return LibraryTree::changeSnippet(d, idOf("b"), [](Snippet& s) { s.content = "x"; });
+             return LibraryTree::changeSnippet(d, idOf("b"),
+                                               [](Snippet& s) { s.content = QStringLiteral("x"); });
          },
          Change::snippetEdited(idOf("b"), idOf("Plans"))},
         {"a snippet that is nowhere",

@@ -31,7 +31,7 @@ QStringList contents(const QList<FlatSnippet>& snippets)
 {
     QStringList out;
     for (const FlatSnippet& f : snippets)
-        out.append(f.snippet.content);
+        out.append(f.snippet.content.toString());
     return out;
 }
 
@@ -416,7 +416,9 @@ TEST(SnippetSearchTest, AnIndexAfterAChangeSharesUntouchedPartsAndSearchesLikeAF
         qsizetype sharedParts;
     } cases[] = {
         {"a text edited",
-         [&](QList<FlatSnippet>& s) { s[inThirdPart].snippet.content = "postgres deploy notes"; },
+         [&](QList<FlatSnippet>& s) {
+             s[inThirdPart].snippet.content = QStringLiteral("postgres deploy notes");
+         },
          parts - 1},
         {"a description edited",
          [&](QList<FlatSnippet>& s) { s[inThirdPart].snippet.description = "customer backup"; },
@@ -488,7 +490,8 @@ TEST(SnippetSearchTest, TheIndexRulesOutOnlySnippetsThatCantHoldANeedle)
     const LibrarySnapshot fresh(snippets);
     const auto index = fresh.searchIndex();
     for (qsizetype i = 0; i < snippets.size(); ++i) {
-        const QString card = FlatSnippet::searchTexts(snippets[i].snippet.content).cardText;
+        const QString card =
+            FlatSnippet::searchTexts(snippets[i].snippet.content.toString()).cardText;
         for (const auto& needle : needles) {
             const bool inDescription = index->description(i).contains(needle.text);
             const bool inDisplay = index->display(i).contains(needle.text);
@@ -507,7 +510,8 @@ TEST(SnippetSearchTest, TheIndexRulesOutOnlySnippetsThatCantHoldANeedle)
         const char* change;
         std::function<void(QList<FlatSnippet>&)> apply;
     } changes[] = {
-        {"a text edited", [](QList<FlatSnippet>& s) { s[300].snippet.content = "dd\u0416"; }},
+        {"a text edited",
+         [](QList<FlatSnippet>& s) { s[300].snippet.content = QStringLiteral("dd\u0416"); }},
         {"a description edited", [](QList<FlatSnippet>& s) { s[301].snippet.description = "ba"; }},
         {"two snippets swapped", [](QList<FlatSnippet>& s) { std::swap(s[10], s[20]); }},
         {"the last snippet removed", [](QList<FlatSnippet>& s) { s.removeLast(); }},

@@ -28,7 +28,9 @@ protected:
     MenuBarTest()
         : snapshots([] { return AppData{}; }), recents(preferences),
           content({snapshots, recents,
-                   [this](const Snippet& s) { events << QStringLiteral("copy ") + s.content; },
+                   [this](const Snippet& s) {
+                       events << QStringLiteral("copy ") + s.content.toString();
+                   },
                    [this] { events << QStringLiteral("search"); },
                    [this] { events << QStringLiteral("settings"); }})
     {

@@ -50,7 +50,7 @@ protected:
     {
         QStringList out;
         for (const Snippet& s : copied)
-            out.append(s.content);
+            out.append(s.content.toString());
         return out;
     }
 

@@ -23,7 +23,7 @@ QStringList contents(const QList<FlatSnippet>& flat)
 {
     QStringList out;
     for (const FlatSnippet& f : flat)
-        out.append(f.snippet.content);
+        out.append(f.snippet.content.toString());
     return out;
 }
 

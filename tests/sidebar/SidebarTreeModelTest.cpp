@@ -27,7 +27,8 @@ TEST(SidebarTreeModelTest, RowsAreRebuiltOnlyWhenWhatTheyShowChanged)
         std::function<void(AppData&)> apply;
         bool rebuilt;
     } cases[] = {
-        {"a snippet's text", [](AppData& d) { d.loosePrompts[0].snippets[0].content = "typed"; },
+        {"a snippet's text",
+         [](AppData& d) { d.loosePrompts[0].snippets[0].content = QStringLiteral("typed"); },
          false},
         {"a snippet in a folder's list",
          [](AppData& d) { d.folders[0].prompts[0].snippets.append(snippet(QStringLiteral("c"))); },
