@@ -160,6 +160,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no editor came up\n");
         return 1;
     }
+    // Typing starts on a coloured text, as a user's would: its first
+    // colouring may have to start the script engine, which ended during the
+    // rest above.
+    for (int waited = 0; !editor->hasCompletedFirstHighlight() && waited < 10000; waited += 50)
+        runFor(50);
     QWidget* text = editor->textView();
     text->setFocus();
 
