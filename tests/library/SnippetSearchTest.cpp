@@ -279,6 +279,14 @@ struct FixedRandom {
         seed = seed * 1664525u + 1013904223u;
         return int((seed >> 16) % std::uint32_t(bound));
     }
+    // `length` units picked from `alphabet`.
+    QString text(const QString& alphabet, int length)
+    {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s.append(alphabet[(*this)(int(alphabet.size()))]);
+        return s;
+    }
 };
 
 // Lists of look-alike words, so that many snippets tie and many fields just
@@ -470,12 +478,8 @@ TEST(SnippetSearchTest, AnIndexAfterAChangeSharesUntouchedPartsAndSearchesLikeAF
 TEST(SnippetSearchTest, TheIndexRulesOutOnlySnippetsThatCantHoldANeedle)
 {
     FixedRandom next{2024u};
-    const QString alphabet = QStringLiteral("abcdAB \n\u00e9\u0416");
     auto randomText = [&](int length) {
-        QString s;
-        for (int i = 0; i < length; ++i)
-            s.append(alphabet[next(int(alphabet.size()))]);
-        return s;
+        return next.text(QStringLiteral("abcdAB \n\u00e9\u0416"), length);
     };
     QList<FlatSnippet> snippets;
     for (int i = 0; i < 700; ++i) {
@@ -543,12 +547,7 @@ TEST(SnippetSearchTest, TheIndexRulesOutOnlyTextsThatCantMatchAPattern)
 {
     FixedRandom next{99u};
     const QString alphabet = QStringLiteral("abcdeAB \n\u00e9\u0416\u0436");
-    auto randomText = [&](int length) {
-        QString s;
-        for (int i = 0; i < length; ++i)
-            s.append(alphabet[next(int(alphabet.size()))]);
-        return s;
-    };
+    auto randomText = [&](int length) { return next.text(alphabet, length); };
     QList<FlatSnippet> snippets;
     for (int i = 0; i < 600; ++i)
         snippets.append(flat(randomText(next(120)), QStringLiteral("List"),
