@@ -178,7 +178,7 @@ JsonNode encode(const AppData& library, DateEncoding dates)
 
 QByteArray encodeDataFile(const AppData& library)
 {
-    return LibraryFileEncoder().encode(library).join();
+    return LibraryFileEncoder::encodeWhole(library);
 }
 
 } // namespace LibraryJson
