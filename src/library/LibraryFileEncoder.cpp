@@ -1,5 +1,5 @@
 // The library file's members written in order from the value types, and the
-// lists' encoded snippets kept between saves.
+// places of the lists' encoded snippets in the file written last.
 #include "library/LibraryFileEncoder.h"
 
 #include "library/JsonWriter.h"
@@ -108,21 +108,40 @@ void appendSnippet(QByteArray& out, const Snippet& snippet)
     out += '}';
 }
 
-QByteArray encodedSnippets(const QList<Snippet>& snippets)
-{
-    QByteArray out;
-    appendArray(out, snippets, [&out](const Snippet& snippet) { appendSnippet(out, snippet); });
-    return out;
-}
+// New bytes are handed over once this many wait, so that a whole encode
+// reuses one buffer rather than touching fresh memory for the whole file.
+constexpr qsizetype handOverAt = 1 << 20;
 
 } // namespace
 
-QByteArrayList LibraryFileEncoder::encode(const AppData& library)
+QByteArray LibraryFileEncoder::encodeWhole(const AppData& library)
 {
-    pieces_.clear();
+    QByteArray whole;
+    LibraryFileEncoder().encode(library, std::nullopt,
+                                [&whole](const FilePiece& piece) { whole += piece.bytes; });
+    return whole;
+}
+
+void LibraryFileEncoder::encode(const AppData& library, const std::optional<FileIdentity>& existing,
+                                const PrivateFolder::PutPiece& put)
+{
+    copying_ = existing && written_ && *existing == *written_;
+    if (!copying_) {
+        // What was kept describes a file that is gone.
+        written_.reset();
+        kept_.clear();
+        keptTrash_.reset();
+        between_.clear();
+    }
+    put_ = &put;
     current_.clear();
+    bytes_.clear();
+    copy_.reset();
+    size_ = 0;
     keptNow_.clear();
     keptNow_.reserve(kept_.size());
+    keptTrashNow_.reset();
+    betweenNow_.clear();
     const auto appendLists = [this](const QList<Prompt>& lists) {
         appendArray(current_, lists, [this](const Prompt& list) { appendList(list); });
     };
@@ -142,18 +161,67 @@ QByteArrayList LibraryFileEncoder::encode(const AppData& library)
     current_ += ",\"trashedSnippets\":";
     appendTrash(library.trashedSnippets);
     current_ += '}';
-    pieces_.append(std::exchange(current_, {}));
-    // Lists that are gone or changed let go of their bytes here.
-    kept_.swap(keptNow_);
-    keptNow_.clear();
-    return std::exchange(pieces_, {});
+    endBytes();
+    putCopy();
+    putBytes();
+    bytes_ = {};
+    put_ = nullptr;
 }
 
-void LibraryFileEncoder::appendPiece(const QByteArray& bytes)
+void LibraryFileEncoder::wrote(const FileIdentity& written)
 {
-    if (!current_.isEmpty())
-        pieces_.append(std::exchange(current_, {}));
-    pieces_.append(bytes);
+    written_ = written;
+    // Lists that are gone or changed let go of their copies here.
+    kept_ = std::exchange(keptNow_, {});
+    keptTrash_ = std::exchange(keptTrashNow_, {});
+    between_ = std::exchange(betweenNow_, {});
+}
+
+void LibraryFileEncoder::endBytes()
+{
+    if (current_.isEmpty())
+        return;
+    const QByteArray chunk = std::exchange(current_, {});
+    betweenNow_.emplace(size_, chunk);
+    if (copying_ && (copy_ || size_ == 0)) {
+        const qint64 from = copy_ ? copy_->from + copy_->length : 0;
+        const auto there = between_.find(from);
+        if (there != between_.end() && there->second == chunk) {
+            appendCopy(from, chunk.size());
+            return;
+        }
+    }
+    putCopy();
+    bytes_ += chunk;
+    size_ += chunk.size();
+}
+
+void LibraryFileEncoder::putCopy()
+{
+    if (copy_)
+        (*put_)(*std::exchange(copy_, std::nullopt));
+}
+
+void LibraryFileEncoder::putBytes(qsizetype atLeast)
+{
+    if (bytes_.isEmpty() || bytes_.size() < atLeast)
+        return;
+    (*put_)(FilePiece{bytes_});
+    // Keeps the buffer's room for the bytes to come.
+    bytes_.resize(0);
+}
+
+void LibraryFileEncoder::appendCopy(qint64 from, qint64 length)
+{
+    endBytes();
+    putBytes();
+    size_ += length;
+    if (copy_ && copy_->from + copy_->length == from) {
+        copy_->length += length;
+        return;
+    }
+    putCopy();
+    copy_ = FilePiece{{}, from, length};
 }
 
 void LibraryFileEncoder::appendList(const Prompt& list)
@@ -167,14 +235,22 @@ void LibraryFileEncoder::appendList(const Prompt& list)
         current_ += "[]";
     } else {
         const Snippet* const key = list.snippets.constData();
-        auto kept = kept_.find(key);
+        const auto kept = copying_ ? kept_.find(key) : kept_.end();
+        endBytes();
+        const qint64 offset = size_;
         // Equal lists encode alike; a list the edit left shared compares
         // equal without looking at a single snippet.
-        if (kept == kept_.end() || kept->second.snippets != list.snippets)
-            kept = kept_.insert_or_assign(key, Kept{list.snippets, encodedSnippets(list.snippets)})
-                       .first;
-        appendPiece(kept->second.bytes);
-        keptNow_.insert_or_assign(key, kept->second);
+        if (kept != kept_.end() && kept->second.items == list.snippets) {
+            appendCopy(kept->second.offset, kept->second.length);
+        } else {
+            putCopy();
+            const qsizetype before = bytes_.size();
+            appendArray(bytes_, list.snippets,
+                        [this](const Snippet& snippet) { appendSnippet(bytes_, snippet); });
+            size_ += bytes_.size() - before;
+            putBytes(handOverAt);
+        }
+        keptNow_.insert_or_assign(key, Kept{list.snippets, offset, size_ - offset});
     }
     current_ += ",\"createdAt\":";
     appendDate(current_, list.createdAt);
@@ -199,8 +275,14 @@ void LibraryFileEncoder::appendFolder(const Folder& folder)
 
 void LibraryFileEncoder::appendTrash(const QList<TrashedSnippet>& entries)
 {
-    if (keptTrashBytes_.isEmpty() || keptTrash_ != entries) {
-        QByteArray out;
+    endBytes();
+    const qint64 offset = size_;
+    if (copying_ && keptTrash_ && keptTrash_->items == entries) {
+        appendCopy(keptTrash_->offset, keptTrash_->length);
+    } else {
+        putCopy();
+        const qsizetype before = bytes_.size();
+        QByteArray& out = bytes_;
         appendArray(out, entries, [&out](const TrashedSnippet& entry) {
             out += "{\"snippet\":";
             appendSnippet(out, entry.snippet);
@@ -214,8 +296,7 @@ void LibraryFileEncoder::appendTrash(const QList<TrashedSnippet>& entries)
             appendDate(out, entry.deletedAt);
             out += '}';
         });
-        keptTrash_ = entries;
-        keptTrashBytes_ = std::move(out);
+        size_ += bytes_.size() - before;
     }
-    appendPiece(keptTrashBytes_);
+    keptTrashNow_ = KeptTrash{entries, offset, size_ - offset};
 }

@@ -1,44 +1,85 @@
 // Encodes library values as data.json's bytes straight from the model, in
 // the layout of the library file (compact, members in declaration order,
-// dates as numbers). An encoder kept from one save to the next remembers the
-// encoded snippets of every list it wrote together with the list itself: a
-// list that is still the same (an edit elsewhere leaves it shared, so that is
-// one comparison of two pointers) is copied from there instead of being
-// encoded again, and a one-snippet edit encodes one list.
+// dates as numbers). An encoder kept from one save to the next remembers
+// where each list's snippets went in the file it wrote last, together with
+// the list itself, and the few bytes it wrote between them. While that file
+// is still the very one it wrote, a list that is still the same (an edit
+// elsewhere leaves it shared, so that is one comparison of two pointers) is
+// copied from there instead of being encoded again, and so are the bytes
+// between such lists when they came out the same: a one-snippet edit encodes
+// one list and makes a handful of pieces. Pieces are handed over as they are
+// made, so at most a megabyte of encoded text is held at a time.
 #pragma once
 
 #include "library/AppData.h"
+#include "platform/PrivateFolder.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QList>
 
+#include <map>
+#include <optional>
 #include <unordered_map>
 
 class LibraryFileEncoder {
 public:
-    // The file's bytes as pieces to be written one after another; pieces
-    // that were kept from an earlier call share their bytes with it.
-    QByteArrayList encode(const AppData& library);
+    // The whole file's bytes.
+    static QByteArray encodeWhole(const AppData& library);
+
+    // Hands the file's pieces to `put`, in order. When `existing` is the
+    // file this encoder wrote last, pieces may copy from it; else every
+    // byte is encoded anew.
+    void encode(const AppData& library, const std::optional<FileIdentity>& existing,
+                const PrivateFolder::PutPiece& put);
+    // The pieces of the last encode() are on disk as the file `written`.
+    void wrote(const FileIdentity& written);
+    // Whether the last encode() made pieces that copy.
+    bool copied() const { return copying_; }
 
 private:
+    // Where a list's snippets are in a file, and where the Bin's entries are.
     struct Kept {
-        QList<Snippet> snippets;
-        QByteArray bytes;
+        QList<Snippet> items;
+        qint64 offset = 0;
+        qint64 length = 0;
+    };
+    struct KeptTrash {
+        QList<TrashedSnippet> items;
+        qint64 offset = 0;
+        qint64 length = 0;
     };
 
     void appendList(const Prompt& list);
     void appendFolder(const Folder& folder);
     void appendTrash(const QList<TrashedSnippet>& entries);
-    // Ends the piece being written and adds `bytes` as a piece of its own.
-    void appendPiece(const QByteArray& bytes);
+    // Ends the bytes between lists being written, copied from the file
+    // written last when it holds the same bytes right where the copy before
+    // them ended.
+    void endBytes();
+    // Hands over the copy that waits, so that new bytes can follow it.
+    void putCopy();
+    // Hands over the new bytes that wait; `atLeast` leaves fewer waiting.
+    void putBytes(qsizetype atLeast = 0);
+    void appendCopy(qint64 from, qint64 length);
 
-    QByteArrayList pieces_;
+    const PrivateFolder::PutPiece* put_ = nullptr;
+    // The bytes between lists being written.
     QByteArray current_;
-    // Keyed by the address of the list's elements, which the kept copy of
-    // the list holds on to; the copy is compared before its bytes are used.
+    // New bytes not yet handed over, or else a copy that may still grow.
+    QByteArray bytes_;
+    std::optional<FilePiece> copy_;
+    // The size of the file being made, current_ left out.
+    qint64 size_ = 0;
+    bool copying_ = false;
+    // The file written last: its identity, its lists by the address of
+    // their elements (which the kept copy holds on to; it is compared before
+    // it is used), its Bin, and the bytes written between them by offset.
+    std::optional<FileIdentity> written_;
     std::unordered_map<const Snippet*, Kept> kept_;
+    std::optional<KeptTrash> keptTrash_;
+    std::map<qint64, QByteArray> between_;
+    // The same for the file being made, until it is written.
     std::unordered_map<const Snippet*, Kept> keptNow_;
-    QList<TrashedSnippet> keptTrash_;
-    QByteArray keptTrashBytes_;
+    std::optional<KeptTrash> keptTrashNow_;
+    std::map<qint64, QByteArray> betweenNow_;
 };

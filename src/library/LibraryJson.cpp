@@ -3,6 +3,8 @@
 
 #include "library/LibraryFileEncoder.h"
 
+#include <array>
+
 namespace LibraryJson {
 
 namespace {
@@ -15,6 +17,50 @@ template <class T, class F> JsonNode encodeArray(const QList<T>& items, F encode
     return array;
 }
 
+// A library holds an identifier for every snippet, list and folder: a table
+// reads their digits without a branch each.
+constexpr std::array<signed char, 256> hexDigits = [] {
+    std::array<signed char, 256> digits{};
+    digits.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        digits['0' + i] = char(i);
+    for (int i = 0; i < 6; ++i) {
+        digits['a' + i] = char(10 + i);
+        digits['A' + i] = char(10 + i);
+    }
+    return digits;
+}();
+
+int hexDigit(char16_t c)
+{
+    return c < hexDigits.size() ? hexDigits[c] : -1;
+}
+
+// 8-4-4-4-12 hexadecimal digits: every group is whole bytes, so the digits
+// are read two at a time between the hyphens.
+template <class View> std::optional<QUuid> canonicalUuid(View text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    char bytes[16];
+    int n = 0;
+    for (qsizetype i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (QChar(text.at(i)) != u'-')
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        const int high = hexDigit(QChar(text.at(i)).unicode());
+        const int low = hexDigit(QChar(text.at(i + 1)).unicode());
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[n++] = char(high << 4 | low);
+        i += 2;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+}
+
 } // namespace
 
 QString uuidString(const QUuid& id)
@@ -24,18 +70,12 @@ QString uuidString(const QUuid& id)
 
 std::optional<QUuid> parseUuid(const QString& text)
 {
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                         (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-                         (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-        if (dash ? c != QLatin1Char('-') : !hex)
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
+    return canonicalUuid(QStringView(text));
+}
+
+std::optional<QUuid> parseUuid(QLatin1StringView text)
+{
+    return canonicalUuid(text);
 }
 
 JsonNode encodeDate(const QDateTime& date, DateEncoding dates)
@@ -138,7 +178,7 @@ JsonNode encode(const AppData& library, DateEncoding dates)
 
 QByteArray encodeDataFile(const AppData& library)
 {
-    return LibraryFileEncoder().encode(library).join();
+    return LibraryFileEncoder::encodeWhole(library);
 }
 
 } // namespace LibraryJson

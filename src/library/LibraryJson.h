@@ -82,5 +82,7 @@ DecodedLibrary decodeAppData(const QByteArray& bytes, const char* member = nullp
 QString uuidString(const QUuid& id);
 // The canonical form in either letter case; nothing else.
 std::optional<QUuid> parseUuid(const QString& text);
+// The same read from a file's bytes, without making a QString of them.
+std::optional<QUuid> parseUuid(QLatin1StringView text);
 
 } // namespace LibraryJson

@@ -169,9 +169,17 @@ public:
 
     // A member's name, valid until the next name; empty for a name with a
     // lone surrogate, which is valid JSON but names nothing of the library's.
-    std::string_view name(od::raw_json_string raw)
+    std::string_view name(od::raw_json_string raw) { return utf8(raw, names_.get()); }
+
+    // A string's UTF-8, valid until the next text is read; empty for one with
+    // a lone surrogate.
+    std::string_view utf8(od::raw_json_string raw) { return utf8(raw, strings_.get()); }
+
+    std::vector<Dropped> dropped;
+
+private:
+    std::string_view utf8(od::raw_json_string raw, uint8_t* end)
     {
-        uint8_t* end = names_.get();
         std::string_view unescaped;
         const simdjson::error_code error = parser_.unescape(raw, end).get(unescaped);
         if (!error)
@@ -182,9 +190,6 @@ public:
         return {};
     }
 
-    std::vector<Dropped> dropped;
-
-private:
     template <class Text, class F> Text decoded(od::raw_json_string raw, F fromUtf8)
     {
         uint8_t* end = strings_.get();
@@ -368,7 +373,9 @@ qint64 readInteger(od::value& value, const Reader& at)
 
 QUuid readUuid(od::value& value, const Reader& at)
 {
-    const auto id = parseUuid(readString(value, at));
+    expect(value, at, od::json_type::string, "Expected a string");
+    const std::string_view text = at.parse().utf8(take(value.get_raw_json_string()));
+    const auto id = parseUuid(QLatin1StringView(text.data(), qsizetype(text.size())));
     if (!id)
         at.fail(QStringLiteral("Invalid UUID string"));
     return *id;

@@ -164,10 +164,21 @@ SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFol
 SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFolder& folder,
                                         const QString& name, LibraryFileEncoder& encoder)
 {
-    const auto written = folder.replaceFile(name, encoder.encode(library));
+    const auto replace = [&] {
+        return folder.replaceFile(name, [&](const std::optional<FileIdentity>& existing,
+                                            const PrivateFolder::PutPiece& put) {
+            encoder.encode(library, existing, put);
+        });
+    };
+    auto written = replace();
+    // Copying fails when the file changed while it was copied; the second
+    // try sees the change and encodes the library whole.
+    if (!written && encoder.copied())
+        written = replace();
     if (!written)
         return failure(
             SaveError{QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
                           .arg(QDir::toNativeSeparators(folder.filePath(name)), written.error())});
+    encoder.wrote(*written);
     return {};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "library/AppRun.h"
+#include "library/BoxedOptional.h"
 #include "library/CustomVariable.h"
 #include "library/LaunchTarget.h"
 #include "text/CompactText.h"
@@ -19,7 +20,7 @@ struct Snippet {
     QList<CustomVariable> customVariables; // in order of first use
     QString description;
     std::optional<LaunchTarget> launchTarget;
-    std::optional<AppRun> appRun;
+    BoxedOptional<AppRun> appRun;
     // Written by an agent, or restored with a launch target, and not yet
     // marked reviewed by the user.
     bool needsReview = false;

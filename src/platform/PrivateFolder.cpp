@@ -41,17 +41,10 @@ QByteArray randomLetters(int count)
     return result;
 }
 
-// Writes all of `pieces`, one after another and as many at a time as one
-// call takes, going on after interruptions; false with errno set when the
-// system refuses.
-bool writeAll(int fd, const QByteArrayList& pieces)
+// Writes all of `pending`, as many at a time as one call takes, going on
+// after interruptions; false with errno set when the system refuses.
+bool writeAll(int fd, std::vector<iovec>& pending)
 {
-    std::vector<iovec> pending;
-    pending.reserve(pieces.size());
-    for (const QByteArray& piece : pieces) {
-        if (!piece.isEmpty())
-            pending.push_back({const_cast<char*>(piece.constData()), size_t(piece.size())});
-    }
     size_t next = 0;
     while (next < pending.size()) {
         const int count = int(std::min<size_t>(pending.size() - next, IOV_MAX));
@@ -72,6 +65,65 @@ bool writeAll(int fd, const QByteArrayList& pieces)
         }
     }
     return true;
+}
+
+// Copies through memory, for file systems that can't copy between files.
+bool copyThroughBuffer(int source, off_t from, qint64 length, int target)
+{
+    QByteArray buffer(int(std::min<qint64>(length, 1 << 20)), Qt::Uninitialized);
+    while (length > 0) {
+        const ssize_t n =
+            ::pread(source, buffer.data(), size_t(std::min<qint64>(length, buffer.size())), from);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
+        std::vector<iovec> pending{{buffer.data(), size_t(n)}};
+        if (!writeAll(target, pending))
+            return false;
+        from += n;
+        length -= n;
+    }
+    return true;
+}
+
+// Appends `length` bytes from offset `from` of `source` to `target`. The
+// kernel copies them from file to file without passing them through this
+// process; a file that is shorter than that is an error.
+bool copyRange(int source, qint64 from, qint64 length, int target)
+{
+    off_t offset = from;
+    while (length > 0) {
+        const ssize_t n = ::copy_file_range(source, &offset, target, nullptr, size_t(length), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            return copyThroughBuffer(source, offset, length, target);
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
+        length -= n;
+    }
+    return true;
+}
+
+FileIdentity identityOf(const struct stat& info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+            qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+}
+
+// The identity of the regular file open as `fd`.
+std::optional<FileIdentity> identityOf(int fd)
+{
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return identityOf(info);
 }
 
 QString notPrivate(const QString& path, const QString& why)
@@ -248,20 +300,30 @@ Result<void, QString> PrivateFolder::writeNewFile(const QString& name,
 {
     Descriptor fd(::openat(*fd_, QFile::encodeName(name).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.fd < 0 || !writeAll(fd.fd, QByteArrayList{bytes}))
+    std::vector<iovec> pending{{const_cast<char*>(bytes.constData()), size_t(bytes.size())}};
+    if (fd.fd < 0 || !writeAll(fd.fd, pending))
         return failure(systemError());
     return {};
 }
 
 Result<void, QString> PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes) const
 {
-    return replaceFile(name, QByteArrayList{bytes});
+    const auto replaced =
+        replaceFile(name, [&bytes](const auto&, const PutPiece& put) { put(FilePiece{bytes}); });
+    if (!replaced)
+        return failure(replaced.error());
+    return {};
 }
 
-Result<void, QString> PrivateFolder::replaceFile(const QString& name,
-                                                 const QByteArrayList& pieces) const
+Result<FileIdentity, QString> PrivateFolder::replaceFile(const QString& name,
+                                                         const MakePieces& make) const
 {
     const QByteArray final = QFile::encodeName(name);
+    // Not blocking, in case something other than a file took the name.
+    const Descriptor source(
+        ::openat(*fd_, final.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const std::optional<FileIdentity> existing = identityOf(source.fd);
+
     QByteArray temporary;
     Descriptor fd(-1);
     for (int attempt = 0; fd.fd < 0; ++attempt) {
@@ -271,18 +333,50 @@ Result<void, QString> PrivateFolder::replaceFile(const QString& name,
         if (fd.fd < 0 && (errno != EEXIST || attempt == 100))
             return failure(systemError());
     }
-    const auto fail = [&]() -> Result<void, QString> {
-        const QString why = systemError();
+    const auto fail = [&](const QString& why) -> Result<FileIdentity, QString> {
         ::unlinkat(*fd_, temporary.constData(), 0);
         return failure(why);
     };
-    if (!writeAll(fd.fd, pieces) || ::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
-        return fail();
+    // The first refusal ends the writing; the pieces still to come are
+    // passed over.
+    std::optional<QString> refused;
+    bool copied = false;
+    make(existing, [&](const FilePiece& piece) {
+        if (refused)
+            return;
+        if (!piece.copies()) {
+            std::vector<iovec> pending{
+                {const_cast<char*>(piece.bytes.constData()), size_t(piece.bytes.size())}};
+            if (!writeAll(fd.fd, pending))
+                refused = systemError();
+        } else if (!existing) {
+            refused = QStringLiteral("there is no file to copy from");
+        } else {
+            copied = true;
+            if (!copyRange(source.fd, piece.from, piece.length, fd.fd))
+                refused = systemError();
+        }
+    });
+    if (refused)
+        return fail(*refused);
+    // What was copied is what `make` was told about only if the file
+    // stayed as it was until the copies were done.
+    if (copied && identityOf(source.fd) != existing)
+        return fail(QStringLiteral("the file changed while it was copied"));
+    const std::optional<FileIdentity> written = identityOf(fd.fd);
+    if (!written || ::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
+        return fail(systemError());
     if (::renameat(*fd_, temporary.constData(), *fd_, final.constData()) != 0)
-        return fail();
+        return fail(systemError());
     // The rename itself reaches the disk with the folder's entries.
     ::fsync(*fd_);
-    return {};
+    // The rename moved the file's change time on; unless another file took
+    // the name meanwhile, its identity is the one it has now.
+    struct stat info {};
+    if (::fstatat(*fd_, final.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        identityOf(info).inode == written->inode && identityOf(info).device == written->device)
+        return identityOf(info);
+    return *written;
 }
 
 void PrivateFolder::removeWithFiles() const

@@ -11,12 +11,36 @@
 #include "result/Result.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+// Tells one version of a file from every other: a file replaced, written to
+// or merely touched since has another identity (the change time moves on
+// any change and can't be set back).
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// One stretch of a file being written: bytes of its own, or `length` bytes
+// copied from offset `from` of the file it replaces.
+struct FilePiece {
+    QByteArray bytes;
+    qint64 from = -1;
+    qint64 length = 0;
+
+    bool copies() const { return from >= 0; }
+};
 
 class PrivateFolder {
 public:
@@ -46,8 +70,19 @@ public:
     // temporary file "name.XXXXXX" beside it, flushed to disk, then renamed
     // over it. The error is the system's reason.
     Result<void, QString> replaceFile(const QString& name, const QByteArray& bytes) const;
-    // The same with the file's bytes given as pieces, written one after another.
-    Result<void, QString> replaceFile(const QString& name, const QByteArrayList& pieces) const;
+    // Takes each piece of a file being written, in order, and writes it at
+    // once: the bytes of a piece may be reused as soon as it returns.
+    using PutPiece = std::function<void(const FilePiece& piece)>;
+    // Makes the pieces of a replacement for the file of that name as it is
+    // now (its identity, none when there is no regular file of that name)
+    // and hands each to `put`.
+    using MakePieces =
+        std::function<void(const std::optional<FileIdentity>& existing, const PutPiece& put)>;
+    // The same with the file's bytes given as pieces, written one after
+    // another as they are made; pieces that copy come from the file being
+    // replaced, exactly the version whose identity `make` was given (else
+    // the write fails). Answers the identity of the new file.
+    Result<FileIdentity, QString> replaceFile(const QString& name, const MakePieces& make) const;
     // Removes this folder and the plain files directly inside it.
     void removeWithFiles() const;
 

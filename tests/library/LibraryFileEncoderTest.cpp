@@ -1,11 +1,16 @@
 // data.json written straight from the model must be the very bytes the JSON
-// tree gives, for any library, and an encoder that keeps lists' bytes between
-// saves must never write a list as it was before an edit.
+// tree gives, for any library, and an encoder that copies unchanged lists
+// from the file it wrote last must never write a list as it was before an
+// edit, nor copy from a file that is no longer the one it wrote.
 #include "library/LibraryFileEncoder.h"
 #include "library/JsonWriter.h"
 #include "library/LibraryJson.h"
+#include "library/LibraryWriter.h"
 
 #include "LibraryTestPrinters.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,53 @@ QByteArray treeBytes(const AppData& library)
         LibraryJson::encode(library, LibraryJson::DateEncoding::secondsSinceReferenceDate),
         JsonWriter::compact());
 }
+
+// data.json in a folder of its own, written the way the writer thread
+// writes it, with one encoder from save to save.
+class SavedFile {
+public:
+    SavedFile() : folder_(*PrivateFolder::open(dir_.path())) {}
+
+    QString path() const { return dir_.filePath(QStringLiteral("data.json")); }
+    QByteArray bytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void save(const AppData& library)
+    {
+        const SaveResult saved =
+            LibraryWriter::writeDataFile(library, folder_, QStringLiteral("data.json"), encoder);
+        ASSERT_TRUE(saved.has_value()) << saved.error().message.toStdString();
+    }
+
+    // Saves `library`, handing back the pieces that were written.
+    std::vector<FilePiece> savePieces(const AppData& library)
+    {
+        std::vector<FilePiece> pieces;
+        const auto written = folder_.replaceFile(
+            QStringLiteral("data.json"),
+            [&](const std::optional<FileIdentity>& existing, const PrivateFolder::PutPiece& put) {
+                encoder.encode(library, existing, [&](const FilePiece& piece) {
+                    pieces.push_back(piece);
+                    // A copy of the bytes: the encoder reuses its buffer.
+                    pieces.back().bytes.detach();
+                    put(piece);
+                });
+            });
+        EXPECT_TRUE(written.has_value());
+        if (written)
+            encoder.wrote(*written);
+        return pieces;
+    }
+
+    LibraryFileEncoder encoder;
+
+private:
+    QTemporaryDir dir_;
+    PrivateFolder folder_;
+};
 
 // Random values that reach every branch of the writer: escapes, control
 // characters, UTF-8 of every length, lone surrogates, missing members, dates
@@ -125,16 +177,16 @@ TEST(LibraryFileEncoderTest, WritesTheTreesBytesForAnyLibrary)
         AppData{0, {Folder{}}, {Prompt{}}, {Folder{}}, {Prompt{}}, {TrashedSnippet{}}},
     };
     for (const AppData& library : fixed)
-        EXPECT_EQ(LibraryFileEncoder().encode(library).join(), treeBytes(library));
+        EXPECT_EQ(LibraryFileEncoder::encodeWhole(library), treeBytes(library));
     for (unsigned seed = 1; seed <= 300; ++seed) {
         const AppData library = RandomLibrary(seed).library();
-        ASSERT_EQ(LibraryFileEncoder().encode(library).join(), treeBytes(library))
-            << "seed " << seed;
+        ASSERT_EQ(LibraryFileEncoder::encodeWhole(library), treeBytes(library)) << "seed " << seed;
     }
 }
 
 // Each edit the program makes, applied the way the store applies it: to a
-// copy of the value the encoder saw last.
+// copy of the value the encoder saw last, and saved with copies from the
+// file saved before.
 TEST(LibraryFileEncoderTest, KeptListsAreNeverWrittenAsTheyWereBeforeAnEdit)
 {
     using Edit = std::function<void(AppData&, RandomLibrary&)>;
@@ -221,18 +273,20 @@ TEST(LibraryFileEncoderTest, KeptListsAreNeverWrittenAsTheyWereBeforeAnEdit)
         library.loosePrompts.append(
             Prompt{QUuid::createUuid(), QStringLiteral("M"), {random.snippet()}, {}});
         library.trashedSnippets.append({random.snippet(), {}, {}, 0, {}});
-        LibraryFileEncoder encoder;
-        encoder.encode(library);
+        SavedFile file;
+        file.save(library);
         for (const auto& [what, edit] : edits) {
             AppData next = library;
             edit(next, random);
-            ASSERT_EQ(encoder.encode(next).join(), treeBytes(next)) << what << ", seed " << seed;
+            file.save(next);
+            ASSERT_TRUE(file.encoder.copied()) << what << ", seed " << seed;
+            ASSERT_EQ(file.bytes(), treeBytes(next)) << what << ", seed " << seed;
             library = next;
         }
     }
 }
 
-TEST(LibraryFileEncoderTest, AOneSnippetEditEncodesOneListAgain)
+TEST(LibraryFileEncoderTest, AOneSnippetEditEncodesOneListAndCopiesTheRest)
 {
     AppData library = RandomLibrary(7).library();
     for (int i = 0; i < 3; ++i) {
@@ -240,23 +294,62 @@ TEST(LibraryFileEncoderTest, AOneSnippetEditEncodesOneListAgain)
         for (int j = 0; j < 3; ++j)
             library.loosePrompts.last().snippets.append(RandomLibrary(100 + j).snippet());
     }
-    LibraryFileEncoder encoder;
-    const QByteArrayList before = encoder.encode(library);
+    SavedFile file;
+    file.savePieces(library);
     AppData next = library;
-    next.loosePrompts.last().snippets[1].content = QStringLiteral("edited");
-    const QByteArrayList after = encoder.encode(next);
+    next.loosePrompts[next.loosePrompts.size() - 2].snippets[1].content = QStringLiteral("edited");
+    const std::vector<FilePiece> pieces = file.savePieces(next);
 
-    qsizetype lists = 0;
-    for (const Prompt& list : library.loosePrompts + library.trashedPrompts)
-        lists += !list.snippets.isEmpty();
-    const auto kept = std::count_if(after.begin(), after.end(), [&](const QByteArray& piece) {
-        return std::any_of(before.begin(), before.end(), [&](const QByteArray& earlier) {
-            return earlier.constData() == piece.constData();
-        });
-    });
-    // Every list's snippets but the edited list's, and the Bin.
-    EXPECT_GE(kept, lists - 1 + 1);
-    EXPECT_TRUE(after.join().contains("\"edited\""));
+    ASSERT_EQ(file.bytes(), treeBytes(next));
+    QByteArray encoded;
+    for (const FilePiece& piece : pieces)
+        encoded += piece.bytes;
+    // Copies before and after the edited list's snippets, which come with
+    // the bytes between them and the next list: those follow new bytes, not
+    // a copy. Nothing else is encoded anew.
+    AppData editedListAlone;
+    editedListAlone.loosePrompts = {next.loosePrompts.at(next.loosePrompts.size() - 2)};
+    EXPECT_EQ(pieces.size(), 3u);
+    EXPECT_TRUE(encoded.contains("\"edited\""));
+    EXPECT_LE(encoded.size(), LibraryFileEncoder::encodeWhole(editedListAlone).size());
+    EXPECT_LT(encoded.size() * 3, file.bytes().size());
+}
+
+// The file written last may have been changed or replaced by someone else;
+// copying from it then would write what they wrote.
+TEST(LibraryFileEncoderTest, AFileThatIsNoLongerTheOneWrittenIsNotCopiedFrom)
+{
+    const auto changeInPlace = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        file.seek(0);
+        file.write(QByteArray(bytes.size(), ' ') + ' ');
+    };
+    const auto replace = [](const QString& path) {
+        QFile file(path + QStringLiteral(".other"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+        file.close();
+        ASSERT_TRUE(std::rename(qPrintable(file.fileName()), qPrintable(path)) == 0);
+    };
+    const std::vector<std::pair<const char*, std::function<void(const QString&)>>> changes = {
+        {"changed in place", changeInPlace},
+        {"replaced", replace},
+        {"removed", [](const QString& path) { QFile::remove(path); }},
+    };
+    for (const auto& [what, change] : changes) {
+        AppData library = RandomLibrary(3).library();
+        library.loosePrompts.append(
+            Prompt{QUuid::createUuid(), QStringLiteral("L"), {RandomLibrary(4).snippet()}, {}});
+        SavedFile file;
+        file.save(library);
+        change(file.path());
+        library.loosePrompts.last().title = QStringLiteral("renamed");
+        file.save(library);
+        EXPECT_FALSE(file.encoder.copied()) << what;
+        EXPECT_EQ(file.bytes(), treeBytes(library)) << what;
+    }
 }
 
 } // namespace

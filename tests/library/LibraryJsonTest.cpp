@@ -733,8 +733,14 @@ TEST(LibraryJsonTest, UuidsAreCanonicalUpperCase)
     const QUuid id = QUuid::fromString(QStringLiteral("abcdef01-2345-6789-abcd-ef0123456789"));
     EXPECT_EQ(LibraryJson::uuidString(id), QStringLiteral("ABCDEF01-2345-6789-ABCD-EF0123456789"));
     EXPECT_EQ(LibraryJson::parseUuid(QStringLiteral("ABCDEF01-2345-6789-abcd-EF0123456789")), id);
+    EXPECT_EQ(LibraryJson::parseUuid(QLatin1StringView("ABCDEF01-2345-6789-abcd-EF0123456789")),
+              id);
     for (const char* bad :
          {"{abcdef01-2345-6789-abcd-ef0123456789}", "abcdef0123456789abcdef0123456789",
-          "abcdef01-2345-6789-abcd-ef012345678g", ""})
-        EXPECT_FALSE(LibraryJson::parseUuid(QString::fromLatin1(bad))) << bad;
+          "abcdef01-2345-6789-abcd-ef012345678g", "abcdef01-2345-6789-abcd-ef012345678:",
+          "abcdef01-2345-6789-abcd-ef012345678G", "abcdef01+2345-6789-abcd-ef0123456789",
+          "abcdef01-2345-6789-abcd-ef01234567\xC3\xA9", ""}) {
+        EXPECT_FALSE(LibraryJson::parseUuid(QString::fromUtf8(bad))) << bad;
+        EXPECT_FALSE(LibraryJson::parseUuid(QLatin1StringView(bad))) << bad;
+    }
 }
