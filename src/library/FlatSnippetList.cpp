@@ -5,8 +5,15 @@
 #include "library/LibraryTree.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+std::uint64_t newSerial()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 // The very same list value: nothing in it was edited since.
 bool sameList(const Prompt& a, const Prompt& b)
@@ -66,6 +73,7 @@ FlatSnippetList::FlatSnippetList(const AppData& library, const FlatSnippetList* 
             return;
         }
         auto block = std::make_shared<Block>();
+        block->serial = newSerial();
         block->list = list;
         block->snippets.reserve(list.snippets.size());
         for (const Snippet& snippet : list.snippets)
@@ -80,6 +88,7 @@ FlatSnippetList::FlatSnippetList(const AppData& library, const FlatSnippetList* 
 FlatSnippetList::FlatSnippetList(QList<FlatSnippet> snippets)
 {
     auto block = std::make_shared<Block>();
+    block->serial = newSerial();
     block->snippets = std::move(snippets);
     blocks_.push_back(std::move(block));
     count();
@@ -95,13 +104,18 @@ void FlatSnippetList::count()
     }
 }
 
-const FlatSnippet& FlatSnippetList::operator[](qsizetype i) const
+size_t FlatSnippetList::blockAt(qsizetype i) const
 {
     Q_ASSERT(i >= 0 && i < size_);
     // The last block starting at or before `i`; empty blocks before it start
     // at the same place.
     const auto after = std::upper_bound(starts_.begin(), starts_.end(), i);
-    const size_t block = size_t(after - starts_.begin()) - 1;
+    return size_t(after - starts_.begin()) - 1;
+}
+
+const FlatSnippet& FlatSnippetList::operator[](qsizetype i) const
+{
+    const size_t block = blockAt(i);
     return blocks_[block]->snippets[i - starts_[block]];
 }
 
@@ -109,8 +123,7 @@ FlatSnippetList::const_iterator FlatSnippetList::iteratorAt(qsizetype i) const
 {
     if (i >= size_)
         return end();
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), i);
-    const_iterator it(this, size_t(after - starts_.begin()) - 1);
+    const_iterator it(this, blockAt(i));
     it.inBlock_ = i - starts_[it.block_];
     it.skipEmptyBlocks();
     return it;
@@ -164,4 +177,36 @@ qsizetype FlatSnippetList::sharedBlocks(const FlatSnippetList& other) const
     for (const auto& block : blocks_)
         shared += std::count(other.blocks_.begin(), other.blocks_.end(), block);
     return shared;
+}
+
+FlatSnippetList::Origin FlatSnippetList::originOf(qsizetype begin, qsizetype end) const
+{
+    Origin origin;
+    if (begin >= end)
+        return origin;
+    size_t b = blockAt(begin);
+    origin.offset = begin - starts_[b];
+    for (; b < blocks_.size() && starts_[b] < end; ++b) {
+        if (!blocks_[b]->snippets.isEmpty())
+            origin.blocks.push_back(blocks_[b]->serial);
+    }
+    return origin;
+}
+
+bool FlatSnippetList::comesFrom(qsizetype begin, qsizetype end, const Origin& origin) const
+{
+    if (begin >= end || end > size_ || origin.blocks.empty())
+        return false;
+    size_t b = blockAt(begin);
+    if (begin - starts_[b] != origin.offset)
+        return false;
+    size_t k = 0;
+    for (; b < blocks_.size() && starts_[b] < end; ++b) {
+        if (blocks_[b]->snippets.isEmpty())
+            continue;
+        if (k == origin.blocks.size() || blocks_[b]->serial != origin.blocks[k])
+            return false;
+        ++k;
+    }
+    return k == origin.blocks.size();
 }

@@ -10,6 +10,7 @@
 
 #include <QList>
 
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -23,6 +24,17 @@ public:
     struct Block {
         Prompt list;
         QList<FlatSnippet> snippets;
+        // Never the same for two blocks made in one run.
+        std::uint64_t serial = 0;
+    };
+
+    // Where the snippets of a stretch of positions come from: the blocks
+    // that hold them and the place of the first in its block. A later list
+    // with the same origin for a stretch holds the very same snippets there,
+    // which it can tell without looking at one of them.
+    struct Origin {
+        std::vector<std::uint64_t> blocks;
+        qsizetype offset = 0;
     };
 
     FlatSnippetList() = default;
@@ -89,8 +101,15 @@ public:
     // How many blocks this list shares with `other`.
     qsizetype sharedBlocks(const FlatSnippetList& other) const;
 
+    // The origin of the snippets from `begin` to `end`, and whether those of
+    // this list come from `origin`.
+    Origin originOf(qsizetype begin, qsizetype end) const;
+    bool comesFrom(qsizetype begin, qsizetype end, const Origin& origin) const;
+
 private:
     void count();
+    // The block that holds position `i`.
+    size_t blockAt(qsizetype i) const;
 
     std::vector<std::shared_ptr<const Block>> blocks_;
     // Where each block starts, by position.

@@ -320,6 +320,8 @@ private:
                   const std::array<bool, 3>& startedFrom);
 
     qsizetype firstTitle_ = 0;
+    // The blocks of the snapshot this part was made from.
+    FlatSnippetList::Origin origin_;
     // The short texts, which every search reads, apart from the card texts,
     // which few do; the descriptions and the display texts each in a row of
     // their own, as a search scans them one after the other.
@@ -543,7 +545,7 @@ bool SnippetSearchIndex::cardTextContains(qsizetype i, const Needle& needle) con
 
 SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin, qsizetype end,
                                qsizetype number, Lender* lender)
-    : firstTitle_(number * (partSize + 1))
+    : firstTitle_(number * (partSize + 1)), origin_(snippets.originOf(begin, end))
 {
     entries_.reserve(size_t(end - begin));
     // Room for all of it at once: growing the buffers step by step would
@@ -612,6 +614,10 @@ bool SnippetSearchIndex::Part::describes(const FlatSnippetList& snippets, qsizet
 {
     if (end - begin != size())
         return false;
+    // After an edit most parts still read the very blocks they were made
+    // from, which tells without visiting their snippets.
+    if (snippets.comesFrom(begin, end, origin_))
+        return true;
     // The same list and title at every position number the titles the same way.
     auto at = snippets.iteratorAt(begin);
     for (qsizetype k = 0; k < size(); ++k, ++at) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace fixtures;
@@ -63,18 +64,20 @@ TEST(FlatSnippetListTest, AListAfterAChangeSharesTheBlocksOfUnchangedLists)
         const char* change;
         std::function<void(AppData&)> apply;
         qsizetype sharedBlocks; // of the six lists
+        // Stretches of positions from here on still come from the same blocks.
+        qsizetype sameOriginFrom;
     } cases[] = {
         {"a snippet edited",
-         [](AppData& d) { d.loosePrompts[1].snippets[1].content = QStringLiteral("B"); }, 5},
-        {"a list renamed", [](AppData& d) { d.folders[0].prompts[0].title = "deux"; }, 5},
+         [](AppData& d) { d.loosePrompts[1].snippets[1].content = QStringLiteral("B"); }, 5, 3},
+        {"a list renamed", [](AppData& d) { d.folders[0].prompts[0].title = "deux"; }, 5, 6},
         {"a snippet moved between lists",
          [](AppData& d) {
              d.loosePrompts[0].snippets.append(d.loosePrompts[2].snippets.takeFirst());
          },
-         4},
-        {"lists reordered", [](AppData& d) { d.loosePrompts.move(0, 2); }, 6},
-        {"a folder removed", [](AppData& d) { d.folders.clear(); }, 3},
-        {"nothing", [](AppData&) {}, 6},
+         4, 4},
+        {"lists reordered", [](AppData& d) { d.loosePrompts.move(0, 2); }, 6, 0},
+        {"a folder removed", [](AppData& d) { d.folders.clear(); }, 3, 0},
+        {"nothing", [](AppData&) {}, 6, 0},
     };
     for (const auto& c : cases) {
         AppData after = before;
@@ -82,5 +85,18 @@ TEST(FlatSnippetListTest, AListAfterAChangeSharesTheBlocksOfUnchangedLists)
         const FlatSnippetList lent(after, &earlier);
         EXPECT_EQ(lent, FlatSnippetList(after).toList()) << c.change;
         EXPECT_EQ(lent.sharedBlocks(earlier), c.sharedBlocks) << c.change;
+        // A stretch said to come from the same blocks holds the same
+        // snippets of the same lists, and every stretch that does is told.
+        for (qsizetype begin = 0; begin < lent.size(); ++begin) {
+            for (qsizetype end = begin + 1; end <= std::min(lent.size(), earlier.size()); ++end) {
+                const bool same = lent.comesFrom(begin, end, earlier.originOf(begin, end));
+                EXPECT_TRUE(same || begin < c.sameOriginFrom)
+                    << c.change << ' ' << begin << '-' << end;
+                for (qsizetype i = begin; same && i < end; ++i) {
+                    EXPECT_EQ(lent[i], earlier[i]) << c.change << ' ' << i;
+                    EXPECT_EQ(lent[i].promptTitle, earlier[i].promptTitle) << c.change << ' ' << i;
+                }
+            }
+        }
     }
 }
