@@ -149,7 +149,65 @@ qsizetype unitIndexOf(const Unit* haystack, qsizetype size, const Unit* needle, 
     return scalarIndexOf(haystack, size, needle, n, i);
 }
 
+bool sameFolded(const char* haystack, const char* needle, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (foldedLatin1(haystack[i]) != needle[i])
+            return false;
+    }
+    return true;
+}
+
+#if defined(__x86_64__)
+// 16 bytes folded at once as foldedLatin1 folds each: A–Z and À–Þ but ×
+// gain 32.
+__m128i folded16(__m128i bytes)
+{
+    // x <= limit, unsigned: min(x, limit) == x.
+    auto atMost = [](__m128i x, char limit) {
+        return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(limit)), x);
+    };
+    const __m128i ascii = atMost(_mm_sub_epi8(bytes, _mm_set1_epi8('A')), 'Z' - 'A');
+    const __m128i accented =
+        _mm_andnot_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xD7))),
+                         atMost(_mm_sub_epi8(bytes, _mm_set1_epi8(char(0xC0))), char(0xDE - 0xC0)));
+    return _mm_add_epi8(bytes, _mm_and_si128(_mm_or_si128(ascii, accented), _mm_set1_epi8(32)));
+}
+#endif
+
 } // namespace
+
+qsizetype indexOfFolding(QLatin1StringView haystack, QLatin1StringView needle)
+{
+    const char* h = haystack.data();
+    const char* n = needle.data();
+    const qsizetype size = haystack.size();
+    const qsizetype count = needle.size();
+    if (count == 0)
+        return 0;
+    qsizetype i = 0;
+#if defined(__x86_64__)
+    const __m128i first = _mm_set1_epi8(n[0]);
+    const __m128i last = _mm_set1_epi8(n[count - 1]);
+    for (; i + 16 + count - 1 <= size; i += 16) {
+        const __m128i starts = folded16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i)));
+        const __m128i ends =
+            folded16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + count - 1)));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        for (; mask; mask &= mask - 1) {
+            const qsizetype at = i + std::countr_zero(mask);
+            if (sameFolded(h + at, n, count))
+                return at;
+        }
+    }
+#endif
+    for (; i + count <= size; ++i) {
+        if (foldedLatin1(h[i]) == n[0] && sameFolded(h + i, n, count))
+            return i;
+    }
+    return -1;
+}
 
 qsizetype indexOf(QStringView haystack, QStringView needle)
 {
