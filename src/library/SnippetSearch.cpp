@@ -20,6 +20,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -129,9 +130,6 @@ struct TitleMemo {
     qsizetype title = -1;
     double threshold = 0; // what it was matched within
     std::optional<double> score;
-    // For a word: whether the title searched holds it (and `score` how well).
-    qsizetype searchedTitle = -1;
-    bool holds = false;
 };
 
 // Which snippets of the part looked at last may hold a word, found for the
@@ -153,6 +151,9 @@ struct PartWords {
     qsizetype part = -1;
     std::array<double, SnippetSearchIndex::partSize> most{};
     double partMost = 0;
+    // Per word, how well each snippet's list title holds it; -1 where it
+    // does not.
+    std::vector<std::array<double, SnippetSearchIndex::partSize>> titled;
 };
 
 // What one snippet holds of one word of a query of words, as far as it was
@@ -485,21 +486,21 @@ private:
         runs.push_back(size);
         std::array<int, Index::partSize> words{};
         std::array<double, Index::partSize> sums{};
-        std::array<double, Index::partSize> titled;
+        memo.titled.resize(terms_.size());
         for (size_t t = 0; t < terms_.size(); ++t) {
             const PartMemo& part = partOf(terms_[t], i, share.parts[t]);
+            std::array<double, Index::partSize>& titled = memo.titled[t];
             Index::Set may = part.cardText;
             for (size_t w = 0; w < Index::wordsPerSet; ++w)
                 may.words[w] |= part.description.words[w] | part.display.words[w];
-            titled.fill(-1);
             for (size_t r = 0; r + 1 < runs.size(); ++r) {
                 const WordFound inTitle = exactly(terms_[t], index_.title(first + runs[r]), 1);
+                std::fill(titled.begin() + runs[r], titled.begin() + runs[r + 1],
+                          inTitle.held ? inTitle.score : -1);
                 if (!inTitle.held)
                     continue;
-                for (qsizetype k = runs[r]; k < runs[r + 1]; ++k) {
-                    titled[size_t(k)] = inTitle.score;
+                for (qsizetype k = runs[r]; k < runs[r + 1]; ++k)
                     may.words[size_t(k) / 64] |= std::uint64_t(1) << (k % 64);
-                }
             }
             for (size_t w = 0; w < Index::wordsPerSet; ++w) {
                 for (std::uint64_t bits = may.words[w]; bits; bits &= bits - 1) {
@@ -575,17 +576,12 @@ private:
     // text contains it) and how well: as the fuzzy search scores an exact
     // match where the word first occurs, or 0.5 when only the card text
     // beyond the display holds it. Looked at in three steps, each costlier
-    // than the one before: the list title and whether the snippet's texts
-    // can hold the word at all, then the short fields, then the card text.
-    WordFound firstLook(const Term& term, qsizetype i, TitleMemo& title, PartMemo& part) const
+    // than the one before: the list title (`titled`, as wordsOf() found it)
+    // and whether the snippet's texts can hold the word at all, then the
+    // short fields, then the card text.
+    WordFound firstLook(const Term& term, qsizetype i, double titled, PartMemo& part) const
     {
-        if (title.searchedTitle != index_.titleNumber(i)) {
-            title.searchedTitle = index_.titleNumber(i);
-            const WordFound inTitle = exactly(term, index_.title(i), 1);
-            title.holds = inTitle.held;
-            title.score = inTitle.score;
-        }
-        WordFound found{title.holds, title.holds ? *title.score : 0};
+        WordFound found{titled >= 0, std::max(titled, 0.0)};
         // Most words of a long query are in few snippets, and in fewer short
         // fields: the others are turned away here, before any text is
         // searched, and the best a word may still give is known.
@@ -632,8 +628,8 @@ private:
 
     // Every word is looked at step by step, all of them a step at a time,
     // and the snippet is dropped as soon as even the best it could still
-    // reach stays out.
-    void scoreWords(qsizetype i, BestHits& best, Share& share) const
+    // reach stays out. Reads what wordsOf() found for the snippet's part.
+    void scoreWords(qsizetype i, BestHits& best, Share& share)
     {
         const Reach r = reach(best);
         const qsizetype count = qsizetype(terms_.size());
@@ -653,8 +649,10 @@ private:
         for (qsizetype t = 0; t < count; ++t) {
             if (!couldGetIn(count - t))
                 return;
-            found[size_t(t)] =
-                firstLook(terms_[size_t(t)], i, share.titles[size_t(t)], share.parts[size_t(t)]);
+            found[size_t(t)] = firstLook(
+                terms_[size_t(t)], i,
+                share.partWords.titled[size_t(t)][size_t(i % SnippetSearchIndex::partSize)],
+                share.parts[size_t(t)]);
             tally(found[size_t(t)], 1);
         }
         for (const WordFound::Left step :
@@ -675,8 +673,27 @@ private:
         for (const WordFound& f : found)
             total += f.held ? f.score : 0;
         const SnippetHit hit{i, words, total / double(count)};
-        if (words > 0 && r.allows(keyOf(hit)))
+        if (words > 0 && r.allows(keyOf(hit))) {
             best.offer(hit);
+            shareKey(keyOf(hit));
+        }
+    }
+
+    // For a query of words, whose snippets are each scored once, by the one
+    // participant that scans them: the floor they share is the lowest of the
+    // best keys found by all of them together, which rises sooner than the
+    // highest of each one's own lowest.
+    void shareKey(double key)
+    {
+        // It can't raise the floor: enough keys found are above it.
+        if (key < floor_.load(std::memory_order_relaxed))
+            return;
+        std::lock_guard lock(keysMutex_);
+        keys_.insert(std::upper_bound(keys_.begin(), keys_.end(), key, std::greater<>()), key);
+        if (keys_.size() > limit_)
+            keys_.pop_back();
+        if (keys_.size() == limit_)
+            raiseFloor(keys_.back());
     }
 
     const SnippetSearchIndex& index_;
@@ -689,6 +706,9 @@ private:
     // For a whole query: each snippet's description score, -1 for none.
     std::vector<double> descriptions_;
     std::atomic<double> floor_{-1};
+    // For a query of words: the best keys any participant found, best first.
+    std::mutex keysMutex_;
+    std::vector<double> keys_;
 };
 
 } // namespace

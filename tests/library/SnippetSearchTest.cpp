@@ -408,6 +408,31 @@ TEST(SnippetSearchTest, LongQueriesOfRandomWordsRankAsWrittenDown)
     }
 }
 
+// Each snippet holds fewer of the words, or holds them further on, than the
+// one before it: those found first must not shut out the rest while fewer
+// than the limit are found, nor the last that still fits in.
+TEST(SnippetSearchTest, ALongQueryKeepsEveryHitThatFitsUnderTheLimit)
+{
+    const QString query = QStringLiteral("please review the pull request before release");
+    const QStringList words{"request", "release", "please", "review", "before", "pull", "the"};
+    QList<FlatSnippet> snippets;
+    const QUuid listID = QUuid::createUuid();
+    for (qsizetype k = 0; k < 14; ++k) {
+        const QString held = QStringList(words.mid(0, 7 - k / 2)).join(u' ');
+        const QString description = QString(k % 2 * 5 + 1, u'z') + u' ' + held;
+        snippets.append(FlatSnippet(snippet(QStringLiteral("x"), description), listID, "notes"));
+    }
+    const LibrarySnapshot snapshot(snippets);
+    for (const qsizetype limit : {qsizetype(4), qsizetype(13), qsizetype(14), qsizetype(20)}) {
+        const auto expected = plainWordRanking(snippets, words, limit);
+        ASSERT_EQ(qsizetype(expected.size()), std::min<qsizetype>(limit, 14));
+        for (const qsizetype chunk : {qsizetype(1), qsizetype(5), snippets.size()}) {
+            EXPECT_TRUE(sameHits(scoreSnippets(snapshot, query, limit, chunk), expected))
+                << "limit " << limit << ", chunks of " << chunk;
+        }
+    }
+}
+
 // An index made after a change takes over the parts the change left alone and
 // derives the rest, taking texts over from wherever they moved: it searches
 // exactly as an index made from nothing.
