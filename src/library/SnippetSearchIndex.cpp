@@ -244,6 +244,12 @@ public:
         std::uint64_t groups = 0;
     };
 
+    // Where a snippet's folded card text is: in cardLatin1_, in cardUnits_,
+    // or, most often, nowhere of the index's own: the card text is the
+    // content itself, held in Latin-1 without a µ, and is folded as it is
+    // read, saving a copy of most of the library's text.
+    enum class Card : std::uint8_t { latin1, wide, content };
+
     struct Entry {
         // The texts they were made from (sharing their buffers), which tell
         // whether the snippet is still the one they describe.
@@ -251,8 +257,7 @@ public:
         QString descriptionSource;
         Span cardText;
         std::uint32_t title = 0;
-        // The card text is in cardLatin1_, else in cardUnits_.
-        bool cardIsLatin1 = false;
+        Card card = Card::latin1;
     };
 
     // A run of snippets of one list.
@@ -306,8 +311,9 @@ private:
     }
     static Span appendFolded(QStringView text, std::vector<char16_t>& buffer);
     static Span appendUnits(QStringView units, std::vector<char16_t>& buffer);
-    // Keeps `folded` as the entry's card text, narrow when it fits.
-    void setCardText(Entry& entry, QStringView folded);
+    // Keeps the card text of the entry's content: the content itself when
+    // it is one, else a copy of it folded, narrow when that fits.
+    void setCardText(Entry& entry, const QString& cardText);
     Span appendLatin1(QLatin1StringView units);
     static constexpr Texts allTexts[] = {Texts::all, Texts::description, Texts::display};
     Rows& rowsOf(Texts texts) { return rows_[size_t(texts)]; }
@@ -536,11 +542,15 @@ bool SnippetSearchIndex::cardTextContains(qsizetype i, const Needle& needle) con
 {
     const Part& p = part(i);
     const Part::Entry& entry = p.entry(i % partSize);
-    if (!entry.cardIsLatin1)
+    if (entry.card == Part::Card::wide)
         return UnitSearch::contains(p.cardView(entry.cardText), needle.text);
     // A needle with a unit beyond Latin-1 can't be in a text without one.
-    return needle.latin1 && UnitSearch::contains(p.cardLatin1View(entry.cardText),
-                                                 QLatin1StringView(*needle.latin1));
+    if (!needle.latin1)
+        return false;
+    const QLatin1StringView units(*needle.latin1);
+    if (entry.card == Part::Card::content)
+        return UnitSearch::indexOfFolding(entry.source.latin1(), units) >= 0;
+    return UnitSearch::contains(p.cardLatin1View(entry.cardText), units);
 }
 
 SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin, qsizetype end,
@@ -581,14 +591,14 @@ SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin,
             startedFrom[size_t(texts)] = true;
         }
     }
-    // Most card texts fit in Latin-1; the others' buffer grows as it goes.
+    // Most card texts are their snippets' contents and take no room here: the
+    // card buffers grow as they go.
     units_.reserve(titleUnits);
     descriptionUnits_.reserve(descriptionUnits);
     // A display text is at most so many characters, two units each at worst.
     displayUnits_.reserve(size_t(end - begin) * 2 * FlatSnippet::SearchTexts::displayLength);
     descriptions_.reserve(size_t(end - begin));
     displays_.reserve(size_t(end - begin));
-    cardLatin1_.reserve(cardUnits);
     at = first;
     for (qsizetype i = begin; i < end; ++i, ++at) {
         const FlatSnippet& flat = *at;
@@ -650,14 +660,15 @@ void SnippetSearchIndex::Part::addEntry(const FlatSnippet& flat, qsizetype posit
         const Part& from = *reused.part;
         displays_.push_back(appendUnits(from.display(reused.k), displayUnits_));
         displays_.back().groups = from.span(Texts::display, reused.k).groups;
-        entry.cardIsLatin1 = reused.entry->cardIsLatin1;
-        entry.cardText = reused.entry->cardIsLatin1
-                             ? appendLatin1(from.cardLatin1View(reused.entry->cardText))
-                             : appendUnits(from.cardView(reused.entry->cardText), cardUnits_);
+        entry.card = reused.entry->card;
+        if (entry.card == Card::latin1)
+            entry.cardText = appendLatin1(from.cardLatin1View(reused.entry->cardText));
+        else if (entry.card == Card::wide)
+            entry.cardText = appendUnits(from.cardView(reused.entry->cardText), cardUnits_);
     } else {
         const FlatSnippet::SearchTexts texts = FlatSnippet::searchTexts(content.toString());
         displays_.push_back(appendFolded(texts.display, displayUnits_));
-        setCardText(entry, texts.cardText.toCaseFolded());
+        setCardText(entry, texts.cardText);
     }
     const qsizetype k = qsizetype(entries_.size());
     const bool sameTexts = reused.entry && description(k) == reused.part->description(reused.k);
@@ -686,16 +697,32 @@ void SnippetSearchIndex::Part::addRuns(Texts texts, const Entry& entry, qsizetyp
         rows.add(k, display(k));
     if (texts != Texts::all)
         return;
-    if (entry.cardIsLatin1)
+    switch (entry.card) {
+    case Card::latin1:
         rows.add(k, cardLatin1View(entry.cardText));
-    else
+        break;
+    case Card::wide:
         rows.add(k, cardView(entry.cardText));
+        break;
+    case Card::content: {
+        QByteArray folded(entry.source.latin1().data(), entry.source.size());
+        std::transform(folded.begin(), folded.end(), folded.begin(), UnitSearch::foldedLatin1);
+        rows.add(k, QLatin1StringView(folded));
+        break;
+    }
+    }
 }
 
-void SnippetSearchIndex::Part::setCardText(Entry& entry, QStringView folded)
+void SnippetSearchIndex::Part::setCardText(Entry& entry, const QString& cardText)
 {
-    entry.cardIsLatin1 = fitsLatin1(folded);
-    if (!entry.cardIsLatin1) {
+    const QLatin1StringView content = entry.source.latin1();
+    if (entry.source.isLatin1() && !content.contains(QChar(0xB5)) && entry.source == cardText) {
+        entry.card = Card::content;
+        return;
+    }
+    const QString folded = cardText.toCaseFolded();
+    entry.card = fitsLatin1(folded) ? Card::latin1 : Card::wide;
+    if (entry.card == Card::wide) {
         entry.cardText = appendUnits(folded, cardUnits_);
         return;
     }

@@ -2,7 +2,9 @@
 // snippet its trimmed description, its list's title and its display text,
 // folded for the fuzzy matcher, in one contiguous buffer, and its fence-free
 // card text case-folded for the substring test, in another: one byte a unit
-// where the whole folded text is Latin-1, as most are, else two. A small bit
+// where the whole folded text is Latin-1, else two. Most card texts are their
+// snippet's content as written, held in Latin-1, and are not copied at all:
+// the index keeps the content's bytes and folds them as it reads. A small bit
 // set per snippet rules out most texts a needle can't be in. Immutable once
 // built, so any number of threads may read it at once.
 //

@@ -21,4 +21,19 @@ inline bool contains(QLatin1StringView haystack, QLatin1StringView needle)
     return indexOf(haystack, needle) >= 0;
 }
 
+// A Latin-1 character case-folded as QString::toCaseFolded folds it, for
+// every one but µ, which folds beyond Latin-1 (to the Greek mu) and is given
+// back as it is.
+constexpr char foldedLatin1(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    const bool upper = (u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7);
+    return upper ? char(u + 32) : c;
+}
+
+// Where `needle` first occurs in `haystack` case-folded with foldedLatin1,
+// without a folded copy of the haystack: for texts kept as they were written.
+// Equal to indexOf on the folded haystack when it holds no µ.
+qsizetype indexOfFolding(QLatin1StringView haystack, QLatin1StringView needle);
+
 } // namespace UnitSearch

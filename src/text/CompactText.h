@@ -26,6 +26,9 @@ public:
 
     // A QString of the text: shared with the wide form, widened from Latin-1.
     QString toString() const;
+    // The text held one byte per character, which copies share; empty
+    // unless isLatin1.
+    QLatin1StringView latin1() const { return QLatin1StringView(latin1_); }
 
     // Calls `read` with the text as a QLatin1StringView or a QStringView,
     // whichever it is held as, and returns what `read` returns.

@@ -564,6 +564,52 @@ TEST(SnippetSearchTest, TheIndexRulesOutOnlySnippetsThatCantHoldANeedle)
     }
 }
 
+// Most card texts are read from the snippets' contents and folded as they
+// are read: every one must answer as the folded copy of its card text does,
+// in a fresh index and in one that took the texts over from an earlier one.
+TEST(SnippetSearchTest, CardTextsReadInPlaceAnswerAsTheirFoldedCopies)
+{
+    QList<FlatSnippet> snippets;
+    for (const QString& content :
+         {QString(), QStringLiteral("Stra\u00dfe \u00c0 la CAF\u00c9"),
+          QStringLiteral("5 \u00b5m = 5 \u00b5M"), QStringLiteral("\u00ff \u00d7 \u00f7 \u00de"),
+          QStringLiteral("Intro\n```\nCODE \u00c9t\u00e9\n```\nOutro"),
+          QStringLiteral("A :::static\u00c0::: text\r\nLine"), QStringLiteral("\u0416\u00c9 wide")})
+        snippets.append(flat(content));
+    FixedRandom next{314u};
+    const QString alphabet =
+        QStringLiteral("aAzZ \u00c0\u00e0\u00de\u00fe\u00d7\u00f7\u00df\u00ff\u00b5`\n");
+    for (int i = 0; i < 600; ++i) {
+        const QString text = next.text(alphabet, next(i % 50 == 0 ? 3000 : 120));
+        snippets.append(flat(i % 7 == 0 ? "```\n" + text + "\n```" : text));
+    }
+    std::vector<SnippetSearchIndex::Needle> needles;
+    for (const QString& text :
+         {QStringLiteral("\u03bc"), QStringLiteral("\u00df"), QStringLiteral("\u00d7"),
+          QStringLiteral("\u00ff"), QStringLiteral("caf\u00e9"), QStringLiteral("```"),
+          QStringLiteral("code"), QStringLiteral("\u00e0 "), QString()})
+        needles.push_back(SnippetSearchIndex::Needle::of(text));
+    for (int n = 0; n < 150; ++n)
+        needles.push_back(
+            SnippetSearchIndex::Needle::of(next.text(alphabet, 1 + next(4)).toCaseFolded()));
+
+    const LibrarySnapshot fresh(snippets);
+    QList<FlatSnippet> edited = snippets;
+    edited.prepend(flat(QStringLiteral("NEW")));
+    const LibrarySnapshot lent(edited, {}, &fresh);
+    for (const auto& [snapshot, list] : {std::pair{&fresh, &snippets}, std::pair{&lent, &edited}}) {
+        const auto index = snapshot->searchIndex();
+        for (qsizetype i = 0; i < list->size(); ++i) {
+            const QString card = FlatSnippet::searchTexts((*list)[i].snippet.content.toString())
+                                     .cardText.toCaseFolded();
+            for (const auto& needle : needles) {
+                ASSERT_EQ(index->cardTextContains(i, needle), card.contains(needle.text))
+                    << i << ": " << needle.text.toStdString() << " in " << card.toStdString();
+            }
+        }
+    }
+}
+
 // A fuzzy pattern's sketch rules out a description or display text only when
 // no stretch of it is within the errors allowed: the fewest edits that turn
 // the pattern into some stretch of the text (Sellers' dynamic programme),

@@ -84,3 +84,67 @@ TEST(UnitSearchTest, AgreesWithQtOnRandomTexts)
             << needle.toStdString() << " in " << haystack.toStdString();
     }
 }
+
+TEST(UnitSearchTest, Latin1FoldingIsQtsCaseFoldingButForMicro)
+{
+    for (int code = 0; code < 256; ++code) {
+        const QString qt = QString(QChar(code)).toCaseFolded();
+        const char folded = UnitSearch::foldedLatin1(char(code));
+        ASSERT_EQ(qt.size(), 1) << code;
+        if (qt[0].unicode() < 256)
+            EXPECT_EQ(static_cast<unsigned char>(folded), qt[0].unicode()) << code;
+        else
+            EXPECT_TRUE(code == 0xB5 && static_cast<unsigned char>(folded) == code) << code;
+    }
+}
+
+TEST(UnitSearchTest, SearchWhileFoldingFindsWhatTheFoldedCopyHolds)
+{
+    const auto folded = [](const QByteArray& text) {
+        QByteArray out = text;
+        std::transform(out.begin(), out.end(), out.begin(), UnitSearch::foldedLatin1);
+        return out;
+    };
+    const auto check = [&](const QByteArray& haystack, const QByteArray& needle) {
+        const QByteArray copy = folded(haystack);
+        ASSERT_EQ(
+            UnitSearch::indexOfFolding(QLatin1StringView(haystack), QLatin1StringView(needle)),
+            UnitSearch::indexOf(QLatin1StringView(copy), QLatin1StringView(needle)))
+            << needle.toStdString() << " in " << haystack.toStdString();
+    };
+    const QByteArray sixteen = "ABCDEFGHIJKLMNOP";
+    const struct {
+        QByteArray haystack;
+        QByteArray needle;
+    } cases[] = {
+        {"", ""},
+        {"Abc", ""},
+        {"", "a"},
+        {"AB", "abc"},
+        {sixteen, "p"},
+        {sixteen, "hijklmnop"},
+        {sixteen + "XYZ", "yz"},
+        {sixteen + "\xC0\xDE\xD7", "\xE0\xFE\xD7"}, // À Þ × in the tail
+        {sixteen + sixteen + "\xC9T\xC9", "\xE9t\xE9"},
+        {"\xD7\xF7\xDF\xFF", "\xF7"},
+        {"\xD7", "\xF7"}, // × is no upper-case ÷
+        {"@[`{", "`"},    // the neighbours of A–Z and a–z stay
+    };
+    for (const auto& c : cases)
+        check(c.haystack, c.needle);
+
+    std::uint32_t seed = 11;
+    auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % std::uint32_t(bound));
+    };
+    const QByteArray alphabet = "aAzZ@[\xC0\xE0\xDE\xFE\xD7\xF7\xDF\xFF\xBF";
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray haystack, needle;
+        for (int i = next(80); i > 0; --i)
+            haystack.append(alphabet[next(int(alphabet.size()))]);
+        for (int i = 1 + next(4); i > 0; --i)
+            needle.append(UnitSearch::foldedLatin1(alphabet[next(int(alphabet.size()))]));
+        check(haystack, needle);
+    }
+}
