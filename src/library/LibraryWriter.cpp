@@ -93,9 +93,8 @@ void LibraryWriter::run()
         const auto started = std::chrono::steady_clock::now();
         Outcome outcome = write_(save);
         const auto took = std::chrono::steady_clock::now() - started;
-        // The pieces of the file's text that were encoded anew replaced
-        // earlier ones, the whole file's worth after the first write; this
-        // thread's heap would keep their pages.
+        // The encode's buffer and the places of the lists it replaced are
+        // freed by now; this thread's heap would keep their pages.
         MemoryPolicy::releaseFreePages();
         lock.lock();
         using Duration = std::chrono::steady_clock::duration;
