@@ -57,14 +57,17 @@ void LibraryWriter::hurry()
 
 void LibraryWriter::waitForSaves()
 {
-    {
-        std::unique_lock lock(mutex_);
-        ++waitingForAll_;
-        wake_.notify_all();
-        wake_.wait(lock, [this] { return !waiting_ && !writing_; });
-        --waitingForAll_;
-    }
+    finishSaves();
     reportOutcomes();
+}
+
+void LibraryWriter::finishSaves()
+{
+    std::unique_lock lock(mutex_);
+    ++waitingForAll_;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return !waiting_ && !writing_; });
+    --waitingForAll_;
 }
 
 bool LibraryWriter::dueNow(std::chrono::steady_clock::time_point now) const

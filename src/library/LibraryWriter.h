@@ -96,6 +96,9 @@ public:
     // Blocks until every value handed over is written, then reports the
     // outcomes not yet reported.
     void waitForSaves();
+    // Blocks until every value handed over is written; any thread. The
+    // outcomes are reported later, on the writer's own thread.
+    void finishSaves();
 
     // Writes `library` as the file `name` in `folder`, through the folder's
     // own descriptor: the file is replaced atomically with 0600.
