@@ -46,6 +46,18 @@ std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshot() const
     return current();
 }
 
+std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshotUnlessLoading() const
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (current_)
+            return current_;
+        if (building_ || ready_ || requested_ > 0)
+            return nullptr;
+    }
+    return current();
+}
+
 void LibrarySnapshotStore::update(const AppData& library, const LibraryChange& change)
 {
     std::lock_guard lock(mutex_);

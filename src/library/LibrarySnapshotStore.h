@@ -39,6 +39,10 @@ public:
     const LibraryStructure& structure() const;
     // Both values and their search index, as of now. Any thread may ask.
     std::shared_ptr<const LibrarySnapshot> snapshot() const;
+    // The same, unless the first library is still on its way (being loaded,
+    // or made into a snapshot): then nothing, at once; snippetsChanged()
+    // comes once it is published.
+    std::shared_ptr<const LibrarySnapshot> snapshotUnlessLoading() const;
 
     // Derives both values from `library` on a worker and returns at once;
     // `change` says what differs from the library of the update before.
