@@ -3,7 +3,9 @@
 // opened for a restore, each through the window's LibraryIOCoordinator. While
 // each runs, a timer asks the GUI thread's event loop every millisecond;
 // printed in milliseconds: how long the loop was held at most (the window
-// frozen), and when the banner or the confirmation came.
+// frozen), the GUI thread's processor time meanwhile (which a busy machine,
+// whose other threads delay the loop, disturbs less), and when the banner or
+// the confirmation came.
 //   library_io_bench data.json
 #include "app/LibraryIOCoordinator.h"
 #include "library/LibraryJson.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -25,8 +28,16 @@ namespace {
 // Runs the loop until `done`, noting the longest gap between two turns.
 struct Stall {
     double longestMs = 0;
+    double guiCpuMs = 0;
     double doneMs = 0;
 };
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 Stall watch(const std::function<void()>& start, const std::function<bool()>& done)
 {
@@ -39,6 +50,7 @@ Stall watch(const std::function<void()>& start, const std::function<bool()>& don
         stall.longestMs = std::max(stall.longestMs, double(lastTurn.nsecsElapsed()) / 1e6);
         lastTurn.restart();
     });
+    const double cpuBefore = threadCpuMs();
     since.start();
     lastTurn.start();
     tick.start();
@@ -48,6 +60,7 @@ Stall watch(const std::function<void()>& start, const std::function<bool()>& don
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     stall.doneMs = double(since.nsecsElapsed()) / 1e6;
+    stall.guiCpuMs = threadCpuMs() - cpuBefore;
     return stall;
 }
 
@@ -80,11 +93,12 @@ int main(int argc, char** argv)
     const Stall backedUp =
         watch([&] { coordinator.exportLibrary(library, backup, QDateTime::currentDateTime()); },
               [&] { return coordinator.banner() || coordinator.errorAlert(); });
-    std::printf("backup_gui_stall %.1f\nbackup_done %.1f\n", backedUp.longestMs, backedUp.doneMs);
+    std::printf("backup_gui_stall %.1f\nbackup_gui_cpu %.1f\nbackup_done %.1f\n",
+                backedUp.longestMs, backedUp.guiCpuMs, backedUp.doneMs);
     const Stall preParsed =
         watch([&] { coordinator.openFromFileManager(backup, library); },
               [&] { return coordinator.pendingRestore() || coordinator.errorAlert(); });
-    std::printf("preparse_gui_stall %.1f\nconfirmation_shown %.1f\n", preParsed.longestMs,
-                preParsed.doneMs);
+    std::printf("preparse_gui_stall %.1f\npreparse_gui_cpu %.1f\nconfirmation_shown %.1f\n",
+                preParsed.longestMs, preParsed.guiCpuMs, preParsed.doneMs);
     return coordinator.errorAlert() ? 1 : 0;
 }

@@ -20,6 +20,7 @@
 // instead, the floor any Qt program starts from.
 // scripts/bench-views.py prepares the library and the settings and runs it.
 //   startup_bench --started-ns N --port P [--quit-after-ms M] [--bare 1]
+#include "CardsShown.h"
 #include "app/ContentView.h"
 #include "app/DetailView.h"
 #include "app/QuilloryApp.h"
@@ -133,22 +134,6 @@ void probeServer(quint16 port, std::atomic<qint64>& listening, std::atomic<qint6
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-}
-
-// Whether every card of `screen` on screen shows its text.
-bool cardsShowText(SnippetListScreen& screen)
-{
-    const int height = screen.viewport()->height();
-    bool any = false;
-    for (SnippetCard* card : screen.cards()) {
-        if (card->geometry().bottom() < 0 || card->geometry().top() > height ||
-            card->snippet().content.isEmpty())
-            continue;
-        if (card->preview()->isPreliminary())
-            return false;
-        any = true;
-    }
-    return any;
 }
 
 // Notes the end of the main window's first frame, and of the first frame with
