@@ -3,9 +3,9 @@
 // opened for a restore, each through the window's LibraryIOCoordinator. While
 // each runs, a timer asks the GUI thread's event loop every millisecond;
 // printed in milliseconds: how long the loop was held at most (the window
-// frozen), the GUI thread's processor time meanwhile (which a busy machine,
-// whose other threads delay the loop, disturbs less), and when the banner or
-// the confirmation came.
+// frozen), the most processor time the GUI thread spent between two turns of
+// the loop (what a busy machine, whose other threads delay the loop, does not
+// add to), and when the banner or the confirmation came.
 //   library_io_bench data.json
 #include "app/LibraryIOCoordinator.h"
 #include "library/LibraryJson.h"
@@ -28,7 +28,7 @@ namespace {
 // Runs the loop until `done`, noting the longest gap between two turns.
 struct Stall {
     double longestMs = 0;
-    double guiCpuMs = 0;
+    double longestCpuMs = 0;
     double doneMs = 0;
 };
 
@@ -44,23 +44,26 @@ Stall watch(const std::function<void()>& start, const std::function<bool()>& don
     Stall stall;
     QElapsedTimer since;
     QElapsedTimer lastTurn;
+    double lastTurnCpu = threadCpuMs();
+    const auto turn = [&] {
+        const double cpu = threadCpuMs();
+        stall.longestMs = std::max(stall.longestMs, double(lastTurn.nsecsElapsed()) / 1e6);
+        stall.longestCpuMs = std::max(stall.longestCpuMs, cpu - lastTurnCpu);
+        lastTurn.restart();
+        lastTurnCpu = cpu;
+    };
     QTimer tick;
     tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        stall.longestMs = std::max(stall.longestMs, double(lastTurn.nsecsElapsed()) / 1e6);
-        lastTurn.restart();
-    });
-    const double cpuBefore = threadCpuMs();
+    QObject::connect(&tick, &QTimer::timeout, turn);
     since.start();
     lastTurn.start();
     tick.start();
     start();
-    stall.longestMs = std::max(stall.longestMs, double(lastTurn.nsecsElapsed()) / 1e6);
-    lastTurn.restart();
+    turn();
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    turn();
     stall.doneMs = double(since.nsecsElapsed()) / 1e6;
-    stall.guiCpuMs = threadCpuMs() - cpuBefore;
     return stall;
 }
 
@@ -93,12 +96,12 @@ int main(int argc, char** argv)
     const Stall backedUp =
         watch([&] { coordinator.exportLibrary(library, backup, QDateTime::currentDateTime()); },
               [&] { return coordinator.banner() || coordinator.errorAlert(); });
-    std::printf("backup_gui_stall %.1f\nbackup_gui_cpu %.1f\nbackup_done %.1f\n",
-                backedUp.longestMs, backedUp.guiCpuMs, backedUp.doneMs);
+    std::printf("backup_gui_stall %.1f\nbackup_gui_stall_cpu %.1f\nbackup_done %.1f\n",
+                backedUp.longestMs, backedUp.longestCpuMs, backedUp.doneMs);
     const Stall preParsed =
         watch([&] { coordinator.openFromFileManager(backup, library); },
               [&] { return coordinator.pendingRestore() || coordinator.errorAlert(); });
-    std::printf("preparse_gui_stall %.1f\npreparse_gui_cpu %.1f\nconfirmation_shown %.1f\n",
-                preParsed.longestMs, preParsed.guiCpuMs, preParsed.doneMs);
+    std::printf("preparse_gui_stall %.1f\npreparse_gui_stall_cpu %.1f\nconfirmation_shown %.1f\n",
+                preParsed.longestMs, preParsed.longestCpuMs, preParsed.doneMs);
     return coordinator.errorAlert() ? 1 : 0;
 }
