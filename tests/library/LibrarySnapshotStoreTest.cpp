@@ -225,3 +225,37 @@ TEST(LibrarySnapshotStoreTest, UpdatesInARowEndWithTheNewestAndTellWhoWaitsForIt
     EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library));
     EXPECT_GE(snippetsChanged.count(), 1);
 }
+
+// Readers skip what a change does not name, so snapshots made faster than
+// they are published must still announce every change folded into them.
+TEST(LibrarySnapshotStoreTest, EveryChangeIsAnnouncedThoughSnapshotsPileUp)
+{
+    LibrarySnapshotStore store([] { return AppData{}; });
+    AppData library;
+    QList<Snippet> snippets;
+    for (int i = 0; i < 20; ++i)
+        snippets.append(snippet(QString::number(i)));
+    library.loosePrompts = {list("Many", snippets)};
+    const QUuid listID = library.loosePrompts[0].id;
+    store.update(library);
+    store.waitForUpdates();
+    QSignalSpy snippetsChanged(&store, &LibrarySnapshotStore::snippetsChanged);
+
+    QList<QUuid> edited;
+    for (int i = 0; i < 20; ++i) {
+        Snippet& s = library.loosePrompts[0].snippets[i];
+        s.content = QStringLiteral("edited");
+        edited.append(s.id);
+        store.update(library, LibraryChange::snippetEdited(s.id, listID));
+    }
+    store.waitForUpdates();
+    QCoreApplication::processEvents();
+
+    LibraryChange announced = LibraryChange::none();
+    for (const QList<QVariant>& signal : std::as_const(snippetsChanged))
+        announced = LibraryChange::merged(announced, signal.at(0).value<LibraryChange>());
+    EXPECT_EQ(announced.kind, LibraryChange::Kind::snippetEdited);
+    EXPECT_EQ(announced.lists, QList<QUuid>{listID});
+    for (const QUuid& id : edited)
+        EXPECT_TRUE(announced.touchesSnippet(id));
+}
