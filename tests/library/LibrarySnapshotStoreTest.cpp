@@ -226,21 +226,31 @@ TEST(LibrarySnapshotStoreTest, UpdatesInARowEndWithTheNewestAndTellWhoWaitsForIt
     EXPECT_GE(snippetsChanged.count(), 1);
 }
 
-// Readers skip what a change does not name, so snapshots made faster than
-// they are published must still announce every change folded into them.
-TEST(LibrarySnapshotStoreTest, EveryChangeIsAnnouncedThoughSnapshotsPileUp)
+// Readers pass over what a change does not name: each snapshot is announced
+// with every change folded into it, the first one as a whole new library.
+TEST(LibrarySnapshotStoreTest, EachSnapshotIsAnnouncedWithTheChangesItHolds)
 {
     LibrarySnapshotStore store([] { return AppData{}; });
+    QSignalSpy snippetsChanged(&store, &LibrarySnapshotStore::snippetsChanged);
+    const auto announced = [&] {
+        store.waitForUpdates();
+        QCoreApplication::processEvents();
+        LibraryChange all = LibraryChange::none();
+        for (const QList<QVariant>& signal : std::as_const(snippetsChanged))
+            all = LibraryChange::merged(all, signal.at(0).value<LibraryChange>());
+        snippetsChanged.clear();
+        return all;
+    };
     AppData library;
     QList<Snippet> snippets;
     for (int i = 0; i < 20; ++i)
         snippets.append(snippet(QString::number(i)));
     library.loosePrompts = {list("Many", snippets)};
     const QUuid listID = library.loosePrompts[0].id;
-    store.update(library);
-    store.waitForUpdates();
-    QSignalSpy snippetsChanged(&store, &LibrarySnapshotStore::snippetsChanged);
+    store.update(library, LibraryChange::snippetEdited(snippets[0].id, listID));
+    EXPECT_EQ(announced(), LibraryChange::replacedWhole());
 
+    // Typed faster than snapshots are made: the edits fold into fewer snapshots.
     QList<QUuid> edited;
     for (int i = 0; i < 20; ++i) {
         Snippet& s = library.loosePrompts[0].snippets[i];
@@ -248,14 +258,8 @@ TEST(LibrarySnapshotStoreTest, EveryChangeIsAnnouncedThoughSnapshotsPileUp)
         edited.append(s.id);
         store.update(library, LibraryChange::snippetEdited(s.id, listID));
     }
-    store.waitForUpdates();
-    QCoreApplication::processEvents();
-
-    LibraryChange announced = LibraryChange::none();
-    for (const QList<QVariant>& signal : std::as_const(snippetsChanged))
-        announced = LibraryChange::merged(announced, signal.at(0).value<LibraryChange>());
-    EXPECT_EQ(announced.kind, LibraryChange::Kind::snippetEdited);
-    EXPECT_EQ(announced.lists, QList<QUuid>{listID});
-    for (const QUuid& id : edited)
-        EXPECT_TRUE(announced.touchesSnippet(id));
+    const LibraryChange typed = announced();
+    EXPECT_EQ(typed.kind, LibraryChange::Kind::snippetEdited);
+    EXPECT_EQ(typed.lists, QList<QUuid>{listID});
+    EXPECT_EQ(typed.snippets, edited);
 }
