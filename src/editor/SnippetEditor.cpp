@@ -187,6 +187,12 @@ void SnippetEditor::loadText(const QString& text)
     QTextCursor edit(document);
     edit.beginEditBlock();
     document->clear();
+    // The view's caret stays at the start as the text goes in after it:
+    // carried to the end, it would have the view lay out the whole text at
+    // once to show it.
+    QTextCursor caret = textView_->textCursor();
+    caret.setKeepPositionOnInsert(true);
+    textView_->setTextCursor(caret);
     QTextBlockFormat format;
     format.setLineHeight(lineHeight * textView_->logicalDpiY() / 72.0,
                          QTextBlockFormat::FixedHeight);
