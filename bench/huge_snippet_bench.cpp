@@ -6,6 +6,7 @@
 // machine the CPU time is the one to compare. Offscreen unless QT_QPA_PLATFORM
 // says otherwise. Arguments pick the texts: "10k", "100k", "1mb" (all three
 // when none is given).
+#include "BenchClock.h"
 #include "HugeTexts.h"
 
 #include "editor/FocusAwareTextView.h"
@@ -28,26 +29,12 @@
 
 namespace {
 
-double threadCpuMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-void runFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Turns the event loop until `done`, checking every few milliseconds.
 void runUntil(const std::function<bool()>& done)
 {
     QCoreApplication::processEvents();
     while (!done())
-        runFor(5);
+        bench::runFor(5);
 }
 
 struct Figure {
@@ -59,9 +46,9 @@ Figure measure(const std::function<void()>& work)
 {
     QElapsedTimer wall;
     wall.start();
-    const double cpu = threadCpuMilliseconds();
+    const double cpu = bench::threadCpuMilliseconds();
     work();
-    return {double(wall.nsecsElapsed()) / 1e6, threadCpuMilliseconds() - cpu};
+    return {double(wall.nsecsElapsed()) / 1e6, bench::threadCpuMilliseconds() - cpu};
 }
 
 void print(const char* what, const Figure& figure, const Figure& bare)
@@ -119,15 +106,15 @@ void benchText(const char* name, const QString& text)
         editor.setText(text);
         // The editor has coloured before (its empty text), so this
         // colouring waits for the pause like any other.
-        runFor(EditorColoringSchedule::Timing{}.highlightDelayMs + 20);
+        bench::runFor(EditorColoringSchedule::Timing{}.highlightDelayMs + 20);
         runUntil([&] { return highlighter.isIdle(); });
-        runFor(50);
+        bench::runFor(50);
         editor.repaint();
     });
     print("editor: open until coloured", editorOpen, bareOpen);
     editor.textView()->setFocus();
     typeAtEnd(editor.textView());
-    runFor(50);
+    bench::runFor(50);
     const Figure editorKey = measure([&] {
         typeCharacter(editor.textView());
         editor.repaint();
@@ -136,10 +123,10 @@ void benchText(const char* name, const QString& text)
     // The colouring pause, then the colouring and its apply: the GUI thread's
     // share of it, the idle pause itself costing next to nothing.
     const Figure editorColoring = measure([&] {
-        runFor(EditorColoringSchedule::Timing{}.highlightDelayMs + 20);
+        bench::runFor(EditorColoringSchedule::Timing{}.highlightDelayMs + 20);
         runUntil([&] { return highlighter.isIdle(); });
         // Its result reaches the GUI thread through the event loop.
-        runFor(50);
+        bench::runFor(50);
         editor.repaint();
     });
     print("editor: the colouring after it", editorColoring, bareKey);
