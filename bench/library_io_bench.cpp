@@ -7,6 +7,7 @@
 // the loop (what a busy machine, whose other threads delay the loop, does not
 // add to), and when the banner or the confirmation came.
 //   library_io_bench data.json
+#include "BenchClock.h"
 #include "app/LibraryIOCoordinator.h"
 #include "library/LibraryJson.h"
 #include "library/PrivateFiles.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 
 namespace {
@@ -32,21 +32,14 @@ struct Stall {
     double doneMs = 0;
 };
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 Stall watch(const std::function<void()>& start, const std::function<bool()>& done)
 {
     Stall stall;
     QElapsedTimer since;
     QElapsedTimer lastTurn;
-    double lastTurnCpu = threadCpuMs();
+    double lastTurnCpu = bench::threadCpuMilliseconds();
     const auto turn = [&] {
-        const double cpu = threadCpuMs();
+        const double cpu = bench::threadCpuMilliseconds();
         stall.longestMs = std::max(stall.longestMs, double(lastTurn.nsecsElapsed()) / 1e6);
         stall.longestCpuMs = std::max(stall.longestCpuMs, cpu - lastTurnCpu);
         lastTurn.restart();
