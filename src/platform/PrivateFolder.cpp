@@ -42,16 +42,25 @@ QByteArray randomLetters(int count)
 }
 
 // Writes all of `pending`, as many at a time as one call takes, going on
-// after interruptions; false with errno set when the system refuses.
+// after interruptions; false with errno set when the system refuses. Empty
+// pieces are passed over before each call: a call that has only those to
+// write writes nothing, and the loop would never end. A call that writes
+// nothing of what is left is refused for the same reason.
 bool writeAll(int fd, std::vector<iovec>& pending)
 {
     size_t next = 0;
-    while (next < pending.size()) {
+    const auto skipEmpty = [&] {
+        while (next < pending.size() && pending[next].iov_len == 0)
+            ++next;
+    };
+    for (skipEmpty(); next < pending.size(); skipEmpty()) {
         const int count = int(std::min<size_t>(pending.size() - next, IOV_MAX));
         const ssize_t n = ::writev(fd, pending.data() + next, count);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
             return false;
         // Passes over what was written, the last piece perhaps in part.
         for (size_t left = size_t(n); left > 0;) {
