@@ -8,6 +8,7 @@
 // relative to the very folder that was checked.
 #pragma once
 
+#include "platform/KeptFile.h"
 #include "result/Result.h"
 
 #include <QByteArray>
@@ -81,8 +82,14 @@ public:
     // The same with the file's bytes given as pieces, written one after
     // another as they are made; pieces that copy come from the file being
     // replaced, exactly the version whose identity `make` was given (else
-    // the write fails). Answers the identity of the new file.
-    Result<FileIdentity, QString> replaceFile(const QString& name, const MakePieces& make) const;
+    // the write fails). `make` is given an identity only when the file is
+    // the one `kept` holds and no process has opened it for writing since:
+    // its time stamps alone can't tell, as a file system may keep them to
+    // the second. On success `kept` holds the new file, when the system lets
+    // it be kept. Without `kept` nothing is copied. Answers the identity of
+    // the new file.
+    Result<FileIdentity, QString> replaceFile(const QString& name, const MakePieces& make,
+                                              KeptFile* kept = nullptr) const;
     // Removes this folder and the plain files directly inside it.
     void removeWithFiles() const;
 
