@@ -20,9 +20,11 @@
 #include <utility>
 #include <vector>
 
-// Tells one version of a file from every other: a file replaced, written to
-// or merely touched since has another identity (the change time moves on
-// any change and can't be set back).
+// Tells one version of a file from another: a file replaced, written to or
+// merely touched since has another identity (the change time moves on any
+// change and can't be set back), unless the file system keeps time stamps so
+// coarsely that the change fell within the same tick. Only a KeptFile tells
+// for certain that nobody wrote to a file.
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
