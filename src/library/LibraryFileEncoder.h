@@ -35,6 +35,9 @@ public:
     void wrote(const FileIdentity& written);
     // Whether the last encode() made pieces that copy.
     bool copied() const { return copying_; }
+    // The file written last, held so that a write can tell whether anyone
+    // opened it for writing since: only then may pieces copy from it.
+    KeptFile& keptFile() { return keptFile_; }
 
 private:
     // Where a list's snippets are in a file, and where the Bin's entries are.
@@ -75,6 +78,7 @@ private:
     // their elements (which the kept copy holds on to; it is compared before
     // it is used), its Bin, and the bytes written between them by offset.
     std::optional<FileIdentity> written_;
+    KeptFile keptFile_;
     std::unordered_map<const Snippet*, Kept> kept_;
     std::optional<KeptTrash> keptTrash_;
     std::map<qint64, QByteArray> between_;

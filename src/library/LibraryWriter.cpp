@@ -167,10 +167,12 @@ SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFol
                                         const QString& name, LibraryFileEncoder& encoder)
 {
     const auto replace = [&] {
-        return folder.replaceFile(name, [&](const std::optional<FileIdentity>& existing,
-                                            const PrivateFolder::PutPiece& put) {
-            encoder.encode(library, existing, put);
-        });
+        return folder.replaceFile(
+            name,
+            [&](const std::optional<FileIdentity>& existing, const PrivateFolder::PutPiece& put) {
+                encoder.encode(library, existing, put);
+            },
+            &encoder.keptFile());
     };
     auto written = replace();
     // Copying fails when the file changed while it was copied; the second
