@@ -4,8 +4,9 @@
 // holds (and once the highlighter's script engine has rested), and what one
 // keystroke in the editor costs, in the first, a middle and the last list of
 // the library and in the last list the sidebar shows, each beside the first,
-// and beside the synchronous save each keystroke used to make. Runs in private temporary folders,
-// never on the user's own library.
+// and beside the synchronous save each keystroke used to make. Runs in
+// private temporary folders, never on the user's own library.
+#include "BenchClock.h"
 #include "GeneratedLibrary.h"
 
 #include "app/ContentView.h"
@@ -48,28 +49,6 @@ double residentMegabytes()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
-}
-
-double processCpuMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double threadCpuMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Runs the event loop for `milliseconds`, as an idle program would.
-void runFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void typeCharacter(QWidget* target, char c)
@@ -128,14 +107,14 @@ std::vector<Place> placesToTypeIn(const AppData& library)
 QWidget* openEditor(ContentView& window, MainWindowState& state, const Place& place)
 {
     state.navigation().setSelection(SidebarSelection::prompt(place.list));
-    runFor(300);
+    bench::runFor(300);
     state.editSnippet(place.snippet, false);
-    runFor(300);
+    bench::runFor(300);
     auto* editor = window.findChild<SnippetEditor*>();
     if (!editor)
         return nullptr;
     for (int waited = 0; !editor->hasCompletedFirstHighlight() && waited < 10000; waited += 50)
-        runFor(50);
+        bench::runFor(50);
     QWidget* text = editor->textView();
     text->setFocus();
     return text;
@@ -199,9 +178,9 @@ int main(int argc, char** argv)
     // thread) is done when a whole second passes with every thread mostly
     // idle; the GUI thread alone goes idle while the workers still build.
     for (double busy = 1000; busy > 50;) {
-        const double cpu = processCpuMilliseconds();
-        runFor(1000);
-        busy = processCpuMilliseconds() - cpu;
+        const double cpu = bench::processCpuMilliseconds();
+        bench::runFor(1000);
+        busy = bench::processCpuMilliseconds() - cpu;
     }
     bench::report("start until the GUI thread is idle", double(start.nsecsElapsed()) / 1e6);
     const double idle = residentMegabytes();
@@ -209,7 +188,7 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.1f MB\n", "  of it before the program started (Qt, libraries)", before);
     // The highlighter's script engine, last used by the start's preview walk,
     // ends after its rest.
-    runFor(SharedHighlighter::engineRestMsecs + 1000);
+    bench::runFor(SharedHighlighter::engineRestMsecs + 1000);
     std::printf("%-58s %9.1f MB\n", "memory once the script engine has rested",
                 residentMegabytes());
 
@@ -229,11 +208,11 @@ int main(int argc, char** argv)
     constexpr int pause = 150;
     double idleProcessCpu = 0;
     const double idleCpu = [&] {
-        const double cpu = threadCpuMilliseconds();
-        const double process = processCpuMilliseconds();
-        runFor(pause);
-        idleProcessCpu = processCpuMilliseconds() - process;
-        return threadCpuMilliseconds() - cpu;
+        const double cpu = bench::threadCpuMilliseconds();
+        const double process = bench::processCpuMilliseconds();
+        bench::runFor(pause);
+        idleProcessCpu = bench::processCpuMilliseconds() - process;
+        return bench::threadCpuMilliseconds() - cpu;
     }();
     // Blocks of keystrokes take turns between the places, so that a load that
     // comes and goes on a shared machine falls on all of them alike.
@@ -244,23 +223,23 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "no editor came up\n");
                 return 1;
             }
-            const double processBefore = processCpuMilliseconds();
+            const double processBefore = bench::processCpuMilliseconds();
             for (int i = 0; i < keystrokesPerBlock; ++i) {
-                const double cpuBefore = threadCpuMilliseconds();
+                const double cpuBefore = bench::threadCpuMilliseconds();
                 QElapsedTimer t;
                 t.start();
                 typeCharacter(text, char('a' + i % 26));
                 QApplication::processEvents();
                 place.untilFree.push_back(double(t.nsecsElapsed()) / 1e6);
-                runFor(pause);
-                place.cpu.push_back(threadCpuMilliseconds() - cpuBefore - idleCpu);
+                bench::runFor(pause);
+                place.cpu.push_back(bench::threadCpuMilliseconds() - cpuBefore - idleCpu);
             }
             // Every thread's share: the snapshot and its index updated, the
             // old ones freed, and the block's saves (written now, if still
             // waiting for the typing to pause).
             quillory.library().waitForSaves();
-            runFor(pause);
-            place.allThreads += (processCpuMilliseconds() - processBefore) -
+            bench::runFor(pause);
+            place.allThreads += (bench::processCpuMilliseconds() - processBefore) -
                                 (keystrokesPerBlock + 1) * idleProcessCpu;
         }
     }
@@ -281,7 +260,7 @@ int main(int argc, char** argv)
                     *std::max_element(place.untilFree.begin(), place.untilFree.end()),
                     busy / median(first.untilFree));
     }
-    runFor(1000);
+    bench::runFor(1000);
     std::printf("%-58s %9.1f MB\n", "memory after the keystrokes", residentMegabytes());
     // What every keystroke cost before saves left the GUI thread: writing the
     // whole library file.
