@@ -5,6 +5,7 @@
 #include "library/LibraryFileEncoder.h"
 #include "library/JsonWriter.h"
 #include "library/LibraryJson.h"
+#include "library/LibraryTree.h"
 #include "library/LibraryWriter.h"
 
 #include "LibraryTestPrinters.h"
@@ -127,21 +128,22 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    void save(const AppData& library)
+    void save(const AppData& library, const LibraryChange& change = LibraryChange::replacedWhole())
     {
-        const SaveResult saved =
-            LibraryWriter::writeDataFile(library, folder_, QStringLiteral("data.json"), encoder);
+        const SaveResult saved = LibraryWriter::writeDataFile(library, change, folder_,
+                                                              QStringLiteral("data.json"), encoder);
         ASSERT_TRUE(saved.has_value()) << saved.error().message.toStdString();
     }
 
     // Saves `library`, handing back the pieces that were written.
-    std::vector<FilePiece> savePieces(const AppData& library)
+    std::vector<FilePiece> savePieces(const AppData& library,
+                                      const LibraryChange& change = LibraryChange::replacedWhole())
     {
         std::vector<FilePiece> pieces;
         const auto written = folder_.replaceFile(
             QStringLiteral("data.json"),
             [&](const std::optional<FileIdentity>& existing, const PrivateFolder::PutPiece& put) {
-                encoder.encode(library, existing, [&](const FilePiece& piece) {
+                encoder.encode(library, change, existing, [&](const FilePiece& piece) {
                     pieces.push_back(piece);
                     // A copy of the bytes: the encoder reuses its buffer.
                     pieces.back().bytes.detach();
@@ -152,10 +154,13 @@ public:
         EXPECT_TRUE(written.has_value());
         if (written)
             encoder.wrote(*written);
+        this->written = written ? std::optional(*written) : std::nullopt;
         return pieces;
     }
 
     LibraryFileEncoder encoder;
+    // The file savePieces() wrote last.
+    std::optional<FileIdentity> written;
 
 private:
     QTemporaryDir dir_;
@@ -402,6 +407,81 @@ TEST(LibraryFileEncoderTest, AOneSnippetEditEncodesOneListAndCopiesTheRest)
     EXPECT_TRUE(encoded.contains("\"edited\""));
     EXPECT_LE(encoded.size(), LibraryFileEncoder::encodeWhole(editedListAlone).size());
     EXPECT_LT(encoded.size() * 3, file.bytes().size());
+}
+
+// Told which list an edit changed, the encoder encodes that list alone, even
+// when every list of the library was copied on the way: the others are
+// copied from the file written last.
+TEST(LibraryFileEncoderTest, ToldOfAnEditInOneListItEncodesThatListAlone)
+{
+    AppData library;
+    for (int i = 0; i < 5; ++i) {
+        library.loosePrompts.append(Prompt{QUuid::createUuid(), QStringLiteral("L"), {}, {}});
+        for (int j = 0; j < 3; ++j) {
+            library.loosePrompts.last().snippets.append(RandomLibrary(10 * i + j).snippet());
+            library.loosePrompts.last().snippets.last().id = QUuid::createUuid();
+        }
+    }
+    library.folders = {Folder{QUuid::createUuid(), QStringLiteral("F"), {}, {}, {}}};
+    library.folders[0].prompts = {library.loosePrompts.takeLast()};
+    for (const qsizetype edited : {0, 2, 4}) {
+        SavedFile file;
+        file.save(library);
+        AppData next = library;
+        LibraryTree::forEachList(next, [](Prompt& list) {
+            list.snippets = QList<Snippet>(list.snippets.cbegin(), list.snippets.cend());
+        });
+        QUuid snippetID;
+        LibraryTree::findListWhere(next, [&, k = qsizetype(0)](const Prompt& list) mutable {
+            snippetID = list.snippets[1].id;
+            return k++ == edited;
+        });
+        const LibraryChange change = LibraryTree::changeSnippet(
+            next, snippetID, [](Snippet& s) { s.content = QStringLiteral("edited"); });
+        ASSERT_TRUE(change.lists.size() == 1 && !change.lists[0].isNull());
+        file.save(next, change);
+        EXPECT_EQ(file.encoder.encodedLists(), 1) << "list " << edited;
+        EXPECT_EQ(file.bytes(), treeBytes(next)) << "list " << edited;
+    }
+}
+
+// What changed since the file written last adds up over values that were
+// refused a save or encoded without being written: a list edited in one of
+// them is not copied as it was.
+TEST(LibraryFileEncoderTest, ChangesOfValuesNotWrittenAreNotForgotten)
+{
+    AppData library = RandomLibrary(5).library();
+    for (int i = 0; i < 2; ++i)
+        library.loosePrompts.append(Prompt{
+            QUuid::createUuid(), QStringLiteral("L"), {RandomLibrary(50 + i).snippet()}, {}});
+    const qsizetype first = library.loosePrompts.size() - 2;
+    const auto edit = [](AppData& l, qsizetype list) {
+        l.loosePrompts[list].snippets[0].content = QStringLiteral("edited %1").arg(list);
+        return LibraryChange::snippetEdited(l.loosePrompts[list].snippets[0].id,
+                                            l.loosePrompts[list].id);
+    };
+    const struct {
+        const char* how;
+        std::function<void(SavedFile&, const AppData&, const LibraryChange&)> notWritten;
+    } cases[] = {
+        {"refused",
+         [](SavedFile& f, const AppData&, const LibraryChange& c) { f.encoder.skipped(c); }},
+        {"encoded, not written",
+         [](SavedFile& f, const AppData& l, const LibraryChange& c) {
+             f.encoder.encode(l, c, f.written, [](const FilePiece&) {});
+             ASSERT_TRUE(f.encoder.copied());
+         }},
+    };
+    for (const auto& c : cases) {
+        SavedFile file;
+        file.savePieces(library);
+        AppData middle = library;
+        const LibraryChange firstEdit = edit(middle, first);
+        c.notWritten(file, middle, firstEdit);
+        AppData last = middle;
+        file.save(last, edit(last, first + 1));
+        EXPECT_EQ(file.bytes(), treeBytes(last)) << c.how;
+    }
 }
 
 // The file written last may have been changed or replaced by someone else;
