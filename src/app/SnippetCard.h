@@ -113,6 +113,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Above the text when no toolbar strip stands there, and below it when
+    // no bottom control does.
+    static int plainTopMargin();
+    static int plainBottomMargin();
     void applyValues(bool expandToggled, bool wasCapped);
     void applyChrome();
     // Makes the toolbar the presentation wants, as it says to.

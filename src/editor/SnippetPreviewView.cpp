@@ -23,24 +23,6 @@ namespace SnippetHighlightedPreview {
 
 namespace {
 
-// A long text is laid out in pieces of about this many UTF-16 units, cut at
-// line ends, or inside a longer line after a space where one is near.
-constexpr qsizetype pieceLength = 8192;
-// Pieces are laid out this far above and below what is drawn.
-constexpr qreal windowMargin = 600;
-
-// Where a piece of an overlong line ends: after the last space shortly
-// before `start + pieceLength`, else there (never inside a surrogate pair).
-qsizetype pieceEnd(const QString& text, qsizetype start)
-{
-    const qsizetype limit = start + pieceLength;
-    for (qsizetype i = limit; i > limit - 256; --i) {
-        if (text.at(i - 1) == u' ')
-            return i;
-    }
-    return text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
-}
-
 // The first `maxLines` lines of `text`, each cut where `maxLines` wrapped
 // lines of it would have ended at the latest at `width` (even the narrowest
 // character takes a pixel); first: a line was cut, second: anything was left out.
@@ -126,7 +108,6 @@ void View::display(const StyledText& text, bool preliminary)
     preliminary_ = preliminary;
     selectionAnchor_ = selectionPosition_ = 0;
     // Laid out when it is first measured or drawn, at the width of that moment.
-    pieces_.clear();
     forgetLayout();
     faded_ = QImage();
     updateGeometry();
@@ -137,7 +118,6 @@ void View::display(const StyledText& text, bool preliminary)
 void View::forgetLayout() const
 {
     documentStale_ = true;
-    windowFirst_ = windowLast_ = 0;
     laidOut_ = {};
 }
 
@@ -148,10 +128,6 @@ void View::layOutAt(qreal width) const
     // yet lays out nothing.
     if (width <= 0)
         return;
-    if (laysOutInPieces()) {
-        cutIntoPieces(width);
-        return;
-    }
     // A line cut for the old width may hold too little for the new one.
     if (linesCut_ && width != laidOutWidth_)
         documentStale_ = true;
@@ -180,21 +156,20 @@ void View::layOutAt(qreal width) const
     laidOutWidth_ = width;
 }
 
-void View::insertNotch(qreal top) const
+void View::insertNotch() const
 {
     textStart_ = 0;
     QTextFrameFormat root = document_->rootFrame()->frameFormat();
     root.setRightMargin(notch_.width() > 0 && notch_.height() <= 0 ? notch_.width() : 0);
     document_->rootFrame()->setFrameFormat(root);
-    const qreal depth = notch_.height() - top;
-    if (notch_.width() <= 0 || notch_.height() <= 0 || depth <= 0)
+    if (notch_.width() <= 0 || notch_.height() <= 0)
         return;
     QTextCursor cursor(document_.get());
     const QTextBlockFormat firstLine = cursor.blockFormat();
     QTextFrameFormat corner;
     corner.setPosition(QTextFrameFormat::FloatRight);
     corner.setWidth(notch_.width());
-    corner.setHeight(depth);
+    corner.setHeight(notch_.height());
     corner.setMargin(0);
     corner.setPadding(0);
     corner.setBorder(0);
@@ -228,8 +203,7 @@ QList<QRectF> View::lineRects() const
     QList<QRectF> rects;
     for (QTextBlock block = document_->findBlock(textStart_); block.isValid();
          block = block.next()) {
-        const QRectF blockRect = document_->documentLayout()->blockBoundingRect(block).translated(
-            0, laysOutInPieces() ? windowTop_ : 0);
+        const QRectF blockRect = document_->documentLayout()->blockBoundingRect(block);
         const QTextLayout* layout = block.layout();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
@@ -248,10 +222,6 @@ View::VisibleLines View::visibleLines(int width) const
 {
     layOutAt(width);
     VisibleLines visible;
-    if (laysOutInPieces()) {
-        visible.bottom = piecesHeight();
-        return visible;
-    }
     visible.bottom = document_->documentLayout()->documentSize().height();
     if (inputs_.maxLines <= 0)
         return visible;
@@ -318,30 +288,18 @@ void View::setFadesOut(bool fades)
     update();
 }
 
-void View::paintEvent(QPaintEvent* event)
+void View::paintEvent(QPaintEvent*)
 {
     if (preliminary_ || shown_.isEmpty())
         return;
-    if (laysOutInPieces()) {
-        const QRectF area = event->rect();
-        if (layOutPiecesAround(width(), area.top(), area.bottom() + 1))
-            updateGeometry();
-        QPainter painter(this);
-        painter.translate(0, windowTop_);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette = palette();
-        context.clip = area.translated(0, -windowTop_);
-        document_->documentLayout()->draw(&painter, context);
-        return;
-    }
     QPainter painter(this);
     if (!fadesOut_) {
         drawText(painter);
         return;
     }
-    // The lower 40 % fades out. The faded picture is kept until the text, the
-    // size or the selection changes, so that moving the card draws it again
-    // at the cost of one image.
+    // The last line fades out, kept legible. The faded picture is kept until
+    // the text, the size or the selection changes, so that moving the card
+    // draws it again at the cost of one image.
     const qreal ratio = devicePixelRatioF();
     if (faded_.isNull() || faded_.size() != size() * ratio) {
         faded_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -349,10 +307,11 @@ void View::paintEvent(QPaintEvent* event)
         faded_.fill(Qt::transparent);
         QPainter image(&faded_);
         drawText(image);
-        QLinearGradient mask(0, 0, 0, height());
+        const QRectF last = visibleLines(width()).lastLine;
+        const qreal from = last.isNull() ? 0.6 * height() : last.top();
+        QLinearGradient mask(0, from, 0, std::max<qreal>(from + 1, last.bottom()));
         mask.setColorAt(0, Qt::white);
-        mask.setColorAt(0.6, Qt::white);
-        mask.setColorAt(1.0, Qt::transparent);
+        mask.setColorAt(1.0, QColor(255, 255, 255, 90));
         image.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         image.fillRect(rect(), mask);
     }
@@ -452,146 +411,6 @@ QString View::selectedText() const
     return cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
-bool View::laysOutInPieces() const
-{
-    return inputs_.maxLines <= 0 && !inputs_.allowsTextSelection &&
-           shown_.length() > wholeLayoutLength;
-}
-
-void View::cutIntoPieces(qreal width) const
-{
-    if (pieces_.empty()) {
-        const QString& text = shown_.text();
-        const qsizetype n = text.size();
-        qsizetype start = 0;
-        for (;;) {
-            // Whole lines while they fit, else a piece of the overlong line.
-            qsizetype end = -1;
-            for (qsizetype lineStart = start;;) {
-                qsizetype lineEnd = text.indexOf(u'\n', lineStart);
-                if (lineEnd < 0)
-                    lineEnd = n;
-                if (lineEnd - start > pieceLength) {
-                    if (end < 0)
-                        end = pieceEnd(text, start);
-                    break;
-                }
-                end = lineEnd;
-                if (lineEnd == n)
-                    break;
-                lineStart = lineEnd + 1;
-            }
-            pieces_.push_back({start, end - start});
-            if (end >= n)
-                break;
-            start = text.at(end) == u'\n' ? end + 1 : end;
-        }
-        piecesWidth_ = -1;
-    }
-    if (width == piecesWidth_)
-        return;
-    for (Piece& piece : pieces_) {
-        piece.height = estimatedHeight(piece, width);
-    }
-    piecesWidth_ = width;
-    windowFirst_ = windowLast_ = 0;
-    laidOut_ = {};
-}
-
-qreal View::estimatedHeight(const Piece& piece, qreal width) const
-{
-    const QFontMetricsF metrics(charFormat(shown_.styleAt(piece.start)).font());
-    const qreal lineHeight = metrics.lineSpacing() + shown_.lineSpacing.value_or(0);
-    const qreal perLine =
-        std::max<qreal>(1, width / std::max<qreal>(1, metrics.averageCharWidth()));
-    qreal lines = 0;
-    for (QStringView line :
-         QStringView(shown_.text()).sliced(piece.start, piece.length).split(u'\n'))
-        lines += std::max<qreal>(1, std::ceil(qreal(line.size()) / perLine));
-    return lines * lineHeight;
-}
-
-qreal View::piecesHeight() const
-{
-    qreal height = 0;
-    for (const Piece& piece : pieces_)
-        height += piece.height;
-    return height;
-}
-
-bool View::layOutPiecesAround(qreal width, qreal top, qreal bottom) const
-{
-    if (width <= 0)
-        return false;
-    cutIntoPieces(width);
-    const qreal before = piecesHeight();
-    // Measuring the laid-out pieces moves those below them: a second look
-    // finds what reaches into the area then.
-    for (int pass = 0; pass < 3; ++pass) {
-        std::vector<qreal> tops(pieces_.size() + 1, 0);
-        for (size_t i = 0; i < pieces_.size(); ++i)
-            tops[i + 1] = tops[i] + pieces_[i].height;
-        if (windowLast_ > windowFirst_ && tops[size_t(windowFirst_)] <= top &&
-            tops[size_t(windowLast_)] >= std::min(bottom, tops.back()))
-            break;
-        const auto above = std::upper_bound(tops.begin(), tops.end() - 1, top - windowMargin);
-        const int first = std::max(0, int(above - tops.begin()) - 1);
-        const auto below = std::lower_bound(tops.begin(), tops.end() - 1, bottom + windowMargin);
-        const int last =
-            std::max(first + 1, std::min(int(pieces_.size()), int(below - tops.begin())));
-        fillWindow(first, last, width);
-    }
-    return piecesHeight() != before;
-}
-
-void View::fillWindow(int first, int last, qreal width) const
-{
-    const QString& text = shown_.text();
-    StyledText part;
-    part.lineSpacing = shown_.lineSpacing;
-    part.lineHeight = shown_.lineHeight;
-    std::vector<int> firstBlocks;
-    int blocks = 0;
-    for (int i = first; i < last; ++i) {
-        const Piece& piece = pieces_[size_t(i)];
-        if (i > first) {
-            part.append(QStringLiteral("\n"), shown_.styleAt(piece.start));
-            ++blocks;
-        }
-        firstBlocks.push_back(blocks);
-        part.append(shown_, {piece.start, piece.length});
-        blocks += int(QStringView(text).sliced(piece.start, piece.length).count(u'\n'));
-    }
-    document_->clear();
-    if (width != laidOutWidth_)
-        document_->setTextWidth(width);
-    laidOutWidth_ = width;
-    part.fill(document_.get());
-    qreal top = 0;
-    for (int i = 0; i < first; ++i)
-        top += pieces_[size_t(i)].height;
-    insertNotch(top);
-    documentStale_ = false;
-    documentCut_ = false;
-    QAbstractTextDocumentLayout* layout = document_->documentLayout();
-    layout->documentSize(); // finishes the layout
-    const int base = document_->findBlock(textStart_).blockNumber();
-    for (int k = 0; k < last - first; ++k) {
-        const int lastBlock = k + 1 < last - first ? firstBlocks[size_t(k) + 1] - 1 : blocks;
-        const QRectF from =
-            layout->blockBoundingRect(document_->findBlockByNumber(base + firstBlocks[size_t(k)]));
-        const QRectF to = layout->blockBoundingRect(document_->findBlockByNumber(base + lastBlock));
-        Piece& piece = pieces_[size_t(first + k)];
-        piece.height = to.bottom() - from.top();
-    }
-    windowFirst_ = first;
-    windowLast_ = last;
-    windowTop_ = top;
-    const Piece& end = pieces_[size_t(last - 1)];
-    laidOut_ = {pieces_[size_t(first)].start,
-                end.start + end.length - pieces_[size_t(first)].start};
-}
-
 TextRange View::laidOutRange() const
 {
     return laidOut_;
@@ -599,7 +418,7 @@ TextRange View::laidOutRange() const
 
 int View::laidOutLineCount() const
 {
-    if (documentStale_ || (laysOutInPieces() && windowLast_ <= windowFirst_))
+    if (documentStale_)
         return 0;
     int lines = 0;
     for (QTextBlock block = document_->findBlock(textStart_); block.isValid(); block = block.next())

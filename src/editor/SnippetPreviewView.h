@@ -7,11 +7,9 @@
 // With allowsTextSelection the text can be selected with the mouse and copied;
 // otherwise mouse presses go to the card underneath.
 //
-// However long the text, only what can be seen is laid out: a capped view
-// takes in its first lines only, as far as they can fill its lines; a long
-// uncapped text is laid out in pieces, those around what is being drawn,
-// while the others count with a height estimated from their lengths until
-// they are drawn. The view's height then settles as it is scrolled through.
+// However long the text, a capped view lays out its first lines only, as far
+// as they can fill its lines; cards show long texts capped, so an uncapped
+// view is laid out whole.
 #pragma once
 
 #include "editor/PreviewRendering.h"
@@ -22,7 +20,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
 class Clipboard;
 
@@ -32,10 +29,6 @@ class View : public QWidget {
     Q_OBJECT
 
 public:
-    // Texts up to this length are laid out whole, so their height is exact
-    // from the start.
-    static constexpr qsizetype wholeLayoutLength = 16384;
-
     struct Inputs {
         PreviewRequest request;
         int maxLines = 0;
@@ -49,7 +42,7 @@ public:
 
     // Shows the rendering of `inputs` (the view's update step).
     void setInputs(const Inputs& inputs);
-    // Fades the lower 40 % of the preview out (a capped card).
+    // Fades the last shown line out (a capped card).
     void setFadesOut(bool fades);
     // Keeps the top trailing corner free for controls laid over the view:
     // the lines beside its top `height` pixels end `width` pixels short of
@@ -107,24 +100,6 @@ private:
     void forgetLayout() const;
     qreal linesHeight(int width) const;
 
-    // A long uncapped text that is laid out a piece at a time.
-    bool laysOutInPieces() const;
-    struct Piece {
-        qsizetype start = 0;
-        qsizetype length = 0;
-        qreal height = 0; // estimated until laid out
-    };
-    // Cuts the shown text into pieces with estimated heights for `width`,
-    // when it has not been cut for that width yet.
-    void cutIntoPieces(qreal width) const;
-    qreal estimatedHeight(const Piece& piece, qreal width) const;
-    // Lays out the pieces that reach into [top, bottom) and some around
-    // them, unless they are laid out already; true when a measured height
-    // changed the view's height.
-    bool layOutPiecesAround(qreal width, qreal top, qreal bottom) const;
-    void fillWindow(int first, int last, qreal width) const;
-    qreal piecesHeight() const;
-
     SharedHighlighter& highlighter_;
     Clipboard& clipboard_;
     Inputs inputs_;
@@ -146,15 +121,7 @@ private:
     mutable bool linesCut_ = false;
     // Lays the notch out as a float at the document's start (behind an
     // empty line of no height) or, for every line, as a trailing margin.
-    // `top` is where the document starts in the view.
-    void insertNotch(qreal top = 0) const;
-    // The pieces of a long uncapped text; document_ holds [windowFirst_,
-    // windowLast_), which start windowTop_ down in the view.
-    mutable std::vector<Piece> pieces_;
-    mutable qreal piecesWidth_ = -1; // 0 or less: to be cut again
-    mutable int windowFirst_ = 0;
-    mutable int windowLast_ = 0;
-    mutable qreal windowTop_ = 0;
+    void insertNotch() const;
     mutable TextRange laidOut_;
     // Blocks before this position hold the notch, not text.
     mutable int textStart_ = 0;
