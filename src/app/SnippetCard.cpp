@@ -410,7 +410,15 @@ void SnippetCard::keepToolbarRoom()
     // into the preview from its top.
     const int inset =
         room.width() + toolbarGap + overlayTrailing - SnippetCardButtonStyle::padding.right();
-    subtitle_->setTrailingRoom(inset);
+    placement_ = CardToolbarPlacement::make(values_.contentWidth, inset);
+    QMargins margins = layout()->contentsMargins();
+    margins.setTop(placement_.above ? toolbarTop + room.height() + toolbarGap : plainTopMargin());
+    layout()->setContentsMargins(margins);
+    subtitle_->setTrailingRoom(placement_.inset);
+    if (placement_.above) {
+        preview_->setTrailingNotch(QSize());
+        return;
+    }
     if (values_.singleLine) {
         // Centred on the card, the toolbar may stand beside any of its lines.
         preview_->setTrailingNotch(QSize(inset, 0));
@@ -431,7 +439,7 @@ void SnippetCard::placeOverlays()
             return;
         w->adjustSize();
         const int y =
-            values_.singleLine ? (height() - w->height()) / 2 : toolbarTop;
+            values_.singleLine && !placement_.above ? (height() - w->height()) / 2 : toolbarTop;
         w->move(right - w->width(), y);
         w->raise();
     };

@@ -8,6 +8,7 @@
 // second, a press becomes a drag of the payload the list gave it.
 #pragma once
 
+#include "app/CardToolbarPlacement.h"
 #include "app/SnippetCardPresentation.h"
 #include "app/SnippetCardValues.h"
 #include "editor/SnippetPreviewView.h"
@@ -155,6 +156,7 @@ private:
     // The toolbar the text's room at the trailing edge was measured for.
     std::optional<SnippetCardPresentation::Toolbar> roomMeasuredFor_;
     QSize toolbarRoom_;
+    CardToolbarPlacement placement_;
     bool feedbackShown_ = false;
 
     SnippetCardButtonStyle lookFlags_; // the state lookTo_ was made for

@@ -64,6 +64,7 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
     v.nonEmptyCount = int(std::count_if(v.lines.begin(), v.lines.end(),
                                         [](const QString& l) { return !l.isEmpty(); }));
     v.expanded = expanded;
+    v.contentWidth = contentWidth;
     const QString collapsedText = DisplayCache::stripBlankLines(v.cardText);
     v.previewText = expanded ? v.cardText : collapsedText;
     // Caps count wrapped lines: the collapsed text's at the list's width, and

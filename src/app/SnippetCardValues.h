@@ -24,6 +24,7 @@ struct SnippetCardValues {
     int lineCount = 0;
     int nonEmptyCount = 0;
     bool expanded = false;
+    double contentWidth = 0; // the list's preview width the lines were counted at
     QString previewText;
     int shownLines = 0;  // wrapped lines of the collapsed preview
     bool capped = false; // at most cappedMaxLines lines

@@ -492,6 +492,43 @@ TEST_F(DetailViewTest, NoTextLiesUnderTheToolbarHoveredOrNot)
     }
 }
 
+// A launch card with the "Not reviewed" badge and a launch chip keeps its
+// text's width at any window width: where the toolbar would squeeze the text,
+// it stands above it instead.
+TEST_F(DetailViewTest, ALaunchCardKeepsItsTextsWidthAtNarrowWindows)
+{
+    Snippet command =
+        snippet(QStringLiteral("echo deploying the site now"), QStringLiteral("Deploys the site"));
+    command.launchTarget = LaunchTarget::terminal;
+    command.needsReview = true;
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {command})};
+    show(library);
+    // The sidebar takes 260 of the window's pixels.
+    for (const int window : {650, 750, 800, 850, 1200}) {
+        SCOPED_TRACE(window);
+        view->resize(window - 260, 600);
+        QApplication::processEvents();
+        SnippetCard* c = card(0);
+        ASSERT_TRUE(c);
+        for (const bool hovered : {false, true}) {
+            screen().model().setHovered(c->snippet().id, hovered);
+            QApplication::processEvents();
+            ASSERT_TRUE(c->toolbar());
+            const QList<QRectF> lines = c->preview()->lineRects();
+            EXPECT_EQ(lines.size(), 1) << "hovered " << hovered;
+            const QRect strip = c->toolbar()->geometry();
+            for (const QRectF& line : lines)
+                EXPECT_FALSE(QRectF(strip).intersects(line.translated(c->preview()->pos())))
+                    << "hovered " << hovered;
+            EXPECT_FALSE(
+                strip.intersects(c->subtitle()->drawnRect().translated(c->subtitle()->pos())))
+                << "hovered " << hovered;
+        }
+        screen().model().setHovered(c->snippet().id, false);
+    }
+}
+
 // The chevron of a card of five to twelve lines is drawn at the size of its
 // symbol, not squeezed into a stroke.
 TEST_F(DetailViewTest, TheExpandChevronIsDrawnAtItsSymbolSize)

@@ -2,6 +2,7 @@
 // reset offer, feedback and hints, the app controls and the surface looks.
 #include "app/SnippetCardValues.h"
 #include "app/AppRunControls.h"
+#include "app/CardToolbarPlacement.h"
 #include "app/SnippetCardButtonStyle.h"
 #include "app/SnippetCardMeasures.h"
 #include "app/SnippetCardPresentation.h"
@@ -209,6 +210,29 @@ TEST(SnippetCardValues, ALargeSnippetIsPreviewedWhole)
             };
         },
         11250));
+}
+
+TEST(CardToolbarPlacement, TheToolbarStandsAboveTheTextWhereBesideItWouldSqueezeIt)
+{
+    struct Case {
+        double textWidth;
+        int inset;
+        bool above;
+    };
+    const Case cases[] = {
+        {0, 320, false},   // no width yet
+        {900, 320, false}, // a wide card
+        {640, 320, false}, // half the width stays beside it
+        {600, 320, true},  // less than half
+        {330, 90, false},  // Edit alone, at the narrowest window
+        {330, 140, true},  // under minimumTextBeside pixels beside it
+        {390, 320, true},
+    };
+    for (const Case& c : cases) {
+        const CardToolbarPlacement p = CardToolbarPlacement::make(c.textWidth, c.inset);
+        EXPECT_EQ(p.above, c.above) << c.textWidth << " " << c.inset;
+        EXPECT_EQ(p.inset, c.above ? 0 : c.inset) << c.textWidth << " " << c.inset;
+    }
 }
 
 TEST(SnippetCardContent, DragTitle)
