@@ -11,7 +11,7 @@
 #include "app/CardToolbarPlacement.h"
 #include "app/SnippetCardPresentation.h"
 #include "app/SnippetCardValues.h"
-#include "editor/SnippetPreviewView.h"
+#include "editor/SnippetHighlightedPreviewView.h"
 #include "library/Snippet.h"
 #include "platform/ColorScheme.h"
 #include "platform/Timers.h"

@@ -15,7 +15,7 @@
 #include "editor/SnippetDescriptionViews.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
-#include "editor/SnippetPreviewView.h"
+#include "editor/SnippetHighlightedPreviewView.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "platform/Appearance.h"

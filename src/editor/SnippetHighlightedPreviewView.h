@@ -7,19 +7,18 @@
 // With allowsTextSelection the text can be selected with the mouse and copied;
 // otherwise mouse presses go to the card underneath.
 //
-// However long the text, a capped view lays out its first lines only, as far
-// as they can fill its lines; cards show long texts capped, so an uncapped
-// view is laid out whole.
+// The lines themselves are a PreviewLayout, made for the view's width, line
+// limit and notch; this widget asks for renders, draws, fades and selects.
 #pragma once
 
+#include "editor/PreviewLayout.h"
 #include "editor/PreviewRendering.h"
 #include "text/Regex.h"
 
 #include <QImage>
-#include <QTextDocument>
 #include <QWidget>
 
-#include <memory>
+#include <optional>
 
 class Clipboard;
 
@@ -82,23 +81,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void display(const StyledText& text, bool preliminary);
     void drawText(QPainter& painter) const;
-    struct VisibleLines {
-        qreal bottom = 0;
-        bool truncated = false;
-        QRectF lastLine;
-        qreal lastLineAscent = 0;
-        int lastLineEnd = 0;
-    };
-    VisibleLines visibleLines(int width) const;
-    void layOutAt(qreal width) const;
-    // The document is to be filled again before it is measured or drawn.
-    void forgetLayout() const;
-    qreal linesHeight(int width) const;
+    // The layout of the shown text at `width` with the view's line limit
+    // and notch, made again only when one of them changed.
+    const PreviewLayout& layoutAt(int width) const;
+    int hitPosition(const QPointF& point) const;
 
     SharedHighlighter& highlighter_;
     Clipboard& clipboard_;
@@ -109,22 +99,8 @@ private:
     Generation generation_ = std::make_shared<std::atomic<int>>(0);
     StyledText shown_;
     bool preliminary_ = false;
-    int hitPosition(const QPointF& point) const;
-
-    std::unique_ptr<QTextDocument> document_;
-    mutable qreal laidOutWidth_ = -1;    // the width document_ is laid out at
-    mutable bool documentStale_ = false; // shown_ is not in document_ yet
-    // document_ holds only the lines a capped view can show (each line gives
-    // at least one wrapped line), so that a long text is not laid out whole.
-    mutable bool documentCut_ = false;
-    // A line of a capped view was cut for the width it was laid out at.
-    mutable bool linesCut_ = false;
-    // Lays the notch out as a float at the document's start (behind an
-    // empty line of no height) or, for every line, as a trailing margin.
-    void insertNotch() const;
-    mutable TextRange laidOut_;
-    // Blocks before this position hold the notch, not text.
-    mutable int textStart_ = 0;
+    // A memo of layoutAt: the last layout asked for.
+    mutable std::optional<PreviewLayout> layout_;
     QSize notch_;
     bool fadesOut_ = false;
     QImage faded_; // the faded picture of the text, while it is current
