@@ -219,12 +219,14 @@ std::optional<Snippet> MainWindowState::autoSaveSnippet(const QUuid& snippetID,
         // Looked up wherever the snippet is now: an agent or another window
         // may have moved it since the editor opened.
         std::optional<Snippet> stored;
-        const LibraryChange change =
-            LibraryTree::changeSnippet(library, snippetID, [&](Snippet& s) {
+        const LibraryChange change = LibraryTree::changeSnippet(
+            library, snippetID,
+            [&](Snippet& s) {
                 s.content = parts.content;
                 s.description = parts.description;
                 stored = s;
-            });
+            },
+            autoSavedPlace_);
         if (!change)
             return std::nullopt;
         if (emptiedSnippetID_ == snippetID)

@@ -7,6 +7,7 @@
 
 #include "app/SnippetDeletionUndoController.h"
 #include "library/AppData.h"
+#include "library/LibraryTree.h"
 #include "sidebar/NavigationState.h"
 #include "sidebar/TreeOrder.h"
 
@@ -119,4 +120,7 @@ private:
     // last text in the library until the editing ends, so that typing more
     // saves into it again; it goes then, as one undo step, if still empty.
     std::optional<QUuid> emptiedSnippetID_;
+    // Where the last autosave found its snippet: each keystroke stores the
+    // same one again, and looking it up afresh walks every list before it.
+    std::optional<LibraryTree::SnippetPlace> autoSavedPlace_;
 };

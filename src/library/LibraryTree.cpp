@@ -53,6 +53,26 @@ QList<Folder>* levelHolding(QList<Folder>& folders, const QUuid& folderID)
     return nullptr;
 }
 
+// Whether the place is still in the library and holds the snippet: every
+// index on the way down checked, since the library may have changed since
+// the place was found.
+bool holdsSnippet(const AppData& library, const SnippetPlace& place, const QUuid& snippetID)
+{
+    const QList<Prompt>* lists = &library.loosePrompts;
+    const QList<Folder>* level = &library.folders;
+    for (const qsizetype folder : place.list.folders) {
+        if (folder < 0 || folder >= level->size())
+            return false;
+        lists = &(*level)[folder].prompts;
+        level = &(*level)[folder].subfolders;
+    }
+    if (place.list.list < 0 || place.list.list >= lists->size())
+        return false;
+    const QList<Snippet>& snippets = (*lists)[place.list.list].snippets;
+    return place.snippet >= 0 && place.snippet < snippets.size() &&
+           snippets[place.snippet].id == snippetID;
+}
+
 } // namespace
 
 std::optional<ListPlace>
@@ -102,6 +122,14 @@ std::optional<SnippetPlace> findSnippetPlace(const AppData& library, const QUuid
     if (!list)
         return std::nullopt;
     return SnippetPlace{*list, index};
+}
+
+std::optional<SnippetPlace> findSnippetPlace(const AppData& library, const QUuid& snippetID,
+                                             const std::optional<SnippetPlace>& likely)
+{
+    if (likely && holdsSnippet(library, *likely, snippetID))
+        return likely;
+    return findSnippetPlace(library, snippetID);
 }
 
 const Prompt* findList(const AppData& library, const QUuid& listID)

@@ -107,18 +107,35 @@ struct SnippetPlace {
 };
 // The first snippet with the id in library order.
 std::optional<SnippetPlace> findSnippetPlace(const AppData& library, const QUuid& snippetID);
+// The snippet at `likely` when that place still holds it, found without a
+// walk; otherwise found as above. Repeated edits of one snippet (typing)
+// remember where it was, and a walk would cost as much as the snippets
+// before it in the library.
+std::optional<SnippetPlace> findSnippetPlace(const AppData& library, const QUuid& snippetID,
+                                             const std::optional<SnippetPlace>& likely);
+
+// Applies `change` to the snippet with the id, looked for first at
+// `lastPlace`, which is then set to where it was found; an empty change when
+// there is none.
+template <class Change>
+LibraryChange changeSnippet(AppData& library, const QUuid& snippetID, Change change,
+                            std::optional<SnippetPlace>& lastPlace)
+{
+    lastPlace = findSnippetPlace(library, snippetID, lastPlace);
+    if (!lastPlace)
+        return LibraryChange::none();
+    Prompt& list = listAt(library, lastPlace->list);
+    change(list.snippets[lastPlace->snippet]);
+    return LibraryChange::snippetEdited(snippetID, list.id);
+}
 
 // Applies `change` to the first snippet with the id in library order; an
 // empty change when there is none.
 template <class Change>
 LibraryChange changeSnippet(AppData& library, const QUuid& snippetID, Change change)
 {
-    const std::optional<SnippetPlace> place = findSnippetPlace(library, snippetID);
-    if (!place)
-        return LibraryChange::none();
-    Prompt& list = listAt(library, place->list);
-    change(list.snippets[place->snippet]);
-    return LibraryChange::snippetEdited(snippetID, list.id);
+    std::optional<SnippetPlace> place;
+    return changeSnippet(library, snippetID, std::move(change), place);
 }
 
 const Folder* findFolder(const QList<Folder>& folders, const QUuid& folderID);

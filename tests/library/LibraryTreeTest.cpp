@@ -215,6 +215,72 @@ TEST(LibraryTree, AnEditInTheLastListCopiesNoOtherList)
     }
 }
 
+// Typing remembers where its snippet was; the library may have changed under
+// that place since, and a stale place must never edit another snippet.
+TEST(LibraryTree, ARememberedSnippetPlaceIsCheckedBeforeItIsTrusted)
+{
+    const AppData before = [] {
+        AppData library = sampleLibrary();
+        LibraryTree::forEachList(library, [](Prompt& list) {
+            list.snippets = {snippet(list.title + QStringLiteral(" 1")),
+                             snippet(list.title + QStringLiteral(" 2"))};
+        });
+        return library;
+    }();
+    const QUuid bottom2 = idOf("Bottom 2");
+    const LibraryTree::SnippetPlace remembered = *LibraryTree::findSnippetPlace(before, bottom2);
+    const struct {
+        const char* since;
+        std::function<void(AppData&)> apply;
+        std::optional<QString> edited;
+    } cases[] = {
+        {"nothing changed", [](AppData&) {}, "Bottom"},
+        {"a twin of the id came earlier in library order",
+         [&](AppData& d) { d.loosePrompts[0].snippets.append(snippet("Bottom 2")); }, "Bottom"},
+        {"a snippet before it left its list",
+         [&](AppData& d) { LibraryTree::takeSnippet(d, idOf("Bottom 1"), idOf("Bottom")); },
+         "Bottom"},
+        {"it was dragged to another list",
+         [&](AppData& d) {
+             LibraryTree::moveSnippet(d, bottom2, idOf("Bottom"), idOf("Inbox"), std::nullopt);
+         },
+         "Inbox"},
+        {"its folder went, with the list and the snippet",
+         [&](AppData& d) { LibraryTree::removeFolder(d.folders, idOf("Old")); }, std::nullopt},
+        {"its folder went and the list came to the top",
+         [&](AppData& d) {
+             Prompt moved = *LibraryTree::findList(d, idOf("Bottom"));
+             LibraryTree::removeFolder(d.folders, idOf("Old"));
+             d.loosePrompts.append(moved);
+         },
+         "Bottom"},
+    };
+    for (const auto& c : cases) {
+        AppData library = before;
+        c.apply(library);
+        std::optional<LibraryTree::SnippetPlace> place = remembered;
+        const LibraryChange change = LibraryTree::changeSnippet(
+            library, bottom2, [](Snippet& s) { s.content = QStringLiteral("typed"); }, place);
+        if (!c.edited) {
+            EXPECT_FALSE(change) << c.since;
+            EXPECT_FALSE(place) << c.since;
+            continue;
+        }
+        ASSERT_TRUE(change) << c.since;
+        EXPECT_EQ(change, LibraryChange::snippetEdited(bottom2, idOf(*c.edited))) << c.since;
+        ASSERT_TRUE(place) << c.since;
+        const Snippet& edited = LibraryTree::listAt(library, place->list).snippets[place->snippet];
+        EXPECT_EQ(edited.id, bottom2) << c.since;
+        EXPECT_EQ(edited.content, QStringLiteral("typed")) << c.since;
+        int typed = 0;
+        LibraryTree::forEachList(std::as_const(library), [&](const Prompt& list) {
+            for (const Snippet& s : list.snippets)
+                typed += s.content == QStringLiteral("typed");
+        });
+        EXPECT_EQ(typed, 1) << c.since;
+    }
+}
+
 TEST(LibraryChange, FoldedChangesSayWhatEachOneSaid)
 {
     using Change = LibraryChange;
