@@ -479,7 +479,7 @@ void SnippetEditor::insertVariableOpener()
 {
     const TextRange selected = selection();
     applyEdit(EditorTextCommands::variableOpenerInsertion(selected));
-    completion_->show(selected.location);
+    completion_->show(selected.location, true);
 }
 
 void SnippetEditor::focusEditor()
