@@ -5,6 +5,7 @@
 // keystroke in the editor costs the GUI thread, beside the synchronous save
 // each keystroke used to make. Runs in private temporary folders, never on
 // the user's own library.
+#include "BenchClock.h"
 #include "GeneratedLibrary.h"
 
 #include "app/ContentView.h"
@@ -42,28 +43,6 @@ double residentMegabytes()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
-}
-
-double processCpuMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double threadCpuMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Runs the event loop for `milliseconds`, as an idle program would.
-void runFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void typeCharacter(QWidget* target, char c)
@@ -127,9 +106,9 @@ int main(int argc, char** argv)
     // thread) is done when a whole second passes with every thread mostly
     // idle; the GUI thread alone goes idle while the workers still build.
     for (double busy = 1000; busy > 50;) {
-        const double cpu = processCpuMilliseconds();
-        runFor(1000);
-        busy = processCpuMilliseconds() - cpu;
+        const double cpu = bench::processCpuMilliseconds();
+        bench::runFor(1000);
+        busy = bench::processCpuMilliseconds() - cpu;
     }
     bench::report("start until the GUI thread is idle", double(start.nsecsElapsed()) / 1e6);
     const double idle = residentMegabytes();
@@ -137,7 +116,7 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.1f MB\n", "  of it before the program started (Qt, libraries)", before);
     // The highlighter's script engine, last used by the start's preview walk,
     // ends after its rest.
-    runFor(SharedHighlighter::engineRestMsecs + 1000);
+    bench::runFor(SharedHighlighter::engineRestMsecs + 1000);
     std::printf("%-58s %9.1f MB\n", "memory once the script engine has rested",
                 residentMegabytes());
 
@@ -154,7 +133,7 @@ int main(int argc, char** argv)
         return 1;
     }
     state.editSnippet(list->snippets.first(), false);
-    runFor(500);
+    bench::runFor(500);
     auto* editor = window.findChild<SnippetEditor*>();
     if (!editor) {
         std::fprintf(stderr, "no editor came up\n");
@@ -164,7 +143,7 @@ int main(int argc, char** argv)
     // colouring may have to start the script engine, which ended during the
     // rest above.
     for (int waited = 0; !editor->hasCompletedFirstHighlight() && waited < 10000; waited += 50)
-        runFor(50);
+        bench::runFor(50);
     QWidget* text = editor->textView();
     text->setFocus();
 
@@ -175,33 +154,33 @@ int main(int argc, char** argv)
     constexpr int pause = 150;
     double idleProcessCpu = 0;
     const double idleCpu = [&] {
-        const double cpu = threadCpuMilliseconds();
-        const double process = processCpuMilliseconds();
-        runFor(pause);
-        idleProcessCpu = processCpuMilliseconds() - process;
-        return threadCpuMilliseconds() - cpu;
+        const double cpu = bench::threadCpuMilliseconds();
+        const double process = bench::processCpuMilliseconds();
+        bench::runFor(pause);
+        idleProcessCpu = bench::processCpuMilliseconds() - process;
+        return bench::threadCpuMilliseconds() - cpu;
     }();
-    const double processBefore = processCpuMilliseconds();
+    const double processBefore = bench::processCpuMilliseconds();
     std::vector<double> untilFree, cpu;
     for (int i = 0; i < keystrokes; ++i) {
-        const double cpuBefore = threadCpuMilliseconds();
+        const double cpuBefore = bench::threadCpuMilliseconds();
         QElapsedTimer t;
         t.start();
         typeCharacter(text, char('a' + i % 26));
         QApplication::processEvents();
         untilFree.push_back(double(t.nsecsElapsed()) / 1e6);
-        runFor(pause);
-        cpu.push_back(threadCpuMilliseconds() - cpuBefore - idleCpu);
+        bench::runFor(pause);
+        cpu.push_back(bench::threadCpuMilliseconds() - cpuBefore - idleCpu);
     }
     // Every thread's share: the snapshot and its index updated, the old ones
     // freed, and the saves of the burst (written now, if still waiting for
     // the typing to pause).
     quillory.library().waitForSaves();
-    runFor(pause);
+    bench::runFor(pause);
     const double perKeystroke =
-        ((processCpuMilliseconds() - processBefore) - (keystrokes + 1) * idleProcessCpu) /
+        ((bench::processCpuMilliseconds() - processBefore) - (keystrokes + 1) * idleProcessCpu) /
         keystrokes;
-    runFor(1000);
+    bench::runFor(1000);
     std::printf("%-58s %9.1f MB\n", "memory after the keystrokes", residentMegabytes());
     // What every keystroke cost before saves left the GUI thread: writing the
     // whole library file.

@@ -185,8 +185,9 @@ std::optional<Snippet> MainWindowState::createSnippet(const QString& content)
     return snippet;
 }
 
-void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& content,
-                                      const QString& description)
+std::optional<Snippet> MainWindowState::autoSaveSnippet(const QUuid& snippetID,
+                                                        const QString& content,
+                                                        const QString& description)
 {
     const LibraryEdits::ContentAndDescription parts =
         LibraryEdits::takeOutDescription(content, LibraryEdits::normalizedDescription(description));
@@ -194,22 +195,25 @@ void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& con
     if (!text::isBlank(parts.content)) {
         // Looked up wherever the snippet is now: an agent or another window
         // may have moved it since the editor opened.
+        std::optional<Snippet> stored;
         const LibraryChange change =
             LibraryTree::changeSnippet(library, snippetID, [&](Snippet& s) {
                 s.content = parts.content;
                 s.description = parts.description;
+                stored = s;
             });
         if (!change)
-            return;
+            return std::nullopt;
         if (emptiedSnippetID_ == snippetID)
             emptiedSnippetID_.reset();
         store_.commit(library, change);
         emit snippetContentStored(snippetID, parts.content);
-        return;
+        return stored;
     }
     // Emptied by the user: kept as it was while the editing goes on.
     if (library.findSnippet(snippetID))
         emptiedSnippetID_ = snippetID;
+    return std::nullopt;
 }
 
 void MainWindowState::editSnippet(const Snippet& snippet, bool openInViewMode)

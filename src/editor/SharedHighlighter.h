@@ -67,10 +67,11 @@ public:
     QFuture<std::optional<StyledText>> highlightedCode(const QString& code, const QString& language,
                                                        ColorScheme scheme, double fontSize,
                                                        const SyntaxPalette& palette);
-    // The segment colouring for the editor's own segments (no finishing passes).
-    QFuture<StyledText> highlightSegments(const QList<TripleQuoteSegment>& segments,
-                                          ColorScheme scheme, double fontSize, double codeFontDelta,
-                                          bool proportionalProse, double proseIntensity);
+    // The editor's colouring of its whole text, fence lines kept, prose
+    // monospaced, finished and before the palette. The code blocks of the
+    // last such colouring that are still there are not coloured again.
+    QFuture<StyledText> editorColoring(const QString& text, ColorScheme scheme, double fontSize,
+                                       double codeFontDelta, double proseIntensity);
 
     // The same work done on the calling thread with the given colourer; what
     // the worker runs. Exposed for tests and for callers that already are on
