@@ -128,7 +128,7 @@ void EditorCompletion::cancel()
         return;
     // Without the braces the text is what it was before the list opened,
     // plus what the user typed since, which stays theirs.
-    const QString text = EditorHighlighter::plainText(host_.textView->document());
+    const QString text = host_.text();
     if (text.mid(*open, 2) != QLatin1String("{{"))
         return;
     const qsizetype caret = host_.textView->textCursor().position();
