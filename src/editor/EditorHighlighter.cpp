@@ -173,6 +173,7 @@ void EditorHighlighter::followEdit(int position, int removed, int added)
     const qsizetype now = document_->characterCount() - 1;
     if (expected_ && expected_->length() == now) {
         coloring_ = *std::exchange(expected_, std::nullopt);
+        ++textRevision_;
         return;
     }
     const qsizetype before = coloring_.length();
@@ -203,6 +204,7 @@ void EditorHighlighter::replaceSpan(qsizetype from, qsizetype removed, const QSt
         ++suffix;
     if (prefix == removed && prefix == inserted.size())
         return;
+    ++textRevision_;
     const qsizetype at = from + prefix;
     const TextRange replaced{at, removed - prefix - suffix};
     const QString piece = inserted.mid(prefix, inserted.size() - prefix - suffix);

@@ -49,6 +49,10 @@ public:
     const StyledText& coloring() const { return coloring_; }
     // The document's text as plainText() gives it.
     const QString& text() const { return coloring_.text(); }
+    // Raised by every edit that changes the text (not by one that puts back
+    // the same characters): an unchanged number means an unchanged text,
+    // known without comparing or keeping a copy of a long text.
+    quint64 textRevision() const { return textRevision_; }
 
     // How many times a line has been formatted: the colouring's cost on the
     // GUI thread, which an edit or a new rendering should raise by the lines
@@ -80,4 +84,5 @@ private:
     std::optional<StyledText> expected_;
     std::vector<std::pair<TextStyle, QTextCharFormat>> formats_;
     qint64 formattedLines_ = 0;
+    quint64 textRevision_ = 0;
 };

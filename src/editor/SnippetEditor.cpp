@@ -200,7 +200,9 @@ void SnippetEditor::loadText(const QString& text)
     highlighter_->expectText(
         colored ? SyntaxColoring::highlightSegments(parseCodeFenceSegments(text), scheme_, fontSize,
                                                     codeFontDelta, false, proseColor(), {})
-                : StyledText(text, typingStyle({}, 0)));
+                // A copy of its own, which edits change in place: shared
+                // with the caller's, the first keystroke would copy it.
+                : StyledText(QString(text.constData(), text.size()), typingStyle({}, 0)));
     // The line height goes on the empty document's one block first: every
     // line break inserted after it makes a block of the same format, so the
     // height is set once, never line by line.
@@ -229,7 +231,7 @@ void SnippetEditor::loadText(const QString& text)
     document->setUndoRedoEnabled(true);
     textView_->setTextCursor(QTextCursor(document));
     textView_->verticalScrollBar()->setValue(0);
-    lastEmittedText_ = text;
+    lastEmittedRevision_ = highlighter_->textRevision();
     applyingEdit_ = false;
     coloringOffLabel_->setVisible(!colored);
     scheduleHighlight();
@@ -438,18 +440,17 @@ void SnippetEditor::applyEdit(const TextEdit& edit, bool scrollToCaret, bool joi
 
 void SnippetEditor::emitTextIfChanged()
 {
-    const QString now = text();
-    if (now == lastEmittedText_)
+    if (highlighter_->textRevision() == lastEmittedRevision_)
         return;
-    lastEmittedText_ = now;
-    emit textChanged(now);
+    lastEmittedRevision_ = highlighter_->textRevision();
+    emit textChanged(text());
 }
 
 void SnippetEditor::userTextChanged()
 {
     // Format-only changes (the colouring) come through here too: only a
     // changed text counts.
-    if (applyingEdit_ || text() == lastEmittedText_)
+    if (applyingEdit_ || highlighter_->textRevision() == lastEmittedRevision_)
         return;
     emitTextIfChanged();
     const ClosedToken closed =

@@ -165,7 +165,9 @@ private:
     QList<CustomVariable> customVariables_;
 
     bool applyingEdit_ = false;
-    QString lastEmittedText_;
+    // The highlighter's text revision last reported: no copy of the text is
+    // kept, which would have every keystroke copy the whole text to edit it.
+    quint64 lastEmittedRevision_ = 0;
     std::optional<QString> pendingText_;
     std::optional<StyledText> baseBeforePalette_;
     QString baseCode_;
