@@ -14,8 +14,29 @@ MainWindowState::MainWindowState(LibraryStore& store, Preferences& preferences, 
 {
     connect(&navigation_, &NavigationState::selectionChanged, this,
             &MainWindowState::rememberSelection);
+    connect(&store_, &LibraryStore::changed, this, [this] {
+        if (!deletionUndo_.isCommitting())
+            endRedo();
+    });
     if (preferences_.string(columnVisibilityKey) == QLatin1String("detailOnly"))
         columnVisibility_ = ColumnVisibility::detailOnly;
+}
+
+namespace {
+
+// Pushed to end the redo steps: a command that is obsolete from the start
+// takes the steps above the stack's index with it and stays out itself.
+class EndOfRedo final : public QUndoCommand {
+public:
+    EndOfRedo() { setObsolete(true); }
+};
+
+} // namespace
+
+void MainWindowState::endRedo()
+{
+    if (undoStack_.canRedo())
+        undoStack_.push(new EndOfRedo);
 }
 
 void MainWindowState::toggleSidebar()
@@ -155,8 +176,10 @@ void MainWindowState::handleAppear()
 
 void MainWindowState::applyRestoredLibrary(const AppData& restored)
 {
-    // The restored library replaces the one the emptied snippet was in.
+    // The restored library replaces the one the emptied snippet and the
+    // undo steps were in.
     emptiedSnippetID_.reset();
+    undoStack_.clear();
     setEditing(std::nullopt, false, false);
     navigation_.reset();
     store_.commit(restored);

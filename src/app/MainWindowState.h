@@ -100,6 +100,9 @@ private:
     void rememberSelection(const OptionalSidebarSelection& selection);
     void setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing);
     void removeEmptiedSnippet();
+    // A change that no undo step made leaves the redo steps out of date:
+    // they would act on the library as it was before it.
+    void endRedo();
 
     LibraryStore& store_;
     Preferences& preferences_;

@@ -266,6 +266,13 @@ void SharedHighlighter::endRestingEngine()
     worker_->wake.notify_one();
 }
 
+void SharedHighlighter::startEngine()
+{
+    post([](const SyntaxColoring::CodeColorer& colorer) {
+        colorer(QStringLiteral(" "), QStringLiteral("plaintext"), ColorScheme::Light);
+    });
+}
+
 bool SharedHighlighter::hasScriptEngine() const
 {
     return worker_->engineMade;

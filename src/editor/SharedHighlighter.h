@@ -106,9 +106,13 @@ public:
     void setBackgroundWalk(Walk walk);
     // Nothing waits and nothing runs.
     bool isIdle() const;
-    // The script engine has been started (by the first code to colour) and
-    // is still there.
+    // The script engine has been started (by the first code to colour, or
+    // by startEngine()) and is still there.
     bool hasScriptEngine() const;
+    // Starts the script engine on the worker now, ahead of the first code to
+    // colour: at start, while the library loads, so that the first cards
+    // don't wait for it. It rests and ends like one started by code.
+    void startEngine();
     // Drops every waiting request and job and the walk, waits for the job
     // under way and ends the thread; later requests are dropped at once.
     void shutdown();
