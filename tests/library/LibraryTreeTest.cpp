@@ -19,6 +19,18 @@ AppData sampleLibrary()
     return data;
 }
 
+// The sample library with two snippets in each list, named after the list:
+// "Chores 1", "Chores 2".
+AppData twoSnippetsInEachList()
+{
+    AppData library = sampleLibrary();
+    LibraryTree::forEachList(library, [](Prompt& list) {
+        list.snippets = {snippet(list.title + QStringLiteral(" 1")),
+                         snippet(list.title + QStringLiteral(" 2"))};
+    });
+    return library;
+}
+
 } // namespace
 
 TEST(LibraryTree, WalksLooseListsFirstThenEachFolderBeforeItsSubfolders)
@@ -162,11 +174,7 @@ TEST(LibraryTree, EachEditOfTheLibraryReturnsTheChangeItMade)
 TEST(LibraryTree, AnEditInTheLastListCopiesNoOtherList)
 {
     const AppData before = [] {
-        AppData library = sampleLibrary();
-        LibraryTree::forEachList(library, [](Prompt& list) {
-            list.snippets = {snippet(list.title + QStringLiteral(" 1")),
-                             snippet(list.title + QStringLiteral(" 2"))};
-        });
+        AppData library = twoSnippetsInEachList();
         library.trashedSnippets = {trashed("Binned 1", "Chores", 0)};
         return library;
     }();
@@ -219,14 +227,7 @@ TEST(LibraryTree, AnEditInTheLastListCopiesNoOtherList)
 // that place since, and a stale place must never edit another snippet.
 TEST(LibraryTree, ARememberedSnippetPlaceIsCheckedBeforeItIsTrusted)
 {
-    const AppData before = [] {
-        AppData library = sampleLibrary();
-        LibraryTree::forEachList(library, [](Prompt& list) {
-            list.snippets = {snippet(list.title + QStringLiteral(" 1")),
-                             snippet(list.title + QStringLiteral(" 2"))};
-        });
-        return library;
-    }();
+    const AppData before = twoSnippetsInEachList();
     const QUuid bottom2 = idOf("Bottom 2");
     const LibraryTree::SnippetPlace remembered = *LibraryTree::findSnippetPlace(before, bottom2);
     const struct {
