@@ -340,15 +340,6 @@ void CardActions::suppressCardPress(const QUuid& cardID)
     suppressEnd_->start(timing_.suppressCardPress);
 }
 
-QString CardActions::copiedBadgeText(const Snippet& snippet)
-{
-    if (LaunchApproval::isAppRun(snippet))
-        return QStringLiteral("Started in Terminal");
-    if (snippet.launchTarget)
-        return QStringLiteral("Launched in ") + snippet.launchTarget->displayName();
-    return QStringLiteral("Copied to clipboard");
-}
-
 void CardActions::setVariableFillSnippet(std::optional<Snippet> snippet)
 {
     if (!variableFillSnippet_ && !snippet)

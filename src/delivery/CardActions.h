@@ -94,9 +94,6 @@ public:
     bool isCardPressSuppressed(const QUuid& cardID) const { return suppressedCardID_ == cardID; }
     VariableRevertController& revertController() { return revert_; }
 
-    // The badge the card list shows on the copied card.
-    static QString copiedBadgeText(const Snippet& snippet);
-
 signals:
     // The fill form opens when this holds a snippet and closes when it is absent.
     void variableFillSnippetChanged();

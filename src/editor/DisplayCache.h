@@ -7,9 +7,9 @@
 // are content hashes, so files never go stale in place; pruning removes the
 // ones no snippet needs any more.
 //
-// Reading, writing, rendering and pruning run off the GUI thread: on the
-// shared highlighter's thread (which also renders what is missing, one
-// snippet at a time, when no view waits) and on a pool thread for pruning.
+// Reading, writing, rendering and pruning run off the GUI thread, on the
+// shared highlighter's thread: it renders what is missing one snippet at a
+// time when no view waits, and prunes as the last job of that walk.
 // The files are disposable: they are replaced atomically, without fsync.
 // Failures are swallowed: a preview that can't be cached is simply rendered
 // again next time.

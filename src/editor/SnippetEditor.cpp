@@ -134,27 +134,11 @@ QString SnippetEditor::text() const
 
 void SnippetEditor::setText(const QString& text)
 {
-    pendingText_.reset();
-    loadText(text);
-}
-
-void SnippetEditor::setTextWhenUnfocused(const QString& text)
-{
-    if (text == this->text()) {
-        pendingText_.reset();
-        return;
-    }
-    if (textView_->hasFocus()) {
-        pendingText_ = text;
-        return;
-    }
-    pendingText_.reset();
     loadText(text);
 }
 
 void SnippetEditor::replaceText(const QString& text)
 {
-    pendingText_.reset();
     const QString current = this->text();
     if (text == current)
         return;
@@ -164,7 +148,6 @@ void SnippetEditor::replaceText(const QString& text)
 
 void SnippetEditor::showStoredText(const QString& text)
 {
-    pendingText_.reset();
     if (text == this->text())
         return;
     applyEdit(EditorTextCommands::replacementEdit(this->text(), text, selection()), false, true);
@@ -530,8 +513,7 @@ void SnippetEditor::handleFocusChange(bool focused)
     completion_->dismiss();
     if (pendingText_) {
         const QString pending = *pendingText_;
-        pendingText_.reset();
-        if (pending != text())
+            if (pending != text())
             loadText(pending);
     }
 }

@@ -61,10 +61,6 @@ public:
     QString text() const;
     // Opens `text` (another snippet): shown at once, with a fresh undo history.
     void setText(const QString& text);
-    // A change to the open snippet from outside. While the editor has focus
-    // it is held back and shown when focus leaves, so the user's typing is
-    // never overwritten.
-    void setTextWhenUnfocused(const QString& text);
     // A change to the open snippet from outside shown at once, as one undo
     // step, even while focused.
     void replaceText(const QString& text);
@@ -72,7 +68,6 @@ public:
     // block taken out): shown at once as part of that edit, so that one undo
     // takes both back. The caret keeps its place in the text around it.
     void showStoredText(const QString& text);
-    bool hasPendingText() const { return pendingText_.has_value(); }
 
     QString description() const;
     void setDescription(const QString& description);
@@ -151,7 +146,6 @@ private:
 
     bool applyingEdit_ = false;
     QString lastEmittedText_;
-    std::optional<QString> pendingText_;
     std::optional<StyledText> baseBeforePalette_;
     QString baseCode_;
     ColorScheme baseScheme_ = ColorScheme::Dark;

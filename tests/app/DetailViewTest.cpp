@@ -795,10 +795,6 @@ TEST_F(DetailViewTest, TheCopiedBadgeEasesInAndOutAroundItsTime)
     AppData library;
     library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("hi"))})};
     show(library);
-    SnippetListScreen::Motion motion;
-    motion.feedbackIn = 60;
-    motion.feedbackOut = 200;
-    screen().setMotion(motion);
     QLabel* badge = card(0)->feedbackLabel();
 
     QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
@@ -1031,16 +1027,17 @@ TEST_F(DetailViewTest, ExpandingACardMovesTheCardsBelowItAndCollapsingMovesThemB
     AppData library;
     library.loosePrompts = {list(QStringLiteral("Inbox"), snippets)};
     show(library);
-    SnippetListScreen::Motion still;
-    still.expand = 0;
-    screen().setMotion(still);
     SnippetCard* below = card(1);
     const int collapsedY = below->y();
 
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return below->y() > collapsedY + 40; }, testenv::deadline(1000)));
-    EXPECT_GE(below->y(), card(0)->geometry().bottom() - 8);
+    // The card grows with an ease, and the cards below keep clear of it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return below->y() > collapsedY + 40 &&
+                   below->y() >= card(0)->geometry().bottom() - 8;
+        },
+        testenv::deadline(1000)));
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() == collapsedY; }, testenv::deadline(1000)));
 }

@@ -235,7 +235,6 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
     EXPECT_EQ(actions.copiedCardID(), snippet.id);
     EXPECT_EQ(sound.playCount(), 1);
     EXPECT_EQ(recents.recentIDs(), QList<QUuid>{snippet.id});
-    EXPECT_EQ(CardActions::copiedBadgeText(snippet), QStringLiteral("Launched in Cursor"));
 }
 
 TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
@@ -264,7 +263,6 @@ TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
     EXPECT_TRUE(quick.isCardPressSuppressed(first.id));
     timers.advance(1);
     EXPECT_FALSE(quick.isCardPressSuppressed(first.id));
-    EXPECT_EQ(CardActions::copiedBadgeText(first), QStringLiteral("Copied to clipboard"));
 }
 
 TEST_F(CardActionsTest, AnApprovalLaunchesWhatItShowedAndMarksOnlyWhatWasSeen)

@@ -111,7 +111,6 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
     launcher.answerNext(true);
     EXPECT_EQ(actions.copiedCardID(), card.id);
     EXPECT_EQ(sound.playCount(), 1);
-    EXPECT_EQ(CardActions::copiedBadgeText(card), QStringLiteral("Started in Terminal"));
 
     // The lasting approval covers the stop too; a stop gives no feedback.
     actions.stopApp(library.add(card));
