@@ -12,7 +12,7 @@
 #include "library/RecentSnippetsStore.h"
 #include "panels/SearchPanelController.h"
 #include "platform/DesktopApps.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 #include "platform/Timers.h"
 #include "platform/linux/SystemTimers.h"
 

@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QTimer>
@@ -258,7 +259,10 @@ void ContentView::buildMenus()
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);
     help->addAction(tr("Check for Updates…"), this,
-                    [this] { platform_.updater.checkForUpdates(this); });
+                    [this] {
+                        const UpdateCheck found = platform_.updater.checkForUpdates();
+                        QMessageBox::information(this, found.title, found.message);
+                    });
 }
 
 bool ContentView::canPerformEditCommand(StandardEditCommands::Command command) const

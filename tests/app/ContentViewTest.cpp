@@ -19,7 +19,7 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "library/SafetyBackups.h"
-#include "platform/Clock.h"
+#include "support/FixedClock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarTreeView.h"

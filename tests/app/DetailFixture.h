@@ -9,9 +9,9 @@
 #include "delivery/CardLauncher.h"
 #include "library/LibraryStore.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "support/MemoryClipboard.h"
+#include "support/FixedClock.h"
+#include "support/MemoryPreferences.h"
 #include "platform/SoundPlayer.h"
 
 #include "support/FakePlatform.h"

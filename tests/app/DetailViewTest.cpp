@@ -18,7 +18,7 @@
 #include "editor/SnippetPreviewView.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
-#include "platform/Appearance.h"
+#include "support/FixedAppearance.h"
 #include "sidebar/SnippetDragMime.h"
 #include "sidebar/SnippetDragPayload.h"
 #include "support/ManualTimers.h"

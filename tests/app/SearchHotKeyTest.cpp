@@ -3,7 +3,7 @@
 #include "app/QuilloryAppDelegate.h"
 
 #include "platform/GlobalHotkey.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 #include "support/FakePlatform.h"
 
 #include <gtest/gtest.h>

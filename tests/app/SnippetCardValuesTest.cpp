@@ -7,7 +7,7 @@
 #include "app/SnippetCardPresentation.h"
 #include "delivery/ExpansionSources.h"
 #include "editor/PreviewStyling.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 #include "support/LinearGrowth.h"
 
 #include <gtest/gtest.h>

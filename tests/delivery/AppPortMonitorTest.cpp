@@ -2,7 +2,7 @@
 
 #include "ProcessFixtures.h"
 #include "library/Snippet.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 

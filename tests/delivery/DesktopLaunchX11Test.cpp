@@ -6,8 +6,8 @@
 #include "delivery/SnippetLauncher.h"
 
 #include "ProcessFixtures.h"
-#include "platform/Clipboard.h"
-#include "platform/Preferences.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "platform/linux/SystemDesktopApps.h"
 #include "platform/linux/SystemTerminalLauncher.h"
 #include "platform/linux/SystemTimers.h"

@@ -12,9 +12,9 @@
 
 #include "DeliveryFakes.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "support/MemoryClipboard.h"
+#include "support/FixedClock.h"
+#include "support/MemoryPreferences.h"
 #include "support/FakePlatform.h"
 #include "support/ManualTimers.h"
 #include "template/PlainTextCache.h"

@@ -1,7 +1,7 @@
 #include "delivery/SnippetLauncher.h"
 
 #include "delivery/CardLauncher.h"
-#include "platform/Clipboard.h"
+#include "support/MemoryClipboard.h"
 #include "platform/Paths.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"

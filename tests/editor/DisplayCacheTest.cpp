@@ -5,8 +5,8 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxPaletteStore.h"
-#include "platform/Appearance.h"
-#include "platform/Preferences.h"
+#include "support/FixedAppearance.h"
+#include "support/MemoryPreferences.h"
 #include "support/BlockedHighlighter.h"
 #include "support/TestEnvironment.h"
 

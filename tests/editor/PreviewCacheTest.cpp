@@ -5,7 +5,7 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetPreviewView.h"
-#include "platform/Clipboard.h"
+#include "support/MemoryClipboard.h"
 #include "support/BlockedHighlighter.h"
 #include "support/TestEnvironment.h"
 

@@ -6,7 +6,7 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "library/PrivateFiles.h"
-#include "platform/Clock.h"
+#include "support/FixedClock.h"
 #include "platform/Paths.h"
 #include "template/ApplySelections.h"
 #include "template/VariableOptionScanner.h"

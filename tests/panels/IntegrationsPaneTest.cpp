@@ -7,9 +7,9 @@
 #include "panels/MCPSettingsPane.h"
 #include "panels/MCPSettingsPaneModel.h"
 #include "panels/MCPStatusChip.h"
-#include "platform/Clipboard.h"
+#include "support/MemoryClipboard.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 #include "platform/linux/SystemClock.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 
 #include "library/LibrarySnapshotStore.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 
 #include "support/LibraryFixtures.h"
 #include "support/ManualTimers.h"

@@ -1,5 +1,5 @@
-#include "platform/Preferences.h"
-#include "platform/Clipboard.h"
+#include "support/MemoryPreferences.h"
+#include "support/MemoryClipboard.h"
 #include "platform/linux/SettingsPreferences.h"
 
 #include <QFile>

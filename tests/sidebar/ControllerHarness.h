@@ -6,8 +6,8 @@
 #include "LibraryFixture.h"
 
 #include "library/LibraryStore.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "support/FixedClock.h"
+#include "support/MemoryPreferences.h"
 #include "sidebar/BinController.h"
 #include "sidebar/NavigationState.h"
 #include "sidebar/SidebarController.h"

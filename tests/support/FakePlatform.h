@@ -2,14 +2,14 @@
 // them, and FakePlatform, which holds one of each for a test.
 #pragma once
 
-#include "platform/Appearance.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
+#include "support/FixedAppearance.h"
+#include "support/MemoryClipboard.h"
+#include "support/FixedClock.h"
 #include "platform/DesktopApps.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/InputSynth.h"
 #include "platform/Platform.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/Updater.h"
@@ -42,7 +42,12 @@ public:
 
 class FakeUpdater final : public Updater {
 public:
-    void checkForUpdates(QWidget*) override { ++checks; }
+    UpdateCheck checkForUpdates() override
+    {
+        ++checks;
+        return answer;
+    }
+    UpdateCheck answer{QStringLiteral("Updates"), QStringLiteral("Nothing new.")};
     int checks = 0;
 };
 
