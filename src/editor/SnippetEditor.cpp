@@ -513,7 +513,7 @@ void SnippetEditor::handleFocusChange(bool focused)
     completion_->dismiss();
     if (pendingText_) {
         const QString pending = *pendingText_;
-            if (pending != text())
+        if (pending != text())
             loadText(pending);
     }
 }

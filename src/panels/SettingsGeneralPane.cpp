@@ -64,11 +64,10 @@ SettingsGeneralPane::SettingsGeneralPane(SettingsViewState& state, ShortcutRecor
 
     auto* updates = group(6);
     auto* check = new QPushButton(QStringLiteral("Check for Updates…"), this);
-    connect(check, &QPushButton::clicked, this,
-            [this, &updater] {
-                const UpdateCheck found = updater.checkForUpdates();
-                QMessageBox::information(window(), found.title, found.message);
-            });
+    connect(check, &QPushButton::clicked, this, [this, &updater] {
+        const UpdateCheck found = updater.checkForUpdates();
+        QMessageBox::information(window(), found.title, found.message);
+    });
     updates->addWidget(check, 0, Qt::AlignLeft);
     updates->addWidget(caption(QStringLiteral("Quillory is updated by your system's package "
                                               "manager; this button fetches nothing."),

@@ -120,7 +120,6 @@ TextRange lineRange(const QString& s, TextRange range)
     return {start, end - start};
 }
 
-
 qsizetype characterCount(const QString& s)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);

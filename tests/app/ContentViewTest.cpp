@@ -19,12 +19,12 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "library/SafetyBackups.h"
-#include "support/FixedClock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
+#include "support/FixedClock.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>

@@ -18,9 +18,9 @@
 #include "editor/SnippetPreviewView.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
-#include "support/FixedAppearance.h"
 #include "sidebar/SnippetDragMime.h"
 #include "sidebar/SnippetDragPayload.h"
+#include "support/FixedAppearance.h"
 #include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHighlighter.h"
@@ -1034,8 +1034,7 @@ TEST_F(DetailViewTest, ExpandingACardMovesTheCardsBelowItAndCollapsingMovesThemB
     // The card grows with an ease, and the cards below keep clear of it.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return below->y() > collapsedY + 40 &&
-                   below->y() >= card(0)->geometry().bottom() - 8;
+            return below->y() > collapsedY + 40 && below->y() >= card(0)->geometry().bottom() - 8;
         },
         testenv::deadline(1000)));
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);

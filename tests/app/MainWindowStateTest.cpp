@@ -4,8 +4,8 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
 #include "support/FixedClock.h"
-#include "support/MemoryPreferences.h"
 #include "support/LibraryFixtures.h"
+#include "support/MemoryPreferences.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

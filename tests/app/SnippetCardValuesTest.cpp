@@ -7,8 +7,8 @@
 #include "app/SnippetCardPresentation.h"
 #include "delivery/ExpansionSources.h"
 #include "editor/PreviewStyling.h"
-#include "support/MemoryPreferences.h"
 #include "support/LinearGrowth.h"
+#include "support/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
 

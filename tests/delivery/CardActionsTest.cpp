@@ -6,12 +6,12 @@
 #include "delivery/AppPortMonitor.h"
 #include "delivery/CopySoundOption.h"
 #include "library/RecentSnippetsStore.h"
-#include "support/MemoryClipboard.h"
-#include "support/FixedClock.h"
-#include "support/MemoryPreferences.h"
 #include "support/FakePlatform.h"
+#include "support/FixedClock.h"
 #include "support/LinearGrowth.h"
 #include "support/ManualTimers.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "template/PlainTextCache.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +50,9 @@ protected:
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
+    FakePortProbe portProbe;
     ManualTimers timers;
-    AppPortMonitor ports{preferences, desktop, timers, {60000, {60000}, 20, 60000}};
+    AppPortMonitor ports{preferences, desktop, portProbe, timers, {60000, {60000}, 20, 60000}};
     FakeLibrary library;
     CardActions actions{{clipboard_, sound, preferences, clock, recents, plainTexts, dialogs,
                          launcher, ports, timers},

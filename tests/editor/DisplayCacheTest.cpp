@@ -5,9 +5,9 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxPaletteStore.h"
+#include "support/BlockedHighlighter.h"
 #include "support/FixedAppearance.h"
 #include "support/MemoryPreferences.h"
-#include "support/BlockedHighlighter.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

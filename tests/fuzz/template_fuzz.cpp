@@ -7,8 +7,8 @@
 #include "FuzzInput.h"
 
 #include "delivery/ExpansionSources.h"
-#include "support/MemoryClipboard.h"
 #include "support/FixedClock.h"
+#include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
 #include "template/ApplySelections.h"
 #include "template/PlainTextCache.h"

@@ -6,8 +6,8 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "library/PrivateFiles.h"
-#include "support/FixedClock.h"
 #include "platform/Paths.h"
+#include "support/FixedClock.h"
 #include "template/ApplySelections.h"
 #include "template/VariableOptionScanner.h"
 
@@ -519,7 +519,8 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
 {
     const QString tessary = base + QStringLiteral("/Tessary/data.json");
     writeAll(tessary, libraryFile({}));
-    EXPECT_EQ(AppData::loadWithReport(folder(), fixedNow).library.loosePrompts[0].snippets.size(), 1);
+    EXPECT_EQ(AppData::loadWithReport(folder(), fixedNow).library.loosePrompts[0].snippets.size(),
+              1);
     LibraryStore store(AppData::loadWithReport(folder(), fixedNow).library, folder().dataFile());
     EXPECT_EQ(
         editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }),

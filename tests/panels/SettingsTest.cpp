@@ -16,16 +16,16 @@
 #include "panels/SettingsViewState.h"
 #include "panels/ShortcutRecorder.h"
 #include "panels/ToneLabel.h"
-#include "support/FixedAppearance.h"
-#include "support/MemoryClipboard.h"
 #include "platform/Clock.h"
 #include "platform/GlobalHotkey.h"
-#include "support/MemoryPreferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Updater.h"
 #include "platform/linux/PaletteAppearance.h"
 #include "platform/linux/SystemClock.h"
 #include "support/FakePlatform.h"
+#include "support/FixedAppearance.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "support/MemoryPreferences.h"
-#include "support/MemoryClipboard.h"
 #include "platform/linux/SettingsPreferences.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 
 #include <QFile>
 

@@ -209,8 +209,7 @@ TEST_F(SystemVariableExpanderTest, RandomIdentifiers)
         const QString first = expanded(QString::fromUtf8(text));
         const QRegularExpression whole(
             QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)));
-        EXPECT_TRUE(whole.match(first).hasMatch())
-            << text << first.toStdString();
+        EXPECT_TRUE(whole.match(first).hasMatch()) << text << first.toStdString();
         EXPECT_NE(first, expanded(QString::fromUtf8(text))) << text;
     }
 }
