@@ -13,7 +13,6 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSaveFile>
 #include <QThreadPool>
 
@@ -28,19 +27,18 @@ const QString kCouldNotReadMessage =
 const QString kCouldNotRestoreTitle = QStringLiteral("Couldn't restore library");
 const QString kCouldNotBackUpTitle = QStringLiteral("Couldn't back up library");
 
-// Runs `work` on `workers` and `done` with its result on the main thread,
-// unless the coordinator is gone by then.
+// Runs `work` on `workers` and `done` with its result on the coordinator's
+// thread. The result is posted to the coordinator, which drains `workers`
+// before it goes: a result that arrives after it is dropped with it.
 template <class Work, class Done>
 void runInBackground(LibraryIOCoordinator* coordinator, QThreadPool& workers, Work work, Done done)
 {
-    QPointer<LibraryIOCoordinator> guard(coordinator);
-    workers.start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    workers.start([coordinator, work = std::move(work), done = std::move(done)]() mutable {
         auto outcome = work();
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done = std::move(done), outcome = std::move(outcome)]() mutable {
-                if (guard)
-                    done(*guard, std::move(outcome));
+            coordinator,
+            [coordinator, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                done(*coordinator, std::move(outcome));
             },
             Qt::QueuedConnection);
     });
