@@ -511,11 +511,6 @@ void SnippetEditor::handleFocusChange(bool focused)
     if (focused)
         return;
     completion_->dismiss();
-    if (pendingText_) {
-        const QString pending = *pendingText_;
-        if (pending != text())
-            loadText(pending);
-    }
 }
 
 bool SnippetEditor::eventFilter(QObject* watched, QEvent* event)
