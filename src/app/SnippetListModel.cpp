@@ -151,10 +151,11 @@ void SnippetListModel::followList(const LibraryChange& change)
             shown.move(from, row);
             endMoveRows();
         } else {
+            // Whoever follows the rows reads the new row's revision as it comes.
+            bump(id);
             beginInsertRows({}, row, row);
             shown.insert(row, stored[row]);
             endInsertRows();
-            bump(id);
         }
         indexRows();
     }

@@ -80,6 +80,39 @@ bool SnippetListRows::setRows(const QList<Snippet>& snippets,
     return orderChanged;
 }
 
+void SnippetListRows::insertRows(int at, std::vector<Row> rows)
+{
+    rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+    indexFrom(at);
+}
+
+void SnippetListRows::removeRows(int first, int last)
+{
+    for (int i = first; i <= last; ++i) {
+        if (const auto it = index_.find(rows_[size_t(i)].id); it != index_.end() && it->second == i)
+            index_.erase(it);
+    }
+    rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+    indexFrom(first);
+}
+
+void SnippetListRows::moveRows(int first, int last, int before)
+{
+    const auto begin = rows_.begin();
+    if (before < first)
+        std::rotate(begin + before, begin + first, begin + last + 1);
+    else
+        std::rotate(begin + first, begin + last + 1, begin + before);
+    indexFrom(std::min(first, before));
+}
+
+void SnippetListRows::indexFrom(int from)
+{
+    for (size_t i = size_t(from); i < rows_.size(); ++i)
+        index_.insert_or_assign(rows_[i].id, int(i));
+}
+
 void SnippetListRows::placeRows(int firstTop, int gap)
 {
     tops_.resize(rows_.size());

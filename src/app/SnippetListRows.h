@@ -43,6 +43,14 @@ public:
                  const std::function<bool(const QUuid&)>& isExpanded,
                  const EstimateMetrics& metrics);
 
+    // Rows that came, went or moved, one change of the list at a time; the
+    // other rows keep their heights. Tops are placed again by placeRows.
+    void insertRows(int at, std::vector<Row> rows);
+    void removeRows(int first, int last);
+    // Rows `first` to `last` go in front of the row that stood at `before`
+    // (after all of them: `count()`).
+    void moveRows(int first, int last, int before);
+
     int count() const { return int(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
     Row& operator[](int index) { return rows_[size_t(index)]; }
@@ -61,6 +69,9 @@ public:
     void forgetMeasurements();
 
 private:
+    // The index of every row from `from` on.
+    void indexFrom(int from);
+
     std::vector<Row> rows_;
     std::vector<int> tops_;
     IdentifierMap<int> index_;

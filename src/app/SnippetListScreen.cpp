@@ -66,18 +66,26 @@ SnippetListScreen::SnippetListScreen(SnippetListModel& rows, Services services,
     connect(&services_.palettes, &SyntaxPaletteStore::changed, this,
             &SnippetListScreen::refreshCards);
 
-    const auto moved = [this] { rowsMoved_ = true; };
-    connect(&rowsModel_, &QAbstractItemModel::modelReset, this, moved);
-    connect(&rowsModel_, &QAbstractItemModel::rowsInserted, this, moved);
-    connect(&rowsModel_, &QAbstractItemModel::rowsRemoved, this, moved);
-    connect(&rowsModel_, &QAbstractItemModel::rowsMoved, this, moved);
-    connect(&rowsModel_, &SnippetListModel::pageChanged, this, moved);
+    const auto reset = [this] { rowsReset_ = true; };
+    connect(&rowsModel_, &QAbstractItemModel::modelReset, this, reset);
+    connect(&rowsModel_, &SnippetListModel::pageChanged, this, reset);
+    connect(&rowsModel_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { rowsInserted(first, last); });
+    connect(&rowsModel_, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { rowsRemoved(first, last); });
+    connect(&rowsModel_, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int before) {
+                rowsMoved(first, last, before);
+            });
     connect(&rowsModel_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to) {
                 for (int row = from.row(); row <= to.row(); ++row)
                     editedRows_.insert(rowsModel_.snippetAt(row).id);
             });
     connect(&rowsModel_, &SnippetListModel::rowsSettled, this, &SnippetListScreen::rowsSettled);
+    // A list the model shows already is taken whole; from then on its rows
+    // are followed.
+    rowsReset_ = rowsModel_.page().has_value();
     rowsSettled();
 }
 
@@ -98,15 +106,58 @@ void SnippetListScreen::rowsSettled()
     model_.setSelectedPage(rowsModel_.page());
     rebuilding_ = false;
     const QSet<QUuid> edited = std::exchange(editedRows_, {});
-    if (std::exchange(rowsMoved_, false)) {
+    const bool moved = std::exchange(rowsMoved_, false);
+    if (std::exchange(rowsReset_, false)) {
         rebuild();
     } else {
         for (const QUuid& id : edited)
             rowEdited(id);
-        if (isVisible())
+        if (moved) {
+            computeTops();
+            showEmptyState();
             layoutCards();
+            // Cards moved under a still pointer get no enter or leave events.
+            QTimer::singleShot(0, this, &SnippetListScreen::checkHoverUnderPointer);
+        } else if (isVisible()) {
+            layoutCards();
+        }
     }
     updatePolling();
+}
+
+void SnippetListScreen::rowsInserted(int first, int last)
+{
+    // A list shown anew is taken whole when its rows settle.
+    if (rowsReset_)
+        return;
+    const SnippetListRows::EstimateMetrics metrics = estimateMetrics();
+    std::vector<SnippetListRows::Row> made;
+    made.reserve(size_t(last - first + 1));
+    for (int i = first; i <= last; ++i) {
+        const Snippet& snippet = rowsModel_.snippetAt(i);
+        const bool expanded = model_.expandedCardID() == snippet.id;
+        made.push_back({snippet.id, SnippetListRows::estimatedHeight(snippet, expanded, metrics),
+                        false, rowsModel_.revisionOf(snippet.id), expanded});
+    }
+    rows_.insertRows(first, std::move(made));
+    rowsMoved_ = true;
+}
+
+void SnippetListScreen::rowsRemoved(int first, int last)
+{
+    if (rowsReset_)
+        return;
+    // Their cards go with the next layout, which finds no row for them.
+    rows_.removeRows(first, last);
+    rowsMoved_ = true;
+}
+
+void SnippetListScreen::rowsMoved(int first, int last, int before)
+{
+    if (rowsReset_)
+        return;
+    rows_.moveRows(first, last, before);
+    rowsMoved_ = true;
 }
 
 void SnippetListScreen::rowEdited(const QUuid& id)
@@ -215,12 +266,7 @@ void SnippetListScreen::rebuild()
         [this](const QUuid& id) { return rowsModel_.revisionOf(id); },
         [this](const QUuid& id) { return model_.expandedCardID() == id; }, estimateMetrics());
     computeTops();
-
-    using Empty = SnippetListEmptyState::Kind;
-    emptyState_->setKind(!page                      ? Empty::noList
-                         : page->snippets.isEmpty() ? Empty::emptyList
-                                                    : Empty::none);
-    appendZone_->setVisible(page && !page->snippets.isEmpty());
+    showEmptyState();
     // The cards there are take their snippets first, so that they are
     // measured with what they will show.
     refreshCards();
@@ -229,6 +275,16 @@ void SnippetListScreen::rebuild()
         // Cards moved under a still pointer get no enter or leave events.
         QTimer::singleShot(0, this, &SnippetListScreen::checkHoverUnderPointer);
     }
+}
+
+void SnippetListScreen::showEmptyState()
+{
+    const std::optional<Prompt>& page = rowsModel_.page();
+    using Empty = SnippetListEmptyState::Kind;
+    emptyState_->setKind(!page                      ? Empty::noList
+                         : page->snippets.isEmpty() ? Empty::emptyList
+                                                    : Empty::none);
+    appendZone_->setVisible(page && !page->snippets.isEmpty());
 }
 
 void SnippetListScreen::refreshCards()

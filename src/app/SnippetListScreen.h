@@ -5,7 +5,8 @@
 // app cards. It changes nothing itself: every action goes out as a signal
 // with the snippet's identifier.
 //
-// The rows come from a SnippetListModel, which follows the library's changes.
+// The rows come from a SnippetListModel, which follows the library's changes;
+// the list follows its row signals in turn.
 // The list is lazy: it keeps one height per card, keyed by the snippet and
 // its text revision (measured once a card has been made, estimated before),
 // and makes card widgets only for what is on screen and a margin around it,
@@ -115,7 +116,13 @@ protected:
 private:
     // Takes what the rows model announced since the last time.
     void rowsSettled();
+    // Rows that came, went or moved, followed one by one as announced.
+    void rowsInserted(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowsMoved(int first, int last, int before);
+    // Every row taken anew: a list shown anew.
     void rebuild();
+    void showEmptyState();
     // The snippet's row took its new text: a new estimate, and its card the
     // new values, now or when the list is shown again.
     void rowEdited(const QUuid& id);
@@ -154,8 +161,10 @@ private:
     bool layoutPending_ = false;
     bool nearViewPending_ = false;
     bool rebuilding_ = false;
-    // Announced by the rows model and not taken yet: rows that came, went or
-    // moved, and snippets edited where they are.
+    // Announced by the rows model and not taken yet: the list shown anew,
+    // rows that came, went or moved (already followed, not yet placed), and
+    // snippets edited where they are.
+    bool rowsReset_ = false;
     bool rowsMoved_ = false;
     QSet<QUuid> editedRows_;
     // Cards whose snippet changed while the list was hidden.

@@ -86,6 +86,7 @@ void LibrarySnapshotStore::build()
             std::lock_guard lock(mutex_);
             ready_ = std::move(made);
             readyUpdate_ = update;
+            readyChange_ = LibraryChange::merged(readyChange_, change);
         }
         QMetaObject::invokeMethod(this, &LibrarySnapshotStore::publish, Qt::QueuedConnection);
     }
@@ -96,20 +97,25 @@ void LibrarySnapshotStore::publish()
     std::shared_ptr<const LibrarySnapshot> made;
     std::shared_ptr<const LibrarySnapshot> before;
     quint64 update = 0;
+    LibraryChange change;
     {
         std::lock_guard lock(mutex_);
         if (!ready_)
             return;
         made = std::exchange(ready_, nullptr);
+        change = std::exchange(readyChange_, LibraryChange::none());
         update = readyUpdate_;
         before = std::exchange(current_, made);
         published_ = update;
     }
     const bool structureChanged = !before || !(made->structure() == before->structure());
+    // The first snapshot published replaces whatever a reader assumed.
+    if (!before)
+        change = LibraryChange::replacedWhole();
     // Freeing a snapshot of a large library takes a while: the builder's
     // thread does it, unless a reader still holds the snapshot.
     builder_.start([old = std::move(before)]() mutable { old.reset(); });
-    emit snippetsChanged();
+    emit snippetsChanged(change);
     if (structureChanged)
         emit this->structureChanged();
 

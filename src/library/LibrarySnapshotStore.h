@@ -62,7 +62,10 @@ public:
     static QList<FlatSnippet> flatten(const AppData& library);
 
 signals:
-    void snippetsChanged();
+    // `change` says what differs from the snapshot published before: every
+    // change folded into this one, so that a reader can pass over what it
+    // does not show.
+    void snippetsChanged(const LibraryChange& change);
     void structureChanged();
 
 private:
@@ -84,6 +87,9 @@ private:
     // Made and waiting to be published, with the number of its update.
     std::shared_ptr<const LibrarySnapshot> ready_;
     quint64 readyUpdate_ = 0;
+    // What differs between the published snapshot and `ready_`: a snapshot
+    // made over one not yet published carries that one's change too.
+    LibraryChange readyChange_ = LibraryChange::none();
     quint64 requested_ = 0;
     quint64 published_ = 0;
     std::vector<std::pair<quint64, std::function<void()>>> whenPublished_;

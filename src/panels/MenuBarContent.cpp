@@ -6,11 +6,16 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 MenuBarContent::MenuBarContent(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services))
 {
     connect(&services_.library, &LibrarySnapshotStore::snippetsChanged, this,
-            &MenuBarContent::changed);
+            [this](const LibraryChange& change) {
+                if (snapshotPublished_ && rowsMayDiffer(change))
+                    emit changed();
+            });
     connect(&services_.recents, &RecentSnippetsStore::recentIDsChanged, this,
             &MenuBarContent::changed);
     // At start-up the tray is made while the first snapshot is still being
@@ -32,6 +37,33 @@ QList<MenuBarContent::RecentRow> MenuBarContent::recentRows() const
          services_.recents.recentSnippets(services_.library.snippets(), recentLimit))
         rows.append({flat.id, text::trimmed(flat.snippet.description), flat.title()});
     return rows;
+}
+
+bool MenuBarContent::rowsMayDiffer(const LibraryChange& change) const
+{
+    const auto namesAny = [&change](const auto& ids) {
+        return std::any_of(ids.begin(), ids.end(),
+                           [&change](const QUuid& id) { return change.snippets.contains(id); });
+    };
+    switch (change.kind) {
+    case LibraryChange::Kind::snippetEdited: {
+        // Typing in a snippet changes its own row only, and only when it shows.
+        QList<QUuid> shown;
+        for (const FlatSnippet& flat :
+             services_.recents.recentSnippets(services_.library.snippets(), recentLimit))
+            shown.append(flat.id);
+        return namesAny(shown);
+    }
+    case LibraryChange::Kind::snippetsMoved:
+        // A recent snippet deleted or restored changes which of them show.
+        return namesAny(services_.recents.recentIDs());
+    case LibraryChange::Kind::listsChanged:
+    case LibraryChange::Kind::folderTreeChanged:
+    case LibraryChange::Kind::replaced:
+        // Lists and folders take their snippets along without naming them.
+        break;
+    }
+    return true;
 }
 
 void MenuBarContent::chooseRecent(const QUuid& id)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class LibrarySnapshotStore;
+struct LibraryChange;
 class RecentSnippetsStore;
 struct Snippet;
 
@@ -50,12 +51,16 @@ public:
     void chooseSettings();
 
 signals:
-    // The recent rows may read differently now.
+    // The recent rows may read differently now: not for a change of the
+    // library that touches none of them.
     void changed();
     // The panel is to close.
     void dismissRequested();
 
 private:
+    // Whether the recent rows may read differently after `change`.
+    bool rowsMayDiffer(const LibraryChange& change) const;
+
     Services services_;
     bool snapshotPublished_ = false;
 };

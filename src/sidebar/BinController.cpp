@@ -67,7 +67,7 @@ BinController::BinController(LibraryStore& store, Preferences& preferences, cons
 {
     connect(&store_, &LibraryStore::changed, this, [this](const LibraryChange& change) {
         if (change.changesBin())
-            emit stateChanged();
+            emit stateChanged(Part::content);
     });
 }
 
@@ -93,7 +93,7 @@ void BinController::setShowTrash(bool shown)
     if (shown == showTrash_)
         return;
     showTrash_ = shown;
-    emit stateChanged();
+    emit stateChanged(Part::shown);
 }
 
 QList<TrashSelection> BinController::visibleTrashEntries() const
@@ -119,7 +119,7 @@ int BinController::selectedTopLevelTrashCount() const
 void BinController::setTrashSelection(const TrashSelectionSet& entries)
 {
     trashMultiSelection_ = entries;
-    emit stateChanged();
+    emit stateChanged(Part::selection);
 }
 
 // A row that leaves the Bin leaves the selection with it.
@@ -168,7 +168,7 @@ void BinController::toggleTrashFolderExpansion(const QUuid& folderID)
 {
     if (!trashExpandedFolders_.remove(folderID))
         trashExpandedFolders_.insert(folderID);
-    emit stateChanged();
+    emit stateChanged(Part::expansion);
 }
 
 void BinController::restoreSelectedTrashItems()

@@ -15,6 +15,18 @@ class Preferences;
 class BinController : public QObject {
     Q_OBJECT
 public:
+    // What a stateChanged() may have changed.
+    enum class Part {
+        // What the Bin holds.
+        content = 0x1,
+        selection = 0x2,
+        expansion = 0x4,
+        // Whether the popover is open.
+        shown = 0x8,
+    };
+    Q_DECLARE_FLAGS(Parts, Part)
+    Q_FLAG(Parts)
+
     // `clock` dates the list a restored snippet goes to when its own is gone.
     BinController(LibraryStore& store, Preferences& preferences, const Clock& clock,
                   QObject* parent = nullptr);
@@ -52,8 +64,8 @@ public:
     void emptyBin();
 
 signals:
-    // The Bin's content, selection, expansion or popover changed.
-    void stateChanged();
+    // The Bin's content, selection, expansion or popover changed, as `parts` says.
+    void stateChanged(BinController::Parts parts);
 
 private:
     void setTrashSelection(const TrashSelectionSet& entries);
@@ -67,3 +79,5 @@ private:
     TrashSelectionSet trashMultiSelection_;
     std::optional<TrashSelection> trashRangeAnchor_;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(BinController::Parts)

@@ -83,8 +83,16 @@ SidebarBottomBar::SidebarBottomBar(SidebarController& controller, BinController&
     layout->addSpacing(8);
     layout->addWidget(binButton_);
 
-    connect(&controller_, &SidebarController::stateChanged, this, &SidebarBottomBar::refresh);
-    connect(&bin_, &BinController::stateChanged, this, &SidebarBottomBar::refresh);
+    // The bar shows the order and whether the Bin holds anything.
+    connect(&controller_, &SidebarController::stateChanged, this,
+            [this](SidebarController::Parts parts) {
+                if (parts.testFlag(SidebarController::Part::rows))
+                    refresh();
+            });
+    connect(&bin_, &BinController::stateChanged, this, [this](BinController::Parts parts) {
+        if (parts.testFlag(BinController::Part::content))
+            refresh();
+    });
     showIcons();
     refresh();
 }

@@ -37,17 +37,20 @@ SidebarController::SidebarController(LibraryStore& store, NavigationState& navig
     : QObject(parent), store_(store), navigation_(navigation), preferences_(preferences),
       clock_(clock)
 {
-    // The rows show names and nesting: edits inside lists leave them alone.
+    // The rows show the names and nesting of folders and lists: snippets that
+    // change, come, go or move between lists leave them alone.
     connect(&store_, &LibraryStore::changed, this, [this](const LibraryChange& change) {
-        if (change.changesOutline())
-            emit stateChanged();
+        if (change.kind != LibraryChange::Kind::snippetEdited &&
+            change.kind != LibraryChange::Kind::snippetsMoved)
+            emit stateChanged(Part::rows);
     });
     connect(&navigation_, &NavigationState::selectionChanged, this,
             &SidebarController::handleSelectionChange);
+    // A search shows every folder open.
     connect(&navigation_, &NavigationState::searchTextChanged, this,
-            &SidebarController::stateChanged);
+            [this] { emit stateChanged(Part::rows | Part::expansion); });
     connect(&navigation_, &NavigationState::expandedFoldersChanged, this,
-            &SidebarController::stateChanged);
+            [this] { emit stateChanged(Part::expansion); });
 }
 
 const AppData& SidebarController::library() const
@@ -67,7 +70,7 @@ void SidebarController::handleSelectionChange(const OptionalSidebarSelection& se
     if (appeared_ && selection && multiSelection_.size() <= 1 &&
         multiSelection_ != SidebarSelectionSet{*selection})
         setMultiSelection({*selection});
-    emit stateChanged();
+    emit stateChanged(Part::selection);
 }
 
 void SidebarController::setMultiSelection(const SidebarSelectionSet& items)
@@ -75,7 +78,7 @@ void SidebarController::setMultiSelection(const SidebarSelectionSet& items)
     if (items == multiSelection_)
         return;
     multiSelection_ = items;
-    emit stateChanged();
+    emit stateChanged(Part::selection);
 }
 
 void SidebarController::applyListSelection(const SidebarSelectionSet& items)
@@ -141,19 +144,19 @@ TreeOrder SidebarController::order() const
 void SidebarController::setSortBy(TreeSortBy value)
 {
     TreeOrder::store(preferences_, value);
-    emit stateChanged();
+    emit stateChanged(Part::rows);
 }
 
 void SidebarController::setSortOrder(TreeSortOrder value)
 {
     TreeOrder::store(preferences_, value);
-    emit stateChanged();
+    emit stateChanged(Part::rows);
 }
 
 void SidebarController::setFolderPosition(TreeFolderPosition value)
 {
     TreeOrder::store(preferences_, value);
-    emit stateChanged();
+    emit stateChanged(Part::rows);
 }
 
 SidebarDisplay::DisplayState SidebarController::displayState() const
@@ -189,7 +192,7 @@ void SidebarController::setEditing(const OptionalSidebarSelection& item, const Q
     const bool wasRenaming = isRenaming();
     editingSelection_ = item;
     editingText_ = text;
-    emit stateChanged();
+    emit stateChanged(Part::rename);
     if (wasRenaming != isRenaming() || item)
         emit renamingChanged(isRenaming());
 }
@@ -353,7 +356,7 @@ void SidebarController::setDropTarget(const SidebarSelection& row, bool targeted
             return;
         dropTarget_.reset();
     }
-    emit stateChanged();
+    emit stateChanged(Part::dropTarget);
 }
 
 void SidebarController::movePrompt(AppData& draft, const QUuid& promptID,

@@ -24,6 +24,22 @@ struct SnippetDragPayload;
 class SidebarController : public QObject {
     Q_OBJECT
 public:
+    // What a stateChanged() may have changed, so that a view redraws only
+    // what it shows of that.
+    enum class Part {
+        // Which folders and lists are rows, their names and their order: the
+        // library's outline, the search text and the order settings.
+        rows = 0x1,
+        expansion = 0x2,
+        selection = 0x4,
+        rename = 0x8,
+        dropTarget = 0x10,
+    };
+    Q_DECLARE_FLAGS(Parts, Part)
+    Q_FLAG(Parts)
+    static constexpr Parts allParts = {Part::rows, Part::expansion, Part::selection, Part::rename,
+                                       Part::dropTarget};
+
     // (snippet id, source list id, target list id): the main window's move.
     using MoveSnippetToPrompt = std::function<void(const QUuid&, const QUuid&, const QUuid&)>;
 
@@ -100,8 +116,8 @@ public:
 signals:
     void renamingChanged(bool renaming);
     // Any change of what the tree shows: library, selection, search,
-    // expansion, rename field, drop target, order.
-    void stateChanged();
+    // expansion, rename field, drop target, order; `parts` says which.
+    void stateChanged(SidebarController::Parts parts);
 
 private:
     // A new selection, from the window or from the tree, flows back into the
@@ -126,3 +142,5 @@ private:
     OptionalSidebarSelection editingSelection_;
     QString editingText_;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(SidebarController::Parts)

@@ -271,7 +271,11 @@ SidebarTrashPopover::SidebarTrashPopover(BinController& bin, SidebarIcons& icons
     footerLayout->addWidget(deleteButton_);
     layout->addWidget(footer_);
 
-    connect(&bin_, &BinController::stateChanged, this, &SidebarTrashPopover::scheduleRebuild);
+    // Closed, it shows nothing to keep current: opening it rebuilds it.
+    connect(&bin_, &BinController::stateChanged, this, [this](BinController::Parts parts) {
+        if (isVisible() && (parts & ~BinController::Parts(BinController::Part::shown)))
+            scheduleRebuild();
+    });
     rebuild();
 }
 

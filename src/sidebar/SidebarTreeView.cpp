@@ -94,35 +94,48 @@ SidebarTreeView::SidebarTreeView(SidebarController& controller, SidebarIcons& ic
 
 // Coalesced and queued: a change can arrive from inside one of this view's
 // own signal handlers, which must not see the rows rebuilt under them.
-void SidebarTreeView::scheduleSync()
+void SidebarTreeView::scheduleSync(SidebarController::Parts parts)
 {
-    if (syncScheduled_)
+    const bool scheduled = pendingSync_ != SidebarController::Parts();
+    pendingSync_ |= parts;
+    if (scheduled)
         return;
-    syncScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        syncScheduled_ = false;
-        syncFromController();
-    });
+    QTimer::singleShot(0, this, [this] { syncFromController(std::exchange(pendingSync_, {})); });
 }
 
-void SidebarTreeView::syncFromController()
+void SidebarTreeView::syncFromController(SidebarController::Parts parts)
 {
+    using Part = SidebarController::Part;
     syncing_ = true;
-    // Removing the renamed row takes its field down; that is no loss of
-    // focus by the user and must not end the rename. The field is made again
-    // below, where the row is, with the text typed so far.
-    auto* field = qobject_cast<RenameTextField*>(indexWidget(editorIndex_));
-    if (field)
-        field->setOnResignFocus(nullptr);
-    model_->update(controller_.library(), controller_.displayState());
-    if (!editorIndex_.isValid()) {
-        editorIndex_ = QPersistentModelIndex();
-    } else if (field) {
-        SidebarController* c = &controller_;
-        field->setOnResignFocus([c] { c->commitRename(); });
+    // The outline is worked out again only when rows may have changed: a
+    // click that selects a row changes none.
+    if (parts.testFlag(Part::rows)) {
+        // Removing the renamed row takes its field down; that is no loss of
+        // focus by the user and must not end the rename. The field is made
+        // again below, where the row is, with the text typed so far.
+        auto* field = qobject_cast<RenameTextField*>(indexWidget(editorIndex_));
+        if (field)
+            field->setOnResignFocus(nullptr);
+        model_->update(controller_.library(), controller_.displayState());
+        if (!editorIndex_.isValid()) {
+            editorIndex_ = QPersistentModelIndex();
+        } else if (field) {
+            SidebarController* c = &controller_;
+            field->setOnResignFocus([c] { c->commitRename(); });
+        }
     }
-    syncExpansion(QModelIndex());
+    if (parts & (Part::rows | Part::expansion))
+        syncExpansion(QModelIndex());
+    if (parts & (Part::rows | Part::selection))
+        syncSelection();
+    if (parts & (Part::rows | Part::rename))
+        syncEditor();
+    viewport()->update();
+    syncing_ = false;
+}
 
+void SidebarTreeView::syncSelection()
+{
     QItemSelection wanted;
     for (const SidebarSelection& item : controller_.multiSelection()) {
         const QModelIndex index = model_->indexOf(item);
@@ -139,9 +152,6 @@ void SidebarTreeView::syncFromController()
         if (index.isValid() && index != currentIndex())
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
-    syncEditor();
-    viewport()->update();
-    syncing_ = false;
 }
 
 void SidebarTreeView::syncExpansion(const QModelIndex& parent)
@@ -195,7 +205,7 @@ void SidebarTreeView::pushExpansion(const QModelIndex& index, bool expanded)
     if (auto item = SidebarTreeModel::selectionAt(index); isFolderRow(item))
         controller_.setExpanded(item->id, expanded);
     // While a search is active the controller keeps every folder open.
-    scheduleSync();
+    scheduleSync(SidebarController::Part::expansion);
 }
 
 void SidebarTreeView::keyPressEvent(QKeyEvent* event)

@@ -6,11 +6,11 @@
 // (on lists), and the rows' and the background's context menus.
 #pragma once
 
+#include "sidebar/SidebarController.h"
 #include "sidebar/SidebarSelection.h"
 
 #include <QTreeView>
 
-class SidebarController;
 class SidebarIcons;
 class SidebarTreeModel;
 class QMenu;
@@ -21,8 +21,9 @@ public:
     SidebarTreeView(SidebarController& controller, SidebarIcons& icons, QWidget* parent = nullptr);
 
     SidebarTreeModel* treeModel() const { return model_; }
-    // The rows, selection, expansion and rename field as the controller has them.
-    void syncFromController();
+    // The rows, selection, expansion and rename field as the controller has
+    // them; only `parts` may differ from what the view shows.
+    void syncFromController(SidebarController::Parts parts = SidebarController::allParts);
 
     // The menus, built for the row at an index or the background; shown by
     // the context-menu event, exposed for tests.
@@ -41,10 +42,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void scheduleSync();
+    void scheduleSync(SidebarController::Parts parts);
     void pushSelection();
     void pushExpansion(const QModelIndex& index, bool expanded);
     void syncExpansion(const QModelIndex& parent);
+    void syncSelection();
     void syncEditor();
     // What a drag over a position may do: the row it targets (a folder taking
     // tree text, a list taking a snippet card), or the background.
@@ -57,7 +59,8 @@ private:
     SidebarIcons& icons_;
     SidebarTreeModel* model_ = nullptr;
     bool syncing_ = false;
-    bool syncScheduled_ = false;
+    // What changed since the last sync; a sync is scheduled while any did.
+    SidebarController::Parts pendingSync_;
     std::optional<SidebarSelection> hoveredDropRow_;
     std::optional<SidebarSelection> pressedRow_;
     QPersistentModelIndex editorIndex_;

@@ -34,7 +34,10 @@ SidebarView::SidebarView(SidebarController& controller, BinController& bin, Side
     popover_ = new SidebarTrashPopover(bin_, icons, this);
     popover_->hide();
     setAcceptDrops(true);
-    connect(&bin_, &BinController::stateChanged, this, &SidebarView::syncTrashPopover);
+    connect(&bin_, &BinController::stateChanged, this, [this](BinController::Parts parts) {
+        if (parts.testFlag(BinController::Part::shown))
+            syncTrashPopover();
+    });
 }
 
 void SidebarView::showEvent(QShowEvent* event)

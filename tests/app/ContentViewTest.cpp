@@ -21,12 +21,14 @@
 #include "library/SafetyBackups.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
+#include "sidebar/SidebarTreeModel.h"
 #include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
 #include "support/FixedClock.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -151,6 +153,15 @@ protected:
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
         services = std::make_unique<FakeServices>(*store, dataFolderIn(dir));
         window = std::make_unique<ContentView>(services->services, dialogs);
+        // The window's two item models keep their contract through every
+        // edit, move, Bin and undo the tests make; the testers only watch,
+        // through the models' signals, and go with their models.
+        const QList<QAbstractItemModel*> models = {
+            window->findChild<SidebarTreeModel*>(),
+            const_cast<SnippetListModel*>(&window->findChild<DetailView*>()->listScreen()->rows())};
+        for (QAbstractItemModel* model : models)
+            new QAbstractItemModelTester(
+                model, QAbstractItemModelTester::FailureReportingMode::Fatal, model);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

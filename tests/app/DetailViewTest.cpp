@@ -25,6 +25,7 @@
 #include "support/TestEnvironment.h"
 #include "support/TestHighlighter.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -77,6 +78,12 @@ protected:
         view = std::make_unique<DetailView>(
             DetailView::Services{*window, *actions, *palettes, monitor, prefs, clipboard,
                                  testHighlighter(), appearance, viewTimers});
+        // Whatever a test does to the list, its rows keep the item-model
+        // contract; the tester only watches, through the model's signals,
+        // and goes with the model.
+        auto* rows = const_cast<SnippetListModel*>(&screen().rows());
+        new QAbstractItemModelTester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                     rows);
         view->resize(700, 600);
         view->show();
         QApplication::processEvents();

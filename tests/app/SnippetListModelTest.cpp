@@ -7,6 +7,7 @@
 #include "support/LibraryFixtures.h"
 #include "support/LinearGrowth.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -30,6 +31,9 @@ public:
             list(QStringLiteral("Other"), {snippet("d")})};
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
         rows = std::make_unique<SnippetListModel>(*store);
+        // The tester goes with the rows and fails the run on a broken contract.
+        new QAbstractItemModelTester(
+            rows.get(), QAbstractItemModelTester::FailureReportingMode::Fatal, rows.get());
         rows->showList(inbox().id);
     }
     const Prompt& inbox() const { return store->value().loosePrompts[0]; }

@@ -225,3 +225,41 @@ TEST(LibrarySnapshotStoreTest, UpdatesInARowEndWithTheNewestAndTellWhoWaitsForIt
     EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library));
     EXPECT_GE(snippetsChanged.count(), 1);
 }
+
+// Readers pass over what a change does not name: each snapshot is announced
+// with every change folded into it, the first one as a whole new library.
+TEST(LibrarySnapshotStoreTest, EachSnapshotIsAnnouncedWithTheChangesItHolds)
+{
+    LibrarySnapshotStore store([] { return AppData{}; });
+    QSignalSpy snippetsChanged(&store, &LibrarySnapshotStore::snippetsChanged);
+    const auto announced = [&] {
+        store.waitForUpdates();
+        QCoreApplication::processEvents();
+        LibraryChange all = LibraryChange::none();
+        for (const QList<QVariant>& signal : std::as_const(snippetsChanged))
+            all = LibraryChange::merged(all, signal.at(0).value<LibraryChange>());
+        snippetsChanged.clear();
+        return all;
+    };
+    AppData library;
+    QList<Snippet> snippets;
+    for (int i = 0; i < 20; ++i)
+        snippets.append(snippet(QString::number(i)));
+    library.loosePrompts = {list("Many", snippets)};
+    const QUuid listID = library.loosePrompts[0].id;
+    store.update(library, LibraryChange::snippetEdited(snippets[0].id, listID));
+    EXPECT_EQ(announced(), LibraryChange::replacedWhole());
+
+    // Typed faster than snapshots are made: the edits fold into fewer snapshots.
+    QList<QUuid> edited;
+    for (int i = 0; i < 20; ++i) {
+        Snippet& s = library.loosePrompts[0].snippets[i];
+        s.content = QStringLiteral("edited");
+        edited.append(s.id);
+        store.update(library, LibraryChange::snippetEdited(s.id, listID));
+    }
+    const LibraryChange typed = announced();
+    EXPECT_EQ(typed.kind, LibraryChange::Kind::snippetEdited);
+    EXPECT_EQ(typed.lists, QList<QUuid>{listID});
+    EXPECT_EQ(typed.snippets, edited);
+}

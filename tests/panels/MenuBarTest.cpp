@@ -15,9 +15,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace fixtures;
 
@@ -156,6 +159,74 @@ TEST_F(MenuBarTest, PanelListsTheRowsAndFollowsTheRecentList)
     panel.rows()[0]->click();
     EXPECT_FALSE(panel.isVisible());
     EXPECT_EQ(events, (QStringList{"copy Invoice", "dismiss"}));
+}
+
+// The panel and the menu are rebuilt on `changed`: a keystroke elsewhere in
+// the library must not rebuild them, one in a row they show must.
+TEST_F(MenuBarTest, RebuildsOnlyForChangesOfTheRowsItShows)
+{
+    struct Case {
+        const char* change;
+        std::function<LibraryChange(AppData&)> apply;
+        bool rebuilt;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"a keystroke in a snippet not shown",
+         [](AppData& l) {
+             Snippet& s = l.loosePrompts[0].snippets[2];
+             s.content = QStringLiteral("Other!");
+             return LibraryChange::snippetEdited(s.id, l.loosePrompts[0].id);
+         },
+         false,
+         {"Deploy", "Invoice"}},
+        {"a keystroke in a shown snippet",
+         [](AppData& l) {
+             Snippet& s = l.loosePrompts[0].snippets[1];
+             s.content = QStringLiteral("Invoices");
+             return LibraryChange::snippetEdited(s.id, l.loosePrompts[0].id);
+         },
+         true,
+         {"Deploy", "Invoices"}},
+        {"a new snippet",
+         [](AppData& l) {
+             l.loosePrompts[0].snippets.append(snippet("New"));
+             return LibraryChange::snippetsMoved({l.loosePrompts[0].snippets.last().id},
+                                                 {l.loosePrompts[0].id});
+         },
+         false,
+         {"Deploy", "Invoice"}},
+        {"a shown snippet deleted",
+         [](AppData& l) {
+             const Snippet gone = l.loosePrompts[0].snippets.takeFirst();
+             return LibraryChange::snippetsMoved({gone.id}, {l.loosePrompts[0].id});
+         },
+         true,
+         {"Invoice"}},
+        {"its list moved to the Bin",
+         [](AppData& l) {
+             l.trashedPrompts.append(l.loosePrompts.takeFirst());
+             return LibraryChange::listsChanged({l.trashedPrompts.last().id});
+         },
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        publish({snippet("Deploy"), snippet("Invoice"), snippet("Other")});
+        use({library.loosePrompts[0].snippets[0].id, library.loosePrompts[0].snippets[1].id});
+        MenuBarPanel panel(content);
+        QSignalSpy changed(&content, &MenuBarContent::changed);
+        const LibraryChange change = c.apply(library);
+        snapshots.update(library, change);
+        snapshots.waitForUpdates();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(changed.count(), c.rebuilt ? 1 : 0) << c.change;
+        EXPECT_EQ(titles(), c.titles) << c.change;
+        QStringList shown;
+        for (MenuRowButton* row : panel.rows().mid(0, panel.rows().size() - 2))
+            shown << row->text();
+        EXPECT_EQ(shown, c.titles) << c.change;
+    }
 }
 
 // A click on the icon that reaches it while the panel is open (a desktop

@@ -2,12 +2,16 @@
 // create, Move to Bin and drops of tree rows.
 #include "ControllerHarness.h"
 
+#include "library/LibraryTree.h"
 #include "sidebar/SidebarDragText.h"
 #include "sidebar/SnippetDragPayload.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 using namespace fixture;
 
@@ -304,4 +308,77 @@ TEST_F(SidebarControllerTest, OrderSettingsAreSharedThroughThePreferences)
     EXPECT_EQ(h.preferences().string("treeFolderPosition"), "foldersOnTop");
     EXPECT_EQ(sidebar.visibleRowOrder(),
               (QList<SidebarSelection>{F("Work"), F("Home"), L("Inbox")}));
+}
+
+// The tree and the Bin popover redraw what stateChanged() names: typing in or
+// adding a snippet names nothing of theirs, a selection click no rows.
+TEST(SidebarStateChangeTest, EachChangeNamesOnlyWhatItChanged)
+{
+    using Part = SidebarController::Part;
+    using Bin = BinController::Part;
+    using Parts = SidebarController::Parts;
+    using BinParts = BinController::Parts;
+    struct Case {
+        const char* change;
+        std::function<void(ControllerHarness&)> make;
+        Parts sidebar;
+        // Unset where the Bin may or may not look again.
+        std::optional<BinParts> bin;
+    };
+    const auto commit = [](auto edit) {
+        return [edit](ControllerHarness& h) { h.store().edit(edit); };
+    };
+    const Case cases[] = {
+        {"a keystroke in a snippet",
+         commit([](AppData& l) {
+             return LibraryTree::changeSnippet(l, idOf("hello"),
+                                               [](Snippet& s) { s.content = QStringLiteral("!"); });
+         }),
+         {},
+         BinParts()},
+        {"a new snippet",
+         commit([](AppData& l) {
+             return LibraryTree::insertSnippet(l, snippet("new"), idOf("Inbox"), std::nullopt);
+         }),
+         {},
+         std::nullopt},
+        {"a snippet moved to the Bin",
+         commit([](AppData& l) {
+             LibraryTree::moveSnippetToBin(l, idOf("hello"), idOf("Inbox"), t0);
+             return LibraryChange::snippetsMoved({idOf("hello")}, {idOf("Inbox")});
+         }),
+         {},
+         Bin::content},
+        {"a list renamed",
+         commit([](AppData& l) { return LibraryTree::renamePrompt(l, idOf("Inbox"), "Mail"); }),
+         Part::rows, std::nullopt},
+        {"a selection click", [](ControllerHarness& h) { h.controller().select(L("Plans")); },
+         Part::selection, BinParts()},
+        {"a search", [](ControllerHarness& h) { h.navigation().setSearchText("pl"); },
+         Part::rows | Part::expansion, BinParts()},
+        {"a folder opened",
+         [](ControllerHarness& h) { h.controller().setExpanded(idOf("Work"), true); },
+         Part::expansion, BinParts()},
+        {"a click in the Bin",
+         [](ControllerHarness& h) { h.bin().selectTrashItem(tp("Binned")); },
+         {},
+         Bin::selection},
+    };
+    for (const Case& c : cases) {
+        AppData library = workLibrary();
+        library.loosePrompts[0].snippets = {snippet("hello")};
+        library.trashedPrompts = {list("Binned")};
+        ControllerHarness h(library);
+        Parts sidebar;
+        BinParts bin;
+        QObject::connect(&h.controller(), &SidebarController::stateChanged,
+                         [&](Parts parts) { sidebar |= parts; });
+        QObject::connect(&h.bin(), &BinController::stateChanged,
+                         [&](BinParts parts) { bin |= parts; });
+        c.make(h);
+        EXPECT_EQ(sidebar, c.sidebar) << c.change;
+        if (c.bin) {
+            EXPECT_EQ(bin, *c.bin) << c.change;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <functional>
@@ -47,6 +48,8 @@ TEST(SidebarTreeModelTest, RowsAreRebuiltOnlyWhenWhatTheyShowChanged)
     for (const auto& c : cases) {
         SidebarIcons icons;
         SidebarTreeModel model(icons);
+        QAbstractItemModelTester contract(&model,
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
         const SidebarDisplay::DisplayState state;
         ASSERT_TRUE(model.update(start, state));
         AppData changed = start;
@@ -80,6 +83,8 @@ TEST(SidebarTreeModelTest, AnUpdateSaysWhatChangedAndKeepsTheOtherRows)
     for (const auto& c : cases) {
         SidebarIcons icons;
         SidebarTreeModel model(icons);
+        QAbstractItemModelTester contract(&model,
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
         const SidebarDisplay::DisplayState state;
         model.update(start, state);
         const QPersistentModelIndex work = model.indexOf(SidebarSelection::folder(idOf("Work")));

@@ -3,6 +3,7 @@
 // library file.
 #include "ControllerHarness.h"
 
+#include "library/LibraryTree.h"
 #include "sidebar/RenameTextField.h"
 #include "sidebar/SidebarBottomBar.h"
 #include "sidebar/SidebarDragText.h"
@@ -15,6 +16,7 @@
 
 #include "platform/linux/PaletteAppearance.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -80,6 +82,11 @@ class SidebarViewTest : public ::testing::Test {
 protected:
     SidebarViewTest()
     {
+        // The tree's rows keep the item-model contract through every drop,
+        // rename and Bin action; the tester goes with the model.
+        new QAbstractItemModelTester(tree()->treeModel(),
+                                     QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                     tree()->treeModel());
         view.resize(240, 500);
         view.show();
         settle();
@@ -139,6 +146,27 @@ TEST_F(SidebarViewTest, ClicksSelectAndReportTheSelection)
     EXPECT_EQ(navigation.selection(), F("Home"));
     EXPECT_EQ(menuTexts(tree()->rowMenu(F("Home"), nullptr)),
               (QStringList{"New List", "New Folder", "--", "Move 1 folder, 2 lists to Bin"}));
+}
+
+// A click that selects a row changes no rows, so the tree does not work them
+// out again: a list renamed under a change that names no row stays as drawn
+// until a change of rows comes.
+TEST_F(SidebarViewTest, ASelectionClickLeavesTheRowsAsTheyAre)
+{
+    AppData renamed = h.library();
+    LibraryTree::renamePrompt(renamed, idOf("Inbox"), QStringLiteral("Mail"));
+    h.store().commit(renamed, LibraryChange::snippetEdited(QUuid::createUuid(), idOf("Inbox")));
+    settle();
+    QSignalSpy changed(tree()->treeModel(), &QAbstractItemModel::dataChanged);
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(L("notes")));
+    settle();
+    EXPECT_EQ(navigation.selection(), L("notes"));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Inbox", "notes", "Home", "Work"}));
+
+    sidebar.setSortOrder(TreeSortOrder::ascending);
+    settle();
+    EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Mail", "notes", "Home", "Work"}));
 }
 
 TEST_F(SidebarViewTest, ReturnRenamesInPlaceAndSavesTheFile)
