@@ -69,10 +69,10 @@ QAction* menuAction(QMenu* menu, const QString& text)
 
 class DetailViewTest : public DetailFixture {
 protected:
-    void show(const AppData& library)
+    void show(const AppData& library, int copyFeedback = 150)
     {
         CardActions::Timing timing;
-        timing.copyFeedback = 150;
+        timing.copyFeedback = copyFeedback;
         start(library, timing);
         palettes = std::make_unique<SyntaxPaletteStore>(prefs, appearance);
         view = std::make_unique<DetailView>(
@@ -801,7 +801,8 @@ TEST_F(DetailViewTest, TheCopiedBadgeEasesInAndOutAroundItsTime)
 {
     AppData library;
     library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("hi"))})};
-    show(library);
+    // The badge stays well past the card's ease in, so that it is seen whole.
+    show(library, 4 * SnippetCard::Motion().feedbackIn);
     QLabel* badge = card(0)->feedbackLabel();
 
     QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
