@@ -16,6 +16,7 @@
 //   select_huge       Ctrl-click selection of each huge card, to its frame
 //   list_bench [--cards N] [--huge] [--screenshot FILE.png]
 //   list_bench --fill-cache   renders every preview of the library to disk
+#include "CardsShown.h"
 #include "HugeTexts.h"
 
 #include "app/AppServices.h"
@@ -111,19 +112,6 @@ int fillCache()
     return 0;
 }
 
-bool previewsShown(SnippetListScreen& screen)
-{
-    const int height = screen.viewport()->height();
-    for (SnippetCard* card : screen.cards()) {
-        if (card->geometry().bottom() < 0 || card->geometry().top() > height ||
-            card->snippet().content.isEmpty())
-            continue;
-        if (card->preview()->isPreliminary())
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,7 +183,7 @@ int main(int argc, char** argv)
     std::printf("cards %lld\nselect_and_draw %.1f\nselect_and_draw_cpu %.1f\n",
                 static_cast<long long>(longList.snippets.size()),
                 double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore);
-    if (waitFor([&] { return previewsShown(*screen); }, 30'000))
+    if (waitFor([&] { return cardsShowText(*screen); }, 30'000))
         std::printf("previews_shown %.1f\n", double(timer.nsecsElapsed()) / 1e6);
     if (huge) {
         QElapsedTimer step;
@@ -203,7 +191,7 @@ int main(int argc, char** argv)
         screen->model().toggleExpanded(hugeIDs[1]);
         QApplication::processEvents();
         std::printf("expand_and_draw %.1f\n", double(step.nsecsElapsed()) / 1e6);
-        waitFor([&] { return previewsShown(*screen); }, 30'000);
+        waitFor([&] { return cardsShowText(*screen); }, 30'000);
         step.restart();
         for (const QUuid& id : hugeIDs) {
             screen->model().toggleSelection(id);

@@ -4,7 +4,8 @@
 # its reference from the same run: decoding, snapshot and search-index
 # updates and the worst search query (library_bench); memory at rest and the
 # cost of a keystroke (window_bench); the first frame beside an empty Qt
-# window and the agent server's first answer (bench-views.py); the agent
+# window, the first list's cards drawn with their text, and the agent
+# server's first answer and first search (bench-views.py); the agent
 # server beside the SDK's reference server under wrk (agent_vs_reference.sh).
 # The machine may be shared: the load average is printed with each part, and
 # processor times and ratios are the figures to compare.
@@ -43,7 +44,7 @@ for n in "${sizes[@]}"; do
   "$build/bench/library_bench" "$library/data.json"
   section "the program at rest and a keystroke (goals: 2 ms on the GUI thread, 10 ms on all threads)"
   QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" "$library/data.json" 2>/dev/null
-  section "start-up beside an empty Qt window (goal at 10,000: 2x; at 100,000: window 600 ms, server 800 ms)"
+  section "start-up beside an empty Qt window (goals: first list's cards drawn with their text 3x at 10,000, 1 s at 100,000; window 600 ms, server 800 ms at 100,000)"
   reference=()
   [ -z "${REFERENCE_BUILD:-}" ] || reference=(--reference "$REFERENCE_BUILD")
   python3 "$repo/scripts/bench-views.py" --data "$library/data.json" --build "$build" \

@@ -6,17 +6,26 @@
 //                    busy machine disturbs less than the wall clock
 //   library_painted  the first frame showing the library (the window's
 //                    columns) is drawn, and library_painted_cpu likewise
+//   cards_drawn      the first frame in which every card of the list shown
+//                    that is on screen shows its text (not the first frame
+//                    of cards, whose text waits for its colours), and
+//                    cards_drawn_cpu likewise
 //   server_listening the agent server accepts a connection
 //   server_answered  the agent server has answered a ping
-//   quit_requested   (with --quit-after-ms, counted from the library's first
-//                    frame) when the program was asked to quit
+//   server_searched  the agent server has answered a search with snippets
+//                    of the library
+//   quit_requested   (with --quit-after-ms, counted from the frame with the
+//                    cards' text) when the program was asked to quit
 // With --bare 1 it shows an empty Qt window of the main window's size
 // instead, the floor any Qt program starts from.
 // scripts/bench-views.py prepares the library and the settings and runs it.
 //   startup_bench --started-ns N --port P [--quit-after-ms M] [--bare 1]
+#include "CardsShown.h"
 #include "app/ContentView.h"
 #include "app/DetailView.h"
 #include "app/QuilloryApp.h"
+#include "app/SnippetCard.h"
+#include "app/SnippetListScreen.h"
 #include "library/DataFolder.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -71,8 +80,32 @@ int connectTo(quint16 port)
     return fd;
 }
 
-// Waits for the server, then asks it one ping; both moments in ns.
-void probeServer(quint16 port, std::atomic<qint64>& listening, std::atomic<qint64>& answered)
+// One request to the server at `port`; the whole answer, empty when none came.
+QByteArray ask(quint16 port, const QByteArray& body)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return {};
+    timeval timeout{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const QByteArray request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                               "\r\nContent-Type: application/json\r\nAccept: application/json, "
+                               "text/event-stream\r\nContent-Length: " +
+                               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                               body;
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, got);
+    ::close(fd);
+    return answer;
+}
+
+// Waits for the server, asks it one ping, then searches until the answer
+// holds snippets: the three moments in ns.
+void probeServer(quint16 port, std::atomic<qint64>& listening, std::atomic<qint64>& answered,
+                 std::atomic<qint64>& searched)
 {
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 60'000; ++tries) {
@@ -82,21 +115,25 @@ void probeServer(quint16 port, std::atomic<qint64>& listening, std::atomic<qint6
     }
     if (fd < 0)
         return;
-    listening = nowNs();
-    timeval timeout{30, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    const QByteArray body = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
-    const QByteArray request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-                               "\r\nContent-Type: application/json\r\nAccept: application/json, "
-                               "text/event-stream\r\nContent-Length: " +
-                               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                               body;
-    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
-    char buffer[4096];
-    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-    }
     ::close(fd);
+    listening = nowNs();
+    if (ask(port, R"({"jsonrpc":"2.0","id":1,"method":"ping"})").isEmpty())
+        return;
     answered = nowNs();
+    // A word every generated snippet list uses; "list_id" comes only with hits.
+    const QByteArray search =
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"search_snippets",)"
+        R"("arguments":{"query":"meeting","limit":5}}})";
+    for (int tries = 0; tries < 60'000; ++tries) {
+        const QByteArray answer = ask(port, search);
+        if (answer.contains("list_id")) {
+            searched = nowNs();
+            return;
+        }
+        if (answer.isEmpty())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Notes the end of the main window's first frame, and of the first frame with
@@ -111,6 +148,7 @@ public:
     };
     Mark window;
     Mark library;
+    Mark cards;
     // Any window's first frame, not only the main window's.
     bool anyWindow = false;
 
@@ -126,6 +164,15 @@ protected:
             note(window);
         else if (qobject_cast<DetailView*>(watched))
             note(library);
+        else if (auto* card = qobject_cast<SnippetCard*>(watched); card && cards.paintedNs == 0) {
+            for (QWidget* up = card; up; up = up->parentWidget()) {
+                if (auto* screen = qobject_cast<SnippetListScreen*>(up)) {
+                    if (cardsShowText(*screen))
+                        note(cards);
+                    break;
+                }
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -171,9 +218,11 @@ int main(int argc, char** argv)
 
     std::atomic<qint64> listening{0};
     std::atomic<qint64> answered{0};
+    std::atomic<qint64> searched{0};
     std::thread probe;
     if (!bare)
-        probe = std::thread(probeServer, port, std::ref(listening), std::ref(answered));
+        probe = std::thread(probeServer, port, std::ref(listening), std::ref(answered),
+                            std::ref(searched));
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
@@ -201,6 +250,11 @@ int main(int argc, char** argv)
         std::printf("library_painted %.1f\nlibrary_painted_cpu %.1f\n",
                     sinceStart(frame.library.paintedNs), frame.library.paintedCpuMs);
         std::fflush(stdout);
+    };
+    frame.cards.onPainted = [&] {
+        std::printf("cards_drawn %.1f\ncards_drawn_cpu %.1f\n", sinceStart(frame.cards.paintedNs),
+                    frame.cards.paintedCpuMs);
+        std::fflush(stdout);
         quitLater();
     };
 
@@ -219,6 +273,8 @@ int main(int argc, char** argv)
         std::printf("server_listening %.1f\n", sinceStart(listening));
     if (answered != 0)
         std::printf("server_answered %.1f\n", sinceStart(answered));
+    if (searched != 0)
+        std::printf("server_searched %.1f\n", sinceStart(searched));
     std::fflush(stdout);
     return status;
 }

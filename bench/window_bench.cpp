@@ -2,9 +2,11 @@
 // on the library file given as the first argument: the start until the window
 // is up and until the GUI thread is idle, how much memory the process then
 // holds (and once the highlighter's script engine has rested), and what one
-// keystroke in the editor costs the GUI thread, beside the synchronous save
-// each keystroke used to make. Runs in private temporary folders, never on
-// the user's own library.
+// keystroke in the editor costs, in the first, a middle and the last list of
+// the library and in the last list the sidebar shows, each beside the first,
+// and beside the synchronous save each keystroke used to make. Runs in
+// private temporary folders, never on the user's own library.
+#include "BenchClock.h"
 #include "GeneratedLibrary.h"
 
 #include "app/ContentView.h"
@@ -15,10 +17,12 @@
 #include "editor/SnippetEditor.h"
 #include "library/DataFolder.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 #include "library/LibraryWriter.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "sidebar/SidebarDisplay.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,7 +32,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,28 +51,6 @@ double residentMegabytes()
     return 0;
 }
 
-double processCpuMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double threadCpuMilliseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Runs the event loop for `milliseconds`, as an idle program would.
-void runFor(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void typeCharacter(QWidget* target, char c)
 {
     const QString text(QLatin1Char{c});
@@ -73,6 +58,72 @@ void typeCharacter(QWidget* target, char c)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
+}
+
+// A snippet to type into: the first of a list.
+struct Place {
+    std::string name;
+    QUuid list;
+    Snippet snippet;
+    std::vector<double> untilFree, cpu;
+    double allThreads = 0;
+};
+
+// The first, a middle and the last list with snippets in library order, and
+// the last one the sidebar shows with every folder open.
+std::vector<Place> placesToTypeIn(const AppData& library)
+{
+    std::vector<const Prompt*> lists;
+    QSet<QUuid> folders;
+    LibraryTree::forEachList(library, [&](const Prompt& list) {
+        if (!list.snippets.isEmpty())
+            lists.push_back(&list);
+    });
+    LibraryTree::forEachFolder(library.folders, [&](const Folder& f) { folders.insert(f.id); });
+    if (lists.empty())
+        return {};
+    const auto place = [](std::string name, const Prompt& list) {
+        return Place{std::move(name), list.id, list.snippets.first(), {}, {}, 0};
+    };
+    std::vector<Place> places{
+        place("first list in library order", *lists.front()),
+        place("a middle list in library order", *lists[lists.size() / 2]),
+        place("last list in library order", *lists.back()),
+    };
+    const SidebarDisplay::DisplayState shown{{}, TreeOrder{}, folders};
+    const QList<SidebarSelection> rows = SidebarDisplay::visibleRowOrder(library, shown);
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        const Prompt* list = row->isPrompt() ? LibraryTree::findList(library, row->id) : nullptr;
+        if (list && !list->snippets.isEmpty()) {
+            places.push_back(place("last list the sidebar shows", *list));
+            break;
+        }
+    }
+    return places;
+}
+
+// Selects the place's list and opens its snippet in the editor, with the
+// text coloured as a user would find it; the editor's text view.
+QWidget* openEditor(ContentView& window, MainWindowState& state, const Place& place)
+{
+    state.navigation().setSelection(SidebarSelection::prompt(place.list));
+    bench::runFor(300);
+    state.editSnippet(place.snippet, false);
+    bench::runFor(300);
+    auto* editor = window.findChild<SnippetEditor*>();
+    if (!editor)
+        return nullptr;
+    for (int waited = 0; !editor->hasCompletedFirstHighlight() && waited < 10000; waited += 50)
+        bench::runFor(50);
+    QWidget* text = editor->textView();
+    text->setFocus();
+    return text;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -127,9 +178,9 @@ int main(int argc, char** argv)
     // thread) is done when a whole second passes with every thread mostly
     // idle; the GUI thread alone goes idle while the workers still build.
     for (double busy = 1000; busy > 50;) {
-        const double cpu = processCpuMilliseconds();
-        runFor(1000);
-        busy = processCpuMilliseconds() - cpu;
+        const double cpu = bench::processCpuMilliseconds();
+        bench::runFor(1000);
+        busy = bench::processCpuMilliseconds() - cpu;
     }
     bench::report("start until the GUI thread is idle", double(start.nsecsElapsed()) / 1e6);
     const double idle = residentMegabytes();
@@ -137,85 +188,85 @@ int main(int argc, char** argv)
     std::printf("%-58s %9.1f MB\n", "  of it before the program started (Qt, libraries)", before);
     // The highlighter's script engine, last used by the start's preview walk,
     // ends after its rest.
-    runFor(SharedHighlighter::engineRestMsecs + 1000);
+    bench::runFor(SharedHighlighter::engineRestMsecs + 1000);
     std::printf("%-58s %9.1f MB\n", "memory once the script engine has rested",
                 residentMegabytes());
 
     ContentView& window = quillory.showMainWindow();
     MainWindowState& state = window.state();
-    const std::optional<QUuid> listID = state.selectedListID();
-    const Prompt* list = nullptr;
-    for (const Prompt& each : quillory.library().value().loosePrompts) {
-        if (listID && each.id == *listID)
-            list = &each;
-    }
-    if (!list || list->snippets.isEmpty()) {
-        std::fprintf(stderr, "the selected list is not a loose list with snippets\n");
+    std::vector<Place> places = placesToTypeIn(quillory.library().value());
+    if (places.empty()) {
+        std::fprintf(stderr, "the library has no snippet to type into\n");
         return 1;
     }
-    state.editSnippet(list->snippets.first(), false);
-    runFor(500);
-    auto* editor = window.findChild<SnippetEditor*>();
-    if (!editor) {
-        std::fprintf(stderr, "no editor came up\n");
-        return 1;
-    }
-    // Typing starts on a coloured text, as a user's would: its first
-    // colouring may have to start the script engine, which ended during the
-    // rest above.
-    for (int waited = 0; !editor->hasCompletedFirstHighlight() && waited < 10000; waited += 50)
-        runFor(50);
-    QWidget* text = editor->textView();
-    text->setFocus();
 
     // Each keystroke: the time until the event loop is free again, and the GUI
     // thread's processor time over the 150 ms after it (the editor's delayed
     // colouring included), less what the same wait costs without a key.
-    constexpr int keystrokes = 40;
+    constexpr int blocks = 4;
+    constexpr int keystrokesPerBlock = 10;
     constexpr int pause = 150;
     double idleProcessCpu = 0;
     const double idleCpu = [&] {
-        const double cpu = threadCpuMilliseconds();
-        const double process = processCpuMilliseconds();
-        runFor(pause);
-        idleProcessCpu = processCpuMilliseconds() - process;
-        return threadCpuMilliseconds() - cpu;
+        const double cpu = bench::threadCpuMilliseconds();
+        const double process = bench::processCpuMilliseconds();
+        bench::runFor(pause);
+        idleProcessCpu = bench::processCpuMilliseconds() - process;
+        return bench::threadCpuMilliseconds() - cpu;
     }();
-    const double processBefore = processCpuMilliseconds();
-    std::vector<double> untilFree, cpu;
-    for (int i = 0; i < keystrokes; ++i) {
-        const double cpuBefore = threadCpuMilliseconds();
-        QElapsedTimer t;
-        t.start();
-        typeCharacter(text, char('a' + i % 26));
-        QApplication::processEvents();
-        untilFree.push_back(double(t.nsecsElapsed()) / 1e6);
-        runFor(pause);
-        cpu.push_back(threadCpuMilliseconds() - cpuBefore - idleCpu);
+    // Blocks of keystrokes take turns between the places, so that a load that
+    // comes and goes on a shared machine falls on all of them alike.
+    for (int block = 0; block < blocks; ++block) {
+        for (Place& place : places) {
+            QWidget* text = openEditor(window, state, place);
+            if (!text) {
+                std::fprintf(stderr, "no editor came up\n");
+                return 1;
+            }
+            const double processBefore = bench::processCpuMilliseconds();
+            for (int i = 0; i < keystrokesPerBlock; ++i) {
+                const double cpuBefore = bench::threadCpuMilliseconds();
+                QElapsedTimer t;
+                t.start();
+                typeCharacter(text, char('a' + i % 26));
+                QApplication::processEvents();
+                place.untilFree.push_back(double(t.nsecsElapsed()) / 1e6);
+                bench::runFor(pause);
+                place.cpu.push_back(bench::threadCpuMilliseconds() - cpuBefore - idleCpu);
+            }
+            // Every thread's share: the snapshot and its index updated, the
+            // old ones freed, and the block's saves (written now, if still
+            // waiting for the typing to pause).
+            quillory.library().waitForSaves();
+            bench::runFor(pause);
+            place.allThreads += (bench::processCpuMilliseconds() - processBefore) -
+                                (keystrokesPerBlock + 1) * idleProcessCpu;
+        }
     }
-    // Every thread's share: the snapshot and its index updated, the old ones
-    // freed, and the saves of the burst (written now, if still waiting for
-    // the typing to pause).
-    quillory.library().waitForSaves();
-    runFor(pause);
-    const double perKeystroke =
-        ((processCpuMilliseconds() - processBefore) - (keystrokes + 1) * idleProcessCpu) /
-        keystrokes;
-    runFor(1000);
+    std::printf("\na keystroke in the editor (%d blocks of %d, taking turns), each beside the "
+                "first list:\nGUI thread median, all threads (saves included), event loop busy "
+                "median / max\n",
+                blocks, keystrokesPerBlock);
+    const auto perKey = [](const Place& place) {
+        return place.allThreads / double(place.cpu.size());
+    };
+    const Place& first = places.front();
+    for (const Place& place : places) {
+        const double gui = median(place.cpu);
+        const double busy = median(place.untilFree);
+        std::printf("  %-32s %6.2f ms %5.2fx  %7.2f ms %5.2fx  %7.2f / %7.2f ms %5.2fx\n",
+                    place.name.c_str(), gui, gui / median(first.cpu), perKey(place),
+                    perKey(place) / perKey(first), busy,
+                    *std::max_element(place.untilFree.begin(), place.untilFree.end()),
+                    busy / median(first.untilFree));
+    }
+    bench::runFor(1000);
     std::printf("%-58s %9.1f MB\n", "memory after the keystrokes", residentMegabytes());
     // What every keystroke cost before saves left the GUI thread: writing the
     // whole library file.
     const double synchronousSave = bench::medianMilliseconds(5, [&] {
         LibraryWriter::writeDataFile(quillory.library().value(), bench::dataFolder().folder());
     });
-    std::sort(untilFree.begin(), untilFree.end());
-    std::sort(cpu.begin(), cpu.end());
-    std::printf("\n%-58s %9s %9s\n", "a keystroke in the editor, GUI thread", "median", "max");
-    std::printf("%-58s %6.2f ms %6.2f ms\n", "  until the event loop is free",
-                untilFree[keystrokes / 2], untilFree.back());
-    std::printf("%-58s %6.2f ms %6.2f ms\n", "  processor time, delayed work included",
-                cpu[keystrokes / 2], cpu.back());
-    bench::report("a keystroke, processor time of every thread (saves included)", perKeystroke);
     bench::report("reference: one save of the library file, as each keystroke did",
                   synchronousSave);
     return 0;

@@ -3,8 +3,9 @@
 
 Runs build/bench/startup_bench (the program as main() runs it) in private XDG
 folders on a library file and reports, from the moment the process was
-started: the main window's first frame and its first frame with the library,
-the agent server listening and answering a ping, with a full and with an
+started: the main window's first frame, its first frame with the library and the
+first with the text of the shown list's cards, the agent server listening,
+answering a ping and answering a search with snippets of the library, with a full and with an
 empty preview cache; how long the program takes to exit while preview renders are still queued; and, under
 strace, the file calls the GUI thread makes during start-up and scrolling.
 Then runs build/bench/list_bench for the list of 1,000 snippets.
@@ -165,7 +166,8 @@ def startup_figures(args, data_json, cache_from, label):
                 marks = run_startup(args, env, port, quit_after_ms=1000, build=build,
                                     bare=tag == bare)
                 for name in ("window_painted", "window_painted_cpu", "library_painted",
-                             "library_painted_cpu", "server_listening", "server_answered"):
+                             "library_painted_cpu", "cards_drawn", "cards_drawn_cpu",
+                             "server_listening", "server_answered", "server_searched"):
                     if name in marks:
                         rows.setdefault((tag, name), []).append(marks[name])
                 if "quit_requested" in marks:
@@ -176,8 +178,9 @@ def startup_figures(args, data_json, cache_from, label):
             label, tag or "this", name, median(values), " ".join("%.0f" % v for v in values))
         if tag and tag != bare and ("", name) in rows:
             line += "   this/reference %.2f" % (median(rows[("", name)]) / median(values))
-        floor = name.replace("library_", "window_")
-        if tag != bare and name.endswith(("_painted", "_painted_cpu")) and (bare, floor) in rows:
+        floor = name.replace("library_", "window_").replace("cards_drawn", "window_painted")
+        if tag != bare and name.endswith(("_painted", "_painted_cpu", "_drawn", "_drawn_cpu")) \
+                and (bare, floor) in rows:
             line += "   /bare Qt window %.2f" % (median(values) / median(rows[(bare, floor)]))
         print(line)
 

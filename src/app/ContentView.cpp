@@ -14,6 +14,7 @@
 #include "editor/DisplayCache.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 #include "panels/OpenHelpMenuItem.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -74,6 +75,11 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
                 DisplayCache::schedulePreviewRender(services_.highlighter, services_.palettes,
                                                     snippetID, content, kPreviewFontSize);
             });
+
+    connect(&state_->navigation(), &NavigationState::selectionChanged, this, [this] {
+        if (previewsStarted_)
+            renderShownList();
+    });
 
     connect(libraryIO_, &LibraryIOCoordinator::changed, this,
             [this] { QTimer::singleShot(0, this, &ContentView::presentLibraryIO); });
@@ -334,7 +340,8 @@ void ContentView::presentLibraryIO()
                 // window's own editing state.
                 sidebarController_->cancelRename();
                 state_->applyRestoredLibrary(restored);
-                refreshPreviews();
+                renderShownList();
+                pruneCachedPreviews();
             });
         } else {
             io.declineRestore(shown);
@@ -400,25 +407,33 @@ void ContentView::paintEvent(QPaintEvent* event)
         columnsDue_ = false;
         QTimer::singleShot(0, this, &ContentView::showLibrary);
     }
-    // The cards on screen ask for their own previews; the rest of the
-    // cache is checked, rebuilt and pruned once the first frame is out.
+    // The cards on screen ask for their own previews; the rest of the list
+    // shown is rendered, and the cache pruned, once the first frame is out.
     if (!previewWorkPending_)
         return;
     previewWorkPending_ = false;
     QTimer::singleShot(0, this, [this] {
-        const AppData& library = store_.value();
-        DisplayCache::scheduleListPreviewRebuild(services_.highlighter, services_.palettes,
-                                                 library.folders, library.loosePrompts,
-                                                 kPreviewFontSize, DisplayCache::Prune::afterwards);
+        previewsStarted_ = true;
+        renderShownList();
+        pruneCachedPreviews();
     });
 }
 
-void ContentView::refreshPreviews()
+void ContentView::renderShownList()
+{
+    const OptionalSidebarSelection selection = state_->navigation().selection();
+    if (!selection || !selection->isPrompt())
+        return;
+    if (const Prompt* list = LibraryTree::findList(store_.value(), selection->id))
+        DisplayCache::scheduleListPreviewRebuild(services_.highlighter, services_.palettes, {},
+                                                 {*list}, kPreviewFontSize);
+}
+
+void ContentView::pruneCachedPreviews()
 {
     const AppData& library = store_.value();
-    DisplayCache::scheduleListPreviewRebuild(services_.highlighter, services_.palettes,
-                                             library.folders, library.loosePrompts,
-                                             kPreviewFontSize);
+    DisplayCache::startPrune(services_.highlighter.previewCacheFolder(), library.folders,
+                             library.loosePrompts, store_.dataFilePath());
 }
 
 void ContentView::closeEvent(QCloseEvent* event)

@@ -76,8 +76,12 @@ private:
     // Carries out what the coordinator asks to show, one dialog at a time.
     void presentLibraryIO();
     void placeOverlays();
-    // Renders what is missing of the library's previews, in the background.
-    void refreshPreviews();
+    // Renders what is missing of the previews of the list shown, in the
+    // background.
+    void renderShownList();
+    // Deletes the cached previews no snippet needs and keeps the rest within
+    // the library file's size, in the background.
+    void pruneCachedPreviews();
 
     AppServices& services_;
     const Platform& platform_;
@@ -97,6 +101,8 @@ private:
     QWidget* busyOverlay_ = nullptr;
     bool presenting_ = false;
     bool previewWorkPending_ = false;
+    // The lists shown get their previews rendered from the first frame on.
+    bool previewsStarted_ = false;
     // The first frame is out; the loaded library waits for it.
     bool painted_ = false;
     bool columnsDue_ = false;

@@ -7,6 +7,8 @@
 #include "platform/Clipboard.h"
 #include "text/TextUtil.h"
 
+#include <QScopedValueRollback>
+
 #include <utility>
 
 namespace {
@@ -131,8 +133,10 @@ void DetailPaneModel::saveEdits(bool userEmptiedText)
     if (!window_.isEditingSnippet())
         return;
     const bool worthKeeping = hasContent(snippetContent_, snippetDescription_);
-    const bool holdsDescriptionBlock =
-        LibraryEdits::takeOutDescription(snippetContent_, QString()).content != snippetContent_;
+    // The store tells of each commit inside the call that makes it; the
+    // pane's own commits are known by what the calls return instead.
+    const QScopedValueRollback committing(committing_, true);
+    std::optional<Snippet> stored;
     if (!editingSnippetID_) {
         if (worthKeeping) {
             if (const std::optional<Snippet> created = window_.createSnippet(snippetContent_)) {
@@ -148,15 +152,22 @@ void DetailPaneModel::saveEdits(bool userEmptiedText)
                 openedID_ = created->id;
             }
         }
+        rememberStored();
     } else if (worthKeeping || userEmptiedText) {
         // A snippet whose text was already blank is only deleted when the
         // user empties it, never by an edit of its description or of blanks.
-        window_.autoSaveSnippet(*editingSnippetID_, snippetContent_, snippetDescription_);
+        stored = window_.autoSaveSnippet(*editingSnippetID_, snippetContent_, snippetDescription_);
+        if (stored)
+            knownStored_ = stored;
+        else
+            rememberStored();
+    } else {
+        rememberStored();
     }
-    rememberStored();
-    if (holdsDescriptionBlock && knownStored_ && knownStored_->content != snippetContent_) {
-        snippetContent_ = knownStored_->content.toString();
-        snippetDescription_ = knownStored_->description;
+    // Stored without the description block the text held.
+    if (stored && stored->content != snippetContent_) {
+        snippetContent_ = stored->content.toString();
+        snippetDescription_ = stored->description;
         emit descriptionBlockTakenOut();
     }
 }
@@ -184,7 +195,8 @@ bool DetailPaneModel::storesWorkingCopyText(const Snippet& stored) const
 
 void DetailPaneModel::libraryChanged(const LibraryChange& change)
 {
-    if (!isEditing_ || !editingSnippetID_ || !change.touchesSnippet(*editingSnippetID_))
+    if (committing_ || !isEditing_ || !editingSnippetID_ ||
+        !change.touchesSnippet(*editingSnippetID_))
         return;
     const std::optional<Snippet> stored = storedSnippet();
     if (!stored || stored == knownStored_)

@@ -144,4 +144,6 @@ private:
     // save; a stored value that differs, and is not what the working copy
     // stores as, was written by someone else.
     std::optional<Snippet> knownStored_;
+    // A commit of the pane's own is under way.
+    bool committing_ = false;
 };

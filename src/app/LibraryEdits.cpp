@@ -7,6 +7,10 @@ namespace LibraryEdits {
 
 ContentAndDescription takeOutDescription(const QString& content, const QString& description)
 {
+    // Every opening of a description block names it: a text without the
+    // word, which is almost every text, is not split into its lines.
+    if (!content.contains(QLatin1String("description")))
+        return {content, description};
     const StaticBlock::DescriptionExtraction extraction = StaticBlock::extractDescription(content);
     if (!extraction.found)
         return {content, description};

@@ -14,8 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QThreadPool>
 
+#include <mutex>
+#include <thread>
 #include <variant>
 
 namespace {
@@ -26,23 +27,6 @@ const QString kCouldNotReadMessage =
     QStringLiteral("The file couldn't be opened. It may have been moved or deleted.");
 const QString kCouldNotRestoreTitle = QStringLiteral("Couldn't restore library");
 const QString kCouldNotBackUpTitle = QStringLiteral("Couldn't back up library");
-
-// Runs `work` on `workers` and `done` with its result on the coordinator's
-// thread. The result is posted to the coordinator, which drains `workers`
-// before it goes: a result that arrives after it is dropped with it.
-template <class Work, class Done>
-void runInBackground(LibraryIOCoordinator* coordinator, QThreadPool& workers, Work work, Done done)
-{
-    workers.start([coordinator, work = std::move(work), done = std::move(done)]() mutable {
-        auto outcome = work();
-        QMetaObject::invokeMethod(
-            coordinator,
-            [coordinator, done = std::move(done), outcome = std::move(outcome)]() mutable {
-                done(*coordinator, std::move(outcome));
-            },
-            Qt::QueuedConnection);
-    });
-}
 
 } // namespace
 
@@ -90,11 +74,43 @@ LibraryIOCoordinator::LibraryIOCoordinator(Timing timing, Timers& timers, Safety
       progressDelay_(timers.delayedCall([this] {
           isBusy_ = true;
           emit changed();
-      }))
+      })),
+      listener_(std::make_shared<Listener>())
 {
 }
 
-LibraryIOCoordinator::~LibraryIOCoordinator() = default;
+struct LibraryIOCoordinator::Listener {
+    std::mutex mutex;
+    bool gone = false;
+};
+
+LibraryIOCoordinator::~LibraryIOCoordinator()
+{
+    const std::lock_guard lock(listener_->mutex);
+    listener_->gone = true;
+}
+
+template <class Work, class Done> void LibraryIOCoordinator::runInBackground(Work work, Done done)
+{
+    // A thread of its own, never joined: what it reads or writes matters to
+    // nobody once the coordinator is gone, and the program's end must not
+    // wait for a large archive to be decoded.
+    std::thread([listener = listener_, self = this, work = std::move(work),
+                 done = std::move(done)]() mutable {
+        auto outcome = work();
+        // Held while the result is posted: the coordinator can't go in
+        // between, and a posted call dies with it.
+        const std::lock_guard lock(listener->mutex);
+        if (listener->gone)
+            return;
+        QMetaObject::invokeMethod(
+            self,
+            [self, done = std::move(done), outcome = std::move(outcome)]() mutable {
+                done(*self, std::move(outcome));
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
 
 QString LibraryIOCoordinator::appVersion()
 {
@@ -177,18 +193,22 @@ void LibraryIOCoordinator::setErrorAlert(const QString& title, const QString& me
 void LibraryIOCoordinator::exportLibrary(const AppData& library, const QString& path,
                                          const QDateTime& exportedAt)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        handleExportResult(failure(PanelError::failedWith(file.errorString())));
-        return;
-    }
-    file.write(encodeLibraryArchive(library, appVersion(), exportedAt));
-    if (!file.commit()) {
-        handleExportResult(failure(PanelError::failedWith(file.errorString())));
-        return;
-    }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    handleExportResult(path);
+    beginBusy();
+    runInBackground(
+        [library, path, exportedAt, version = appVersion()]() -> ExportResult {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return failure(PanelError::failedWith(file.errorString()));
+            file.write(encodeLibraryArchive(library, version, exportedAt));
+            if (!file.commit())
+                return failure(PanelError::failedWith(file.errorString()));
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            return path;
+        },
+        [](LibraryIOCoordinator& self, const ExportResult& written) {
+            self.endBusy();
+            self.handleExportResult(written);
+        });
 }
 
 void LibraryIOCoordinator::handleExportResult(const ExportResult& written)
@@ -247,7 +267,6 @@ void LibraryIOCoordinator::preParse(const QString& path)
         std::optional<ImportError> importError; // neither: unreadable
     };
     runInBackground(
-        this, workers_,
         [path]() -> Outcome {
             // Whatever the path names: a FIFO or a device is never opened
             // for reading, nor a file read past the library file's limit.
@@ -306,7 +325,6 @@ void LibraryIOCoordinator::confirmRestore(const PendingRestore& confirmed, const
         std::optional<ImportError> importError; // neither: the safety backup failed
     };
     runInBackground(
-        this, workers_,
         [current, version, bytes = pending.bytes, writer = writeSafetyBackup_]() -> Outcome {
             if (const auto backup = writer(current, version); !backup) {
                 qCWarning(libraryIoLog, "Safety backup failed: %s",

@@ -1,8 +1,11 @@
 // Backing the library up to an archive file and restoring it from one, for
 // one main window. Holds what the window's dialogs show (save and open
 // panels, the confirmation, the alert, the banner, the busy indicator) and
-// does the file work: the pre-parse and the confirmed restore run on a
-// worker thread and come back to the main thread before touching any state.
+// does the file work: the backup, the pre-parse and the confirmed restore run
+// on threads of their own and come back to the main thread before touching
+// any state. Their results are only for this window: a coordinator that goes
+// (the program quits) drops them and waits for none of them, so a quit never
+// waits for an archive still being read.
 #pragma once
 
 #include "library/AppData.h"
@@ -14,7 +17,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <deque>
@@ -112,7 +114,7 @@ public:
     bool isBusy() const { return isBusy_; }
 
     // Writes the archive of `library`, exported at `exportedAt`, to `path`
-    // and reports the outcome.
+    // in the background and reports the outcome on the main thread.
     void exportLibrary(const AppData& library, const QString& path, const QDateTime& exportedAt);
     // The save panel's outcome: a banner for the written file, an alert for
     // a failure, nothing for a cancelled panel.
@@ -140,6 +142,14 @@ private:
     void beginBusy();
     void endBusy();
 
+    // Runs `work` on a thread of its own and `done` with its result on the
+    // main thread, unless this coordinator is gone by then.
+    template <class Work, class Done> void runInBackground(Work work, Done done);
+
+    // What the background threads and the coordinator share: a thread
+    // reports only while the coordinator is still there.
+    struct Listener;
+
     Timing timing_;
     SafetyBackupWriter writeSafetyBackup_;
     bool showExporter_ = false;
@@ -152,8 +162,5 @@ private:
     bool isBusy_ = false;
     std::unique_ptr<DelayedCall> bannerDismiss_;
     std::unique_ptr<DelayedCall> progressDelay_;
-    // Reads and restores, apart from the pools that serve agents and
-    // searches; the last member, so that it is drained before anything the
-    // work reports to goes.
-    QThreadPool workers_;
+    std::shared_ptr<Listener> listener_;
 };

@@ -14,8 +14,29 @@ MainWindowState::MainWindowState(LibraryStore& store, Preferences& preferences, 
 {
     connect(&navigation_, &NavigationState::selectionChanged, this,
             &MainWindowState::rememberSelection);
+    connect(&store_, &LibraryStore::changed, this, [this] {
+        if (!deletionUndo_.isCommitting())
+            endRedo();
+    });
     if (preferences_.string(columnVisibilityKey) == QLatin1String("detailOnly"))
         columnVisibility_ = ColumnVisibility::detailOnly;
+}
+
+namespace {
+
+// Pushed to end the redo steps: a command that is obsolete from the start
+// takes the steps above the stack's index with it and stays out itself.
+class EndOfRedo final : public QUndoCommand {
+public:
+    EndOfRedo() { setObsolete(true); }
+};
+
+} // namespace
+
+void MainWindowState::endRedo()
+{
+    if (undoStack_.canRedo())
+        undoStack_.push(new EndOfRedo);
 }
 
 void MainWindowState::toggleSidebar()
@@ -155,8 +176,10 @@ void MainWindowState::handleAppear()
 
 void MainWindowState::applyRestoredLibrary(const AppData& restored)
 {
-    // The restored library replaces the one the emptied snippet was in.
+    // The restored library replaces the one the emptied snippet and the
+    // undo steps were in.
     emptiedSnippetID_.reset();
+    undoStack_.clear();
     setEditing(std::nullopt, false, false);
     navigation_.reset();
     store_.commit(restored);
@@ -185,8 +208,9 @@ std::optional<Snippet> MainWindowState::createSnippet(const QString& content)
     return snippet;
 }
 
-void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& content,
-                                      const QString& description)
+std::optional<Snippet> MainWindowState::autoSaveSnippet(const QUuid& snippetID,
+                                                        const QString& content,
+                                                        const QString& description)
 {
     const LibraryEdits::ContentAndDescription parts =
         LibraryEdits::takeOutDescription(content, LibraryEdits::normalizedDescription(description));
@@ -194,22 +218,25 @@ void MainWindowState::autoSaveSnippet(const QUuid& snippetID, const QString& con
     if (!text::isBlank(parts.content)) {
         // Looked up wherever the snippet is now: an agent or another window
         // may have moved it since the editor opened.
+        std::optional<Snippet> stored;
         const LibraryChange change =
             LibraryTree::changeSnippet(library, snippetID, [&](Snippet& s) {
                 s.content = parts.content;
                 s.description = parts.description;
+                stored = s;
             });
         if (!change)
-            return;
+            return std::nullopt;
         if (emptiedSnippetID_ == snippetID)
             emptiedSnippetID_.reset();
         store_.commit(library, change);
         emit snippetContentStored(snippetID, parts.content);
-        return;
+        return stored;
     }
     // Emptied by the user: kept as it was while the editing goes on.
     if (library.findSnippet(snippetID))
         emptiedSnippetID_ = snippetID;
+    return std::nullopt;
 }
 
 void MainWindowState::editSnippet(const Snippet& snippet, bool openInViewMode)

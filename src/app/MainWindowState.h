@@ -77,8 +77,10 @@ public:
 
     // Library edits of the detail pane
     std::optional<Snippet> createSnippet(const QString& content);
-    void autoSaveSnippet(const QUuid& snippetID, const QString& content,
-                         const QString& description);
+    // The snippet as stored, or nothing when nothing was stored (an
+    // emptied text is kept as it was while the editing goes on).
+    std::optional<Snippet> autoSaveSnippet(const QUuid& snippetID, const QString& content,
+                                           const QString& description);
     void editSnippet(const Snippet& snippet, bool openInViewMode);
     void deleteSnippet(const QUuid& snippetID);
     void moveSnippet(const QUuid& snippetID, const QUuid& fromListID, const QUuid& toListID,
@@ -98,6 +100,9 @@ private:
     void rememberSelection(const OptionalSidebarSelection& selection);
     void setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing);
     void removeEmptiedSnippet();
+    // A change that no undo step made leaves the redo steps out of date:
+    // they would act on the library as it was before it.
+    void endRedo();
 
     LibraryStore& store_;
     Preferences& preferences_;

@@ -16,6 +16,7 @@
 #include "delivery/SnippetDelivery.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
+#include "editor/SharedHighlighter.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
 #include "panels/MenuBarContent.h"
@@ -93,6 +94,8 @@ void QuilloryApp::launch(const QStringList& arguments)
     delegate_.prepareLaunch(platform_.preferences);
     library_ = std::make_unique<LibraryStore>(platform_.clock, dataFolder_);
     services_ = std::make_unique<AppServices>(platform_, *library_, dataFolder_);
+    // The library loads meanwhile; most first lists hold code to colour.
+    services_->highlighter.startEngine();
     QApplication::setQuitOnLastWindowClosed(false);
 
     focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);

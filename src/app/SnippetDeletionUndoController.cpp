@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 
 SnippetDeletionUndoController::SnippetDeletionUndoController(Clock& clock) : clock_(clock) {}
 
@@ -19,6 +20,12 @@ bool SnippetDeletionUndoController::insertBack(AppData& library, const Snippet& 
     return bool(LibraryTree::insertSnippet(library, snippet, listID, following));
 }
 
+void SnippetDeletionUndoController::commit(const AppData& library, const LibraryChange& change)
+{
+    const QScopedValueRollback committing(committing_, true);
+    store_->commit(library, change);
+}
+
 bool SnippetDeletionUndoController::undoMoveToBin(const Snippet& snippet, const QUuid& listID,
                                                   const std::optional<QUuid>& following)
 {
@@ -29,7 +36,7 @@ bool SnippetDeletionUndoController::undoMoveToBin(const Snippet& snippet, const 
         return false;
     library.trashedSnippets.removeIf(
         [&](const TrashedSnippet& entry) { return entry.snippet.id == snippet.id; });
-    store_->commit(library, LibraryChange::snippetsMoved({snippet.id}, {listID}));
+    commit(library, LibraryChange::snippetsMoved({snippet.id}, {listID}));
     return true;
 }
 
@@ -51,7 +58,7 @@ SnippetDeletionUndoController::removeSnippet(const QUuid& snippetID)
         }
     }
     LibraryTree::takeSnippet(library, snippetID, found->listID);
-    store_->commit(library, LibraryChange::snippetsMoved({snippetID}, {found->listID}));
+    commit(library, LibraryChange::snippetsMoved({snippetID}, {found->listID}));
     return Removed{found->snippet, found->listID, following};
 }
 
@@ -62,7 +69,7 @@ bool SnippetDeletionUndoController::putBack(const Removed& removed)
     AppData library = store_->value();
     if (!insertBack(library, removed.snippet, removed.listID, removed.following))
         return false;
-    store_->commit(library, LibraryChange::snippetsMoved({removed.snippet.id}, {removed.listID}));
+    commit(library, LibraryChange::snippetsMoved({removed.snippet.id}, {removed.listID}));
     return true;
 }
 
@@ -91,7 +98,7 @@ SnippetDeletionUndoController::redoMoveToBin(const QUuid& snippetID, const QUuid
         LibraryTree::moveSnippetToBin(library, snippetID, listID, clock_.now());
     if (!entry)
         return std::nullopt;
-    store_->commit(library, LibraryChange::snippetsMoved({snippetID}, {listID}));
+    commit(library, LibraryChange::snippetsMoved({snippetID}, {listID}));
     return Moved{entry->snippet, following};
 }
 
@@ -112,8 +119,8 @@ void MoveToBinCommand::redo()
 
 void MoveToBinCommand::undo()
 {
-    if (recorded_)
-        controller_.undoMoveToBin(recorded_->snippet, listID_, recorded_->following);
+    if (!recorded_ || !controller_.undoMoveToBin(recorded_->snippet, listID_, recorded_->following))
+        setObsolete(true);
 }
 
 RemoveEmptiedSnippetCommand::RemoveEmptiedSnippetCommand(SnippetDeletionUndoController& controller,
@@ -133,6 +140,6 @@ void RemoveEmptiedSnippetCommand::redo()
 
 void RemoveEmptiedSnippetCommand::undo()
 {
-    if (removed_)
-        controller_.putBack(*removed_);
+    if (!removed_ || !controller_.putBack(*removed_))
+        setObsolete(true);
 }

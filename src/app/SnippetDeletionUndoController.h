@@ -21,6 +21,9 @@ public:
 
     void setLibrary(LibraryStore* store) { store_ = store; }
     LibraryStore* library() const { return store_; }
+    // Whether the library changes now because a step is being done or
+    // undone: what changes otherwise is news to the steps.
+    bool isCommitting() const { return committing_; }
 
     // Puts the snippet back in front of `following` (or at the end of its
     // list) and takes its entries out of the Bin. Nothing changes when the
@@ -54,9 +57,11 @@ private:
     // snippet is already there.
     static bool insertBack(AppData& library, const Snippet& snippet, const QUuid& listID,
                            const std::optional<QUuid>& following);
+    void commit(const AppData& library, const LibraryChange& change);
 
     QPointer<LibraryStore> store_;
     Clock& clock_;
+    bool committing_ = false;
 };
 
 // The "Move to Bin" step of the window's undo stack. Pushing it performs the
@@ -71,6 +76,8 @@ public:
     bool moved() const { return recorded_.has_value(); }
 
     void redo() override;
+    // A snippet that can't go back leaves the history: a redo after it would
+    // take away a snippet the undo never returned.
     void undo() override;
 
 private:
@@ -88,6 +95,7 @@ public:
     RemoveEmptiedSnippetCommand(SnippetDeletionUndoController& controller, const QUuid& snippetID);
 
     void redo() override;
+    // Leaves the history when the snippet can't go back, as a Move to Bin does.
     void undo() override;
 
 private:

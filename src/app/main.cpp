@@ -4,9 +4,12 @@
 // hides that instance's search panel. A data folder that is not private, or
 // an instance that holds the lock but can't be reached, ends the start with a
 // message; the library is never opened twice. SIGTERM,
-// SIGINT and SIGHUP quit as the Quit command does.
+// SIGINT and SIGHUP quit as the Quit command does, and every quit ends the
+// process within a few seconds, after the last save, even when the GUI
+// thread never returns to its event loop.
 #include "app/QuilloryApp.h"
 #include "library/DataFolder.h"
+#include "library/LibraryStore.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
@@ -58,6 +61,9 @@ int main(int argc, char** argv)
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QApplication::quit,
                      Qt::QueuedConnection);
+    // From here the end comes within the deadline, whatever the tear-down waits for.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &quitSignals,
+                     &QuitSignals::startDeadline);
     LinuxPlatform desktop;
     QuilloryApp quillory(desktop.seams(), *dataFolder);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &quillory,
@@ -67,5 +73,12 @@ int main(int argc, char** argv)
                          quillory.handleArguments(arguments);
                      });
     quillory.launch(files);
-    return app.exec();
+    LibraryStore& library = quillory.library();
+    quitSignals.setLastWords([&library] { library.finishSavesFromAnyThread(); });
+    const int status = app.exec();
+    // The last save goes first; what the tear-down then waits for (work
+    // under way on other threads) can only cost time.
+    library.waitForSaves();
+    quitSignals.forgetLastWords();
+    return status;
 }

@@ -303,12 +303,23 @@ void CardActions::approveLaunch(const Snippet& snippet, const QString& text,
 void CardActions::deliver(SnippetDelivery::Request request)
 {
     const QUuid id = request.snippet.id;
+    const std::optional<LaunchTarget> target = request.snippet.launchTarget;
     // The badge tells the user the text arrived, so a launch waits for the
     // launcher's word.
-    delivery_.deliver(std::move(request), [self = QPointer<CardActions>(this),
-                                           id](const SnippetDelivery::Outcome& outcome) {
-        if (self && outcome)
+    delivery_.deliver(std::move(request), [self = QPointer<CardActions>(this), id,
+                                           target](const SnippetDelivery::Outcome& outcome) {
+        if (!self)
+            return;
+        if (outcome) {
             self->showCopiedBadge(id);
+            return;
+        }
+        // The launcher shows the failures of what reached it; a text that
+        // came out blank never got there.
+        const SnippetDelivery::Failure& failure = outcome.error();
+        if (failure.kind == SnippetDelivery::Failure::Kind::emptyText && target)
+            self->services_.launcher.presentError(
+                SnippetLauncher::LaunchError::makeFailed(*target, failure.description()));
     });
 }
 

@@ -24,3 +24,8 @@ void SnippetCardLauncher::runInTerminal(const QString& commandLine,
 {
     launcher_.runInTerminal(commandLine, environment, reportingTo(launcher_, std::move(done)));
 }
+
+void SnippetCardLauncher::presentError(const SnippetLauncher::LaunchError& error)
+{
+    launcher_.presentError(error);
+}

@@ -23,6 +23,9 @@ public:
     // window gets them as environment variables.
     virtual void runInTerminal(const QString& commandLine,
                                const QMap<QString, QString>& environment, Done done) = 0;
+    // Shows a failure of a launch that never reached the launcher, the way
+    // the launcher shows its own.
+    virtual void presentError(const SnippetLauncher::LaunchError& error) = 0;
 };
 
 // The snippet launcher; a failure is shown with its alert before `done` hears of it.
@@ -33,6 +36,7 @@ public:
     void send(const QString& text, LaunchTarget target, Done done) override;
     void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
                        Done done) override;
+    void presentError(const SnippetLauncher::LaunchError& error) override;
 
 private:
     SnippetLauncher& launcher_;

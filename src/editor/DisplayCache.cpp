@@ -25,8 +25,12 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +48,9 @@ std::optional<StyledText> readFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > StyledTextFile::maxFileSize)
         return std::nullopt;
+    // Its time says when it was last needed: the prune keeps the files used
+    // most recently.
+    ::futimens(file.handle(), nullptr);
     return StyledTextFile::decode(file.readAll());
 }
 
@@ -202,52 +209,58 @@ void rebuildPreview(PreviewCache& memory, const QString& folder, const QString& 
     }
 }
 
-void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep);
+void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep,
+                 qint64 budgetBytes);
 
 } // namespace
 
 void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
                            const QUuid& snippetID, const QString& content, double fontSize)
 {
-    if (content.isEmpty() || highlighter.previewCacheFolder().isEmpty())
+    if (content.isEmpty())
         return;
-    highlighter.queue(snippetID, SharedHighlighter::Lane::saved,
-                      [&memory = highlighter.previewCache(),
-                       folder = highlighter.previewCacheFolder(), content, fontSize,
-                       prose = currentProse(palettes)](const SyntaxColoring::CodeColorer& colorer) {
-                          const QString card = stripBlankLines(StaticBlock::cardText(content));
-                          if (!card.isEmpty())
-                              rebuildPreview(memory, folder, card, displayCacheStem(card), fontSize,
-                                             colorer, prose);
-                      });
+    highlighter.queue(
+        snippetID, SharedHighlighter::Lane::saved,
+        [&memory = highlighter.previewCache(), content, fontSize,
+         prose = currentProse(palettes)](const SyntaxColoring::CodeColorer& colorer) {
+            const QString card = stripBlankLines(StaticBlock::cardText(content));
+            if (card.isEmpty())
+                return;
+            for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+                const QString key =
+                    SnippetHighlightedPreview::highlightCacheKey(card, scheme, fontSize);
+                if (memory.hasHighlight(key))
+                    continue;
+                const double intensity = scheme == ColorScheme::Dark ? prose.dark : prose.light;
+                if (const std::optional<StyledText> result = SharedHighlighter::highlightedTextNow(
+                        card, scheme, fontSize, intensity, colorer))
+                    memory.storeHighlight(key, *result);
+            }
+        });
 }
 
 void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
                                 const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
-                                double fontSize, Prune prune)
+                                double fontSize)
 {
-    // The library is walked on the highlighter's thread, one snippet per
-    // step, over the texts of the library as it was (they are shared with
-    // it). Each card text is hashed once, for its files and for the stems
-    // the prune at the end keeps. What the walk holds goes as soon as it is
-    // no longer needed: the library once its texts are listed, the texts
-    // once walked, the stems with the prune.
+    // The lists are walked on the highlighter's thread, one snippet per
+    // step, over their texts as they were (they are shared with the
+    // library). What the walk holds goes as soon as it is no longer needed:
+    // the lists once their texts are listed, the texts once walked.
     struct Walk {
         QList<Folder> folders;
         QList<Prompt> loosePrompts;
         bool listed = false;
         QList<CompactText> contents;
         qsizetype next = 0;
-        std::vector<StemDigest> stems;
-        bool pruned = false;
     };
     const QString folder = highlighter.previewCacheFolder();
     if (folder.isEmpty())
         return;
-    auto walk = std::make_shared<Walk>(Walk{folders, loosePrompts, false, {}, 0, {}, false});
+    auto walk = std::make_shared<Walk>(Walk{folders, loosePrompts, false, {}, 0});
     const ProseIntensities prose = currentProse(palettes);
     highlighter.setBackgroundWalk([&memory = highlighter.previewCache(), folder, walk, fontSize,
-                                   prose, prune]() -> std::optional<SharedHighlighter::Work> {
+                                   prose]() -> std::optional<SharedHighlighter::Work> {
         if (!walk->listed) {
             const auto list = [&walk](const Prompt& prompt) {
                 for (const Snippet& snippet : prompt.snippets)
@@ -264,35 +277,63 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
             const QString content = walk->contents.at(walk->next++).toString();
             if (content.isEmpty())
                 continue;
-            // What the card takes in, collapsed and expanded.
-            const QString card = StaticBlock::cardText(content);
-            QString stripped = stripBlankLines(card);
-            const StemDigest digest = stemDigest(stripped);
-            if (prune == Prune::afterwards) {
-                walk->stems.push_back(digest);
-                walk->stems.push_back(stemDigest(card));
-            }
-            if (stripped.isEmpty())
+            QString card = stripBlankLines(StaticBlock::cardText(content));
+            if (card.isEmpty())
                 continue;
-            return [&memory, folder, card = std::move(stripped), stem = stemText(digest), fontSize,
+            return [&memory, folder, card = std::move(card), fontSize,
                     prose](const SyntaxColoring::CodeColorer& colorer) {
-                rebuildPreview(memory, folder, card, stem, fontSize, colorer, prose);
+                rebuildPreview(memory, folder, card, displayCacheStem(card), fontSize, colorer,
+                               prose);
             };
         }
         walk->contents = {};
-        if (prune == Prune::no || walk->pruned)
-            return std::nullopt;
-        walk->pruned = true;
-        return
-            [folder, stems = std::move(walk->stems)](const SyntaxColoring::CodeColorer&) mutable {
-                pruneFolder(folder, std::move(stems));
-            };
+        return std::nullopt;
     });
+}
+
+void pruneDisplayCache(const QString& folder, const QList<Folder>& folders,
+                       const QList<Prompt>& loosePrompts, qint64 budgetBytes)
+{
+    // Each card text is hashed once per form a card takes it in, collapsed
+    // and expanded, and kept as the SHA-256 itself.
+    std::vector<StemDigest> stems;
+    const auto list = [&stems](const Prompt& prompt) {
+        for (const Snippet& snippet : prompt.snippets) {
+            const QString content = snippet.content.toString();
+            if (content.isEmpty())
+                continue;
+            const QString card = StaticBlock::cardText(content);
+            stems.push_back(stemDigest(stripBlankLines(card)));
+            stems.push_back(stemDigest(card));
+        }
+    };
+    LibraryTree::forEachListInFolders(folders, list);
+    for (const Prompt& prompt : loosePrompts)
+        list(prompt);
+    pruneFolder(folder, std::move(stems), budgetBytes);
+}
+
+void startPrune(const QString& folder, const QList<Folder>& folders,
+                const QList<Prompt>& loosePrompts, const QString& dataFile)
+{
+    if (folder.isEmpty())
+        return;
+    // Never joined: a prune cut short by the program's end loses nothing.
+    std::thread([folder, folders, loosePrompts, dataFile] {
+        ::setpriority(PRIO_PROCESS, ::gettid(), 19);
+        // A library not yet saved sets no budget.
+        struct stat library {};
+        const qint64 budget = ::stat(QFile::encodeName(dataFile).constData(), &library) == 0
+                                  ? qint64(library.st_size)
+                                  : std::numeric_limits<qint64>::max();
+        pruneDisplayCache(folder, folders, loosePrompts, budget);
+    }).detach();
 }
 
 namespace {
 
-void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep)
+void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep,
+                 qint64 budgetBytes)
 {
     std::sort(stemsToKeep.begin(), stemsToKeep.end());
     // Only a stem written as displayCacheStem writes it counts as kept.
@@ -317,27 +358,52 @@ void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep
         return;
     }
     const QString suffix = QLatin1Char('.') + fileExtension;
-    // Writes run on this very thread, so a temporary copy seen here was left
-    // by a write that a crash cut short.
+    // A temporary copy seen here was left by a write that a crash cut short,
+    // or is being written now: that write then fails, as a cache write may.
     static const QRegularExpression temporary(
         QStringLiteral("\\.%1\\.[A-Za-z0-9]{6}$").arg(fileExtension));
+    struct Kept {
+        QByteArray name;
+        timespec used;
+        qint64 bytes;
+    };
+    std::vector<Kept> keptFiles;
+    qint64 keptBytes = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
-        if (!temporary.match(name).hasMatch()) {
-            if (!name.endsWith(suffix))
-                continue;
-            const QStringList pieces =
-                name.chopped(suffix.size()).split(QLatin1Char('-'), Qt::SkipEmptyParts);
-            const QString first = pieces.isEmpty() ? QString() : pieces.first();
-            const QString last = pieces.isEmpty() ? QString() : pieces.last();
-            if (!stemsToKeep.empty() && last == tag && kept(first))
-                continue;
-        }
+        const bool isTemporary = temporary.match(name).hasMatch();
+        if (!isTemporary && !name.endsWith(suffix))
+            continue;
         struct stat info {};
         if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(info.st_mode))
             continue;
+        if (isTemporary) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+            continue;
+        }
+        const QStringList pieces =
+            name.chopped(suffix.size()).split(QLatin1Char('-'), Qt::SkipEmptyParts);
+        const QString first = pieces.isEmpty() ? QString() : pieces.first();
+        const QString last = pieces.isEmpty() ? QString() : pieces.last();
+        if (!stemsToKeep.empty() && last == tag && kept(first)) {
+            keptFiles.push_back({QByteArray(entry->d_name), info.st_mtim, qint64(info.st_size)});
+            keptBytes += info.st_size;
+            continue;
+        }
         ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    if (keptBytes > budgetBytes) {
+        std::sort(keptFiles.begin(), keptFiles.end(), [](const Kept& a, const Kept& b) {
+            return std::tie(a.used.tv_sec, a.used.tv_nsec) <
+                   std::tie(b.used.tv_sec, b.used.tv_nsec);
+        });
+        for (const Kept& file : keptFiles) {
+            if (keptBytes <= budgetBytes)
+                break;
+            if (::unlinkat(dirFd, file.name.constData(), 0) == 0)
+                keptBytes -= file.bytes;
+        }
     }
     ::closedir(dir);
 }

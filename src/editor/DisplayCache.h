@@ -7,9 +7,12 @@
 // are content hashes, so files never go stale in place; pruning removes the
 // ones no snippet needs any more.
 //
-// Reading, writing, rendering and pruning run off the GUI thread, on the
-// shared highlighter's thread: it renders what is missing one snippet at a
-// time when no view waits, and prunes as the last job of that walk.
+// Reading, writing, rendering and pruning run off the GUI thread: on the
+// shared highlighter's thread (which also renders what is missing of the
+// lists shown, one snippet at a time, when no view waits) and on a thread of
+// its own for pruning. Files are made for what is shown, and the prune keeps
+// the folder within a budget (the library file's own size), so the cache
+// never grows with the whole library.
 // The files are disposable: they are replaced atomically, without fsync.
 // Failures are swallowed: a preview that can't be cached is simply rendered
 // again next time.
@@ -60,25 +63,34 @@ bool cachedPreview(PreviewCache& memory, const QString& folder, const QString& t
 // subfolders), then the loose lists; the Bin is not included.
 QList<Snippet> collectLibrarySnippets(const QList<Folder>& folders,
                                       const QList<Prompt>& loosePrompts);
-// Renders what is missing of both schemes of the card text of `content`, on
+// Renders both schemes of the card text of `content` into memory, on
 // `highlighter`'s thread in the prose greys `palettes` hold now; a newer call
-// for the same snippet replaces one still waiting. Returns at once.
+// for the same snippet replaces one still waiting. Returns at once. No file
+// is written: an edited text may change again at the next key, and its card
+// writes its own file once it is shown.
 void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
                            const QUuid& snippetID, const QString& content, double fontSize);
-// What a library rebuild does once it has walked every snippet.
-enum class Prune {
-    no,
-    afterwards, // delete the files no snippet of this library needs
-};
-// The same for every snippet of the library, one at a time whenever no view
-// waits for a preview; replaces a rebuild still under way. With
-// Prune::afterwards it then deletes the files whose stem is neither a
-// snippet's stripped nor its whole card text, or whose tag is not current
-// (every one when no snippet has text). Pruning touches only regular files
-// directly inside a DisplayCache that is a real folder: it never follows a
-// symbolic link and never removes a folder.
+// Renders what is missing on disk of the snippets of `folders` and
+// `loosePrompts` (the lists shown, whose cards are the ones likely to be seen
+// next), one at a time whenever no view waits for a preview; replaces a
+// rebuild still under way.
 void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
                                 const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
-                                double fontSize, Prune prune = Prune::no);
+                                double fontSize);
+// Deletes the files of `folder` whose stem is neither a snippet's stripped
+// nor its whole card text, or whose tag is not current (every one when no
+// snippet of the library has text); then, while the rest holds more than
+// `budgetBytes`, the ones read or written longest ago. Touches only regular
+// files directly inside a DisplayCache that is a real folder: it never
+// follows a symbolic link and never removes a folder. Blocks: its caller
+// runs it on a thread of its own.
+void pruneDisplayCache(const QString& folder, const QList<Folder>& folders,
+                       const QList<Prompt>& loosePrompts, qint64 budgetBytes);
+// The same on a thread of its own at the lowest priority, behind the window
+// and the agent server, with the size of the library file `dataFile` as the
+// budget (none while there is no such file); returns at once. Nothing
+// without a folder.
+void startPrune(const QString& folder, const QList<Folder>& folders,
+                const QList<Prompt>& loosePrompts, const QString& dataFile);
 
 } // namespace DisplayCache

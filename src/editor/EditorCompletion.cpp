@@ -1,6 +1,5 @@
 #include "editor/EditorCompletion.h"
 
-#include "editor/EditorHighlighter.h"
 #include "template/VariableAutocomplete.h"
 
 #include <QKeyEvent>
@@ -45,7 +44,7 @@ void EditorCompletion::show(qsizetype location)
 
 void EditorCompletion::update()
 {
-    const QString text = EditorHighlighter::plainText(host_.textView->document());
+    const QString text = host_.text();
     const qsizetype caret = host_.textView->textCursor().position();
     if (panel_) {
         if (!openLocation_ || caret < *openLocation_ + 2) {
@@ -95,7 +94,7 @@ void EditorCompletion::insert(const AutocompleteSuggestion& suggestion)
 {
     if (!openLocation_)
         return;
-    const QString text = EditorHighlighter::plainText(host_.textView->document());
+    const QString text = host_.text();
     const qsizetype open = *openLocation_;
     const qsizetype caret = host_.textView->textCursor().position();
     if (caret < open + 2)

@@ -23,6 +23,8 @@ public:
     struct Host {
         QWidget* editor = nullptr;
         FocusAwareTextView* textView = nullptr;
+        // The text view's text, as the editor keeps it.
+        std::function<QString()> text;
         std::function<QList<CustomVariable>()> customVariables;
         // Makes the edit as one undo step of the editor's own.
         std::function<void(const TextEdit& edit)> applyEdit;

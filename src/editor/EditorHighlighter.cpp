@@ -1,6 +1,67 @@
 #include "editor/EditorHighlighter.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The span of `text` from `from` to `to`, as plainText() would give it.
+QString documentSpan(QTextDocument* document, int from, int to)
+{
+    if (to <= from)
+        return QString();
+    QTextCursor cursor(document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// The span over which `a` and `b`, two renderings of the same text, differ
+// in style: from the first character styled differently to the end of the
+// last one; empty when they style every character alike.
+std::pair<qsizetype, qsizetype> changedSpan(const StyledText& a, const StyledText& b)
+{
+    const std::vector<StyledText::Run>& ra = a.runs();
+    const std::vector<StyledText::Run>& rb = b.runs();
+    if (ra.empty() || rb.empty())
+        return {0, ra.empty() && rb.empty() ? 0 : std::max(a.length(), b.length())};
+    // The runs of both are walked together from the front; the run that
+    // ends first steps on.
+    qsizetype from = -1;
+    for (size_t i = 0, j = 0; i < ra.size() && j < rb.size();) {
+        if (ra[i].style != rb[j].style) {
+            from = std::max(ra[i].start, rb[j].start);
+            break;
+        }
+        const qsizetype endA = ra[i].end();
+        const qsizetype endB = rb[j].end();
+        i += endA <= endB;
+        j += endB <= endA;
+    }
+    if (from < 0)
+        return {0, 0};
+    // And from the back, the run that starts last stepping back.
+    qsizetype to = a.length();
+    for (size_t i = ra.size(), j = rb.size(); i > 0 && j > 0;) {
+        const StyledText::Run& runA = ra[i - 1];
+        const StyledText::Run& runB = rb[j - 1];
+        if (runA.style != runB.style) {
+            to = std::min(runA.end(), runB.end());
+            break;
+        }
+        i -= runA.start >= runB.start;
+        j -= runB.start >= runA.start;
+    }
+    return {from, std::max(to, from)};
+}
+
+} // namespace
 
 EditorHighlighter::EditorHighlighter(QTextDocument* document)
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr))
@@ -9,7 +70,7 @@ EditorHighlighter::EditorHighlighter(QTextDocument* document)
     // up to date when the edited blocks are formatted again. The other blocks
     // keep their formats, which are relative to their block.
     coloring_ = StyledText(plainText(document), TextStyle{});
-    connect(document, &QTextDocument::contentsChange, this, [this] { followEdit(); });
+    connect(document, &QTextDocument::contentsChange, this, &EditorHighlighter::followEdit);
     setDocument(document);
     setParent(document);
 }
@@ -21,51 +82,121 @@ QString EditorHighlighter::plainText(const QTextDocument* document)
     return text;
 }
 
+void EditorHighlighter::expectText(std::optional<StyledText> coloring)
+{
+    expected_ = std::move(coloring);
+}
+
 bool EditorHighlighter::setColoring(const StyledText& coloring)
 {
-    if (coloring.text() != plainText(document()))
+    if (coloring.text() != coloring_.text())
         return false;
+    const auto [from, to] = changedSpan(coloring_, coloring);
     coloring_ = coloring;
-    rehighlight();
+    if (to <= from)
+        return true;
+    // Only the lines whose colours changed get their formats again, and the
+    // layout hears of them once: a line at a time it would place every line
+    // after each of them again.
+    QTextBlock block = document()->findBlock(int(from));
+    const int first = block.position();
+    int end = first;
+    while (block.isValid() && block.position() < to) {
+        block.layout()->setFormats(blockFormats(block.position(), block.length() - 1));
+        ++formattedLines_;
+        end = block.position() + block.length() - 1;
+        block = block.next();
+    }
+    document()->markContentsDirty(first, end - first);
     return true;
 }
 
-void EditorHighlighter::followEdit()
+QList<QTextLayout::FormatRange> EditorHighlighter::blockFormats(qsizetype start, qsizetype length)
 {
-    const QString now = plainText(document());
-    const QString& before = coloring_.text();
-    if (now == before)
+    QList<QTextLayout::FormatRange> formats;
+    const qsizetype end = start + length;
+    const std::vector<StyledText::Run>& runs = coloring_.runs();
+    // The runs are in order: the first that reaches into the block is found
+    // by halving, so a line costs the same however long the text is.
+    auto run =
+        std::upper_bound(runs.begin(), runs.end(), start,
+                         [](qsizetype at, const StyledText::Run& r) { return at < r.end(); });
+    for (; run != runs.end() && run->start < end; ++run) {
+        const qsizetype from = std::max(run->start, start);
+        const qsizetype to = std::min(run->end(), end);
+        if (to > from)
+            formats.append({int(from - start), int(to - from), formatOf(run->style)});
+    }
+    return formats;
+}
+
+const QTextCharFormat& EditorHighlighter::formatOf(const TextStyle& style)
+{
+    // A text has a handful of styles over thousands of runs; palette
+    // changes bring new ones, so the oldest are dropped now and then.
+    for (const auto& [known, format] : formats_) {
+        if (known == style)
+            return format;
+    }
+    if (formats_.size() >= 256)
+        formats_.clear();
+    formats_.emplace_back(style, charFormat(style));
+    return formats_.back().second;
+}
+
+void EditorHighlighter::followEdit(int position, int removed, int added)
+{
+    // The document reports its final block separator in some changes (a
+    // whole new text, a clear); the span is cut back to the text.
+    const qsizetype now = document()->characterCount() - 1;
+    if (expected_ && expected_->length() == now) {
+        coloring_ = *std::exchange(expected_, std::nullopt);
         return;
-    // The changed span: everything between the common start and the common end.
-    const qsizetype shorter = std::min(now.size(), before.size());
+    }
+    const qsizetype before = coloring_.length();
+    const qsizetype excess = std::max<qsizetype>(0, position + qsizetype(removed) - before);
+    const qsizetype cutRemoved = removed - excess;
+    const qsizetype cutAdded = std::max<qsizetype>(0, added - excess);
+    if (position < 0 || cutRemoved < 0 || before - cutRemoved + cutAdded != now) {
+        // Not a span this rendering can follow: compared whole.
+        replaceSpan(0, before, plainText(document()));
+        return;
+    }
+    replaceSpan(position, cutRemoved, documentSpan(document(), position, int(position + cutAdded)));
+}
+
+void EditorHighlighter::replaceSpan(qsizetype from, qsizetype removed, const QString& inserted)
+{
+    const QString& old = coloring_.text();
+    // Only what really changed inside the span counts: a format change
+    // reports its span with the same text, and a replacement may keep some
+    // of the characters at either end.
+    const qsizetype shorter = std::min(removed, inserted.size());
     qsizetype prefix = 0;
-    while (prefix < shorter && now[prefix] == before[prefix])
+    while (prefix < shorter && old[from + prefix] == inserted[prefix])
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < shorter - prefix &&
-           now[now.size() - 1 - suffix] == before[before.size() - 1 - suffix])
+           old[from + removed - 1 - suffix] == inserted[inserted.size() - 1 - suffix])
         ++suffix;
-    const TextRange replaced{prefix, before.size() - prefix - suffix};
-    const QString inserted = now.mid(prefix, now.size() - prefix - suffix);
-    const TextStyle style =
-        typingStyle ? typingStyle(coloring_, prefix) : coloring_.styleAt(prefix);
+    if (prefix == removed && prefix == inserted.size())
+        return;
+    const qsizetype at = from + prefix;
+    const TextRange replaced{at, removed - prefix - suffix};
+    const QString piece = inserted.mid(prefix, inserted.size() - prefix - suffix);
+    const TextStyle style = typingStyle ? typingStyle(coloring_, at) : coloring_.styleAt(at);
     if (coloring_.isEmpty())
-        coloring_ = StyledText(inserted, style);
+        coloring_ = StyledText(piece, style);
     else
-        coloring_.replace(replaced, inserted, style);
+        coloring_.replace(replaced, piece, style);
 }
 
 void EditorHighlighter::highlightBlock(const QString& text)
 {
+    ++formattedLines_;
     if (coloring_.length() != document()->characterCount() - 1)
         return;
-    const qsizetype start = currentBlock().position();
-    const qsizetype end = start + text.size();
-    for (const StyledText::Run& run : coloring_.runs()) {
-        if (run.end() <= start || run.start >= end)
-            continue;
-        const qsizetype from = std::max(run.start, start);
-        const qsizetype to = std::min(run.end(), end);
-        setFormat(int(from - start), int(to - from), charFormat(run.style));
-    }
+    for (const QTextLayout::FormatRange& range :
+         blockFormats(currentBlock().position(), text.size()))
+        setFormat(range.start, range.length, range.format);
 }

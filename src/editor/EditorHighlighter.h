@@ -2,14 +2,21 @@
 // QSyntaxHighlighter, which draws formats without changing the document, so
 // colouring never enters the undo history. Between colourings it follows the
 // user's edits: inserted text takes the typing style, so the colours of the
-// text around an edit stay where they belong.
+// text around an edit stay where they belong. Its rendering is kept in step
+// with the document edit by edit, so it also holds the document's text for
+// the editor without a walk over the document. A new rendering re-formats
+// only the lines whose colours it changed.
 #pragma once
 
 #include "editor/StyledText.h"
 
 #include <QSyntaxHighlighter>
+#include <QTextLayout>
 
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QTextDocument;
 
@@ -19,11 +26,23 @@ class EditorHighlighter : public QSyntaxHighlighter {
 public:
     explicit EditorHighlighter(QTextDocument* document);
 
+    // The rendering of a text about to be put in whole into the document,
+    // taken as it is when the document next holds a text of its length
+    // (nothing: none is expected any more): a new text shows with its fonts
+    // from the start.
+    void expectText(std::optional<StyledText> coloring);
     // The rendering for the document's current text; ignored (false) when its
     // text differs from the document's.
     bool setColoring(const StyledText& coloring);
     // The rendering as it stands, kept in step with edits.
     const StyledText& coloring() const { return coloring_; }
+    // The document's text as plainText() gives it.
+    const QString& text() const { return coloring_.text(); }
+
+    // How many times a line has been formatted: the colouring's cost on the
+    // GUI thread, which an edit or a new rendering should raise by the lines
+    // it touched, not by the length of the text.
+    qint64 formattedLineCount() const { return formattedLines_; }
 
     // The style for text inserted at `position` of the old rendering.
     std::function<TextStyle(const StyledText& old, qsizetype position)> typingStyle;
@@ -36,7 +55,15 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
-    void followEdit();
+    void followEdit(int position, int removed, int added);
+    void replaceSpan(qsizetype from, qsizetype removed, const QString& inserted);
+
+    // The formats of the block at `start`, `length` characters long.
+    QList<QTextLayout::FormatRange> blockFormats(qsizetype start, qsizetype length);
+    const QTextCharFormat& formatOf(const TextStyle& style);
 
     StyledText coloring_;
+    std::optional<StyledText> expected_;
+    std::vector<std::pair<TextStyle, QTextCharFormat>> formats_;
+    qint64 formattedLines_ = 0;
 };

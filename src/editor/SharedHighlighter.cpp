@@ -58,6 +58,8 @@ struct SharedHighlighter::Worker {
     // Only the worker touches the engine; others may ask whether there is one.
     std::unique_ptr<HighlightJsEngine> engine;
     std::atomic<bool> engineMade{false};
+    // The editor's last colouring of code, for its next one.
+    SyntaxColoring::CodeColoringMemo editorMemo;
     std::thread thread;
 
     bool hasKeyedWork() const { return !lanes[0].empty() || !lanes[1].empty(); }
@@ -264,6 +266,13 @@ void SharedHighlighter::endRestingEngine()
     worker_->wake.notify_one();
 }
 
+void SharedHighlighter::startEngine()
+{
+    post([](const SyntaxColoring::CodeColorer& colorer) {
+        colorer(QStringLiteral(" "), QStringLiteral("plaintext"), ColorScheme::Light);
+    });
+}
+
 bool SharedHighlighter::hasScriptEngine() const
 {
     return worker_->engineMade;
@@ -304,19 +313,20 @@ SharedHighlighter::highlightedCode(const QString& code, const QString& language,
     return future;
 }
 
-QFuture<StyledText> SharedHighlighter::highlightSegments(const QList<TripleQuoteSegment>& segments,
-                                                         ColorScheme scheme, double fontSize,
-                                                         double codeFontDelta,
-                                                         bool proportionalProse,
-                                                         double proseIntensity)
+QFuture<StyledText> SharedHighlighter::editorColoring(const QString& text, ColorScheme scheme,
+                                                      double fontSize, double codeFontDelta,
+                                                      double proseIntensity)
 {
     auto promise = std::make_shared<QPromise<StyledText>>();
     QFuture<StyledText> future = promise->future();
     promise->start();
-    post([=](const SyntaxColoring::CodeColorer& colorer) {
-        promise->addResult(SyntaxColoring::highlightSegments(
-            segments, scheme, fontSize, codeFontDelta, proportionalProse,
-            SyntaxPalette::proseColor(scheme, proseIntensity), colorer));
+    post([=, w = worker_.get()](const SyntaxColoring::CodeColorer& colorer) {
+        StyledText result = SyntaxColoring::highlightSegments(
+            parseCodeFenceSegments(text), scheme, fontSize, codeFontDelta, false,
+            SyntaxPalette::proseColor(scheme, proseIntensity), w->editorMemo.wrap(colorer));
+        w->editorMemo.endPass();
+        SyntaxColoring::finish(result, scheme);
+        promise->addResult(result);
         promise->finish();
     });
     return future;

@@ -67,10 +67,11 @@ public:
     QFuture<std::optional<StyledText>> highlightedCode(const QString& code, const QString& language,
                                                        ColorScheme scheme, double fontSize,
                                                        const SyntaxPalette& palette);
-    // The segment colouring for the editor's own segments (no finishing passes).
-    QFuture<StyledText> highlightSegments(const QList<TripleQuoteSegment>& segments,
-                                          ColorScheme scheme, double fontSize, double codeFontDelta,
-                                          bool proportionalProse, double proseIntensity);
+    // The editor's colouring of its whole text, fence lines kept, prose
+    // monospaced, finished and before the palette. The code blocks of the
+    // last such colouring that are still there are not coloured again.
+    QFuture<StyledText> editorColoring(const QString& text, ColorScheme scheme, double fontSize,
+                                       double codeFontDelta, double proseIntensity);
 
     // The same work done on the calling thread with the given colourer; what
     // the worker runs. Exposed for tests and for callers that already are on
@@ -105,9 +106,13 @@ public:
     void setBackgroundWalk(Walk walk);
     // Nothing waits and nothing runs.
     bool isIdle() const;
-    // The script engine has been started (by the first code to colour) and
-    // is still there.
+    // The script engine has been started (by the first code to colour, or
+    // by startEngine()) and is still there.
     bool hasScriptEngine() const;
+    // Starts the script engine on the worker now, ahead of the first code to
+    // colour: at start, while the library loads, so that the first cards
+    // don't wait for it. It rests and ends like one started by code.
+    void startEngine();
     // Drops every waiting request and job and the walk, waits for the job
     // under way and ends the thread; later requests are dropped at once.
     void shutdown();

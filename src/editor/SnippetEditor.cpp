@@ -21,10 +21,9 @@ namespace {
 
 SnippetEditor::SegmentHighlighter segmentHighlighterOf(SharedHighlighter& highlighter)
 {
-    return [&highlighter](const QList<TripleQuoteSegment>& segments, ColorScheme scheme,
-                          double proseIntensity) {
-        return highlighter.highlightSegments(segments, scheme, SnippetEditor::fontSize,
-                                             SnippetEditor::codeFontDelta, false, proseIntensity);
+    return [&highlighter](const QString& text, ColorScheme scheme, double proseIntensity) {
+        return highlighter.editorColoring(text, scheme, SnippetEditor::fontSize,
+                                          SnippetEditor::codeFontDelta, proseIntensity);
     };
 }
 
@@ -87,11 +86,11 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, Time
     textView_->setHeaderView(descriptionField_, descriptionField_->sizeHint().height());
     descriptionField_->lineEdit()->installEventFilter(this);
 
-    completion_ =
-        new EditorCompletion({this, textView_, [this] { return customVariables_; },
-                              [this](const TextEdit& edit) { applyEdit(edit); },
-                              [this](const QString& name) { emit customVariableCreated(name); }},
-                             this);
+    completion_ = new EditorCompletion(
+        {this, textView_, [this] { return text(); }, [this] { return customVariables_; },
+         [this](const TextEdit& edit) { applyEdit(edit); },
+         [this](const QString& name) { emit customVariableCreated(name); }},
+        this);
 
     textView_->onFocusChanged = [this](bool focused) { handleFocusChange(focused); };
     textView_->onKeyDown = [this](QKeyEvent* event) { return handleKey(event); };
@@ -129,7 +128,7 @@ SnippetEditor::~SnippetEditor()
 
 QString SnippetEditor::text() const
 {
-    return EditorHighlighter::plainText(textView_->document());
+    return highlighter_->text();
 }
 
 void SnippetEditor::setText(const QString& text)
@@ -157,24 +156,40 @@ void SnippetEditor::loadText(const QString& text)
 {
     applyingEdit_ = true;
     completion_->dismiss();
-    textView_->setPlainText(text);
-    applyLineHeight();
-    textView_->document()->clearUndoRedoStacks();
-    lastEmittedText_ = text;
-    applyingEdit_ = false;
-    scheduleHighlight();
-}
-
-void SnippetEditor::applyLineHeight()
-{
-    // New blocks take the format of the block they split from, so setting it
-    // once on load keeps every line at the fixed height.
+    // Code in its own font from the start: the colouring that follows only
+    // changes colours, which needs no new layout of the text.
+    highlighter_->expectText(SyntaxColoring::highlightSegments(
+        parseCodeFenceSegments(text), scheme_, fontSize, codeFontDelta, false, proseColor(), {}));
+    // The line height goes on the empty document's one block first: every
+    // line break inserted after it makes a block of the same format, so the
+    // height is set once, never line by line.
+    QTextDocument* document = textView_->document();
+    document->setUndoRedoEnabled(false);
+    // From the empty document to the new text in one edit, which the layout
+    // takes as a new document and lays out a screen at a time.
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    document->clear();
+    // The view's caret stays at the start as the text goes in after it:
+    // carried to the end, it would have the view lay out the whole text at
+    // once to show it.
+    QTextCursor caret = textView_->textCursor();
+    caret.setKeepPositionOnInsert(true);
+    textView_->setTextCursor(caret);
     QTextBlockFormat format;
     format.setLineHeight(lineHeight * textView_->logicalDpiY() / 72.0,
                          QTextBlockFormat::FixedHeight);
-    QTextCursor cursor(textView_->document());
-    cursor.select(QTextCursor::Document);
-    cursor.mergeBlockFormat(format);
+    QTextCursor cursor(document);
+    cursor.setBlockFormat(format);
+    cursor.insertText(text);
+    edit.endEditBlock();
+    highlighter_->expectText(std::nullopt);
+    document->setUndoRedoEnabled(true);
+    textView_->setTextCursor(QTextCursor(document));
+    textView_->verticalScrollBar()->setValue(0);
+    lastEmittedText_ = text;
+    applyingEdit_ = false;
+    scheduleHighlight();
 }
 
 QString SnippetEditor::description() const
@@ -251,6 +266,11 @@ const StyledText& SnippetEditor::coloring() const
     return highlighter_->coloring();
 }
 
+qint64 SnippetEditor::formattedLineCount() const
+{
+    return highlighter_->formattedLineCount();
+}
+
 // Colouring --------------------------------------------------------------
 
 void SnippetEditor::scheduleHighlight()
@@ -261,7 +281,7 @@ void SnippetEditor::scheduleHighlight()
 QFuture<StyledText> SnippetEditor::startColoring()
 {
     baseBeforePalette_.reset();
-    return segmentHighlighter_(parseCodeFenceSegments(text()), scheme_, palette_.proseIntensity);
+    return segmentHighlighter_(text(), scheme_, palette_.proseIntensity);
 }
 
 // A change of scheme schedules a new colouring, which drops this one: the
@@ -285,7 +305,6 @@ void SnippetEditor::applyHighlight(const QString& text, const StyledText& result
         }
     }
     base.lineHeight = lineHeight;
-    SyntaxColoring::finish(base, scheme);
     baseBeforePalette_ = base;
     baseCode_ = text;
     baseScheme_ = scheme;

@@ -40,10 +40,10 @@ class SnippetEditor : public QWidget {
 
 public:
     using Timing = EditorColoringSchedule::Timing;
-    // Colours the editor's fence segments (fence lines kept), before the
-    // finishing passes and the palette.
+    // Colours the editor's text (fence lines kept), finishing passes
+    // included, before the palette; off the GUI thread.
     using SegmentHighlighter = std::function<QFuture<StyledText>(
-        const QList<TripleQuoteSegment>& segments, ColorScheme scheme, double proseIntensity)>;
+        const QString& text, ColorScheme scheme, double proseIntensity)>;
 
     static constexpr double fontSize = 15;
     static constexpr double codeFontDelta = -1;
@@ -89,6 +89,8 @@ public:
     bool hasCompletedFirstHighlight() const { return coloring_->hasCompletedFirstColoring(); }
     // The colouring on screen, kept in step with edits between colourings.
     const StyledText& coloring() const;
+    // Lines formatted by the colouring so far (see EditorHighlighter).
+    qint64 formattedLineCount() const;
 
     FocusAwareTextView* textView() const { return textView_; }
     EditorDescriptionField* descriptionField() const { return descriptionField_; }
@@ -112,7 +114,6 @@ protected:
 
 private:
     void loadText(const QString& text);
-    void applyLineHeight();
     DisplayColor proseColor() const;
     void updateProseColor();
     TextStyle typingStyle(const StyledText& old, qsizetype position) const;

@@ -193,10 +193,12 @@ QTextCharFormat charFormat(const TextStyle& style)
 
 bool StyledText::fill(QTextDocument* document, int maxLines) const
 {
-    document->clear();
-    HorizontalRule::registerWith(document);
+    // The clear inside the edit: the layout takes the whole as a new
+    // document and lays it out a screen at a time.
     QTextCursor cursor(document);
     cursor.beginEditBlock();
+    document->clear();
+    HorizontalRule::registerWith(document);
     QTextBlockFormat block;
     if (lineSpacing)
         block.setLineHeight(*lineSpacing, QTextBlockFormat::LineDistanceHeight);

@@ -76,6 +76,32 @@ bool isPlainLanguage(const QString& language)
            language == QLatin1String("plain") || language == QLatin1String("txt");
 }
 
+CodeColorer CodeColoringMemo::wrap(const CodeColorer& colorer)
+{
+    return [this, &colorer](const QString& code, const QString& language,
+                            ColorScheme scheme) -> Entry {
+        // The language and the scheme cannot hold a line break; the code
+        // after the first one is the rest of the key.
+        const QString key =
+            language + QLatin1Char('\n') + QString::number(int(scheme)) + QLatin1Char('\n') + code;
+        if (const auto kept = current_.constFind(key); kept != current_.cend())
+            return *kept;
+        Entry entry;
+        if (const auto kept = previous_.constFind(key); kept != previous_.cend())
+            entry = *kept;
+        else
+            entry = colorer(code, language, scheme);
+        current_.insert(key, entry);
+        return entry;
+    };
+}
+
+void CodeColoringMemo::endPass()
+{
+    previous_ = std::move(current_);
+    current_.clear();
+}
+
 StyledText highlightSegments(const QList<TripleQuoteSegment>& segments, ColorScheme scheme,
                              double fontSize, double codeFontDelta, bool proportionalProse,
                              const DisplayColor& proseColor, const CodeColorer& colorer)

@@ -14,6 +14,7 @@
 #include "platform/ColorScheme.h"
 #include "template/TripleQuoteSegment.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -53,6 +54,24 @@ constexpr double tokenFontSize = 15;
 
 bool isShellLanguage(const QString& lowerCasedLanguage);
 bool isPlainLanguage(const QString& lowerCasedLanguage);
+
+// The code colourings of one pass over a text, kept for the next pass over
+// the same text after an edit: a code block whose language and text are
+// unchanged is not coloured again. What a pass did not use is forgotten when
+// it ends, so the memo never holds more than one text's code. Not shared
+// between threads.
+class CodeColoringMemo {
+public:
+    // `colorer` through the memo; valid while both live.
+    CodeColorer wrap(const CodeColorer& colorer);
+    // Forgets the colourings this pass did not use.
+    void endPass();
+
+private:
+    using Entry = std::optional<HighlightTheme::Result>;
+    QHash<QString, Entry> previous_;
+    QHash<QString, Entry> current_;
+};
 
 // Prose in `proseColor` marked isProse, code in the code font coloured by
 // language. `colorer` may be empty (no highlight.js colouring).

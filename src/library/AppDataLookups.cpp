@@ -5,6 +5,9 @@
 #include "library/LibraryTree.h"
 #include "library/PortDetection.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool isValidPort(const std::optional<qint64>& port)
@@ -32,22 +35,27 @@ std::optional<FoundSnippet> AppData::findSnippet(const QUuid& id) const
 bool AppData::replaceSnippet(const Snippet& snippet, const QUuid& listID)
 {
     // Within the loose lists, and within each folder's own lists, only the
-    // first list with the id is looked at.
-    auto replaceInFirstList = [&](QList<Prompt>& lists) {
-        const auto list = std::find_if(lists.begin(), lists.end(),
-                                       [&](const Prompt& p) { return p.id == listID; });
-        if (list == lists.end())
+    // first list with the id is looked at: the array that holds it is
+    // passed over once its first such list does not hold the snippet.
+    std::optional<std::vector<qsizetype>> passedOver;
+    qsizetype index = -1;
+    const std::optional<LibraryTree::ListPlace> place = LibraryTree::findListPlace(
+        *this, [&](const Prompt& list, const LibraryTree::ListPlace& at) {
+            if (list.id != listID || (passedOver && *passedOver == at.folders))
+                return false;
+            const auto found = std::find_if(list.snippets.cbegin(), list.snippets.cend(),
+                                            [&](const Snippet& s) { return s.id == snippet.id; });
+            if (found != list.snippets.cend()) {
+                index = found - list.snippets.cbegin();
+                return true;
+            }
+            passedOver = at.folders;
             return false;
-        const auto existing = std::find_if(list->snippets.begin(), list->snippets.end(),
-                                           [&](const Snippet& s) { return s.id == snippet.id; });
-        if (existing == list->snippets.end())
-            return false;
-        *existing = snippet;
-        return true;
-    };
-    return replaceInFirstList(loosePrompts) ||
-           LibraryTree::forEachFolder(
-               folders, [&](Folder& folder) { return replaceInFirstList(folder.prompts); });
+        });
+    if (!place)
+        return false;
+    LibraryTree::listAt(*this, *place).snippets[index] = snippet;
+    return true;
 }
 
 namespace {

@@ -15,7 +15,9 @@ std::uint64_t newSerial()
     return ++last;
 }
 
-// The very same list value: nothing in it was edited since.
+// The very same list value: nothing in it was edited since. The block holds
+// on to the list, so its snippets can't have been freed and their address
+// given to other ones.
 bool sameList(const Prompt& a, const Prompt& b)
 {
     const bool sameSnippets =
@@ -48,16 +50,16 @@ void adoptDerivedTexts(QList<FlatSnippet>& fresh, const QList<FlatSnippet>& earl
 
 } // namespace
 
-FlatSnippetList::FlatSnippetList(const AppData& library, const FlatSnippetList* earlier)
+FlatSnippetList::FlatSnippetList(const AppData& library, const FlatSnippetList* earlier,
+                                 const LibraryChange& change)
 {
+    const bool replaced = change.kind == LibraryChange::Kind::replaced;
+    const IdentifierSet named(change.lists.cbegin(), change.lists.cend());
     // The earlier blocks by list, made only when a list is not where it was.
     IdentifierMap<size_t> earlierByList;
     const auto earlierBlock = [&](const Prompt& list) -> const std::shared_ptr<const Block>* {
         if (!earlier)
             return nullptr;
-        const size_t position = blocks_.size();
-        if (position < earlier->blocks_.size() && earlier->blocks_[position]->list.id == list.id)
-            return &earlier->blocks_[position];
         if (earlierByList.empty()) {
             earlierByList.reserve(earlier->blocks_.size());
             for (size_t b = 0; b < earlier->blocks_.size(); ++b)
@@ -67,8 +69,18 @@ FlatSnippetList::FlatSnippetList(const AppData& library, const FlatSnippetList* 
         return found == earlierByList.end() ? nullptr : &earlier->blocks_[found->second];
     };
     LibraryTree::forEachList(library, [&](const Prompt& list) {
-        const std::shared_ptr<const Block>* before = earlierBlock(list);
-        if (before && sameList((*before)->list, list)) {
+        const size_t position = blocks_.size();
+        // A list the change names is made again. One it leaves alone is
+        // taken over at its place; found elsewhere by its id (which a damaged
+        // file may give two lists), or after a replacement, it must still be
+        // the very same value.
+        const bool inPlace = earlier && position < earlier->blocks_.size() &&
+                             earlier->blocks_[position]->list.id == list.id;
+        const std::shared_ptr<const Block>* before =
+            inPlace ? &earlier->blocks_[position] : earlierBlock(list);
+        const bool unchanged = before && !named.contains(list.id) &&
+                               ((inPlace && !replaced) || sameList((*before)->list, list));
+        if (unchanged) {
             blocks_.push_back(*before);
             return;
         }
@@ -102,6 +114,15 @@ void FlatSnippetList::count()
         starts_.push_back(size_);
         size_ += block->snippets.size();
     }
+}
+
+std::pair<qsizetype, qsizetype> FlatSnippetList::positionsOf(const QUuid& listID) const
+{
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        if (blocks_[b]->list.id == listID && !blocks_[b]->snippets.isEmpty())
+            return {starts_[b], starts_[b] + blocks_[b]->snippets.size()};
+    }
+    return {0, 0};
 }
 
 size_t FlatSnippetList::blockAt(qsizetype i) const

@@ -1,11 +1,12 @@
 // The snippets of one snapshot in library order, kept as one shared block per
-// list: a snapshot made after an edit shares every block whose list is still
-// the very value it was made from, so an edit costs its own list, and the
-// blocks outlive the snapshot only while a later one still uses them.
+// list: a snapshot made after an edit shares the block of every list the
+// edit's change leaves alone, so an edit costs its own list, and the blocks
+// outlive the snapshot only while a later one still uses them.
 // Immutable once made; reads by position find the block by a binary search.
 #pragma once
 
 #include "library/FlatSnippet.h"
+#include "library/LibraryChange.h"
 #include "library/Prompt.h"
 
 #include <QList>
@@ -14,6 +15,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct AppData;
@@ -40,9 +42,13 @@ public:
     FlatSnippetList() = default;
     // Loose lists first, then each folder depth-first: its own lists before
     // its subfolders'. Each list's snippets in order; the Bin is left out.
-    // The blocks of `earlier` whose lists are unchanged are shared; snippets
-    // of the other lists keep the texts derived for them in `earlier`.
-    explicit FlatSnippetList(const AppData& library, const FlatSnippetList* earlier = nullptr);
+    // `change` says what differs between `library` and the library `earlier`
+    // was made from: the blocks of the lists it does not name are shared,
+    // those it names are made again. After a replacement, a block is shared
+    // only while its list is still the very value it was made from. Snippets
+    // of the lists made again keep the texts derived for them in `earlier`.
+    explicit FlatSnippetList(const AppData& library, const FlatSnippetList* earlier = nullptr,
+                             const LibraryChange& change = LibraryChange::replacedWhole());
     // One block holding `snippets`, for readers that build their own.
     FlatSnippetList(QList<FlatSnippet> snippets);
     FlatSnippetList(std::initializer_list<FlatSnippet> snippets)
@@ -100,6 +106,9 @@ public:
 
     // How many blocks this list shares with `other`.
     qsizetype sharedBlocks(const FlatSnippetList& other) const;
+    // The positions of the list's snippets, from the first to past the last;
+    // empty for a list that is not here or holds no snippet.
+    std::pair<qsizetype, qsizetype> positionsOf(const QUuid& listID) const;
 
     // The origin of the snippets from `begin` to `end`, and whether those of
     // this list come from `origin`.

@@ -117,19 +117,29 @@ constexpr qsizetype handOverAt = 1 << 20;
 QByteArray LibraryFileEncoder::encodeWhole(const AppData& library)
 {
     QByteArray whole;
-    LibraryFileEncoder().encode(library, std::nullopt,
+    LibraryFileEncoder().encode(library, LibraryChange::replacedWhole(), std::nullopt,
                                 [&whole](const FilePiece& piece) { whole += piece.bytes; });
     return whole;
 }
 
-void LibraryFileEncoder::encode(const AppData& library, const std::optional<FileIdentity>& existing,
+void LibraryFileEncoder::skipped(const LibraryChange& change)
+{
+    sinceWritten_ = LibraryChange::merged(sinceWritten_, change);
+}
+
+void LibraryFileEncoder::encode(const AppData& library, const LibraryChange& change,
+                                const std::optional<FileIdentity>& existing,
                                 const PrivateFolder::PutPiece& put)
 {
+    skipped(change);
+    changedLists_ = IdentifierSet(sinceWritten_.lists.cbegin(), sinceWritten_.lists.cend());
+    encodedLists_ = 0;
     copying_ = existing && written_ && *existing == *written_;
     if (!copying_) {
         // What was kept describes a file that is gone.
         written_.reset();
         kept_.clear();
+        keptByAddress_.clear();
         keptTrash_.reset();
         between_.clear();
     }
@@ -140,6 +150,8 @@ void LibraryFileEncoder::encode(const AppData& library, const std::optional<File
     size_ = 0;
     keptNow_.clear();
     keptNow_.reserve(kept_.size());
+    keptByAddressNow_.clear();
+    keptByAddressNow_.reserve(keptByAddress_.size());
     keptTrashNow_.reset();
     betweenNow_.clear();
     const auto appendLists = [this](const QList<Prompt>& lists) {
@@ -171,8 +183,10 @@ void LibraryFileEncoder::encode(const AppData& library, const std::optional<File
 void LibraryFileEncoder::wrote(const FileIdentity& written)
 {
     written_ = written;
+    sinceWritten_ = LibraryChange::none();
     // Lists that are gone or changed let go of their copies here.
     kept_ = std::exchange(keptNow_, {});
+    keptByAddress_ = std::exchange(keptByAddressNow_, {});
     keptTrash_ = std::exchange(keptTrashNow_, {});
     between_ = std::exchange(betweenNow_, {});
 }
@@ -234,14 +248,24 @@ void LibraryFileEncoder::appendList(const Prompt& list)
     if (list.snippets.isEmpty()) {
         current_ += "[]";
     } else {
-        const Snippet* const key = list.snippets.constData();
-        const auto kept = copying_ ? kept_.find(key) : kept_.end();
+        const Snippet* const address = list.snippets.constData();
+        const Kept* kept = nullptr;
+        if (copying_ && !changedLists_.contains(list.id)) {
+            // A list no change named is the one kept under its id. Else equal
+            // lists encode alike, and one left shared compares equal without
+            // looking at a single snippet.
+            const auto byID = kept_.find(list.id);
+            const auto byAddress = keptByAddress_.find(address);
+            if (byID != kept_.end() && !byID->second.shared &&
+                sinceWritten_.kind != LibraryChange::Kind::replaced)
+                kept = &byID->second;
+            else if (byAddress != keptByAddress_.end() && byAddress->second.items == list.snippets)
+                kept = &byAddress->second;
+        }
         endBytes();
         const qint64 offset = size_;
-        // Equal lists encode alike; a list the edit left shared compares
-        // equal without looking at a single snippet.
-        if (kept != kept_.end() && kept->second.items == list.snippets) {
-            appendCopy(kept->second.offset, kept->second.length);
+        if (kept) {
+            appendCopy(kept->offset, kept->length);
         } else {
             putCopy();
             const qsizetype before = bytes_.size();
@@ -249,8 +273,13 @@ void LibraryFileEncoder::appendList(const Prompt& list)
                         [this](const Snippet& snippet) { appendSnippet(bytes_, snippet); });
             size_ += bytes_.size() - before;
             putBytes(handOverAt);
+            ++encodedLists_;
         }
-        keptNow_.insert_or_assign(key, Kept{list.snippets, offset, size_ - offset});
+        const Kept made{list.snippets, offset, size_ - offset};
+        keptByAddressNow_.insert_or_assign(address, made);
+        const auto [now, first] = keptNow_.try_emplace(list.id, made);
+        if (!first)
+            now->second.shared = true;
     }
     current_ += ",\"createdAt\":";
     appendDate(current_, list.createdAt);

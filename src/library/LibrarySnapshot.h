@@ -5,6 +5,7 @@
 #pragma once
 
 #include "library/FlatSnippetList.h"
+#include "library/LibraryChange.h"
 #include "library/LibraryStructure.h"
 #include "library/SnippetSearchIndex.h"
 
@@ -17,9 +18,11 @@ class LibrarySnapshot {
 public:
     LibrarySnapshot() = default;
     // The search index of `earlier`, when it has one, lends this snapshot's
-    // index the texts of unchanged snippets.
+    // index the texts of unchanged snippets; `change` says what differs
+    // from the library `earlier` was made from.
     explicit LibrarySnapshot(FlatSnippetList snippets, LibraryStructure structure = {},
-                             const LibrarySnapshot* earlier = nullptr);
+                             const LibrarySnapshot* earlier = nullptr,
+                             const LibraryChange& change = LibraryChange::replacedWhole());
 
     const FlatSnippetList& snippets() const { return snippets_; }
     const LibraryStructure& structure() const { return structure_; }
@@ -33,6 +36,8 @@ private:
     LibraryStructure structure_;
     mutable std::mutex indexMutex_;
     mutable std::shared_ptr<const SnippetSearchIndex> index_;
-    // Dropped once index_ is built from it.
+    // Dropped once index_ is built from it; with what changed since the
+    // library it was made from.
     mutable std::shared_ptr<const SnippetSearchIndex> earlierIndex_;
+    LibraryChange sinceEarlierIndex_ = LibraryChange::replacedWhole();
 };

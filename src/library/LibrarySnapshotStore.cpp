@@ -41,6 +41,18 @@ std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshot() const
     return current();
 }
 
+std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshotUnlessLoading() const
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (current_)
+            return current_;
+        if (building_ || ready_ || requested_ > 0)
+            return nullptr;
+    }
+    return current();
+}
+
 void LibrarySnapshotStore::update(const AppData& library, const LibraryChange& change)
 {
     std::lock_guard lock(mutex_);
@@ -72,14 +84,19 @@ void LibrarySnapshotStore::build()
             change = std::exchange(nextChange_, LibraryChange::none());
             update = nextUpdate_;
             earlier = ready_ ? ready_ : current_;
+            // Initial values read through the loader were made from a
+            // library no change was told against.
+            if (!updated_)
+                change = LibraryChange::replacedWhole();
+            updated_ = true;
         }
         // An edit inside snippets leaves the outline, counts included, as it was.
         LibraryStructure structure = earlier && !change.changesOutline()
                                          ? earlier->structure()
                                          : LibraryStructure::build(library);
         auto made = std::make_shared<const LibrarySnapshot>(
-            FlatSnippetList(library, earlier ? &earlier->snippets() : nullptr),
-            std::move(structure), earlier.get());
+            FlatSnippetList(library, earlier ? &earlier->snippets() : nullptr, change),
+            std::move(structure), earlier.get(), change);
         // Searches never wait for the index of a published snapshot.
         made->searchIndex();
         {

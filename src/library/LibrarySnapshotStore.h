@@ -38,9 +38,14 @@ public:
     const FlatSnippetList& snippets() const;
     // Both values and their search index, as of now. Any thread may ask.
     std::shared_ptr<const LibrarySnapshot> snapshot() const;
+    // The same, unless the first library is still on its way (being loaded,
+    // or made into a snapshot): then nothing, at once; snippetsChanged()
+    // comes once it is published.
+    std::shared_ptr<const LibrarySnapshot> snapshotUnlessLoading() const;
 
     // Derives both values from `library` on a worker and returns at once;
-    // `change` says what differs from the library of the update before.
+    // `change` says what differs from the library of the update before, and
+    // decides which lists and parts of the index are made again.
     // When they are ready they are published on this store's thread:
     // `snippets` is replaced and announced, `structure` only when it may
     // differ from the current one. Updates that come while one is being made
@@ -83,6 +88,8 @@ private:
     std::optional<AppData> next_;
     LibraryChange nextChange_ = LibraryChange::none();
     quint64 nextUpdate_ = 0;
+    // Whether a build has taken an update yet.
+    bool updated_ = false;
     bool building_ = false;
     // Made and waiting to be published, with the number of its update.
     std::shared_ptr<const LibrarySnapshot> ready_;

@@ -93,8 +93,10 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
     const bool awaited = bool(saved);
     if (saved)
         waitingForSave_.emplace_back(committed_, std::move(saved));
-    LibraryWriter::Save save{committed_, value_,      {},     QFileInfo(dataFile_).fileName(),
-                             {},         keepCopyAt_, awaited};
+    // An edit that claims to have changed nothing did change the value.
+    const LibraryChange made = change.isEmpty() ? LibraryChange::replacedWhole() : change;
+    LibraryWriter::Save save{committed_, value_,      {},      QFileInfo(dataFile_).fileName(),
+                             {},         keepCopyAt_, awaited, made};
     // A folder that wasn't there to check may be there by now.
     if (!folder_)
         folder_ = PrivateFolder::open(QFileInfo(dataFile_).absolutePath());
@@ -112,8 +114,7 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
                 .arg(QDir::toNativeSeparators(dataFilePath()));
     }
     writer_.save(std::move(save));
-    // An edit that claims to have changed nothing did change the value.
-    emit changed(change.isEmpty() ? LibraryChange::replacedWhole() : change);
+    emit changed(made);
 }
 
 void LibraryStore::waitForSaves()

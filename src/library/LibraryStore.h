@@ -92,6 +92,10 @@ public:
 
     // Blocks until every committed value is saved and its outcome reported.
     void waitForSaves();
+    // Blocks until every committed value is saved, from any thread, while
+    // the store's own thread may be busy elsewhere: the writer already holds
+    // the newest value. The outcomes are reported later on the store's thread.
+    void finishSavesFromAnyThread() { writer_.finishSaves(); }
 
     const QString& dataFilePath() const { return dataFile_; }
     // How the last save ended.

@@ -12,17 +12,6 @@ auto hasID(const QUuid& id)
     return [id](const auto& item) { return item.id == id; };
 }
 
-template <class Library> auto* findListIn(Library& library, const QUuid& listID)
-{
-    decltype(&library.loosePrompts[0]) found = nullptr;
-    forEachList(library, [&](auto& list) {
-        if (list.id == listID)
-            found = &list;
-        return found != nullptr;
-    });
-    return found;
-}
-
 template <class Folders> auto* findFolderIn(Folders& folders, const QUuid& folderID)
 {
     decltype(&folders[0]) found = nullptr;
@@ -66,14 +55,69 @@ QList<Folder>* levelHolding(QList<Folder>& folders, const QUuid& folderID)
 
 } // namespace
 
+std::optional<ListPlace>
+findListPlace(const AppData& library,
+              const std::function<bool(const Prompt& list, const ListPlace& place)>& matches)
+{
+    ListPlace place;
+    const auto inLists = [&](const QList<Prompt>& lists) {
+        for (place.list = 0; place.list < lists.size(); ++place.list) {
+            if (matches(lists[place.list], place))
+                return true;
+        }
+        return false;
+    };
+    const std::function<bool(const QList<Folder>&)> inFolders = [&](const QList<Folder>& folders) {
+        for (qsizetype f = 0; f < folders.size(); ++f) {
+            place.folders.push_back(f);
+            if (inLists(folders[f].prompts) || inFolders(folders[f].subfolders))
+                return true;
+            place.folders.pop_back();
+        }
+        return false;
+    };
+    if (inLists(library.loosePrompts) || inFolders(library.folders))
+        return place;
+    return std::nullopt;
+}
+
+Prompt& listAt(AppData& library, const ListPlace& place)
+{
+    if (place.folders.empty())
+        return library.loosePrompts[place.list];
+    Folder* folder = &library.folders[place.folders.front()];
+    for (size_t depth = 1; depth < place.folders.size(); ++depth)
+        folder = &folder->subfolders[place.folders[depth]];
+    return folder->prompts[place.list];
+}
+
+std::optional<SnippetPlace> findSnippetPlace(const AppData& library, const QUuid& snippetID)
+{
+    qsizetype index = -1;
+    const std::optional<ListPlace> list =
+        findListPlace(library, [&](const Prompt& each, const ListPlace&) {
+            index = indexOfSnippet(each, snippetID);
+            return index >= 0;
+        });
+    if (!list)
+        return std::nullopt;
+    return SnippetPlace{*list, index};
+}
+
 const Prompt* findList(const AppData& library, const QUuid& listID)
 {
-    return findListIn(library, listID);
+    const Prompt* found = nullptr;
+    forEachList(library, [&](const Prompt& list) {
+        if (list.id == listID)
+            found = &list;
+        return found != nullptr;
+    });
+    return found;
 }
 
 Prompt* findList(AppData& library, const QUuid& listID)
 {
-    return findListIn(library, listID);
+    return findListWhere(library, [&](const Prompt& list) { return list.id == listID; });
 }
 
 const Folder* findFolder(const QList<Folder>& folders, const QUuid& folderID)
@@ -117,16 +161,15 @@ std::optional<QUuid> parentFolderID(const QList<Folder>& folders, const QUuid& l
 
 std::optional<Snippet> takeSnippet(AppData& library, const QUuid& snippetID, const QUuid& listID)
 {
-    std::optional<Snippet> taken;
-    forEachList(library, [&](Prompt& list) {
-        if (list.id != listID)
-            return false;
-        const qsizetype index = indexOfSnippet(list, snippetID);
-        if (index >= 0)
-            taken = list.snippets.takeAt(index);
-        return taken.has_value();
-    });
-    return taken;
+    qsizetype index = -1;
+    const std::optional<ListPlace> place =
+        findListPlace(library, [&](const Prompt& list, const ListPlace&) {
+            index = list.id == listID ? indexOfSnippet(list, snippetID) : -1;
+            return index >= 0;
+        });
+    if (!place)
+        return std::nullopt;
+    return listAt(library, *place).snippets.takeAt(index);
 }
 
 LibraryChange insertSnippet(AppData& library, const Snippet& snippet, const QUuid& listID,

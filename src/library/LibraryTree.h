@@ -5,7 +5,9 @@
 // array (the Bin's too) can be walked on its own. Lookups stop at the first
 // match; moves append at the end of the receiving array. The edits of the
 // library return the change they made (an empty one when they made none),
-// for the commit that publishes them.
+// for the commit that publishes them. An edit of a copy of the library finds
+// its target by reading, then takes the one list it changes for its own:
+// walking a shared copy by non-const reference would copy every list passed.
 #pragma once
 
 #include "library/AppData.h"
@@ -15,9 +17,11 @@
 #include <QList>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace LibraryTree {
 
@@ -69,38 +73,52 @@ template <class Library, class Visit> bool forEachList(Library& library, Visit&&
     return forEachListInFolders(library.folders, visit);
 }
 
+// Where a list is in the library: the index of each folder on the way down
+// (none for a loose list) and the list's index in its array.
+struct ListPlace {
+    std::vector<qsizetype> folders;
+    qsizetype list = -1;
+};
+
+// The place of the first list, in library order, that `matches`, told the
+// place it is at. The walk reads the library only, so nothing is copied.
+std::optional<ListPlace>
+findListPlace(const AppData& library,
+              const std::function<bool(const Prompt& list, const ListPlace& place)>& matches);
+// The list at `place`, made the library's own: only it and the arrays on
+// the way down to it are copied when shared, never another list's snippets.
+Prompt& listAt(AppData& library, const ListPlace& place);
+
 const Prompt* findList(const AppData& library, const QUuid& listID);
 Prompt* findList(AppData& library, const QUuid& listID);
 
 // The first list, in library order, that `matches`.
 template <class Matches> Prompt* findListWhere(AppData& library, Matches matches)
 {
-    Prompt* found = nullptr;
-    forEachList(library, [&](Prompt& list) {
-        if (matches(std::as_const(list)))
-            found = &list;
-        return found != nullptr;
-    });
-    return found;
+    const std::optional<ListPlace> place =
+        findListPlace(library, [&](const Prompt& list, const ListPlace&) { return matches(list); });
+    return place ? &listAt(library, *place) : nullptr;
 }
+
+// Where a snippet is: its list's place and its index in that list.
+struct SnippetPlace {
+    ListPlace list;
+    qsizetype snippet = -1;
+};
+// The first snippet with the id in library order.
+std::optional<SnippetPlace> findSnippetPlace(const AppData& library, const QUuid& snippetID);
 
 // Applies `change` to the first snippet with the id in library order; an
 // empty change when there is none.
 template <class Change>
 LibraryChange changeSnippet(AppData& library, const QUuid& snippetID, Change change)
 {
-    LibraryChange made = LibraryChange::none();
-    forEachList(library, [&](Prompt& list) {
-        for (Snippet& snippet : list.snippets) {
-            if (snippet.id == snippetID) {
-                change(snippet);
-                made = LibraryChange::snippetEdited(snippetID, list.id);
-                return true;
-            }
-        }
-        return false;
-    });
-    return made;
+    const std::optional<SnippetPlace> place = findSnippetPlace(library, snippetID);
+    if (!place)
+        return LibraryChange::none();
+    Prompt& list = listAt(library, place->list);
+    change(list.snippets[place->snippet]);
+    return LibraryChange::snippetEdited(snippetID, list.id);
 }
 
 const Folder* findFolder(const QList<Folder>& folders, const QUuid& folderID);

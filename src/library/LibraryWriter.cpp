@@ -36,10 +36,12 @@ void LibraryWriter::save(Save save)
     {
         const std::lock_guard lock(mutex_);
         handedOver_ = std::chrono::steady_clock::now();
-        if (waiting_)
+        if (waiting_) {
             save.urgent = save.urgent || waiting_->urgent;
-        else
+            save.change = LibraryChange::merged(waiting_->change, save.change);
+        } else {
             waitingSince_ = handedOver_;
+        }
         waiting_ = std::move(save);
     }
     wake_.notify_all();
@@ -57,14 +59,17 @@ void LibraryWriter::hurry()
 
 void LibraryWriter::waitForSaves()
 {
-    {
-        std::unique_lock lock(mutex_);
-        ++waitingForAll_;
-        wake_.notify_all();
-        wake_.wait(lock, [this] { return !waiting_ && !writing_; });
-        --waitingForAll_;
-    }
+    finishSaves();
     reportOutcomes();
+}
+
+void LibraryWriter::finishSaves()
+{
+    std::unique_lock lock(mutex_);
+    ++waitingForAll_;
+    wake_.notify_all();
+    wake_.wait(lock, [this] { return !waiting_ && !writing_; });
+    --waitingForAll_;
 }
 
 bool LibraryWriter::dueNow(std::chrono::steady_clock::time_point now) const
@@ -129,6 +134,7 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
 {
     Outcome outcome{save.generation, {}, false};
     if (!save.refusal.isEmpty()) {
+        encoder.skipped(save.change);
         outcome.result = failure(SaveError{save.refusal});
         return outcome;
     }
@@ -139,6 +145,7 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
             (PrivateFiles::createDirectory(QFileInfo(save.keepCopyAt).absolutePath()) &&
              PrivateFiles::copyFile(path, save.keepCopyAt));
         if (!kept) {
+            encoder.skipped(save.change);
             outcome.result = failure(
                 SaveError{QStringLiteral("Quillory didn't save your library, so as not to lose "
                                          "what it couldn't read in \"%1\": it couldn't copy "
@@ -149,7 +156,7 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         }
         outcome.copyKept = true;
     }
-    outcome.result = writeDataFile(save.library, *save.folder, save.name, encoder);
+    outcome.result = writeDataFile(save.library, save.change, *save.folder, save.name, encoder);
     return outcome;
 }
 
@@ -157,17 +164,20 @@ SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFol
                                         const QString& name)
 {
     LibraryFileEncoder encoder;
-    return writeDataFile(library, folder, name, encoder);
+    return writeDataFile(library, LibraryChange::replacedWhole(), folder, name, encoder);
 }
 
-SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFolder& folder,
-                                        const QString& name, LibraryFileEncoder& encoder)
+SaveResult LibraryWriter::writeDataFile(const AppData& library, const LibraryChange& change,
+                                        const PrivateFolder& folder, const QString& name,
+                                        LibraryFileEncoder& encoder)
 {
     const auto replace = [&] {
-        return folder.replaceFile(name, [&](const std::optional<FileIdentity>& existing,
-                                            const PrivateFolder::PutPiece& put) {
-            encoder.encode(library, existing, put);
-        });
+        return folder.replaceFile(
+            name,
+            [&](const std::optional<FileIdentity>& existing, const PrivateFolder::PutPiece& put) {
+                encoder.encode(library, change, existing, put);
+            },
+            &encoder.keptFile());
     };
     auto written = replace();
     // Copying fails when the file changed while it was copied; the second

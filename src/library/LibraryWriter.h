@@ -12,6 +12,7 @@
 #pragma once
 
 #include "library/AppData.h"
+#include "library/LibraryChange.h"
 #include "library/LibraryFileEncoder.h"
 #include "platform/PrivateFolder.h"
 #include "result/Result.h"
@@ -57,6 +58,9 @@ public:
         QString keepCopyAt;
         // Somebody waits for the outcome: written without waiting for a pause.
         bool urgent = false;
+        // What differs from the value handed over before; a save that
+        // replaces a waiting one takes over its change.
+        LibraryChange change = LibraryChange::replacedWhole();
     };
 
     struct Outcome {
@@ -96,13 +100,18 @@ public:
     // Blocks until every value handed over is written, then reports the
     // outcomes not yet reported.
     void waitForSaves();
+    // Blocks until every value handed over is written; any thread. The
+    // outcomes are reported later, on the writer's own thread.
+    void finishSaves();
 
     // Writes `library` as the file `name` in `folder`, through the folder's
     // own descriptor: the file is replaced atomically with 0600.
     static SaveResult writeDataFile(const AppData& library, const PrivateFolder& folder,
                                     const QString& name = QStringLiteral("data.json"));
-    static SaveResult writeDataFile(const AppData& library, const PrivateFolder& folder,
-                                    const QString& name, LibraryFileEncoder& encoder);
+    // `change` says what differs from the value `encoder` was handed before.
+    static SaveResult writeDataFile(const AppData& library, const LibraryChange& change,
+                                    const PrivateFolder& folder, const QString& name,
+                                    LibraryFileEncoder& encoder);
     // The save's refusal, or the outcome of writing its value.
     static Outcome writeSave(const Save& save, LibraryFileEncoder& encoder);
 

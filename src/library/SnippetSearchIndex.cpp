@@ -441,18 +441,32 @@ SnippetSearchIndex::Sketch SnippetSearchIndex::Sketch::of(QStringView folded)
 
 SnippetSearchIndex::SnippetSearchIndex(const FlatSnippetList& snippets,
                                        const SnippetSearchIndex* earlier,
-                                       std::shared_ptr<SearchHelpers> helpers)
+                                       std::shared_ptr<SearchHelpers> helpers,
+                                       const LibraryChange& change)
     : size_(snippets.size()), helpers_(std::move(helpers))
 {
     if (!helpers_)
         helpers_ = earlier ? earlier->helpers_ : std::make_shared<SearchHelpers>();
     const qsizetype count = (size_ + partSize - 1) / partSize;
     parts_.resize(size_t(count));
+    // Edits inside lists leave every snippet at its position: a part that
+    // holds none of the edited lists' snippets is the very part it was.
+    const bool byChange =
+        earlier && earlier->size_ == size_ && change.kind == LibraryChange::Kind::snippetEdited;
+    std::vector<bool> edited(byChange ? size_t(count) : 0);
+    for (const QUuid& list : byChange ? change.lists : QList<QUuid>()) {
+        const auto [begin, end] = snippets.positionsOf(list);
+        for (qsizetype p = begin / partSize; begin < end && p <= (end - 1) / partSize; ++p)
+            edited[size_t(p)] = true;
+    }
     std::vector<qsizetype> toBuild;
     for (qsizetype p = 0; p < count; ++p) {
-        if (earlier && p < qsizetype(earlier->parts_.size()) &&
-            earlier->parts_[size_t(p)]->describes(snippets, p * partSize,
-                                                  std::min(size_, (p + 1) * partSize))) {
+        const bool unchanged =
+            byChange ? !edited[size_t(p)]
+                     : earlier && p < qsizetype(earlier->parts_.size()) &&
+                           earlier->parts_[size_t(p)]->describes(
+                               snippets, p * partSize, std::min(size_, (p + 1) * partSize));
+        if (unchanged) {
             parts_[size_t(p)] = earlier->parts_[size_t(p)];
         } else {
             toBuild.push_back(p);

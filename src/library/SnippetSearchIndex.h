@@ -9,14 +9,16 @@
 // built, so any number of threads may read it at once.
 //
 // The snippets are laid out in parts of a fixed number, each immutable and
-// shared: an index made after an edit takes over every part whose snippets
-// are still the very texts it was made from, so an edit costs the parts it
-// touched, and the parts of a fresh index are built on all cores. The
+// shared: an index made after an edit takes over every part that holds none
+// of the lists the edit changed, or (when lists came, went or moved) whose
+// snippets are still the very texts it was made from, so an edit costs the
+// parts it touched, and the parts of a fresh index are built on all cores. The
 // helpers doing that, and the searches' scans, belong to the index and pass
 // on to the indexes made from it.
 #pragma once
 
 #include "library/FlatSnippetList.h"
+#include "library/LibraryChange.h"
 #include "library/SearchHelpers.h"
 
 #include <QByteArray>
@@ -77,10 +79,14 @@ public:
     // Parts of `earlier` whose snippets are unchanged are shared, and the
     // texts of other snippets whose content is still the very text an entry
     // of `earlier` was made from are copied from it instead of derived again.
-    // Without `helpers`, those of `earlier` are used, else new ones.
+    // `change` says what differs from the snippets `earlier` was made from:
+    // after edits inside lists, the parts that hold those lists are made
+    // again and no other. Without `helpers`, those of `earlier` are used,
+    // else new ones.
     explicit SnippetSearchIndex(const FlatSnippetList& snippets,
                                 const SnippetSearchIndex* earlier = nullptr,
-                                std::shared_ptr<SearchHelpers> helpers = nullptr);
+                                std::shared_ptr<SearchHelpers> helpers = nullptr,
+                                const LibraryChange& change = LibraryChange::replacedWhole());
     ~SnippetSearchIndex();
 
     qsizetype size() const { return size_; }

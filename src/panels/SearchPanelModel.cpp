@@ -52,12 +52,16 @@ void SearchPanelModel::setActive(bool active)
 void SearchPanelModel::reset()
 {
     setQuery(QString());
-    runSearch(QString(), snapshots_.snapshot());
+    runSearch(QString());
 }
 
-void SearchPanelModel::runSearch(const QString& query,
-                                 std::shared_ptr<const LibrarySnapshot> snapshot)
+void SearchPanelModel::runSearch(const QString& query)
 {
+    // While the library loads the panel takes keys all the same; the search
+    // runs when the library's first snapshot is published.
+    std::shared_ptr<const LibrarySnapshot> snapshot = snapshots_.snapshotUnlessLoading();
+    if (!snapshot)
+        return;
     const quint64 generation = ++generation_;
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty()) {
@@ -101,13 +105,13 @@ void SearchPanelModel::debounceElapsed()
         return;
     debouncedQuery_ = query_;
     if (isActive_)
-        runSearch(query_, snapshots_.snapshot());
+        runSearch(query_);
 }
 
 void SearchPanelModel::snapshotChanged()
 {
     if (debouncedQuery_ && isActive_)
-        runSearch(*debouncedQuery_, snapshots_.snapshot());
+        runSearch(*debouncedQuery_);
 }
 
 void SearchPanelModel::moveSelectionDown()
@@ -148,5 +152,5 @@ void SearchPanelModel::commitSelection(std::function<void(const FlatSnippet&)> c
     debounce_->stop();
     debouncedQuery_ = query_;
     pendingCommit_ = std::move(commit);
-    runSearch(query_, snapshots_.snapshot());
+    runSearch(query_);
 }

@@ -52,8 +52,9 @@ public:
 
     // A fresh, empty search: the recent snippets, the first one selected.
     void reset();
-    // Recomputes the results for `query` against `snapshot`.
-    void runSearch(const QString& query, std::shared_ptr<const LibrarySnapshot> snapshot);
+    // Recomputes the results for `query` against the current snapshot, once
+    // there is one.
+    void runSearch(const QString& query);
 
     // Neither wraps around; both do nothing without results.
     void moveSelectionDown();

@@ -42,16 +42,25 @@ QByteArray randomLetters(int count)
 }
 
 // Writes all of `pending`, as many at a time as one call takes, going on
-// after interruptions; false with errno set when the system refuses.
+// after interruptions; false with errno set when the system refuses. Empty
+// pieces are passed over before each call: a call that has only those to
+// write writes nothing, and the loop would never end. A call that writes
+// nothing of what is left is refused for the same reason.
 bool writeAll(int fd, std::vector<iovec>& pending)
 {
     size_t next = 0;
-    while (next < pending.size()) {
+    const auto skipEmpty = [&] {
+        while (next < pending.size() && pending[next].iov_len == 0)
+            ++next;
+    };
+    for (skipEmpty(); next < pending.size(); skipEmpty()) {
         const int count = int(std::min<size_t>(pending.size() - next, IOV_MAX));
         const ssize_t n = ::writev(fd, pending.data() + next, count);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
             return false;
         // Passes over what was written, the last piece perhaps in part.
         for (size_t left = size_t(n); left > 0;) {
@@ -315,14 +324,19 @@ Result<void, QString> PrivateFolder::replaceFile(const QString& name, const QByt
     return {};
 }
 
-Result<FileIdentity, QString> PrivateFolder::replaceFile(const QString& name,
-                                                         const MakePieces& make) const
+Result<FileIdentity, QString>
+PrivateFolder::replaceFile(const QString& name, const MakePieces& make, KeptFile* kept) const
 {
     const QByteArray final = QFile::encodeName(name);
     // Not blocking, in case something other than a file took the name.
     const Descriptor source(
         ::openat(*fd_, final.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    const std::optional<FileIdentity> existing = identityOf(source.fd);
+    std::optional<FileIdentity> existing = identityOf(source.fd);
+    const auto stillKept = [&] {
+        return kept && kept->unchanged() && identityOf(kept->descriptor()) == existing;
+    };
+    if (!stillKept())
+        existing.reset();
 
     QByteArray temporary;
     Descriptor fd(-1);
@@ -361,13 +375,25 @@ Result<FileIdentity, QString> PrivateFolder::replaceFile(const QString& name,
         return fail(*refused);
     // What was copied is what `make` was told about only if the file
     // stayed as it was until the copies were done.
-    if (copied && identityOf(source.fd) != existing)
+    if (copied && (identityOf(source.fd) != existing || !stillKept()))
         return fail(QStringLiteral("the file changed while it was copied"));
     const std::optional<FileIdentity> written = identityOf(fd.fd);
     if (!written || ::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
         return fail(systemError());
+    // Leased before it takes the name, so that nothing that opens the file
+    // by its name can write to it unseen.
+    KeptFile next;
+    if (kept) {
+        Descriptor reading(
+            ::openat(*fd_, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        const std::optional<FileIdentity> read = identityOf(reading.fd);
+        if (read && read->inode == written->inode && read->device == written->device)
+            next = KeptFile::lease(reading.take());
+    }
     if (::renameat(*fd_, temporary.constData(), *fd_, final.constData()) != 0)
         return fail(systemError());
+    if (kept)
+        *kept = std::move(next);
     // The rename itself reaches the disk with the folder's entries.
     ::fsync(*fd_);
     // The rename moved the file's change time on; unless another file took

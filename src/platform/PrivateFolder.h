@@ -8,6 +8,7 @@
 // relative to the very folder that was checked.
 #pragma once
 
+#include "platform/KeptFile.h"
 #include "result/Result.h"
 
 #include <QByteArray>
@@ -19,9 +20,11 @@
 #include <utility>
 #include <vector>
 
-// Tells one version of a file from every other: a file replaced, written to
-// or merely touched since has another identity (the change time moves on
-// any change and can't be set back).
+// Tells one version of a file from another: a file replaced, written to or
+// merely touched since has another identity (the change time moves on any
+// change and can't be set back), unless the file system keeps time stamps so
+// coarsely that the change fell within the same tick. Only a KeptFile tells
+// for certain that nobody wrote to a file.
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
@@ -81,8 +84,14 @@ public:
     // The same with the file's bytes given as pieces, written one after
     // another as they are made; pieces that copy come from the file being
     // replaced, exactly the version whose identity `make` was given (else
-    // the write fails). Answers the identity of the new file.
-    Result<FileIdentity, QString> replaceFile(const QString& name, const MakePieces& make) const;
+    // the write fails). `make` is given an identity only when the file is
+    // the one `kept` holds and no process has opened it for writing since:
+    // its time stamps alone can't tell, as a file system may keep them to
+    // the second. On success `kept` holds the new file, when the system lets
+    // it be kept. Without `kept` nothing is copied. Answers the identity of
+    // the new file.
+    Result<FileIdentity, QString> replaceFile(const QString& name, const MakePieces& make,
+                                              KeptFile* kept = nullptr) const;
     // Removes this folder and the plain files directly inside it.
     void removeWithFiles() const;
 

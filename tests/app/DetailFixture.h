@@ -62,6 +62,7 @@ public:
     {
         done(failure(SnippetLauncher::LaunchError::makeFailed(LaunchTarget::terminal, {})));
     }
+    void presentError(const SnippetLauncher::LaunchError&) override {}
     QStringList sent;
 };
 

@@ -41,8 +41,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
+
+#include <functional>
+#include <limits>
 
 using namespace detailtest;
 
@@ -640,6 +645,48 @@ TEST_F(DetailViewTest, TypingAfterAnAgentChangedTheOpenSnippetKeepsTheAgentsText
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(text, QStringLiteral("."));
     EXPECT_EQ(contents(), QStringList{QStringLiteral("agent wrote this.")});
+}
+
+TEST_F(DetailViewTest, TheEditorsOwnKeystrokesAreNeverWrittenBackIntoIt)
+{
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("line %1 for {{client}}").arg(i);
+    const Snippet open = snippet(lines.join(u'\n'));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {open})};
+    show(library);
+    window->editSnippet(open, false);
+    SnippetEditor* editor = view->editor();
+    // Waits on the highlighter's thread for as long as it takes.
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        return QTest::qWaitFor(done, std::numeric_limits<int>::max());
+    };
+    ASSERT_TRUE(waitUntil([&] { return editor->hasCompletedFirstHighlight(); }));
+    QTextDocument* document = editor->textView()->document();
+    int wholeTextChanges = 0;
+    QObject::connect(document, &QTextDocument::contentsChange, view.get(),
+                     [&](int, int removed, int added) {
+                         if (std::max(removed, added) >= document->characterCount() - 1)
+                             ++wholeTextChanges;
+                     });
+    QSignalSpy elsewhere(&view->model(), &DetailPaneModel::workingCopyChangedElsewhere);
+    QSignalSpy takenOut(&view->model(), &DetailPaneModel::descriptionBlockTakenOut);
+
+    QWidget* text = editor->textView();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral("abc"));
+    QApplication::processEvents();
+    // The colouring after the typing, on the highlighter's thread.
+    viewTimers.advance(EditorColoringSchedule::Timing{}.highlightDelayMs);
+    ASSERT_TRUE(waitUntil([] { return testHighlighter().isIdle(); }));
+    QApplication::processEvents();
+
+    EXPECT_EQ(contents(), QStringList{lines.join(u'\n') + QStringLiteral("abc")});
+    EXPECT_EQ(wholeTextChanges, 0);
+    EXPECT_TRUE(elsewhere.isEmpty());
+    EXPECT_TRUE(takenOut.isEmpty());
 }
 
 } // namespace

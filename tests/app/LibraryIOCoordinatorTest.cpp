@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace {
@@ -315,7 +319,10 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
     library.loosePrompts = {listWith(QStringLiteral("L"), 1)};
     const QString path = dir.filePath(QStringLiteral("Quillory Library 2026-12-16.quillory"));
     coordinator.exportLibrary(library, path, QDateTime::currentDateTime());
-    ASSERT_TRUE(coordinator.banner().has_value());
+    // Written on a thread of its own: the window hears of it from its event loop.
+    EXPECT_FALSE(coordinator.banner().has_value());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return coordinator.banner().has_value(); }, testenv::deadline(5000)));
     EXPECT_EQ(coordinator.banner()->message,
               QStringLiteral("Library backed up — Quillory Library 2026-12-16.quillory"));
     QFile written(path);
@@ -324,7 +331,8 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
 
     coordinator.exportLibrary(library, dir.filePath(QStringLiteral("no/such/folder/x.quillory")),
                               QDateTime::currentDateTime());
-    ASSERT_TRUE(coordinator.errorAlert().has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.errorAlert().has_value(); },
+                                testenv::deadline(5000)));
     EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't back up library"));
     EXPECT_TRUE(coordinator.errorAlert()->message.startsWith(
         QStringLiteral("Quillory couldn't save the backup. ")));
@@ -349,4 +357,39 @@ TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)
     EXPECT_FALSE(quick.isBusy());
     timers.advance(350);
     EXPECT_FALSE(quick.isBusy());
+}
+
+TEST_F(LibraryIOCoordinatorTest, AWindowThatGoesWaitsForNoArchiveWork)
+{
+    // The work under way (here the safety backup of a confirmed restore, as
+    // slow as a large archive's decoding) holds until the coordinator is gone.
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // Whether the work was let go before its wait ran out.
+    std::promise<bool> releasedInTime;
+    auto leaving = std::make_unique<LibraryIOCoordinator>(
+        LibraryIOCoordinator::Timing{}, timers,
+        [&entered, released, &releasedInTime](const AppData&,
+                                              const QString&) -> Result<QString, SnapshotError> {
+            entered.set_value();
+            releasedInTime.set_value(released.wait_for(std::chrono::milliseconds(
+                                         testenv::deadline(10000))) == std::future_status::ready);
+            return QStringLiteral("backup.quillory");
+        });
+    const QString path = writeFile(QStringLiteral("big.quillory"),
+                                   encodeLibraryArchive(AppData{}, QStringLiteral("1.0 (0)"),
+                                                        QDateTime::currentDateTimeUtc()));
+    leaving->openFromFileManager(path, AppData{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return leaving->pendingRestore().has_value(); },
+                                testenv::deadline(5000)));
+    bool appliedAfterLeaving = false;
+    leaving->confirmRestore(*leaving->pendingRestore(), AppData{},
+                            [&](const AppData&) { appliedAfterLeaving = true; });
+    entered.get_future().wait();
+    leaving.reset();
+    release.set_value();
+    EXPECT_TRUE(releasedInTime.get_future().get());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(appliedAfterLeaving);
 }

@@ -297,6 +297,76 @@ TEST_F(MainWindowStateTest, UndoLeavesTheSnippetInTheBinWhenItsListIsGone)
     EXPECT_EQ(value(), before);
 }
 
+// After an undo, a change that no undo step made ends the redo: a redo
+// then would take the snippet to the Bin again, out of context. Undo steps
+// survive such changes, and one that finds nothing to put back goes.
+TEST_F(MainWindowStateTest, AChangeOutsideTheHistoryEndsItsRedo)
+{
+    AppData library;
+    const Prompt l =
+        list(QStringLiteral("L"), {snippet(QStringLiteral("1")), snippet(QStringLiteral("2"))});
+    const Prompt m = list(QStringLiteral("M"), {snippet(QStringLiteral("m"))});
+    const Folder f = folder(QStringLiteral("F"), {m});
+    library.loosePrompts = {l};
+    library.folders = {f};
+    const QUuid one = l.snippets[0].id, two = l.snippets[1].id;
+
+    using Change = std::function<void(MainWindowState&, LibraryStore&)>;
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"a card dragged",
+         [&](MainWindowState& s, LibraryStore&) { s.moveSnippet(two, l.id, l.id, one); }},
+        {"a list dragged into a folder",
+         [&](MainWindowState&, LibraryStore& store) {
+             store.edit([&](AppData& d) { LibraryTree::movePrompt(d, l.id, f.id); });
+         }},
+        {"a folder moved to the Bin",
+         [&](MainWindowState&, LibraryStore& store) {
+             store.edit([&](AppData& d) { return LibraryTree::moveFolderToBin(d, f.id); });
+         }},
+        {"a text typed",
+         [&](MainWindowState& s, LibraryStore&) {
+             s.autoSaveSnippet(two, QStringLiteral("typed"), QString());
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        state.reset();
+        start(library);
+        state->navigation().setSelection(SidebarSelection::prompt(l.id));
+        state->handleAppear();
+        state->deleteSnippet(one);
+        state->undoStack().undo();
+        ASSERT_TRUE(state->undoStack().canRedo()) << what;
+        change(*state, *store);
+        EXPECT_FALSE(state->undoStack().canRedo()) << what;
+        const AppData before = value();
+        state->undoStack().redo();
+        EXPECT_EQ(value(), before) << what;
+        EXPECT_TRUE(value().trashedSnippets.isEmpty()) << what;
+
+        // Undone and done again: the step is still there to undo.
+        state->deleteSnippet(one);
+        change(*state, *store);
+        EXPECT_TRUE(state->undoStack().canUndo()) << what;
+    }
+}
+
+TEST_F(MainWindowStateTest, AnUndoThatPutsNothingBackLeavesNoRedo)
+{
+    AppData library;
+    const Prompt l = list(QStringLiteral("L"), {snippet(QStringLiteral("1"))});
+    const Folder f = folder(QStringLiteral("F"), {l});
+    library.folders = {f};
+    start(library);
+    state->navigation().setSelection(SidebarSelection::prompt(l.id));
+    state->handleAppear();
+    state->deleteSnippet(l.snippets[0].id);
+    store->edit([&](AppData& d) { return LibraryTree::moveFolderToBin(d, f.id); });
+    state->undoStack().undo();
+    EXPECT_FALSE(state->undoStack().canRedo());
+    EXPECT_FALSE(state->undoStack().canUndo());
+    EXPECT_EQ(value().trashedSnippets.size(), 1);
+}
+
 TEST_F(MainWindowStateTest, MovesBetweenAndWithinLists)
 {
     AppData library;

@@ -238,6 +238,44 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
     EXPECT_EQ(recents.recentIDs(), QList<QUuid>{snippet.id});
 }
 
+// A launch whose text comes out blank goes nowhere and shows no badge, but
+// the user is told why, as of a launch that failed.
+TEST_F(CardActionsTest, ALaunchThatComesOutBlankSaysWhy)
+{
+    struct Case {
+        const char* what;
+        QString content;
+        // Typed into the form; none for a press that opens no form.
+        std::optional<QString> answer;
+    };
+    const Case cases[] = {
+        {"a press on spaces and line breaks", QStringLiteral(" \n\t\n "), std::nullopt},
+        {"a form answered with spaces", QStringLiteral("{{question}}"), QStringLiteral("  ")},
+    };
+    for (const Case& c : cases) {
+        launcher.presented.clear();
+        const Snippet snippet = snippetWith(c.content, LaunchTarget::terminal);
+        actions.handleCardPress(library.add(snippet));
+        if (c.answer) {
+            ASSERT_TRUE(actions.variableFillSnippet()) << c.what;
+            actions.fillAnswers().setTextAnswer("question", *c.answer);
+            actions.commitFillSheet(
+                {{"Question", *c.answer, QStringLiteral("question"), *c.answer}});
+        }
+        EXPECT_TRUE(launcher.sent.isEmpty()) << c.what;
+        EXPECT_TRUE(dialogs.asked.isEmpty()) << c.what;
+        EXPECT_FALSE(actions.copiedCardID()) << c.what;
+        EXPECT_EQ(sound.playCount(), 0) << c.what;
+        ASSERT_EQ(launcher.presented.size(), 1) << c.what;
+        const AlertPresenter::Alert alert = SnippetLauncher::alertFor(launcher.presented[0]);
+        EXPECT_EQ(alert.message, QStringLiteral("Couldn\u2019t launch in Terminal")) << c.what;
+        EXPECT_EQ(alert.informativeText,
+                  QStringLiteral("The snippet resolved to empty text \u2014 every variable and "
+                                 "option came out blank."))
+            << c.what;
+    }
+}
+
 TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
 {
     ManualTimers timers;

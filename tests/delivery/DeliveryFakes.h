@@ -87,6 +87,10 @@ public:
         environments.append(environment);
         pending.append(std::move(done));
     }
+    void presentError(const SnippetLauncher::LaunchError& error) override
+    {
+        presented.append(error);
+    }
     void answerNext(bool launched)
     {
         Done done = pending.takeFirst();
@@ -102,4 +106,5 @@ public:
     QStringList commandLines;
     QList<QMap<QString, QString>> environments;
     QList<Done> pending;
+    QList<SnippetLauncher::LaunchError> presented;
 };

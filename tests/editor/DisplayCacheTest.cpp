@@ -12,9 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace DisplayCache;
@@ -57,6 +61,8 @@ StyledText sample()
     text.append(QStringLiteral("def"), code);
     return text;
 }
+
+constexpr qint64 noBudget = std::numeric_limits<qint64>::max();
 
 QList<Prompt> looseList(const QStringList& contents)
 {
@@ -143,7 +149,7 @@ TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)
     EXPECT_FALSE(cachedPreview(memory(), directory(), QStringLiteral("e"), ColorScheme::Dark, 15));
 }
 
-TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
+TEST_F(DisplayCacheTest, ARebuildRendersOnlyMissingFilesOnTheHighlightersThread)
 {
     const QString content = QStringLiteral("Intro\n\n```bash\nls\n```\n  \n{{date}}");
     const QString card = stripBlankLines(content);
@@ -153,10 +159,7 @@ TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
                &info);
         return info.st_ino;
     };
-    const QUuid snippet = QUuid::createUuid();
-    schedulePreviewRender(highlighter, palettes, snippet, content, 15);
-    schedulePreviewRender(highlighter, palettes, snippet, content,
-                          15); // replaces the one still waiting
+    scheduleListPreviewRebuild(highlighter, palettes, {}, looseList({content}), 15);
     ASSERT_TRUE(waitUntilIdle());
     ASSERT_TRUE(QFile::exists(previewCacheFilePath(directory(), card, ColorScheme::Light, 15)));
     ASSERT_TRUE(QFile::exists(previewCacheFilePath(directory(), card, ColorScheme::Dark, 15)));
@@ -164,18 +167,33 @@ TEST_F(DisplayCacheTest, RendersOnlyMissingFilesOnTheHighlightersThread)
         EXPECT_TRUE(
             memory().hasHighlight(SnippetHighlightedPreview::highlightCacheKey(card, scheme, 15)));
 
-    // Both files there: the same text again renders nothing (a write would
-    // replace the file); a blank card schedules nothing.
+    // Both files there: the same card again renders nothing (a write would
+    // replace the file); a blank card renders nothing either.
     const ino_t light = inode(ColorScheme::Light);
     const ino_t dark = inode(ColorScheme::Dark);
-    schedulePreviewRender(highlighter, palettes, QUuid::createUuid(),
-                          content + QStringLiteral("\n\n"), 15);
-    schedulePreviewRender(highlighter, palettes, QUuid::createUuid(), QStringLiteral(" \n\t\n"),
-                          15);
+    scheduleListPreviewRebuild(
+        highlighter, palettes, {},
+        looseList({content + QStringLiteral("\n\n"), QStringLiteral(" \n\t\n")}), 15);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_EQ(inode(ColorScheme::Light), light);
     EXPECT_EQ(inode(ColorScheme::Dark), dark);
     EXPECT_EQ(QDir(directory()).entryList(QDir::Files).size(), 2);
+}
+
+// Every keystroke in the editor saves the snippet: its renders stay in
+// memory and leave no trail of files for texts that are gone a key later.
+TEST_F(DisplayCacheTest, AnEditedSnippetIsRenderedIntoMemoryOnly)
+{
+    const QUuid snippet = QUuid::createUuid();
+    for (const char* typed : {"s", "se", "see you"})
+        schedulePreviewRender(highlighter, palettes, snippet, QString::fromLatin1(typed), 15);
+    schedulePreviewRender(highlighter, palettes, QUuid::createUuid(), QStringLiteral(" \n\t\n"),
+                          15);
+    ASSERT_TRUE(waitUntilIdle());
+    for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
+        EXPECT_TRUE(memory().hasHighlight(
+            SnippetHighlightedPreview::highlightCacheKey(QStringLiteral("see you"), scheme, 15)));
+    EXPECT_TRUE(QDir(directory()).entryList(QDir::Files).isEmpty());
 }
 
 // Identifiers come from files: two whose words cancel out under xor share
@@ -195,8 +213,8 @@ TEST_F(DisplayCacheTest, SnippetsWhoseIdentifiersShareQtsHashAreBothRendered)
     ASSERT_TRUE(waitUntilIdle());
     for (const char* card : {"first card", "second card"}) {
         for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
-            EXPECT_TRUE(QFile::exists(
-                previewCacheFilePath(directory(), QString::fromLatin1(card), scheme, 15)))
+            EXPECT_TRUE(memory().hasHighlight(SnippetHighlightedPreview::highlightCacheKey(
+                QString::fromLatin1(card), scheme, 15)))
                 << card;
     }
 }
@@ -225,7 +243,7 @@ TEST_F(DisplayCacheTest, AFinishedRebuildHoldsNothingOfTheLibrary)
     const QList<Folder> folders{folder};
     folder = {};
     const QList<Prompt> loose = looseList({QStringLiteral("loose %1").arg(1)});
-    scheduleListPreviewRebuild(highlighter, palettes, folders, loose, 15, Prune::afterwards);
+    scheduleListPreviewRebuild(highlighter, palettes, folders, loose, 15);
     ASSERT_TRUE(waitUntilIdle());
     EXPECT_TRUE(folders.isDetached());
     EXPECT_TRUE(loose.isDetached());
@@ -254,9 +272,10 @@ TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
     touch(victim);
     ASSERT_TRUE(QFile::link(victim, cache + gone + QStringLiteral("-light-15-g6t3.qydc")));
 
-    scheduleListPreviewRebuild(highlighter, palettes, {}, looseList({QStringLiteral("kept")}), 15,
-                               Prune::afterwards);
+    const QList<Prompt> library = looseList({QStringLiteral("kept")});
+    scheduleListPreviewRebuild(highlighter, palettes, {}, library, 15);
     ASSERT_TRUE(waitUntilIdle());
+    pruneDisplayCache(directory(), {}, library, noBudget);
     const QStringList left =
         QDir(directory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     EXPECT_EQ(QSet<QString>(left.begin(), left.end()),
@@ -268,9 +287,7 @@ TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
     EXPECT_TRUE(QFile::exists(victim));
 
     // A library without text: every cache file goes, other files stay.
-    scheduleListPreviewRebuild(highlighter, palettes, {}, looseList({QString()}), 15,
-                               Prune::afterwards);
-    ASSERT_TRUE(waitUntilIdle());
+    pruneDisplayCache(directory(), {}, looseList({QString()}), noBudget);
     EXPECT_FALSE(QFile::exists(cache + keep + QStringLiteral("-light-15-g6t3.qydc")));
     EXPECT_TRUE(QFile::exists(cache + QStringLiteral("notes.txt")));
 }
@@ -281,8 +298,7 @@ TEST_F(DisplayCacheTest, ADisplayCacheThatIsALinkIsNeitherPrunedNorWritten)
     const QString stale = elsewhere.path() + QStringLiteral("/x-dark-15-g6t3.qydc");
     touch(stale);
     ASSERT_TRUE(QFile::link(elsewhere.path(), directory()));
-    scheduleListPreviewRebuild(highlighter, palettes, {}, {}, 15, Prune::afterwards);
-    ASSERT_TRUE(waitUntilIdle());
+    pruneDisplayCache(directory(), {}, {}, noBudget);
     EXPECT_TRUE(QFile::exists(stale));
     // Nor is anything written through the link.
     storePreview(memory(), directory(), QStringLiteral("t"), ColorScheme::Dark, sample(), 15);
@@ -304,12 +320,53 @@ TEST_F(DisplayCacheTest, APruneKeepsTheStrippedAndTheWholeCardTextOfEverySnippet
         touch(cache + f);
     touch(cache + displayCacheStem(QStringLiteral("other")) +
           QStringLiteral("-light-15-g6t3.qydc"));
-    scheduleListPreviewRebuild(highlighter, palettes, {folder}, looseList({QString()}), 15,
-                               Prune::afterwards);
+    scheduleListPreviewRebuild(highlighter, palettes, {folder}, looseList({QString()}), 15);
     ASSERT_TRUE(waitUntilIdle());
+    pruneDisplayCache(directory(), {folder}, looseList({QString()}), noBudget);
     const QStringList left = QDir(directory()).entryList(QDir::Files);
     for (const QString& f : kept)
         EXPECT_TRUE(left.contains(f)) << f.toStdString();
     EXPECT_EQ(left.size(), 3) << "the other file went, the dark one was rendered";
     EXPECT_EQ(collectLibrarySnippets({folder}, looseList({QStringLiteral("a")})).size(), 2);
+}
+
+// Beyond its budget the cache keeps the files needed most recently: written
+// or read last.
+TEST_F(DisplayCacheTest, APruneBeyondTheBudgetDeletesTheFilesUsedLongestAgo)
+{
+    const QStringList cards{QStringLiteral("oldest"), QStringLiteral("read again"),
+                            QStringLiteral("newest")};
+    const QList<Prompt> library = looseList(cards);
+    qint64 total = 0;
+    for (int i = 0; i < cards.size(); ++i) {
+        storePreview(memory(), directory(), cards[i], ColorScheme::Light, sample(), 15);
+        const QString path = previewCacheFilePath(directory(), cards[i], ColorScheme::Light, 15);
+        total += QFileInfo(path).size();
+        // Written an hour apart, oldest first.
+        const timespec written[2] = {{1'000'000 + i * 3600, 0}, {1'000'000 + i * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), written, 0), 0);
+    }
+    memory().clear();
+    ASSERT_TRUE(
+        cachedPreview(memory(), directory(), QStringLiteral("read again"), ColorScheme::Light, 15));
+
+    const qint64 fileSize = total / cards.size();
+    const struct {
+        qint64 budget;
+        QStringList left;
+    } cases[] = {
+        {total, cards},
+        {total - 1, {QStringLiteral("read again"), QStringLiteral("newest")}},
+        {fileSize, {QStringLiteral("read again")}},
+        {0, {}},
+    };
+    for (const auto& c : cases) {
+        pruneDisplayCache(directory(), {}, library, c.budget);
+        QStringList left;
+        for (const QString& card : cards) {
+            if (QFile::exists(previewCacheFilePath(directory(), card, ColorScheme::Light, 15)))
+                left << card;
+        }
+        EXPECT_EQ(left, c.left) << c.budget;
+    }
 }

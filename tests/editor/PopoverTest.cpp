@@ -135,9 +135,7 @@ TEST(CodeBlockPopoverTest, ComposedBlockLandsAtTheEditorCaret)
     ManualTimers timers;
     SnippetEditor snippetEditor(
         SnippetEditor::Timing{40, 1000},
-        [](const QList<TripleQuoteSegment>&, ColorScheme, double) {
-            return QtFuture::makeReadyFuture(StyledText());
-        },
+        [](const QString&, ColorScheme, double) { return QtFuture::makeReadyFuture(StyledText()); },
         timers);
     snippetEditor.setText(QStringLiteral("Run:\nthen done"));
     QTextCursor cursor = snippetEditor.textView()->textCursor();

@@ -14,6 +14,7 @@
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -52,10 +53,7 @@ public:
 
     SnippetEditor::SegmentHighlighter function()
     {
-        return [this](const QList<TripleQuoteSegment>& segments, ColorScheme, double) {
-            QString text;
-            for (const TripleQuoteSegment& segment : segments)
-                text += segment.content;
+        return [this](const QString& text, ColorScheme, double) {
             auto promise = std::make_shared<QPromise<StyledText>>();
             promise->start();
             requests.push_back({text, promise});
@@ -527,4 +525,53 @@ TEST_F(SnippetEditorTest, FocusAndDescriptionReports)
     EXPECT_EQ(description.last().first().toString(), QStringLiteral("two  words"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(description.size(), typed + 1) << "an unchanged description is not written";
+}
+
+TEST_F(SnippetEditorTest, AKeystrokeAndItsColouringCostTheSameWhateverTheLength)
+{
+    // The typed "x" is red once coloured, green until then: the colouring
+    // after the key changes the colours of that one line.
+    highlighter.redText = QStringLiteral("x");
+    std::vector<qint64> formatted;
+    for (int count : {10, 3000}) {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        load(lines.join(u'\n'));
+        setCaret(int(editor->text().size()));
+        int wholeTextChanges = 0;
+        const QMetaObject::Connection watch = QObject::connect(
+            document(), &QTextDocument::contentsChange, [&](int, int removed, int added) {
+                if (std::max(removed, added) >= document()->characterCount() - 1)
+                    ++wholeTextChanges;
+            });
+        const qint64 before = editor->formattedLineCount();
+        type(QStringLiteral("x"));
+        settle();
+        QObject::disconnect(watch);
+        formatted.push_back(editor->formattedLineCount() - before);
+        EXPECT_EQ(wholeTextChanges, 0) << count << " lines";
+        EXPECT_EQ(editor->coloring().styleAt(editor->text().size() - 1).foreground, red)
+            << "the colouring after the key is in";
+    }
+    EXPECT_EQ(formatted.front(), formatted.back());
+    EXPECT_LE(formatted.back(), 2);
+}
+
+TEST_F(SnippetEditorTest, EveryLineHasTheEditorsLineHeight)
+{
+    for (const QString& text : {QString(), QStringLiteral("one"), QStringLiteral("a\nb\n\nc")}) {
+        load(text);
+        setCaret(int(text.size()));
+        type(QStringLiteral("x"));
+        QTest::keyClick(view(), Qt::Key_Return);
+        type(QStringLiteral("y"));
+        int lines = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            ++lines;
+            EXPECT_EQ(block.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight))
+                << text.toStdString() << " line " << lines;
+        }
+        EXPECT_EQ(lines, text.count(u'\n') + 2);
+    }
 }

@@ -173,3 +173,44 @@ TEST(SyntaxColoringTest, TimeGrowsLinearlyWithTheText)
         })) << piece.toStdString();
     }
 }
+
+TEST(SyntaxColoringTest, TheMemoColoursOnlyTheCodeBlocksAPassHasNotSeen)
+{
+    // Each code block's text says what it is; the colourer notes what it was asked.
+    QStringList asked;
+    const CodeColorer colorer = [&](const QString& code, const QString& language,
+                                    ColorScheme scheme) {
+        asked << language + QLatin1Char(':') + code.trimmed();
+        return paintAll(DisplayColor::srgb(0.1, 0.2, 0.3))(code, language, scheme);
+    };
+    const auto text = [](const QString& a, const QString& b, const QString& language = "go") {
+        return QStringLiteral("intro\n```go\n%1\n```\nmiddle\n```%3\n%2\n```\nend")
+            .arg(a, b, language);
+    };
+    struct Pass {
+        QString text;
+        ColorScheme scheme;
+        QStringList colored; // what the colourer is asked in this pass
+    };
+    const std::vector<Pass> passes{
+        {text("a", "b"), ColorScheme::Dark, {"go:a", "go:b"}},
+        {text("a", "b"), ColorScheme::Dark, {}},
+        {text("a", "b2"), ColorScheme::Dark, {"go:b2"}},
+        {text("a", "b2", "rust"), ColorScheme::Dark, {"rust:b2"}},
+        // Forgotten: only the pass before last had it.
+        {text("a", "b2"), ColorScheme::Dark, {"go:b2"}},
+        {text("a", "b2"), ColorScheme::Light, {"go:a", "go:b2"}},
+    };
+    CodeColoringMemo memo;
+    for (const Pass& pass : passes) {
+        asked.clear();
+        const QList<TripleQuoteSegment> segments = parseCodeFenceSegments(pass.text);
+        const StyledText memoized =
+            highlightSegments(segments, pass.scheme, 15, -1, false,
+                              DisplayColor::srgb(0.5, 0.5, 0.5), memo.wrap(colorer));
+        memo.endPass();
+        EXPECT_EQ(asked, pass.colored) << pass.text.toStdString();
+        EXPECT_EQ(memoized, highlightSegments(segments, pass.scheme, 15, -1, false,
+                                              DisplayColor::srgb(0.5, 0.5, 0.5), colorer));
+    }
+}

@@ -4,6 +4,7 @@
 #include "library/FlatSnippetList.h"
 
 #include "library/AppData.h"
+#include "library/LibraryTree.h"
 
 #include "support/LibraryFixtures.h"
 
@@ -98,5 +99,56 @@ TEST(FlatSnippetListTest, AListAfterAChangeSharesTheBlocksOfUnchangedLists)
                 }
             }
         }
+    }
+}
+
+// The change decides which lists are made again: one it names is made again
+// even while its snippets are still shared, and the others are taken over
+// even when every list was copied on the way.
+TEST(FlatSnippetListTest, AListAfterAnEditRemakesOnlyTheListsTheChangeNames)
+{
+    const AppData before = sampleLibrary();
+    const FlatSnippetList earlier(before);
+    const auto copiedThroughout = [](AppData library) {
+        LibraryTree::forEachList(library, [](Prompt& list) {
+            list.snippets = QList<Snippet>(list.snippets.cbegin(), list.snippets.cend());
+        });
+        return library;
+    };
+    const QUuid three = before.loosePrompts[1].id;
+    const QUuid four = before.folders[0].subfolders[0].prompts[0].id;
+    const struct {
+        const char* edit;
+        std::function<AppData()> after;
+        LibraryChange change;
+        qsizetype sharedBlocks; // of the six lists
+    } cases[] = {
+        {"in the last list, every list copied",
+         [&] {
+             AppData d = copiedThroughout(before);
+             d.folders[0].subfolders[0].prompts[0].snippets[3].content = QStringLiteral("J");
+             return d;
+         },
+         LibraryChange::snippetEdited(before.folders[0].subfolders[0].prompts[0].snippets[3].id,
+                                      four),
+         5},
+        {"in a middle list, every list copied",
+         [&] {
+             AppData d = copiedThroughout(before);
+             d.loosePrompts[1].snippets[0].content = QStringLiteral("A");
+             return d;
+         },
+         LibraryChange::snippetEdited(before.loosePrompts[1].snippets[0].id, three), 5},
+        {"named, its snippets still shared", [&] { return before; },
+         LibraryChange::snippetEdited(before.loosePrompts[1].snippets[0].id, three), 5},
+        // Only the two empty lists are the same values still.
+        {"a replacement, every list copied", [&] { return copiedThroughout(before); },
+         LibraryChange::replacedWhole(), 2},
+    };
+    for (const auto& c : cases) {
+        const AppData after = c.after();
+        const FlatSnippetList lent(after, &earlier, c.change);
+        EXPECT_EQ(lent, FlatSnippetList(after).toList()) << c.edit;
+        EXPECT_EQ(lent.sharedBlocks(earlier), c.sharedBlocks) << c.edit;
     }
 }

@@ -5,17 +5,28 @@
 #include "library/LibraryFileEncoder.h"
 #include "library/JsonWriter.h"
 #include "library/LibraryJson.h"
+#include "library/LibraryTree.h"
 #include "library/LibraryWriter.h"
 
 #include "LibraryTestPrinters.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,47 +37,130 @@ QByteArray treeBytes(const AppData& library)
         JsonWriter::compact());
 }
 
+// A file system that keeps time stamps to the second: ext4 with 128-byte
+// inodes in a file, loop-mounted. Only root may mount one; elsewhere there
+// is none.
+class WholeSecondFileSystem {
+public:
+    WholeSecondFileSystem()
+    {
+        if (::geteuid() != 0)
+            return;
+        const QString image = dir_.filePath(QStringLiteral("image"));
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20))
+            return;
+        file.close();
+        QDir(dir_.path()).mkdir(QStringLiteral("mounted"));
+        mounted_ =
+            run("mkfs.ext4", {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-I"),
+                              QStringLiteral("128"), image}) &&
+            run("mount", {QStringLiteral("-o"), QStringLiteral("loop"), image, mountPoint()});
+    }
+    ~WholeSecondFileSystem()
+    {
+        if (mounted_)
+            run("umount", {mountPoint()});
+    }
+
+    // A folder on it, none when it couldn't be mounted.
+    std::optional<QString> folder() const
+    {
+        if (!mounted_)
+            return std::nullopt;
+        return mountPoint() + QStringLiteral("/data");
+    }
+
+private:
+    QString mountPoint() const { return dir_.filePath(QStringLiteral("mounted")); }
+    static bool run(const char* tool, const QStringList& arguments)
+    {
+        const QString program = QStandardPaths::findExecutable(
+            QString::fromLatin1(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                        QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        return !program.isEmpty() && QProcess::execute(program, arguments) == 0;
+    }
+
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+// Opens the file at `path` for writing from another process. Given `bytes`,
+// writes them over its start and sets its modification time back to what it
+// was, as a program that keeps time stamps would; else leaves every time
+// stamp as it was on any file system.
+void writeFromAnotherProcess(const QString& path, const std::optional<QByteArray>& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(name.constData(), &before), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        bool done = fd >= 0;
+        if (done && bytes) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            done = ::pwrite(fd, bytes->constData(), size_t(bytes->size()), 0) == bytes->size() &&
+                   ::futimens(fd, times) == 0;
+        }
+        ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // data.json in a folder of its own, written the way the writer thread
 // writes it, with one encoder from save to save.
 class SavedFile {
 public:
-    SavedFile() : folder_(*PrivateFolder::open(dir_.path())) {}
+    // In a temporary folder, or in the folder `at`.
+    explicit SavedFile(const QString& at = {})
+        : folder_(*PrivateFolder::open(at.isEmpty() ? dir_.path() : at))
+    {
+    }
 
-    QString path() const { return dir_.filePath(QStringLiteral("data.json")); }
+    QString path() const { return folder_.filePath(QStringLiteral("data.json")); }
     QByteArray bytes() const
     {
         QFile file(path());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    void save(const AppData& library)
+    void save(const AppData& library, const LibraryChange& change = LibraryChange::replacedWhole())
     {
-        const SaveResult saved =
-            LibraryWriter::writeDataFile(library, folder_, QStringLiteral("data.json"), encoder);
+        const SaveResult saved = LibraryWriter::writeDataFile(library, change, folder_,
+                                                              QStringLiteral("data.json"), encoder);
         ASSERT_TRUE(saved.has_value()) << saved.error().message.toStdString();
     }
 
     // Saves `library`, handing back the pieces that were written.
-    std::vector<FilePiece> savePieces(const AppData& library)
+    std::vector<FilePiece> savePieces(const AppData& library,
+                                      const LibraryChange& change = LibraryChange::replacedWhole())
     {
         std::vector<FilePiece> pieces;
         const auto written = folder_.replaceFile(
             QStringLiteral("data.json"),
             [&](const std::optional<FileIdentity>& existing, const PrivateFolder::PutPiece& put) {
-                encoder.encode(library, existing, [&](const FilePiece& piece) {
+                encoder.encode(library, change, existing, [&](const FilePiece& piece) {
                     pieces.push_back(piece);
                     // A copy of the bytes: the encoder reuses its buffer.
                     pieces.back().bytes.detach();
                     put(piece);
                 });
-            });
+            },
+            &encoder.keptFile());
         EXPECT_TRUE(written.has_value());
         if (written)
             encoder.wrote(*written);
+        this->written = written ? std::optional(*written) : std::nullopt;
         return pieces;
     }
 
     LibraryFileEncoder encoder;
+    // The file savePieces() wrote last.
+    std::optional<FileIdentity> written;
 
 private:
     QTemporaryDir dir_;
@@ -315,6 +409,81 @@ TEST(LibraryFileEncoderTest, AOneSnippetEditEncodesOneListAndCopiesTheRest)
     EXPECT_LT(encoded.size() * 3, file.bytes().size());
 }
 
+// Told which list an edit changed, the encoder encodes that list alone, even
+// when every list of the library was copied on the way: the others are
+// copied from the file written last.
+TEST(LibraryFileEncoderTest, ToldOfAnEditInOneListItEncodesThatListAlone)
+{
+    AppData library;
+    for (int i = 0; i < 5; ++i) {
+        library.loosePrompts.append(Prompt{QUuid::createUuid(), QStringLiteral("L"), {}, {}});
+        for (int j = 0; j < 3; ++j) {
+            library.loosePrompts.last().snippets.append(RandomLibrary(10 * i + j).snippet());
+            library.loosePrompts.last().snippets.last().id = QUuid::createUuid();
+        }
+    }
+    library.folders = {Folder{QUuid::createUuid(), QStringLiteral("F"), {}, {}, {}}};
+    library.folders[0].prompts = {library.loosePrompts.takeLast()};
+    for (const qsizetype edited : {0, 2, 4}) {
+        SavedFile file;
+        file.save(library);
+        AppData next = library;
+        LibraryTree::forEachList(next, [](Prompt& list) {
+            list.snippets = QList<Snippet>(list.snippets.cbegin(), list.snippets.cend());
+        });
+        QUuid snippetID;
+        LibraryTree::findListWhere(next, [&, k = qsizetype(0)](const Prompt& list) mutable {
+            snippetID = list.snippets[1].id;
+            return k++ == edited;
+        });
+        const LibraryChange change = LibraryTree::changeSnippet(
+            next, snippetID, [](Snippet& s) { s.content = QStringLiteral("edited"); });
+        ASSERT_TRUE(change.lists.size() == 1 && !change.lists[0].isNull());
+        file.save(next, change);
+        EXPECT_EQ(file.encoder.encodedLists(), 1) << "list " << edited;
+        EXPECT_EQ(file.bytes(), treeBytes(next)) << "list " << edited;
+    }
+}
+
+// What changed since the file written last adds up over values that were
+// refused a save or encoded without being written: a list edited in one of
+// them is not copied as it was.
+TEST(LibraryFileEncoderTest, ChangesOfValuesNotWrittenAreNotForgotten)
+{
+    AppData library = RandomLibrary(5).library();
+    for (int i = 0; i < 2; ++i)
+        library.loosePrompts.append(Prompt{
+            QUuid::createUuid(), QStringLiteral("L"), {RandomLibrary(50 + i).snippet()}, {}});
+    const qsizetype first = library.loosePrompts.size() - 2;
+    const auto edit = [](AppData& l, qsizetype list) {
+        l.loosePrompts[list].snippets[0].content = QStringLiteral("edited %1").arg(list);
+        return LibraryChange::snippetEdited(l.loosePrompts[list].snippets[0].id,
+                                            l.loosePrompts[list].id);
+    };
+    const struct {
+        const char* how;
+        std::function<void(SavedFile&, const AppData&, const LibraryChange&)> notWritten;
+    } cases[] = {
+        {"refused",
+         [](SavedFile& f, const AppData&, const LibraryChange& c) { f.encoder.skipped(c); }},
+        {"encoded, not written",
+         [](SavedFile& f, const AppData& l, const LibraryChange& c) {
+             f.encoder.encode(l, c, f.written, [](const FilePiece&) {});
+             ASSERT_TRUE(f.encoder.copied());
+         }},
+    };
+    for (const auto& c : cases) {
+        SavedFile file;
+        file.savePieces(library);
+        AppData middle = library;
+        const LibraryChange firstEdit = edit(middle, first);
+        c.notWritten(file, middle, firstEdit);
+        AppData last = middle;
+        file.save(last, edit(last, first + 1));
+        EXPECT_EQ(file.bytes(), treeBytes(last)) << c.how;
+    }
+}
+
 // The file written last may have been changed or replaced by someone else;
 // copying from it then would write what they wrote.
 TEST(LibraryFileEncoderTest, AFileThatIsNoLongerTheOneWrittenIsNotCopiedFrom)
@@ -349,6 +518,58 @@ TEST(LibraryFileEncoderTest, AFileThatIsNoLongerTheOneWrittenIsNotCopiedFrom)
         file.save(library);
         EXPECT_FALSE(file.encoder.copied()) << what;
         EXPECT_EQ(file.bytes(), treeBytes(library)) << what;
+    }
+}
+
+// Another program wrote to data.json in place since the last save, leaving
+// its size and its modification time as they were; on a file system that
+// keeps time stamps to the second the change time is the same too. The next
+// save must write the library whole, never a byte of theirs, and the save
+// after it copies again.
+TEST(LibraryFileEncoderTest, AFileAnotherProcessOpenedForWritingIsNotCopiedFrom)
+{
+    using Rewrite = std::function<std::optional<QByteArray>(QByteArray)>;
+    const std::vector<std::pair<const char*, Rewrite>> rewrites = {
+        {"a text changed, same size",
+         [](QByteArray bytes) { return bytes.replace("apple pie", "apple tea"); }},
+        {"4 bytes in before the list saved next, 4 out after it",
+         [](QByteArray bytes) {
+             return bytes.replace("\"apple pie\"", "\"apple pie\"    ")
+                 .replace("cherry tart", "cherry ");
+         }},
+        {"opened for writing, nothing written", [](QByteArray) { return std::nullopt; }},
+    };
+    const WholeSecondFileSystem wholeSeconds;
+    std::vector<std::pair<const char*, QString>> folders = {{"ordinary folder", {}}};
+    if (const auto folder = wholeSeconds.folder())
+        folders.emplace_back("time stamps to the second", *folder);
+    else
+        std::cerr << "No file system with whole-second time stamps could be mounted\n";
+
+    for (const auto& [where, folder] : folders) {
+        for (const auto& [what, rewrite] : rewrites) {
+            const auto list = [](const char* text) {
+                Snippet snippet;
+                snippet.id = QUuid::createUuid();
+                snippet.content = QString::fromLatin1(text);
+                return Prompt{QUuid::createUuid(), QStringLiteral("L"), {snippet}, {}};
+            };
+            AppData library;
+            library.loosePrompts = {list("apple pie"), list("banana split"), list("cherry tart")};
+            SavedFile file(folder);
+            file.save(library);
+            writeFromAnotherProcess(file.path(), rewrite(file.bytes()));
+
+            library.loosePrompts[1].snippets[0].content = QStringLiteral("banana bread");
+            file.save(library);
+            EXPECT_FALSE(file.encoder.copied()) << what << ", " << where;
+            EXPECT_EQ(file.bytes(), treeBytes(library)) << what << ", " << where;
+
+            library.loosePrompts[2].title = QStringLiteral("renamed");
+            file.save(library);
+            EXPECT_TRUE(file.encoder.copied()) << what << ", " << where;
+            EXPECT_EQ(file.bytes(), treeBytes(library)) << what << ", " << where;
+        }
     }
 }
 

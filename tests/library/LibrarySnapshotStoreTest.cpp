@@ -1,6 +1,7 @@
 #include "library/LibrarySnapshotStore.h"
 
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 #include "library/SnippetSearch.h"
 
 #include "support/LibraryFixtures.h"
@@ -154,6 +155,52 @@ TEST(LibrarySnapshotStoreTest, FollowsALibraryStoreCommitByCommit)
     store.waitForUpdates();
     EXPECT_EQ(store.snippets().first().snippet.content, QStringLiteral("edited"));
     EXPECT_EQ(snippetsChanged.count(), 2);
+}
+
+// An edit of one snippet, made as the program makes it and announced with
+// its change, makes the snapshot anew for its list alone: every other list's
+// block, and every part of the search index that holds none of the list's
+// snippets, is taken over. Twelve lists of 100 snippets, the last four in a
+// subfolder: the last list (positions 1100 to 1199) lies in the fifth part.
+TEST(LibrarySnapshotStoreTest, AnEditOfOneSnippetRemakesOnlyWhatHoldsItsList)
+{
+    const auto hundred = [](int l) {
+        QList<Snippet> snippets;
+        for (int i = 0; i < 100; ++i)
+            snippets.append(snippet(QStringLiteral("list %1 snippet %2").arg(l).arg(i)));
+        return list(QStringLiteral("L%1").arg(l), snippets);
+    };
+    AppData library;
+    library.loosePrompts = {hundred(0), hundred(1), hundred(2), hundred(3)};
+    library.folders = {
+        folder("A", {hundred(4), hundred(5), hundred(6), hundred(7)}),
+        folder("B", {}, {folder("C", {hundred(8), hundred(9), hundred(10), hundred(11)})})};
+    ASSERT_EQ(SnippetSearchIndex::partSize, 256);
+    const struct {
+        const char* where;
+        QUuid snippet;
+        qsizetype sharedParts; // of five
+    } cases[] = {
+        {"the first list", library.loosePrompts[0].snippets[10].id, 4},
+        {"the last list", library.folders[1].subfolders[0].prompts[3].snippets[50].id, 4},
+        {"a list across two parts", library.loosePrompts[2].snippets[50].id, 3},
+    };
+    for (const auto& c : cases) {
+        LibrarySnapshotStore store([] { return AppData{}; });
+        store.update(library);
+        store.waitForUpdates();
+        const std::shared_ptr<const LibrarySnapshot> before = store.snapshot();
+        AppData next = library;
+        const LibraryChange change = LibraryTree::changeSnippet(
+            next, c.snippet, [](Snippet& s) { s.content = QStringLiteral("edited"); });
+        store.update(next, change);
+        store.waitForUpdates();
+        const std::shared_ptr<const LibrarySnapshot> after = store.snapshot();
+        EXPECT_EQ(after->snippets(), LibrarySnapshotStore::flatten(next)) << c.where;
+        EXPECT_EQ(after->snippets().sharedBlocks(before->snippets()), 11) << c.where;
+        EXPECT_EQ(after->searchIndex()->sharedParts(*before->searchIndex()), c.sharedParts)
+            << c.where;
+    }
 }
 
 TEST(LibrarySnapshotStoreTest, ReadersKeepTheirSnapshotAndSearchFindsTheNewText)

@@ -156,6 +156,65 @@ TEST(LibraryTree, EachEditOfTheLibraryReturnsTheChangeItMade)
     }
 }
 
+// An edit of a copy of the library copies the one list it changes: every
+// other list still shares its snippets with the library it was copied from.
+// Chores, in the last top-level folder, is the last list in library order.
+TEST(LibraryTree, AnEditInTheLastListCopiesNoOtherList)
+{
+    const AppData before = [] {
+        AppData library = sampleLibrary();
+        LibraryTree::forEachList(library, [](Prompt& list) {
+            list.snippets = {snippet(list.title + QStringLiteral(" 1")),
+                             snippet(list.title + QStringLiteral(" 2"))};
+        });
+        library.trashedSnippets = {trashed("Binned 1", "Chores", 0)};
+        return library;
+    }();
+    const QUuid chores = idOf("Chores");
+    const QUuid second = idOf("Chores 2");
+    Snippet replacement = snippet("Chores 2", QStringLiteral("replaced"));
+    const struct {
+        const char* edit;
+        std::function<bool(AppData&)> apply;
+    } cases[] = {
+        {"a snippet's fields changed",
+         [&](AppData& d) {
+             return bool(
+                 LibraryTree::changeSnippet(d, second, [](Snippet& s) { s.needsReview = true; }));
+         }},
+        {"a snippet replaced", [&](AppData& d) { return d.replaceSnippet(replacement, chores); }},
+        {"a snippet added",
+         [&](AppData& d) {
+             return bool(LibraryTree::insertSnippet(d, snippet("new"), chores, second));
+         }},
+        {"a snippet dragged within its list",
+         [&](AppData& d) {
+             return LibraryTree::moveSnippet(d, second, chores, chores, idOf("Chores 1")).outcome ==
+                    LibraryTree::SnippetMove::moved;
+         }},
+        {"a snippet to the Bin",
+         [&](AppData& d) {
+             return LibraryTree::moveSnippetToBin(d, second, chores, t0).has_value();
+         }},
+        {"a snippet back from the Bin",
+         [&](AppData& d) { return !restoreTrashedSnippet(d.trashedSnippets[0], d, t0); }},
+        {"the list renamed",
+         [&](AppData& d) { return bool(LibraryTree::renamePrompt(d, chores, "Jobs")); }},
+    };
+    for (const auto& c : cases) {
+        AppData after = before;
+        ASSERT_TRUE(c.apply(after)) << c.edit;
+        ASSERT_NE(after, before) << c.edit;
+        LibraryTree::forEachList(std::as_const(after), [&](const Prompt& list) {
+            if (list.id != chores) {
+                EXPECT_EQ(list.snippets.constData(),
+                          LibraryTree::findList(before, list.id)->snippets.constData())
+                    << c.edit << ": " << list.title.toStdString();
+            }
+        });
+    }
+}
+
 TEST(LibraryChange, FoldedChangesSayWhatEachOneSaid)
 {
     using Change = LibraryChange;

@@ -73,19 +73,31 @@ TEST(LibraryWriterTest, ValuesHandedOverDuringAWriteCollapseIntoTheNewest)
     // One gate per write: the first holds the thread while the rest arrive.
     GatedWrite first, second;
     int writes = 0;
+    // Each value renames a list of its own: the one written says all of it.
+    std::vector<LibraryChange> changes;
     LibraryWriter writer([&](const LibraryWriter::Save& save) {
+        changes.push_back(save.change);
         return ++writes == 1 ? first(save) : second(save);
     });
     std::vector<LibraryWriter::Outcome> finished;
     QObject::connect(&writer, &LibraryWriter::finished,
                      [&](const LibraryWriter::Outcome& o) { finished.push_back(o); });
-    writer.save({1, libraryTitled(QStringLiteral("one")), {}, {}});
+    QList<QUuid> renamed;
+    const auto hand = [&](quint64 generation, const QString& title) {
+        LibraryWriter::Save save{generation, libraryTitled(title), {}, {}};
+        renamed.append(save.library.loosePrompts[0].id);
+        save.change = LibraryChange::listsChanged({renamed.last()});
+        writer.save(std::move(save));
+    };
+    hand(1, QStringLiteral("one"));
     first.waitUntilWriting();
     for (quint64 generation = 2; generation <= 50; ++generation)
-        writer.save({generation, libraryTitled(QString::number(generation)), {}, {}});
+        hand(generation, QString::number(generation));
     first.release();
     second.release();
     writer.waitForSaves();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1], LibraryChange::listsChanged(renamed.mid(1)));
 
     EXPECT_EQ(first.written(), std::vector<quint64>{1});
     EXPECT_EQ(second.written(), std::vector<quint64>{50});

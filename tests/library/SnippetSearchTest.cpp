@@ -1,5 +1,6 @@
 #include "library/SnippetSearch.h"
 
+#include "library/AppData.h"
 #include "library/RecentSnippetsStore.h"
 #include "library/SnippetSearchIndex.h"
 #include "support/MemoryPreferences.h"
@@ -492,6 +493,56 @@ TEST(SnippetSearchTest, AnIndexAfterAChangeSharesUntouchedPartsAndSearchesLikeAF
         for (const QString& query : queries) {
             EXPECT_TRUE(sameHits(scoreSnippets(lent, query, 20), scoreSnippets(fresh, query, 20)))
                 << c.change << ": " << query.toStdString();
+        }
+    }
+}
+
+// The index takes what to make again from the change it is told of: after
+// an edit in one list, the parts that hold that list and no other, even when
+// no text is still the very one the earlier index was made from (six lists
+// of 100 snippets, each text written anew).
+TEST(SnippetSearchTest, AnIndexToldOfAnEditRemakesOnlyThePartsThatHoldTheList)
+{
+    QList<QUuid> lists(6), snippets(600);
+    for (QUuid& id : lists)
+        id = QUuid::createUuid();
+    for (QUuid& id : snippets)
+        id = QUuid::createUuid();
+    const auto library = [&](qsizetype edited) {
+        AppData d;
+        for (int l = 0; l < 6; ++l) {
+            Prompt p{lists[l], QStringLiteral("list %1").arg(l), {}, {}};
+            for (int i = 0; i < 100; ++i) {
+                const qsizetype k = l * 100 + i;
+                p.snippets.append(snippetWithID(
+                    snippets[k], k == edited ? QStringLiteral("deploy edited")
+                                             : QStringLiteral("deploy note %1").arg(k)));
+            }
+            d.loosePrompts.append(p);
+        }
+        return d;
+    };
+    ASSERT_EQ(SnippetSearchIndex::partSize, 256);
+    const struct {
+        const char* where;
+        qsizetype edited;
+        qsizetype sharedParts; // of three
+    } cases[] = {
+        {"a list within one part", 350, 2},
+        {"a list across two parts", 210, 1},
+    };
+    const LibrarySnapshot earlier{FlatSnippetList(library(-1))};
+    const auto earlierIndex = earlier.searchIndex();
+    for (const auto& c : cases) {
+        const FlatSnippetList after(library(c.edited));
+        const LibrarySnapshot told(
+            after, {}, &earlier,
+            LibraryChange::snippetEdited(snippets[c.edited], lists[c.edited / 100]));
+        const LibrarySnapshot fresh(after);
+        EXPECT_EQ(told.searchIndex()->sharedParts(*earlierIndex), c.sharedParts) << c.where;
+        for (const QString& query : {QStringLiteral("edited"), QStringLiteral("note 399")}) {
+            EXPECT_TRUE(sameHits(scoreSnippets(told, query, 20), scoreSnippets(fresh, query, 20)))
+                << c.where << ": " << query.toStdString();
         }
     }
 }

@@ -1,10 +1,15 @@
 // The search panel's model without a screen: the pause before a search on a
 // manual clock, the highlight kept inside the rows, the recent list of an
-// empty query, and Return pressed before the rows caught up with the typing.
+// empty query, Return pressed before the rows caught up with the typing, and
+// typing while the library still loads.
 #include "panels/SearchPanelModel.h"
 
+#include "library/DataFolder.h"
 #include "library/LibrarySnapshotStore.h"
+#include "library/LibraryStore.h"
+#include "library/LibraryWriter.h"
 #include "library/RecentSnippetsStore.h"
+#include "support/FixedClock.h"
 #include "support/MemoryPreferences.h"
 
 #include "support/LibraryFixtures.h"
@@ -12,6 +17,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -233,4 +240,40 @@ TEST_F(SearchPanelModelTest, ReturnBeforeThePauseCommitsNothingWhenTheTypingFind
     ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
     EXPECT_FALSE(committed);
     EXPECT_TRUE(model.results().isEmpty());
+}
+
+// The shortcut pressed while the library still loads: the panel takes the
+// keys at once, and their search runs once the library is there.
+TEST(SearchPanelWhileLoadingTest, TypingIsKeptAndSearchedOnceTheLibraryIsLoaded)
+{
+    QTemporaryDir home;
+    const DataFolder folder = *DataFolder::open(home.path());
+    AppData saved;
+    saved.loosePrompts = {list("Replies", {snippet("Invoice reminder"), snippet("Lunch order")})};
+    ASSERT_TRUE(LibraryWriter::writeDataFile(saved, folder.folder(), QStringLiteral("data.json")));
+
+    LibraryStore store(FixedClock{QDateTime::currentDateTime()}, folder);
+    bool waitedForTheLoad = false;
+    LibrarySnapshotStore snapshots([&] {
+        waitedForTheLoad = true;
+        return store.valueFromAnyThread();
+    });
+    // The store announces its library from the event loop, which has not run yet.
+    snapshots.follow(store);
+    MemoryPreferences preferences;
+    RecentSnippetsStore recents(preferences);
+    ManualTimers timers;
+    SearchPanelModel model(snapshots, recents, timers, {});
+    QSignalSpy arrived(&model, &SearchPanelModel::resultsChanged);
+    model.setActive(true);
+    model.reset();
+    model.setQuery("invoice");
+    timers.advance(70);
+    EXPECT_FALSE(waitedForTheLoad);
+    EXPECT_EQ(model.query(), QStringLiteral("invoice"));
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !model.results().isEmpty(); }, testenv::deadline(5000)));
+    EXPECT_EQ(contents(model.results()), QStringList{"Invoice reminder"});
+    EXPECT_FALSE(waitedForTheLoad);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,4 +213,41 @@ TEST_F(PrivateFolderTest, ALaunchRefusesARuntimeFolderOfAnotherUser)
     EXPECT_TRUE(launched.error().contains(QStringLiteral("belongs to another user")))
         << launched.error().toStdString();
     EXPECT_FALSE(QFileInfo::exists(foreign + QStringLiteral("/quillory-launch")));
+}
+
+// Empty stretches are nothing to write; a write that waited for them to
+// shrink would never return.
+TEST_F(PrivateFolderTest, EmptyFilesAndEmptyPiecesAreWrittenAsNothing)
+{
+    const auto folder = PrivateFolder::open(at(QStringLiteral("files")));
+    ASSERT_TRUE(folder);
+    const auto contents = [&](const QString& name) {
+        QFile file(folder->filePath(name));
+        return file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt;
+    };
+
+    ASSERT_TRUE(folder->writeNewFile(QStringLiteral("new"), QByteArray()));
+    EXPECT_EQ(contents(QStringLiteral("new")), QByteArray());
+
+    const std::vector<std::pair<const char*, std::vector<QByteArray>>> cases = {
+        {"no piece", {}},
+        {"one empty piece", {""}},
+        {"an empty piece first", {"", "ab"}},
+        {"an empty piece between", {"ab", "", "cd"}},
+        {"an empty piece last", {"ab", ""}},
+        {"only empty pieces", {"", "", ""}},
+    };
+    for (const auto& [what, pieces] : cases) {
+        const auto written = folder->replaceFile(
+            QStringLiteral("replaced"),
+            [&pieces = pieces](const auto&, const PrivateFolder::PutPiece& put) {
+                for (const QByteArray& bytes : pieces)
+                    put(FilePiece{bytes});
+            });
+        ASSERT_TRUE(written) << what;
+        QByteArray whole;
+        for (const QByteArray& bytes : pieces)
+            whole += bytes;
+        EXPECT_EQ(contents(QStringLiteral("replaced")), whole) << what;
+    }
 }

@@ -1,4 +1,5 @@
-// The quit signals' handler, its pipe and its return to the event loop.
+// The quit signals' handler, its pipes, its return to the event loop and the
+// quit's deadline.
 #include "platform/linux/QuitSignals.h"
 
 #include <QSocketNotifier>
@@ -8,21 +9,30 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::array quitSignals{SIGTERM, SIGINT, SIGHUP};
 
-// The handler may only touch what it can reach without a lock: this pipe.
+// The handler may only touch what it can reach without a lock: these pipes,
+// one read by the event loop, one by the deadline's thread.
 int signalPipe[2] = {-1, -1};
+int deadlinePipe[2] = {-1, -1};
+
+// What the deadline's thread reads besides signal numbers.
+constexpr char startByte = 'q';
+constexpr char stopByte = 0;
 
 extern "C" void onQuitSignal(int signal)
 {
     const int savedErrno = errno;
     const char byte = char(signal);
     // A full pipe already holds a wake-up, so a write that fails loses nothing.
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    [[maybe_unused]] ssize_t written = ::write(signalPipe[1], &byte, 1);
+    written = ::write(deadlinePipe[1], &byte, 1);
     errno = savedErrno;
 }
 
@@ -36,17 +46,59 @@ void setHandler(void (*handler)(int))
         ::sigaction(signal, &action, nullptr);
 }
 
+void closePipe(int (&pipe)[2])
+{
+    for (int& end : pipe) {
+        if (end >= 0)
+            ::close(end);
+        end = -1;
+    }
+}
+
+enum class Heard { nothing, quit, stop };
+
+// Waits up to `timeoutMs` (-1: for ever) for bytes on the deadline pipe.
+Heard readDeadlinePipe(int timeoutMs)
+{
+    pollfd readable{deadlinePipe[0], POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&readable, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    if (ready <= 0)
+        return Heard::nothing;
+    Heard heard = Heard::nothing;
+    char bytes[64];
+    ssize_t got = 0;
+    while ((got = ::read(deadlinePipe[0], bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < got; ++i)
+            heard =
+                bytes[i] == stopByte ? Heard::stop : (heard == Heard::stop ? heard : Heard::quit);
+    }
+    return heard;
+}
+
 } // namespace
 
-QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
+QuitSignals::QuitSignals(std::chrono::milliseconds grace, QObject* parent)
+    : QObject(parent), grace_(grace)
 {
     Q_ASSERT(signalPipe[0] < 0);
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 ||
+        ::pipe2(deadlinePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        closePipe(signalPipe);
+        closePipe(deadlinePipe);
         qWarning("Quit signals can't be caught: no pipe for them");
         return;
     }
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &QuitSignals::drain);
+    // The thread takes no signal: they all go to the threads that handle them.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    deadline_ = std::thread([this] { keepDeadline(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     setHandler(&onQuitSignal);
 }
 
@@ -55,10 +107,53 @@ QuitSignals::~QuitSignals()
     if (!notifier_)
         return;
     setHandler(SIG_DFL);
+    const char stop = stopByte;
+    // The pipe is nearly empty: at most a few signals ever reach it.
+    [[maybe_unused]] const ssize_t written = ::write(deadlinePipe[1], &stop, 1);
+    deadline_.join();
     delete notifier_;
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
+    closePipe(signalPipe);
+    closePipe(deadlinePipe);
+}
+
+void QuitSignals::setLastWords(std::function<void()> lastWords)
+{
+    const std::lock_guard lock(lastWordsMutex_);
+    lastWords_ = std::move(lastWords);
+}
+
+void QuitSignals::forgetLastWords()
+{
+    setLastWords({});
+}
+
+void QuitSignals::startDeadline()
+{
+    if (deadlinePipe[1] < 0)
+        return;
+    const char start = startByte;
+    [[maybe_unused]] const ssize_t written = ::write(deadlinePipe[1], &start, 1);
+}
+
+void QuitSignals::keepDeadline()
+{
+    Heard heard = Heard::nothing;
+    while (heard == Heard::nothing)
+        heard = readDeadlinePipe(-1);
+    if (heard == Heard::stop)
+        return;
+    // A quit was asked for: later requests change nothing, a stop calls it off.
+    const auto due = std::chrono::steady_clock::now() + grace_;
+    for (auto now = std::chrono::steady_clock::now(); now < due;
+         now = std::chrono::steady_clock::now()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+        if (readDeadlinePipe(int(left.count())) == Heard::stop)
+            return;
+    }
+    const std::lock_guard lock(lastWordsMutex_);
+    if (lastWords_)
+        lastWords_();
+    ::_exit(0);
 }
 
 void QuitSignals::drain()

@@ -3,9 +3,19 @@
 // does and its last library write reaches the disk. The handler only writes a
 // byte to a pipe, all a signal handler may safely do; the pipe's other end
 // wakes the event loop, which asks to quit.
+//
+// A quit is also kept to a deadline, whatever the GUI thread is doing (a long
+// layout, a wait): once a signal came or startDeadline() was called, a thread
+// of its own gives the program `grace` to end by itself, then runs the last
+// words (the last save) and ends the process at once.
 #pragma once
 
 #include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -13,9 +23,22 @@ class QuitSignals : public QObject {
     Q_OBJECT
 public:
     // Catches the signals for as long as it lives; one at a time per process.
-    explicit QuitSignals(QObject* parent = nullptr);
-    // Gives the signals their default action back.
+    explicit QuitSignals(std::chrono::milliseconds grace = std::chrono::seconds(3),
+                         QObject* parent = nullptr);
+    // Gives the signals their default action back; a deadline that runs is
+    // called off.
     ~QuitSignals() override;
+
+    // What must happen before the process ends when the deadline passes,
+    // run on the deadline's thread: it must be safe from any thread. Until
+    // forgetLastWords(), whatever it uses must stay.
+    void setLastWords(std::function<void()> lastWords);
+    // Once this returns, the last words are no longer run; when they run
+    // already, the process ends without returning.
+    void forgetLastWords();
+    // Starts the deadline for a quit the program itself was asked for; any
+    // thread.
+    void startDeadline();
 
 signals:
     // On the event loop, once for each batch of signals received.
@@ -23,6 +46,11 @@ signals:
 
 private:
     void drain();
+    void keepDeadline();
 
+    const std::chrono::milliseconds grace_;
     QSocketNotifier* notifier_ = nullptr;
+    std::mutex lastWordsMutex_;
+    std::function<void()> lastWords_;
+    std::thread deadline_;
 };
