@@ -28,6 +28,9 @@ constexpr int buttonPadding = 4;   // the card button's own vertical padding
 constexpr int overlayTrailing = 4; // from the toolbar and feedback to the surface's edge
 constexpr int toolbarGap = 6;      // between the text and the toolbar
 constexpr int toolbarTop = SnippetCard::shadowMargin + 8; // unless centred on a single line
+// The bottom control stands this far above the surface's lower edge, in a
+// strip of its own below the text, the same distance from the last line.
+constexpr int bottomControlInset = 4;
 
 // Eases the widget's opacity from where it stands to `to`, in place of a
 // fade still running. Returns the running fade, or null when `ms` is 0 and
@@ -76,9 +79,8 @@ SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard,
 
     auto* layout = new QVBoxLayout(this);
     const QMargins pad = SnippetCardButtonStyle::padding;
-    layout->setContentsMargins(shadowMargin + pad.left(), shadowMargin + pad.top() + buttonPadding,
-                               shadowMargin + pad.right(),
-                               shadowMargin + 1 + pad.bottom() + buttonPadding);
+    layout->setContentsMargins(shadowMargin + pad.left(), plainTopMargin(),
+                               shadowMargin + pad.right(), plainBottomMargin());
     layout->setSpacing(6);
     subtitle_ = new SnippetDescriptionViews::CardSubtitle(QString(), this);
     subtitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -116,8 +118,7 @@ SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard,
     connect(&heightEase_, &QVariantAnimation::finished, this, [this] {
         // The measured end may be off once the preview's colouring lands.
         preview_->setMinimumHeight(0);
-        preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
-                                                  : QWIDGETSIZE_MAX);
+        preview_->setMaximumHeight(QWIDGETSIZE_MAX);
     });
 }
 
@@ -160,16 +161,13 @@ void SnippetCard::applyValues(bool expandToggled, bool wasCapped)
     if (snippet_.content.isEmpty())
         return;
     const int expandMs = isVisible() ? motion_.expand : 0;
+    // The preview's own line limit sets its height: whole lines, capped or not.
     if (expandToggled && wasCapped != values_.capped && expandMs > 0) {
         heightEase_.stop();
         heightEase_.setDuration(expandMs);
         heightEase_.setStartValue(preview_->height());
-        heightEase_.setEndValue(values_.capped ? SnippetCardValues::cappedHeight
-                                               : preview_->heightForWidth(preview_->width()));
+        heightEase_.setEndValue(preview_->heightForWidth(preview_->width()));
         heightEase_.start();
-    } else if (heightEase_.state() != QAbstractAnimation::Running) {
-        preview_->setMaximumHeight(values_.capped ? SnippetCardValues::cappedHeight
-                                                  : QWIDGETSIZE_MAX);
     }
     preview_->setFadesOut(values_.faded);
 }
@@ -220,6 +218,24 @@ void SnippetCard::applyChrome()
     feedback_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: palette(window); "
                                             "border-radius: 6px; padding: 6px 10px; }")
                                  .arg(secondary.name(QColor::HexArgb)));
+    // Laid over the text, the control would hide the end of its last line.
+    QMargins margins = layout()->contentsMargins();
+    margins.setBottom(bottomButton_->isHidden()
+                          ? plainBottomMargin()
+                          : std::max(plainBottomMargin(), shadowMargin + 1 + bottomControlInset +
+                                                              bottomButton_->height() +
+                                                              bottomControlInset));
+    layout()->setContentsMargins(margins);
+}
+
+int SnippetCard::plainTopMargin()
+{
+    return shadowMargin + SnippetCardButtonStyle::padding.top() + buttonPadding;
+}
+
+int SnippetCard::plainBottomMargin()
+{
+    return shadowMargin + 1 + SnippetCardButtonStyle::padding.bottom() + buttonPadding;
 }
 
 void SnippetCard::setPresentation(const SnippetCardPresentation& presentation, ColorScheme scheme)
@@ -394,7 +410,15 @@ void SnippetCard::keepToolbarRoom()
     // into the preview from its top.
     const int inset =
         room.width() + toolbarGap + overlayTrailing - SnippetCardButtonStyle::padding.right();
-    subtitle_->setTrailingRoom(inset);
+    placement_ = CardToolbarPlacement::make(values_.contentWidth, inset);
+    QMargins margins = layout()->contentsMargins();
+    margins.setTop(placement_.above ? toolbarTop + room.height() + toolbarGap : plainTopMargin());
+    layout()->setContentsMargins(margins);
+    subtitle_->setTrailingRoom(placement_.inset);
+    if (placement_.above) {
+        preview_->setTrailingNotch(QSize());
+        return;
+    }
     if (values_.singleLine) {
         // Centred on the card, the toolbar may stand beside any of its lines.
         preview_->setTrailingNotch(QSize(inset, 0));
@@ -414,7 +438,8 @@ void SnippetCard::placeOverlays()
         if (!w)
             return;
         w->adjustSize();
-        const int y = values_.singleLine ? (height() - w->height()) / 2 : toolbarTop;
+        const int y =
+            values_.singleLine && !placement_.above ? (height() - w->height()) / 2 : toolbarTop;
         w->move(right - w->width(), y);
         w->raise();
     };
@@ -424,8 +449,9 @@ void SnippetCard::placeOverlays()
         bottomButton_->adjustSize();
         if (values_.bottomControl == SnippetCardValues::BottomControl::expandChevron)
             bottomButton_->resize(26, 26);
-        bottomButton_->move(right - bottomButton_->width(),
-                            height() - shadowMargin - 1 - 8 - bottomButton_->height() + 4);
+        bottomButton_->move(right - bottomButton_->width(), height() - shadowMargin - 1 -
+                                                                bottomControlInset -
+                                                                bottomButton_->height());
         bottomButton_->raise();
     }
 }

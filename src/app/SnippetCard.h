@@ -8,9 +8,10 @@
 // second, a press becomes a drag of the payload the list gave it.
 #pragma once
 
+#include "app/CardToolbarPlacement.h"
 #include "app/SnippetCardPresentation.h"
 #include "app/SnippetCardValues.h"
-#include "editor/SnippetPreviewView.h"
+#include "editor/SnippetHighlightedPreviewView.h"
 #include "library/Snippet.h"
 #include "platform/ColorScheme.h"
 #include "platform/Timers.h"
@@ -112,6 +113,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Above the text when no toolbar strip stands there, and below it when
+    // no bottom control does.
+    static int plainTopMargin();
+    static int plainBottomMargin();
     void applyValues(bool expandToggled, bool wasCapped);
     void applyChrome();
     // Makes the toolbar the presentation wants, as it says to.
@@ -150,6 +155,7 @@ private:
     // The toolbar the text's room at the trailing edge was measured for.
     std::optional<SnippetCardPresentation::Toolbar> roomMeasuredFor_;
     QSize toolbarRoom_;
+    CardToolbarPlacement placement_;
     bool feedbackShown_ = false;
 
     SnippetCardButtonStyle lookFlags_; // the state lookTo_ was made for

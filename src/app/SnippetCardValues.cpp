@@ -16,6 +16,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,21 @@ QString trimmedSpacesAndTabs(const QString& line)
     while (end > start && blank(line.at(end - 1)))
         --end;
     return line.mid(start, end - start);
+}
+
+// Before the list has a width, a line counts a wrapped line for every
+// unmeasuredLineLength characters: a guess that keeps a long line from being
+// shown whole until the list is measured.
+constexpr qsizetype unmeasuredLineLength = 80;
+
+int unmeasuredLineCount(const QStringList& lines)
+{
+    int count = 0;
+    for (const QString& line : lines) {
+        if (!line.isEmpty())
+            count += int((line.size() + unmeasuredLineLength - 1) / unmeasuredLineLength);
+    }
+    return count;
 }
 
 } // namespace
@@ -47,22 +64,24 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
     v.nonEmptyCount = int(std::count_if(v.lines.begin(), v.lines.end(),
                                         [](const QString& l) { return !l.isEmpty(); }));
     v.expanded = expanded;
-    v.previewText = expanded ? v.cardText : DisplayCache::stripBlankLines(v.cardText);
-    const bool uncapped = v.lineCount < 5 || (expanded && v.lineCount < 13);
-    v.capped = !uncapped;
-    if (v.capped && v.lineCount >= 13) {
-        if (contentWidth > 1) {
-            v.hiddenLines = std::max(
-                0, measures.visualLineCount(v.previewText, contentWidth - 20, previewFontSize) - 3);
-        } else {
-            v.hiddenLines = std::max(0, v.nonEmptyCount - 3);
-        }
-    }
-    v.singleLine = v.nonEmptyCount == 1;
-    v.faded = !(v.lineCount < 5 || expanded);
-    if (v.lineCount >= 13)
+    v.contentWidth = contentWidth;
+    const QString collapsedText = DisplayCache::stripBlankLines(v.cardText);
+    v.previewText = expanded ? v.cardText : collapsedText;
+    // Caps count wrapped lines: the collapsed text's at the list's width, and
+    // when expanded its blank lines besides, one line each.
+    v.shownLines = contentWidth > 1
+                       ? measures.visualLineCount(collapsedText, contentWidth - 20, previewFontSize)
+                       : unmeasuredLineCount(v.lines);
+    const bool overflows = v.shownLines > cappedMaxLines;
+    const bool readView = v.shownLines + (v.lineCount - v.nonEmptyCount) > expandedMaxLines;
+    v.capped = readView || (overflows && !expanded);
+    if (readView)
+        v.hiddenLines = std::max(0, v.shownLines - cappedMaxLines);
+    v.singleLine = v.nonEmptyCount == 1 && v.shownLines == 1;
+    v.faded = overflows && !expanded;
+    if (readView)
         v.bottomControl = BottomControl::moreLines;
-    else if (v.lineCount >= 5 || expanded)
+    else if (overflows || expanded)
         v.bottomControl = BottomControl::expandChevron;
     v.dragTitle = CardContent::dragTitle(snippet);
     v.offersCounterReset = CardContent::offersCounterReset(snippet);
@@ -88,23 +107,26 @@ namespace {
 // The most of a text that is laid out to count its wrapped lines, in UTF-16
 // units: some forty wrapped lines of a card, more than a capped card shows.
 constexpr qsizetype measuredLength = 4096;
+// How much of one line is laid out to learn how many characters a wrapped
+// line holds, when the laid-out start of the text did not wrap.
+constexpr qsizetype sampleLength = 2048;
 
-int measureOnce(const QString& text, double width, double fontSize)
+struct Layout {
+    int lines = 0;
+    // Characters and count of the wrapped lines that a line break did not
+    // end: how much a full wrapped line holds at this width.
+    qsizetype fullLineCharacters = 0;
+    int fullLines = 0;
+    // Characters on the last wrapped line.
+    int lastLineLength = 0;
+};
+
+Layout layOut(QStringView text, double width, double fontSize)
 {
-    // A long text is laid out only up to its last line break within
-    // measuredLength; each line after that counts once, wrapped or not.
-    QStringView measured = text;
-    int linesAfter = 0;
-    if (text.size() > measuredLength) {
-        const qsizetype lastBreak = QStringView(text).first(measuredLength).lastIndexOf(u'\n');
-        const qsizetype cut =
-            text.at(measuredLength - 1).isHighSurrogate() ? measuredLength - 1 : measuredLength;
-        measured = QStringView(text).first(lastBreak > 0 ? lastBreak : cut);
-        linesAfter = int(QStringView(text).sliced(measured.size()).count(u'\n'));
-    }
-    const QString plain = contentWithoutCodeFences(measured.toString(), true);
+    Layout result;
+    const QString plain = contentWithoutCodeFences(text.toString(), true);
     if (plain.isEmpty())
-        return linesAfter;
+        return result;
     TextStyle style;
     style.font.pointSize = fontSize;
     const StyledText styled =
@@ -116,12 +138,66 @@ int measureOnce(const QString& text, double width, double fontSize)
     // The document lays out a long text bit by bit as it is shown; asking for
     // its size finishes the layout, so that every line is counted.
     document.size();
-    int lines = 0;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (const QTextLayout* layout = block.layout())
-            lines += layout->lineCount();
+        const QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        const int count = layout->lineCount();
+        result.lines += count;
+        for (int i = 0; i + 1 < count; ++i)
+            result.fullLineCharacters += layout->lineAt(i).textLength();
+        result.fullLines += std::max(0, count - 1);
+        if (count > 0)
+            result.lastLineLength = layout->lineAt(count - 1).textLength();
     }
-    return lines + linesAfter;
+    return result;
+}
+
+int measureOnce(const QString& text, double width, double fontSize)
+{
+    if (text.size() <= measuredLength)
+        return layOut(text, width, fontSize).lines;
+    // A long text is laid out only up to its last line break within
+    // measuredLength, or cut there when it has none; the lines after that
+    // count from their lengths, at as many characters a wrapped line as the
+    // laid-out part held.
+    const qsizetype lastBreak = QStringView(text).first(measuredLength).lastIndexOf(u'\n');
+    const qsizetype cut =
+        text.at(measuredLength - 1).isHighSurrogate() ? measuredLength - 1 : measuredLength;
+    const QStringView measured = QStringView(text).first(lastBreak > 0 ? lastBreak : cut);
+    const Layout head = layOut(measured, width, fontSize);
+    QStringView rest = QStringView(text).sliced(measured.size());
+    int lines = head.lines;
+    // A line cut in two is counted whole from its length: its last wrapped
+    // line so far joins the rest of it.
+    qsizetype carried = 0;
+    if (rest.startsWith(u'\n')) {
+        rest = rest.sliced(1);
+    } else if (head.lines > 0) {
+        carried = head.lastLineLength;
+        --lines;
+    }
+    double perLine = head.fullLines > 0 ? double(head.fullLineCharacters) / head.fullLines : 0;
+    if (perLine <= 0) {
+        // The laid-out part did not wrap: a part of the longest line after
+        // it shows how much a wrapped line holds.
+        QStringView longest;
+        for (QStringView line : rest.tokenize(u'\n')) {
+            if (line.size() > longest.size())
+                longest = line;
+        }
+        QStringView sample = longest.first(std::min(longest.size(), sampleLength));
+        if (!sample.isEmpty() && sample.back().isHighSurrogate())
+            sample.chop(1);
+        const Layout probe = layOut(sample, width, fontSize);
+        perLine = probe.fullLines > 0 ? double(probe.fullLineCharacters) / probe.fullLines
+                                      : double(std::max<qsizetype>(1, sample.size()));
+    }
+    for (QStringView line : rest.tokenize(u'\n')) {
+        const qsizetype length = line.size() + std::exchange(carried, 0);
+        lines += std::max(1, int(std::ceil(double(length) / perLine)));
+    }
+    return lines;
 }
 
 } // namespace

@@ -24,9 +24,11 @@ struct SnippetCardValues {
     int lineCount = 0;
     int nonEmptyCount = 0;
     bool expanded = false;
+    double contentWidth = 0; // the list's preview width the lines were counted at
     QString previewText;
-    bool capped = false; // 84 points high, at most 4 lines
-    int hiddenLines = 0;
+    int shownLines = 0;  // wrapped lines of the collapsed preview
+    bool capped = false; // at most cappedMaxLines lines
+    int hiddenLines = 0; // wrapped lines past the capped ones
     bool singleLine = false;
     bool faded = false;
     BottomControl bottomControl = BottomControl::none;
@@ -34,8 +36,10 @@ struct SnippetCardValues {
     bool offersCounterReset = false; // "Reset counter to 0" in the menu
     bool operator==(const SnippetCardValues&) const = default;
 
-    static constexpr int cappedHeight = 84;
     static constexpr int cappedMaxLines = 4;
+    // More wrapped lines than this, blank ones included, open in the read
+    // view instead of expanding.
+    static constexpr int expandedMaxLines = 12;
     static constexpr double previewFontSize = 15;
 
     // `contentWidth` is the list's last measured preview width (0: not yet);

@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// How much taller a card with a bottom control is than one without.
+constexpr int bottomControlStrip = 22;
+
+} // namespace
+
 int SnippetListRows::estimatedHeight(const Snippet& snippet, bool expanded,
                                      const EstimateMetrics& metrics)
 {
@@ -19,6 +26,7 @@ int SnippetListRows::estimatedHeight(const Snippet& snippet, bool expanded,
         return height;
     const double perLine = std::max(1.0, (metrics.cardWidth - 40) / metrics.charWidth);
     int lines = 0;
+    int nonEmptyLines = 0;
     int shownLines = 0;
     // Read in the form the text is held in: a list estimates every snippet.
     snippet.content.visit([&](auto text) {
@@ -26,6 +34,7 @@ int SnippetListRows::estimatedHeight(const Snippet& snippet, bool expanded,
         bool shown = false;
         const auto endLine = [&] {
             ++lines;
+            nonEmptyLines += shown ? 1 : 0;
             if (shown)
                 shownLines += std::max(1, int(std::ceil(double(length) / perLine)));
             length = 0;
@@ -42,11 +51,17 @@ int SnippetListRows::estimatedHeight(const Snippet& snippet, bool expanded,
         }
         endLine();
     });
-    const bool capped = !(lines < 5 || (expanded && lines < 13));
-    double preview = shownLines * metrics.previewLine;
-    if (capped)
-        preview = std::min<double>(preview, SnippetCardValues::cappedHeight);
-    return height + int(std::ceil(preview));
+    // The card's caps on wrapped lines (SnippetCardValues), and the strip
+    // of its bottom control below the text.
+    const int blankLines = lines - nonEmptyLines;
+    const bool overflows = shownLines > SnippetCardValues::cappedMaxLines;
+    const bool readView = shownLines + blankLines > SnippetCardValues::expandedMaxLines;
+    const bool capped = readView || (overflows && !expanded);
+    const int previewLines =
+        capped ? std::min(shownLines, SnippetCardValues::cappedMaxLines) : shownLines;
+    if (overflows || expanded || readView)
+        height += bottomControlStrip;
+    return height + int(std::ceil(previewLines * metrics.previewLine));
 }
 
 bool SnippetListRows::setRows(const QList<Snippet>& snippets,

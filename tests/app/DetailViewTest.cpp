@@ -15,7 +15,7 @@
 #include "editor/SnippetDescriptionViews.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
-#include "editor/SnippetPreviewView.h"
+#include "editor/SnippetHighlightedPreviewView.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "sidebar/SnippetDragMime.h"
@@ -185,25 +185,38 @@ TEST_F(DetailViewTest, ALongCardExpandsAndCollapsesWithItsChevronAndEscape)
     EXPECT_TRUE(screen().model().selectedSnippetIDs().isEmpty());
 }
 
-// A card shows its whole text up to its line limits, however long the lines:
-// its last characters are on the card, within its height.
-TEST_F(DetailViewTest, ACardShowsItsWholeTextUpToItsLineLimits)
+// A card caps its text at four wrapped lines (twelve expanded), however long
+// its lines: the lines it shows are whole, on the card, clear of the bottom
+// control; a huge text is laid out only as far as those lines reach, and the
+// toolbar stands at the card's top.
+TEST_F(DetailViewTest, ACardCapsAtWrappedLinesAndShowsThoseWhole)
 {
-    const QString longLine = QStringLiteral("lorem ipsum dolor ").repeated(550);
+    QStringList twelve;
+    for (int i = 0; i < 11; ++i)
+        twelve << QStringLiteral("line %1").arg(i);
+    twelve << QStringLiteral("the last line");
     struct Case {
         const char* name;
         QString content;
         bool expand;
         int maxLines;
+        int shownLines;
+        SnippetCardValues::BottomControl bottom;
     };
-    QStringList twelve;
-    for (int i = 0; i < 11; ++i)
-        twelve << QStringLiteral("line %1 ").arg(i) + QStringLiteral("of some words ").repeated(40);
-    twelve << QStringLiteral("the last line");
+    using Bottom = SnippetCardValues::BottomControl;
     const QList<Case> cases{
+        {"a megabyte on one line", QStringLiteral("word ").repeated(210000), false, 4, 4,
+         Bottom::moreLines},
         {"three lines of 10,000 characters",
-         QStringLiteral("first\n") + longLine + QStringLiteral("\nTHE END"), false, 0},
-        {"twelve long lines, expanded", twelve.join(u'\n'), true, 0},
+         QStringLiteral("first\n") + QStringLiteral("lorem ipsum dolor ").repeated(550) +
+             QStringLiteral("\nTHE END"),
+         false, 4, 4, Bottom::moreLines},
+        {"a reply that wraps past four lines",
+         QStringLiteral("Hi {{Client Name}},\n\nThanks for getting in touch about {{topic}}. I'll "
+                        "get back to you by {{reply by}} at the very latest, with every answer "
+                        "you asked for.\n\nBest,\n{{your name}}"),
+         false, 4, 4, Bottom::expandChevron},
+        {"twelve short lines, expanded", twelve.join(u'\n'), true, 0, 12, Bottom::expandChevron},
     };
     QList<Snippet> snippets;
     for (const Case& c : cases)
@@ -224,12 +237,9 @@ TEST_F(DetailViewTest, ACardShowsItsWholeTextUpToItsLineLimits)
         }
         SnippetHighlightedPreview::View* preview = card->preview();
         EXPECT_EQ(preview->inputs().maxLines, c.maxLines);
+        EXPECT_EQ(card->values().bottomControl, c.bottom);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !preview->isPreliminary(); }, testenv::deadline(10000)));
-        const QString lastLine = c.content.section(u'\n', -1);
-        EXPECT_TRUE(preview->shownText().text().endsWith(lastLine));
-        EXPECT_FALSE(preview->isTruncated());
-        // The card grows to the whole text once its eases end.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 QApplication::processEvents();
@@ -237,50 +247,32 @@ TEST_F(DetailViewTest, ACardShowsItsWholeTextUpToItsLineLimits)
             },
             testenv::deadline(5000)));
         const QList<QRectF> lines = preview->lineRects();
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_GT(lines.size(), 40);
-        EXPECT_LE(lines.last().bottom(), preview->height());
-    }
-}
-
-// A card of a very long text lays out only the part around what is on
-// screen, from its top to its end, and its row settles on the laid-out
-// heights as it is scrolled through.
-TEST_F(DetailViewTest, AHugeCardIsLaidOutOnlyWhereItIsSeen)
-{
-    const QString line =
-        QStringLiteral("the quick brown fox jumps over the lazy dog ").repeated(1400);
-    const QString content = line + QStringLiteral("\n") + line + QStringLiteral("\nTHE END");
-    AppData library;
-    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(content)})};
-    show(library);
-    SnippetCard* card = this->card(0);
-    ASSERT_TRUE(card);
-    SnippetHighlightedPreview::View* preview = card->preview();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !preview->isPreliminary(); }, testenv::deadline(20000)));
-    QScrollBar* bar = screen().verticalScrollBar();
-    const qsizetype length = preview->shownText().length();
-    int steps = 0;
-    int mostLines = 0;
-    bool sawEnd = false;
-    for (int value = 0; !sawEnd && steps < 2000; ++steps) {
-        bar->setValue(value);
-        view->grab();
+        ASSERT_EQ(lines.size(), c.shownLines);
+        EXPECT_LE(lines.last().bottom(), preview->height()) << "the last line is whole";
+        const QRect control = card->bottomButton()->geometry();
+        for (const QRectF& line : lines)
+            EXPECT_FALSE(QRectF(control).intersects(line.translated(preview->pos())))
+                << "the bottom control over the line at " << line.top();
+        if (c.maxLines == 0) {
+            EXPECT_FALSE(preview->isTruncated());
+            EXPECT_TRUE(preview->shownText().text().endsWith(twelve.last()));
+            continue;
+        }
+        EXPECT_TRUE(preview->isTruncated());
+        if (c.bottom == Bottom::moreLines) {
+            // Each of the four lines takes in at most what four lines can hold.
+            EXPECT_LE(preview->laidOutRange().length, 4 * 4 * (preview->width() + 1));
+            EXPECT_GT(card->values().hiddenLines, 100);
+            EXPECT_EQ(card->bottomButton()->text(),
+                      CardContent::moreLinesText(card->values().hiddenLines));
+        }
+        screen().model().setHovered(card->snippet().id, true);
         QApplication::processEvents();
-        const TextRange laidOut = preview->laidOutRange();
-        mostLines = std::max(mostLines, preview->laidOutLineCount());
-        EXPECT_LT(laidOut.length, length / 4) << "at " << value;
-        sawEnd = laidOut.end() == length;
-        value += screen().viewport()->height();
+        ASSERT_TRUE(card->toolbar());
+        EXPECT_LT(card->toolbar()->y(), preview->pos().y() + lines.first().bottom())
+            << "the toolbar stands at the card's top, beside its first line";
+        screen().model().setHovered(card->snippet().id, false);
     }
-    EXPECT_TRUE(sawEnd) << "the end of the text is laid out when scrolled to";
-    EXPECT_GT(steps, 20);
-    EXPECT_GT(mostLines, 0);
-    EXPECT_LT(mostLines, 600);
-    // At the end the row holds the card's height as laid out.
-    QApplication::processEvents();
-    EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
 }
 
 TEST_F(DetailViewTest, ACardDroppedOnAnotherMovesBeforeIt)
@@ -509,6 +501,43 @@ TEST_F(DetailViewTest, NoTextLiesUnderTheToolbarHoveredOrNot)
         }
         EXPECT_EQ(c->preview()->width(), previewWidth) << "the text keeps its place";
         screen().setCopiedCardID(std::nullopt);
+    }
+}
+
+// A launch card with the "Not reviewed" badge and a launch chip keeps its
+// text's width at any window width: where the toolbar would squeeze the text,
+// it stands above it instead.
+TEST_F(DetailViewTest, ALaunchCardKeepsItsTextsWidthAtNarrowWindows)
+{
+    Snippet command =
+        snippet(QStringLiteral("echo deploying the site now"), QStringLiteral("Deploys the site"));
+    command.launchTarget = LaunchTarget::terminal;
+    command.needsReview = true;
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {command})};
+    show(library);
+    // The sidebar takes 260 of the window's pixels.
+    for (const int window : {650, 750, 800, 850, 1200}) {
+        SCOPED_TRACE(window);
+        view->resize(window - 260, 600);
+        QApplication::processEvents();
+        SnippetCard* c = card(0);
+        ASSERT_TRUE(c);
+        for (const bool hovered : {false, true}) {
+            screen().model().setHovered(c->snippet().id, hovered);
+            QApplication::processEvents();
+            ASSERT_TRUE(c->toolbar());
+            const QList<QRectF> lines = c->preview()->lineRects();
+            EXPECT_EQ(lines.size(), 1) << "hovered " << hovered;
+            const QRect strip = c->toolbar()->geometry();
+            for (const QRectF& line : lines)
+                EXPECT_FALSE(QRectF(strip).intersects(line.translated(c->preview()->pos())))
+                    << "hovered " << hovered;
+            EXPECT_FALSE(
+                strip.intersects(c->subtitle()->drawnRect().translated(c->subtitle()->pos())))
+                << "hovered " << hovered;
+        }
+        screen().model().setHovered(c->snippet().id, false);
     }
 }
 

@@ -2,6 +2,7 @@
 // reset offer, feedback and hints, the app controls and the surface looks.
 #include "app/SnippetCardValues.h"
 #include "app/AppRunControls.h"
+#include "app/CardToolbarPlacement.h"
 #include "app/SnippetCardButtonStyle.h"
 #include "app/SnippetCardMeasures.h"
 #include "app/SnippetCardPresentation.h"
@@ -9,6 +10,13 @@
 #include "editor/PreviewStyling.h"
 #include "support/LinearGrowth.h"
 #include "support/MemoryPreferences.h"
+
+#include "editor/StyledText.h"
+#include "template/TripleQuoteSegment.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -49,13 +57,17 @@ TEST(SnippetCardValues, LineCapFadeAndBottomControl)
         {lines(5), false, 5, true, true, Bottom::expandChevron, 0},
         {lines(5), true, 5, false, false, Bottom::expandChevron, 0},
         {lines(12), true, 12, false, false, Bottom::expandChevron, 0},
-        // Before any width is known: the non-empty lines minus 3.
-        {lines(13), false, 13, true, true, Bottom::moreLines, 10},
-        {lines(13), true, 13, true, false, Bottom::moreLines, 10},
-        // Trailing empty lines do not count; interior ones do.
+        // Before any width is known: the non-empty lines past the four shown.
+        {lines(13), false, 13, true, true, Bottom::moreLines, 9},
+        {lines(13), true, 13, true, false, Bottom::moreLines, 9},
+        // Trailing empty lines do not count; interior ones do, but only
+        // towards what the expanded card would show.
         {lines(4) + QStringLiteral("\n\n\n"), false, 4, false, false, Bottom::none, 0},
-        {QStringLiteral("a\n\n\n\nb"), false, 5, true, true, Bottom::expandChevron, 0},
-        {QStringLiteral("a\n\n\n\n\n\n\n\n\n\n\n\nb"), false, 13, true, true, Bottom::moreLines, 0},
+        // Expanding would reveal nothing but blank lines: no chevron.
+        {QStringLiteral("a\n\n\n\nb"), false, 5, false, false, Bottom::none, 0},
+        {lines(4) + QStringLiteral("\n\n"), false, 4, false, false, Bottom::none, 0},
+        {QStringLiteral("a\n\n\n\n\n\n\n\n\n\n\n\nb"), false, 13, true, false, Bottom::moreLines,
+         0},
         // Hidden blocks and the description block are not card text.
         {lines(3) + QStringLiteral("\n:::hide\nx\ny\nz\n:::"), false, 3, false, false, Bottom::none,
          0},
@@ -89,13 +101,87 @@ TEST(SnippetCardValues, MeasuredWidthCountsWrappedLines)
     const SnippetCardValues narrow = SnippetCardValues::make(s, false, 300, measures);
     const SnippetCardValues wide = SnippetCardValues::make(s, false, 3000, measures);
     EXPECT_GT(narrow.hiddenLines, wide.hiddenLines);
-    EXPECT_EQ(wide.hiddenLines, 10);
+    EXPECT_EQ(wide.hiddenLines, 9);
     // Every line counts, also those the document would lay out only when shown.
     const Snippet many =
         withContent(lines(85, QStringLiteral("a line of some forty characters, number ")));
-    EXPECT_EQ(SnippetCardValues::make(many, false, 3000, measures).hiddenLines, 82);
+    EXPECT_EQ(SnippetCardValues::make(many, false, 3000, measures).hiddenLines, 81);
     EXPECT_EQ(CardContent::measureVisualLineCount(QString(), 300, 15), 0);
     EXPECT_EQ(CardContent::measureVisualLineCount(s.content.toString(), 1, 15), 0);
+}
+
+// The wrapped lines of the styled preview of `text` at `width`, the whole
+// text laid out.
+int fullyLaidOutLines(const QString& text, double width)
+{
+    TextStyle style;
+    style.font.pointSize = SnippetCardValues::previewFontSize;
+    const StyledText styled = SnippetHighlightedPreview::styledPreviewText(
+        StyledText(contentWithoutCodeFences(text, true), style));
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    styled.fill(&document);
+    document.setTextWidth(width);
+    document.size();
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines += block.layout()->lineCount();
+    return lines;
+}
+
+// Long texts are laid out only in part; the lines past that part are counted
+// from their lengths, close to what laying out the whole text gives.
+TEST(SnippetCardContent, LongLinesCountCloseToTheirFullLayout)
+{
+    const QString words = QStringLiteral("Summarise the thread below and list every open question "
+                                         "with its owner, deadline and the decision it blocks. ");
+    const auto line = [&](int length) {
+        return words.repeated(length / words.size() + 1).left(length);
+    };
+    const auto repeatedLines = [&](int count, int length) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out << line(length);
+        return out.join(u'\n');
+    };
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"13 lines of 1,000 characters", repeatedLines(13, 1000)},
+        {"one line of 30,000 characters", line(30000)},
+        {"short lines, then long ones", repeatedLines(300, 12) + u'\n' + repeatedLines(6, 3000)},
+        {"a long line between short ones",
+         QStringLiteral("Hello,\n") + line(12000) + QStringLiteral("\nThanks")},
+        {"long lines with a code block", repeatedLines(4, 1500) +
+                                             QStringLiteral("\n```python\nprint(1)\n```\n") +
+                                             repeatedLines(4, 1500)},
+    };
+    for (const Case& c : cases) {
+        for (const double width : {280.0, 560.0}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(int(width)));
+            const int full = fullyLaidOutLines(c.text, width);
+            const int counted = CardContent::measureVisualLineCount(
+                c.text, width, SnippetCardValues::previewFontSize);
+            EXPECT_NEAR(counted, full, 2);
+        }
+    }
+}
+
+// However long a line, a card shows four wrapped lines of it and counts the rest.
+TEST(SnippetCardValues, AMegabyteOnOneLineShowsFourLinesAndAMoreLinesCount)
+{
+    SnippetCardMeasures measures;
+    const Snippet s = withContent(QStringLiteral("word ").repeated(210000));
+    ASSERT_GT(s.content.size(), 1'000'000);
+    for (const bool expanded : {false, true}) {
+        const SnippetCardValues v = SnippetCardValues::make(s, expanded, 600, measures);
+        EXPECT_TRUE(v.capped);
+        EXPECT_EQ(v.bottomControl, Bottom::moreLines);
+        EXPECT_GT(v.hiddenLines, 10000);
+        EXPECT_FALSE(v.singleLine) << "the toolbar stands at the card's top";
+    }
 }
 
 TEST(SnippetCardValues, ALargeSnippetIsPreviewedWhole)
@@ -116,7 +202,7 @@ TEST(SnippetCardValues, ALargeSnippetIsPreviewedWhole)
     }
     // Lines after the laid-out start count once each: with lines that don't
     // wrap, the count is the one a full layout gives.
-    EXPECT_EQ(SnippetCardValues::make(tall, false, 600, measures).hiddenLines, 90000 - 3);
+    EXPECT_EQ(SnippetCardValues::make(tall, false, 600, measures).hiddenLines, 90000 - 4);
     EXPECT_TRUE(growth::growsLinearly(
         [&](int n) {
             return [&measures, s = withContent(manyLines.mid(0, n).join(u'\n'))] {
@@ -124,6 +210,29 @@ TEST(SnippetCardValues, ALargeSnippetIsPreviewedWhole)
             };
         },
         11250));
+}
+
+TEST(CardToolbarPlacement, TheToolbarStandsAboveTheTextWhereBesideItWouldSqueezeIt)
+{
+    struct Case {
+        double textWidth;
+        int inset;
+        bool above;
+    };
+    const Case cases[] = {
+        {0, 320, false},   // no width yet
+        {900, 320, false}, // a wide card
+        {640, 320, false}, // half the width stays beside it
+        {600, 320, true},  // less than half
+        {330, 90, false},  // Edit alone, at the narrowest window
+        {330, 140, true},  // under minimumTextBeside pixels beside it
+        {390, 320, true},
+    };
+    for (const Case& c : cases) {
+        const CardToolbarPlacement p = CardToolbarPlacement::make(c.textWidth, c.inset);
+        EXPECT_EQ(p.above, c.above) << c.textWidth << " " << c.inset;
+        EXPECT_EQ(p.inset, c.above ? 0 : c.inset) << c.textWidth << " " << c.inset;
+    }
 }
 
 TEST(SnippetCardContent, DragTitle)

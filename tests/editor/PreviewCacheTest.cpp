@@ -4,7 +4,7 @@
 #include "editor/PreviewCache.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetHighlightedDocumentView.h"
-#include "editor/SnippetPreviewView.h"
+#include "editor/SnippetHighlightedPreviewView.h"
 #include "support/BlockedHighlighter.h"
 #include "support/MemoryClipboard.h"
 #include "support/TestEnvironment.h"

@@ -7,7 +7,7 @@
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
 #include "editor/SharedHighlighter.h"
-#include "editor/SnippetPreviewView.h"
+#include "editor/SnippetHighlightedPreviewView.h"
 #include "editor/SyntaxColoring.h"
 #include "support/MemoryClipboard.h"
 #include "support/TestEnvironment.h"

@@ -17,7 +17,7 @@
 #include "editor/FormatPopover.h"
 #include "editor/LaunchPopover.h"
 #include "editor/SnippetEditor.h"
-#include "editor/SnippetPreviewView.h"
+#include "editor/SnippetHighlightedPreviewView.h"
 #include "library/AppData.h"
 #include "library/DataFolder.h"
 #include "library/LibraryStore.h"

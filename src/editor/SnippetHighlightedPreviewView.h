@@ -7,22 +7,18 @@
 // With allowsTextSelection the text can be selected with the mouse and copied;
 // otherwise mouse presses go to the card underneath.
 //
-// However long the text, only what can be seen is laid out: a capped view
-// takes in its first lines only, as far as they can fill its lines; a long
-// uncapped text is laid out in pieces, those around what is being drawn,
-// while the others count with a height estimated from their lengths until
-// they are drawn. The view's height then settles as it is scrolled through.
+// The lines themselves are a PreviewLayout, made for the view's width, line
+// limit and notch; this widget asks for renders, draws, fades and selects.
 #pragma once
 
+#include "editor/PreviewLayout.h"
 #include "editor/PreviewRendering.h"
 #include "text/Regex.h"
 
 #include <QImage>
-#include <QTextDocument>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
+#include <optional>
 
 class Clipboard;
 
@@ -32,10 +28,6 @@ class View : public QWidget {
     Q_OBJECT
 
 public:
-    // Texts up to this length are laid out whole, so their height is exact
-    // from the start.
-    static constexpr qsizetype wholeLayoutLength = 16384;
-
     struct Inputs {
         PreviewRequest request;
         int maxLines = 0;
@@ -49,7 +41,7 @@ public:
 
     // Shows the rendering of `inputs` (the view's update step).
     void setInputs(const Inputs& inputs);
-    // Fades the lower 40 % of the preview out (a capped card).
+    // Fades the last shown line out (a capped card).
     void setFadesOut(bool fades);
     // Keeps the top trailing corner free for controls laid over the view:
     // the lines beside its top `height` pixels end `width` pixels short of
@@ -89,41 +81,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void display(const StyledText& text, bool preliminary);
     void drawText(QPainter& painter) const;
-    struct VisibleLines {
-        qreal bottom = 0;
-        bool truncated = false;
-        QRectF lastLine;
-        qreal lastLineAscent = 0;
-        int lastLineEnd = 0;
-    };
-    VisibleLines visibleLines(int width) const;
-    void layOutAt(qreal width) const;
-    // The document is to be filled again before it is measured or drawn.
-    void forgetLayout() const;
-    qreal linesHeight(int width) const;
-
-    // A long uncapped text that is laid out a piece at a time.
-    bool laysOutInPieces() const;
-    struct Piece {
-        qsizetype start = 0;
-        qsizetype length = 0;
-        qreal height = 0; // estimated until laid out
-    };
-    // Cuts the shown text into pieces with estimated heights for `width`,
-    // when it has not been cut for that width yet.
-    void cutIntoPieces(qreal width) const;
-    qreal estimatedHeight(const Piece& piece, qreal width) const;
-    // Lays out the pieces that reach into [top, bottom) and some around
-    // them, unless they are laid out already; true when a measured height
-    // changed the view's height.
-    bool layOutPiecesAround(qreal width, qreal top, qreal bottom) const;
-    void fillWindow(int first, int last, qreal width) const;
-    qreal piecesHeight() const;
+    // The layout of the shown text at `width` with the view's line limit
+    // and notch, made again only when one of them changed.
+    const PreviewLayout& layoutAt(int width) const;
+    int hitPosition(const QPointF& point) const;
 
     SharedHighlighter& highlighter_;
     Clipboard& clipboard_;
@@ -134,30 +99,8 @@ private:
     Generation generation_ = std::make_shared<std::atomic<int>>(0);
     StyledText shown_;
     bool preliminary_ = false;
-    int hitPosition(const QPointF& point) const;
-
-    std::unique_ptr<QTextDocument> document_;
-    mutable qreal laidOutWidth_ = -1;    // the width document_ is laid out at
-    mutable bool documentStale_ = false; // shown_ is not in document_ yet
-    // document_ holds only the lines a capped view can show (each line gives
-    // at least one wrapped line), so that a long text is not laid out whole.
-    mutable bool documentCut_ = false;
-    // A line of a capped view was cut for the width it was laid out at.
-    mutable bool linesCut_ = false;
-    // Lays the notch out as a float at the document's start (behind an
-    // empty line of no height) or, for every line, as a trailing margin.
-    // `top` is where the document starts in the view.
-    void insertNotch(qreal top = 0) const;
-    // The pieces of a long uncapped text; document_ holds [windowFirst_,
-    // windowLast_), which start windowTop_ down in the view.
-    mutable std::vector<Piece> pieces_;
-    mutable qreal piecesWidth_ = -1; // 0 or less: to be cut again
-    mutable int windowFirst_ = 0;
-    mutable int windowLast_ = 0;
-    mutable qreal windowTop_ = 0;
-    mutable TextRange laidOut_;
-    // Blocks before this position hold the notch, not text.
-    mutable int textStart_ = 0;
+    // A memo of layoutAt: the last layout asked for.
+    mutable std::optional<PreviewLayout> layout_;
     QSize notch_;
     bool fadesOut_ = false;
     QImage faded_; // the faded picture of the text, while it is current
