@@ -83,6 +83,8 @@ public:
     static bool isValidPort(qint64 port) { return PortProbe::isValidPort(port); }
 
 signals:
+    // No browser took the running app's page at `url`.
+    void pageNotOpened(const QUrl& url);
     void runningChanged();
     void startedOnChanged();
 

@@ -516,7 +516,7 @@ void SnippetEditor::insertVariableOpener()
 {
     const TextRange selected = selection();
     applyEdit(EditorTextCommands::variableOpenerInsertion(selected));
-    completion_->show(selected.location);
+    completion_->show(selected.location, true);
 }
 
 void SnippetEditor::focusEditor()

@@ -430,6 +430,39 @@ TEST_F(SnippetEditorTest, InsertVariableOpenerKeepsTheSelectionAsText)
     EXPECT_TRUE(editor->autocompletePanel());
 }
 
+TEST_F(SnippetEditorTest, EscapeTakesOutOnlyTheBracesTheInsertVariableCommandTyped)
+{
+    struct Case {
+        const char* name;
+        bool byCommand; // else the user typed the braces
+        const char* typedAfter;
+        const char* expected;
+        int caret;
+    };
+    const Case cases[] = {
+        {"the command, nothing typed", true, "", "see you at ", 11},
+        {"the command, a name begun", true, "na", "see you at na", 13},
+        {"braces the user typed", false, "", "see you at {{", 13},
+    };
+    for (const Case& c : cases) {
+        load(QStringLiteral("see you at "));
+        setCaret(11);
+        QSignalSpy saved(editor.get(), &SnippetEditor::textChanged);
+        if (c.byCommand)
+            editor->insertVariableOpener();
+        else
+            type(QStringLiteral("{{"));
+        type(QString::fromUtf8(c.typedAfter));
+        ASSERT_TRUE(editor->autocompletePanel()) << c.name;
+        QTest::keyClick(view(), Qt::Key_Escape);
+        EXPECT_FALSE(editor->autocompletePanel()) << c.name;
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.expected)) << c.name;
+        ASSERT_FALSE(saved.isEmpty()) << c.name;
+        EXPECT_EQ(saved.last().value(0).toString(), QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_EQ(view()->textCursor().position(), c.caret) << c.name;
+    }
+}
+
 TEST_F(SnippetEditorTest, CodeBlockLandsAtTheCaretOnItsOwnLine)
 {
     load(QStringLiteral("run this now"));
