@@ -104,9 +104,8 @@ QString dragTitle(const QString& content)
     // Only the first line is read: the title of a huge snippet costs no more
     // than a short one's.
     const auto pieces = QStringView(plain).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QString first = pieces.begin() == pieces.end()
-                              ? QString()
-                              : text::trimmed((*pieces.begin()).toString());
+    const QString first =
+        pieces.begin() == pieces.end() ? QString() : text::trimmed((*pieces.begin()).toString());
     if (first.isEmpty())
         return QStringLiteral("Snippet");
     if (first.size() > 72)
