@@ -97,6 +97,14 @@ void benchText(const char* name, const QString& text)
         bare.repaint();
     });
     print("bare editor: keystroke at the end", bareKey, bareKey);
+    // Without wrapping a long line is still one paragraph laid out whole.
+    bare.setLineWrapMode(QPlainTextEdit::NoWrap);
+    bare.repaint();
+    const Figure bareUnwrappedKey = measure([&] {
+        typeCharacter(bare.viewport());
+        bare.repaint();
+    });
+    print("bare editor, wrap off: keystroke", bareUnwrappedKey, bareKey);
 
     SnippetEditor editor(highlighter, timers);
     editor.resize(900, 700);

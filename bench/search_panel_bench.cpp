@@ -45,7 +45,7 @@ public:
     {
         return failure(DesktopError::unavailable);
     }
-    Result<void, DesktopError> openUrl(const QUrl&) override
+    Result<void, DesktopError> openUrl(const QUrl&, std::function<void()>) override
     {
         return failure(DesktopError::unavailable);
     }

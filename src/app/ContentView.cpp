@@ -8,6 +8,7 @@
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
 #include "app/StandardEditCommands.h"
+#include "delivery/AppPortMonitor.h"
 #include "delivery/CardActions.h"
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
@@ -53,6 +54,8 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
     resize(1100, 720);
+    // Back where the user left it, as the desktop's own programs come back.
+    restoreGeometry(platform_.preferences.value(geometryKey).toByteArray());
 
     columns_ = new QSplitter(Qt::Horizontal, this);
     columns_->setChildrenCollapsible(false);
@@ -82,6 +85,11 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
 
     connect(libraryIO_, &LibraryIOCoordinator::changed, this,
             [this] { QTimer::singleShot(0, this, &ContentView::presentLibraryIO); });
+    connect(&services_.ports, &AppPortMonitor::pageNotOpened, this, [this](const QUrl& url) {
+        dialogs_.showError(this, tr("Couldn't open %1").arg(url.toString()),
+                           tr("No web browser took the page. Install one, or open the address "
+                              "in the browser you use."));
+    });
     connect(&services_.libraryIO, &LibraryIONotifications::backUpLibrary, this,
             [this] { libraryIO_->setShowExporter(true); });
     connect(&services_.libraryIO, &LibraryIONotifications::restoreLibrary, this,
@@ -336,6 +344,9 @@ void ContentView::presentLibraryIO()
                 // The sidebar owns its rename; a restore ends it like the
                 // window's own editing state.
                 sidebarController_->cancelRename();
+                // Nothing stays highlighted in the sidebar for a pane that
+                // shows no list.
+                sidebarController_->applyListSelection({});
                 state_->applyRestoredLibrary(restored);
                 renderShownList();
                 pruneCachedPreviews();
@@ -373,6 +384,20 @@ void ContentView::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     placeOverlays();
+    storeGeometry();
+}
+
+void ContentView::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    storeGeometry();
+}
+
+void ContentView::storeGeometry()
+{
+    // Before the window is shown its geometry is only what it was given.
+    if (isVisible())
+        platform_.preferences.setValue(geometryKey, saveGeometry());
 }
 
 void ContentView::showEvent(QShowEvent* event)

@@ -37,6 +37,8 @@ public:
     static constexpr int minSidebarWidth = 180;
     static constexpr int idealSidebarWidth = 220;
     static constexpr int maxSidebarWidth = 280;
+    // Where the window was left and how large, as Qt encodes it.
+    static inline const QString geometryKey = QStringLiteral("quillory.mainWindowGeometry");
 
     ContentView(AppServices& services, MainWindowDialogs& dialogs, QWidget* parent = nullptr);
     ~ContentView() override;
@@ -59,9 +61,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildMenus();
+    // Kept as it changes: a quit ends the program without closing the window.
+    void storeGeometry();
     void buildColumns();
     void buildSidebarColumn();
     // Builds the columns, once, and shows them when the window is shown.

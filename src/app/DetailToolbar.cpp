@@ -1,6 +1,7 @@
 #include "app/DetailToolbar.h"
 
 #include "app/DetailIcons.h"
+#include "panels/ToneLabel.h"
 
 #include <QAction>
 #include <QEvent>
@@ -127,7 +128,7 @@ void DetailToolbar::setSituation(const Situation& situation)
 void DetailToolbar::applyColors()
 {
     const QColor text = palette().color(QPalette::WindowText);
-    const QColor accent = palette().color(QPalette::Highlight);
+    const QColor accent = readableAccent(palette());
     if (leading_)
         leading_->setIcon(DetailIcons::icon(leadingSymbol_, text));
     for (qsizetype i = 0; i < buttons_.size(); ++i) {

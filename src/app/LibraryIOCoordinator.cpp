@@ -37,7 +37,7 @@ QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
         QStringLiteral("This will replace your entire library — all folders, lists, and snippets "
                        "— with the contents of:\n\n\u201C") +
         filename +
-        QStringLiteral("\u201D\n\n(%1 folders, %2 lists, %3 snippets)\n\n")
+        QStringLiteral("\u201D\n\n(%L1 folders, %L2 lists, %L3 snippets)\n\n")
             .arg(folders)
             .arg(lists)
             .arg(snippets) +
@@ -346,7 +346,7 @@ void LibraryIOCoordinator::confirmRestore(const PendingRestore& confirmed, const
                 qCInfo(libraryIoLog, "Import complete: library replaced from %s",
                        qUtf8Printable(pending.filename));
                 apply(*outcome.library);
-                self.showBanner(QStringLiteral("Library restored — %1 snippets in %2 lists")
+                self.showBanner(QStringLiteral("Library restored — %L1 snippets in %L2 lists")
                                     .arg(pending.snippets)
                                     .arg(pending.lists),
                                 self.timing_.restoreBannerMs);

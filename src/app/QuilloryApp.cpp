@@ -27,6 +27,7 @@
 #include "platform/Appearance.h"
 #include "platform/DesktopApps.h"
 #include "platform/Platform.h"
+#include "platform/Preferences.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Updater.h"
 
@@ -143,12 +144,9 @@ void QuilloryApp::launch(const QStringList& arguments)
             platform_.facts.compositing},
         SearchPanelController::Timing{});
     if (platform_.facts.hasScreen) {
-        const auto problem = delegate_.registerSearchHotKey(platform_.hotkey, platform_.preferences,
-                                                            [this] { toggleSearchPanel(); });
-        // Said after the main window is up, so the message has a place.
-        if (problem)
-            QTimer::singleShot(0, this,
-                               [this, alert = *problem] { services_->alerts.notify(alert); });
+        if (const auto problem = delegate_.registerSearchHotKey(
+                platform_.hotkey, platform_.preferences, [this] { toggleSearchPanel(); }))
+            tellOverMainWindow(*problem);
     }
     // The agent server listens before the main window builds its cards and
     // previews.
@@ -218,7 +216,14 @@ void QuilloryApp::makeSettings()
                 if (const auto opened = PrivateFolder::open(folder); !opened)
                     qWarning().noquote() << opened.error();
                 else
-                    platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder));
+                    platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder), [this, folder] {
+                        services_->alerts.notify(
+                            {QStringLiteral("Couldn't open the folder %1").arg(folder),
+                             QStringLiteral("No file manager took it. Install one, or open the "
+                                            "folder in the file manager you use."),
+                             {}},
+                            settings_->window());
+                    });
             });
 }
 
@@ -242,7 +247,18 @@ void QuilloryApp::makeMenuBarExtra()
     menuBarExtra_ = std::make_unique<MenuBarExtra>(*menuBarContent_, [] { QApplication::quit(); });
     if (!platform_.facts.hasScreen || menuBarExtra_->install())
         return;
-    // Said after the main window is up, which stays the way in.
-    if (const auto alert = MenuBarExtra::noTrayAlert(platform_.preferences))
-        QTimer::singleShot(0, this, [this, alert = *alert] { services_->alerts.notify(alert); });
+    if (const auto notice = MenuBarExtra::noTrayAlert(platform_.preferences))
+        tellOverMainWindow(*notice);
+}
+
+void QuilloryApp::tellOverMainWindow(const AlertPresenter::Notice& notice)
+{
+    // Said once the main window is up, over it: a notice under it goes
+    // unseen, and is then kept for the next start.
+    QTimer::singleShot(0, this, [this, notice] {
+        services_->alerts.notify(notice.alert, window_.get(), [this, key = notice.toldKey] {
+            if (!key.isEmpty())
+                platform_.preferences.setValue(key, true);
+        });
+    });
 }

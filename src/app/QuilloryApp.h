@@ -76,6 +76,8 @@ protected:
 private:
     void makeSettings();
     void makeMenuBarExtra();
+    // A notice of the launch, said over the main window.
+    void tellOverMainWindow(const AlertPresenter::Notice& notice);
     // Where copies from the search panel and the tray go and what they read.
     SnippetCopier::Services copierServices();
     // A copy from the search panel or the tray: the floating fill form when

@@ -30,7 +30,7 @@ void QuilloryAppDelegate::aboutToQuit()
         agentServer_->stop();
 }
 
-std::optional<AlertPresenter::Alert>
+std::optional<AlertPresenter::Notice>
 QuilloryAppDelegate::registerSearchHotKey(GlobalHotkey& hotkey, Preferences& preferences,
                                           std::function<void()> toggle)
 {
@@ -42,12 +42,12 @@ QuilloryAppDelegate::registerSearchHotKey(GlobalHotkey& hotkey, Preferences& pre
     const auto registered = hotkey.registerShortcut(searchHotKeyName, searchHotKeyDefault);
     if (registered)
         return std::nullopt;
-    if (registered.error().kind == HotkeyError::Kind::unsupported) {
-        if (preferences.boolean(shortcutUnsupportedToldKey))
-            return std::nullopt;
-        preferences.setValue(shortcutUnsupportedToldKey, true);
-    }
-    return searchHotKeyAlert(registered.error());
+    if (registered.error().kind != HotkeyError::Kind::unsupported)
+        return AlertPresenter::Notice{searchHotKeyAlert(registered.error()), {}};
+    if (preferences.boolean(shortcutUnsupportedToldKey))
+        return std::nullopt;
+    return AlertPresenter::Notice{searchHotKeyAlert(registered.error()),
+                                  shortcutUnsupportedToldKey};
 }
 
 AlertPresenter::Alert QuilloryAppDelegate::searchHotKeyAlert(const HotkeyError& error)

@@ -39,10 +39,10 @@ public:
 
     // Registers the search panel's shortcut, whose release runs `toggle`.
     // What to tell the user when it could not be taken; a desktop without
-    // global shortcuts is mentioned only once.
-    std::optional<AlertPresenter::Alert> registerSearchHotKey(GlobalHotkey& hotkey,
-                                                              Preferences& preferences,
-                                                              std::function<void()> toggle);
+    // global shortcuts is mentioned until the user has seen it once.
+    std::optional<AlertPresenter::Notice> registerSearchHotKey(GlobalHotkey& hotkey,
+                                                               Preferences& preferences,
+                                                               std::function<void()> toggle);
     // The words for a shortcut that could not be taken.
     static AlertPresenter::Alert searchHotKeyAlert(const HotkeyError& error);
 

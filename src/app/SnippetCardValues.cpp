@@ -11,6 +11,7 @@
 #include "text/Regex.h"
 #include "text/TextUtil.h"
 
+#include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -224,7 +225,7 @@ QString moreLinesText(int hidden)
 {
     if (hidden == 1)
         return QStringLiteral("View 1 more line");
-    return QStringLiteral("View ") + QString::number(hidden) + QStringLiteral(" more lines");
+    return QStringLiteral("View ") + QLocale().toString(hidden) + QStringLiteral(" more lines");
 }
 
 bool isAppCard(const Snippet& snippet)

@@ -1,9 +1,33 @@
 #include "delivery/AlertPresenter.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
+
+// Runs `seen` once the window it watches is first exposed: mapped, and not
+// covered whole by whatever the window manager stacks over it.
+class FirstExposure : public QObject {
+public:
+    FirstExposure(QWindow* window, std::function<void()> seen)
+        : QObject(window), seen_(std::move(seen))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && seen_ && static_cast<QWindow*>(watched)->isExposed())
+            std::exchange(seen_, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> seen_;
+};
 
 void showText(QMessageBox& box, const AlertPresenter::Alert& alert)
 {
@@ -32,12 +56,21 @@ int MessageBoxAlertPresenter::run(const Alert& alert)
     return std::max<int>(0, static_cast<int>(buttons.indexOf(box.clickedButton())));
 }
 
-void MessageBoxAlertPresenter::notify(const Alert& alert)
+void MessageBoxAlertPresenter::notify(const Alert& alert, QWidget* over, std::function<void()> seen)
 {
-    auto* box = new QMessageBox;
+    // A window of its own would be mapped under an active window by window
+    // managers that keep the focus where it is.
+    auto* box = new QMessageBox(over);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     showText(*box, alert);
     box->addButton(QMessageBox::Ok);
+    if (seen) {
+        // The native window is made before it is shown, so that its first
+        // exposure is not missed.
+        box->winId();
+        new FirstExposure(box->windowHandle(), std::move(seen));
+    }
     box->show();
+    box->raise();
 }

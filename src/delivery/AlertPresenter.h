@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QWidget;
+
 class AlertPresenter {
 public:
     struct Alert {
@@ -13,6 +17,12 @@ public:
         // In the order shown; empty means the platform's single OK button.
         QStringList buttons;
         bool operator==(const Alert&) const = default;
+    };
+    // A notice said until the user has seen it: `toldKey`, when not empty,
+    // is the preference that records that they have.
+    struct Notice {
+        Alert alert;
+        QString toldKey;
     };
 
     virtual ~AlertPresenter() = default;
@@ -25,6 +35,8 @@ class MessageBoxAlertPresenter final : public AlertPresenter {
 public:
     int run(const Alert& alert) override;
     // Shows a notice that needs no answer and returns at once. It blocks no
-    // other window: a form that comes up meanwhile keeps its keyboard.
-    void notify(const Alert& alert);
+    // other window: a form that comes up meanwhile keeps its keyboard. Over
+    // `over` when given: a dialog of that window, which the window manager
+    // keeps above it. `seen` runs once the notice has reached the screen.
+    void notify(const Alert& alert, QWidget* over = nullptr, std::function<void()> seen = {});
 };

@@ -9,6 +9,7 @@
 #include "platform/Timers.h"
 
 #include <QMetaType>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -288,7 +289,10 @@ void AppPortMonitor::cancelPendingOpen(const QUuid& snippetId)
 void AppPortMonitor::openInBrowser(int port)
 {
     if (const auto url = localURL(port))
-        desktop_.openUrl(*url);
+        desktop_.openUrl(*url, [self = QPointer(this), url = *url] {
+            if (self)
+                emit self->pageNotOpened(url);
+        });
 }
 
 std::optional<QUrl> AppPortMonitor::localURL(int port)

@@ -80,6 +80,8 @@ public:
     static bool isValidPort(qint64 port) { return port >= 1 && port <= 65535; }
 
 signals:
+    // No browser took the running app's page at `url`.
+    void pageNotOpened(const QUrl& url);
     void runningChanged();
     void startedOnChanged();
 

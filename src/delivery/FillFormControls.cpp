@@ -132,6 +132,22 @@ void ChoiceRow::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (onArrow && event->modifiers() == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            onArrow(-1);
+            event->accept();
+            return;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            onArrow(1);
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
     event->ignore();
 }
 

@@ -45,7 +45,8 @@ protected:
 
 // A radio or switch row: the option's label, a flexible space and an
 // untitled indicator. The whole row takes clicks; Space acts as a click while
-// the row has focus, and the arrow keys are left to the form.
+// the row has focus. The arrow keys go to `onArrow` (-1 for Up and Left, +1
+// for Down and Right) when it is set, and are left to the form otherwise.
 class ChoiceRow : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +59,10 @@ public:
     bool isOn() const;
     QLabel* label() const { return label_; }
     QAbstractButton* indicator() const { return indicator_; }
+    // Acts as a click.
+    void choose() { activate_(); }
+
+    std::function<void(int step)> onArrow;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -19,6 +19,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace VariableFillSheet;
 
 namespace {
@@ -207,6 +209,11 @@ QWidget* VariableFillSheetView::buildRow(const PanelRow& row, int sectionIndex, 
         auto* choice = new ChoiceRow(label, ChoiceRow::Indicator::radio, [answers, index, option] {
             answers->chooseOption(index, option);
         });
+        QList<RadioRow>& group = radioGroups_[index];
+        if (group.isEmpty())
+            refreshers_.append([this, answers, index] { placeRadioTabStop(index, *answers); });
+        group.append({choice, option});
+        choice->onArrow = [this, index, choice](int step) { stepRadio(index, choice, step); };
         refreshers_.append([choice, answers, index, option] {
             choice->setOn(answers->singleChoice(index) == option);
         });
@@ -271,6 +278,33 @@ QWidget* VariableFillSheetView::buildRow(const PanelRow& row, int sectionIndex, 
     }
     }
     return nullptr;
+}
+
+void VariableFillSheetView::placeRadioTabStop(int group, const VariableFillAnswers& answers)
+{
+    // Tab stops once on a group, at its chosen row, as desktop forms do;
+    // the arrows move within it.
+    const QList<RadioRow>& rows = radioGroups_.value(group);
+    const std::optional<int> chosen = answers.singleChoice(group);
+    const bool anyChosen = std::any_of(rows.begin(), rows.end(),
+                                       [&](const RadioRow& row) { return row.option == chosen; });
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const bool stop = anyChosen ? rows[i].option == chosen : i == 0;
+        rows[i].row->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+void VariableFillSheetView::stepRadio(int group, ChoiceRow* from, int step)
+{
+    const QList<RadioRow>& rows = radioGroups_.value(group);
+    const auto at = std::find_if(rows.begin(), rows.end(),
+                                 [from](const RadioRow& row) { return row.row == from; });
+    if (at == rows.end())
+        return;
+    const qsizetype count = rows.size();
+    ChoiceRow* next = rows[((at - rows.begin()) + step % count + count) % count].row;
+    next->choose();
+    next->setFocus(Qt::TabFocusReason);
 }
 
 std::optional<FocusTarget> VariableFillSheetView::focus() const

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class ChoiceRow;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -53,6 +54,10 @@ private:
     QWidget* buildSection(const VariableFillSheet::FillSection& section, int sectionIndex);
     QWidget* buildRow(const VariableFillSheet::PanelRow& row, int sectionIndex, int rowIndex);
     void updateScrollHeight();
+    void placeRadioTabStop(int group, const VariableFillAnswers& answers);
+    // An arrow key on a radio row: the row `step` away in its group, round
+    // the ends, is chosen and takes the focus.
+    void stepRadio(int group, ChoiceRow* from, int step);
 
     Snippet snippet_;
     VariableFillAnswers& answers_;
@@ -65,6 +70,12 @@ private:
     QList<std::function<void()>> refreshers_;
     QHash<QString, QWidget*> fieldWidgets_;
     QHash<QPair<int, int>, QWidget*> controlWidgets_;
+    // The rows of each radio group in order, with the option each chooses.
+    struct RadioRow {
+        ChoiceRow* row = nullptr;
+        std::optional<int> option;
+    };
+    QHash<int, QList<RadioRow>> radioGroups_;
     QWidget* content_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QLabel* hint_ = nullptr;

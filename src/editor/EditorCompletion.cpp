@@ -21,15 +21,16 @@ bool EditorCompletion::handleKey(QKeyEvent* event)
     return panel_ && panel_->handleKeyDown(event);
 }
 
-void EditorCompletion::show(qsizetype location)
+void EditorCompletion::show(qsizetype location, bool typedByOpening)
 {
     openLocation_ = location;
+    typedByOpening_ = typedByOpening;
     const AutocompleteResult result =
         variableAutocompleteSuggestions(QString(), host_.customVariables());
     if (!panel_) {
         panel_ = new VariableAutocompletePanel(host_.editor);
         panel_->onSelect = [this](const AutocompleteSuggestion& suggestion) { insert(suggestion); };
-        panel_->onDismiss = [this] { dismiss(); };
+        panel_->onDismiss = [this] { cancel(); };
     }
     panel_->updateSuggestions(result.suggestions, result.level);
     place();
@@ -107,6 +108,8 @@ void EditorCompletion::insert(const AutocompleteSuggestion& suggestion)
         dismiss();
         return;
     }
+    // A chosen suggestion makes the token the user's: Escape leaves it.
+    typedByOpening_ = false;
     host_.applyEdit(*edit);
     if (suggestion.kind != SuggestionKind::system)
         host_.variableCreated(suggestion.insertText);
@@ -114,6 +117,23 @@ void EditorCompletion::insert(const AutocompleteSuggestion& suggestion)
         dismiss();
     else
         update();
+}
+
+void EditorCompletion::cancel()
+{
+    const std::optional<qsizetype> open = openLocation_;
+    const bool typedByOpening = typedByOpening_;
+    dismiss();
+    if (!open || !typedByOpening)
+        return;
+    // Without the braces the text is what it was before the list opened,
+    // plus what the user typed since, which stays theirs.
+    const QString text = host_.text();
+    if (text.mid(*open, 2) != QLatin1String("{{"))
+        return;
+    const qsizetype caret = host_.textView->textCursor().position();
+    const qsizetype after = caret >= *open + 2 ? caret - 2 : caret;
+    host_.applyEdit({{*open, 2}, QString(), {after, 0}});
 }
 
 void EditorCompletion::place()
@@ -142,6 +162,7 @@ void EditorCompletion::dismiss()
         panel_ = nullptr;
     }
     openLocation_.reset();
+    typedByOpening_ = false;
 }
 
 bool EditorCompletion::eventFilter(QObject* watched, QEvent* event)

@@ -38,8 +38,10 @@ public:
     // The open list, or null.
     VariableAutocompletePanel* panel() const { return panel_; }
 
-    // Opens the list for the "{{" at `location`.
-    void show(qsizetype location);
+    // Opens the list for the "{{" at `location`; `typedByOpening` when the
+    // editor typed those braces to open it, so that Escape takes them out
+    // again.
+    void show(qsizetype location, bool typedByOpening = false);
     // The text or the caret moved: the list follows, opens or goes.
     void update();
     // Under the caret again.
@@ -53,9 +55,12 @@ protected:
 
 private:
     void insert(const AutocompleteSuggestion& suggestion);
+    // Escape: the list goes, and so do the braces opening it typed.
+    void cancel();
 
     Host host_;
     QPointer<VariableAutocompletePanel> panel_;
     std::optional<qsizetype> openLocation_;
+    bool typedByOpening_ = false;
     QPointer<QWidget> observedWindow_;
 };

@@ -64,7 +64,7 @@ std::pair<qsizetype, qsizetype> changedSpan(const StyledText& a, const StyledTex
 } // namespace
 
 EditorHighlighter::EditorHighlighter(QTextDocument* document)
-    : QSyntaxHighlighter(static_cast<QObject*>(nullptr))
+    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), document_(document)
 {
     // Connected before QSyntaxHighlighter's own handler, so the rendering is
     // up to date when the edited blocks are formatted again. The other blocks
@@ -87,18 +87,40 @@ void EditorHighlighter::expectText(std::optional<StyledText> coloring)
     expected_ = std::move(coloring);
 }
 
+void EditorHighlighter::setPlainStyle(std::optional<TextStyle> style)
+{
+    if (style)
+        style->isProse = false;
+    plainStyle_ = std::move(style);
+}
+
+void EditorHighlighter::setFormatting(bool on)
+{
+    if (on != isFormatting())
+        setDocument(on ? document_ : nullptr);
+}
+
+bool EditorHighlighter::isPlain(const TextStyle& style) const
+{
+    if (!plainStyle_)
+        return false;
+    TextStyle shown = style;
+    shown.isProse = false;
+    return shown == *plainStyle_;
+}
+
 bool EditorHighlighter::setColoring(const StyledText& coloring)
 {
     if (coloring.text() != coloring_.text())
         return false;
     const auto [from, to] = changedSpan(coloring_, coloring);
     coloring_ = coloring;
-    if (to <= from)
+    if (to <= from || !isFormatting())
         return true;
     // Only the lines whose colours changed get their formats again, and the
     // layout hears of them once: a line at a time it would place every line
     // after each of them again.
-    QTextBlock block = document()->findBlock(int(from));
+    QTextBlock block = document_->findBlock(int(from));
     const int first = block.position();
     int end = first;
     while (block.isValid() && block.position() < to) {
@@ -107,7 +129,7 @@ bool EditorHighlighter::setColoring(const StyledText& coloring)
         end = block.position() + block.length() - 1;
         block = block.next();
     }
-    document()->markContentsDirty(first, end - first);
+    document_->markContentsDirty(first, end - first);
     return true;
 }
 
@@ -124,7 +146,7 @@ QList<QTextLayout::FormatRange> EditorHighlighter::blockFormats(qsizetype start,
     for (; run != runs.end() && run->start < end; ++run) {
         const qsizetype from = std::max(run->start, start);
         const qsizetype to = std::min(run->end(), end);
-        if (to > from)
+        if (to > from && !isPlain(run->style))
             formats.append({int(from - start), int(to - from), formatOf(run->style)});
     }
     return formats;
@@ -148,9 +170,10 @@ void EditorHighlighter::followEdit(int position, int removed, int added)
 {
     // The document reports its final block separator in some changes (a
     // whole new text, a clear); the span is cut back to the text.
-    const qsizetype now = document()->characterCount() - 1;
+    const qsizetype now = document_->characterCount() - 1;
     if (expected_ && expected_->length() == now) {
         coloring_ = *std::exchange(expected_, std::nullopt);
+        ++textRevision_;
         return;
     }
     const qsizetype before = coloring_.length();
@@ -159,10 +182,10 @@ void EditorHighlighter::followEdit(int position, int removed, int added)
     const qsizetype cutAdded = std::max<qsizetype>(0, added - excess);
     if (position < 0 || cutRemoved < 0 || before - cutRemoved + cutAdded != now) {
         // Not a span this rendering can follow: compared whole.
-        replaceSpan(0, before, plainText(document()));
+        replaceSpan(0, before, plainText(document_));
         return;
     }
-    replaceSpan(position, cutRemoved, documentSpan(document(), position, int(position + cutAdded)));
+    replaceSpan(position, cutRemoved, documentSpan(document_, position, int(position + cutAdded)));
 }
 
 void EditorHighlighter::replaceSpan(qsizetype from, qsizetype removed, const QString& inserted)
@@ -181,6 +204,7 @@ void EditorHighlighter::replaceSpan(qsizetype from, qsizetype removed, const QSt
         ++suffix;
     if (prefix == removed && prefix == inserted.size())
         return;
+    ++textRevision_;
     const qsizetype at = from + prefix;
     const TextRange replaced{at, removed - prefix - suffix};
     const QString piece = inserted.mid(prefix, inserted.size() - prefix - suffix);
@@ -194,7 +218,7 @@ void EditorHighlighter::replaceSpan(qsizetype from, qsizetype removed, const QSt
 void EditorHighlighter::highlightBlock(const QString& text)
 {
     ++formattedLines_;
-    if (coloring_.length() != document()->characterCount() - 1)
+    if (coloring_.length() != document_->characterCount() - 1)
         return;
     for (const QTextLayout::FormatRange& range :
          blockFormats(currentBlock().position(), text.size()))

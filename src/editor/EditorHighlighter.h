@@ -5,7 +5,8 @@
 // text around an edit stay where they belong. Its rendering is kept in step
 // with the document edit by edit, so it also holds the document's text for
 // the editor without a walk over the document. A new rendering re-formats
-// only the lines whose colours it changed.
+// only the lines whose colours it changed, and a line's runs in the style the
+// document shows unformatted get no format at all.
 #pragma once
 
 #include "editor/StyledText.h"
@@ -34,10 +35,24 @@ public:
     // The rendering for the document's current text; ignored (false) when its
     // text differs from the document's.
     bool setColoring(const StyledText& coloring);
+    // The style the document shows text in without a format (its default
+    // font and the view's text colour): runs in it, whether prose or not,
+    // are left unformatted, which for most lines means no formats at all.
+    void setPlainStyle(std::optional<TextStyle> style);
+    // Off, the document is left unformatted and not formatted again until it
+    // is turned back on; the rendering and the text still follow every edit.
+    // Best switched while the document is empty: turning it on formats the
+    // whole text, and off clears every line's formats.
+    void setFormatting(bool on);
+    bool isFormatting() const { return document() != nullptr; }
     // The rendering as it stands, kept in step with edits.
     const StyledText& coloring() const { return coloring_; }
     // The document's text as plainText() gives it.
     const QString& text() const { return coloring_.text(); }
+    // Raised by every edit that changes the text (not by one that puts back
+    // the same characters): an unchanged number means an unchanged text,
+    // known without comparing or keeping a copy of a long text.
+    quint64 textRevision() const { return textRevision_; }
 
     // How many times a line has been formatted: the colouring's cost on the
     // GUI thread, which an edit or a new rendering should raise by the lines
@@ -61,9 +76,13 @@ private:
     // The formats of the block at `start`, `length` characters long.
     QList<QTextLayout::FormatRange> blockFormats(qsizetype start, qsizetype length);
     const QTextCharFormat& formatOf(const TextStyle& style);
+    bool isPlain(const TextStyle& style) const;
 
+    QTextDocument* document_ = nullptr;
     StyledText coloring_;
+    std::optional<TextStyle> plainStyle_;
     std::optional<StyledText> expected_;
     std::vector<std::pair<TextStyle, QTextCharFormat>> formats_;
     qint64 formattedLines_ = 0;
+    quint64 textRevision_ = 0;
 };

@@ -16,7 +16,7 @@ LaunchTargetLabel launchTargetLabel(LaunchTarget target)
     case LaunchTarget::terminal:
         return {QStringLiteral("Terminal"), QStringLiteral("terminal")};
     case LaunchTarget::textEdit:
-        return {QStringLiteral("TextEdit"), QStringLiteral("doc.text")};
+        return {QStringLiteral("Text Editor"), QStringLiteral("doc.text")};
     case LaunchTarget::claude:
         return {QStringLiteral("Claude"), QStringLiteral("sparkles")};
     case LaunchTarget::cursor:

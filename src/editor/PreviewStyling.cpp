@@ -172,6 +172,32 @@ void applyMarkdown(StyledText& m)
     }
 }
 
+QString plainPreviewLine(const QString& line)
+{
+    // Tokens go through as monospaced runs, which no Markdown step enters:
+    // the underscores of "{{first_name}}" are no emphasis.
+    TextStyle prose;
+    TextStyle token;
+    token.font.monospaced = true;
+    StyledText styled;
+    qsizetype from = 0;
+    while (from < line.size()) {
+        const qsizetype open = line.indexOf(QLatin1String("{{"), from);
+        const qsizetype close = open < 0 ? -1 : line.indexOf(QLatin1String("}}"), open + 2);
+        if (close < 0) {
+            styled.append(line.mid(from), prose);
+            break;
+        }
+        styled.append(line.mid(from, open - from), prose);
+        styled.append(line.mid(open, close + 2 - open), token);
+        from = close + 2;
+    }
+    applyMarkdown(styled);
+    // A divider is a glyph of its own in a preview; a row has no room for it.
+    QString plain = styled.text();
+    return plain.remove(QChar::ObjectReplacementCharacter);
+}
+
 bool rangeUsesFixedPitchFont(TextRange range, const StyledText& text)
 {
     if (range.location < 0 || range.length <= 0 || range.end() > text.length())

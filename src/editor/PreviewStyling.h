@@ -33,6 +33,10 @@ struct FillState {
 StyledText styledPreviewText(const StyledText& text);
 // The ten Markdown steps, in order, in place.
 void applyMarkdown(StyledText& text);
+// One line of snippet text as a row of plain text shows it: the Markdown the
+// previews render, without its markers ("Press **Start**" reads "Press
+// Start"); `{{ }}` tokens stay as written.
+QString plainPreviewLine(const QString& line);
 
 // Shows the values of the last copy (`override`, the content with its tokens
 // filled) in the tokens of `base`, the coloured card text of `content`, or the

@@ -10,7 +10,9 @@
 #include <QAbstractUndoItem>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -55,6 +57,14 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, Time
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    coloringOffLabel_ = new QLabel(coloringOffNote(), this);
+    coloringOffLabel_->setWordWrap(true);
+    coloringOffLabel_->setContentsMargins(int(horizontalTextInset), 6, int(horizontalTextInset), 0);
+    coloringOffLabel_->setForegroundRole(QPalette::PlaceholderText);
+    coloringOffLabel_->hide();
+    layout->addWidget(coloringOffLabel_);
 
     textView_ = new FocusAwareTextView(this);
     textView_->setAcceptRichText(false);
@@ -169,14 +179,30 @@ void SnippetEditor::showStoredText(const QString& text)
     applyEdit(EditorTextCommands::replacementEdit(this->text(), text, selection()), false, true);
 }
 
+bool SnippetEditor::isColoringText() const
+{
+    return highlighter_->isFormatting();
+}
+
+QString SnippetEditor::coloringOffNote()
+{
+    return tr("Colouring is off for a text this long (over %1 characters).")
+        .arg(QLocale().toString(qlonglong(longestColoredText)));
+}
+
 void SnippetEditor::loadText(const QString& text)
 {
     applyingEdit_ = true;
     completion_->dismiss();
+    const bool colored = text.size() <= longestColoredText;
     // Code in its own font from the start: the colouring that follows only
     // changes colours, which needs no new layout of the text.
-    highlighter_->expectText(SyntaxColoring::highlightSegments(
-        parseCodeFenceSegments(text), scheme_, fontSize, codeFontDelta, false, proseColor(), {}));
+    highlighter_->expectText(
+        colored ? SyntaxColoring::highlightSegments(parseCodeFenceSegments(text), scheme_, fontSize,
+                                                    codeFontDelta, false, proseColor(), {})
+                // A copy of its own, which edits change in place: shared
+                // with the caller's, the first keystroke would copy it.
+                : StyledText(QString(text.constData(), text.size()), typingStyle({}, 0)));
     // The line height goes on the empty document's one block first: every
     // line break inserted after it makes a block of the same format, so the
     // height is set once, never line by line.
@@ -187,12 +213,13 @@ void SnippetEditor::loadText(const QString& text)
     QTextCursor edit(document);
     edit.beginEditBlock();
     document->clear();
-    // The view's caret stays at the start as the text goes in after it:
-    // carried to the end, it would have the view lay out the whole text at
-    // once to show it.
-    QTextCursor caret = textView_->textCursor();
-    caret.setKeepPositionOnInsert(true);
-    textView_->setTextCursor(caret);
+    // Switched on the empty document, so the switch itself costs nothing.
+    highlighter_->setFormatting(colored);
+    // The view holds no caret while the text goes in: any cursor at the
+    // start is carried along by the insertion (its anchor at least, making a
+    // selection of the whole text), and the view would lay out the whole
+    // text at once to show or repaint it.
+    textView_->setTextCursor(QTextCursor());
     QTextBlockFormat format;
     format.setLineHeight(lineHeight * textView_->logicalDpiY() / 72.0,
                          QTextBlockFormat::FixedHeight);
@@ -204,8 +231,9 @@ void SnippetEditor::loadText(const QString& text)
     document->setUndoRedoEnabled(true);
     textView_->setTextCursor(QTextCursor(document));
     textView_->verticalScrollBar()->setValue(0);
-    lastEmittedText_ = text;
+    lastEmittedRevision_ = highlighter_->textRevision();
     applyingEdit_ = false;
+    coloringOffLabel_->setVisible(!colored);
     scheduleHighlight();
 }
 
@@ -254,6 +282,7 @@ void SnippetEditor::updateProseColor()
     palette.setColor(QPalette::Text, proseColor().toQColor());
     palette.setColor(QPalette::Base, Qt::transparent);
     textView_->setPalette(palette);
+    highlighter_->setPlainStyle(typingStyle({}, 0));
 }
 
 bool SnippetEditor::isReddish(const DisplayColor& color, ColorScheme scheme)
@@ -292,12 +321,17 @@ qint64 SnippetEditor::formattedLineCount() const
 
 void SnippetEditor::scheduleHighlight()
 {
+    // An uncoloured text still goes through the schedule once, to be revealed.
+    if (!isColoringText() && coloring_->hasCompletedFirstColoring())
+        return;
     coloring_->schedule();
 }
 
 QFuture<StyledText> SnippetEditor::startColoring()
 {
     baseBeforePalette_.reset();
+    if (!isColoringText())
+        return QtFuture::makeReadyFuture(StyledText());
     return segmentHighlighter_(text(), scheme_, palette_.proseIntensity);
 }
 
@@ -305,6 +339,8 @@ QFuture<StyledText> SnippetEditor::startColoring()
 // scheme now is the one it was made for.
 void SnippetEditor::applyHighlight(const QString& text, const StyledText& result)
 {
+    if (!isColoringText())
+        return;
     const ColorScheme scheme = scheme_;
     StyledText base;
     if (result.text() == text) {
@@ -404,18 +440,17 @@ void SnippetEditor::applyEdit(const TextEdit& edit, bool scrollToCaret, bool joi
 
 void SnippetEditor::emitTextIfChanged()
 {
-    const QString now = text();
-    if (now == lastEmittedText_)
+    if (highlighter_->textRevision() == lastEmittedRevision_)
         return;
-    lastEmittedText_ = now;
-    emit textChanged(now);
+    lastEmittedRevision_ = highlighter_->textRevision();
+    emit textChanged(text());
 }
 
 void SnippetEditor::userTextChanged()
 {
     // Format-only changes (the colouring) come through here too: only a
     // changed text counts.
-    if (applyingEdit_ || text() == lastEmittedText_)
+    if (applyingEdit_ || highlighter_->textRevision() == lastEmittedRevision_)
         return;
     emitTextIfChanged();
     const ClosedToken closed =
@@ -498,7 +533,7 @@ void SnippetEditor::insertVariableOpener()
 {
     const TextRange selected = selection();
     applyEdit(EditorTextCommands::variableOpenerInsertion(selected));
-    completion_->show(selected.location);
+    completion_->show(selected.location, true);
 }
 
 void SnippetEditor::focusEditor()

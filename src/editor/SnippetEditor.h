@@ -3,7 +3,9 @@
 // (code fences by language, "{{ }}" tokens, prose in the user's grey, all
 // through the user's palette) without the colouring ever entering the undo
 // history. It carries out the formatting commands, continues lists on Return,
-// and inserts code blocks and variable openers. When to colour is
+// and inserts code blocks and variable openers. A text longer than
+// `longestColoredText` opens as plain text under a note saying so: colouring
+// it would hold the window for seconds. When to colour is
 // EditorColoringSchedule's, the "{{" completion list EditorCompletion's. Every
 // edit the editor makes itself is one undo step.
 //
@@ -34,6 +36,7 @@ class EditorHighlighter;
 class SharedHighlighter;
 class QGraphicsOpacityEffect;
 class QKeyEvent;
+class QLabel;
 
 class SnippetEditor : public QWidget {
     Q_OBJECT
@@ -50,6 +53,9 @@ public:
     static constexpr double lineHeight = 22;
     static constexpr double horizontalTextInset = 38;
     static constexpr double baseTextInsetHeight = 24;
+    // In characters. Above it a text opens uncoloured; its layout alone
+    // costs about what a bare text view's does.
+    static constexpr qsizetype longestColoredText = 500'000;
 
     // Coloured by `highlighter`.
     // Colouring waits on `timers`.
@@ -59,7 +65,9 @@ public:
     ~SnippetEditor() override;
 
     QString text() const;
-    // Opens `text` (another snippet): shown at once, with a fresh undo history.
+    // Opens `text` (another snippet): shown at once, with a fresh undo
+    // history, coloured when it is no longer than `longestColoredText`. The
+    // text keeps the choice made when it was opened while it is edited.
     void setText(const QString& text);
     // A change to the open snippet from outside. While the editor has focus
     // it is held back and shown when focus leaves, so the user's typing is
@@ -92,6 +100,11 @@ public:
     // Shown once the first colouring is in (or after the fallback pause).
     bool isRevealed() const { return coloring_->isRevealed(); }
     bool hasCompletedFirstHighlight() const { return coloring_->hasCompletedFirstColoring(); }
+    // False while the open text is shown uncoloured for its length.
+    bool isColoringText() const;
+    // The note above an uncoloured text.
+    static QString coloringOffNote();
+    QLabel* coloringOffLabel() const { return coloringOffLabel_; }
     // The colouring on screen, kept in step with edits between colourings.
     const StyledText& coloring() const;
     // Lines formatted by the colouring so far (see EditorHighlighter).
@@ -141,6 +154,7 @@ private:
 
     SegmentHighlighter segmentHighlighter_;
     FocusAwareTextView* textView_ = nullptr;
+    QLabel* coloringOffLabel_ = nullptr;
     EditorDescriptionField* descriptionField_ = nullptr;
     EditorHighlighter* highlighter_ = nullptr;
     QGraphicsOpacityEffect* hiddenEffect_ = nullptr;
@@ -151,7 +165,9 @@ private:
     QList<CustomVariable> customVariables_;
 
     bool applyingEdit_ = false;
-    QString lastEmittedText_;
+    // The highlighter's text revision last reported: no copy of the text is
+    // kept, which would have every keystroke copy the whole text to edit it.
+    quint64 lastEmittedRevision_ = 0;
     std::optional<QString> pendingText_;
     std::optional<StyledText> baseBeforePalette_;
     QString baseCode_;

@@ -76,7 +76,7 @@ QString LaunchTarget::displayName() const
     case terminal:
         return QStringLiteral("Terminal");
     case textEdit:
-        return QStringLiteral("TextEdit");
+        return QStringLiteral("Text Editor");
     case claude:
         return QStringLiteral("Claude");
     case cursor:

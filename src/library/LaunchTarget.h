@@ -1,4 +1,4 @@
-// Where a snippet is launched: Terminal, TextEdit or one of the AI chat
+// Where a snippet is launched: Terminal, the text editor or one of the AI chat
 // applications. Written to the library as its raw value.
 #pragma once
 
@@ -28,7 +28,7 @@ public:
     // Lenient: trimmed, any capitals, "_" or "-" inside the two-word names.
     static std::optional<LaunchTarget> parse(const QString& text);
 
-    // The name in user-facing texts: "Terminal", "TextEdit", "Claude", ...
+    // The name in user-facing texts: "Terminal", "Text Editor", "Claude", ...
     QString displayName() const;
     // The keys that paste into the target's application, named as texts
     // tell the user to press them: a terminal's differ.

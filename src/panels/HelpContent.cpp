@@ -115,7 +115,7 @@ QList<HelpTopic> snippetTopics()
                           {text("Open **Settings** (Ctrl+,), choose **General** and pick a "
                                 "sound, or **None** for no sound.")}),
                   section("Skip the clipboard",
-                          {text("A snippet can also go straight into Terminal, TextEdit or an "
+                          {text("A snippet can also go straight into Terminal, Text Editor or an "
                                 "AI app. See [Send a snippet to another app](help:launch).")}),
               }),
         topic("find-anywhere", "Find snippets from anywhere",
@@ -366,7 +366,7 @@ QList<HelpTopic> launchTopics()
                           {bullets({
                               "**Terminal**: a new terminal window opens with the command on "
                               "the prompt line. Nothing runs until you press Return.",
-                              "**TextEdit**: the snippet opens as a new document in your text "
+                              "**Text Editor**: the snippet opens as a new document in your text "
                               "editor.",
                               "**Claude**, **Cursor**, **ChatGPT**, **Codex**: the snippet goes "
                               "into the prompt that is already open, in the current "

@@ -1,6 +1,7 @@
 #include "panels/HelpPageView.h"
 
 #include "panels/HelpMarkdown.h"
+#include "panels/ToneLabel.h"
 #include "platform/Appearance.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -117,7 +118,7 @@ private:
             if (!run.link.isEmpty()) {
                 format.setAnchor(true);
                 format.setAnchorHref(run.link);
-                format.setForeground(palette_.color(QPalette::Highlight));
+                format.setForeground(readableAccent(palette_, QPalette::Base));
             }
             QString text = run.text;
             text.replace(u'\n', QChar::LineSeparator);

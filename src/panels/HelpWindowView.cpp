@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -21,6 +22,9 @@ HelpWindowView::HelpWindowView(QWidget* parent)
     setObjectName(identifier);
     setWindowTitle(QStringLiteral("Quillory User Guide"));
     resize(980, 700);
+    // As the main window's Close Window; Escape stays with the search field.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);

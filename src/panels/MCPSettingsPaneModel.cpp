@@ -24,7 +24,7 @@ MCPSettingsPaneModel::Chip MCPSettingsPaneModel::chip(const MCPServerController:
     case MCPServerController::Status::Kind::running: {
         QString text = QStringLiteral("Running");
         if (requestCount >= 1)
-            text += QStringLiteral(" · %1 request%2 served")
+            text += QStringLiteral(" · %L1 request%2 served")
                         .arg(requestCount)
                         .arg(requestCount == 1 ? QString() : QStringLiteral("s"));
         return {dot, Chip::Tone::green, text};

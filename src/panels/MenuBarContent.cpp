@@ -1,5 +1,6 @@
 #include "panels/MenuBarContent.h"
 
+#include "editor/PreviewStyling.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/RecentSnippetsStore.h"
 #include "text/TextUtil.h"
@@ -28,6 +29,24 @@ MenuBarContent::MenuBarContent(Services services, QObject* parent)
     });
 }
 
+namespace {
+
+// A row's title: the snippet's first characters, as plain text.
+QString plainTitle(const FlatSnippet& flat)
+{
+    constexpr qsizetype titleLength = 60;
+    // Read a little past what the title shows, so that a marker closing
+    // there still counts.
+    const QString text = flat.collapsedText();
+    const QString read = text::leftCharacters(text, 4 * titleLength);
+    const QString plain = SnippetHighlightedPreview::plainPreviewLine(read);
+    if (read.size() == text.size() && text::characterCount(plain) <= titleLength)
+        return plain;
+    return text::leftCharacters(plain, titleLength) + QChar(0x2026);
+}
+
+} // namespace
+
 QList<MenuBarContent::RecentRow> MenuBarContent::recentRows() const
 {
     if (!snapshotPublished_)
@@ -35,7 +54,7 @@ QList<MenuBarContent::RecentRow> MenuBarContent::recentRows() const
     QList<RecentRow> rows;
     for (const FlatSnippet& flat :
          services_.recents.recentSnippets(services_.library.snippets(), recentLimit))
-        rows.append({flat.id, text::trimmed(flat.snippet.description), flat.title()});
+        rows.append({flat.id, text::trimmed(flat.snippet.description), plainTitle(flat)});
     return rows;
 }
 

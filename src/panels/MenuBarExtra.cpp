@@ -47,16 +47,16 @@ void MenuBarExtra::togglePanel()
         panel_->popup(tray_->geometry());
 }
 
-std::optional<AlertPresenter::Alert> MenuBarExtra::noTrayAlert(Preferences& preferences)
+std::optional<AlertPresenter::Notice> MenuBarExtra::noTrayAlert(const Preferences& preferences)
 {
     if (preferences.boolean(noTrayToldKey))
         return std::nullopt;
-    preferences.setValue(noTrayToldKey, true);
-    return AlertPresenter::Alert{
-        QStringLiteral("This desktop shows no system tray, so Quillory has no tray icon."),
-        QStringLiteral("Closing the window leaves Quillory running: start Quillory again to "
-                       "bring the window back."),
-        {}};
+    return AlertPresenter::Notice{
+        {QStringLiteral("This desktop shows no system tray, so Quillory has no tray icon."),
+         QStringLiteral("Closing the window leaves Quillory running: start Quillory again to "
+                        "bring the window back."),
+         {}},
+        noTrayToldKey};
 }
 
 void MenuBarExtra::rebuildMenu()

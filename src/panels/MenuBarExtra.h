@@ -38,8 +38,8 @@ public:
 
     static inline const QString noTrayToldKey = QStringLiteral("quillory.noTrayTold");
     // That this desktop shows no tray and how to reach the window instead;
-    // nothing once it was said.
-    static std::optional<AlertPresenter::Alert> noTrayAlert(Preferences& preferences);
+    // nothing once the user has seen it.
+    static std::optional<AlertPresenter::Notice> noTrayAlert(const Preferences& preferences);
 
 private:
     void rebuildMenu();

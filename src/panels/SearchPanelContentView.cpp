@@ -1,9 +1,11 @@
 #include "panels/SearchPanelContentView.h"
 
+#include "editor/PreviewStyling.h"
 #include "panels/SearchPanelModel.h"
 #include "text/TextUtil.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,6 +90,11 @@ SearchPanelContentView::SearchPanelContentView(SearchPanelModel& model,
 
     results_ = new SearchPanelResultsView(model_, card);
     column->addWidget(results_);
+    noMatches_ = new QLabel(QStringLiteral("No matches"), card);
+    noMatches_->setFont(sizedFont(font(), 13));
+    noMatches_->setForegroundRole(QPalette::PlaceholderText);
+    noMatches_->setContentsMargins(16, 10, 16, 12);
+    column->addWidget(noMatches_);
 
     connect(field_, &QLineEdit::textEdited, &model_, &SearchPanelModel::setQuery);
     connect(field_, &QLineEdit::returnPressed, this, &SearchPanelContentView::commitSelected);
@@ -115,8 +122,10 @@ QRect SearchPanelContentView::cardRect() const
 void SearchPanelContentView::resultsChanged()
 {
     const bool any = !model_.results().isEmpty();
-    divider_->setVisible(any);
+    const bool nothing = model_.foundNothing();
+    divider_->setVisible(any || nothing);
     results_->setVisible(any);
+    noMatches_->setVisible(nothing);
     results_->updateGeometry();
     results_->update();
 }
@@ -176,7 +185,7 @@ QImage SearchPanelContentView::cardShadow(const QSize& size, const QRect& card)
 
 QString SearchPanelContentView::previewLine(const FlatSnippet& flat)
 {
-    return flat.collapsedText();
+    return SnippetHighlightedPreview::plainPreviewLine(lineStart(flat.collapsedText()));
 }
 
 QString SearchPanelContentView::lineStart(const QString& line)
@@ -267,8 +276,7 @@ void SearchPanelResultsView::paintEvent(QPaintEvent*)
         painter.setPen(selected ? QColor(Qt::white) : primary);
         painter.drawText(QRect(inner.left(), top, inner.width(), metrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(SearchPanelContentView::lineStart(
-                                                SearchPanelContentView::previewLine(flat)),
+                         metrics.elidedText(SearchPanelContentView::previewLine(flat),
                                             Qt::ElideRight, inner.width()));
     }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 struct FlatSnippet;
+class QLabel;
 class QLineEdit;
 class SearchPanelModel;
 class SearchPanelResultsView;
@@ -32,11 +33,13 @@ public:
     // The room around the card.
     int margin() const { return withShadow_ ? shadowMargin : 0; }
     SearchPanelResultsView* resultsView() const { return results_; }
+    // "No matches", shown under the field when a query finds nothing.
+    QLabel* noMatchesLabel() const { return noMatches_; }
     // The card's rectangle inside this view.
     QRect cardRect() const;
 
-    // The preview line of a row: the card text without fences on one line,
-    // or "Empty snippet".
+    // The preview line of a row: the start of the card text without fences
+    // on one line, as plain text (no Markdown markers), or "Empty snippet".
     static QString previewLine(const FlatSnippet& flat);
     // The description line, absent when the description is blank.
     static QString descriptionLine(const FlatSnippet& flat);
@@ -60,6 +63,7 @@ private:
     bool withShadow_;
     QLineEdit* field_ = nullptr;
     QWidget* divider_ = nullptr;
+    QLabel* noMatches_ = nullptr;
     SearchPanelResultsView* results_ = nullptr;
     QImage shadow_;
 };

@@ -93,6 +93,11 @@ void SearchPanelModel::applyResults(quint64 generation, const QString& query,
     }
 }
 
+bool SearchPanelModel::foundNothing() const
+{
+    return results_.isEmpty() && resultsQuery_ && !resultsQuery_->trimmed().isEmpty();
+}
+
 void SearchPanelModel::clampSelection()
 {
     if (selectedIndex_ >= results_.size())

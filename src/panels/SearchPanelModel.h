@@ -44,6 +44,9 @@ public:
     int selectedIndex() const { return selectedIndex_; }
     void setSelectedIndex(int index);
     const QList<FlatSnippet>& results() const { return results_; }
+    // The rows answer a typed query with nothing. An empty query without
+    // recent snippets is no search, so it finds nothing to say.
+    bool foundNothing() const;
 
     // Searches run only while the panel is in use; the results stay as they
     // were while it is not.

@@ -4,11 +4,13 @@
 #include "panels/SettingsPaneLayout.h"
 #include "panels/SettingsViewState.h"
 #include "panels/ShortcutRecorder.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/Updater.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace SettingsPaneLayout;
@@ -40,6 +42,11 @@ SettingsGeneralPane::SettingsGeneralPane(SettingsViewState& state, ShortcutRecor
     pane->addLayout(quickSearch);
     connect(shortcutField_, &QKeySequenceEdit::editingFinished, this,
             &SettingsGeneralPane::recordShortcut);
+    // The field would name the keys its own way ("Meta+Ctrl+Space"); the
+    // notices and the guide say "Ctrl+Super+Space".
+    connect(shortcutField_, &QKeySequenceEdit::keySequenceChanged, this,
+            &SettingsGeneralPane::nameShortcut);
+    nameShortcut();
 
     auto* sound = group(6);
     auto* soundRow = new QHBoxLayout;
@@ -85,6 +92,19 @@ void SettingsGeneralPane::recordShortcut()
     shortcutRefusal_->setVisible(!recorded);
     // The field shows the combination in force: the new one, or the one kept.
     shortcutField_->setKeySequence(shortcut_.keys());
+    nameShortcut();
+}
+
+void SettingsGeneralPane::nameShortcut()
+{
+    if (auto* shown = shortcutField_->findChild<QLineEdit*>())
+        shown->setText(hotkeyText(shortcutField_->keySequence()));
+}
+
+QString SettingsGeneralPane::shortcutName() const
+{
+    const auto* shown = shortcutField_->findChild<QLineEdit*>();
+    return shown ? shown->text() : QString();
 }
 
 void SettingsGeneralPane::showCopySound()

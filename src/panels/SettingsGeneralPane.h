@@ -18,6 +18,8 @@ public:
                         QWidget* parent = nullptr);
 
     QKeySequenceEdit* shortcutField() const { return shortcutField_; }
+    // The combination as the field shows it.
+    QString shortcutName() const;
     // Why the last combination was refused; empty when it was taken.
     QString shortcutRefusal() const;
     QComboBox* copySoundPicker() const { return copySound_; }
@@ -25,6 +27,7 @@ public:
 private:
     void recordShortcut();
     void showCopySound();
+    void nameShortcut();
 
     SettingsViewState& state_;
     ShortcutRecorder& shortcut_;

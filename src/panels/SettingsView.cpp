@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -81,6 +82,13 @@ SettingsView::SettingsView(const Services& services, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Quillory Settings"));
     setFixedSize(fixedSize);
+    // Closed like a dialog: nothing here waits to be confirmed. A field that
+    // records keys takes them first.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+        auto* close = new QShortcut(keys, this);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
+    }
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

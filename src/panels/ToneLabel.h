@@ -10,6 +10,12 @@ enum class TextTone { primary, secondary, tertiary, accent, green, orange, red }
 
 // The tone's colour in `palette`.
 QColor toneColor(TextTone tone, const QPalette& palette);
+// The palette's accent as text or a symbol on `background`: its highlight,
+// which a theme picks as a background of selected text, moved towards the
+// text colour until it reads (a contrast ratio of 4.5:1 at least).
+QColor readableAccent(const QPalette& palette, QPalette::ColorRole background = QPalette::Window);
+// The contrast ratio of two opaque colours, from 1:1 to 21:1.
+double contrastRatio(const QColor& a, const QColor& b);
 
 class ToneLabel : public QLabel {
     Q_OBJECT

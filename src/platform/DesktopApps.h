@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 // A top-level window as the window manager lists it.
@@ -38,7 +39,10 @@ public:
     // Asks the window manager to raise and focus the window.
     virtual Result<void, DesktopError> activate(quint64 windowId) = 0;
     // Hands a page or file to the user's default application (xdg-open).
-    virtual Result<void, DesktopError> openUrl(const QUrl& url) = 0;
+    // `nothingOpened`, when given, runs later should no application take it
+    // (none installed for it).
+    virtual Result<void, DesktopError> openUrl(const QUrl& url,
+                                               std::function<void()> nothingOpened = {}) = 0;
     // Asks the window manager to show one of this program's windows on every
     // workspace; `unavailable` where there is nobody to ask.
     virtual Result<void, DesktopError> showOnEveryWorkspace(quint64 windowId)

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-QString HotkeyError::keysText() const
+QString hotkeyText(const QKeySequence& keys)
 {
     if (keys.isEmpty())
         return {};

@@ -13,6 +13,11 @@
 
 class Preferences;
 
+// The first combination of `keys` as the user reads it, the one name it has
+// in every window and notice: Ctrl, Shift, Alt, Super, then the key
+// ("Ctrl+Super+Space").
+QString hotkeyText(const QKeySequence& keys);
+
 // Why a named combination could not be registered.
 struct HotkeyError {
     enum class Kind {
@@ -23,7 +28,7 @@ struct HotkeyError {
     QKeySequence keys;
 
     // The combination as the user reads it: "Ctrl+Super+Space".
-    QString keysText() const;
+    QString keysText() const { return hotkeyText(keys); }
     bool operator==(const HotkeyError&) const = default;
 };
 

@@ -3,13 +3,14 @@
 
 #include "text/TextUtil.h"
 
+#include <QLocale>
 #include <QStringList>
 
 namespace {
 
 QString counted(int count, const char* one, const char* many)
 {
-    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
+    return QLocale().toString(count) + u' ' + QLatin1String(count == 1 ? one : many);
 }
 
 bool isTitleLineBreak(QChar c)

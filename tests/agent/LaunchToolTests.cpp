@@ -303,7 +303,7 @@ TEST_F(LaunchToolTest, ADirectLaunchRendersAndMapsTheLauncherAnswer)
          "terminal launched pasted | On the prompt line of a new Terminal window. It runs when "
          "the user presses Return."},
         {"claude", std::nullopt, "claude launched pasted | Sent to Claude."},
-        {"text-edit", std::nullopt, "textedit launched pasted | Sent to TextEdit."},
+        {"text-edit", std::nullopt, "textedit launched pasted | Sent to Text Editor."},
         {"CHAT_GPT", LaunchError::makePasteFailed(LaunchTarget::chatGPT),
          "chatgpt launched not-pasted | The snippet is on the clipboard and ChatGPT is open. "
          "Click the prompt box and press Ctrl+V."},

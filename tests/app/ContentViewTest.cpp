@@ -401,6 +401,49 @@ TEST_F(ContentViewTest, ToggleSidebarHidesAndRestoresItAndARestartKeepsIt)
     EXPECT_TRUE(again.findChild<SidebarView*>()->isVisible());
 }
 
+// The window comes back where the user left it and at that size, whether it
+// was closed or the program quit with it open.
+TEST_F(ContentViewTest, ANewWindowOpensWhereAndAsLargeAsTheLastWasLeft)
+{
+    struct Case {
+        const char* name;
+        bool closedFirst;
+        QRect left;
+    };
+    const Case cases[] = {
+        {"closed", true, QRect(140, 90, 1200, 800)},
+        {"open at quit", false, QRect(30, 200, 1150, 760)},
+    };
+    for (const Case& c : cases) {
+        window->resize(c.left.size());
+        window->move(c.left.topLeft());
+        // The place is the frame's, as move() takes it.
+        const auto left = [&] { return QRect(window->pos(), window->size()); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return left() == c.left; }, testenv::deadline(5000)))
+            << c.name;
+        if (c.closedFirst)
+            window->close();
+        window.reset();
+        window = std::make_unique<ContentView>(services->services, dialogs);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.name;
+        EXPECT_EQ(left(), c.left) << c.name;
+    }
+}
+
+// A running app's page that no browser takes is no silent failure.
+TEST_F(ContentViewTest, APageNoBrowserTakesIsSaidSo)
+{
+    services->services.ports.openInBrowser(5173);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    services->platform.desktopApps.hasOpener = false;
+    services->services.ports.openInBrowser(5173);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors.first(),
+              QStringLiteral("Couldn't open http://localhost:5173: No web browser took the page. "
+                             "Install one, or open the address in the browser you use."));
+}
+
 TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
 {
     const QString archive = dir.filePath(QStringLiteral("Backup.quillory"));
@@ -427,6 +470,14 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(listSafetyBackups(services->services.dataFolder.backups()).size(), backupsBefore + 1);
     EXPECT_FALSE(window->state().navigation().selection().has_value());
+    // The restored lists keep their ids: the one selected before must not
+    // stay highlighted for a pane that shows no list, which would also
+    // swallow a click on it.
+    auto* sidebar = window->findChild<SidebarController*>();
+    EXPECT_TRUE(sidebar->multiSelection().isEmpty());
+    const SidebarSelection notes = SidebarSelection::prompt(library.loosePrompts[1].id);
+    sidebar->applyListSelection({notes});
+    EXPECT_EQ(window->state().navigation().selection(), notes);
 }
 
 // "Replace Library" restores the archive the confirmation named, though

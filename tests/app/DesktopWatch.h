@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 // Watches the root window: windows coming and
 // going and the window manager's properties changing wake its waits.
@@ -240,6 +241,65 @@ public:
         }
         std::free(tree);
         return found;
+    }
+
+    // The managed windows of process `pid`, bottom to top as the window
+    // manager stacks them.
+    std::vector<xcb_window_t> stackedWindowsOf(qint64 pid)
+    {
+        std::vector<xcb_window_t> found;
+        xcb_ewmh_get_windows_reply_t clients{};
+        if (!xcb_ewmh_get_client_list_stacking_reply(
+                &ewmh_, xcb_ewmh_get_client_list_stacking(&ewmh_, 0), &clients, nullptr))
+            return found;
+        for (uint32_t i = 0; i < clients.windows_len; ++i) {
+            const xcb_window_t w = clients.windows[i];
+            uint32_t owner = 0;
+            if (isViewable(w) &&
+                xcb_ewmh_get_wm_pid_reply(&ewmh_, xcb_ewmh_get_wm_pid(&ewmh_, w), &owner,
+                                          nullptr) &&
+                owner == pid)
+                found.push_back(w);
+        }
+        xcb_ewmh_get_windows_reply_wipe(&clients);
+        return found;
+    }
+
+    // The window `w` is a dialog of, as it tells the window manager.
+    xcb_window_t transientFor(xcb_window_t w)
+    {
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        if (!xcb_icccm_get_wm_transient_for_reply(c_, xcb_icccm_get_wm_transient_for(c_, w), &owner,
+                                                  nullptr))
+            return XCB_WINDOW_NONE;
+        return owner;
+    }
+
+    // Holds Ctrl+Super+Space as another program would, for as long as this
+    // client lives; false when someone else holds it already.
+    bool grabControlSuperSpace()
+    {
+        const xcb_setup_t* setup = xcb_get_setup(c_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto* mapping = xcb_get_keyboard_mapping_reply(
+            c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, uint8_t(count)), nullptr);
+        if (!mapping)
+            return false;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(mapping);
+        xcb_keycode_t space = 0;
+        for (int i = 0; i < count * mapping->keysyms_per_keycode && !space; ++i) {
+            if (syms[i] == 0x20)
+                space = xcb_keycode_t(setup->min_keycode + i / mapping->keysyms_per_keycode);
+        }
+        std::free(mapping);
+        if (!space)
+            return false;
+        xcb_generic_error_t* error = xcb_request_check(
+            c_, xcb_grab_key_checked(c_, 1, root_, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_4, space,
+                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        const bool refused = error != nullptr;
+        std::free(error);
+        return !refused;
     }
 
     // The window's rectangle on the screen.

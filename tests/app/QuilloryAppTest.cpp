@@ -9,10 +9,12 @@
 #include "library/DataFolder.h"
 #include "library/LibraryStore.h"
 #include "panels/SearchPanel.h"
+#include "panels/SettingsView.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,3 +105,27 @@ TEST(QuilloryAppTest, AClosedMainWindowIsMadeAnewAndEverythingOpenGoesWithTheRoo
 }
 
 } // namespace
+
+// A folder of Settings > Data that no file manager takes is no silent
+// failure: the notice stands over Settings.
+TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
+{
+    FakePlatform platform;
+    platform.desktopApps.hasOpener = false;
+    QTemporaryDir dir;
+    QuilloryApp app(platform.seams, freshDataFolder(dir));
+    app.launch({});
+    app.openSettings();
+    SettingsView* settings = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<SettingsView*>(window))
+            settings = found;
+    }
+    ASSERT_TRUE(settings);
+    const QString folder = dir.filePath(QStringLiteral("Backups"));
+    emit settings->openFolderRequested(folder);
+    ASSERT_EQ(platform.desktopApps.openedUrls(), QList<QUrl>{QUrl::fromLocalFile(folder)});
+    auto* box = settings->findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("Couldn't open the folder ") + folder);
+}

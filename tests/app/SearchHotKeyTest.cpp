@@ -26,32 +26,35 @@ TEST(SearchHotKeyTest, TheReleaseOfControlSuperSpaceTogglesThePanel)
 
 TEST(SearchHotKeyTest, WhatTheUserIsToldWhenTheShortcutCantBeHad)
 {
+    // Each start registers again; the notice is seen between the second and
+    // the third.
     struct Case {
         const char* name;
         HotkeyError::Kind kind;
-        const char* message; // on each start; nullptr: nothing
-        const char* again;   // on the next start
+        const char* message;
+        bool saidAfterSeen;
     };
     const std::vector<Case> cases = {
         {"a combination another program holds", HotkeyError::Kind::taken,
-         "Quillory could not take the shortcut Ctrl+Super+Space for quick search.",
-         "Quillory could not take the shortcut Ctrl+Super+Space for quick search."},
-        {"a desktop without global shortcuts, said once", HotkeyError::Kind::unsupported,
-         "The quick-search shortcut is not available on this desktop.", nullptr},
+         "Quillory could not take the shortcut Ctrl+Super+Space for quick search.", true},
+        {"a desktop without global shortcuts, said until seen", HotkeyError::Kind::unsupported,
+         "The quick-search shortcut is not available on this desktop.", false},
     };
     for (const Case& c : cases) {
         MemoryPreferences preferences;
-        for (const char* expected : {c.message, c.again}) {
+        for (int start = 0; start < 3; ++start) {
             QuilloryAppDelegate delegate;
             FakeGlobalHotkey hotkey;
             hotkey.refusal = c.kind;
-            const auto alert = delegate.registerSearchHotKey(hotkey, preferences, [] {});
-            if (!expected) {
-                EXPECT_FALSE(alert) << c.name;
+            const auto notice = delegate.registerSearchHotKey(hotkey, preferences, [] {});
+            if (start == 2 && !c.saidAfterSeen) {
+                EXPECT_FALSE(notice) << c.name;
                 continue;
             }
-            ASSERT_TRUE(alert) << c.name;
-            EXPECT_EQ(alert->message, QString::fromUtf8(expected)) << c.name;
+            ASSERT_TRUE(notice) << c.name << " start " << start;
+            EXPECT_EQ(notice->alert.message, QString::fromUtf8(c.message)) << c.name;
+            if (start == 1 && !notice->toldKey.isEmpty())
+                preferences.setValue(notice->toldKey, true);
         }
     }
     const auto unsupported = QuilloryAppDelegate::searchHotKeyAlert(

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -37,4 +38,26 @@ TEST(AlertPresenterTest, ANoticeReturnsAtOnceAndLeavesOtherWindowsTheKeyboard)
     box->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(box);
+}
+
+// A notice over a window is that window's dialog, which window managers keep
+// above it; it reports once that it reached the screen, however often it is
+// shown again.
+TEST(AlertPresenterTest, ANoticeOverAWindowIsItsDialogAndReportsBeingSeenOnce)
+{
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    MessageBoxAlertPresenter alerts;
+    int seen = 0;
+    alerts.notify({"This desktop shows no system tray.", {}, {}}, &window, [&] { ++seen; });
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->windowHandle()->transientParent(), window.windowHandle());
+    EXPECT_EQ(seen, 1);
+    box->hide();
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(seen, 1);
 }

@@ -202,6 +202,49 @@ TEST_F(FillSheetWidgetTest, ChoiceControlsAnswerKeysAndClicks)
     EXPECT_EQ(clipboardText(), QStringLiteral("C\n\n L\n\nThanks!\n\nBCC"));
 }
 
+// Tab stops once on a radio group, at its chosen row; the arrows choose
+// within the group, round its ends.
+TEST_F(FillSheetWidgetTest, TabStopsOnceOnARadioGroupAndTheArrowsChooseWithinIt)
+{
+    const QString text = QStringLiteral("{{name}}\n\n{{Tone[[label]]}}\n{{warm <<W>>[[radio]]}}\n"
+                                        "{{cool <<C>>[[radio]]}}\n\n{{city}}");
+    FillSheetDialog* dialog = openForm(snippetWith(text));
+    ASSERT_TRUE(dialog);
+    VariableFillSheetView* view = dialog->view();
+    using VariableFillSheet::FocusTarget;
+    QWidget* name = view->focusWidget(FocusTarget::field("name"));
+    QWidget* city = view->focusWidget(FocusTarget::field("city"));
+    // Rows of the radio section: None, warm, cool.
+    QList<ChoiceRow*> rows;
+    for (int r = 0; r < 3; ++r)
+        rows << qobject_cast<ChoiceRow*>(view->focusWidget(FocusTarget::control(1, r)));
+    ASSERT_TRUE(name && city && rows[0] && rows[1] && rows[2]);
+
+    const auto tabFrom = [](QWidget* from, bool back = false) {
+        from->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(from, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(tabFrom(name), rows[0]) << "nothing chosen yet: the None row";
+    EXPECT_EQ(tabFrom(rows[0]), city) << "the other rows of the group are no stops";
+
+    struct Step {
+        Qt::Key key;
+        int focused;
+    };
+    rows[0]->setFocus();
+    for (const Step& step : {Step{Qt::Key_Down, 1}, Step{Qt::Key_Right, 2}, Step{Qt::Key_Down, 0},
+                             Step{Qt::Key_Up, 2}, Step{Qt::Key_Left, 1}}) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(QApplication::focusWidget(), rows[step.focused]) << step.focused;
+        EXPECT_TRUE(rows[step.focused]->isOn()) << step.focused;
+    }
+    EXPECT_EQ(actions.variableFillSelections().value(0), QSet<int>{0});
+    EXPECT_EQ(tabFrom(city, true), rows[1]) << "back into the group at its chosen row";
+    EXPECT_EQ(tabFrom(name), rows[1]);
+}
+
 TEST_F(FillSheetWidgetTest, ManyQuestionsScrollInsideTheCap)
 {
     QStringList lines;

@@ -145,10 +145,10 @@ TEST(LaunchApprovalTest, TitlesAndExplanations)
     const Case cases[] = {
         {true, LaunchTarget::terminal, true, "Start this app?"},
         {false, std::nullopt, false, "Launch this snippet?"},
-        {false, LaunchTarget::textEdit, false, "Open this in TextEdit?"},
+        {false, LaunchTarget::textEdit, false, "Open this in Text Editor?"},
         {false, LaunchTarget::claude, false, "Paste this into Claude?"},
         {false, LaunchTarget::terminal, true, "An agent wants to paste this into Terminal"},
-        {false, LaunchTarget::textEdit, true, "An agent wants to open this in TextEdit"},
+        {false, LaunchTarget::textEdit, true, "An agent wants to open this in Text Editor"},
         {false, LaunchTarget::chatGPT, false, "Paste this into ChatGPT?"},
     };
     for (const Case& c : cases)

@@ -113,7 +113,8 @@ TEST(SnippetLauncherText, DescriptionsAndAlerts)
     };
     const Case cases[] = {
         {LaunchError::makeFailed(LaunchTarget::textEdit, s("no editor")),
-         "Couldn’t launch in TextEdit: no editor", "Couldn’t launch in TextEdit", "no editor"},
+         "Couldn’t launch in Text Editor: no editor", "Couldn’t launch in Text Editor",
+         "no editor"},
         {LaunchError::makeAppMissing(LaunchTarget::chatGPT), "ChatGPT isn’t installed.",
          "ChatGPT isn’t installed",
          "Install ChatGPT, or pick a different launch target for this snippet."},

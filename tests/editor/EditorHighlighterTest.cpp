@@ -1,6 +1,7 @@
 // The editor's highlighter on a bare document: its rendering follows every
 // kind of edit the document reports, and a new rendering formats again only
-// the lines whose colours it changed.
+// the lines whose colours it changed, leaving runs in the document's own
+// style unformatted.
 #include "editor/EditorHighlighter.h"
 #include "EditorTestPrinters.h"
 
@@ -103,6 +104,28 @@ TEST(EditorHighlighterTest, ANewRenderingFormatsOnlyTheLinesItChanged)
     ASSERT_TRUE(f.highlighter->setColoring(rendering));
     EXPECT_EQ(f.highlighter->formattedLineCount() - before, 1);
     EXPECT_FALSE(f.highlighter->setColoring(StyledText(QStringLiteral("other"), plain)));
+}
+
+TEST(EditorHighlighterTest, RunsInThePlainStyleGetNoFormat)
+{
+    Fixture f(QStringLiteral("plain words\nsome red words"));
+    TextStyle plain;
+    plain.foreground = DisplayColor::srgb(0.5, 0.5, 0.5);
+    f.highlighter->setPlainStyle(plain);
+    // Prose differs from the plain style only in being prose, which draws
+    // the same.
+    TextStyle prose = plain;
+    prose.isProse = true;
+    StyledText rendering(f.highlighter->text(), prose);
+    rendering.setForeground({17, 3}, red);
+    ASSERT_TRUE(f.highlighter->setColoring(rendering));
+
+    EXPECT_TRUE(f.document.firstBlock().layout()->formats().isEmpty());
+    const QList<QTextLayout::FormatRange> formats = f.document.lastBlock().layout()->formats();
+    ASSERT_EQ(formats.size(), 1);
+    EXPECT_EQ(formats.first().start, 5);
+    EXPECT_EQ(formats.first().length, 3);
+    EXPECT_EQ(formats.first().format.foreground().color(), red.toQColor());
 }
 
 } // namespace

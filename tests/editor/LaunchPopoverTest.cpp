@@ -181,7 +181,7 @@ TEST(LaunchSettingsFormTest, PickerItemsAndHomeAbbreviation)
     QStringList titles;
     for (const LaunchTargetPickerItem& item : launchTargetPickerItems())
         titles.append(item.isDivider ? QStringLiteral("-") : item.title);
-    EXPECT_EQ(titles, QStringList({"None", "-", "Terminal", "TextEdit", "-", "Claude", "Cursor",
+    EXPECT_EQ(titles, QStringList({"None", "-", "Terminal", "Text Editor", "-", "Claude", "Cursor",
                                    "ChatGPT", "Codex"}));
 
     const QString home = QStringLiteral("/home/name");

@@ -1,6 +1,7 @@
 // The snippet editor driven offscreen with key presses: colouring, typing and
 // undo together, the commands as undo steps, list continuation, the "{{"
-// completion list and outside changes while focused. The highlighter is a
+// completion list, outside changes while focused, and texts too long to
+// colour opened uncoloured under a note. The highlighter is a
 // stand-in whose answers the tests hold back or give at once.
 #include "editor/SnippetEditor.h"
 #include "EditorTestPrinters.h"
@@ -10,6 +11,7 @@
 #include "support/ManualTimers.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
 #include <QSignalSpy>
@@ -428,6 +430,39 @@ TEST_F(SnippetEditorTest, InsertVariableOpenerKeepsTheSelectionAsText)
     EXPECT_TRUE(editor->autocompletePanel());
 }
 
+TEST_F(SnippetEditorTest, EscapeTakesOutOnlyTheBracesTheInsertVariableCommandTyped)
+{
+    struct Case {
+        const char* name;
+        bool byCommand; // else the user typed the braces
+        const char* typedAfter;
+        const char* expected;
+        int caret;
+    };
+    const Case cases[] = {
+        {"the command, nothing typed", true, "", "see you at ", 11},
+        {"the command, a name begun", true, "na", "see you at na", 13},
+        {"braces the user typed", false, "", "see you at {{", 13},
+    };
+    for (const Case& c : cases) {
+        load(QStringLiteral("see you at "));
+        setCaret(11);
+        QSignalSpy saved(editor.get(), &SnippetEditor::textChanged);
+        if (c.byCommand)
+            editor->insertVariableOpener();
+        else
+            type(QStringLiteral("{{"));
+        type(QString::fromUtf8(c.typedAfter));
+        ASSERT_TRUE(editor->autocompletePanel()) << c.name;
+        QTest::keyClick(view(), Qt::Key_Escape);
+        EXPECT_FALSE(editor->autocompletePanel()) << c.name;
+        EXPECT_EQ(editor->text(), QString::fromUtf8(c.expected)) << c.name;
+        ASSERT_FALSE(saved.isEmpty()) << c.name;
+        EXPECT_EQ(saved.last().value(0).toString(), QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_EQ(view()->textCursor().position(), c.caret) << c.name;
+    }
+}
+
 TEST_F(SnippetEditorTest, CodeBlockLandsAtTheCaretOnItsOwnLine)
 {
     load(QStringLiteral("run this now"));
@@ -580,5 +615,47 @@ TEST_F(SnippetEditorTest, EveryLineHasTheEditorsLineHeight)
                 << text.toStdString() << " line " << lines;
         }
         EXPECT_EQ(lines, text.count(u'\n') + 2);
+    }
+}
+
+TEST_F(SnippetEditorTest, ATextLongerThanTheLimitOpensUncolouredAndStaysEditable)
+{
+    // Lines of a hundred characters, the line break included, to the length asked.
+    const auto textOf = [](qsizetype length) {
+        QString text;
+        text.reserve(length);
+        const QString line = QString(99, u'a') + u'\n';
+        while (text.size() + line.size() <= length)
+            text += line;
+        return text + QString(length - text.size(), u'b');
+    };
+    struct Case {
+        qsizetype length;
+        bool colored;
+    };
+    for (const Case& c : {Case{SnippetEditor::longestColoredText, true},
+                          Case{SnippetEditor::longestColoredText + 1, false}, Case{20, true}}) {
+        SCOPED_TRACE(c.length);
+        const QString text = textOf(c.length);
+        ASSERT_EQ(text.size(), c.length);
+        highlighter.requests.clear();
+        load(text);
+        EXPECT_EQ(editor->isColoringText(), c.colored);
+        EXPECT_EQ(editor->coloringOffLabel()->isVisible(), !c.colored);
+        EXPECT_EQ(editor->coloringOffLabel()->text(), SnippetEditor::coloringOffNote());
+        const bool asked = std::any_of(highlighter.requests.begin(), highlighter.requests.end(),
+                                       [&](const auto& request) { return request.text == text; });
+        EXPECT_EQ(asked, c.colored);
+        EXPECT_EQ(document()->firstBlock().layout()->formats().isEmpty(), !c.colored)
+            << "the colouring's green is on the text only when it is coloured";
+
+        QSignalSpy changes(editor.get(), &SnippetEditor::textChanged);
+        setCaret(int(text.size()));
+        type(QStringLiteral("x"));
+        settle();
+        ASSERT_EQ(changes.size(), 1);
+        EXPECT_EQ(changes.last().first().toString(), text + u'x');
+        EXPECT_EQ(editor->text(), text + u'x');
+        EXPECT_EQ(editor->isColoringText(), c.colored) << "typing keeps the choice";
     }
 }

@@ -282,7 +282,7 @@ TEST(LaunchTargetTest, RawValuesGroupsAndNames)
         names << t.displayName();
     }
     EXPECT_EQ(raw.join(u','), QStringLiteral("terminal,textEdit,claude,cursor,chatgpt,codex"));
-    EXPECT_EQ(names.join(u','), QStringLiteral("Terminal,TextEdit,Claude,Cursor,ChatGPT,Codex"));
+    EXPECT_EQ(names.join(u','), QStringLiteral("Terminal,Text Editor,Claude,Cursor,ChatGPT,Codex"));
     EXPECT_EQ(LaunchTarget::openInTargets(),
               (std::vector<LaunchTarget>{LaunchTarget::terminal, LaunchTarget::textEdit}));
     EXPECT_EQ(LaunchTarget::aiAppTargets(),

@@ -8,6 +8,7 @@
 #include "panels/HelpSidebar.h"
 #include "panels/HelpWindowScene.h"
 #include "panels/HelpWindowState.h"
+#include "panels/ToneLabel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -274,6 +275,19 @@ TEST_F(HelpWindowViewTest, LinksOfOtherSchemesGoToTheDesktop)
     EXPECT_EQ(shownTitle(), "Welcome to Quillory");
 }
 
+// Ctrl+W closes the guide from anywhere in it, the search field too; Escape
+// there clears the search instead of closing.
+TEST_F(HelpWindowViewTest, CtrlWClosesTheWindow)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    searchField().setFocus();
+    QTest::keyClick(&searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(&searchField(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+}
+
 // A palette change, such as Settings' colour preview, redraws Back, Forward
 // and Home in the new text colour.
 TEST_F(HelpWindowViewTest, APaletteChangeRedrawsTheToolbarIconsInTheNewTextColour)
@@ -298,6 +312,57 @@ TEST_F(HelpWindowViewTest, APaletteChangeRedrawsTheToolbarIconsInTheNewTextColou
         EXPECT_EQ(ink.rgb(), QColor(250, 250, 250).rgb()) << name;
     }
     QApplication::setPalette(before);
+}
+
+// A dark desktop theme whose highlight is a deep blue (1.6:1 on its window)
+// still gets links that read, and the accent of a palette that reads already
+// is kept as it is.
+TEST(ReadableAccentTest, AnAccentThatDoesNotReadIsMovedTowardsTheText)
+{
+    struct Case {
+        const char* name;
+        QColor window, base, text, highlight;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"dark theme, deep blue", QColor(0x35, 0x35, 0x35), QColor(0x2d, 0x2d, 0x2d),
+         QColor(0xee, 0xee, 0xec), QColor(0x15, 0x53, 0x9e), false},
+        {"light theme, pale blue", QColor(0xf6, 0xf5, 0xf4), Qt::white, Qt::black,
+         QColor(0x9f, 0xc3, 0xf5), false},
+        {"the program's own dark preview", QColor(0x1e, 0x1e, 0x1e), QColor(0x16, 0x16, 0x16),
+         QColor(0xe8, 0xe8, 0xe8), QColor(0x3d, 0x8b, 0xf7), true},
+    };
+    for (const Case& c : cases) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, c.window);
+        palette.setColor(QPalette::Base, c.base);
+        palette.setColor(QPalette::WindowText, c.text);
+        palette.setColor(QPalette::Text, c.text);
+        palette.setColor(QPalette::Highlight, c.highlight);
+        for (QPalette::ColorRole behind : {QPalette::Window, QPalette::Base}) {
+            const QColor accent = readableAccent(palette, behind);
+            EXPECT_GE(contrastRatio(accent, palette.color(behind)), 4.5) << c.name;
+            EXPECT_EQ(accent.rgb() == c.highlight.rgb(), c.kept) << c.name;
+        }
+
+        const QPalette before = QApplication::palette();
+        QApplication::setPalette(palette);
+        HelpWindowView window;
+        window.state().navigate("welcome");
+        QTextDocument* doc = window.findChild<HelpPageView*>()->document();
+        int links = 0;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.anchorHref().isEmpty())
+                    continue;
+                ++links;
+                EXPECT_GE(contrastRatio(format.foreground().color(), c.base), 4.5) << c.name;
+            }
+        }
+        EXPECT_GT(links, 0) << c.name;
+        QApplication::setPalette(before);
+    }
 }
 
 TEST(HelpWindowSceneTest, OpeningAgainBringsTheSameWindowAndAClosedOneStartsOver)

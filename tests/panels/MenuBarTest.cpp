@@ -5,6 +5,7 @@
 #include "panels/MenuBarExtra.h"
 #include "panels/MenuBarPanel.h"
 #include "panels/MenuRowButton.h"
+#include "panels/SearchPanelContentView.h"
 
 #include "library/LibrarySnapshotStore.h"
 #include "library/RecentSnippetsStore.h"
@@ -83,6 +84,39 @@ TEST_F(MenuBarTest, ShowsTheFiveNewestThatStillExist)
     use({QUuid::createUuid(), snippets[5].id, snippets[4].id, snippets[3].id, snippets[2].id,
          snippets[1].id, snippets[0].id});
     EXPECT_EQ(titles(), (QStringList{"six", "five", "four", "three", "two"}));
+}
+
+// The tray's rows and the search panel's show what the text says, not its
+// Markdown; tokens keep their braces and underscores.
+TEST_F(MenuBarTest, RowsShowMarkdownAsPlainText)
+{
+    struct Case {
+        const char* content;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Press **Start** then _wait_", "Press Start then wait"},
+        {"# Release notes\n- fixed the build", "Release notes - fixed the build"},
+        {"Run `ls -la` first", "Run ls -la first"},
+        {"See [the guide](https://example.com/guide)", "See the guide"},
+        {"Hi {{first_name}}, from {{last_name}}", "Hi {{first_name}}, from {{last_name}}"},
+        {"3 * 4 = 12", "3 * 4 = 12"},
+    };
+    for (const Case& c : cases) {
+        const Snippet s = snippet(QString::fromUtf8(c.content));
+        publish({s});
+        use({s.id});
+        ASSERT_EQ(titles().size(), 1) << c.content;
+        EXPECT_EQ(titles().first(), QString::fromUtf8(c.shown)) << c.content;
+        const FlatSnippet flat = snapshots.snippets().first();
+        EXPECT_EQ(SearchPanelContentView::previewLine(flat), QString::fromUtf8(c.shown))
+            << c.content;
+    }
+    // The title is cut after the markers are gone, not before.
+    const Snippet s = snippet(QStringLiteral("**") + QString(58, u'x') + QStringLiteral("** yz"));
+    publish({s});
+    use({s.id});
+    EXPECT_EQ(titles().first(), QString(58, u'x') + QStringLiteral(" y…"));
 }
 
 TEST_F(MenuBarTest, DescriptionStandsAboveTheTitleWhenItHasText)
@@ -280,12 +314,17 @@ TEST(MenuBarPanelPlacementTest, OpensBesideTheIconInsideTheScreen)
         EXPECT_EQ(MenuBarPanel::placement(c.anchor, size, screen), c.expected) << c.name;
 }
 
-TEST(MenuBarExtraTest, MissingTrayIsToldOnce)
+// Said on every start until the user has seen it: the notice records that
+// itself once it is on screen.
+TEST(MenuBarExtraTest, MissingTrayIsToldUntilSeen)
 {
     MemoryPreferences preferences;
     const auto first = MenuBarExtra::noTrayAlert(preferences);
     ASSERT_TRUE(first);
-    EXPECT_FALSE(first->message.isEmpty());
+    EXPECT_FALSE(first->alert.message.isEmpty());
+    EXPECT_EQ(first->toldKey, MenuBarExtra::noTrayToldKey);
+    EXPECT_TRUE(MenuBarExtra::noTrayAlert(preferences)) << "not seen yet";
+    preferences.setValue(first->toldKey, true);
     EXPECT_FALSE(MenuBarExtra::noTrayAlert(preferences));
 }
 

@@ -16,6 +16,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +130,35 @@ TEST_F(SearchPanelControllerTest, ReturnWithoutRowsKeepsThePanelOpen)
     EXPECT_TRUE(controller.model().results().isEmpty());
     EXPECT_TRUE(controller.isShown());
     EXPECT_TRUE(copied.isEmpty());
+}
+
+// A typed query that finds nothing says so; an empty one lists the recent
+// snippets again.
+TEST_F(SearchPanelControllerTest, AQueryWithoutMatchesSaysNoMatches)
+{
+    showPanel();
+    const QLabel* noMatches = controller.contentView()->noMatchesLabel();
+    EXPECT_FALSE(noMatches->isVisible());
+    struct Case {
+        const char* typed;
+        bool saysNoMatches;
+    };
+    for (const Case& c : {Case{"zzzzqqqq", true}, Case{"", false}}) {
+        QSignalSpy arrived(&controller.model(), &SearchPanelModel::resultsChanged);
+        field()->selectAll();
+        if (*c.typed)
+            QTest::keyClicks(field(), c.typed);
+        else
+            press(Qt::Key_Backspace);
+        timers.advance(70);
+        if (arrived.isEmpty()) {
+            ASSERT_TRUE(arrived.wait(testenv::deadline(5000))) << c.typed;
+        }
+        EXPECT_EQ(noMatches->isVisible(), c.saysNoMatches) << c.typed;
+        EXPECT_EQ(noMatches->text(), QString("No matches"));
+        EXPECT_EQ(controller.contentView()->resultsView()->isVisible(), !c.saysNoMatches)
+            << c.typed;
+    }
 }
 
 TEST_F(SearchPanelControllerTest, ReturnRightAfterTypingCopiesWhatWasTyped)

@@ -146,6 +146,8 @@ TEST_F(SettingsFixture, RecordedShortcutIsTakenAtOnceOrRefusedWithTheReason)
     SettingsViewState state(services());
     SettingsGeneralPane pane(state, shortcut, updater);
     EXPECT_EQ(pane.shortcutField()->keySequence(), defaultShortcut);
+    // Named as the notices and the guide name it.
+    EXPECT_EQ(pane.shortcutName(), QStringLiteral("Ctrl+Super+Space"));
 
     struct Case {
         const char* name;
@@ -166,6 +168,7 @@ TEST_F(SettingsFixture, RecordedShortcutIsTakenAtOnceOrRefusedWithTheReason)
             << c.name;
         EXPECT_EQ(hotkey.grabbed, c.inForce) << c.name;
         EXPECT_EQ(pane.shortcutField()->keySequence(), c.inForce) << c.name;
+        EXPECT_EQ(pane.shortcutName(), hotkeyText(c.inForce)) << c.name;
         EXPECT_EQ(!pane.shortcutRefusal().isEmpty(), c.refused) << c.name;
     }
     hotkey.taken = {free};
@@ -331,6 +334,36 @@ TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
 
     view.categoryButton(SettingsCategory::integrations)->click();
     EXPECT_EQ(view.currentPane(), static_cast<QWidget*>(view.integrationsPane()));
+}
+
+TEST_F(SettingsFixture, CtrlWAndEscapeCloseTheWindowButNotWhileTheShortcutIsRecorded)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool inShortcutField;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, false, true},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, false, true},
+        {"Escape while recording", Qt::Key_Escape, Qt::NoModifier, true, false},
+    };
+    for (const Case& c : cases) {
+        SettingsWindow window(*this);
+        SettingsView& view = window.view;
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view)) << c.name;
+        QWidget* target = view.categoryButton(SettingsCategory::general);
+        if (c.inShortcutField) {
+            target = view.generalPane()->shortcutField();
+            target->setFocus();
+        }
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_EQ(!view.isVisible(), c.closes) << c.name;
+    }
 }
 
 } // namespace

@@ -88,10 +88,15 @@ public:
         }
         return {};
     }
-    Result<void, DesktopError> openUrl(const QUrl& url) override
+    Result<void, DesktopError> openUrl(const QUrl& url,
+                                       std::function<void()> nothingOpened = {}) override
     {
-        QMutexLocker lock(&mutex);
-        opened << url;
+        {
+            QMutexLocker lock(&mutex);
+            opened << url;
+        }
+        if (!hasOpener && nothingOpened)
+            nothingOpened();
         return {};
     }
     QList<QUrl> openedUrls() const
@@ -110,6 +115,8 @@ public:
     mutable int windowListings = 0;
     std::optional<AppWindow> active;
     bool activationWorks = true;
+    // Whether some application takes what openUrl hands over.
+    bool hasOpener = true;
     QStringList launched;
     QList<quint64> activated;
     QList<QUrl> opened;

@@ -95,9 +95,34 @@ Result<void, DesktopError> SystemDesktopApps::showOnEveryWorkspace(quint64 windo
     return X11Windows::showOnEveryWorkspace(x11_, windowId);
 }
 
-Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url)
+Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url,
+                                                      std::function<void()> nothingOpened)
 {
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}))
+    if (!nothingOpened) {
+        if (!QProcess::startDetached(QStringLiteral("xdg-open"),
+                                     {url.toString(QUrl::FullyEncoded)}))
+            return failure(DesktopError::notStarted);
+        return {};
+    }
+    // Only xdg-open's exit says whether some application took the page. The
+    // process is never deleted while it runs: deleting it would end the
+    // browser that some desktops run in its place, which outlives a quit.
+    auto* opener = new QProcess;
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(
+        opener, &QProcess::finished, opener,
+        [opener, nothingOpened = std::move(nothingOpened)](int code, QProcess::ExitStatus status) {
+            // 3: no method to open it; 4: the desktop's own
+            // opener found no application.
+            if (status == QProcess::NormalExit && (code == 3 || code == 4))
+                nothingOpened();
+            opener->deleteLater();
+        });
+    opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    if (!opener->waitForStarted()) {
+        delete opener;
         return failure(DesktopError::notStarted);
+    }
     return {};
 }
