@@ -263,7 +263,10 @@ bool offersCounterReset(const Snippet& snippet)
 bool offersCounterReset(const QString& content)
 {
     static const Regex numberToken(QStringLiteral("\\{\\{\\s*number\\b"), Regex::CaseInsensitive);
-    return numberToken.matchesAny(contentWithoutCodeFences(content, true));
+    // The plain search first: a huge text without a token is not run through
+    // the expression on the GUI thread.
+    const QString plain = contentWithoutCodeFences(content, true);
+    return plain.contains(QLatin1String("{{")) && numberToken.matchesAny(plain);
 }
 
 void resetNumberCounter(Preferences& preferences, const QUuid& snippetID)
