@@ -116,6 +116,31 @@ TEST_F(DisplayCacheTest, FileNamesAndStems)
     EXPECT_EQ(stripBlankLines(QStringLiteral("a\n  \n\t\n b \n\n")), QStringLiteral("a\n b "));
 }
 
+// The collapsed card text of every card shown: a text with nothing to drop
+// must come back as the same buffer, not be split and joined again.
+TEST(StripBlankLines, DropsLinesOfSpacesAndTabsAndKeepsAnUntouchedTextShared)
+{
+    struct Case {
+        const char* text;
+        const char* stripped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"\n", ""},
+        {" \t", ""},
+        {"\n\na", "a"},
+        {"a\n", "a"},
+        {"a\n \nb", "a\nb"},
+        {"a\r\n\r\nb", "a\r\n\r\nb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stripBlankLines(QString::fromUtf8(c.text)), QString::fromUtf8(c.stripped))
+            << c.text;
+
+    const QString huge = QStringLiteral("a line of a huge text\n").repeated(50000).chopped(1);
+    EXPECT_TRUE(stripBlankLines(huge).isSharedWith(huge));
+}
+
 TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)
 {
     const QString text = QStringLiteral("Intro ✓\n```py\ndef\n```");
