@@ -144,7 +144,7 @@ inline AppData placeLibrary(int argc, char** argv)
             std::fprintf(stderr, "could not read %s\n", argv[1]);
             std::exit(1);
         }
-        return AppData::load(dataFolder(), QDateTime::currentDateTime());
+        return AppData::loadWithReport(dataFolder(), QDateTime::currentDateTime()).library;
     }
     AppData library = generatedLibrary();
     if (const SaveResult written = LibraryWriter::writeDataFile(library, dataFolder().folder());

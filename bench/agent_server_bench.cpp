@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         return 1;
     }
     LibrarySnapshotStore snapshots([] { return AppData{}; });
-    snapshots.update(AppData::load(folder, QDateTime::currentDateTime()));
+    snapshots.update(AppData::loadWithReport(folder, QDateTime::currentDateTime()).library);
     snapshots.snapshot()->searchIndex();
 
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopSignal);

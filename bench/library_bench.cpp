@@ -11,10 +11,10 @@
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "library/SnippetSearch.h"
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "platform/linux/SystemClock.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "template/PlainTextCache.h"
 #include "template/StaticBlock.h"
 

@@ -12,9 +12,9 @@
 #include "library/RecentSnippetsStore.h"
 #include "panels/SearchPanelController.h"
 #include "platform/DesktopApps.h"
-#include "platform/Preferences.h"
 #include "platform/Timers.h"
 #include "platform/linux/SystemTimers.h"
+#include "support/MemoryPreferences.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -9,7 +9,8 @@
 # from app alone. Tests keep their folder's layer; the fuzz harnesses
 # (tests/fuzz) reach every layer below panels. Every folder may include
 # result (the outcome type of every boundary), which includes nothing of
-# ours. Every module a folder of src/, tests/ or bench/ includes is named in
+# ours. The benchmarks may use the tests' support (its memory-backed seams).
+# Every module a folder of src/, tests/ or bench/ includes is named in
 # that folder's CMakeLists.txt. Includes written with angle brackets are held
 # to the same rules; the file under tests/layers breaks them on purpose (the
 # build must refuse it).
@@ -82,7 +83,7 @@ BEGIN {
     reason = dir " is not a known layer"
   else if (index(target, "/") == 0)
     reason = "includes name their folder"
-  else if (layer == "support" && tree == "tests")
+  else if (layer == "support" && (tree == "tests" || tree == "bench"))
     reason = ""
   else if (index(" " allowed[module] " ", " " layer " ") == 0)
     reason = module " may not include " layer

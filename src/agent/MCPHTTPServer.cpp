@@ -22,9 +22,8 @@ MCPHTTPServer::MCPHTTPServer(quint16 preferredPort, const MCPToolHandlers::Conte
 {
     retryTimer_.setSingleShot(true);
     connect(&retryTimer_, &QTimer::timeout, this, &MCPHTTPServer::setUpListener);
-    bodyHandler = [&tools, workers = &workers_](const QByteArray& body,
-                                                MCPHTTPConnection::Reply reply) {
-        MCPJSONRPC::handleBodyOnWorker(tools, *workers, body, std::move(reply));
+    bodyHandler = [&tools, this](const QByteArray& body, MCPHTTPConnection::Reply reply) {
+        MCPJSONRPC::handleBodyOnWorker(tools, workers_, *this, body, std::move(reply));
     };
     peerCheck = MCPPeerCheck::isSameUser;
     hungUp = MCPPeerCheck::hasHungUp;

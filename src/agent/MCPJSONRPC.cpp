@@ -121,9 +121,13 @@ void handleBody(const MCPToolHandlers::Context& tools, const QByteArray& body,
     });
 }
 
-void handleBodyOnWorker(const MCPToolHandlers::Context& tools, QThreadPool& workers,
+void handleBodyOnWorker(const MCPToolHandlers::Context& tools, QThreadPool& workers, QObject& owner,
                         const QByteArray& body, std::function<void(std::optional<QByteArray>)> done)
 {
+    // The reply is posted to the owner. On a worker the owner is there (it
+    // drains `workers` before it goes); on the main thread, after a tool
+    // that runs there, it may be gone, and the reply with it.
+    const QPointer<QObject> home(&owner);
     // The continuations run long after this call; they find the pool gone
     // once its owner has drained it.
     const QPointer<QThreadPool> pool(&workers);
@@ -131,12 +135,14 @@ void handleBodyOnWorker(const MCPToolHandlers::Context& tools, QThreadPool& work
         if (pool)
             pool->start(std::move(rest));
     };
-    workers.start([&tools, body, onWorkers, done = std::move(done)]() mutable {
+    workers.start([&tools, body, onWorkers, home, done = std::move(done)]() mutable {
         handleBody(
             tools, body,
-            [done = std::move(done)](std::optional<QByteArray> reply) mutable {
+            [home, done = std::move(done)](std::optional<QByteArray> reply) mutable {
+                if (!home)
+                    return;
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
+                    home,
                     [done = std::move(done), reply = std::move(reply)]() mutable {
                         done(std::move(reply));
                     },

@@ -31,6 +31,7 @@ struct JSONRPCRequest {
 // What one method call ends with: its result or the error to answer.
 using MethodOutcome = Result<JSONValue, JSONRPCError>;
 
+class QObject;
 class QThreadPool;
 
 namespace MCPToolHandlers {
@@ -53,9 +54,10 @@ void handleBody(const MCPToolHandlers::Context& tools, const QByteArray& body,
 // handleBody run on one of `workers`, with `done` called on the main thread:
 // the event loop only carries the sockets while messages are decoded and
 // read tools answered on workers; write and launch tools run on the main
-// thread, and a batch goes on on the workers after them. Nothing more is
-// done once `workers` is gone.
-void handleBodyOnWorker(const MCPToolHandlers::Context& tools, QThreadPool& workers,
+// thread, and a batch goes on on the workers after them. `done` is posted to
+// `owner`, which drains `workers` before it goes; nothing more is done once
+// `workers` or `owner` is gone.
+void handleBodyOnWorker(const MCPToolHandlers::Context& tools, QThreadPool& workers, QObject& owner,
                         const QByteArray& body,
                         std::function<void(std::optional<QByteArray>)> done);
 void handleMessage(const MCPToolHandlers::Context& tools, const JSONValue& message,

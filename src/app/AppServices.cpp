@@ -7,7 +7,7 @@ AppServices::AppServices(const Platform& platform, LibraryStore& library, DataFo
       snapshots([&library] { return library.valueFromAnyThread(); }), recents(platform.preferences),
       palettes(platform.preferences, platform.appearance),
       highlighter(this->dataFolder.displayCache(), &platform.timers),
-      ports(platform.preferences, platform.desktopApps, platform.timers),
+      ports(platform.preferences, platform.desktopApps, platform.portProbe, platform.timers),
       launcher(
           {platform.terminal, platform.desktopApps, platform.input, platform.clipboard, alerts}),
       writes(platform.clock)

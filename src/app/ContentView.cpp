@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QTimer>
@@ -271,8 +272,10 @@ void ContentView::buildMenus()
         help->addAction(tr("Settings…"), this, &ContentView::settingsWindowRequested);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);
-    help->addAction(tr("Check for Updates…"), this,
-                    [this] { platform_.updater.checkForUpdates(this); });
+    help->addAction(tr("Check for Updates…"), this, [this] {
+        const UpdateCheck found = platform_.updater.checkForUpdates();
+        QMessageBox::information(this, found.title, found.message);
+    });
 }
 
 bool ContentView::canPerformEditCommand(StandardEditCommands::Command command) const

@@ -13,7 +13,6 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSaveFile>
 
 #include <mutex>

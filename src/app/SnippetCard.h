@@ -45,7 +45,7 @@ public:
     // Room around the surface for its shadow; the list overlaps neighbours by it.
     static constexpr int shadowMargin = 3;
 
-    // Lengths in milliseconds of the card's eases; 0 switches one off.
+    // Lengths in milliseconds of the card's eases.
     struct Motion {
         int feedbackIn = 150;
         int feedbackOut = 450;
@@ -68,7 +68,6 @@ public:
     void setPresentation(const SnippetCardPresentation& presentation, ColorScheme scheme);
     // What a drag of the card carries; none: the card can't be dragged.
     void setDragPayload(const std::optional<SnippetDragPayload>& payload) { payload_ = payload; }
-    void setMotion(const Motion& motion) { motion_ = motion; }
 
     const Snippet& snippet() const { return snippet_; }
     const SnippetCardValues& values() const { return values_; }
@@ -143,7 +142,7 @@ private:
     bool hasPresentation_ = false;
     ColorScheme scheme_ = ColorScheme::Light;
     std::optional<SnippetDragPayload> payload_;
-    Motion motion_;
+    const Motion motion_;
 
     SnippetDescriptionViews::CardSubtitle* subtitle_ = nullptr;
     SnippetHighlightedPreview::View* preview_ = nullptr;

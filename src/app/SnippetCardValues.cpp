@@ -22,32 +22,37 @@
 
 namespace {
 
-// Spaces and tabs only; line breaks are what the lines were split at.
-QString trimmedSpacesAndTabs(const QString& line)
-{
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(line.at(start)))
-        ++start;
-    while (end > start && blank(line.at(end - 1)))
-        --end;
-    return line.mid(start, end - start);
-}
-
 // Before the list has a width, a line counts a wrapped line for every
 // unmeasuredLineLength characters: a guess that keeps a long line from being
 // shown whole until the list is measured.
 constexpr qsizetype unmeasuredLineLength = 80;
 
-int unmeasuredLineCount(const QStringList& lines)
+struct LineCounts {
+    int lines = 0;    // trailing blank ones dropped, at least one
+    int nonEmpty = 0; // lines with more than spaces and tabs
+    int unmeasured = 0;
+};
+
+// Counted in one pass without copying a line: a card's text can be megabytes.
+LineCounts countLines(const QString& text)
 {
-    int count = 0;
-    for (const QString& line : lines) {
-        if (!line.isEmpty())
-            count += int((line.size() + unmeasuredLineLength - 1) / unmeasuredLineLength);
+    LineCounts counts;
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    int index = 0;
+    int lastNonEmpty = -1;
+    for (QStringView line : QStringView(text).tokenize(QLatin1Char('\n'))) {
+        const auto first = std::find_if_not(line.begin(), line.end(), blank);
+        if (first != line.end()) {
+            const auto last = std::find_if_not(line.rbegin(), line.rend(), blank).base();
+            const qsizetype length = last - first;
+            ++counts.nonEmpty;
+            counts.unmeasured += int((length + unmeasuredLineLength - 1) / unmeasuredLineLength);
+            lastNonEmpty = index;
+        }
+        ++index;
     }
-    return count;
+    counts.lines = std::max(1, lastNonEmpty + 1);
+    return counts;
 }
 
 } // namespace
@@ -56,14 +61,12 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
                                           double contentWidth, SnippetCardMeasures& measures)
 {
     SnippetCardValues v;
-    v.cardText = StaticBlock::cardText(snippet.content.toString());
-    for (const QString& line : v.cardText.split(QLatin1Char('\n')))
-        v.lines.append(trimmedSpacesAndTabs(line));
-    while (v.lines.size() > 1 && v.lines.last().isEmpty())
-        v.lines.removeLast();
-    v.lineCount = int(v.lines.size());
-    v.nonEmptyCount = int(std::count_if(v.lines.begin(), v.lines.end(),
-                                        [](const QString& l) { return !l.isEmpty(); }));
+    // Widened once: every value below reads this one copy of the text.
+    const QString content = snippet.content.toString();
+    v.cardText = StaticBlock::cardText(content);
+    const LineCounts counts = countLines(v.cardText);
+    v.lineCount = counts.lines;
+    v.nonEmptyCount = counts.nonEmpty;
     v.expanded = expanded;
     v.contentWidth = contentWidth;
     const QString collapsedText = DisplayCache::stripBlankLines(v.cardText);
@@ -72,7 +75,7 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
     // when expanded its blank lines besides, one line each.
     v.shownLines = contentWidth > 1
                        ? measures.visualLineCount(collapsedText, contentWidth - 20, previewFontSize)
-                       : unmeasuredLineCount(v.lines);
+                       : counts.unmeasured;
     const bool overflows = v.shownLines > cappedMaxLines;
     const bool readView = v.shownLines + (v.lineCount - v.nonEmptyCount) > expandedMaxLines;
     v.capped = readView || (overflows && !expanded);
@@ -84,8 +87,8 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
         v.bottomControl = BottomControl::moreLines;
     else if (overflows || expanded)
         v.bottomControl = BottomControl::expandChevron;
-    v.dragTitle = CardContent::dragTitle(snippet);
-    v.offersCounterReset = CardContent::offersCounterReset(snippet);
+    v.dragTitle = CardContent::dragTitle(content);
+    v.offersCounterReset = CardContent::offersCounterReset(content);
     return v;
 }
 
@@ -93,9 +96,17 @@ namespace CardContent {
 
 QString dragTitle(const Snippet& snippet)
 {
-    const QString plain = contentWithoutCodeFences(snippet.content.toString(), true);
-    const QStringList pieces = plain.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QString first = pieces.isEmpty() ? QString() : text::trimmed(pieces.first());
+    return dragTitle(snippet.content.toString());
+}
+
+QString dragTitle(const QString& content)
+{
+    const QString plain = contentWithoutCodeFences(content, true);
+    // Only the first line is read: the title of a huge snippet costs no more
+    // than a short one's.
+    const auto pieces = QStringView(plain).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString first =
+        pieces.begin() == pieces.end() ? QString() : text::trimmed((*pieces.begin()).toString());
     if (first.isEmpty())
         return QStringLiteral("Snippet");
     if (first.size() > 72)
@@ -246,8 +257,16 @@ QString accessibilityHint(const Snippet& snippet, std::optional<int> port, const
 
 bool offersCounterReset(const Snippet& snippet)
 {
+    return offersCounterReset(snippet.content.toString());
+}
+
+bool offersCounterReset(const QString& content)
+{
     static const Regex numberToken(QStringLiteral("\\{\\{\\s*number\\b"), Regex::CaseInsensitive);
-    return numberToken.matchesAny(contentWithoutCodeFences(snippet.content.toString(), true));
+    // The plain search first: a huge text without a token is not run through
+    // the expression on the GUI thread.
+    const QString plain = contentWithoutCodeFences(content, true);
+    return plain.contains(QLatin1String("{{")) && numberToken.matchesAny(plain);
 }
 
 void resetNumberCounter(Preferences& preferences, const QUuid& snippetID)

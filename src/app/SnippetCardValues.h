@@ -9,7 +9,6 @@
 
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -20,8 +19,7 @@ struct SnippetCardValues {
     enum class BottomControl { none, expandChevron, moreLines };
 
     QString cardText;
-    QStringList lines; // trimmed of spaces and tabs, trailing empty ones dropped
-    int lineCount = 0;
+    int lineCount = 0; // trailing lines of spaces and tabs dropped
     int nonEmptyCount = 0;
     bool expanded = false;
     double contentWidth = 0; // the list's preview width the lines were counted at
@@ -53,6 +51,7 @@ namespace CardContent {
 // The first line of the card text without fence lines, trimmed; "Snippet"
 // when empty; 71 characters and "…" when longer than 72.
 QString dragTitle(const Snippet& snippet);
+QString dragTitle(const QString& content);
 
 // Wrapped lines of the styled preview of `text` laid out at `width`.
 int measureVisualLineCount(const QString& text, double width, double fontSize);
@@ -73,6 +72,7 @@ QString accessibilityHint(const Snippet& snippet, std::optional<int> port,
 
 // The card text (fence lines removed) holds a {{number}} token.
 bool offersCounterReset(const Snippet& snippet);
+bool offersCounterReset(const QString& content);
 // The next {{number}} of the snippet expands to 1.
 void resetNumberCounter(Preferences& preferences, const QUuid& snippetID);
 

@@ -100,13 +100,6 @@ ColorScheme SnippetListScreen::colorScheme() const
     return services_.appearance.current();
 }
 
-void SnippetListScreen::setMotion(const Motion& motion)
-{
-    motion_ = motion;
-    for (const QUuid& id : cards_.ids())
-        cards_.card(id)->setMotion(motion);
-}
-
 void SnippetListScreen::rowsSettled()
 {
     rebuilding_ = true;
@@ -324,7 +317,6 @@ void SnippetListScreen::refreshCard(const QUuid& id)
 SnippetCard* SnippetListScreen::makeCard(const QUuid& id)
 {
     SnippetCard* card = cards_.make(id, viewport());
-    card->setMotion(motion_);
     card->installEventFilter(this);
     connect(card, &SnippetCard::actionTriggered, this, &SnippetListScreen::cardAction);
     connect(card, &SnippetCard::launchTargetChosen, this, &SnippetListScreen::setLaunchTarget);

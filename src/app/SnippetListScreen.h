@@ -55,8 +55,6 @@ public:
         Timers& timers;
     };
 
-    using Motion = SnippetCard::Motion;
-
     static constexpr int horizontalInset = 20;
     static constexpr int topInset = 12;
     static constexpr int cardSpacing = 8;
@@ -79,8 +77,6 @@ public:
     const std::optional<QUuid>& copiedCardID() const { return copiedCardID_; }
     const std::optional<QUuid>& suppressedCardID() const { return suppressedCardID_; }
     ColorScheme colorScheme() const;
-    const Motion& motion() const { return motion_; }
-    void setMotion(const Motion& motion);
 
     // The cards made now (on screen and near it), in list order.
     QList<SnippetCard*> cards() const;
@@ -155,7 +151,6 @@ private:
     bool canCreateSnippet_ = false;
     std::optional<QUuid> copiedCardID_;
     std::optional<QUuid> suppressedCardID_;
-    Motion motion_;
 
     SnippetListEmptyState* emptyState_ = nullptr;
     QWidget* appendZone_ = nullptr;

@@ -1,5 +1,5 @@
-// Loopback probes on a small worker pool; polling, nudges and the
-// wait-and-open loop as delayed calls on the main thread.
+// Port probes on a small worker pool; polling, nudges and the wait-and-open
+// loop as delayed calls on the main thread.
 #include "delivery/AppPortMonitor.h"
 
 #include "delivery/AppRunCommands.h"
@@ -12,14 +12,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
-
-#include <arpa/inet.h>
-#include <cerrno>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 bool isInteger(const QVariant& value)
@@ -58,9 +50,9 @@ QHash<QUuid, int> readStartedOn(const QVariant& stored)
 }
 } // namespace
 
-AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timers& timers,
-                               Timing timing, QObject* parent)
-    : QObject(parent), preferences_(preferences), desktop_(desktop), timers_(timers),
+AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, PortProbe& probe,
+                               Timers& timers, Timing timing, QObject* parent)
+    : QObject(parent), preferences_(preferences), desktop_(desktop), probe_(probe), timers_(timers),
       timing_(std::move(timing)),
       nextPoll_(timers.delayedCall([this] { pollOnce(pollGeneration_); })),
       nextNudge_(timers.delayedCall([this] { nudgeStep(nudgeGeneration_); })),
@@ -71,8 +63,9 @@ AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, T
     probes_->setThreadPriority(QThread::LowPriority);
 }
 
-AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timers& timers)
-    : AppPortMonitor(preferences, desktop, timers, Timing{})
+AppPortMonitor::AppPortMonitor(Preferences& preferences, DesktopApps& desktop, PortProbe& probe,
+                               Timers& timers)
+    : AppPortMonitor(preferences, desktop, probe, timers, Timing{})
 {
 }
 
@@ -192,16 +185,34 @@ void AppPortMonitor::isListening(int port, std::function<void(bool)> answer)
     probeAsync(port, std::move(answer));
 }
 
+void AppPortMonitor::holder(int port, std::function<void(PortProbe::Holder)> answer)
+{
+    if (!isValidPort(port)) {
+        QTimer::singleShot(0, this, [answer] { answer(PortProbe::Holder::nobody); });
+        return;
+    }
+    askOffThread<PortProbe::Holder>([&probe = probe_, port] { return probe.holder(port); },
+                                    std::move(answer));
+}
+
 void AppPortMonitor::probeAsync(int port, std::function<void(bool)> answer)
 {
     if (!isValidPort(port)) {
         QTimer::singleShot(0, this, [answer] { answer(false); });
         return;
     }
-    probes_->start([this, port, answer] {
-        const bool listens = probe(false, port) || probe(true, port);
+    askOffThread<bool>([&probe = probe_, port] { return probe.isListening(port); },
+                       std::move(answer));
+}
+
+template <class Answer>
+void AppPortMonitor::askOffThread(std::function<Answer()> question,
+                                  std::function<void(Answer)> answer)
+{
+    probes_->start([this, question = std::move(question), answer = std::move(answer)] {
+        const Answer found = question();
         QMetaObject::invokeMethod(
-            this, [answer, listens] { answer(listens); }, Qt::QueuedConnection);
+            this, [answer, found] { answer(found); }, Qt::QueuedConnection);
     });
 }
 
@@ -301,45 +312,4 @@ std::optional<QUrl> AppPortMonitor::localURL(int port)
     if (!url.isValid())
         return std::nullopt;
     return url;
-}
-
-bool AppPortMonitor::probe(bool ipv6, int port)
-{
-    if (!isValidPort(port))
-        return false;
-    const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0)
-        return false;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
-        close(fd);
-        return false;
-    }
-    int result;
-    if (ipv6) {
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_port = htons(static_cast<uint16_t>(port));
-        address.sin6_addr = in6addr_loopback;
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    } else {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    }
-    bool listens = false;
-    if (result == 0) {
-        listens = true;
-    } else if (errno == EINPROGRESS) {
-        pollfd waiting{fd, POLLOUT, 0};
-        if (poll(&waiting, 1, 300) == 1) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            listens = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-        }
-    }
-    close(fd);
-    return listens;
 }

@@ -1,7 +1,9 @@
 // Which local ports of the app cards have a listening server, and on which
 // port each app card was last started. Lives on the main thread; only the
-// loopback probes run on worker threads.
+// port probes (asked of the PortProbe seam) run on worker threads.
 #pragma once
+
+#include "platform/PortProbe.h"
 
 #include <QHash>
 #include <QObject>
@@ -34,10 +36,11 @@ public:
 
     static inline const QString startedOnKey = QStringLiteral("quillory.appRun.startedOn");
 
-    // Polls, nudges and waits to open on `timers`.
-    AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timers& timers, Timing timing,
-                   QObject* parent = nullptr);
-    AppPortMonitor(Preferences& preferences, DesktopApps& desktop, Timers& timers);
+    // Asks `probe` about ports; polls, nudges and waits to open on `timers`.
+    AppPortMonitor(Preferences& preferences, DesktopApps& desktop, PortProbe& probe, Timers& timers,
+                   Timing timing, QObject* parent = nullptr);
+    AppPortMonitor(Preferences& preferences, DesktopApps& desktop, PortProbe& probe,
+                   Timers& timers);
     ~AppPortMonitor() override;
 
     const QSet<int>& running() const { return running_; }
@@ -63,6 +66,8 @@ public:
     // Whether a server listens on the loopback port (IPv4, then IPv6); the
     // answer arrives on the main thread.
     void isListening(int port, std::function<void(bool)> answer);
+    // Who holds the port's listener; the answer arrives on the main thread.
+    void holder(int port, std::function<void(PortProbe::Holder)> answer);
     // The first of port+1 ... port+50 that is valid, not taken and not listening.
     void nextFreePort(int port, const QSet<int>& taken,
                       std::function<void(std::optional<int>)> answer);
@@ -75,9 +80,7 @@ public:
     void openInBrowser(int port);
     static std::optional<QUrl> localURL(int port);
 
-    // One blocking non-blocking-connect attempt with a 300 ms limit; any thread.
-    static bool probe(bool ipv6, int port);
-    static bool isValidPort(qint64 port) { return port >= 1 && port <= 65535; }
+    static bool isValidPort(qint64 port) { return PortProbe::isValidPort(port); }
 
 signals:
     // No browser took the running app's page at `url`.
@@ -87,6 +90,9 @@ signals:
 
 private:
     void probeAsync(int port, std::function<void(bool)> answer);
+    // Runs `question` on the pool and hands its result to `answer` here.
+    template <class Answer>
+    void askOffThread(std::function<Answer()> question, std::function<void(Answer)> answer);
     void pollOnce(quint64 generation);
     void nudgeStep(quint64 generation);
     void probeForOpen(const QUuid& snippetId, quint64 generation, int port);
@@ -95,6 +101,7 @@ private:
 
     Preferences& preferences_;
     DesktopApps& desktop_;
+    PortProbe& probe_;
     Timers& timers_;
     Timing timing_;
     QSet<int> running_;

@@ -2,6 +2,7 @@
 
 #include "delivery/AppPortMonitor.h"
 #include "delivery/AppRunCommands.h"
+#include "delivery/AppStartFlow.h"
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "delivery/CopySoundOption.h"
@@ -114,77 +115,68 @@ void CardActions::startRendered(const Snippet& snippet, const QHash<QString, QSt
 void CardActions::runAppStart(const Snippet& snippet, const QString& commandText,
                               const QMap<QString, QString>& environment)
 {
-    const AppStart start{snippet, commandText, environment};
-    AppPortMonitor& ports = services_.ports;
-    const auto started = ports.startedOn().constFind(snippet.id);
-    if (started == ports.startedOn().constEnd()) {
-        continueAppStart(start);
-        return;
-    }
-    ports.isListening(*started, [self = QPointer<CardActions>(this), start](bool listening) {
-        if (!self)
-            return;
-        if (!listening) {
-            self->continueAppStart(start);
-            return;
-        }
-        // Started here before and still up: show it instead of a second copy.
-        if (const auto port = self->services_.ports.port(start.snippet))
-            self->services_.ports.openInBrowser(*port);
-    });
+    const auto started = services_.ports.startedOn().constFind(snippet.id);
+    const std::optional<int> startedOn = started == services_.ports.startedOn().constEnd()
+                                             ? std::nullopt
+                                             : std::optional<int>(*started);
+    advanceAppStart({snippet, commandText, environment},
+                    std::make_shared<AppStartFlow>(snippet, startedOn));
 }
 
-void CardActions::continueAppStart(const AppStart& start)
+void CardActions::advanceAppStart(const AppStart& start, std::shared_ptr<AppStartFlow> flow)
 {
-    const Snippet& snippet = start.snippet;
-    const bool usesPlaceholder = snippet.usesPortPlaceholder();
-    std::optional<int> known;
-    if (AppRunCommands::isAppCard(snippet)) {
-        const auto detected = usesPlaceholder
-                                  ? std::nullopt
-                                  : AppRunCommands::detectedPort(snippet.content.toString());
-        if (detected)
-            known = detected;
-        else if (snippet.appRun->port && AppPortMonitor::isValidPort(*snippet.appRun->port))
-            known = static_cast<int>(*snippet.appRun->port);
-    }
-    if (!known) {
-        startAppCommand(start, std::nullopt, {});
-        return;
-    }
-    const int preferred = *known;
-    services_.ports.isListening(preferred, [self = QPointer<CardActions>(this), start, preferred,
-                                            usesPlaceholder](bool listening) {
-        if (!self)
-            return;
-        const QUuid id = start.snippet.id;
-        if (listening && usesPlaceholder) {
-            const QSet<int> taken = self->takenAppPorts ? self->takenAppPorts(id) : QSet<int>();
-            self->services_.ports.nextFreePort(
-                preferred, taken, [self, start, id](std::optional<int> alternative) {
-                    if (!self)
-                        return;
-                    AppPortMonitor* monitor = &self->services_.ports;
-                    self->startAppCommand(start, alternative, [monitor, alternative, id] {
-                        if (!alternative)
-                            return;
-                        const int port = *alternative;
-                        monitor->openWhenListening(
-                            id, port, [monitor, port, id] { monitor->setStartedPort(port, id); });
-                    });
-                });
-            return;
-        }
-        // A busy port without the placeholder is reported by the start
-        // line's own check in the terminal; no page is opened for it.
-        AppPortMonitor* monitor = &self->services_.ports;
-        self->startAppCommand(start, std::nullopt, [monitor, listening, id, preferred] {
-            if (listening)
-                return;
-            monitor->setStartedPort(std::nullopt, id);
-            monitor->openWhenListening(id, preferred, [] {});
+    AppPortMonitor& ports = services_.ports;
+    const QPointer<CardActions> self(this);
+    const QUuid id = start.snippet.id;
+    switch (flow->state()) {
+    case AppStartFlow::State::checkingStartedPort:
+        ports.isListening(flow->port(), [self, start, flow](bool listening) {
+            flow->startedPortAnswered(listening);
+            if (self)
+                self->advanceAppStart(start, flow);
         });
-    });
+        return;
+    case AppStartFlow::State::checkingPreferredPort:
+        ports.holder(flow->port(), [self, start, flow](PortProbe::Holder holder) {
+            flow->preferredPortAnswered(holder);
+            if (self)
+                self->advanceAppStart(start, flow);
+        });
+        return;
+    case AppStartFlow::State::findingFreePort:
+        ports.nextFreePort(flow->port(), takenAppPorts ? takenAppPorts(id) : QSet<int>(),
+                           [self, start, flow](std::optional<int> port) {
+                               flow->freePortFound(port);
+                               if (self)
+                                   self->advanceAppStart(start, flow);
+                           });
+        return;
+    case AppStartFlow::State::openingRunning:
+        // Started here before and still up: show it instead of a second copy.
+        if (const auto port = ports.port(start.snippet))
+            ports.openInBrowser(*port);
+        return;
+    case AppStartFlow::State::starting:
+        break;
+    }
+    std::function<void()> afterStart;
+    switch (flow->afterStart()) {
+    case AppStartFlow::AfterStart::nothing:
+        break;
+    case AppStartFlow::AfterStart::recordAlternative:
+        afterStart = [&ports, id, port = *flow->alternativePort()] {
+            ports.openWhenListening(id, port,
+                                    [&ports, port, id] { ports.setStartedPort(port, id); });
+        };
+        break;
+    case AppStartFlow::AfterStart::openPreferred:
+        afterStart = [&ports, id, port = flow->port()] {
+            ports.setStartedPort(std::nullopt, id);
+            ports.openWhenListening(id, port, [] {});
+        };
+        break;
+    }
+    startAppCommand(start, flow->alternativePort(), std::move(afterStart));
 }
 
 void CardActions::startAppCommand(const AppStart& start, std::optional<int> alternativePort,
@@ -349,15 +341,6 @@ void CardActions::suppressCardPress(const QUuid& cardID)
     suppressedCardID_ = cardID;
     emit suppressedCardIDChanged();
     suppressEnd_->start(timing_.suppressCardPress);
-}
-
-QString CardActions::copiedBadgeText(const Snippet& snippet)
-{
-    if (LaunchApproval::isAppRun(snippet))
-        return QStringLiteral("Started in Terminal");
-    if (snippet.launchTarget)
-        return QStringLiteral("Launched in ") + snippet.launchTarget->displayName();
-    return QStringLiteral("Copied to clipboard");
 }
 
 void CardActions::setVariableFillSnippet(std::optional<Snippet> snippet)

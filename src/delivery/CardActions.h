@@ -24,6 +24,7 @@
 #include <optional>
 
 class AppPortMonitor;
+class AppStartFlow;
 class CardDialogs;
 class CardLauncher;
 class Clipboard;
@@ -94,9 +95,6 @@ public:
     bool isCardPressSuppressed(const QUuid& cardID) const { return suppressedCardID_ == cardID; }
     VariableRevertController& revertController() { return revert_; }
 
-    // The badge the card list shows on the copied card.
-    static QString copiedBadgeText(const Snippet& snippet);
-
 signals:
     // The fill form opens when this holds a snippet and closes when it is absent.
     void variableFillSnippetChanged();
@@ -118,7 +116,8 @@ private:
     // refers to.
     void runAppStart(const Snippet& snippet, const QString& commandText,
                      const QMap<QString, QString>& environment);
-    void continueAppStart(const AppStart& start);
+    // Asks what the flow's state asks for, and goes on with the answer.
+    void advanceAppStart(const AppStart& start, std::shared_ptr<AppStartFlow> flow);
     // Builds the start line and, once approved, runs it and then `started`;
     // nothing runs when it is not set up or not approved.
     void startAppCommand(const AppStart& start, std::optional<int> alternativePort,

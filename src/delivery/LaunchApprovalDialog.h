@@ -29,7 +29,6 @@ public:
     LaunchApproval::Decision decision() const { return decision_; }
 
     QLabel* titleLabel() const { return title_; }
-    QLabel* informativeLabel() const { return informative_; }
     QPlainTextEdit* commandView() const { return command_; }
     QPushButton* alwaysButton() const { return always_; }
     QPushButton* onceButton() const { return once_; }

@@ -7,7 +7,6 @@
 #include "platform/Paths.h"
 #include "platform/TerminalLauncher.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
@@ -23,25 +22,20 @@ namespace {
 struct Resolved {
     SnippetLauncher::Services services;
     SnippetLauncher::Timing timing;
+    QObject* home;
 };
 
-void onMain(std::function<void()> work)
+void onMain(QObject* home, std::function<void()> work)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(home, std::move(work), Qt::QueuedConnection);
 }
 
-bool onMainThread()
+void report(QObject* home, const Completion& completion, const Launched& outcome)
 {
-    return QCoreApplication::instance() &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-void report(const Completion& completion, const Launched& outcome)
-{
-    if (onMainThread())
+    if (QThread::currentThread() == home->thread())
         completion(outcome);
     else
-        onMain([completion, outcome] { completion(outcome); });
+        onMain(home, [completion, outcome] { completion(outcome); });
 }
 
 // The topmost window of the application; visible ones first.
@@ -184,18 +178,18 @@ void SnippetLauncher::sendToChatApp(const QString& text, LaunchTarget target,
     const ChatApp app = *chatApp(target);
     const auto entry = services_.desktop.findDesktopEntry(app.desktopIds);
     if (!entry && !appWindow(services_.desktop, app)) {
-        report(completion, failure(LaunchError::makeAppMissing(target)));
+        report(&home_, completion, failure(LaunchError::makeAppMissing(target)));
         return;
     }
     services_.clipboard.setText(text);
-    queue_.start([r = Resolved{services_, timing_}, target, app, entry, completion] {
-        report(completion, openAndPaste(r, target, app, entry));
+    queue_.start([r = Resolved{services_, timing_, &home_}, target, app, entry, completion] {
+        report(r.home, completion, openAndPaste(r, target, app, entry));
     });
 }
 
 void SnippetLauncher::afterQueue(std::function<void()> work)
 {
-    queue_.start([work] { onMain(work); });
+    queue_.start([home = &home_, work] { onMain(home, work); });
 }
 
 QString LaunchError::errorDescription() const
@@ -253,7 +247,7 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
         sendToChatApp(text, target, completion);
         return;
     case LaunchTarget::textEdit:
-        afterQueue([r = Resolved{services_, timing_}, text, completion] {
+        afterQueue([r = Resolved{services_, timing_, &home_}, text, completion] {
             completion(openTextDocument(r, text));
         });
         return;
@@ -268,14 +262,14 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
         return;
     }
     services_.clipboard.setText(trimmed);
-    queue_.start([r = Resolved{services_, timing_}, completion] {
+    queue_.start([r = Resolved{services_, timing_, &home_}, completion] {
         if (const auto opened = r.services.terminal.openWindow(); !opened) {
-            report(completion,
+            report(r.home, completion,
                    failure(LaunchError::makeFailed(LaunchTarget::terminal, opened.error())));
             return;
         }
         QThread::msleep(r.timing.terminalWindowWait);
-        report(completion,
+        report(r.home, completion,
                pasteIfInFront(r, r.services.terminal.windowClasses(),
                               r.services.terminal.pasteShortcut(), LaunchTarget::terminal));
     });

@@ -10,6 +10,7 @@
 #include "result/Result.h"
 
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -127,6 +128,9 @@ private:
 
     Services services_;
     Timing timing_;
+    // Outcomes made on the queue are posted here, to the launcher's thread:
+    // they go with the launcher, which drains its queue before it goes.
+    QObject home_;
     // "io.quillory.launch": one worker thread, so that a second launch waits
     // behind the first one's waits and paste and two pastes never interleave.
     QThreadPool queue_;

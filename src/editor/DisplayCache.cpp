@@ -136,12 +136,31 @@ QString previewCacheFilePath(const QString& folder, const QString& text, ColorSc
 
 QString stripBlankLines(const QString& text)
 {
-    QStringList kept;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (!text::trimmedWhitespace(line).isEmpty())
-            kept.append(line);
+    const auto blank = [](QStringView line) {
+        return std::all_of(line.begin(), line.end(), [](QChar c) { return text::isWhitespace(c); });
+    };
+    // A text without blank lines, as most are, comes back shared: a huge one
+    // is read once, neither split nor copied.
+    const auto lines = QStringView(text).tokenize(QLatin1Char('\n'));
+    bool anyBlank = false;
+    for (QStringView line : lines) {
+        if (blank(line)) {
+            anyBlank = true;
+            break;
+        }
     }
-    return kept.join(QLatin1Char('\n'));
+    if (!anyBlank)
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    for (QStringView line : lines) {
+        if (blank(line))
+            continue;
+        if (!kept.isEmpty())
+            kept += QLatin1Char('\n');
+        kept += line;
+    }
+    return kept;
 }
 
 void storePreview(PreviewCache& memory, const QString& folder, const QString& text,

@@ -143,27 +143,11 @@ QString SnippetEditor::text() const
 
 void SnippetEditor::setText(const QString& text)
 {
-    pendingText_.reset();
-    loadText(text);
-}
-
-void SnippetEditor::setTextWhenUnfocused(const QString& text)
-{
-    if (text == this->text()) {
-        pendingText_.reset();
-        return;
-    }
-    if (textView_->hasFocus()) {
-        pendingText_ = text;
-        return;
-    }
-    pendingText_.reset();
     loadText(text);
 }
 
 void SnippetEditor::replaceText(const QString& text)
 {
-    pendingText_.reset();
     const QString current = this->text();
     if (text == current)
         return;
@@ -173,7 +157,6 @@ void SnippetEditor::replaceText(const QString& text)
 
 void SnippetEditor::showStoredText(const QString& text)
 {
-    pendingText_.reset();
     if (text == this->text())
         return;
     applyEdit(EditorTextCommands::replacementEdit(this->text(), text, selection()), false, true);
@@ -582,12 +565,6 @@ void SnippetEditor::handleFocusChange(bool focused)
     if (focused)
         return;
     completion_->dismiss();
-    if (pendingText_) {
-        const QString pending = *pendingText_;
-        pendingText_.reset();
-        if (pending != text())
-            loadText(pending);
-    }
 }
 
 bool SnippetEditor::eventFilter(QObject* watched, QEvent* event)

@@ -69,10 +69,6 @@ public:
     // history, coloured when it is no longer than `longestColoredText`. The
     // text keeps the choice made when it was opened while it is edited.
     void setText(const QString& text);
-    // A change to the open snippet from outside. While the editor has focus
-    // it is held back and shown when focus leaves, so the user's typing is
-    // never overwritten.
-    void setTextWhenUnfocused(const QString& text);
     // A change to the open snippet from outside shown at once, as one undo
     // step, even while focused.
     void replaceText(const QString& text);
@@ -80,7 +76,6 @@ public:
     // block taken out): shown at once as part of that edit, so that one undo
     // takes both back. The caret keeps its place in the text around it.
     void showStoredText(const QString& text);
-    bool hasPendingText() const { return pendingText_.has_value(); }
 
     QString description() const;
     void setDescription(const QString& description);
@@ -168,7 +163,6 @@ private:
     // The highlighter's text revision last reported: no copy of the text is
     // kept, which would have every keystroke copy the whole text to edit it.
     quint64 lastEmittedRevision_ = 0;
-    std::optional<QString> pendingText_;
     std::optional<StyledText> baseBeforePalette_;
     QString baseCode_;
     ColorScheme baseScheme_ = ColorScheme::Dark;

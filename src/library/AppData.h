@@ -60,7 +60,6 @@ struct AppData {
     // unreadable file gives the starter library. Only a regular file (links
     // followed) of at most maxDataFileSize bytes is read; anything else
     // counts as damaged. `now` dates a file set aside and a sample library.
-    static AppData load(const DataFolder& folder, const QDateTime& now);
     static LibraryLoadResult loadWithReport(const DataFolder& folder, const QDateTime& now);
     static constexpr qint64 maxDataFileSize = qint64(1) << 30;
     // Copies the file into the backups folder of `folder` as

@@ -168,11 +168,6 @@ QString AppData::moveDataFileAside(const DataFolder& folder, const QString& file
     return quarantineDataFile(folder, file, reason, now);
 }
 
-AppData AppData::load(const DataFolder& folder, const QDateTime& now)
-{
-    return loadWithReport(folder, now).library;
-}
-
 LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateTime& now)
 {
     const QString file = folder.dataFile();

@@ -9,7 +9,6 @@
 #include <QSharedDataPointer>
 
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 template <class T> class BoxedOptional {
@@ -34,12 +33,6 @@ public:
     // Changing the value gives this copy a box of its own.
     T& operator*() { return box_->value; }
     T* operator->() { return &box_->value; }
-    const T& value() const
-    {
-        if (!has_value())
-            throw std::bad_optional_access();
-        return **this;
-    }
     void reset() { box_.reset(); }
 
     friend bool operator==(const BoxedOptional& a, const BoxedOptional& b)

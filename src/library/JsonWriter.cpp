@@ -264,13 +264,6 @@ void JsonWriter::appendString(QByteArray& out, QLatin1StringView s, bool escapeS
     appendStringLiteral(out, p, p + s.size(), escapeSlashes);
 }
 
-QByteArray JsonWriter::numberText(double value)
-{
-    QByteArray out;
-    appendNumber(out, value);
-    return out;
-}
-
 QByteArray JsonWriter::stringLiteral(const QString& s, bool escapeSlashes)
 {
     QByteArray out;

@@ -65,12 +65,11 @@ public:
 
     static QByteArray write(const JsonNode& node, const Options& options);
 
-    // Numbers as written: integers plainly, other values in the shortest form
-    // that reads back to the same double.
-    static QByteArray numberText(double value);
     static QByteArray stringLiteral(const QString& s, bool escapeSlashes = true);
 
     // The same forms appended to `out`, for text written without a tree.
+    // Numbers: integers plainly, other values in the shortest form that reads
+    // back to the same double.
     static void appendNumber(QByteArray& out, double value);
     static void appendInteger(QByteArray& out, qint64 value);
     static void appendString(QByteArray& out, QStringView s, bool escapeSlashes = true);

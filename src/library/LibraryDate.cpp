@@ -158,11 +158,6 @@ std::optional<QDateTime> parseIso8601(const QString& s, bool withFraction)
 
 namespace LibraryDate {
 
-QDateTime referenceDate()
-{
-    return QDateTime::fromMSecsSinceEpoch(referenceDateMs, Qt::UTC);
-}
-
 QDateTime distantPast()
 {
     return fromSecondsSinceReferenceDate(-63114076800.0);

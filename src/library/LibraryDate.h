@@ -13,8 +13,6 @@
 
 namespace LibraryDate {
 
-// 2001-01-01 00:00:00 UTC.
-QDateTime referenceDate();
 // 1 January of year 1: -63114076800 seconds from the reference date; the value
 // of a missing creation or deletion date.
 QDateTime distantPast();

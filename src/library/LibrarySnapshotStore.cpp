@@ -36,11 +36,6 @@ const FlatSnippetList& LibrarySnapshotStore::snippets() const
     return current()->snippets();
 }
 
-const LibraryStructure& LibrarySnapshotStore::structure() const
-{
-    return current()->structure();
-}
-
 std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::snapshot() const
 {
     return current();

@@ -36,7 +36,6 @@ public:
     ~LibrarySnapshotStore() override;
 
     const FlatSnippetList& snippets() const;
-    const LibraryStructure& structure() const;
     // Both values and their search index, as of now. Any thread may ask.
     std::shared_ptr<const LibrarySnapshot> snapshot() const;
     // The same, unless the first library is still on its way (being loaded,

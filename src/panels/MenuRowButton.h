@@ -15,7 +15,6 @@ public:
     static MenuRowButton* footer(const QString& symbol, const QString& title, QWidget* parent);
 
     QString description() const { return description_; }
-    bool isHovering() const { return isHovering_; }
 
     QSize sizeHint() const override;
 

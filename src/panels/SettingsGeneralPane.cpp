@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 
 using namespace SettingsPaneLayout;
@@ -70,8 +71,10 @@ SettingsGeneralPane::SettingsGeneralPane(SettingsViewState& state, ShortcutRecor
 
     auto* updates = group(6);
     auto* check = new QPushButton(QStringLiteral("Check for Updates…"), this);
-    connect(check, &QPushButton::clicked, this,
-            [this, &updater] { updater.checkForUpdates(window()); });
+    connect(check, &QPushButton::clicked, this, [this, &updater] {
+        const UpdateCheck found = updater.checkForUpdates();
+        QMessageBox::information(window(), found.title, found.message);
+    });
     updates->addWidget(check, 0, Qt::AlignLeft);
     updates->addWidget(caption(QStringLiteral("Quillory is updated by your system's package "
                                               "manager; this button fetches nothing."),

@@ -26,17 +26,3 @@ public:
         return layoutPoints * 72.0 / 96.0;
     }
 };
-
-// A scheme its holder sets: tests and the screenshot tools.
-class FixedAppearance final : public Appearance {
-public:
-    explicit FixedAppearance(ColorScheme scheme = ColorScheme::Light) : scheme_(scheme) {}
-
-    ColorScheme current() const override { return preview_.value_or(scheme_); }
-    void setPreview(std::optional<ColorScheme> scheme) override { preview_ = scheme; }
-    void set(ColorScheme scheme) { scheme_ = scheme; }
-
-private:
-    ColorScheme scheme_;
-    std::optional<ColorScheme> preview_;
-};

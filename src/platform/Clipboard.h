@@ -1,5 +1,5 @@
 // The general clipboard: plain text, HTML and RTF flavours. The desktop's is
-// SystemClipboard (platform/linux); tests use the memory one.
+// SystemClipboard (platform/linux).
 #pragma once
 
 #include <QByteArray>
@@ -26,15 +26,6 @@ public:
     // The clipboard as text: the plain flavour, else the RTF flavour read as
     // plain text; nullopt when neither is there.
     std::optional<QString> text() const;
-};
-
-class MemoryClipboard final : public Clipboard {
-public:
-    void setContents(const ClipboardContents& contents) override { contents_ = contents; }
-    ClipboardContents contents() const override { return contents_; }
-
-private:
-    ClipboardContents contents_;
 };
 
 // The text of an RTF document: control words dropped, groups that only carry

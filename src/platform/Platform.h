@@ -9,6 +9,7 @@ class Clock;
 class DesktopApps;
 class GlobalHotkey;
 class InputSynth;
+class PortProbe;
 class Preferences;
 class SoundPlayer;
 class TerminalLauncher;
@@ -36,5 +37,6 @@ struct Platform {
     Updater& updater;
     GlobalHotkey& hotkey;
     Appearance& appearance;
+    PortProbe& portProbe;
     DesktopFacts facts;
 };

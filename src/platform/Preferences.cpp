@@ -50,28 +50,3 @@ QStringList Preferences::stringList(const QString& key) const
         return {v.toString()};
     return {};
 }
-
-QVariant MemoryPreferences::value(const QString& key, const QVariant& fallback) const
-{
-    return values_.value(key, fallback);
-}
-
-void MemoryPreferences::setValue(const QString& key, const QVariant& value)
-{
-    values_[key] = value;
-}
-
-void MemoryPreferences::remove(const QString& key)
-{
-    values_.remove(key);
-}
-
-bool MemoryPreferences::contains(const QString& key) const
-{
-    return values_.contains(key);
-}
-
-QStringList MemoryPreferences::allKeys() const
-{
-    return values_.keys();
-}

@@ -22,15 +22,3 @@ public:
     qint64 integer(const QString& key, qint64 fallback = 0) const;
     QStringList stringList(const QString& key) const;
 };
-
-class MemoryPreferences final : public Preferences {
-public:
-    QVariant value(const QString& key, const QVariant& fallback = {}) const override;
-    void setValue(const QString& key, const QVariant& value) override;
-    void remove(const QString& key) override;
-    bool contains(const QString& key) const override;
-    QStringList allKeys() const override;
-
-private:
-    QVariantMap values_;
-};

@@ -1,11 +1,18 @@
-// "Check for Updates…". The running program's (PackageManagerUpdater) says
-// that updates come from the system's package manager.
+// "Check for Updates…": the seam says what a check found and the caller shows
+// it. The running program's (PackageManagerUpdater) says that updates come
+// from the system's package manager.
 #pragma once
 
-class QWidget;
+#include <QString>
+
+struct UpdateCheck {
+    QString title;
+    QString message;
+    bool operator==(const UpdateCheck&) const = default;
+};
 
 class Updater {
 public:
     virtual ~Updater() = default;
-    virtual void checkForUpdates(QWidget* parent) = 0;
+    virtual UpdateCheck checkForUpdates() = 0;
 };

@@ -282,6 +282,10 @@ QList<Segment> segments(const QString& text, bool forCard)
 
 QString cardText(const QString& text)
 {
+    // Without blocks or carriage returns the card shows the text as it is:
+    // a huge snippet is then read once, not split into lines and joined.
+    if (!text.contains(kFenceEnd) && !text.contains(QLatin1Char('\r')))
+        return text;
     QStringList parts;
     for (const Segment& segment : segments(text, true)) {
         if (!segment.text.isEmpty())

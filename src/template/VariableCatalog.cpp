@@ -60,17 +60,6 @@ const QList<VariableDefinition>& VariableDefinition::all()
     return definitions;
 }
 
-const QSet<QString>& VariableDefinition::systemNames()
-{
-    static const QSet<QString> names = [] {
-        QSet<QString> set;
-        for (const VariableDefinition& d : all())
-            set.insert(d.name);
-        return set;
-    }();
-    return names;
-}
-
 std::optional<VariableDefinition> VariableDefinition::named(const QString& name)
 {
     const QList<VariableDefinition>& list = all();

@@ -30,8 +30,6 @@ struct VariableDefinition {
 
     // The six system variables, in catalog order.
     static const QList<VariableDefinition>& all();
-    // Their names: every caller that tells system tokens from custom ones uses this set.
-    static const QSet<QString>& systemNames();
     // The entry whose name equals `name` exactly; callers lower-case first.
     static std::optional<VariableDefinition> named(const QString& name);
 };

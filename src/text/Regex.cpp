@@ -142,19 +142,6 @@ std::optional<Regex::Match> Regex::firstMatch(const QString& text, TextRange ran
     return currentMatch(m.re);
 }
 
-bool Regex::matchesEntirely(const QString& text) const
-{
-    if (!compiled_)
-        return false;
-    Matcher m(compiled_->pattern);
-    if (!m.re)
-        return false;
-    UErrorCode status = U_ZERO_ERROR;
-    uregex_setText(m.re, utf16(text), int32_t(text.size()), &status);
-    const bool matched = uregex_matches(m.re, -1, &status);
-    return U_SUCCESS(status) && matched;
-}
-
 QString Regex::replace(const QString& text, const QString& replacement) const
 {
     if (!compiled_)
@@ -178,18 +165,5 @@ QString Regex::replace(const QString& text, const QString& replacement) const
                       reinterpret_cast<UChar*>(out.data()), needed, &status);
     if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
         return text;
-    return out;
-}
-
-QString Regex::escapedPattern(const QString& text)
-{
-    static const QString kSpecial = QStringLiteral("\\^$.|?*+()[]{}-/#&~ ");
-    QString out;
-    out.reserve(text.size() * 2);
-    for (QChar c : text) {
-        if (kSpecial.contains(c))
-            out += QLatin1Char('\\');
-        out += c;
-    }
     return out;
 }

@@ -56,14 +56,9 @@ public:
     std::vector<Match> matches(const QString& text, TextRange range = {}) const;
     std::optional<Match> firstMatch(const QString& text, TextRange range = {}) const;
     bool matchesAny(const QString& text) const { return firstMatch(text).has_value(); }
-    // True when the pattern matches the whole of `text`.
-    bool matchesEntirely(const QString& text) const;
     // Replaces every match with `replacement`, where $0..$9 name groups and a
     // backslash makes the next character literal.
     QString replace(const QString& text, const QString& replacement) const;
-
-    // `text` with every regex metacharacter escaped.
-    static QString escapedPattern(const QString& text);
 
 private:
     struct Compiled;

@@ -120,30 +120,6 @@ TextRange lineRange(const QString& s, TextRange range)
     return {start, end - start};
 }
 
-TextRange lineContentsRange(const QString& s, qsizetype index)
-{
-    const TextRange whole = lineRange(s, index);
-    const auto [contentsEnd, end] = lineEnd(s, whole.location);
-    Q_UNUSED(end);
-    return {whole.location, contentsEnd - whole.location};
-}
-
-QStringList splitLines(const QString& s)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (!isLineTerminator(s[i]))
-            continue;
-        lines << s.mid(start, i - start);
-        if (s[i] == QLatin1Char('\r') && i + 1 < s.size() && s[i + 1] == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    lines << s.mid(start);
-    return lines;
-}
-
 qsizetype characterCount(const QString& s)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);

@@ -6,7 +6,6 @@
 #include "text/Regex.h"
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 namespace text {
@@ -33,11 +32,6 @@ inline bool isBlank(const QString& s)
 TextRange lineRange(const QString& s, qsizetype index);
 // The smallest run of whole lines that covers `range`, terminators included.
 TextRange lineRange(const QString& s, TextRange range);
-// The line's contents without its terminator.
-TextRange lineContentsRange(const QString& s, qsizetype index);
-// The text split into lines at any terminator (CR LF as one); a final
-// terminator gives a last empty line, as splitting by "\n" does.
-QStringList splitLines(const QString& s);
 
 // User-perceived characters (grapheme clusters).
 qsizetype characterCount(const QString& s);

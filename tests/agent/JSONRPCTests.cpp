@@ -158,11 +158,13 @@ TEST(JSONRPCTest, ALongBatchIsAnsweredOffTheEventLoop)
     bool otherWorkRanFirst = false;
     std::optional<std::optional<QByteArray>> result;
     QTimer::singleShot(0, [&] { otherWorkRan = true; });
+    QObject owner;
     QThreadPool workers;
-    MCPJSONRPC::handleBodyOnWorker(testTools(), workers, body, [&](std::optional<QByteArray> r) {
-        otherWorkRanFirst = otherWorkRan;
-        result = std::move(r);
-    });
+    MCPJSONRPC::handleBodyOnWorker(testTools(), workers, owner, body,
+                                   [&](std::optional<QByteArray> r) {
+                                       otherWorkRanFirst = otherWorkRan;
+                                       result = std::move(r);
+                                   });
     EXPECT_FALSE(result.has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, testenv::deadline(30000)));
     EXPECT_TRUE(otherWorkRanFirst);

@@ -16,6 +16,9 @@
 
 #include "QtPrinters.h"
 #include "platform/linux/SystemClock.h"
+#include "support/FixedClock.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "LoopbackClient.h"
 #include "TestTools.h"
 #include "agent/MCPServerController.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 
 #include <QTcpServer>
 

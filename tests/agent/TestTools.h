@@ -14,8 +14,9 @@ struct TestTools {
     SystemClock clock;
     // Read before anything follows it, it holds the test process's library file.
     LibrarySnapshotStore snapshots{[] {
-        return AppData::load(*DataFolder::open(Paths::genericDataDirectory()),
-                             QDateTime::currentDateTime());
+        return AppData::loadWithReport(*DataFolder::open(Paths::genericDataDirectory()),
+                                       QDateTime::currentDateTime())
+            .library;
     }};
     MCPWriteCoordinator writes{clock};
     const MCPToolHandlers::Context context{snapshots, writes, {}};

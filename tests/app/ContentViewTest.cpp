@@ -19,13 +19,13 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "library/SafetyBackups.h"
-#include "platform/Clock.h"
 #include "platform/Preferences.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarTreeModel.h"
 #include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
+#include "support/FixedClock.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractItemModelTester>

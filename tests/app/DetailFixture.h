@@ -9,10 +9,10 @@
 #include "delivery/CardLauncher.h"
 #include "library/LibraryStore.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
+#include "support/FixedClock.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 
 #include "support/FakePlatform.h"
 
@@ -106,7 +106,8 @@ protected:
     ApprovingDialogs dialogs;
     RecordingLauncher launcher;
     FakeDesktopApps desktop;
-    AppPortMonitor monitor{prefs, desktop, systemTimers};
+    FakePortProbe portProbe;
+    AppPortMonitor monitor{prefs, desktop, portProbe, systemTimers};
     std::unique_ptr<LibraryStore> store;
     std::unique_ptr<MainWindowState> window;
     std::unique_ptr<CardActions> actions;

@@ -18,9 +18,9 @@
 #include "editor/SnippetHighlightedPreviewView.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
-#include "platform/Appearance.h"
 #include "sidebar/SnippetDragMime.h"
 #include "sidebar/SnippetDragPayload.h"
+#include "support/FixedAppearance.h"
 #include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHighlighter.h"
@@ -74,10 +74,10 @@ QAction* menuAction(QMenu* menu, const QString& text)
 
 class DetailViewTest : public DetailFixture {
 protected:
-    void show(const AppData& library)
+    void show(const AppData& library, int copyFeedback = 150)
     {
         CardActions::Timing timing;
-        timing.copyFeedback = 150;
+        timing.copyFeedback = copyFeedback;
         start(library, timing);
         palettes = std::make_unique<SyntaxPaletteStore>(prefs, appearance);
         view = std::make_unique<DetailView>(
@@ -877,11 +877,8 @@ TEST_F(DetailViewTest, TheCopiedBadgeEasesInAndOutAroundItsTime)
 {
     AppData library;
     library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(QStringLiteral("hi"))})};
-    show(library);
-    SnippetListScreen::Motion motion;
-    motion.feedbackIn = 60;
-    motion.feedbackOut = 200;
-    screen().setMotion(motion);
+    // The badge stays well past the card's ease in, so that it is seen whole.
+    show(library, 4 * SnippetCard::Motion().feedbackIn);
     QLabel* badge = card(0)->feedbackLabel();
 
     QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
@@ -1114,16 +1111,16 @@ TEST_F(DetailViewTest, ExpandingACardMovesTheCardsBelowItAndCollapsingMovesThemB
     AppData library;
     library.loosePrompts = {list(QStringLiteral("Inbox"), snippets)};
     show(library);
-    SnippetListScreen::Motion still;
-    still.expand = 0;
-    screen().setMotion(still);
     SnippetCard* below = card(1);
     const int collapsedY = below->y();
 
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return below->y() > collapsedY + 40; }, testenv::deadline(1000)));
-    EXPECT_GE(below->y(), card(0)->geometry().bottom() - 8);
+    // The card grows with an ease, and the cards below keep clear of it.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return below->y() > collapsedY + 40 && below->y() >= card(0)->geometry().bottom() - 8;
+        },
+        testenv::deadline(1000)));
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() == collapsedY; }, testenv::deadline(1000)));
 }

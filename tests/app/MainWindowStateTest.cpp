@@ -3,9 +3,9 @@
 #include "app/MainWindowState.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "support/FixedClock.h"
 #include "support/LibraryFixtures.h"
+#include "support/MemoryPreferences.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -3,8 +3,8 @@
 #include "app/QuilloryAppDelegate.h"
 
 #include "platform/GlobalHotkey.h"
-#include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "app/SnippetCardPresentation.h"
 #include "delivery/ExpansionSources.h"
 #include "editor/PreviewStyling.h"
-#include "platform/Preferences.h"
 #include "support/LinearGrowth.h"
+#include "support/MemoryPreferences.h"
 
 #include "editor/StyledText.h"
 #include "template/TripleQuoteSegment.h"
@@ -181,6 +181,44 @@ TEST(SnippetCardValues, AMegabyteOnOneLineShowsFourLinesAndAMoreLinesCount)
         EXPECT_EQ(v.bottomControl, Bottom::moreLines);
         EXPECT_GT(v.hiddenLines, 10000);
         EXPECT_FALSE(v.singleLine) << "the toolbar stands at the card's top";
+    }
+}
+
+// Scrolling past a huge card makes its values on the GUI thread: they read
+// the text without copying it, and count its lines without splitting it.
+TEST(SnippetCardValues, AHugeCardsValuesShareOneCopyOfItsText)
+{
+    SnippetCardMeasures measures;
+    const Snippet s = withContent(lines(100000, QStringLiteral("line of a long log ")));
+    for (const bool expanded : {false, true}) {
+        const SnippetCardValues v = SnippetCardValues::make(s, expanded, 0, measures);
+        EXPECT_TRUE(v.previewText.isSharedWith(v.cardText));
+        EXPECT_EQ(v.cardText, s.content);
+        EXPECT_EQ(v.lineCount, 100000);
+        EXPECT_EQ(v.nonEmptyCount, 100000);
+        EXPECT_EQ(v.dragTitle, QStringLiteral("line of a long log 1"));
+    }
+}
+
+TEST(SnippetCardValues, LinesOfSpacesAndTabsAreEmptyLines)
+{
+    SnippetCardMeasures measures;
+    struct Case {
+        const char* content;
+        int lineCount;
+        int nonEmptyCount;
+    };
+    const Case cases[] = {
+        {"", 1, 0},
+        {" \t\n\t", 1, 0},
+        {"a\n \t\n", 1, 1},
+        {" a \n\t\nb\n  ", 3, 2},
+    };
+    for (const Case& c : cases) {
+        const SnippetCardValues v =
+            SnippetCardValues::make(withContent(QString::fromUtf8(c.content)), false, 0, measures);
+        EXPECT_EQ(v.lineCount, c.lineCount) << c.content;
+        EXPECT_EQ(v.nonEmptyCount, c.nonEmptyCount) << c.content;
     }
 }
 

@@ -2,8 +2,9 @@
 
 #include "ProcessFixtures.h"
 #include "library/Snippet.h"
-#include "platform/Preferences.h"
+#include "platform/linux/LoopbackPortProbe.h"
 #include "support/FakePlatform.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -68,6 +69,7 @@ protected:
 
     MemoryPreferences preferences;
     FakeDesktopApps desktop;
+    LoopbackPortProbe probe;
     ManualTimers timers;
 };
 } // namespace
@@ -78,17 +80,17 @@ TEST(AppPortMonitorProbe, LoopbackFamiliesAndInvalidPorts)
     Server v6(QHostAddress::LocalHostIPv6);
     ASSERT_TRUE(v4.server.isListening());
     ASSERT_TRUE(v6.server.isListening());
-    EXPECT_TRUE(AppPortMonitor::probe(false, v4.port()));
-    EXPECT_FALSE(AppPortMonitor::probe(false, v6.port()));
-    EXPECT_TRUE(AppPortMonitor::probe(true, v6.port()));
-    EXPECT_FALSE(AppPortMonitor::probe(false, ReservedPort().port()));
+    EXPECT_TRUE(LoopbackPortProbe::probe(false, v4.port()));
+    EXPECT_FALSE(LoopbackPortProbe::probe(false, v6.port()));
+    EXPECT_TRUE(LoopbackPortProbe::probe(true, v6.port()));
+    EXPECT_FALSE(LoopbackPortProbe::probe(false, ReservedPort().port()));
     for (int port : {0, -1, 65536})
-        EXPECT_FALSE(AppPortMonitor::probe(false, port)) << port;
+        EXPECT_FALSE(LoopbackPortProbe::probe(false, port)) << port;
 }
 
 TEST_F(MonitorTest, IsListeningTriesIPv6AfterIPv4)
 {
-    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, probe, timers, fastTiming());
     Server v6(QHostAddress::LocalHostIPv6);
     std::optional<bool> answer;
     monitor.isListening(v6.port(), [&](bool listens) { answer = listens; });
@@ -102,7 +104,7 @@ TEST_F(MonitorTest, IsListeningTriesIPv6AfterIPv4)
 
 TEST_F(MonitorTest, NextFreePortSkipsTakenBusyAndOutOfRange)
 {
-    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, probe, timers, fastTiming());
     const auto next = [&](int port, QSet<int> taken) {
         std::optional<std::optional<int>> result;
         monitor.nextFreePort(port, taken, [&](std::optional<int> found) { result = found; });
@@ -117,7 +119,7 @@ TEST_F(MonitorTest, NextFreePortSkipsTakenBusyAndOutOfRange)
         const int candidate = unusedPort();
         if (busy.listen(QHostAddress::LocalHost, candidate + 1) &&
             busyToo.listen(QHostAddress::LocalHost, candidate + 2) &&
-            !AppPortMonitor::probe(false, candidate + 3))
+            !LoopbackPortProbe::probe(false, candidate + 3))
             base = candidate;
         else {
             busy.close();
@@ -135,7 +137,7 @@ TEST_F(MonitorTest, NextFreePortSkipsTakenBusyAndOutOfRange)
 
 TEST_F(MonitorTest, PollingPublishesListeningWatchedPorts)
 {
-    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, probe, timers, fastTiming());
     Server up;
     const ReservedPort reserved;
     const int down = reserved.port();
@@ -161,7 +163,7 @@ TEST_F(MonitorTest, PollingPublishesListeningWatchedPorts)
 
 TEST_F(MonitorTest, RecordedPortWinsUntilAPassFindsItSilent)
 {
-    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, probe, timers, fastTiming());
     const Snippet card = appCard("npm run dev -- --port {{port}}", 3000);
     const Snippet other = appCard("npm start", 4000);
     Server running;
@@ -183,7 +185,7 @@ TEST_F(MonitorTest, RecordedPortWinsUntilAPassFindsItSilent)
 
 TEST_F(MonitorTest, PortOfACard)
 {
-    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, probe, timers, fastTiming());
     struct Case {
         Snippet snippet;
         std::optional<int> port;
@@ -206,10 +208,11 @@ TEST(AppPortMonitorStore, StartedOnIsStoredAndReadBack)
 {
     MemoryPreferences preferences;
     FakeDesktopApps desktop;
+    FakePortProbe probe;
     ManualTimers timers;
     const QUuid id = QUuid::createUuid();
     {
-        AppPortMonitor monitor(preferences, desktop, timers);
+        AppPortMonitor monitor(preferences, desktop, probe, timers);
         monitor.setStartedPort(3001, id);
     }
     const QVariantMap stored = preferences.value(AppPortMonitor::startedOnKey).toMap();
@@ -230,14 +233,14 @@ TEST(AppPortMonitorStore, StartedOnIsStoredAndReadBack)
     };
     for (const Case& c : cases) {
         preferences.setValue(AppPortMonitor::startedOnKey, c.stored);
-        AppPortMonitor monitor(preferences, desktop, timers);
+        AppPortMonitor monitor(preferences, desktop, probe, timers);
         EXPECT_EQ(monitor.startedOn().size(), c.expected) << c.name;
     }
 }
 
 TEST_F(MonitorTest, NudgeProbesSoonAfterAStart)
 {
-    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, probe, timers, fastTiming());
     Server server;
     monitor.runPolling({server.port()});
     monitor.stopPolling();
@@ -252,7 +255,7 @@ TEST_F(MonitorTest, NudgeProbesSoonAfterAStart)
 
 TEST_F(MonitorTest, OpenWhenListening)
 {
-    AppPortMonitor monitor(preferences, desktop, timers, fastTiming());
+    AppPortMonitor monitor(preferences, desktop, probe, timers, fastTiming());
     const QUuid id = QUuid::createUuid();
 
     // The page opens once the port listens, after the callback.

@@ -6,12 +6,12 @@
 #include "delivery/AppPortMonitor.h"
 #include "delivery/CopySoundOption.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/FixedClock.h"
 #include "support/LinearGrowth.h"
 #include "support/ManualTimers.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "template/PlainTextCache.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +50,9 @@ protected:
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
+    FakePortProbe portProbe;
     ManualTimers timers;
-    AppPortMonitor ports{preferences, desktop, timers, {60000, {60000}, 20, 60000}};
+    AppPortMonitor ports{preferences, desktop, portProbe, timers, {60000, {60000}, 20, 60000}};
     FakeLibrary library;
     CardActions actions{{clipboard_, sound, preferences, clock, recents, plainTexts, dialogs,
                          launcher, ports, timers},
@@ -235,7 +236,6 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
     EXPECT_EQ(actions.copiedCardID(), snippet.id);
     EXPECT_EQ(sound.playCount(), 1);
     EXPECT_EQ(recents.recentIDs(), QList<QUuid>{snippet.id});
-    EXPECT_EQ(CardActions::copiedBadgeText(snippet), QStringLiteral("Launched in Cursor"));
 }
 
 // A launch whose text comes out blank goes nowhere and shows no badge, but
@@ -302,7 +302,6 @@ TEST_F(CardActionsTest, TheBadgeFollowsTheLastCopyAndClearsAfterItsDelay)
     EXPECT_TRUE(quick.isCardPressSuppressed(first.id));
     timers.advance(1);
     EXPECT_FALSE(quick.isCardPressSuppressed(first.id));
-    EXPECT_EQ(CardActions::copiedBadgeText(first), QStringLiteral("Copied to clipboard"));
 }
 
 TEST_F(CardActionsTest, AnApprovalLaunchesWhatItShowedAndMarksOnlyWhatWasSeen)

@@ -8,17 +8,16 @@
 #include "delivery/CardActions.h"
 #include "library/AppData.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/FixedClock.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 #include "template/PlainTextCache.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,13 +32,7 @@ bool waitUntil(const std::function<bool()>& done, int limit = 8000)
     return QTest::qWaitFor(done, testenv::deadline(limit));
 }
 
-// A loopback port that nothing listens on: bound once, then released.
-int freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
+using Holder = PortProbe::Holder;
 
 class CardAppActionsTest : public ::testing::Test {
 protected:
@@ -69,8 +62,11 @@ protected:
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
+    // Ports listen only where a test says so; the starter example's app
+    // listens for real.
+    FakePortProbe portProbe;
     ManualTimers timers;
-    AppPortMonitor ports{preferences, desktop, timers, {50, {20, 20}, 20, 2000}};
+    AppPortMonitor ports{preferences, desktop, portProbe, timers, {50, {20, 20}, 20, 2000}};
     FakeLibrary library;
     CardActions actions{{clipboard, sound, preferences, clock, recents, plainTexts, dialogs,
                          launcher, ports, timers},
@@ -93,7 +89,7 @@ TEST_F(CardAppActionsTest, AnAppThatIsNotSetUpSaysSoAndRunsNothing)
 
 TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
 {
-    const int port = freePort();
+    const int port = 8000;
     const Snippet card = appCard(QStringLiteral("python3 -m http.server {{port}}"), port);
     dialogs.answers = {Decision::always};
     actions.handleCardPress(library.add(card));
@@ -111,7 +107,6 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
     launcher.answerNext(true);
     EXPECT_EQ(actions.copiedCardID(), card.id);
     EXPECT_EQ(sound.playCount(), 1);
-    EXPECT_EQ(CardActions::copiedBadgeText(card), QStringLiteral("Started in Terminal"));
 
     // The lasting approval covers the stop too; a stop gives no feedback.
     actions.stopApp(library.add(card));
@@ -126,7 +121,7 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
 
 TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
 {
-    const Snippet card = appCard(QStringLiteral("npm run dev"), freePort());
+    const Snippet card = appCard(QStringLiteral("npm run dev"), 3000);
     dialogs.answers = {Decision::cancel};
     actions.startApp(library.add(card));
     ASSERT_TRUE(waitUntil([&] { return !dialogs.asked.isEmpty(); }));
@@ -140,8 +135,8 @@ TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
 {
     const QString hostile = QStringLiteral("$(touch pwned) `id` 'x'");
     clipboard.setText(hostile);
-    Snippet card = appCard(
-        QStringLiteral("serve --name {{name}} --from {{clipboard}} --port {{port}}"), freePort());
+    Snippet card =
+        appCard(QStringLiteral("serve --name {{name}} --from {{clipboard}} --port {{port}}"), 4000);
     ASSERT_EQ(card.customVariables.size(), 2);
 
     actions.handleCardPress(library.add(card));
@@ -175,15 +170,8 @@ TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
 
 TEST_F(CardAppActionsTest, ABusyPreferredPortMovesToTheNextFreeOneNotTaken)
 {
-    QTcpServer busy;
-    ASSERT_TRUE(busy.listen(QHostAddress::LocalHost));
-    const int preferred = busy.serverPort();
-    QTcpServer next;
-    const bool nextFree = next.listen(QHostAddress::LocalHost, preferred + 1);
-    next.close();
-    if (!nextFree || preferred > 65000)
-        GTEST_SKIP() << "the ports after the busy one are in use";
-
+    const int preferred = 5173;
+    portProbe.set(preferred, Holder::thisUser);
     const Snippet card = appCard(QStringLiteral("vite --port {{port}}"), preferred);
     LaunchApproval::rememberTrust(card, preferences);
     actions.takenAppPorts = [&](const std::optional<QUuid>&) { return QSet<int>{preferred + 1}; };
@@ -196,18 +184,46 @@ TEST_F(CardAppActionsTest, ABusyPreferredPortMovesToTheNextFreeOneNotTaken)
     EXPECT_TRUE(ports.hasPendingOpen(card.id));
 
     // Once the app listens on that port, it is recorded as the card's port.
-    QTcpServer app;
-    ASSERT_TRUE(app.listen(QHostAddress::LocalHost, preferred + 2));
+    portProbe.set(preferred + 2, Holder::thisUser);
     timers.advance(20); // the wait's next probe
     ASSERT_TRUE(waitUntil([&] { return ports.startedOn().value(card.id) == preferred + 2; }));
     EXPECT_EQ(ports.port(card), preferred + 2);
 }
 
+// Another account's server on the preferred port is busy like our own: a
+// {{port}} app moves on to a free port, and a fixed port is left to the
+// start line's own check in the terminal, with no page opened.
+TEST_F(CardAppActionsTest, APortHeldByAnotherUserIsBusy)
+{
+    const int preferred = 5173;
+    portProbe.set(preferred, Holder::anotherUser);
+    struct Case {
+        const char* content;
+        const char* rendered;
+        std::optional<int> alternative;
+        bool opensPage;
+    };
+    const Case cases[] = {
+        {"vite --port {{port}}", "vite --port \"$QY_PORT\"", preferred + 1, true},
+        {"vite --port 5173", "vite --port 5173", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const Snippet card = appCard(QString::fromUtf8(c.content), preferred);
+        LaunchApproval::rememberTrust(card, preferences);
+        const qsizetype before = launcher.commandLines.size();
+        actions.startApp(library.add(card));
+        ASSERT_TRUE(waitUntil([&] { return launcher.commandLines.size() > before; })) << c.content;
+        EXPECT_EQ(launcher.commandLines.last(),
+                  AppRunCommands::startCommand(card, QString::fromUtf8(c.rendered), c.alternative))
+            << c.content;
+        EXPECT_EQ(ports.hasPendingOpen(card.id), c.opensPage) << c.content;
+    }
+}
+
 TEST_F(CardAppActionsTest, APressOnARunningAppOpensItsPage)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const int port = server.serverPort();
+    const int port = 3000;
+    portProbe.set(port, Holder::thisUser);
     const Snippet card = appCard(QStringLiteral("npm run dev"), port);
     ports.runPolling({port});
     ASSERT_TRUE(waitUntil([&] { return ports.running().contains(port); }));

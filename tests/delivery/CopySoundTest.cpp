@@ -5,11 +5,11 @@
 #include "delivery/CardActions.h"
 #include "delivery/CopySoundOption.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "platform/linux/ProcessSoundPlayer.h"
 #include "support/FakePlatform.h"
+#include "support/FixedClock.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 #include "template/PlainTextCache.h"
 
@@ -173,8 +173,9 @@ protected:
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
+    FakePortProbe portProbe;
     ManualTimers timers;
-    AppPortMonitor ports{preferences, desktop, timers, {60000, {60000}, 20, 60000}};
+    AppPortMonitor ports{preferences, desktop, portProbe, timers, {60000, {60000}, 20, 60000}};
     FakeLibrary library;
     CardActions actions{{clipboard, sound, preferences, clock, recents, plainTexts, dialogs,
                          launcher, ports, timers},

@@ -6,13 +6,14 @@
 #include "delivery/SnippetLauncher.h"
 
 #include "ProcessFixtures.h"
-#include "platform/Clipboard.h"
-#include "platform/Preferences.h"
+#include "platform/linux/LoopbackPortProbe.h"
 #include "platform/linux/SystemDesktopApps.h"
 #include "platform/linux/SystemTerminalLauncher.h"
 #include "platform/linux/SystemTimers.h"
 #include "platform/x11/X11Connection.h"
 #include "support/FakePlatform.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
@@ -145,6 +146,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     environment.insert(s("PATH"), bin + s(":") + environment.value(s("PATH")));
     SystemTerminalLauncher terminal(QStandardPaths::findExecutable(s("bash")), environment);
     FakeDesktopApps browser;
+    LoopbackPortProbe portProbe;
     SnippetLauncher& launcher = useServices(terminal, browser);
     MemoryPreferences preferences;
     AppPortMonitor::Timing timing;
@@ -152,7 +154,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     timing.openInterval = 100;
     // A real app starts: the monitor's waits come due on their own.
     SystemTimers timers;
-    AppPortMonitor monitor(preferences, browser, timers, timing);
+    AppPortMonitor monitor(preferences, browser, portProbe, timers, timing);
 
     const int port = unusedPort();
     Snippet card;

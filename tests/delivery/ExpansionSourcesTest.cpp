@@ -1,9 +1,9 @@
 // What a copy's system variables are read from: the clipboard's flavours
 // with their fallbacks, the clock, and each snippet's stored running number.
 #include "delivery/ExpansionSources.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "support/FixedClock.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
 

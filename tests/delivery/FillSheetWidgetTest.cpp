@@ -9,10 +9,10 @@
 #include "delivery/LaunchApprovalDialog.h"
 #include "delivery/VariableFillSheetView.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/FixedClock.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 #include "template/PlainTextCache.h"
 
@@ -70,8 +70,9 @@ protected:
     FakeDialogs dialogs;
     FakeLauncher launcher;
     FakeDesktopApps desktop;
+    FakePortProbe portProbe;
     ManualTimers timers;
-    AppPortMonitor ports{preferences, desktop, timers};
+    AppPortMonitor ports{preferences, desktop, portProbe, timers};
     FakeLibrary library;
     CardActions actions{{clipboard, sound, preferences, clock, recents, plainTexts, dialogs,
                          launcher, ports, timers},

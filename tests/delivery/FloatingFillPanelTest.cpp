@@ -12,11 +12,11 @@
 
 #include "DeliveryFakes.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "support/FakePlatform.h"
+#include "support/FixedClock.h"
 #include "support/ManualTimers.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "template/PlainTextCache.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Fingerprints, the trusted store and the texts and sizes of the approval dialog.
 #include "delivery/LaunchApproval.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
 

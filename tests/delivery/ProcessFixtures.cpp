@@ -1,6 +1,6 @@
 #include "ProcessFixtures.h"
 
-#include "delivery/AppPortMonitor.h"
+#include "platform/linux/LoopbackPortProbe.h"
 #include "support/TestEnvironment.h"
 
 #include <QDeadlineTimer>
@@ -63,14 +63,16 @@ ReservedPort::~ReservedPort()
 
 bool waitForListening(int port, int msecs)
 {
-    return QTest::qWaitFor([&] { return AppPortMonitor::probe(false, port); },
+    return QTest::qWaitFor([&] { return LoopbackPortProbe::probe(false, port); },
                            testenv::deadline(msecs));
 }
 
 bool waitForSilence(int port, int msecs)
 {
     return QTest::qWaitFor(
-        [&] { return !AppPortMonitor::probe(false, port) && !AppPortMonitor::probe(true, port); },
+        [&] {
+            return !LoopbackPortProbe::probe(false, port) && !LoopbackPortProbe::probe(true, port);
+        },
         testenv::deadline(msecs));
 }
 

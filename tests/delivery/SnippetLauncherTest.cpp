@@ -1,9 +1,9 @@
 #include "delivery/SnippetLauncher.h"
 
 #include "delivery/CardLauncher.h"
-#include "platform/Clipboard.h"
 #include "platform/Paths.h"
 #include "support/FakePlatform.h"
+#include "support/MemoryClipboard.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>

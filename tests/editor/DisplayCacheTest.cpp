@@ -5,9 +5,9 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxPaletteStore.h"
-#include "platform/Appearance.h"
-#include "platform/Preferences.h"
 #include "support/BlockedHighlighter.h"
+#include "support/FixedAppearance.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -114,6 +114,31 @@ TEST_F(DisplayCacheTest, FileNamesAndStems)
             previewCacheFilePath(directory(), QStringLiteral("abc"), ColorScheme::Light, c.size),
             dir.path() + QStringLiteral("/DisplayCache/") + stem + QString::fromLatin1(c.suffix));
     EXPECT_EQ(stripBlankLines(QStringLiteral("a\n  \n\t\n b \n\n")), QStringLiteral("a\n b "));
+}
+
+// The collapsed card text of every card shown: a text with nothing to drop
+// must come back as the same buffer, not be split and joined again.
+TEST(StripBlankLines, DropsLinesOfSpacesAndTabsAndKeepsAnUntouchedTextShared)
+{
+    struct Case {
+        const char* text;
+        const char* stripped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"\n", ""},
+        {" \t", ""},
+        {"\n\na", "a"},
+        {"a\n", "a"},
+        {"a\n \nb", "a\nb"},
+        {"a\r\n\r\nb", "a\r\n\r\nb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stripBlankLines(QString::fromUtf8(c.text)), QString::fromUtf8(c.stripped))
+            << c.text;
+
+    const QString huge = QStringLiteral("a line of a huge text\n").repeated(50000).chopped(1);
+    EXPECT_TRUE(stripBlankLines(huge).isSharedWith(huge));
 }
 
 TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)

@@ -5,8 +5,8 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetHighlightedPreviewView.h"
-#include "platform/Clipboard.h"
 #include "support/BlockedHighlighter.h"
+#include "support/MemoryClipboard.h"
 #include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetHighlightedPreviewView.h"
 #include "editor/SyntaxColoring.h"
-#include "platform/Clipboard.h"
+#include "support/MemoryClipboard.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHighlighter.h"
 

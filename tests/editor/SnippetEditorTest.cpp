@@ -475,24 +475,17 @@ TEST_F(SnippetEditorTest, CodeBlockLandsAtTheCaretOnItsOwnLine)
     EXPECT_EQ(editor->text(), QStringLiteral("run this now"));
 }
 
-TEST_F(SnippetEditorTest, OutsideChangesWaitWhileFocused)
+TEST_F(SnippetEditorTest, OutsideChangeWhileFocusedIsOneUndoStep)
 {
-    load(QStringLiteral("mine"));
+    load(QStringLiteral("theirs"));
     ASSERT_TRUE(view()->hasFocus());
     QSignalSpy changes(editor.get(), &SnippetEditor::textChanged);
-    editor->setTextWhenUnfocused(QStringLiteral("theirs"));
-    EXPECT_EQ(editor->text(), QStringLiteral("mine"));
-    EXPECT_TRUE(editor->hasPendingText());
-    view()->clearFocus();
-    EXPECT_EQ(editor->text(), QStringLiteral("theirs"));
-    EXPECT_TRUE(changes.isEmpty()) << "a change from outside is not echoed back";
 
     // No-break spaces and tabs survive the round trip through the text view.
     setCaret(6);
     type(QStringLiteral("\u00A0\tz"));
     EXPECT_EQ(changes.last().first().toString(), QStringLiteral("theirs\u00A0\tz"));
 
-    view()->setFocus();
     editor->replaceText(QStringLiteral("merged"));
     EXPECT_EQ(editor->text(), QStringLiteral("merged"));
     document()->undo();

@@ -1,6 +1,6 @@
 #include "editor/SyntaxPaletteStore.h"
-#include "platform/Appearance.h"
-#include "platform/Preferences.h"
+#include "support/FixedAppearance.h"
+#include "support/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
 

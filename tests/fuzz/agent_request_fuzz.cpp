@@ -13,7 +13,7 @@
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
-#include "platform/Clock.h"
+#include "support/FixedClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

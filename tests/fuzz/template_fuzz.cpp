@@ -7,9 +7,9 @@
 #include "FuzzInput.h"
 
 #include "delivery/ExpansionSources.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "support/FixedClock.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "template/ApplySelections.h"
 #include "template/PlainTextCache.h"
 #include "template/StaticBlock.h"

@@ -1,6 +1,6 @@
 #include "library/LegacyMigration.h"
 #include "platform/Paths.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 
 #include "LibraryTestPrinters.h"
 

@@ -123,10 +123,17 @@ TEST(JsonWriterTest, ArchiveLayoutIsPrettySortedWithSpacedColons)
 
 TEST(JsonWriterTest, NumbersAreShortestRoundTrip)
 {
-    EXPECT_EQ(JsonWriter::numberText(-63114076800.0), QByteArray("-63114076800"));
-    EXPECT_EQ(JsonWriter::numberText(60.5), QByteArray("60.5"));
-    EXPECT_EQ(JsonWriter::numberText(757382400.123), QByteArray("757382400.123"));
-    EXPECT_EQ(JsonWriter::numberText(0.1), QByteArray("0.1"));
+    const std::pair<double, const char*> cases[] = {
+        {-63114076800.0, "-63114076800"},
+        {60.5, "60.5"},
+        {757382400.123, "757382400.123"},
+        {0.1, "0.1"},
+    };
+    for (const auto& [value, text] : cases) {
+        QByteArray out;
+        JsonWriter::appendNumber(out, value);
+        EXPECT_EQ(out, QByteArray(text));
+    }
 }
 
 // The writer copies ASCII through a fixed buffer and converts other runs on
@@ -218,7 +225,8 @@ TEST(LibraryDateTest, ReferenceSecondsAndIsoFormsDecodeToTheSameMoment)
               expected);
     EXPECT_EQ(decodeFlexibleDate(QJsonValue(QStringLiteral("2001-01-01T00:01:00Z"))),
               expected.addMSecs(-500));
-    EXPECT_EQ(decodeFlexibleDate(QJsonValue(0)), LibraryDate::referenceDate());
+    EXPECT_EQ(decodeFlexibleDate(QJsonValue(0)),
+              QDateTime::fromString(QStringLiteral("2001-01-01T00:00:00Z"), Qt::ISODate));
 }
 
 TEST(LibraryDateTest, RejectsWhatIsNoInternetDateTime)

@@ -89,7 +89,7 @@ TEST(LibrarySnapshotStoreTest, UpdateAlwaysAnnouncesSnippetsAndStructureOnlyWhen
 
     // Read before anything was pushed: the store loads once, silently.
     EXPECT_EQ(store.snippets().size(), 5);
-    EXPECT_EQ(store.structure().looseLists.size(), 1);
+    EXPECT_EQ(store.snapshot()->structure().looseLists.size(), 1);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(snippetsChanged.count(), 0);
 
@@ -120,7 +120,7 @@ TEST(LibrarySnapshotStoreTest, UpdateAlwaysAnnouncesSnippetsAndStructureOnlyWhen
         store.waitForUpdates();
         expectedStructure += step.structureChanges ? 1 : 0;
         EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library)) << step.label;
-        EXPECT_EQ(store.structure(), LibraryStructure::build(library)) << step.label;
+        EXPECT_EQ(store.snapshot()->structure(), LibraryStructure::build(library)) << step.label;
         EXPECT_EQ(structureChanged.count(), expectedStructure) << step.label;
     }
     EXPECT_EQ(snippetsChanged.count(), int(std::size(steps)));

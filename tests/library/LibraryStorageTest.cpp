@@ -6,8 +6,8 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "library/PrivateFiles.h"
-#include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "support/FixedClock.h"
 #include "template/ApplySelections.h"
 #include "template/VariableOptionScanner.h"
 
@@ -509,7 +509,7 @@ TEST_F(LibraryStorageTest, TheStartRemovesTemporaryCopiesLeftByACrash)
 
 TEST_F(LibraryStorageTest, MissingFileGivesTheStarterWithoutWritingIt)
 {
-    const AppData library = AppData::load(folder(), fixedNow);
+    const AppData library = AppData::loadWithReport(folder(), fixedNow).library;
     EXPECT_TRUE(isStarterLibrary(library));
     EXPECT_FALSE(QFile::exists(dataFile()));
     EXPECT_TRUE(QFileInfo(current()).isDir());
@@ -519,8 +519,9 @@ TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
 {
     const QString tessary = base + QStringLiteral("/Tessary/data.json");
     writeAll(tessary, libraryFile({}));
-    EXPECT_EQ(AppData::load(folder(), fixedNow).loosePrompts[0].snippets.size(), 1);
-    LibraryStore store(AppData::load(folder(), fixedNow), folder().dataFile());
+    EXPECT_EQ(AppData::loadWithReport(folder(), fixedNow).library.loosePrompts[0].snippets.size(),
+              1);
+    LibraryStore store(AppData::loadWithReport(folder(), fixedNow).library, folder().dataFile());
     EXPECT_EQ(
         editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }),
         QString());
@@ -630,7 +631,7 @@ TEST_F(LibraryStorageTest, StoreWritesOnlyChangesAtomicallyAndPrivately)
     EXPECT_EQ(ownerOnly(QFile::permissions(dataFile())), mode600);
     EXPECT_EQ(ownerOnly(QFile::permissions(current())), mode700);
     EXPECT_EQ(entries(current()), QStringList{QStringLiteral("data.json")});
-    EXPECT_EQ(AppData::load(folder(), fixedNow), store.value());
+    EXPECT_EQ(AppData::loadWithReport(folder(), fixedNow).library, store.value());
 }
 
 TEST_F(LibraryStorageTest, DataFolderThatIsAFileIsReported)
@@ -727,7 +728,7 @@ TEST_F(LibraryStorageTest, WhatComesWhileTheLibraryLoadsWaitsForTheWholeOfIt)
     AppData expected = written;
     expected.loosePrompts[1].snippets.prepend(added);
     EXPECT_EQ(store.value(), expected);
-    EXPECT_EQ(AppData::load(folder(), fixedNow), expected);
+    EXPECT_EQ(AppData::loadWithReport(folder(), fixedNow).library, expected);
     // The agent's read came before or after the edit, never before the load.
     EXPECT_TRUE(readOnWorker == 600 || readOnWorker == 601) << readOnWorker;
     snapshots.waitForUpdates();

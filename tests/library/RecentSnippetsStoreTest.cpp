@@ -1,6 +1,6 @@
 #include "library/RecentSnippetsStore.h"
 
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 
 #include <QSignalSpy>
 

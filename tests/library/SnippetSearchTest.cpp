@@ -3,7 +3,7 @@
 #include "library/AppData.h"
 #include "library/RecentSnippetsStore.h"
 #include "library/SnippetSearchIndex.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 #include "text/TextUtil.h"
 
 #include "support/LibraryFixtures.h"

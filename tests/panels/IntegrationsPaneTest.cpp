@@ -7,10 +7,10 @@
 #include "panels/MCPSettingsPane.h"
 #include "panels/MCPSettingsPaneModel.h"
 #include "panels/MCPStatusChip.h"
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "platform/linux/SystemClock.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

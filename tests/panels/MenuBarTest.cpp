@@ -9,7 +9,7 @@
 
 #include "library/LibrarySnapshotStore.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 
 #include "support/LibraryFixtures.h"
 

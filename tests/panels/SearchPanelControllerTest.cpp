@@ -8,7 +8,7 @@
 #include "library/RecentSnippetsStore.h"
 #include "panels/SearchPanel.h"
 #include "panels/SearchPanelContentView.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 
 #include "support/FakePlatform.h"
 #include "support/LibraryFixtures.h"

@@ -9,8 +9,8 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "library/RecentSnippetsStore.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
+#include "support/FixedClock.h"
+#include "support/MemoryPreferences.h"
 
 #include "support/LibraryFixtures.h"
 #include "support/ManualTimers.h"

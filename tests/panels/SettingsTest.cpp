@@ -16,26 +16,28 @@
 #include "panels/SettingsViewState.h"
 #include "panels/ShortcutRecorder.h"
 #include "panels/ToneLabel.h"
-#include "platform/Appearance.h"
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/GlobalHotkey.h"
-#include "platform/Preferences.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Updater.h"
 #include "platform/linux/PaletteAppearance.h"
 #include "platform/linux/SystemClock.h"
 #include "support/FakePlatform.h"
+#include "support/FixedAppearance.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeySequenceEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -134,8 +136,20 @@ TEST_F(SettingsFixture, GeneralPaneShowsTheStoredSoundAndChecksForUpdates)
     SettingsGeneralPane unknown(state, shortcut, updater);
     EXPECT_EQ(unknown.copySoundPicker()->currentIndex(), -1);
 
+    // The pane shows what the check answered, and nothing else does.
+    QString shownTitle;
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        shownTitle = box->windowTitle();
+        shownText = box->text();
+        box->accept();
+    });
     unknown.findChild<QPushButton*>()->click();
     EXPECT_EQ(updater.checks, 1);
+    EXPECT_EQ(shownTitle, updater.answer.title);
+    EXPECT_EQ(shownText, updater.answer.message);
 }
 
 TEST_F(SettingsFixture, RecordedShortcutIsTakenAtOnceOrRefusedWithTheReason)

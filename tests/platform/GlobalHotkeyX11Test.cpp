@@ -2,9 +2,9 @@
 // keys are released, with Caps Lock or Num Lock on too, a combination
 // another client holds is refused by name, and a key that moves to another
 // key code is taken again.
-#include "platform/Preferences.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11GlobalHotkey.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 

@@ -3,7 +3,7 @@
 // created, the combination bound with its trigger, and the portal's word that
 // the keys went up fires the shortcut. Without the portal it is unsupported.
 #include "platform/portal/PortalGlobalHotkey.h"
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
-#include "platform/Preferences.h"
-#include "platform/Clipboard.h"
 #include "platform/linux/SettingsPreferences.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 
 #include <QFile>
 

@@ -6,11 +6,11 @@
 #include "LibraryFixture.h"
 
 #include "library/LibraryStore.h"
-#include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "sidebar/BinController.h"
 #include "sidebar/NavigationState.h"
 #include "sidebar/SidebarController.h"
+#include "support/FixedClock.h"
+#include "support/MemoryPreferences.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // Tree order settings and the stable, case-insensitive tree sort.
 #include "sidebar/TreeOrder.h"
 
-#include "platform/Preferences.h"
+#include "support/MemoryPreferences.h"
 
 #include <QDateTime>
 

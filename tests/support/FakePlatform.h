@@ -2,18 +2,19 @@
 // them, and FakePlatform, which holds one of each for a test.
 #pragma once
 
-#include "platform/Appearance.h"
-#include "platform/Clipboard.h"
-#include "platform/Clock.h"
 #include "platform/DesktopApps.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/InputSynth.h"
 #include "platform/Platform.h"
-#include "platform/Preferences.h"
+#include "platform/PortProbe.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/Updater.h"
+#include "support/FixedAppearance.h"
+#include "support/FixedClock.h"
 #include "support/ManualTimers.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 
 #include <QMap>
 #include <QMutex>
@@ -42,7 +43,12 @@ public:
 
 class FakeUpdater final : public Updater {
 public:
-    void checkForUpdates(QWidget*) override { ++checks; }
+    UpdateCheck checkForUpdates() override
+    {
+        ++checks;
+        return answer;
+    }
+    UpdateCheck answer{QStringLiteral("Updates"), QStringLiteral("Nothing new.")};
     int checks = 0;
 };
 
@@ -218,6 +224,30 @@ public:
     QList<std::pair<QString, QKeySequence>> registered;
 };
 
+// Ports answer from a table the test fills: no socket is opened. Probes run
+// on the port monitor's pool, so the table is read under a lock.
+class FakePortProbe final : public PortProbe {
+public:
+    bool isListening(int port) const override { return holder(port) != Holder::nobody; }
+    Holder holder(int port) const override
+    {
+        QMutexLocker lock(&mutex_);
+        return holders_.value(port, Holder::nobody);
+    }
+    void set(int port, Holder holder)
+    {
+        QMutexLocker lock(&mutex_);
+        if (holder == Holder::nobody)
+            holders_.remove(port);
+        else
+            holders_.insert(port, holder);
+    }
+
+private:
+    mutable QMutex mutex_;
+    QMap<int, Holder> holders_;
+};
+
 // No screen, so nothing is grabbed or put in a tray; waits move only when a
 // test steps the timers.
 struct FakePlatform {
@@ -232,6 +262,8 @@ struct FakePlatform {
     FakeUpdater updater;
     FakeGlobalHotkey hotkey;
     FixedAppearance appearance;
-    const Platform seams{preferences, clipboard, clock,   timers, sound,      desktopApps,
-                         input,       terminal,  updater, hotkey, appearance, DesktopFacts{}};
+    FakePortProbe portProbe;
+    const Platform seams{preferences, clipboard, clock,         timers,  sound,
+                         desktopApps, input,     terminal,      updater, hotkey,
+                         appearance,  portProbe, DesktopFacts{}};
 };

@@ -116,6 +116,13 @@ TEST(StaticBlockSegmentsTest, CardTextLeavesOutEmptySegmentsAndFences)
               QStringLiteral("{{x}}\nn"));
 }
 
+TEST(StaticBlockSegmentsTest, CardTextOfATextWithoutBlocksIsTheTextItself)
+{
+    const QString plain = QStringLiteral("a line of a huge text\n").repeated(50000);
+    EXPECT_TRUE(StaticBlock::cardText(plain).isSharedWith(plain));
+    EXPECT_EQ(StaticBlock::cardText(QStringLiteral("a\r\nb\rc")), QStringLiteral("a\nb\rc"));
+}
+
 TEST(StaticBlockDescriptionTest, ExtractsFirstDescriptionAndRemovesAll)
 {
     struct Case {

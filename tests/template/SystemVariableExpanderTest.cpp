@@ -1,10 +1,10 @@
 // System variables against a fixed time, clipboard and running number.
 #include "template/SystemVariableExpander.h"
 #include "TemplateTestPrinters.h"
-#include "text/Regex.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <ctime>
@@ -207,8 +207,9 @@ TEST_F(SystemVariableExpanderTest, RandomIdentifiers)
     };
     for (const auto& [text, pattern] : cases) {
         const QString first = expanded(QString::fromUtf8(text));
-        EXPECT_TRUE(Regex(QString::fromUtf8(pattern)).matchesEntirely(first))
-            << text << first.toStdString();
+        const QRegularExpression whole(
+            QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)));
+        EXPECT_TRUE(whole.match(first).hasMatch()) << text << first.toStdString();
         EXPECT_NE(first, expanded(QString::fromUtf8(text))) << text;
     }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -82,7 +84,7 @@ TEST(TokenScanner, NamedTokenSearchMatchesItsPattern)
                       "{{a b}}",      "{{ }}"};
     texts += sample::texts(20000, sample::characters(QStringLiteral("{{}}[]] a|\n")), 14, 27);
     for (const QString& name : names) {
-        const Regex pattern(QStringLiteral(R"(\{\{\s*)") + Regex::escapedPattern(name) +
+        const Regex pattern(QStringLiteral(R"(\{\{\s*)") + QRegularExpression::escape(name) +
                             QStringLiteral(R"(\s*(?:\[\[[^\]]*\]\])?\s*(\|[^}]*)?\}\})"));
         for (const QString& text : texts) {
             ASSERT_EQ(TokenScanner::containsNamedToken(text, name), pattern.matchesAny(text))

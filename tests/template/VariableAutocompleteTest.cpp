@@ -36,7 +36,10 @@ const QList<AutocompleteVariable> clientVariables{{"client_name", "Client_name"}
 
 TEST(VariableCatalogTest, SystemNamesAgreeWithTheExpander)
 {
-    EXPECT_EQ(VariableDefinition::systemNames(), systemVariableNames());
+    QSet<QString> catalogNames;
+    for (const VariableDefinition& definition : VariableDefinition::all())
+        catalogNames.insert(definition.name);
+    EXPECT_EQ(catalogNames, systemVariableNames());
     ASSERT_TRUE(VariableDefinition::named("number").has_value());
     EXPECT_EQ(VariableDefinition::named("number")->subVariants.size(), 4);
     EXPECT_FALSE(VariableDefinition::named("Date").has_value());

@@ -27,10 +27,6 @@ TEST(RegexTest, OptionalGroupsAndRegionsAndReplace)
     EXPECT_EQ(Regex(QStringLiteral("x")).replace(QStringLiteral("none"), QStringLiteral("y")),
               QStringLiteral("none"));
     EXPECT_FALSE(Regex(QStringLiteral("(")).isValid());
-    EXPECT_TRUE(Regex(QStringLiteral("\\d+")).matchesEntirely(QStringLiteral("123")));
-    EXPECT_FALSE(Regex(QStringLiteral("\\d+")).matchesEntirely(QStringLiteral("123a")));
-    EXPECT_TRUE(Regex(Regex::escapedPattern(QStringLiteral("a.b(c)")))
-                    .matchesEntirely(QStringLiteral("a.b(c)")));
 }
 
 TEST(TextUtilTest, TrimSets)
@@ -54,9 +50,6 @@ TEST(TextUtilTest, LineRanges)
     };
     for (const Case& c : cases)
         EXPECT_EQ(text::lineRange(s, c.in), c.line) << c.in.location << "+" << c.in.length;
-    EXPECT_EQ(text::lineContentsRange(s, 1), (TextRange{0, 2}));
-    EXPECT_EQ(text::splitLines(s), (QStringList{"ab", "cd", "ef"}));
-    EXPECT_EQ(text::splitLines(QStringLiteral("a\n")), (QStringList{"a", ""}));
 }
 
 TEST(TextUtilTest, GraphemeClusters)

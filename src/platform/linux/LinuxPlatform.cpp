@@ -33,6 +33,7 @@ LinuxPlatform::LinuxPlatform()
              updater_,
              *hotkey_,
              appearance_,
+             portProbe_,
              {hasScreen(), !DesktopApps::isX11Session() || X11Windows::compositingActive(x11_)}}
 {
 }

@@ -1,12 +1,13 @@
 // The desktop seams of the running program on a Linux desktop, made once by
 // main and handed to the composition root: one X connection that every X11
 // seam shares, the settings file, the system clipboard, clock and timers,
-// sounds, applications and terminal windows, the palette's colour scheme, and
-// the global shortcuts the session allows.
+// sounds, applications and terminal windows, the palette's colour scheme, the
+// loopback ports, and the global shortcuts the session allows.
 #pragma once
 
 #include "platform/GlobalHotkey.h"
 #include "platform/Platform.h"
+#include "platform/linux/LoopbackPortProbe.h"
 #include "platform/linux/PackageManagerUpdater.h"
 #include "platform/linux/PaletteAppearance.h"
 #include "platform/linux/ProcessSoundPlayer.h"
@@ -47,6 +48,7 @@ private:
     SystemTerminalLauncher terminal_;
     PackageManagerUpdater updater_;
     PaletteAppearance appearance_;
+    LoopbackPortProbe portProbe_;
     std::unique_ptr<GlobalHotkey> hotkey_;
     Platform seams_;
 };

@@ -1,10 +1,8 @@
 #include "platform/linux/PackageManagerUpdater.h"
 
-#include <QMessageBox>
-
-void PackageManagerUpdater::checkForUpdates(QWidget* parent)
+UpdateCheck PackageManagerUpdater::checkForUpdates()
 {
-    QMessageBox::information(parent, QStringLiteral("Check for Updates"),
-                             QStringLiteral("Quillory is updated by your system's package "
-                                            "manager. Install its updates from there."));
+    return {QStringLiteral("Check for Updates"),
+            QStringLiteral("Quillory is updated by your system's package manager. Install its "
+                           "updates from there.")};
 }

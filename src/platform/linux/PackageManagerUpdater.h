@@ -6,5 +6,5 @@
 
 class PackageManagerUpdater final : public Updater {
 public:
-    void checkForUpdates(QWidget* parent) override;
+    UpdateCheck checkForUpdates() override;
 };

@@ -12,12 +12,12 @@
 #include "panels/SettingsView.h"
 #include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
-#include "platform/Preferences.h"
 #include "platform/linux/PaletteAppearance.h"
 #include "platform/linux/SystemClock.h"
 #include "support/FakePlatform.h"
+#include "support/MemoryClipboard.h"
+#include "support/MemoryPreferences.h"
 #include "support/ScreenshotLooks.h"
 
 #include <QAbstractButton>

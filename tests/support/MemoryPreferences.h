@@ -1,0 +1,22 @@
+// Settings kept in memory, for tests and benchmarks that must not touch the
+// user's settings file.
+#pragma once
+
+#include "platform/Preferences.h"
+
+#include <QVariantMap>
+
+class MemoryPreferences final : public Preferences {
+public:
+    QVariant value(const QString& key, const QVariant& fallback = {}) const override
+    {
+        return values_.value(key, fallback);
+    }
+    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
+    void remove(const QString& key) override { values_.remove(key); }
+    bool contains(const QString& key) const override { return values_.contains(key); }
+    QStringList allKeys() const override { return values_.keys(); }
+
+private:
+    QVariantMap values_;
+};
