@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -206,14 +207,18 @@ int main(int argc, char** argv)
     constexpr int blocks = 4;
     constexpr int keystrokesPerBlock = 10;
     constexpr int pause = 150;
-    double idleProcessCpu = 0;
-    const double idleCpu = [&] {
+    // The least of several idle waits: one sample that caught late work from
+    // the start would be taken off every keystroke and make them all too low.
+    constexpr int idleSamples = 5;
+    double idleCpu = std::numeric_limits<double>::max();
+    double idleProcessCpu = std::numeric_limits<double>::max();
+    for (int i = 0; i < idleSamples; ++i) {
         const double cpu = bench::threadCpuMilliseconds();
         const double process = bench::processCpuMilliseconds();
         bench::runFor(pause);
-        idleProcessCpu = bench::processCpuMilliseconds() - process;
-        return bench::threadCpuMilliseconds() - cpu;
-    }();
+        idleProcessCpu = std::min(idleProcessCpu, bench::processCpuMilliseconds() - process);
+        idleCpu = std::min(idleCpu, bench::threadCpuMilliseconds() - cpu);
+    }
     // Blocks of keystrokes take turns between the places, so that a load that
     // comes and goes on a shared machine falls on all of them alike.
     for (int block = 0; block < blocks; ++block) {
