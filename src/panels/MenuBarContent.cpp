@@ -65,16 +65,11 @@ bool MenuBarContent::rowsMayDiffer(const LibraryChange& change) const
                            [&change](const QUuid& id) { return change.snippets.contains(id); });
     };
     switch (change.kind) {
-    case LibraryChange::Kind::snippetEdited: {
-        // Typing in a snippet changes its own row only, and only when it shows.
-        QList<QUuid> shown;
-        for (const FlatSnippet& flat :
-             services_.recents.recentSnippets(services_.library.snippets(), recentLimit))
-            shown.append(flat.id);
-        return namesAny(shown);
-    }
+    case LibraryChange::Kind::snippetEdited:
     case LibraryChange::Kind::snippetsMoved:
-        // A recent snippet deleted or restored changes which of them show.
+        // Only a recent snippet's edit, deletion or restore can change the
+        // rows. The recent ids are asked, not the rows: finding the rows
+        // walks the library, which a keystroke should not pay for.
         return namesAny(services_.recents.recentIDs());
     case LibraryChange::Kind::listsChanged:
     case LibraryChange::Kind::folderTreeChanged:
