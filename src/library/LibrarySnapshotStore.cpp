@@ -16,18 +16,30 @@ LibrarySnapshotStore::~LibrarySnapshotStore()
 std::shared_ptr<const LibrarySnapshot> LibrarySnapshotStore::current() const
 {
     std::unique_lock lock(mutex_);
+    const auto waitForBuild = [&] {
+        idle_.wait(lock, [this] { return !building_; });
+        return ready_ ? ready_ : current_;
+    };
     if (current_)
         return current_;
     if (building_ || ready_) {
         // The first library pushed in is on its way: wait for it rather than
         // read the file as well.
-        idle_.wait(lock, [this] { return !building_; });
-        return ready_ ? ready_ : current_;
+        return waitForBuild();
     }
-    // Initial values: nobody is told, since nobody could have read older ones.
+    // The loader may wait a second for the library file; update() on the
+    // main thread must not wait with it, so the lock is let go meanwhile.
+    lock.unlock();
     const AppData library = loader_();
-    current_ = std::make_shared<const LibrarySnapshot>(FlatSnippetList(library),
-                                                       LibraryStructure::build(library));
+    auto made = std::make_shared<const LibrarySnapshot>(FlatSnippetList(library),
+                                                        LibraryStructure::build(library));
+    lock.lock();
+    if (current_)
+        return current_;
+    if (building_ || ready_)
+        return waitForBuild();
+    // Initial values: nobody is told, since nobody could have read older ones.
+    current_ = std::move(made);
     return current_;
 }
 

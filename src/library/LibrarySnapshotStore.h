@@ -79,7 +79,7 @@ private:
     void publish();
 
     Loader loader_;
-    // Guards everything below; the build itself runs without it.
+    // Guards everything below; builds and loads run without it.
     mutable std::mutex mutex_;
     mutable std::condition_variable idle_;
     mutable std::shared_ptr<const LibrarySnapshot> current_;

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 using namespace fixtures;
 
 namespace {
@@ -137,6 +140,36 @@ TEST(LibrarySnapshotStoreTest, PushedLibraryMeansNoLoad)
     store.update(nestedLibrary());
     EXPECT_EQ(store.snippets().size(), 5);
     EXPECT_EQ(loads, 0);
+}
+
+// A reader on another thread that asks before the library is loaded waits
+// for the loader; the main thread's update() meanwhile must not wait for that
+// load. The loader here lets go only once update() has returned, so an
+// update() that waited for it would never return.
+TEST(LibrarySnapshotStoreTest, AReaderWaitingForTheLoadLeavesUpdatesFree)
+{
+    std::promise<void> loading;
+    std::promise<void> updated;
+    std::shared_future<void> updateReturned = updated.get_future().share();
+    LibrarySnapshotStore store([&] {
+        loading.set_value();
+        updateReturned.wait();
+        return nestedLibrary();
+    });
+    std::shared_ptr<const LibrarySnapshot> read;
+    std::thread reader([&] { read = store.snapshot(); });
+    loading.get_future().wait();
+
+    AppData edited = nestedLibrary();
+    edited.loosePrompts[0].snippets[0].content = QStringLiteral("edited");
+    store.update(edited);
+    updated.set_value();
+    reader.join();
+    store.waitForUpdates();
+
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->snippets().size(), 5);
+    EXPECT_EQ(store.snippets().first().snippet.content, QStringLiteral("edited"));
 }
 
 TEST(LibrarySnapshotStoreTest, FollowsALibraryStoreCommitByCommit)
