@@ -4,6 +4,7 @@
 #include "library/DataFolder.h"
 #include "library/LibraryLog.h"
 #include "platform/Clock.h"
+#include "platform/MemoryPolicy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,7 @@ LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject
       announced_(false)
 {
     std::packaged_task<LibraryLoadResult()> load([folder, now = clock.now()] {
+        const MemoryPolicy::BulkAllocation bulk;
         folder.removeStaleTemporaries();
         return AppData::loadWithReport(folder, now);
     });

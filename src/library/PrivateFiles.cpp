@@ -1,6 +1,8 @@
 // Small file-system helpers shared by the library file and its backups.
 #include "library/PrivateFiles.h"
 
+#include "platform/MemoryPolicy.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +80,7 @@ Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxByt
     QByteArray bytes;
     qint64 room = std::min<qint64>(maxBytes, info.st_size) + 1;
     bytes.reserve(room + padding);
+    MemoryPolicy::preferLargePages(bytes.data(), size_t(room));
     bytes.resize(room);
     qint64 filled = 0;
     for (;;) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 namespace MemoryPolicy {
@@ -21,6 +22,42 @@ void returnLargeBlocksWhenFreed()
 void releaseFreePages()
 {
     malloc_trim(0);
+}
+
+void preferLargePages(void* data, size_t size)
+{
+    constexpr std::uintptr_t largePage = 2 * 1024 * 1024;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    // Only whole large pages inside the buffer: the pages at its edges may
+    // hold the allocator's own blocks.
+    const std::uintptr_t first = (start + largePage - 1) / largePage * largePage;
+    const std::uintptr_t last = (start + size) / largePage * largePage;
+    // Refused where large pages are switched off; the buffer then fills
+    // page by page as before.
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+namespace {
+std::mutex bulkMutex;
+int bulkBuilders = 0;
+// The C library's own default.
+constexpr int usualTopPad = 128 * 1024;
+constexpr int bulkTopPad = 64 * 1024 * 1024;
+} // namespace
+
+BulkAllocation::BulkAllocation()
+{
+    const std::lock_guard lock(bulkMutex);
+    if (bulkBuilders++ == 0)
+        mallopt(M_TOP_PAD, bulkTopPad);
+}
+
+BulkAllocation::~BulkAllocation()
+{
+    const std::lock_guard lock(bulkMutex);
+    if (--bulkBuilders == 0)
+        mallopt(M_TOP_PAD, usualTopPad);
 }
 
 void releaseLibraryCode(const void* address)

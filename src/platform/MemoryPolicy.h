@@ -2,6 +2,8 @@
 // and pages it holds but no longer needs.
 #pragma once
 
+#include <cstddef>
+
 namespace MemoryPolicy {
 
 // Blocks of a megabyte or more get pages of their own, which go back to the
@@ -24,5 +26,25 @@ void releaseFreePages();
 // idle, whose code would otherwise stay resident for the rest of the run.
 // Writable parts (relocated data, variables) are left alone.
 void releaseLibraryCode(const void* address);
+
+// Asks for the buffer of `size` bytes at `data`, about to be filled, to be
+// backed by large pages where the system offers them: a fault for every
+// 2 MB instead of every 4 kB, which is most of what reading a file of tens
+// of megabytes costs in a virtual machine.
+void preferLargePages(void* data, size_t size);
+
+// While one lives, the allocator takes memory from the system in steps of
+// 64 MB rather than page by page. For building a structure of a hundred
+// megabytes out of small blocks, such as the library at its load: each
+// step is a call that changes the process's memory map, which every other
+// thread's faults and allocations wait for. Afterwards the usual steps
+// come back, so that freed memory goes back to the system as before.
+class BulkAllocation {
+public:
+    BulkAllocation();
+    ~BulkAllocation();
+    BulkAllocation(const BulkAllocation&) = delete;
+    BulkAllocation& operator=(const BulkAllocation&) = delete;
+};
 
 } // namespace MemoryPolicy
