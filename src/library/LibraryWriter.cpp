@@ -98,9 +98,6 @@ void LibraryWriter::run()
         const auto started = std::chrono::steady_clock::now();
         Outcome outcome = write_(save);
         const auto took = std::chrono::steady_clock::now() - started;
-        // The encode's buffer and the places of the lists it replaced are
-        // freed by now; this thread's heap would keep their pages.
-        MemoryPolicy::releaseFreePages();
         lock.lock();
         using Duration = std::chrono::steady_clock::duration;
         pause_ = std::clamp<Duration>(pacing_.pauseTimes * took, pacing_.least, pacing_.most);
@@ -123,10 +120,21 @@ void LibraryWriter::reportOutcomes()
         emit finished(outcome);
 }
 
+namespace {
+constexpr qsizetype manyLists = 64;
+} // namespace
+
 LibraryWriter::Write LibraryWriter::dataFileWrite()
 {
     return [encoder = std::make_shared<LibraryFileEncoder>()](const Save& save) {
-        return writeSave(save, *encoder);
+        Outcome outcome = writeSave(save, *encoder);
+        // An encode of many lists leaves this thread's heap holding the
+        // pages of their buffers and of the lists it replaced. A keystroke's
+        // encode of one list frees next to nothing, and handing pages back
+        // after it would only have every thread fault them in again.
+        if (encoder->encodedLists() >= manyLists)
+            MemoryPolicy::releaseFreePages();
+        return outcome;
     };
 }
 
