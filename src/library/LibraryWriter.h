@@ -2,12 +2,14 @@
 // thread never waits for the disk. One write runs at a time; values handed
 // over meanwhile wait in one slot where a newer value replaces an older one.
 // A value nobody waits for is written once the changes have paused for twice
-// as long as the last write took, and at the latest ten times as long after
-// the first change it holds; never sooner than half a second, which is longer
-// than the gap between two keystrokes however quick the write, and never
-// later than five seconds. A burst of typing costs a write every half second
-// at most, not one a keystroke, and the writer is never busy for more than a
-// small share of the time. A value somebody waits for is written at once.
+// as long as the last write took, and at the latest twenty times as long
+// after the first change it holds; never sooner than half a second, which is
+// longer than the gap between two keystrokes however quick the write, and
+// never later than five seconds. A burst of typing costs a write every half
+// second at most, not one a keystroke, and the writer is never busy for more
+// than a twentieth of the time: a large library's write copies the whole
+// file, tens of milliseconds of a core, while a keystroke costs a few. A
+// value somebody waits for is written at once.
 // Each outcome comes back on the thread that owns the writer.
 #pragma once
 
@@ -82,7 +84,7 @@ public:
     // at least `least` and at most `most`.
     struct Pacing {
         int pauseTimes = 2;
-        int deadlineTimes = 10;
+        int deadlineTimes = 20;
         std::chrono::milliseconds least{500};
         std::chrono::milliseconds most{5000};
     };
