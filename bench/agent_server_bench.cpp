@@ -10,6 +10,7 @@
 #include "library/DataFolder.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Clock.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
 #include "platform/linux/SystemClock.h"
 
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s DATA.json PORT\n", argv[0]);
         return 2;
     }
+    // As the program's own main does: the allocator's settings change what
+    // a search costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QTemporaryDir root;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, QDir(root.path()).filePath(QString::fromLatin1(name)).toLocal8Bit());

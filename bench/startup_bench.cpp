@@ -27,6 +27,7 @@
 #include "app/SnippetCard.h"
 #include "app/SnippetListScreen.h"
 #include "library/DataFolder.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -196,6 +197,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     quint16 port = 0;
     int quitAfterMs = -1;
     bool bare = false;

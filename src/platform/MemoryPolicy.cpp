@@ -16,7 +16,15 @@ namespace MemoryPolicy {
 void returnLargeBlocksWhenFreed()
 {
     // A fixed threshold also keeps the C library from moving it.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    constexpr int largeBlock = 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, largeBlock);
+    // Fixing it fixes the trim threshold as well, at 128 kB, where a heap
+    // gives back its free top: a thread that frees a few hundred kB of
+    // scratch after each piece of work (an agent's search over a large
+    // library) would hand those pages back every time and fault them in
+    // again the next, at three times the cost of the search. Twice the
+    // threshold is where the C library would have put it.
+    mallopt(M_TRIM_THRESHOLD, 2 * largeBlock);
 }
 
 void releaseFreePages()

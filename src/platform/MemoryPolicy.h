@@ -11,8 +11,8 @@ namespace MemoryPolicy {
 // largest block freed so far: after the library file's parse frees tens of
 // megabytes, every later buffer short of that size would be carved from the
 // shared heap, whose pages stay with the process long after the buffer is
-// gone (about 11 MB of a 10,000-snippet library's idle memory). Called first
-// thing in main.
+// gone (about 11 MB of a 10,000-snippet library's idle memory). A heap's free
+// top goes back to the system beyond 2 MB. Called first thing in main.
 void returnLargeBlocksWhenFreed();
 
 // Gives the system back the free pages inside the allocator's heaps. For a

@@ -1,5 +1,6 @@
 // Giving back a library's code pages: they leave this process and come back
-// as the code runs again; its writable data stays as it was.
+// as the code runs again; its writable data stays as it was. And the
+// allocator's settings: scratch used over and over stays with its thread.
 #include "platform/MemoryPolicy.h"
 
 #include <QString>
@@ -10,6 +11,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -47,6 +51,41 @@ TEST(MemoryPolicyTest, ALibrarysCodeLeavesAndComesBackAsItRuns)
     EXPECT_STREQ(qVersion(), QT_VERSION_STR);
     EXPECT_EQ(QStringLiteral("still %1").arg(42), before);
     EXPECT_GT(residentKilobytesAt(code), 0);
+}
+
+long minorFaultsOfThisThread()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// A search over a large library takes a few hundred kilobytes of scratch
+// and frees it when it answers; with the program's settings the next search
+// on the thread finds those pages where they were. Were the heap's free top
+// handed back to the system past 128 kB, every use would fault all of them
+// in again: an agent's searches ran at a third of their speed so.
+TEST(MemoryPolicyTest, ScratchFreedAfterEachUseIsNotFaultedInAgain)
+{
+    MemoryPolicy::returnLargeBlocksWhenFreed();
+    constexpr size_t scratch = 800 * 1024;
+    constexpr int uses = 10;
+    long laterFaults = -1;
+    std::thread([&] {
+        const auto use = [] {
+            const std::unique_ptr<char[]> block(new char[scratch]);
+            std::memset(block.get(), 1, scratch);
+            // Keeps the compiler from leaving the block out.
+            asm volatile("" : : "r"(block.get()) : "memory");
+        };
+        use();
+        const long before = minorFaultsOfThisThread();
+        for (int i = 1; i < uses; ++i)
+            use();
+        laterFaults = minorFaultsOfThisThread() - before;
+    }).join();
+    const long pagesPerUse = long(scratch / 4096);
+    EXPECT_LT(laterFaults, pagesPerUse) << "faults over " << uses - 1 << " uses after the first";
 }
 
 } // namespace
