@@ -2,11 +2,15 @@
 # The agent server against the protocol SDK's reference server, in one run on
 # the same generated library: both are loaded by wrk with tools/call
 # search_snippets from 32 connections, and a get_snippet is timed while the 32
-# clients search Quillory's server. Prints requests/s, p99 and their ratio.
+# clients search Quillory's server. Then the whole program is started afresh
+# on the same library and loaded the same way from the moment its agent
+# server first answers a search with snippets, while the start's own work in
+# the background (the snapshot and its index, the shown list's renders, the
+# preview cache's prune) still runs. Prints requests/s, p99 and the ratios.
 #
 #   bench/agent_vs_reference.sh [SNIPPETS] [DURATION]     (10000, 10s)
 #
-# Needs the build (build/bench/agent_server_bench), node with the repository's
+# Needs the build (build/bench/agent_server_bench and startup_bench), node with the repository's
 # node_modules, wrk, and the reference scripts in shared/perf beside the
 # repository (or QUILLORY_PERF_DIR).
 set -euo pipefail
@@ -103,10 +107,39 @@ get_time=$(curl -s -o "$work/get.json" -w '%{time_total}' -X POST \
 wait "$wrk_pid"
 quillory_ticks=$(($(cpu_ticks "$quillory_pid") - quillory_ticks))
 
+# The whole program, as main() runs it, in private XDG folders of its own.
+program="$work/program"
+program_port=$(free_port)
+for name in config data cache runtime; do mkdir -p "$program/$name"; chmod 700 "$program/$name"; done
+mkdir -p "$program/config/Quillory" "$program/data/Quillory"
+printf '[General]\nquillory.mcp.enabled=true\nquillory.mcp.port=%d\n' "$program_port" \
+  >"$program/config/Quillory/Quillory.conf"
+install -m 600 "$work/data.json" "$program/data/Quillory/data.json"
+search='{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"search_snippets","arguments":{"query":"meeting","limit":5}}}'
+echo "wrk -t4 -c32 -d$duration on the whole program from its first answer (port $program_port)"
+started=$(date +%s%N)
+XDG_CONFIG_HOME="$program/config" XDG_DATA_HOME="$program/data" XDG_CACHE_HOME="$program/cache" \
+  XDG_RUNTIME_DIR="$program/runtime" QT_QPA_PLATFORM=offscreen \
+  "$build/bench/startup_bench" --started-ns "$started" --port "$program_port" --quit-after-ms 600000 \
+  >/dev/null 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+until curl -s -X POST -H 'Content-Type: application/json' \
+  -H 'Accept: application/json, text/event-stream' --data "$search" \
+  "http://127.0.0.1:$program_port/mcp" 2>/dev/null | grep -q '"list_id"'; do
+  kill -0 "$program_pid" 2>/dev/null || { echo "the program ended before it answered" >&2; exit 1; }
+  sleep 0.01
+done
+first_answer_ms=$((($(date +%s%N) - started) / 1000000))
+program_ticks=$(cpu_ticks "$program_pid")
+load "$program_port" >"$work/program.txt"
+program_ticks=$(($(cpu_ticks "$program_pid") - program_ticks))
+
 # Processor time per request is what a busy machine changes least: it counts
 # the work, not the waits for a core.
 read -r reference_rps reference_p99 reference_n < <(figures "$work/reference.txt")
 read -r quillory_rps quillory_p99 quillory_n < <(figures "$work/quillory.txt")
+read -r program_rps program_p99 program_n < <(figures "$work/program.txt")
 ticks=$(getconf CLK_TCK)
 per_request() {
   python3 -c 'import sys; print("%.2f ms" % (1000.0 * int(sys.argv[1]) / int(sys.argv[3]) / max(1, int(sys.argv[2]))))' "$1" "$2" "$ticks"
@@ -119,11 +152,15 @@ printf '%-28s %12s %10s %16s\n' "reference (SDK, substring)" "$reference_rps" "$
   "$(per_request "$reference_ticks" "$reference_n")"
 printf '%-28s %12s %10s %16s\n' "Quillory (fuzzy search)" "$quillory_rps" "$quillory_p99" \
   "$(per_request "$quillory_ticks" "$quillory_n")"
+printf '%-28s %12s %10s %16s\n' "Quillory, whole program" "$program_rps" "$program_p99" \
+  "$(per_request "$program_ticks" "$program_n")"
 python3 -c 'import sys; print("ratio: %.1fx the reference'"'"'s requests/s, %.1fx less CPU per request" % (float(sys.argv[2]) / float(sys.argv[1]), (int(sys.argv[3]) / max(1, int(sys.argv[5]))) / max(1e-9, int(sys.argv[4]) / max(1, int(sys.argv[6])))))' \
   "$reference_rps" "$quillory_rps" "$reference_ticks" "$quillory_ticks" "$reference_n" "$quillory_n"
+python3 -c 'import sys; print("whole program: first answer with snippets %s ms after the start, then %.1fx the reference'"'"'s requests/s (its CPU per request includes the start'"'"'s background work)" % (sys.argv[3], float(sys.argv[2]) / float(sys.argv[1])))' \
+  "$reference_rps" "$program_rps" "$first_answer_ms"
 if grep -q '"needs_review"' "$work/get.json"; then
   echo "get_snippet during the load: answered in $(python3 -c 'import sys; print("%.1f ms" % (float(sys.argv[1]) * 1000))' "$get_time")"
 else
   echo "get_snippet during the load: no answer"
 fi
-grep -E "Socket errors|Non-2xx" "$work/quillory.txt" "$work/reference.txt" || true
+grep -E "Socket errors|Non-2xx" "$work/quillory.txt" "$work/program.txt" "$work/reference.txt" || true
