@@ -219,6 +219,28 @@ int main(int argc, char** argv)
         idleProcessCpu = std::min(idleProcessCpu, bench::processCpuMilliseconds() - process);
         idleCpu = std::min(idleCpu, bench::threadCpuMilliseconds() - cpu);
     }
+    // The first keystrokes after the start pay once for what the start left
+    // undone (the first save encodes the whole file): measured apart, so
+    // that they weigh on no place's figures.
+    {
+        QWidget* text = openEditor(window, state, places.front());
+        if (!text) {
+            std::fprintf(stderr, "no editor came up\n");
+            return 1;
+        }
+        const double processBefore = bench::processCpuMilliseconds();
+        for (int i = 0; i < keystrokesPerBlock; ++i) {
+            typeCharacter(text, char('a' + i % 26));
+            QApplication::processEvents();
+            bench::runFor(pause);
+        }
+        quillory.library().waitForSaves();
+        bench::runFor(pause);
+        const double firstBlock = (bench::processCpuMilliseconds() - processBefore) -
+                                  (keystrokesPerBlock + 1) * idleProcessCpu;
+        std::printf("%-58s %9.2f ms\n", "the first keystrokes after the start, all threads per key",
+                    firstBlock / keystrokesPerBlock);
+    }
     // Blocks of keystrokes take turns between the places, so that a load that
     // comes and goes on a shared machine falls on all of them alike.
     for (int block = 0; block < blocks; ++block) {
