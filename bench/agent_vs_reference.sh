@@ -124,10 +124,13 @@ XDG_CONFIG_HOME="$program/config" XDG_DATA_HOME="$program/data" XDG_CACHE_HOME="
   >/dev/null 2>&1 &
 program_pid=$!
 pids+=($program_pid)
+tries=0
 until curl -s -X POST -H 'Content-Type: application/json' \
   -H 'Accept: application/json, text/event-stream' --data "$search" \
   "http://127.0.0.1:$program_port/mcp" 2>/dev/null | grep -q '"list_id"'; do
   kill -0 "$program_pid" 2>/dev/null || { echo "the program ended before it answered" >&2; exit 1; }
+  tries=$((tries + 1))
+  [ "$tries" -lt 6000 ] || { echo "the program's agent server never answered a search" >&2; exit 1; }
   sleep 0.01
 done
 first_answer_ms=$((($(date +%s%N) - started) / 1000000))
