@@ -8,6 +8,7 @@
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Clock.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/linux/SystemClock.h"
 
 #include <QCoreApplication>
@@ -194,6 +195,9 @@ BENCHMARK(BM_SearchSnippetsConcurrentClients)
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does: the allocator's settings change what
+    // the measured work costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     // Private settings and data folders: the benchmark never touches the user's.
     QTemporaryDir root;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})

@@ -11,6 +11,7 @@
 #include "library/AppData.h"
 #include "library/LibrarySnapshotStore.h"
 #include "platform/Clock.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/linux/SystemClock.h"
 
 #include <QCoreApplication>
@@ -168,6 +169,9 @@ void print(const char* what, const Latencies& l)
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does: the allocator's settings change what
+    // the measured work costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     if (::geteuid() != 0) {
         std::fprintf(stderr, "needs root: the load comes from processes of another user\n");
         return 1;

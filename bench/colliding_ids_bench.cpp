@@ -3,6 +3,7 @@
 // (the load at start) and as an archive (a restore), side by side.
 #include "GeneratedLibrary.h"
 #include "library/LibraryArchive.h"
+#include "platform/MemoryPolicy.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -42,6 +43,9 @@ AppData libraryWith(const std::function<QUuid(quint32)>& id)
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does: the allocator's settings change what
+    // the measured work costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})

@@ -13,6 +13,7 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/linux/SystemTimers.h"
 
 #include <QApplication>
@@ -160,6 +161,9 @@ void benchText(const char* name, const QString& text)
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does: the allocator's settings change what
+    // the measured work costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include "library/LibraryStore.h"
 #include "library/SnippetSearch.h"
 #include "platform/Clock.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/linux/SystemClock.h"
 #include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
@@ -98,6 +99,9 @@ QString copyTemplate()
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does: the allocator's settings change what
+    // the measured work costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QTemporaryDir home;
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());

@@ -11,6 +11,7 @@
 #include "app/LibraryIOCoordinator.h"
 #include "library/LibraryJson.h"
 #include "library/PrivateFiles.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/linux/SystemTimers.h"
 
 #include <QApplication>
@@ -64,6 +65,9 @@ Stall watch(const std::function<void()>& start, const std::function<bool()>& don
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does: the allocator's settings change what
+    // the measured work costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: library_io_bench data.json\n");

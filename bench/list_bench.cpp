@@ -31,6 +31,7 @@
 #include "library/DataFolder.h"
 #include "library/LibraryStore.h"
 #include "platform/Clock.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -116,6 +117,9 @@ int fillCache()
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does: the allocator's settings change what
+    // the measured work costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));

@@ -12,6 +12,7 @@
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPalette.h"
 #include "library/AppData.h"
+#include "platform/MemoryPolicy.h"
 #include "template/StaticBlock.h"
 
 #include <QCoreApplication>
@@ -152,6 +153,9 @@ BENCHMARK(BM_FromDiskCache)->Arg(0)->Arg(50)->Arg(1000)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does: the allocator's settings change what
+    // the measured work costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

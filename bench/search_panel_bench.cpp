@@ -12,6 +12,7 @@
 #include "library/RecentSnippetsStore.h"
 #include "panels/SearchPanelController.h"
 #include "platform/DesktopApps.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/Timers.h"
 #include "platform/linux/SystemTimers.h"
 #include "support/MemoryPreferences.h"
@@ -74,6 +75,9 @@ struct Keystroke {
 
 int main(int argc, char** argv)
 {
+    // As the program's own main does: the allocator's settings change what
+    // the measured work costs.
+    MemoryPolicy::returnLargeBlocksWhenFreed();
     QTemporaryDir home;
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
         const QString dir = home.path() + QLatin1Char('/') + QLatin1String(name);
