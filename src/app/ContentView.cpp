@@ -457,8 +457,9 @@ void ContentView::renderShownList()
 void ContentView::pruneCachedPreviews()
 {
     const AppData& library = store_.value();
-    DisplayCache::startPrune(services_.highlighter.previewCacheFolder(), library.folders,
-                             library.loosePrompts, store_.dataFilePath());
+    // A prune under way for an earlier library is stopped first.
+    prune_ = DisplayCache::startPrune(services_.highlighter.previewCacheFolder(), library.folders,
+                                      library.loosePrompts, store_.dataFilePath());
 }
 
 void ContentView::closeEvent(QCloseEvent* event)

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <thread>
 
 class AppServices;
 class BackupBanner;
@@ -116,4 +117,6 @@ private:
     std::unique_ptr<CardLauncher> cardLauncher_;
     CardActions* cardActions_ = nullptr;
     DetailView* detailView_ = nullptr;
+    // The preview cache's prune, stopped and joined with the window.
+    std::jthread prune_;
 };

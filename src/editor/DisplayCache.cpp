@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <stop_token>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -229,7 +230,7 @@ void rebuildPreview(PreviewCache& memory, const QString& folder, const QString& 
 }
 
 void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep,
-                 qint64 budgetBytes);
+                 qint64 budgetBytes, std::stop_token stop);
 
 } // namespace
 
@@ -311,13 +312,15 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
 }
 
 void pruneDisplayCache(const QString& folder, const QList<Folder>& folders,
-                       const QList<Prompt>& loosePrompts, qint64 budgetBytes)
+                       const QList<Prompt>& loosePrompts, qint64 budgetBytes, std::stop_token stop)
 {
     // Each card text is hashed once per form a card takes it in, collapsed
     // and expanded, and kept as the SHA-256 itself.
     std::vector<StemDigest> stems;
-    const auto list = [&stems](const Prompt& prompt) {
+    const auto list = [&stems, &stop](const Prompt& prompt) {
         for (const Snippet& snippet : prompt.snippets) {
+            if (stop.stop_requested())
+                return;
             const QString content = snippet.content.toString();
             if (content.isEmpty())
                 continue;
@@ -329,30 +332,31 @@ void pruneDisplayCache(const QString& folder, const QList<Folder>& folders,
     LibraryTree::forEachListInFolders(folders, list);
     for (const Prompt& prompt : loosePrompts)
         list(prompt);
-    pruneFolder(folder, std::move(stems), budgetBytes);
+    // Stems cut short would have the prune delete files still in use.
+    if (!stop.stop_requested())
+        pruneFolder(folder, std::move(stems), budgetBytes, stop);
 }
 
-void startPrune(const QString& folder, const QList<Folder>& folders,
-                const QList<Prompt>& loosePrompts, const QString& dataFile)
+std::jthread startPrune(const QString& folder, const QList<Folder>& folders,
+                        const QList<Prompt>& loosePrompts, const QString& dataFile)
 {
     if (folder.isEmpty())
-        return;
-    // Never joined: a prune cut short by the program's end loses nothing.
-    std::thread([folder, folders, loosePrompts, dataFile] {
+        return {};
+    return std::jthread([folder, folders, loosePrompts, dataFile](std::stop_token stop) {
         ::setpriority(PRIO_PROCESS, ::gettid(), 19);
         // A library not yet saved sets no budget.
         struct stat library {};
         const qint64 budget = ::stat(QFile::encodeName(dataFile).constData(), &library) == 0
                                   ? qint64(library.st_size)
                                   : std::numeric_limits<qint64>::max();
-        pruneDisplayCache(folder, folders, loosePrompts, budget);
-    }).detach();
+        pruneDisplayCache(folder, folders, loosePrompts, budget, std::move(stop));
+    });
 }
 
 namespace {
 
 void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep,
-                 qint64 budgetBytes)
+                 qint64 budgetBytes, std::stop_token stop)
 {
     std::sort(stemsToKeep.begin(), stemsToKeep.end());
     // Only a stem written as displayCacheStem writes it counts as kept.
@@ -389,6 +393,8 @@ void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep
     std::vector<Kept> keptFiles;
     qint64 keptBytes = 0;
     while (const dirent* entry = ::readdir(dir)) {
+        if (stop.stop_requested())
+            break;
         const QString name = QFile::decodeName(entry->d_name);
         const bool isTemporary = temporary.match(name).hasMatch();
         if (!isTemporary && !name.endsWith(suffix))
@@ -412,7 +418,9 @@ void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep
         }
         ::unlinkat(dirFd, entry->d_name, 0);
     }
-    if (keptBytes > budgetBytes) {
+    // Files not yet seen aren't counted: the budget is kept only after a
+    // whole pass.
+    if (!stop.stop_requested() && keptBytes > budgetBytes) {
         std::sort(keptFiles.begin(), keptFiles.end(), [](const Kept& a, const Kept& b) {
             return std::tie(a.used.tv_sec, a.used.tv_nsec) <
                    std::tie(b.used.tv_sec, b.used.tv_nsec);

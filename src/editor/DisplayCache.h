@@ -29,6 +29,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <stop_token>
+#include <thread>
+
 class PreviewCache;
 class SharedHighlighter;
 class SyntaxPaletteStore;
@@ -83,14 +86,17 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
 // `budgetBytes`, the ones read or written longest ago. Touches only regular
 // files directly inside a DisplayCache that is a real folder: it never
 // follows a symbolic link and never removes a folder. Blocks: its caller
-// runs it on a thread of its own.
+// runs it on a thread of its own. Once `stop` is requested it ends at the
+// next snippet or file, deleting nothing more.
 void pruneDisplayCache(const QString& folder, const QList<Folder>& folders,
-                       const QList<Prompt>& loosePrompts, qint64 budgetBytes);
+                       const QList<Prompt>& loosePrompts, qint64 budgetBytes,
+                       std::stop_token stop = {});
 // The same on a thread of its own at the lowest priority, behind the window
 // and the agent server, with the size of the library file `dataFile` as the
-// budget (none while there is no such file); returns at once. Nothing
-// without a folder.
-void startPrune(const QString& folder, const QList<Folder>& folders,
-                const QList<Prompt>& loosePrompts, const QString& dataFile);
+// budget (none while there is no such file); returns at once. The thread
+// returned is asked to stop and joined when it is destroyed, so that no
+// prune outlives its program. Nothing without a folder.
+std::jthread startPrune(const QString& folder, const QList<Folder>& folders,
+                        const QList<Prompt>& loosePrompts, const QString& dataFile);
 
 } // namespace DisplayCache

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <limits>
+#include <stop_token>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -394,4 +395,20 @@ TEST_F(DisplayCacheTest, APruneBeyondTheBudgetDeletesTheFilesUsedLongestAgo)
         }
         EXPECT_EQ(left, c.left) << c.budget;
     }
+}
+
+// A prune asked to stop deletes nothing more: neither a stale file nor one
+// beyond the budget, whose places it has not all seen.
+TEST_F(DisplayCacheTest, APruneAskedToStopDeletesNothing)
+{
+    const QList<Prompt> library = looseList({QStringLiteral("kept")});
+    storePreview(memory(), directory(), QStringLiteral("kept"), ColorScheme::Light, sample(), 15);
+    storePreview(memory(), directory(), QStringLiteral("stale"), ColorScheme::Light, sample(), 15);
+    std::stop_source stop;
+    stop.request_stop();
+    pruneDisplayCache(directory(), {}, library, 0, stop.get_token());
+    for (const char* card : {"kept", "stale"})
+        EXPECT_TRUE(QFile::exists(
+            previewCacheFilePath(directory(), QString::fromLatin1(card), ColorScheme::Light, 15)))
+            << card;
 }
