@@ -81,7 +81,6 @@ void DetailPaneModel::handleEditingChanged()
 void DetailPaneModel::openEditor()
 {
     const bool viewMode = window_.openEditorInViewMode();
-    window_.setOpenEditorInViewMode(false);
     const std::optional<Snippet>& snippet = window_.editingSnippet();
     openedID_ = snippet ? std::optional(snippet->id) : std::nullopt;
     if (!snippet) {
@@ -107,6 +106,10 @@ void DetailPaneModel::openEditor()
     emit changed();
     if (!snippet)
         emit focusEditorRequested();
+    // Taken back last: the window's listeners hear of it at once, and they
+    // would otherwise show the snippet being opened with the mode and text
+    // of the one before it.
+    window_.setOpenEditorInViewMode(false);
 }
 
 void DetailPaneModel::setSnippetContent(const QString& content)

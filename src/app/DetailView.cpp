@@ -177,6 +177,9 @@ DetailView::DetailView(Services services, QWidget* parent)
             &DetailPaneModel::setSnippetDescription);
     connect(&model_, &DetailPaneModel::workingCopyLoaded, this, &DetailView::loadEditor);
     connect(&model_, &DetailPaneModel::workingCopyChangedElsewhere, this, [this] {
+        // An editor not yet filled takes the new text when it is.
+        if (!editorFilled_)
+            return;
         editor_->replaceText(model_.snippetContent());
         editor_->setDescription(model_.snippetDescription());
         editor_->setCustomVariables(model_.customVariables());
@@ -191,13 +194,14 @@ DetailView::DetailView(Services services, QWidget* parent)
             editor_->setCustomVariables(model_.customVariables());
         },
         Qt::QueuedConnection);
-    connect(&model_, &DetailPaneModel::insertVariableRequested, editor_,
-            &SnippetEditor::insertVariableOpener);
-    connect(&model_, &DetailPaneModel::codeBlockInsertRequested, editor_,
-            &SnippetEditor::insertCodeBlock);
-    connect(&model_, &DetailPaneModel::formatActionRequested, editor_,
-            &SnippetEditor::applyFormatAction);
-    connect(&model_, &DetailPaneModel::focusEditorRequested, editor_, &SnippetEditor::focusEditor);
+    connect(&model_, &DetailPaneModel::insertVariableRequested, this,
+            [this] { editor()->insertVariableOpener(); });
+    connect(&model_, &DetailPaneModel::codeBlockInsertRequested, this,
+            [this](const QString& block) { editor()->insertCodeBlock(block); });
+    connect(&model_, &DetailPaneModel::formatActionRequested, this,
+            [this](const FormatAction& action) { editor()->applyFormatAction(action); });
+    connect(&model_, &DetailPaneModel::focusEditorRequested, this,
+            [this] { editor()->focusEditor(); });
     connect(&model_, &DetailPaneModel::changed, this, &DetailView::refreshPane);
 
     connect(toolbar_, &DetailToolbar::triggered, this, &DetailView::toolbarTriggered);
@@ -309,9 +313,25 @@ void DetailView::loadEditor()
     // A freshly opened snippet replaces whatever the editor held, focused or not.
     if (editor_->textView()->hasFocus())
         editor_->textView()->clearFocus();
+    editorFilled_ = false;
+    if (stack_->currentWidget() == editorPage_)
+        fillEditor();
+}
+
+void DetailView::fillEditor()
+{
+    if (editorFilled_)
+        return;
+    editorFilled_ = true;
     editor_->setText(model_.snippetContent());
     editor_->setDescription(model_.snippetDescription());
     editor_->setCustomVariables(model_.customVariables());
+}
+
+SnippetEditor* DetailView::editor()
+{
+    fillEditor();
+    return editor_;
 }
 
 void DetailView::refreshPane()
@@ -330,13 +350,6 @@ void DetailView::refreshPane()
         if (model_.isEditMode()) {
             page = editorPage_;
         } else if (model_.hasVisibleContent()) {
-            SnippetHighlightedDocumentView::Inputs inputs;
-            inputs.request.content = model_.snippetContent();
-            inputs.request.palette = services_.palettes.palette(scheme);
-            inputs.request.scheme = scheme;
-            inputs.request.fontSize = 15;
-            inputs.description = model_.snippetDescription();
-            document_->setInputs(inputs);
             page = document_;
         } else {
             blankReadDescription_->setDescription(model_.snippetDescription());
@@ -351,7 +364,22 @@ void DetailView::refreshPane()
         const QList<QWidget*> snippetPages{editorPage_, document_, blankRead_};
         if (snippetPages.contains(stack_->currentWidget()) && snippetPages.contains(page))
             fadeOut(stack_->currentWidget());
+        // The stack sizes only the page it shows, and only after showing it:
+        // the page is shown at its size from the start, so that its text is
+        // laid out once, at its own width.
+        page->setGeometry(stack_->contentsRect());
         stack_->setCurrentWidget(page);
+    }
+    if (page == editorPage_) {
+        fillEditor();
+    } else if (page == document_) {
+        SnippetHighlightedDocumentView::Inputs inputs;
+        inputs.request.content = model_.snippetContent();
+        inputs.request.palette = services_.palettes.palette(scheme);
+        inputs.request.scheme = scheme;
+        inputs.request.fontSize = 15;
+        inputs.description = model_.snippetDescription();
+        document_->setInputs(inputs);
     }
     syncPopovers();
 }

@@ -58,7 +58,8 @@ public:
     DetailPaneModel& model() { return model_; }
     DetailToolbar* toolbar() const { return toolbar_; }
     SnippetListScreen* listScreen() const { return list_; }
-    SnippetEditor* editor() const { return editor_; }
+    // The editor, holding the open snippet.
+    SnippetEditor* editor();
     SnippetHighlightedDocumentView* documentView() const { return document_; }
     // The page the column shows now.
     QWidget* currentPage() const;
@@ -88,6 +89,8 @@ private:
     void refreshList();
     void refreshPane();
     void loadEditor();
+    // Puts the open snippet into the editor if it is not there yet.
+    void fillEditor();
     void toolbarTriggered(DetailToolbar::Action action);
     // Shows or closes each popover as the pane's flags say.
     void syncPopovers();
@@ -103,6 +106,10 @@ private:
     SnippetListScreen* list_ = nullptr;
     QWidget* editorPage_ = nullptr;
     SnippetEditor* editor_ = nullptr;
+    // The open snippet goes into the editor once its page is shown at its
+    // size: a text view lays its text out at the width it has when the text
+    // goes in, and a hidden page keeps whatever size it had last, or none.
+    bool editorFilled_ = true;
     SnippetHighlightedDocumentView* document_ = nullptr;
     QWidget* blankRead_ = nullptr;
     SnippetDescriptionViews::EditorRow* blankReadDescription_ = nullptr;

@@ -2,14 +2,53 @@
 // that resizing it never touches the document (and with it the undo history).
 #include "editor/HeaderHostingTextView.h"
 
+#include "editor/LineWrapChoice.h"
+
+#include <QFontMetricsF>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     document()->setDocumentMargin(0);
+    setLineWrapColumnOrWidth(narrowestLayoutWidth);
+    keepLayoutWidth();
+}
+
+void HeaderHostingTextView::beginReplacingText(QStringView text)
+{
+    const QTextOption::WrapMode mode = LineWrapChoice::wrapModeFor(text);
+    if (mode != wordWrapMode()) {
+        document()->clear();
+        setWordWrapMode(mode);
+    }
+    // At least one line a line feed, and at least as many as the characters
+    // fill at full width; a text twice the view's height will need the bar
+    // whatever the exact measures.
+    const QFontMetricsF metrics(document()->defaultFont());
+    const double width = std::max(viewport()->width(), narrowestLayoutWidth);
+    const double filledLines = double(text.size()) * metrics.averageCharWidth() / width;
+    const double lines = std::max(double(text.count(QLatin1Char('\n')) + 1), filledLines);
+    if (lines * metrics.lineSpacing() > 2.0 * viewport()->height())
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void HeaderHostingTextView::endReplacingText()
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+bool HeaderHostingTextView::keepLayoutWidth()
+{
+    const LineWrapMode mode =
+        viewport()->width() < narrowestLayoutWidth ? FixedPixelWidth : WidgetWidth;
+    if (mode == lineWrapMode())
+        return false;
+    setLineWrapMode(mode);
+    return true;
 }
 
 void HeaderHostingTextView::setBaseTextInsetHeight(double inset)
@@ -78,7 +117,14 @@ void HeaderHostingTextView::layoutHeader()
 
 void HeaderHostingTextView::resizeEvent(QResizeEvent* event)
 {
-    QTextEdit::resizeEvent(event);
+    if (keepLayoutWidth()) {
+        // Laid out at the new width already: the view only updates its
+        // scroll bars, as it does for a resize that keeps the width.
+        QResizeEvent sameWidth(event->size(), event->size());
+        QTextEdit::resizeEvent(&sameWidth);
+    } else {
+        QTextEdit::resizeEvent(event);
+    }
     layoutHeader();
 }
 

@@ -1,6 +1,8 @@
 // A rich text view holding plain text that carries one header widget (the
 // snippet's description row) in its top margin, above the first line, and
-// keeps the text's top inset in step with the header's height.
+// keeps the text's top inset in step with the header's height. It never lays
+// its text out narrower than `narrowestLayoutWidth`, and wraps a text with
+// runs too long to break at words anywhere (LineWrapChoice).
 #pragma once
 
 #include <QPointer>
@@ -10,7 +12,22 @@ class HeaderHostingTextView : public QTextEdit {
     Q_OBJECT
 
 public:
+    // In pixels. A view not yet given its size (a page of a stack that has
+    // not been shown) is a few pixels wide: laid out a character or two a
+    // line, a long paragraph would take minutes, only to be laid out again
+    // once the view has its width.
+    static constexpr int narrowestLayoutWidth = 240;
+
     explicit HeaderHostingTextView(QWidget* parent = nullptr);
+
+    // Around putting `text` in place of the document's text, so that it is
+    // laid out once: the wrap mode is set for it (a change of mode empties
+    // the document first, since the change lays out again whatever the
+    // document holds), and a text certain to need the vertical scroll bar has
+    // it from the start, where showing it only once the text is laid out
+    // would narrow the view and have the text laid out again.
+    void beginReplacingText(QStringView text);
+    void endReplacingText();
 
     // Margin above the header (and above the text when there is none).
     double baseTextInsetHeight() const { return baseTextInsetHeight_; }
@@ -34,6 +51,8 @@ protected:
 
 private:
     void updateInsets();
+    // True when the switch laid the text out again.
+    bool keepLayoutWidth();
 
     double baseTextInsetHeight_ = 0;
     double horizontalTextInset_ = 0;

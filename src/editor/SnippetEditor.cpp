@@ -4,6 +4,7 @@
 #include "editor/EditorDescriptionField.h"
 #include "editor/EditorHighlighter.h"
 #include "editor/FocusAwareTextView.h"
+#include "editor/LineWrapChoice.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxColoring.h"
 
@@ -71,7 +72,6 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, Time
     // The pane's background shows through.
     textView_->viewport()->setAutoFillBackground(false);
     textView_->setAutoFillBackground(false);
-    textView_->setLineWrapMode(QTextEdit::WidgetWidth);
     textView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QFont font(QStringLiteral("monospace"));
@@ -88,6 +88,15 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, Time
     highlighter_->typingStyle = [this](const StyledText& old, qsizetype position) {
         return typingStyle(old, position);
     };
+    // Heard after the highlighter has taken the edit in and before the
+    // layout sees it: a paste that brings a run too long to break at words
+    // is laid out wrapping anywhere from the start.
+    connect(textView_->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                if (textView_->wordWrapMode() != QTextOption::WrapAnywhere &&
+                    LineWrapChoice::hasUnbrokenRun(text(), position, position + added))
+                    textView_->setWordWrapMode(QTextOption::WrapAnywhere);
+            });
 
     descriptionField_ = new EditorDescriptionField;
     descriptionField_->onDescriptionChanged = [this](const QString& description) {
@@ -196,7 +205,8 @@ void SnippetEditor::loadText(const QString& text)
     QTextCursor edit(document);
     edit.beginEditBlock();
     document->clear();
-    // Switched on the empty document, so the switch itself costs nothing.
+    // Both switched on the empty document, so the switches cost nothing.
+    textView_->beginReplacingText(text);
     highlighter_->setFormatting(colored);
     // The view holds no caret while the text goes in: any cursor at the
     // start is carried along by the insertion (its anchor at least, making a
@@ -210,6 +220,7 @@ void SnippetEditor::loadText(const QString& text)
     cursor.setBlockFormat(format);
     cursor.insertText(text);
     edit.endEditBlock();
+    textView_->endReplacingText();
     highlighter_->expectText(std::nullopt);
     document->setUndoRedoEnabled(true);
     textView_->setTextCursor(QTextCursor(document));

@@ -3,6 +3,8 @@
 
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using namespace SnippetHighlightedPreview;
@@ -41,8 +43,14 @@ void SnippetHighlightedDocumentView::installHeader()
 
 void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
 {
-    inputs_ = inputs;
-    inputs_.request.fillStates.reset();
+    Inputs wanted = inputs;
+    wanted.request.fillStates.reset();
+    // The pane updates often with nothing new for this view; a long text
+    // costs its rendering and layout each time it is put in again.
+    if (hasInputs_ && wanted == inputs_)
+        return;
+    hasInputs_ = true;
+    inputs_ = std::move(wanted);
     if (!lastRenderedDescription_ || *lastRenderedDescription_ != inputs.description) {
         lastRenderedDescription_ = inputs.description;
         header_->setDescription(inputs.description);
@@ -67,5 +75,13 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
 void SnippetHighlightedDocumentView::display(const StyledText& text)
 {
     shown_ = text;
-    text.fill(text_->document());
+    QTextDocument* document = text_->document();
+    // The view holds no caret while the text goes in: one at the start
+    // would be carried to the end, and showing it would lay out the whole
+    // text at once rather than a screen at a time.
+    text_->setTextCursor(QTextCursor());
+    text_->beginReplacingText(text.text());
+    text.fill(document);
+    text_->endReplacingText();
+    text_->setTextCursor(QTextCursor(document));
 }

@@ -42,6 +42,7 @@ private:
     void installHeader();
 
     Inputs inputs_;
+    bool hasInputs_ = false;
     std::optional<QString> lastRenderedDescription_;
     SnippetHighlightedPreview::PreviewKeyMemo keys_;
     SharedHighlighter& highlighter_;

@@ -11,6 +11,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -257,4 +260,40 @@ TEST_F(PreviewCacheTest, DocumentViewSharesTheCachesButNotTheDisk)
     EXPECT_FALSE(second.header()->line()->isVisibleTo(&second));
     EXPECT_EQ(second.textView()->headerHeight(), 0);
     EXPECT_GT(view.textView()->headerHeight(), 0);
+}
+
+TEST_F(PreviewCacheTest, DocumentViewLaysOutALongTextAScreenAtATime)
+{
+    QStringList lines;
+    for (int i = 0; i < 100000; ++i)
+        lines << QStringLiteral("line %1 of a long log").arg(i);
+    SnippetHighlightedDocumentView view(highlighter);
+    view.resize(800, 600);
+    view.show();
+    view.setInputs({request(lines.join(u'\n')), QString()});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(30000)));
+    QCoreApplication::processEvents();
+    QTextDocument* document = view.textView()->document();
+    EXPECT_EQ(document->blockCount(), 100000);
+    EXPECT_EQ(view.textView()->textCursor().position(), 0) << "the caret stays at the start";
+    // Laid out whole, the text holds the window for seconds.
+    EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0);
+}
+
+TEST_F(PreviewCacheTest, DocumentViewPutsTheSameInputsInOnce)
+{
+    SnippetHighlightedDocumentView view(highlighter);
+    const QString content = QStringLiteral("Once is enough");
+    view.setInputs({request(content), QString()});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(10000)));
+    int changes = 0;
+    QObject::connect(view.textView()->document(), &QTextDocument::contentsChange,
+                     [&] { ++changes; });
+    view.setInputs({request(content), QString()});
+    EXPECT_EQ(changes, 0);
+    view.setInputs({request(content + QLatin1Char('!')), QString()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownText().text().endsWith(u'!'); },
+                                testenv::deadline(10000)));
 }

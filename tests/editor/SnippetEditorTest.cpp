@@ -10,14 +10,18 @@
 #include "editor/VariableAutocompletePanel.h"
 #include "support/ManualTimers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPromise>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -651,4 +655,73 @@ TEST_F(SnippetEditorTest, ATextLongerThanTheLimitOpensUncolouredAndStaysEditable
         EXPECT_EQ(editor->text(), text + u'x');
         EXPECT_EQ(editor->isColoringText(), c.colored) << "typing keeps the choice";
     }
+}
+
+namespace {
+
+// About a megabyte on one line: words, or hex digits with nowhere to break.
+QString megabyteLine(bool words)
+{
+    QString text;
+    text.reserve(1'000'000);
+    for (int i = 0; text.size() < 1'000'000; ++i)
+        text += words ? QStringLiteral("word%1 ").arg(i % 997) : QStringLiteral("%1").arg(i, 8, 16);
+    if (!words)
+        text.replace(QLatin1Char(' '), QLatin1Char('0'));
+    return text;
+}
+
+} // namespace
+
+// Laid out a character or two a line (the width of a page the window has not
+// shown yet), or at word boundaries with nowhere to break, these took minutes.
+TEST_F(SnippetEditorTest, ALongLineOpensInAnEditorNotYetShownOrSized)
+{
+    for (const bool words : {true, false}) {
+        SCOPED_TRACE(words ? "words" : "no break points");
+        const QString text = megabyteLine(words);
+        // As the window's first Edit meets it: on a page of a stack that has
+        // not shown it, so at the size every new widget starts with.
+        QStackedWidget stack;
+        stack.resize(800, 600);
+        stack.addWidget(new QLabel(QStringLiteral("cards")));
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 8);
+        auto* fresh = new SnippetEditor(SnippetEditor::Timing{30, 1000}, highlighter.function(),
+                                        timers, page);
+        layout->addWidget(fresh);
+        stack.addWidget(page);
+        stack.show();
+        QCoreApplication::processEvents();
+
+        fresh->setText(text);
+        stack.setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fresh->text(), text);
+        EXPECT_EQ(fresh->textView()->wordWrapMode(),
+                  words ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
+        QTextDocument* shown = fresh->textView()->document();
+        EXPECT_EQ(shown->documentLayout()->documentSize().width(),
+                  fresh->textView()->viewport()->width())
+            << "laid out at the width the page is shown at";
+        EXPECT_GT(shown->firstBlock().layout()->lineCount(), 1000);
+    }
+}
+
+TEST_F(SnippetEditorTest, APasteWithNowhereToBreakIsWrappedAnywhere)
+{
+    load(QStringLiteral("Before the dump:\n"));
+    EXPECT_EQ(view()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QString dump = megabyteLine(false).left(512 * 1024);
+    QApplication::clipboard()->setText(dump);
+    setCaret(int(editor->text().size()));
+    view()->paste();
+    EXPECT_EQ(editor->text(), QStringLiteral("Before the dump:\n") + dump);
+    EXPECT_EQ(view()->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_GT(document()->lastBlock().layout()->lineCount(), 1000);
+
+    // A snippet of words opened next wraps at words again.
+    load(QStringLiteral("Words only."));
+    EXPECT_EQ(view()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
