@@ -459,7 +459,7 @@ void ContentView::pruneCachedPreviews()
     const AppData& library = store_.value();
     // A prune under way for an earlier library is stopped first.
     prune_ = DisplayCache::startPrune(services_.highlighter.previewCacheFolder(), library.folders,
-                                      library.loosePrompts, store_.dataFilePath());
+                                      library.loosePrompts);
 }
 
 void ContentView::closeEvent(QCloseEvent* event)

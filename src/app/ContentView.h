@@ -86,7 +86,7 @@ private:
     // background.
     void renderShownList();
     // Deletes the cached previews no snippet needs and keeps the rest within
-    // the library file's size, in the background.
+    // the cache's budget, in the background.
     void pruneCachedPreviews();
 
     AppServices& services_;

@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits>
 #include <memory>
 #include <stop_token>
 #include <sys/resource.h>
@@ -210,6 +209,17 @@ ProseIntensities currentProse(const SyntaxPaletteStore& palettes)
             palettes.palette(ColorScheme::Dark).proseIntensity};
 }
 
+// Whether the file is there; one that is counts as used now, for the prune.
+// Through a symbolic link only the link's own time is set, never a time
+// outside the folder.
+bool findAndMarkUsed(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, AT_SYMLINK_NOFOLLOW);
+    return true;
+}
+
 // Both files of `card` (a stripped card text, of stem `stem`) are checked
 // before either is rendered.
 void rebuildPreview(PreviewCache& memory, const QString& folder, const QString& card,
@@ -218,7 +228,7 @@ void rebuildPreview(PreviewCache& memory, const QString& folder, const QString& 
 {
     QList<ColorScheme> missing;
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-        if (!QFileInfo::exists(filePathOfStem(folder, stem, scheme, fontSize)))
+        if (!findAndMarkUsed(filePathOfStem(folder, stem, scheme, fontSize)))
             missing.append(scheme);
     }
     for (ColorScheme scheme : missing) {
@@ -338,18 +348,13 @@ void pruneDisplayCache(const QString& folder, const QList<Folder>& folders,
 }
 
 std::jthread startPrune(const QString& folder, const QList<Folder>& folders,
-                        const QList<Prompt>& loosePrompts, const QString& dataFile)
+                        const QList<Prompt>& loosePrompts)
 {
     if (folder.isEmpty())
         return {};
-    return std::jthread([folder, folders, loosePrompts, dataFile](std::stop_token stop) {
+    return std::jthread([folder, folders, loosePrompts](std::stop_token stop) {
         ::setpriority(PRIO_PROCESS, ::gettid(), 19);
-        // A library not yet saved sets no budget.
-        struct stat library {};
-        const qint64 budget = ::stat(QFile::encodeName(dataFile).constData(), &library) == 0
-                                  ? qint64(library.st_size)
-                                  : std::numeric_limits<qint64>::max();
-        pruneDisplayCache(folder, folders, loosePrompts, budget, std::move(stop));
+        pruneDisplayCache(folder, folders, loosePrompts, cacheBudgetBytes, std::move(stop));
     });
 }
 

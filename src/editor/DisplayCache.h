@@ -11,8 +11,8 @@
 // shared highlighter's thread (which also renders what is missing of the
 // lists shown, one snippet at a time, when no view waits) and on a thread of
 // its own for pruning. Files are made for what is shown, and the prune keeps
-// the folder within a budget (the library file's own size), so the cache
-// never grows with the whole library.
+// the folder within a fixed budget, so the cache never grows with the whole
+// library.
 // The files are disposable: they are replaced atomically, without fsync.
 // Failures are swallowed: a preview that can't be cached is simply rendered
 // again next time.
@@ -40,6 +40,13 @@ namespace DisplayCache {
 
 inline const QString tag = QStringLiteral("g6t3");
 inline const QString fileExtension = QStringLiteral("qydc");
+
+// What the files of the folder may weigh after a prune. A card's two files
+// weigh a few times its share of the library file, some 6 KB, so this holds
+// the previews of about ten thousand cards: the lists shown lately keep all
+// of theirs, however small the library, and a library of 100,000 snippets
+// still takes no more than this for its previews.
+inline constexpr qint64 cacheBudgetBytes = qint64(64) * 1024 * 1024;
 
 // `folder` below is the cache's folder, the highlighter's previewCacheFolder(),
 // and `memory` its previewCache(): with no folder (empty), previews are kept
@@ -76,27 +83,27 @@ void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteSt
 // Renders what is missing on disk of the snippets of `folders` and
 // `loosePrompts` (the lists shown, whose cards are the ones likely to be seen
 // next), one at a time whenever no view waits for a preview; replaces a
-// rebuild still under way.
+// rebuild still under way. The files it finds count as used now, as a read
+// does, so that a prune keeps them over those of lists shown earlier.
 void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
                                 const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
                                 double fontSize);
 // Deletes the files of `folder` whose stem is neither a snippet's stripped
 // nor its whole card text, or whose tag is not current (every one when no
 // snippet of the library has text); then, while the rest holds more than
-// `budgetBytes`, the ones read or written longest ago. Touches only regular
-// files directly inside a DisplayCache that is a real folder: it never
-// follows a symbolic link and never removes a folder. Blocks: its caller
-// runs it on a thread of its own. Once `stop` is requested it ends at the
-// next snippet or file, deleting nothing more.
+// `budgetBytes`, the ones used (read, written or found by a rebuild) longest
+// ago. Touches only regular files directly inside a DisplayCache that is a
+// real folder: it never follows a symbolic link and never removes a folder.
+// Blocks: its caller runs it on a thread of its own. Once `stop` is
+// requested it ends at the next snippet or file, deleting nothing more.
 void pruneDisplayCache(const QString& folder, const QList<Folder>& folders,
                        const QList<Prompt>& loosePrompts, qint64 budgetBytes,
                        std::stop_token stop = {});
 // The same on a thread of its own at the lowest priority, behind the window
-// and the agent server, with the size of the library file `dataFile` as the
-// budget (none while there is no such file); returns at once. The thread
+// and the agent server, within cacheBudgetBytes; returns at once. The thread
 // returned is asked to stop and joined when it is destroyed, so that no
 // prune outlives its program. Nothing without a folder.
 std::jthread startPrune(const QString& folder, const QList<Folder>& folders,
-                        const QList<Prompt>& loosePrompts, const QString& dataFile);
+                        const QList<Prompt>& loosePrompts);
 
 } // namespace DisplayCache

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -395,6 +396,129 @@ TEST_F(DisplayCacheTest, APruneBeyondTheBudgetDeletesTheFilesUsedLongestAgo)
         }
         EXPECT_EQ(left, c.left) << c.budget;
     }
+}
+
+// Each start renders what is missing of the list shown and prunes: a list's
+// previews weigh a few times its JSON, and all of them stay from one start to
+// the next.
+TEST_F(DisplayCacheTest, StartAfterStartKeepsEveryPreviewOfTheListShown)
+{
+    QStringList cards;
+    for (int i = 0; i < 150; ++i)
+        cards << QStringLiteral("Snippet %1: ").arg(i) +
+                     QStringLiteral("a line of prose the card shows, ").repeated(35);
+    const QList<Prompt> library = looseList(cards);
+    QHash<QString, ino_t> written;
+    for (int start = 1; start <= 3; ++start) {
+        scheduleListPreviewRebuild(highlighter, palettes, {}, library, 15);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(120000)));
+        startPrune(directory(), {}, library).join();
+        QHash<QString, ino_t> left;
+        for (const QString& card : cards) {
+            for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+                const QString path = previewCacheFilePath(directory(), card, scheme, 15);
+                struct stat info {};
+                if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+                    left.insert(path, info.st_ino);
+            }
+        }
+        EXPECT_EQ(left.size(), 2 * cards.size()) << "start " << start;
+        if (start > 1) {
+            EXPECT_EQ(left, written) << "rendered again at start " << start;
+        }
+        written = left;
+    }
+}
+
+// A list shown again is needed again, though none of its files is read or
+// written: beyond the budget the lists shown longest ago go first.
+TEST_F(DisplayCacheTest, AListShownAgainKeepsItsPreviewsOverOnesShownSince)
+{
+    const QStringList again{QStringLiteral("shown again 1"), QStringLiteral("shown again 2")};
+    const QStringList since{QStringLiteral("shown since 1"), QStringLiteral("shown since 2")};
+    // Both files of each card, written at `seconds`; returns what they weigh.
+    const auto storeAt = [&](const QStringList& cards, time_t seconds) {
+        qint64 bytes = 0;
+        for (const QString& card : cards) {
+            for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+                storePreview(memory(), directory(), card, scheme, sample(), 15);
+                const QString path = previewCacheFilePath(directory(), card, scheme, 15);
+                bytes += QFileInfo(path).size();
+                const timespec written[2] = {{seconds, 0}, {seconds, 0}};
+                EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), written, 0),
+                          0);
+            }
+        }
+        return bytes;
+    };
+    const qint64 againBytes = storeAt(again, 1'000'000);
+    storeAt(since, 1'000'000 + 3600);
+    scheduleListPreviewRebuild(highlighter, palettes, {}, looseList(again), 15);
+    ASSERT_TRUE(waitUntilIdle());
+    pruneDisplayCache(directory(), {}, looseList(again + since), againBytes);
+    for (const QStringList& list : {again, since}) {
+        for (const QString& card : list) {
+            for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
+                EXPECT_EQ(QFile::exists(previewCacheFilePath(directory(), card, scheme, 15)),
+                          list == again)
+                    << card.toStdString();
+        }
+    }
+}
+
+// A library of 100,000 snippets, of which many lists were shown one after
+// another: the prune leaves no more than the budget, and what it leaves is
+// what was shown last.
+TEST_F(DisplayCacheTest, AHugeLibrarysCacheStaysWithinTheBudget)
+{
+    constexpr int lists = 1000;
+    constexpr int perList = 100;
+    constexpr int listsShown = 30;
+    constexpr int listsKept = 10;
+    constexpr qint64 fileBytes = 64;
+    QList<Prompt> library;
+    QStringList shownCards;
+    for (int l = 0; l < lists; ++l) {
+        Prompt prompt;
+        for (int s = 0; s < perList; ++s) {
+            Snippet snippet;
+            snippet.content = QStringLiteral("list %1 snippet %2").arg(l).arg(s);
+            prompt.snippets.append(snippet);
+            if (l < listsShown)
+                shownCards << snippet.content.toString();
+        }
+        library.append(prompt);
+    }
+    ASSERT_TRUE(QDir().mkpath(directory()));
+    // Shown in order, each file a second after the one before.
+    QStringList paths;
+    for (const QString& card : shownCards) {
+        for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            const QString path = previewCacheFilePath(directory(), card, scheme, 15);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(fileBytes, 'x'));
+            file.close();
+            const timespec used[2] = {{1'000'000 + paths.size(), 0}, {1'000'000 + paths.size(), 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), used, 0), 0);
+            paths << path;
+        }
+    }
+    // Room for the last lists shown and half a file more.
+    const qsizetype keptFiles = listsKept * perList * 2;
+    const qint64 budget = keptFiles * fileBytes + fileBytes / 2;
+    pruneDisplayCache(directory(), {}, library, budget);
+    QStringList left;
+    qint64 leftBytes = 0;
+    for (const QString& path : paths) {
+        if (QFile::exists(path)) {
+            left << path;
+            leftBytes += QFileInfo(path).size();
+        }
+    }
+    EXPECT_LE(leftBytes, budget);
+    EXPECT_EQ(left, paths.mid(paths.size() - keptFiles));
 }
 
 // A prune asked to stop deletes nothing more: neither a stale file nor one
