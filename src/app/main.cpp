@@ -6,7 +6,8 @@
 // message; the library is never opened twice. SIGTERM,
 // SIGINT and SIGHUP quit as the Quit command does, and every quit ends the
 // process within a few seconds, after the last save, even when the GUI
-// thread never returns to its event loop.
+// thread never returns to its event loop; a last save that never ends is
+// given up.
 #include "app/QuilloryApp.h"
 #include "library/DataFolder.h"
 #include "library/LibraryStore.h"

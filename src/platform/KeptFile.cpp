@@ -7,6 +7,8 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -61,12 +63,31 @@ KeptFile KeptFile::lease(int fd)
     const int signal = breakSignal();
     if (fd < 0)
         return {};
-    if (signal == 0 || ::fcntl(fd, F_SETSIG, signal) != 0 ||
+    struct statfs fileSystem {};
+    if (signal == 0 || ::fstatfs(fd, &fileSystem) != 0 ||
+        !seesEveryWriter(quint32(fileSystem.f_type)) || ::fcntl(fd, F_SETSIG, signal) != 0 ||
         ::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
         ::close(fd);
         return {};
     }
     return KeptFile(fd);
+}
+
+bool KeptFile::seesEveryWriter(quint32 fileSystemType)
+{
+    // File systems on a disk or in memory of this machine alone, which no
+    // other view of the same files writes past. Ext2 and ext3 share ext4's
+    // number.
+    switch (fileSystemType) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool KeptFile::unchanged() const

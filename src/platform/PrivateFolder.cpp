@@ -338,12 +338,17 @@ PrivateFolder::replaceFile(const QString& name, const MakePieces& make, KeptFile
     if (!stillKept())
         existing.reset();
 
+    // Unwritable, for this user too, until it is leased and checked: from
+    // its birth on, whatever opens it to write is refused unless it changes
+    // the mode first or may override modes (root), so that, short of those,
+    // no write slips in before the lease can see it. Only this descriptor,
+    // opened as the file was made, writes to it.
     QByteArray temporary;
     Descriptor fd(-1);
     for (int attempt = 0; fd.fd < 0; ++attempt) {
         temporary = final + '.' + randomLetters(6);
         fd.fd = ::openat(*fd_, temporary.constData(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
         if (fd.fd < 0 && (errno != EEXIST || attempt == 100))
             return failure(systemError());
     }
@@ -380,16 +385,28 @@ PrivateFolder::replaceFile(const QString& name, const MakePieces& make, KeptFile
     const std::optional<FileIdentity> written = identityOf(fd.fd);
     if (!written || ::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
         return fail(systemError());
-    // Leased before it takes the name, so that nothing that opens the file
-    // by its name can write to it unseen.
+    const QString changedMeanwhile = QStringLiteral("the file changed while it was written");
+    const Descriptor reading(
+        ::openat(*fd_, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (reading.fd < 0 || ::fstat(reading.fd, &info) != 0)
+        return fail(systemError());
+    if (identityOf(info).inode != written->inode || identityOf(info).device != written->device)
+        return fail(changedMeanwhile);
+    // Leased before its mode lets anyone write to it, then checked: from the
+    // lease on no write goes unseen; before it, the mode still shows a writer
+    // that gave itself the right and didn't take it back, and the identity a
+    // write after the last one of ours.
     KeptFile next;
     if (kept) {
-        Descriptor reading(
-            ::openat(*fd_, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-        const std::optional<FileIdentity> read = identityOf(reading.fd);
-        if (read && read->inode == written->inode && read->device == written->device)
-            next = KeptFile::lease(reading.take());
+        next = KeptFile::lease(::fcntl(reading.fd, F_DUPFD_CLOEXEC, 0));
+        if (next.descriptor() >= 0 &&
+            (::fstat(reading.fd, &info) != 0 || (info.st_mode & 07777) != 0400 ||
+             identityOf(info) != *written))
+            return fail(changedMeanwhile);
     }
+    if (::fchmod(reading.fd, 0600) != 0)
+        return fail(systemError());
     if (::renameat(*fd_, temporary.constData(), *fd_, final.constData()) != 0)
         return fail(systemError());
     if (kept)
@@ -398,7 +415,6 @@ PrivateFolder::replaceFile(const QString& name, const MakePieces& make, KeptFile
     ::fsync(*fd_);
     // The rename moved the file's change time on; unless another file took
     // the name meanwhile, its identity is the one it has now.
-    struct stat info {};
     if (::fstatat(*fd_, final.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         identityOf(info).inode == written->inode && identityOf(info).device == written->device)
         return identityOf(info);

@@ -88,8 +88,9 @@ public:
     // the one `kept` holds and no process has opened it for writing since:
     // its time stamps alone can't tell, as a file system may keep them to
     // the second. On success `kept` holds the new file, when the system lets
-    // it be kept. Without `kept` nothing is copied. Answers the identity of
-    // the new file.
+    // it be kept: never on a file system where a lease may miss a writer,
+    // so nothing is copied there. Without `kept` nothing is copied either.
+    // Answers the identity of the new file.
     Result<FileIdentity, QString> replaceFile(const QString& name, const MakePieces& make,
                                               KeptFile* kept = nullptr) const;
     // Removes this folder and the plain files directly inside it.

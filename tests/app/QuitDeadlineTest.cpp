@@ -1,8 +1,10 @@
 // A quit signal while the GUI thread never returns to its event loop: the
-// quit's deadline saves the newest committed library and ends the process.
-// Each case runs in a child process, which the deadline ends.
+// quit's deadline saves the newest committed library and ends the process,
+// and gives that save up when it never ends. Each case runs in a child
+// process, which the deadline ends.
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryWriter.h"
 #include "platform/linux/QuitSignals.h"
 #include "support/LibraryFixtures.h"
 
@@ -22,6 +24,13 @@ namespace {
 {
     for (;;)
         ::pause();
+}
+
+// A child the deadline failed to end is ended by the alarm instead, which the
+// test sees as a failure rather than as a hang.
+void guardAgainstAHang()
+{
+    ::alarm(120);
 }
 
 } // namespace
@@ -61,4 +70,22 @@ TEST(QuitDeadlineTest, AQuitTheProgramAskedForEndsAfterItsGrace)
             blockForEver();
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The writer is stuck in a save, as on a mount whose daemon stopped: the
+// last words wait for it in vain, and the process ends all the same.
+TEST(QuitDeadlineTest, ASaveThatNeverEndsIsGivenUp)
+{
+    EXPECT_EXIT(
+        {
+            guardAgainstAHang();
+            LibraryWriter writer(
+                [](const LibraryWriter::Save&) -> LibraryWriter::Outcome { blockForEver(); });
+            QuitSignals quitSignals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+            quitSignals.setLastWords([&writer] { writer.finishSaves(); });
+            writer.save({.generation = 1, .urgent = true});
+            ::raise(SIGTERM);
+            blockForEver();
+        },
+        ::testing::ExitedWithCode(1), "the last save did not end in time");
 }

@@ -9,6 +9,7 @@
 #include "library/LibraryWriter.h"
 
 #include "LibraryTestPrinters.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,15 @@ QByteArray treeBytes(const AppData& library)
     return JsonWriter::write(
         LibraryJson::encode(library, LibraryJson::DateEncoding::secondsSinceReferenceDate),
         JsonWriter::compact());
+}
+
+// Runs a system tool, as root mounts with.
+bool run(const char* tool, const QStringList& arguments)
+{
+    const QString program = QStandardPaths::findExecutable(
+        QString::fromLatin1(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                    QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    return !program.isEmpty() && QProcess::execute(program, arguments) == 0;
 }
 
 // A file system that keeps time stamps to the second: ext4 with 128-byte
@@ -73,15 +83,52 @@ public:
 
 private:
     QString mountPoint() const { return dir_.filePath(QStringLiteral("mounted")); }
-    static bool run(const char* tool, const QStringList& arguments)
-    {
-        const QString program = QStandardPaths::findExecutable(
-            QString::fromLatin1(tool), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                        QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
-        return !program.isEmpty() && QProcess::execute(program, arguments) == 0;
-    }
 
     QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+// An overlay mount whose upper folder lies in `base`, as a container's files
+// lie in a folder of the machine that runs it: a program there may write a
+// file beneath the mount, past every lease taken through it. Only root may
+// mount one; elsewhere there is none.
+class OverlayMount {
+public:
+    explicit OverlayMount(const QString& base) : base_(base)
+    {
+        if (::geteuid() != 0)
+            return;
+        for (const char* name : {"lower", "upper", "work", "merged"})
+            QDir().mkpath(at(name));
+        mounted_ = run("mount", {QStringLiteral("-t"), QStringLiteral("overlay"),
+                                 QStringLiteral("overlay"), QStringLiteral("-o"),
+                                 QStringLiteral("lowerdir=%1,upperdir=%2,workdir=%3")
+                                     .arg(at("lower"), at("upper"), at("work")),
+                                 at("merged")});
+    }
+    ~OverlayMount()
+    {
+        if (mounted_)
+            run("umount", {at("merged")});
+    }
+
+    // A folder seen through the mount, none when it couldn't be mounted.
+    std::optional<QString> folder() const
+    {
+        if (!mounted_)
+            return std::nullopt;
+        return at("merged") + QStringLiteral("/data");
+    }
+    // The file `name` of that folder as it lies beneath the mount.
+    QString beneath(const QString& name) const
+    {
+        return at("upper") + QStringLiteral("/data/") + name;
+    }
+
+private:
+    QString at(const char* name) const { return base_ + QLatin1Char('/') + QLatin1String(name); }
+
+    QString base_;
     bool mounted_ = false;
 };
 
@@ -163,7 +210,8 @@ public:
     std::optional<FileIdentity> written;
 
 private:
-    QTemporaryDir dir_;
+    // Where the lease sees every writer, so that saves may copy.
+    QTemporaryDir dir_{testenv::leaseRoot() + QStringLiteral("/saved-XXXXXX")};
     PrivateFolder folder_;
 };
 
@@ -571,6 +619,40 @@ TEST(LibraryFileEncoderTest, AFileAnotherProcessOpenedForWritingIsNotCopiedFrom)
             EXPECT_EQ(file.bytes(), treeBytes(library)) << what << ", " << where;
         }
     }
+}
+
+// On an overlay mount data.json can be changed beneath the mount, where no
+// lease taken through it sees the write; on a file system that keeps time
+// stamps to the second, a change of the same size then leaves the file's
+// identity as it was. No save there copies from the file written last.
+TEST(LibraryFileEncoderTest, AFileBeneathAnOverlayMountIsNeverCopiedFrom)
+{
+    const WholeSecondFileSystem wholeSeconds;
+    const std::optional<QString> base = wholeSeconds.folder();
+    const OverlayMount overlay(base.value_or(QString()));
+    const std::optional<QString> folder = base ? overlay.folder() : std::nullopt;
+    if (!folder) {
+        std::cerr << "No overlay over a file system with whole-second time stamps could be "
+                     "mounted\n";
+        return;
+    }
+    const auto list = [](const char* text) {
+        Snippet snippet;
+        snippet.id = QUuid::createUuid();
+        snippet.content = QString::fromLatin1(text);
+        return Prompt{QUuid::createUuid(), QStringLiteral("L"), {snippet}, {}};
+    };
+    AppData library;
+    library.loosePrompts = {list("apple pie"), list("banana split"), list("cherry tart")};
+    SavedFile file(*folder);
+    file.save(library);
+    writeFromAnotherProcess(overlay.beneath(QStringLiteral("data.json")),
+                            file.bytes().replace("apple pie", "apple tea"));
+
+    library.loosePrompts[1].snippets[0].content = QStringLiteral("banana bread");
+    file.save(library);
+    EXPECT_FALSE(file.encoder.copied());
+    EXPECT_EQ(file.bytes(), treeBytes(library));
 }
 
 } // namespace

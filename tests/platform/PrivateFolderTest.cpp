@@ -14,7 +14,11 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -249,5 +253,79 @@ TEST_F(PrivateFolderTest, EmptyFilesAndEmptyPiecesAreWrittenAsNothing)
         for (const QByteArray& bytes : pieces)
             whole += bytes;
         EXPECT_EQ(contents(QStringLiteral("replaced")), whole) << what;
+    }
+}
+
+// Another process of this user finds the file being written under its
+// temporary name and writes into it before the lease is taken. Only a process
+// that may override file modes (root) gets in unseen: every other one is
+// refused, or, when it gave itself the right to write first, the save fails.
+// Either way what is written and kept is only what the writer wrote.
+TEST_F(PrivateFolderTest, AFileBeingWrittenIsNotWrittenToByAnotherProcess)
+{
+    enum class Outcome { saved, refused };
+    const struct {
+        const char* what;
+        bool givesItselfTheRight;
+        Outcome outcome;
+    } cases[] = {
+        {"opens it to write", false, Outcome::saved},
+        {"makes it writable first", true, Outcome::refused},
+    };
+    QTemporaryDir leased(testenv::leaseRoot() + QStringLiteral("/private-XXXXXX"));
+    for (const auto& c : cases) {
+        const auto folder = PrivateFolder::open(leased.filePath(QString::fromLatin1(c.what)));
+        ASSERT_TRUE(folder) << c.what;
+        const QString name = QStringLiteral("data.json");
+        KeptFile kept;
+        const auto write = [&](const QByteArray& first, const QByteArray& second,
+                               const std::function<void()>& between) {
+            return folder->replaceFile(
+                name,
+                [&](const auto&, const PrivateFolder::PutPiece& put) {
+                    put(FilePiece{first});
+                    between();
+                    put(FilePiece{second});
+                },
+                &kept);
+        };
+        ASSERT_TRUE(write("old ", "file", [] {}));
+
+        const auto written = write("first half, ", "second half", [&] {
+            const QStringList temporary =
+                QDir(folder->path())
+                    .entryList({name + QStringLiteral(".*")}, QDir::Files | QDir::System);
+            ASSERT_EQ(temporary.size(), 1);
+            const QByteArray path = QFile::encodeName(folder->filePath(temporary.first()));
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // Without capabilities even root may only do what the
+                // file's mode lets its owner do.
+                __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+                __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+                if (::syscall(SYS_capset, &header, none) != 0 ||
+                    (c.givesItselfTheRight && ::chmod(path.constData(), 0600) != 0))
+                    ::_exit(2);
+                const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+                ::_exit(fd >= 0 && ::pwrite(fd, "THEIRS", 6, 0) == 6 ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << c.what;
+        });
+        QFile file(folder->filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        if (c.outcome == Outcome::saved) {
+            EXPECT_TRUE(written) << c.what;
+            EXPECT_EQ(file.readAll(), "first half, second half") << c.what;
+            EXPECT_EQ(modeOf(folder->filePath(name)), mode_t(0600)) << c.what;
+        } else {
+            EXPECT_FALSE(written) << c.what;
+            EXPECT_EQ(file.readAll(), "old file") << c.what;
+        }
+        EXPECT_TRUE(kept.unchanged()) << c.what;
+        EXPECT_EQ(QDir(folder->path()).entryList(QDir::Files | QDir::System), QStringList{name})
+            << c.what;
     }
 }

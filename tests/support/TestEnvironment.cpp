@@ -1,7 +1,10 @@
 #include "TestEnvironment.h"
 
+#include "platform/KeptFile.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,12 +13,31 @@
 #include <cmath>
 #include <memory>
 
+#include <sys/vfs.h>
+
 namespace testenv {
 
 QString root()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-test-XXXXXX"));
     return dir.path();
+}
+
+QString leaseRoot()
+{
+    static const QString base = [] {
+        for (const QString& candidate : {QDir::tempPath(), QStringLiteral("/dev/shm")}) {
+            struct statfs info {};
+            if (::statfs(QFile::encodeName(candidate).constData(), &info) == 0 &&
+                KeptFile::seesEveryWriter(quint32(info.f_type)))
+                return candidate;
+        }
+        return QString();
+    }();
+    if (base.isEmpty())
+        return root();
+    static QTemporaryDir dir(base + QStringLiteral("/quillory-lease-test-XXXXXX"));
+    return dir.isValid() ? dir.path() : root();
 }
 
 int deadline(int msecs)

@@ -13,6 +13,12 @@ namespace testenv {
 // The temporary root that holds this process's XDG folders.
 QString root();
 
+// A temporary root on a file system where a lease sees every writer, so that
+// a save there may copy from the file it wrote last: the temporary folder's
+// own file system, else the one in memory at /dev/shm. Where neither is one,
+// the temporary root.
+QString leaseRoot();
+
 // `msecs` stretched by QUILLORY_TEST_TIME_SCALE (a number, default 1): the
 // one factor by which a slow or loaded machine gives every wait more time.
 int deadline(int msecs);

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <future>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -79,8 +81,9 @@ Heard readDeadlinePipe(int timeoutMs)
 
 } // namespace
 
-QuitSignals::QuitSignals(std::chrono::milliseconds grace, QObject* parent)
-    : QObject(parent), grace_(grace)
+QuitSignals::QuitSignals(std::chrono::milliseconds grace, std::chrono::milliseconds lastWordsBound,
+                         QObject* parent)
+    : QObject(parent), grace_(grace), lastWordsBound_(lastWordsBound)
 {
     Q_ASSERT(signalPipe[0] < 0);
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 ||
@@ -150,10 +153,24 @@ void QuitSignals::keepDeadline()
         if (readDeadlinePipe(int(left.count())) == Heard::stop)
             return;
     }
-    const std::lock_guard lock(lastWordsMutex_);
-    if (lastWords_)
-        lastWords_();
-    ::_exit(0);
+    // The last words run on a thread of their own, so that this one can end
+    // the process when they never come back.
+    const auto spoken = std::make_shared<std::promise<void>>();
+    const std::future<void> done = spoken->get_future();
+    std::thread([this, spoken] {
+        {
+            const std::lock_guard lock(lastWordsMutex_);
+            if (lastWords_)
+                lastWords_();
+        }
+        spoken->set_value();
+    }).detach();
+    if (done.wait_for(lastWordsBound_) == std::future_status::ready)
+        ::_exit(0);
+    static constexpr char givenUp[] =
+        "Quillory: the last save did not end in time; quitting without it\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, givenUp, sizeof givenUp - 1);
+    ::_exit(1);
 }
 
 void QuitSignals::drain()

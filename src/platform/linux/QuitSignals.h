@@ -7,7 +7,10 @@
 // A quit is also kept to a deadline, whatever the GUI thread is doing (a long
 // layout, a wait): once a signal came or startDeadline() was called, a thread
 // of its own gives the program `grace` to end by itself, then runs the last
-// words (the last save) and ends the process at once.
+// words (the last save) and ends the process once they are done. Last words
+// that are not done within `lastWordsBound` (a save stuck on a file system
+// that no longer answers) are given up: the process ends with status 1, and
+// only values nobody waited for are lost, as what was acknowledged is on disk.
 #pragma once
 
 #include <QObject>
@@ -24,6 +27,7 @@ class QuitSignals : public QObject {
 public:
     // Catches the signals for as long as it lives; one at a time per process.
     explicit QuitSignals(std::chrono::milliseconds grace = std::chrono::seconds(3),
+                         std::chrono::milliseconds lastWordsBound = std::chrono::seconds(5),
                          QObject* parent = nullptr);
     // Gives the signals their default action back; a deadline that runs is
     // called off.
@@ -49,6 +53,7 @@ private:
     void keepDeadline();
 
     const std::chrono::milliseconds grace_;
+    const std::chrono::milliseconds lastWordsBound_;
     QSocketNotifier* notifier_ = nullptr;
     std::mutex lastWordsMutex_;
     std::function<void()> lastWords_;
