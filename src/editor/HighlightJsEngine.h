@@ -4,6 +4,8 @@
 // as call arguments, never as script text.
 #pragma once
 
+#include "editor/SyntaxColoring.h"
+
 #include <QString>
 
 #include <memory>
@@ -11,8 +13,9 @@
 
 class HighlightJsEngine {
 public:
-    // Segments longer than this (UTF-16 units) are not coloured.
-    static constexpr qsizetype maxCodeLength = 64 * 1024;
+    // Segments longer than this (UTF-16 units) are not coloured: no text
+    // whose code is coloured holds a longer one.
+    static constexpr qsizetype maxCodeLength = SyntaxColoring::longestColoredText;
 
     HighlightJsEngine();
     ~HighlightJsEngine();

@@ -343,7 +343,8 @@ SharedHighlighter::highlightedTextNow(const QString& text, ColorScheme scheme, d
         finishCodeFenceSegments(parseCodeFenceSegments(text));
     StyledText result = SyntaxColoring::highlightSegments(
         segments, scheme, fontSize, -1, true, SyntaxPalette::proseColor(scheme, proseIntensity),
-        colorer);
+        text.size() <= SyntaxColoring::longestColoredText ? colorer
+                                                          : SyntaxColoring::CodeColorer());
     SyntaxColoring::finish(result, scheme);
     return result;
 }

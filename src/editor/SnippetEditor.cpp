@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -178,8 +177,7 @@ bool SnippetEditor::isColoringText() const
 
 QString SnippetEditor::coloringOffNote()
 {
-    return tr("Colouring is off for a text this long (over %1 characters).")
-        .arg(QLocale().toString(qlonglong(longestColoredText)));
+    return SyntaxColoring::coloringOffNote();
 }
 
 void SnippetEditor::loadText(const QString& text)

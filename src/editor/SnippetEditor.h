@@ -19,6 +19,7 @@
 #include "editor/FocusAwareTextView.h"
 #include "editor/FormatAction.h"
 #include "editor/StyledText.h"
+#include "editor/SyntaxColoring.h"
 #include "editor/SyntaxPalette.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "library/CustomVariable.h"
@@ -55,7 +56,7 @@ public:
     static constexpr double baseTextInsetHeight = 24;
     // In characters. Above it a text opens uncoloured; its layout alone
     // costs about what a bare text view's does.
-    static constexpr qsizetype longestColoredText = 500'000;
+    static constexpr qsizetype longestColoredText = SyntaxColoring::longestColoredText;
 
     // Coloured by `highlighter`.
     // Colouring waits on `timers`.

@@ -1,6 +1,9 @@
 // The read view's widgets and update step.
 #include "editor/SnippetHighlightedDocumentView.h"
 
+#include "editor/SyntaxColoring.h"
+
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -15,6 +18,13 @@ SnippetHighlightedDocumentView::SnippetHighlightedDocumentView(SharedHighlighter
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    coloringOffLabel_ = new QLabel(SyntaxColoring::coloringOffNote(), this);
+    coloringOffLabel_->setWordWrap(true);
+    coloringOffLabel_->setContentsMargins(36, 6, 36, 0);
+    coloringOffLabel_->setForegroundRole(QPalette::PlaceholderText);
+    coloringOffLabel_->hide();
+    layout->addWidget(coloringOffLabel_);
     text_ = new HeaderHostingTextView(this);
     text_->setReadOnly(true);
     text_->setAcceptRichText(false);
@@ -51,6 +61,8 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
         return;
     hasInputs_ = true;
     inputs_ = std::move(wanted);
+    coloringOffLabel_->setVisible(inputs_.request.content.size() >
+                                  SyntaxColoring::longestColoredText);
     if (!lastRenderedDescription_ || *lastRenderedDescription_ != inputs.description) {
         lastRenderedDescription_ = inputs.description;
         header_->setDescription(inputs.description);

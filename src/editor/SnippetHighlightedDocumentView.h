@@ -1,7 +1,8 @@
 // One whole snippet, read-only, in the detail pane's read mode: the
 // description line on top and the card text rendered exactly like a card
 // preview (shared caches and render path) in a scrolling, selectable text
-// view. Reports its vertical scroll offset.
+// view. Reports its vertical scroll offset. A text too long to colour shows
+// under the editor's note saying so.
 #pragma once
 
 #include "editor/HeaderHostingTextView.h"
@@ -11,6 +12,8 @@
 #include <QWidget>
 
 #include <memory>
+
+class QLabel;
 
 class SnippetHighlightedDocumentView : public QWidget {
     Q_OBJECT
@@ -32,6 +35,8 @@ public:
     int generation() const { return generation_->load(); }
     const StyledText& shownText() const { return shown_; }
     HeaderHostingTextView* textView() const { return text_; }
+    // The note above a text too long to colour.
+    QLabel* coloringOffLabel() const { return coloringOffLabel_; }
     SnippetDescriptionViews::EditorRow* header() const { return header_; }
 
 signals:
@@ -51,4 +56,5 @@ private:
     StyledText shown_;
     SnippetDescriptionViews::EditorRow* header_ = nullptr;
     HeaderHostingTextView* text_ = nullptr;
+    QLabel* coloringOffLabel_ = nullptr;
 };

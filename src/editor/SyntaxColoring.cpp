@@ -6,7 +6,21 @@
 #include "template/VariableToken.h"
 #include "text/TextUtil.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+
 #include <algorithm>
+
+namespace SyntaxColoring {
+
+QString coloringOffNote()
+{
+    return QCoreApplication::translate(
+               "SyntaxColoring", "Colouring is off for a text this long (over %1 characters).")
+        .arg(QLocale().toString(qlonglong(longestColoredText)));
+}
+
+} // namespace SyntaxColoring
 
 namespace SyntaxColoring {
 

@@ -24,6 +24,13 @@
 
 namespace SyntaxColoring {
 
+// In characters: the longest snippet text whose code is coloured, in the
+// editor, the read view and the card alike. Past it every view shows the
+// text without code colours, and the editor and the read view say so
+// (`coloringOffNote`): colouring it would hold the window for seconds.
+inline constexpr qsizetype longestColoredText = 500'000;
+QString coloringOffNote();
+
 // Colours `code` in a highlight.js `language` for `scheme`; nothing when the
 // language is unknown or the highlighter failed.
 using CodeColorer = std::function<std::optional<HighlightTheme::Result>(

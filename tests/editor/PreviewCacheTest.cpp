@@ -3,12 +3,15 @@
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
 #include "editor/SharedHighlighter.h"
+#include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetHighlightedPreviewView.h"
+#include "editor/SyntaxColoring.h"
 #include "support/BlockedHighlighter.h"
 #include "support/MemoryClipboard.h"
 #include "support/TestEnvironment.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -296,4 +299,18 @@ TEST_F(PreviewCacheTest, DocumentViewPutsTheSameInputsInOnce)
     view.setInputs({request(content + QLatin1Char('!')), QString()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownText().text().endsWith(u'!'); },
                                 testenv::deadline(10000)));
+}
+
+TEST_F(PreviewCacheTest, DocumentViewSaysWhenATextIsTooLongToColour)
+{
+    SnippetHighlightedDocumentView view(highlighter);
+    view.resize(800, 600);
+    view.show();
+    for (const qsizetype length : {qsizetype(20), SyntaxColoring::longestColoredText,
+                                   SyntaxColoring::longestColoredText + 1}) {
+        view.setInputs({request(QString(length, u'a')), QString()});
+        EXPECT_EQ(view.coloringOffLabel()->isVisible(), length > SyntaxColoring::longestColoredText)
+            << length;
+        EXPECT_EQ(view.coloringOffLabel()->text(), SnippetEditor::coloringOffNote());
+    }
 }

@@ -6,6 +6,9 @@
 #include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 
+#include "editor/SyntaxColoring.h"
+
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -138,3 +141,59 @@ TEST(SharedHighlighterEngine, EndsAfterARestAndStartsAgainForTheNextCode)
 }
 
 } // namespace
+
+namespace {
+
+// How many differently coloured runs the code of `styled` has past its
+// first `skip` characters.
+int colourCount(const StyledText& styled, qsizetype skip)
+{
+    QSet<QString> colours;
+    for (const StyledText::Run& run : styled.runs()) {
+        if (run.start >= skip && run.style.foreground)
+            colours.insert(run.style.foreground->toQColor().name());
+    }
+    return int(colours.size());
+}
+
+} // namespace
+
+// One limit for every view: a code block is coloured, however long, while the
+// whole text is no longer than the editor colours; past it no view colours it.
+TEST(SharedHighlighterEngine, CodeIsColouredUpToTheOneLimitInEveryView)
+{
+    SharedHighlighter highlighter;
+    const QString line = QStringLiteral("    total += values[i] * 2  # step\n");
+    struct Case {
+        const char* what;
+        qsizetype length;
+        bool colored;
+    };
+    for (const Case& c :
+         {Case{"a block of 300,000 characters", 300'000, true},
+          Case{"a text past the limit", SyntaxColoring::longestColoredText + line.size(), false}}) {
+        SCOPED_TRACE(c.what);
+        const QString intro = QStringLiteral("Run this:\n");
+        QString text = intro + QStringLiteral("```python\n");
+        while (text.size() + line.size() + 3 <= c.length)
+            text += line;
+        text += QStringLiteral("```");
+        if (!c.colored)
+            text += QString(c.length - text.size(), u'x');
+        ASSERT_EQ(text.size() > SyntaxColoring::longestColoredText, !c.colored);
+
+        QFuture<std::optional<StyledText>> card =
+            highlighter.highlightedText(text, ColorScheme::Light, 15, 0.8);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card.isFinished(); }, testenv::deadline(60000)));
+        ASSERT_TRUE(card.result().has_value());
+        EXPECT_EQ(colourCount(*card.result(), intro.size()) > 2, c.colored) << "card and read view";
+        // The editor asks for no colouring past the limit.
+        if (c.colored) {
+            QFuture<StyledText> editor =
+                highlighter.editorColoring(text, ColorScheme::Light, 15, -1, 0.8);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return editor.isFinished(); }, testenv::deadline(60000)));
+            EXPECT_GT(colourCount(editor.result(), intro.size()), 2) << "editor";
+        }
+    }
+}
