@@ -68,12 +68,17 @@ QString SidebarLabels::deleteItemsText(int count)
            QStringLiteral(" permanently");
 }
 
-QString SidebarLabels::trashedSnippetTitle(const QString& description, const QString& content)
+QString SidebarLabels::trashedSnippetTitle(const QString& description, const QString& content,
+                                           const PlainLine& plainLine)
 {
     const QString trimmedDescription = text::trimmed(description);
     if (!trimmedDescription.isEmpty())
         return trimmedDescription;
-    const QString line = text::trimmed(firstNonEmptyLine(content));
+    // The row shows far less than this; the Markdown rules needn't read a
+    // whole one-line document to make its start plain.
+    constexpr qsizetype readLength = 1000;
+    const QString line =
+        text::trimmed(plainLine(text::leftCharacters(firstNonEmptyLine(content), readLength)));
     if (!line.isEmpty())
         return line;
     return QStringLiteral("Untitled snippet");
