@@ -227,7 +227,7 @@ QString instructions()
         "Call get_syntax_guide before authoring snippets that use variables ({{ }}), literal "
         "or static blocks, form controls, an embedded description, or note and hide blocks, "
         "so that the markers are correct. Use launch_snippet to send a snippet into Terminal, "
-        "TextEdit, or the current Claude, Cursor, ChatGPT or Codex prompt, which is the "
+        "Text Editor, or the current Claude, Cursor, ChatGPT or Codex prompt, which is the "
         "current conversation, not a new chat. Terminal gets the text on its prompt line and "
         "nothing runs until the user presses Return. A launch asks the user first until they "
         "have approved that snippet. When you scaffold a local app (a dev server, a web app), "

@@ -134,8 +134,8 @@ JSONValue buildToolList()
           {QStringLiteral("folder"), prop("string", listNameCreated)},
           {QStringLiteral("launch_target"),
            launchTargetProp(QStringLiteral("Optional. Where the snippet opens when launched: "
-                                           "terminal, textedit, claude, cursor, chatgpt, or "
-                                           "codex."))},
+                                           "terminal, textedit (the text editor), claude, "
+                                           "cursor, chatgpt, or codex."))},
           {QStringLiteral("app_run"),
            appRunProp(QStringLiteral("Optional. Makes this a local app with Start, Stop, and "
                                      "Open: content is the start command, launch_target must be "
@@ -188,8 +188,9 @@ JSONValue buildToolList()
             "Send a snippet to its launch target (or an override). Claude, Cursor, ChatGPT, and "
             "Codex receive the text in the prompt that is already open — not a new chat — and "
             "nothing is sent. Terminal puts the text on the prompt line of a new window and waits "
-            "for the user to press Return; TextEdit opens a document. System variables expand. "
-            "When the snippet still has unfilled {{variables}}, or carries any choice control "
+            "for the user to press Return; Text Editor (textedit) opens a new document in the "
+            "user's text editor. System variables expand. When the snippet still has unfilled "
+            "{{variables}}, or carries any choice control "
             "(select / radio / checkbox), Quillory comes forward with its fill window, on the "
             "screen the launch target is on, and the user answers it — choices are never picked "
             "on their behalf. That window has no timeout, so this call waits only briefly and "
@@ -203,9 +204,9 @@ JSONValue buildToolList()
            prop("string", QStringLiteral("UUID of the snippet to launch, from search_snippets or "
                                          "get_snippet."))},
           {QStringLiteral("target"),
-           launchTargetProp(QStringLiteral("Optional override: terminal, textedit, claude, "
-                                           "cursor, chatgpt, or codex. Defaults to the snippet's "
-                                           "stored launch_target."))},
+           launchTargetProp(QStringLiteral("Optional override: terminal, textedit (the text "
+                                           "editor), claude, cursor, chatgpt, or codex. Defaults "
+                                           "to the snippet's stored launch_target."))},
           {QStringLiteral("values"), values}},
         A{"id"}));
     return JSONValue(std::move(tools));

@@ -13,6 +13,7 @@
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "editor/DisplayCache.h"
+#include "editor/PreviewStyling.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
@@ -191,8 +192,8 @@ void ContentView::buildSidebarColumn()
         [this](const QUuid& snippet, const QUuid& from, const QUuid& to) {
             state_->moveSnippet(snippet, from, to, std::nullopt);
         });
-    sidebar_ =
-        new SidebarView(*sidebarController_, *binController_, services_.sidebarIcons, column);
+    sidebar_ = new SidebarView(*sidebarController_, *binController_, services_.sidebarIcons,
+                               &SnippetHighlightedPreview::plainPreviewLine, column);
     layout->addWidget(sidebar_, 1);
     sidebar_->setFocus();
     column->setMinimumWidth(minSidebarWidth);

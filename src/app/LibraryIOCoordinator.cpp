@@ -8,6 +8,7 @@
 #include "library/SafetyBackups.h"
 #include "platform/Clock.h"
 #include "platform/Timers.h"
+#include "text/CountedText.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -35,11 +36,9 @@ QString LibraryIOCoordinator::PendingRestore::confirmationMessage() const
     QString message =
         QStringLiteral("This will replace your entire library — all folders, lists, and snippets "
                        "— with the contents of:\n\n\u201C") +
-        filename +
-        QStringLiteral("\u201D\n\n(%L1 folders, %L2 lists, %L3 snippets)\n\n")
-            .arg(folders)
-            .arg(lists)
-            .arg(snippets) +
+        filename + QStringLiteral("\u201D\n\n(") + text::counted(folders, "folder", "folders") +
+        QStringLiteral(", ") + text::counted(lists, "list", "lists") + QStringLiteral(", ") +
+        text::counted(snippets, "snippet", "snippets") + QStringLiteral(")\n\n") +
         QStringLiteral("Your current library is backed up automatically before anything is "
                        "replaced.\n\nThis can\u2019t be undone from within ") +
         kProduct + QStringLiteral(" (you can restore from the backup file if needed).");
@@ -345,9 +344,10 @@ void LibraryIOCoordinator::confirmRestore(const PendingRestore& confirmed, const
                 qCInfo(libraryIoLog, "Import complete: library replaced from %s",
                        qUtf8Printable(pending.filename));
                 apply(*outcome.library);
-                self.showBanner(QStringLiteral("Library restored — %L1 snippets in %L2 lists")
-                                    .arg(pending.snippets)
-                                    .arg(pending.lists),
+                self.showBanner(QStringLiteral("Library restored — ") +
+                                    text::counted(pending.snippets, "snippet", "snippets") +
+                                    QStringLiteral(" in ") +
+                                    text::counted(pending.lists, "list", "lists"),
                                 self.timing_.restoreBannerMs);
             } else if (outcome.importError) {
                 qCWarning(libraryIoLog, "Import failed: %s (library NOT changed)",

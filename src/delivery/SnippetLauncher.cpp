@@ -8,9 +8,14 @@
 #include "platform/TerminalLauncher.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
 
 using LaunchError = SnippetLauncher::LaunchError;
 using Launched = SnippetLauncher::Launched;
@@ -128,25 +133,47 @@ Launched openAndPaste(const Resolved& r, LaunchTarget target, const ChatApp& app
 }
 
 // A new document for the text editor: a 0600 file in a 0700 folder of the
-// session's runtime directory.
-Launched openTextDocument(const Resolved& r, const QString& text)
+// session's runtime directory. It counts as launched once xdg-open has handed
+// it over, or is still at it after the wait: where xdg-open runs the editor
+// in its own place, it ends only when the editor does.
+void openTextDocument(const Resolved& r, const QString& text, const Completion& completion)
 {
     const auto failed = [](const QString& message) -> Launched {
         return failure(LaunchError::makeFailed(LaunchTarget::textEdit, message));
     };
     const auto dir = Paths::newRuntimeFolder(QStringLiteral("quillory-documents"));
-    if (!dir)
-        return failed(QStringLiteral("The private folder for the document could not be made. ") +
-                      dir.error());
+    if (!dir) {
+        completion(
+            failed(QStringLiteral("The private folder for the document could not be made. ") +
+                   dir.error()));
+        return;
+    }
     const QString name = QStringLiteral("Untitled.txt");
     if (!dir->writeNewFile(name, text.toUtf8())) {
         dir->removeWithFiles();
-        return failed(QStringLiteral("The document could not be written."));
+        completion(failed(QStringLiteral("The document could not be written.")));
+        return;
     }
-    const QString path = dir->filePath(name);
-    if (!r.services.desktop.openUrl(QUrl::fromLocalFile(path)))
-        return failed(QStringLiteral("xdg-open could not be started to open the document."));
-    return {};
+    // The first of xdg-open's end and the wait reports. xdg-open may end
+    // after the launcher has gone, and its completion with it.
+    auto pending = std::make_shared<Completion>(completion);
+    const QPointer<QObject> home(r.home);
+    const auto report = [pending, home](const Launched& launched) {
+        if (home && *pending)
+            std::exchange(*pending, {})(launched);
+    };
+    const auto handedOver = r.services.desktop.openUrl(
+        QUrl::fromLocalFile(dir->filePath(name)),
+        [report, failed] {
+            report(failed(QStringLiteral("No text editor took the document. Install one, or make "
+                                         "one the default application for plain text.")));
+        },
+        [report] { report({}); });
+    if (!handedOver) {
+        report(failed(QStringLiteral("xdg-open could not be started to open the document.")));
+        return;
+    }
+    QTimer::singleShot(r.timing.documentOpenWait, r.home, [report] { report({}); });
 }
 
 // The terminal's outcome as a launch's.
@@ -248,7 +275,7 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
         return;
     case LaunchTarget::textEdit:
         afterQueue([r = Resolved{services_, timing_, &home_}, text, completion] {
-            completion(openTextDocument(r, text));
+            openTextDocument(r, text, completion);
         });
         return;
     case LaunchTarget::terminal:

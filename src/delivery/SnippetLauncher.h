@@ -85,6 +85,9 @@ public:
         int appWindowWait = 15000;
         // How long an activated window may take to become the active one.
         int frontWindowWait = 1000;
+        // How long xdg-open may work on a new document before it counts as
+        // opened: giving up takes it far less.
+        int documentOpenWait = 3000;
     };
 
     // What the launcher talks to. The launch queue's thread uses them too, so

@@ -22,9 +22,12 @@ HelpWindowView::HelpWindowView(QWidget* parent)
     setObjectName(identifier);
     setWindowTitle(QStringLiteral("Quillory User Guide"));
     resize(980, 700);
-    // As the main window's Close Window; Escape stays with the search field.
-    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
-    connect(close, &QShortcut::activated, this, &QWidget::close);
+    // Closed like Settings: a reader's window holds nothing to confirm.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+        auto* close = new QShortcut(keys, this);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
+    }
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);

@@ -40,9 +40,12 @@ public:
     virtual Result<void, DesktopError> activate(quint64 windowId) = 0;
     // Hands a page or file to the user's default application (xdg-open).
     // `nothingOpened`, when given, runs later should no application take it
-    // (none installed for it).
+    // (none installed for it); `taken`, when given, runs instead once xdg-open
+    // ended otherwise. Without a desktop of its own to ask, xdg-open runs the
+    // application in its own place and so ends only with it.
     virtual Result<void, DesktopError> openUrl(const QUrl& url,
-                                               std::function<void()> nothingOpened = {}) = 0;
+                                               std::function<void()> nothingOpened = {},
+                                               std::function<void()> taken = {}) = 0;
     // Asks the window manager to show one of this program's windows on every
     // workspace; `unavailable` where there is nobody to ask.
     virtual Result<void, DesktopError> showOnEveryWorkspace(quint64 windowId)

@@ -1,17 +1,12 @@
 // The counted texts and the Bin's snippet titles.
 #include "sidebar/SidebarLabels.h"
 
+#include "text/CountedText.h"
 #include "text/TextUtil.h"
 
-#include <QLocale>
 #include <QStringList>
 
 namespace {
-
-QString counted(int count, const char* one, const char* many)
-{
-    return QLocale().toString(count) + u' ' + QLatin1String(count == 1 ? one : many);
-}
 
 bool isTitleLineBreak(QChar c)
 {
@@ -48,9 +43,9 @@ QString SidebarLabels::countedFolderListParts(int folders, int lists)
 {
     QStringList parts;
     if (folders >= 1)
-        parts.append(counted(folders, "folder", "folders"));
+        parts.append(text::counted(folders, "folder", "folders"));
     if (lists >= 1)
-        parts.append(counted(lists, "list", "lists"));
+        parts.append(text::counted(lists, "list", "lists"));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -64,21 +59,26 @@ QString SidebarLabels::moveToBinLabel(bool singleItem, int folders, int lists)
 
 QString SidebarLabels::restoreItemsText(int count)
 {
-    return QStringLiteral("Restore ") + counted(count, "item", "items");
+    return QStringLiteral("Restore ") + text::counted(count, "item", "items");
 }
 
 QString SidebarLabels::deleteItemsText(int count)
 {
-    return QStringLiteral("Delete ") + counted(count, "item", "items") +
+    return QStringLiteral("Delete ") + text::counted(count, "item", "items") +
            QStringLiteral(" permanently");
 }
 
-QString SidebarLabels::trashedSnippetTitle(const QString& description, const QString& content)
+QString SidebarLabels::trashedSnippetTitle(const QString& description, const QString& content,
+                                           const PlainLine& plainLine)
 {
     const QString trimmedDescription = text::trimmed(description);
     if (!trimmedDescription.isEmpty())
         return trimmedDescription;
-    const QString line = text::trimmed(firstNonEmptyLine(content));
+    // The row shows far less than this; the Markdown rules needn't read a
+    // whole one-line document to make its start plain.
+    constexpr qsizetype readLength = 1000;
+    const QString line =
+        text::trimmed(plainLine(text::leftCharacters(firstNonEmptyLine(content), readLength)));
     if (!line.isEmpty())
         return line;
     return QStringLiteral("Untitled snippet");

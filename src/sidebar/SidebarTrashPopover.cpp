@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 bool isDark(const QPalette& palette)
@@ -219,8 +221,9 @@ QToolButton* flatButton(const QString& text, QWidget* parent)
 
 } // namespace
 
-SidebarTrashPopover::SidebarTrashPopover(BinController& bin, SidebarIcons& icons, QWidget* parent)
-    : QFrame(parent, Qt::Popup), bin_(bin), icons_(icons)
+SidebarTrashPopover::SidebarTrashPopover(BinController& bin, SidebarIcons& icons,
+                                         SidebarLabels::PlainLine plainLine, QWidget* parent)
+    : QFrame(parent, Qt::Popup), bin_(bin), icons_(icons), plainLine_(std::move(plainLine))
 {
     // A click on the Bin button while the popover is open closes it and
     // does not open it again.
@@ -462,7 +465,8 @@ void SidebarTrashPopover::addSnippet(const TrashedSnippet& trashed)
 {
     auto* row = new TrashRow(icons_, QString(), QStringLiteral("doc.text"),
                              SidebarLabels::trashedSnippetTitle(trashed.snippet.description,
-                                                                trashed.snippet.content.toString()),
+                                                                trashed.snippet.content.toString(),
+                                                                plainLine_),
                              trashed.originPromptTitle, 4, false, list_);
     const TrashSelection entry = TrashSelection::snippet(trashed.snippet.id);
     row->onClick = selectOnClick(&bin_, entry);

@@ -5,6 +5,7 @@
 // BinController; the content is rebuilt from it after each change.
 #pragma once
 
+#include "sidebar/SidebarLabels.h"
 #include "sidebar/TrashSelection.h"
 
 #include <QFrame>
@@ -24,7 +25,8 @@ struct TrashedSnippet;
 class SidebarTrashPopover : public QFrame {
     Q_OBJECT
 public:
-    SidebarTrashPopover(BinController& bin, SidebarIcons& icons, QWidget* parent = nullptr);
+    SidebarTrashPopover(BinController& bin, SidebarIcons& icons, SidebarLabels::PlainLine plainLine,
+                        QWidget* parent = nullptr);
 
     // Shows the popover next to the Bin button, above it when there is no
     // room below.
@@ -54,6 +56,7 @@ private:
 
     BinController& bin_;
     SidebarIcons& icons_;
+    SidebarLabels::PlainLine plainLine_;
     QToolButton* emptyButton_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;

@@ -14,8 +14,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 SidebarView::SidebarView(SidebarController& controller, BinController& bin, SidebarIcons& icons,
-                         QWidget* parent)
+                         SidebarLabels::PlainLine plainLine, QWidget* parent)
     : QWidget(parent), controller_(controller), bin_(bin)
 {
     setMinimumWidth(180);
@@ -31,7 +33,7 @@ SidebarView::SidebarView(SidebarController& controller, BinController& bin, Side
     layout->addWidget(line);
     bar_ = new SidebarBottomBar(controller_, bin_, icons, this);
     layout->addWidget(bar_);
-    popover_ = new SidebarTrashPopover(bin_, icons, this);
+    popover_ = new SidebarTrashPopover(bin_, icons, std::move(plainLine), this);
     popover_->hide();
     setAcceptDrops(true);
     connect(&bin_, &BinController::stateChanged, this, [this](BinController::Parts parts) {

@@ -1,7 +1,10 @@
 // The sidebar column: the tree, a divider and the bottom bar, with the Bin
 // popover opened from the bar. The main window creates it over the tree's
-// SidebarController, the BinController and the icons its rows share.
+// SidebarController, the BinController, the icons its rows share and the
+// rule that makes the Bin's snippet titles plain text.
 #pragma once
+
+#include "sidebar/SidebarLabels.h"
 
 #include <QWidget>
 
@@ -16,7 +19,7 @@ class SidebarView : public QWidget {
     Q_OBJECT
 public:
     SidebarView(SidebarController& controller, BinController& bin, SidebarIcons& icons,
-                QWidget* parent = nullptr);
+                SidebarLabels::PlainLine plainLine, QWidget* parent = nullptr);
 
     SidebarController& controller() const { return controller_; }
     BinController& bin() const { return bin_; }

@@ -20,7 +20,9 @@
 #include "library/LibraryWriter.h"
 #include "library/SafetyBackups.h"
 #include "platform/Preferences.h"
+#include "sidebar/BinController.h"
 #include "sidebar/SidebarController.h"
+#include "sidebar/SidebarTrashPopover.h"
 #include "sidebar/SidebarTreeModel.h"
 #include "sidebar/SidebarTreeView.h"
 #include "sidebar/SidebarView.h"
@@ -216,6 +218,27 @@ TEST_F(ContentViewTest, EditMenuUndoesMoveToBin)
     EXPECT_EQ(store->value().loosePrompts[0].snippets[0].content, QStringLiteral("one"));
     redo->trigger();
     EXPECT_EQ(store->value().trashedSnippets.size(), 1);
+}
+
+// The Bin names a snippet by its first line as the tray and quick search
+// show it: without the Markdown markers.
+TEST_F(ContentViewTest, BinRowsShowASnippetsFirstLineAsPlainText)
+{
+    AppData next = store->value();
+    TrashedSnippet trashed;
+    trashed.snippet.id = QUuid::createUuid();
+    trashed.snippet.content = QStringLiteral("Press **Start**: then open `localhost`\nmore");
+    trashed.originPromptTitle = QStringLiteral("Replies");
+    next.trashedSnippets = {trashed};
+    store->commit(next);
+    BinController& bin = window->findChild<SidebarView*>()->bin();
+    bin.setShowTrash(true);
+    SidebarTrashPopover* popover = window->findChild<SidebarView*>()->trashPopover();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }, testenv::deadline(5000)));
+    EXPECT_TRUE(
+        popover->rowTexts().contains(QStringLiteral("Press Start: then open localhost · Replies")))
+        << popover->rowTexts().join(QLatin1Char('|')).toStdString();
+    bin.setShowTrash(false);
 }
 
 TEST_F(ContentViewTest, MenusHoldTheirEntriesWithTheUsualShortcuts)

@@ -109,12 +109,16 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmationMessage)
         pending.confirmationMessage(),
         QStringLiteral("This will replace your entire library — all folders, lists, and "
                        "snippets — with the contents of:\n\n\u201CBackup.quillory\u201D\n\n(1 "
-                       "folders, 1 lists, 0 snippets)\n\nYour current library is backed up "
+                       "folder, 1 list, 0 snippets)\n\nYour current library is backed up "
                        "automatically before anything is replaced.\n\nThis can\u2019t be "
                        "undone from within Quillory (you can restore from the backup file "
                        "if needed).\n\nThis backup contains no snippets. Replacing will "
                        "leave you with an empty library."));
-    pending.snippets = 2;
+    pending.folders = 2;
+    pending.lists = 3;
+    pending.snippets = 1;
+    EXPECT_TRUE(pending.confirmationMessage().contains(
+        QStringLiteral("\n\n(2 folders, 3 lists, 1 snippet)\n\n")));
     EXPECT_FALSE(pending.confirmationMessage().contains(QStringLiteral("no snippets")));
 }
 
@@ -145,7 +149,7 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
         EXPECT_TRUE(s.needsReview);
     ASSERT_TRUE(coordinator.banner().has_value());
     EXPECT_EQ(coordinator.banner()->message,
-              QStringLiteral("Library restored — 2 snippets in 1 lists"));
+              QStringLiteral("Library restored — 2 snippets in 1 list"));
     timers.advance(50);
     EXPECT_FALSE(coordinator.banner());
 }

@@ -320,6 +320,42 @@ TEST_F(LauncherTest, TextDocumentIsAPrivateFileWithTheExactText)
     EXPECT_TRUE(path.startsWith(Paths::runtimeFolder()->path()));
 }
 
+// xdg-open ends with "nothing opens this" where no text editor is installed.
+TEST_F(LauncherTest, ADocumentNoEditorTakesIsAFailedLaunchWithItsAlert)
+{
+    desktop.hasOpener = false;
+    const LaunchError noEditor = LaunchError::makeFailed(
+        LaunchTarget::textEdit, s("No text editor took the document. Install one, or make one the "
+                                  "default application for plain text."));
+    EXPECT_EQ(sendAndWait(s("notes"), LaunchTarget::textEdit), noEditor);
+
+    bool reported = false;
+    SnippetCardLauncher(*launcher).send(s("notes"), LaunchTarget::textEdit,
+                                        [&](const SnippetLauncher::Launched&) { reported = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported; }, testenv::deadline(5000)));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0], SnippetLauncher::alertFor(noEditor));
+}
+
+// Where xdg-open runs the editor in its own place it ends only with the
+// editor: the document counts as opened after the wait, and the end reports
+// nothing more.
+TEST_F(LauncherTest, ADocumentXdgOpenStillHoldsCountsAsOpenedAfterTheWait)
+{
+    timing.documentOpenWait = 10;
+    launcher = std::make_unique<SnippetLauncher>(services(), timing);
+    desktop.openerEnds = false;
+    std::vector<std::optional<LaunchError>> outcomes;
+    launcher->send(
+        s("notes"), LaunchTarget::textEdit,
+        [&](const SnippetLauncher::Launched& launched) { outcomes.push_back(errorOf(launched)); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, testenv::deadline(5000)));
+    ASSERT_TRUE(desktop.stillOpening.first);
+    desktop.stillOpening.first();
+    EXPECT_TRUE(testenv::handlePostedEvents());
+    EXPECT_EQ(outcomes, (std::vector<std::optional<LaunchError>>{std::nullopt}));
+}
+
 // A second launch waits behind the first one's paste.
 TEST_F(LauncherTest, LaunchesRunOneAfterAnother)
 {

@@ -275,17 +275,39 @@ TEST_F(HelpWindowViewTest, LinksOfOtherSchemesGoToTheDesktop)
     EXPECT_EQ(shownTitle(), "Welcome to Quillory");
 }
 
-// Ctrl+W closes the guide from anywhere in it, the search field too; Escape
-// there clears the search instead of closing.
-TEST_F(HelpWindowViewTest, CtrlWClosesTheWindow)
+// Ctrl+W and Escape close the guide from anywhere in it, as they close
+// Settings: from the page, and from the search field while it holds a search.
+TEST(HelpWindowClosing, CtrlWAndEscapeCloseTheWindow)
 {
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    searchField().setFocus();
-    QTest::keyClick(&searchField(), Qt::Key_Escape);
-    EXPECT_TRUE(window.isVisible());
-    QTest::keyClick(&searchField(), Qt::Key_W, Qt::ControlModifier);
-    EXPECT_FALSE(window.isVisible());
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool inSearchField;
+    };
+    const Case cases[] = {
+        {"Ctrl+W in the page", Qt::Key_W, Qt::ControlModifier, false},
+        {"Ctrl+W in the search field", Qt::Key_W, Qt::ControlModifier, true},
+        {"Escape in the page", Qt::Key_Escape, Qt::NoModifier, false},
+        {"Escape in the search field", Qt::Key_Escape, Qt::NoModifier, true},
+    };
+    for (const Case& c : cases) {
+        HelpWindowView window;
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.name;
+        QWidget* target = window.findChild<HelpPageView*>();
+        if (c.inSearchField) {
+            // Set, not typed: offscreen, once a window closed with keys typed
+            // into this field, no window became active again for the next case.
+            auto* field = window.findChild<QLineEdit*>();
+            field->setText(QStringLiteral("copy"));
+            field->setFocus();
+            target = field;
+        }
+        QTest::keyClick(target, c.key, c.modifiers);
+        EXPECT_FALSE(window.isVisible()) << c.name;
+    }
 }
 
 // A palette change, such as Settings' colour preview, redraws Back, Forward

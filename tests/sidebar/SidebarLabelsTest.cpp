@@ -21,11 +21,18 @@ TEST(SidebarLabels, CountedTexts)
 
 TEST(SidebarLabels, TrashedSnippetTitles)
 {
+    // Stands in for the previews' Markdown rule.
+    const auto withoutStars = [](const QString& line) {
+        return QString(line).remove(QLatin1Char('*'));
+    };
     struct Case {
         QString description, content, expected;
     };
     const Case cases[] = {
         {"  Reply to client \n", "ignored", "Reply to client"},
+        {"**Keep** as written", "ignored", "**Keep** as written"},
+        {"", "\nPress **Start**: then open it  \nnext", "Press Start: then open it"},
+        {"", " **** \nlater text", "Untitled snippet"},
         {"   ", "\n\n  Hello there  \nsecond", "Hello there"},
         {"",
          "\r\n\x0b\x0c"
@@ -36,6 +43,7 @@ TEST(SidebarLabels, TrashedSnippetTitles)
         {"", "", "Untitled snippet"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SidebarLabels::trashedSnippetTitle(c.description, c.content), c.expected)
+        EXPECT_EQ(SidebarLabels::trashedSnippetTitle(c.description, c.content, withoutStars),
+                  c.expected)
             << c.content.toStdString();
 }

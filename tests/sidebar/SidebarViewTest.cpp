@@ -109,7 +109,8 @@ protected:
     SidebarController& sidebar = h.controller();
     NavigationState& navigation = h.navigation();
     SidebarIcons icons;
-    SidebarView view{sidebar, h.bin(), icons};
+    // The main window hands down the previews' Markdown rule; these rows hold none.
+    SidebarView view{sidebar, h.bin(), icons, [](const QString& line) { return line; }};
 };
 
 TEST_F(SidebarViewTest, TreeShowsTheLibraryInTheChosenOrderAndFilter)

@@ -21,6 +21,7 @@
 #include <QMutexLocker>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class FakeSoundPlayer final : public SoundPlayer {
@@ -94,15 +95,21 @@ public:
         }
         return {};
     }
-    Result<void, DesktopError> openUrl(const QUrl& url,
-                                       std::function<void()> nothingOpened = {}) override
+    Result<void, DesktopError> openUrl(const QUrl& url, std::function<void()> nothingOpened = {},
+                                       std::function<void()> taken = {}) override
     {
         {
             QMutexLocker lock(&mutex);
             opened << url;
+            if (!openerEnds) {
+                stillOpening = {std::move(nothingOpened), std::move(taken)};
+                return {};
+            }
         }
         if (!hasOpener && nothingOpened)
             nothingOpened();
+        if (hasOpener && taken)
+            taken();
         return {};
     }
     QList<QUrl> openedUrls() const
@@ -123,6 +130,10 @@ public:
     bool activationWorks = true;
     // Whether some application takes what openUrl hands over.
     bool hasOpener = true;
+    // False: the opener runs on as the application it started, and the last
+    // openUrl's two outcomes wait here for a test to end it.
+    bool openerEnds = true;
+    std::pair<std::function<void()>, std::function<void()>> stillOpening;
     QStringList launched;
     QList<quint64> activated;
     QList<QUrl> opened;

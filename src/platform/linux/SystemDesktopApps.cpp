@@ -96,9 +96,10 @@ Result<void, DesktopError> SystemDesktopApps::showOnEveryWorkspace(quint64 windo
 }
 
 Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url,
-                                                      std::function<void()> nothingOpened)
+                                                      std::function<void()> nothingOpened,
+                                                      std::function<void()> taken)
 {
-    if (!nothingOpened) {
+    if (!nothingOpened && !taken) {
         if (!QProcess::startDetached(QStringLiteral("xdg-open"),
                                      {url.toString(QUrl::FullyEncoded)}))
             return failure(DesktopError::notStarted);
@@ -110,15 +111,19 @@ Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url,
     auto* opener = new QProcess;
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     opener->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(
-        opener, &QProcess::finished, opener,
-        [opener, nothingOpened = std::move(nothingOpened)](int code, QProcess::ExitStatus status) {
-            // 3: no method to open it; 4: the desktop's own
-            // opener found no application.
-            if (status == QProcess::NormalExit && (code == 3 || code == 4))
-                nothingOpened();
-            opener->deleteLater();
-        });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, nothingOpened = std::move(nothingOpened),
+                      taken = std::move(taken)](int code, QProcess::ExitStatus status) {
+                         // 3: no method to open it; 4: the desktop's own
+                         // opener found no application.
+                         if (status == QProcess::NormalExit && (code == 3 || code == 4)) {
+                             if (nothingOpened)
+                                 nothingOpened();
+                         } else if (taken) {
+                             taken();
+                         }
+                         opener->deleteLater();
+                     });
     opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
     if (!opener->waitForStarted()) {
         delete opener;
