@@ -1,13 +1,25 @@
 // The huge snippet texts the benchmarks share: about 1 MB on three lines,
-// about 1 MB on twelve lines, 100,000 short lines, about 1 MB on one line, and
-// long prompts of short lines with a token now and then and a fenced code
-// example every hundred lines.
+// about 1 MB on twelve lines, 100,000 short lines, about 1 MB of words on one
+// line, about 1 MB of hex digits on one line (nowhere to break it), a prompt
+// holding a 64 KB hex dump between two short lines, and long prompts of short
+// lines with a token now and then and a fenced code example every hundred
+// lines.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
-enum class HugeText { threeLines, twelveLines, manyLines, oneLine };
+enum class HugeText { threeLines, twelveLines, manyLines, oneLine, unbrokenLine, hexDumpPrompt };
+
+// `length` hex digits with nowhere to break a line.
+inline QString hexDigits(qsizetype length)
+{
+    static const char digits[] = "0123456789abcdef";
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = QLatin1Char(digits[(i * 7 + i / 5) % 16]);
+    return text;
+}
 
 inline QString hugeText(HugeText kind)
 {
@@ -19,6 +31,11 @@ inline QString hugeText(HugeText kind)
     };
     if (kind == HugeText::oneLine)
         return words(100000).trimmed();
+    if (kind == HugeText::unbrokenLine)
+        return hexDigits(1'000'000);
+    if (kind == HugeText::hexDumpPrompt)
+        return QStringLiteral("Decode this dump and say what it holds:\n") + hexDigits(64 * 1024) +
+               QStringLiteral("\nAnswer in one paragraph.");
     QStringList lines;
     if (kind == HugeText::manyLines) {
         for (int i = 0; i < 100000; ++i)

@@ -1,11 +1,16 @@
-// One huge snippet in the snippet editor and in the read view, each beside a
-// bare QPlainTextEdit holding the same text in the same run: opening it until
-// it is on screen (the editor and the read view until their colouring is in),
-// and one keystroke at its end until the colouring that follows it is in.
+// One huge snippet where a user meets it: the first editor of a fresh window
+// (the text set before the editor has its size), an editor already on
+// screen, a keystroke at its end and the colouring after it, a paste of the
+// text into an empty snippet, and the read view. Each figure stands beside a
+// bare QPlainTextEdit of the same width given about 1 MB of words in the same
+// run (the reference), and beside a bare one given the same text where Qt
+// lays that out in reasonable time (not a line with nowhere to break it).
 // Figures are wall time and the GUI thread's own CPU time; on a shared
 // machine the CPU time is the one to compare. Offscreen unless QT_QPA_PLATFORM
-// says otherwise. Arguments pick the texts: "10k", "100k", "1mb" (all three
-// when none is given).
+// says otherwise. Arguments pick the texts: "10k", "100k", "1mb" (words on one
+// line), "hex" (1 MB on one line with nowhere to break), "dump" (a prompt
+// holding a 64 KB hex dump), "10mb" (10 MB of short lines, with the memory it
+// holds); all but the last when none is given.
 #include "BenchClock.h"
 #include "HugeTexts.h"
 
@@ -17,16 +22,21 @@
 #include "platform/linux/SystemTimers.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTextCursor>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -52,19 +62,36 @@ Figure measure(const std::function<void()>& work)
     return {double(wall.nsecsElapsed()) / 1e6, bench::threadCpuMilliseconds() - cpu};
 }
 
-void print(const char* what, const Figure& figure, const Figure& bare)
+double residentMegabytes()
 {
-    std::printf("  %-34s %9.1f ms wall %9.1f ms GUI thread   (%5.1fx / %5.1fx the bare editor)\n",
-                what, figure.wallMs, figure.guiCpuMs, figure.wallMs / std::max(bare.wallMs, 0.01),
-                figure.guiCpuMs / std::max(bare.guiCpuMs, 0.01));
-    std::fflush(stdout);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
 }
 
-void typeAtEnd(QTextEdit* view)
+// The bare editor given about 1 MB of words: what every figure is set against.
+struct Reference {
+    Figure open, key;
+};
+
+// `figure` beside the reference and, where there is one, beside the bare
+// editor given the same text.
+void print(const char* what, const Figure& figure, const Figure& reference,
+           const std::optional<Figure>& sameText = std::nullopt)
 {
-    QTextCursor cursor = view->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    view->setTextCursor(cursor);
+    std::printf("  %-40s %9.1f ms wall %9.1f ms GUI thread   (%5.1fx / %5.1fx the reference", what,
+                figure.wallMs, figure.guiCpuMs, figure.wallMs / std::max(reference.wallMs, 0.01),
+                figure.guiCpuMs / std::max(reference.guiCpuMs, 0.01));
+    if (sameText)
+        std::printf(", %5.1fx the bare editor with this text",
+                    figure.guiCpuMs / std::max(sameText->guiCpuMs, 0.01));
+    std::printf(")\n");
+    std::fflush(stdout);
 }
 
 void typeCharacter(QWidget* target)
@@ -75,71 +102,60 @@ void typeCharacter(QWidget* target)
     QApplication::sendEvent(target, &release);
 }
 
-void benchText(const char* name, const QString& text)
+QTextCursor atEnd(QTextCursor cursor)
+{
+    cursor.movePosition(QTextCursor::End);
+    return cursor;
+}
+
+// The bare editor opening `text` and taking a keystroke at its end.
+Reference bareEditor(const QString& text)
+{
+    QPlainTextEdit bare;
+    bare.resize(900, 700);
+    bare.show();
+    QCoreApplication::processEvents();
+    Reference figures;
+    figures.open = measure([&] {
+        bare.setPlainText(text);
+        bare.repaint();
+    });
+    bare.setTextCursor(atEnd(bare.textCursor()));
+    figures.key = measure([&] {
+        typeCharacter(bare.viewport());
+        bare.repaint();
+    });
+    return figures;
+}
+
+void runUntilColoured(SharedHighlighter& highlighter)
+{
+    bench::runFor(EditorColoringSchedule::Timing{}.highlightDelayMs + 20);
+    runUntil([&] { return highlighter.isIdle(); });
+    // Its result reaches the GUI thread through the event loop.
+    bench::runFor(50);
+}
+
+void benchText(const char* name, const QString& text, const Reference& reference, bool bareTakesIt)
 {
     std::printf("%s: %lld lines, %.2f MB\n", name, qlonglong(text.count(QLatin1Char('\n')) + 1),
                 double(text.size()) / 1e6);
     SystemTimers timers;
     SharedHighlighter highlighter;
+    const double memoryBefore = residentMegabytes();
 
-    QPlainTextEdit bare;
-    bare.resize(900, 700);
-    bare.show();
-    const Figure bareOpen = measure([&] {
-        bare.setPlainText(text);
-        bare.repaint();
-    });
-    print("bare editor: open", bareOpen, bareOpen);
-    QTextCursor end = bare.textCursor();
-    end.movePosition(QTextCursor::End);
-    bare.setTextCursor(end);
-    const Figure bareKey = measure([&] {
-        typeCharacter(bare.viewport());
-        bare.repaint();
-    });
-    print("bare editor: keystroke at the end", bareKey, bareKey);
-    // Without wrapping a long line is still one paragraph laid out whole.
-    bare.setLineWrapMode(QPlainTextEdit::NoWrap);
-    bare.repaint();
-    const Figure bareUnwrappedKey = measure([&] {
-        typeCharacter(bare.viewport());
-        bare.repaint();
-    });
-    print("bare editor, wrap off: keystroke", bareUnwrappedKey, bareKey);
+    std::optional<Reference> bare;
+    if (bareTakesIt) {
+        bare = bareEditor(text);
+        print("bare editor: open", bare->open, reference.open, bare->open);
+        print("bare editor: keystroke at the end", bare->key, reference.key, bare->key);
+    } else {
+        std::printf("  (no bare editor with this text: Qt's word wrapping takes minutes on it)\n");
+    }
+    const auto sameOpen = [&] { return bare ? std::optional(bare->open) : std::nullopt; };
+    const auto sameKey = [&] { return bare ? std::optional(bare->key) : std::nullopt; };
 
-    SnippetEditor editor(highlighter, timers);
-    editor.resize(900, 700);
-    editor.show();
-    runUntil([&] { return editor.isRevealed(); });
-    const Figure editorOpen = measure([&] {
-        editor.setText(text);
-        // The editor has coloured before (its empty text), so this
-        // colouring waits for the pause like any other.
-        bench::runFor(EditorColoringSchedule::Timing{}.highlightDelayMs + 20);
-        runUntil([&] { return highlighter.isIdle(); });
-        bench::runFor(50);
-        editor.repaint();
-    });
-    print("editor: open until coloured", editorOpen, bareOpen);
-    editor.textView()->setFocus();
-    typeAtEnd(editor.textView());
-    bench::runFor(50);
-    const Figure editorKey = measure([&] {
-        typeCharacter(editor.textView());
-        editor.repaint();
-    });
-    print("editor: keystroke at the end", editorKey, bareKey);
-    // The colouring pause, then the colouring and its apply: the GUI thread's
-    // share of it, the idle pause itself costing next to nothing.
-    const Figure editorColoring = measure([&] {
-        bench::runFor(EditorColoringSchedule::Timing{}.highlightDelayMs + 20);
-        runUntil([&] { return highlighter.isIdle(); });
-        // Its result reaches the GUI thread through the event loop.
-        bench::runFor(50);
-        editor.repaint();
-    });
-    print("editor: the colouring after it", editorColoring, bareKey);
-
+    // First, while no editor lays its text out in the background.
     SnippetHighlightedDocumentView reader(highlighter);
     reader.resize(900, 700);
     reader.show();
@@ -153,8 +169,75 @@ void benchText(const char* name, const QString& text)
         QCoreApplication::processEvents();
         reader.repaint();
     });
-    print("read view: open until coloured", readOpen, bareOpen);
-    std::printf("\n");
+    print("read view: open until coloured", readOpen, reference.open, sameOpen());
+    reader.release();
+
+    {
+        // As the window's first Edit meets it: the editor on a page the stack
+        // has not shown, at the size every new widget starts with.
+        QStackedWidget stack;
+        stack.resize(900, 700);
+        stack.addWidget(new QWidget);
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 8);
+        auto* fresh = new SnippetEditor(highlighter, timers, page);
+        layout->addWidget(fresh);
+        stack.addWidget(page);
+        stack.show();
+        QCoreApplication::processEvents();
+        const Figure first = measure([&] {
+            fresh->setText(text);
+            stack.setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            stack.repaint();
+        });
+        print("first editor of a fresh window: shown", first, reference.open, sameOpen());
+    }
+
+    SnippetEditor editor(highlighter, timers);
+    editor.resize(900, 700);
+    editor.show();
+    runUntil([&] { return editor.isRevealed(); });
+    const Figure editorOpen = measure([&] {
+        editor.setText(text);
+        // The editor has coloured before (its empty text), so this
+        // colouring waits for the pause like any other.
+        runUntilColoured(highlighter);
+        editor.repaint();
+    });
+    print("editor: open until coloured", editorOpen, reference.open, sameOpen());
+    editor.textView()->setFocus();
+    editor.textView()->setTextCursor(atEnd(editor.textView()->textCursor()));
+    bench::runFor(50);
+    const Figure editorKey = measure([&] {
+        typeCharacter(editor.textView());
+        editor.repaint();
+    });
+    print("editor: keystroke at the end", editorKey, reference.key, sameKey());
+    // The colouring pause, then the colouring and its apply: the GUI thread's
+    // share of it, the idle pause itself costing next to nothing.
+    const Figure editorColoring = measure([&] {
+        runUntilColoured(highlighter);
+        editor.repaint();
+    });
+    print("editor: the colouring after it", editorColoring, reference.key, sameKey());
+
+    editor.setText(QStringLiteral("Pasted below:\n"));
+    runUntilColoured(highlighter);
+    editor.textView()->setTextCursor(atEnd(editor.textView()->textCursor()));
+    QApplication::clipboard()->setText(text);
+    const Figure paste = measure([&] {
+        editor.textView()->paste();
+        editor.repaint();
+    });
+    print("editor: the text pasted into another", paste, reference.open, sameOpen());
+
+    std::printf("  memory held with the text in the editor and the read view: %.0f MB (%.0fx the "
+                "text's %.0f MB)\n\n",
+                residentMegabytes() - memoryBefore,
+                (residentMegabytes() - memoryBefore) / (double(text.size()) * 2 / 1e6),
+                double(text.size()) * 2 / 1e6);
 }
 
 } // namespace
@@ -171,17 +254,31 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         picked << QString::fromLocal8Bit(argv[i]);
     if (picked.isEmpty())
-        picked = {QStringLiteral("10k"), QStringLiteral("100k"), QStringLiteral("1mb")};
+        picked = {QStringLiteral("10k"), QStringLiteral("100k"), QStringLiteral("1mb"),
+                  QStringLiteral("hex"), QStringLiteral("dump")};
     double load[3] = {};
     if (getloadavg(load, 3) > 0)
         std::printf("load average %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);
+    const Reference reference = bareEditor(hugeText(HugeText::oneLine));
+    print("reference, bare editor: 1 MB of words opened", reference.open, reference.open);
+    print("reference, bare editor: keystroke at its end", reference.key, reference.key);
+    std::printf("\n");
     for (const QString& which : picked) {
         if (which == QLatin1String("10k"))
-            benchText("10,000 lines", longPrompt(10000));
+            benchText("10,000 lines", longPrompt(10000), reference, true);
         else if (which == QLatin1String("100k"))
-            benchText("100,000 lines", longPrompt(100000));
+            benchText("100,000 lines", longPrompt(100000), reference, true);
         else if (which == QLatin1String("1mb"))
-            benchText("1 MB on one line", hugeText(HugeText::oneLine));
+            benchText("1 MB of words on one line", hugeText(HugeText::oneLine), reference, true);
+        else if (which == QLatin1String("hex"))
+            benchText("1 MB on one line with nowhere to break it", hugeText(HugeText::unbrokenLine),
+                      reference, false);
+        else if (which == QLatin1String("dump"))
+            benchText("a prompt holding a 64 KB hex dump", hugeText(HugeText::hexDumpPrompt),
+                      reference, true);
+        else if (which == QLatin1String("10mb"))
+            benchText("10 MB of short lines",
+                      QString(hugeText(HugeText::manyLines) + u'\n').repeated(4), reference, true);
     }
     return 0;
 }

@@ -367,6 +367,8 @@ void DetailView::refreshPane()
         // The stack sizes only the page it shows, and only after showing it:
         // the page is shown at its size from the start, so that its text is
         // laid out once, at its own width.
+        if (stack_->currentWidget() == document_)
+            document_->release();
         page->setGeometry(stack_->contentsRect());
         stack_->setCurrentWidget(page);
     }

@@ -79,9 +79,19 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
     startBackgroundRender(highlighter_, renderKey_, inputs_.request, keys, generation_, g,
                           CacheWrites::HighlightAndRender,
                           [self](const StyledText&, const StyledText& shown) {
-                              if (self)
+                              // A render that finishes after the view was put
+                              // away is not shown.
+                              if (self && self->hasInputs_)
                                   self->display(shown);
                           });
+}
+
+void SnippetHighlightedDocumentView::release()
+{
+    highlighter_.cancel(renderKey_);
+    hasInputs_ = false;
+    shown_ = StyledText();
+    text_->document()->clear();
 }
 
 void SnippetHighlightedDocumentView::display(const StyledText& text)

@@ -31,6 +31,10 @@ public:
 
     // The view's update step: header when the description changed, then the text.
     void setInputs(const Inputs& inputs);
+    // Lets go of the text shown and its layout, for a view put away: a long
+    // text's layout holds hundreds of bytes a line. The next inputs are
+    // shown afresh.
+    void release();
 
     int generation() const { return generation_->load(); }
     const StyledText& shownText() const { return shown_; }

@@ -77,10 +77,15 @@ public:
     static constexpr size_t wordsPerSet = SnippetSearchIndex::wordsPerSet;
 
     Rows() = default;
-    // Two buckets for every unit of the part's average snippet, as a power of two.
+    // Two buckets for every unit of the part's average snippet, as a power of
+    // two, and no more than `mostBuckets`: a snippet of tens of thousands of
+    // units fills nearly every bucket whatever their number, and a part
+    // sized after one of megabytes would hold gigabytes of bits.
+    static constexpr size_t mostBuckets = size_t(1) << 16;
     Rows(size_t units, qsizetype snippets)
-        : buckets_(std::bit_ceil(
-              std::max<size_t>(64, 2 * units / size_t(std::max<qsizetype>(snippets, 1))))),
+        : buckets_(std::min(mostBuckets,
+                            std::bit_ceil(std::max<size_t>(
+                                64, 2 * units / size_t(std::max<qsizetype>(snippets, 1)))))),
           bits_(size_t(unitRows + buckets_) * wordsPerSet, 0)
     {
     }

@@ -314,3 +314,19 @@ TEST_F(PreviewCacheTest, DocumentViewSaysWhenATextIsTooLongToColour)
         EXPECT_EQ(view.coloringOffLabel()->text(), SnippetEditor::coloringOffNote());
     }
 }
+
+TEST_F(PreviewCacheTest, DocumentViewPutAwayHoldsNoTextAndShowsTheNextInputsAfresh)
+{
+    SnippetHighlightedDocumentView view(highlighter);
+    const PreviewRequest shown = request(QStringLiteral("Shown, then put away"));
+    view.setInputs({shown, QString()});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(10000)));
+    view.release();
+    EXPECT_TRUE(view.shownText().isEmpty());
+    EXPECT_TRUE(view.textView()->document()->isEmpty());
+    view.setInputs({shown, QString()});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(10000)));
+    EXPECT_EQ(view.textView()->toPlainText(), QStringLiteral("Shown, then put away"));
+}

@@ -615,6 +615,25 @@ TEST(SnippetSearchTest, TheIndexRulesOutOnlySnippetsThatCantHoldANeedle)
     }
 }
 
+// A part of a few snippets, one of them hundreds of thousands of characters
+// long, has its rows sized for far shorter ones: they still rule out nothing
+// the huge snippet holds.
+TEST(SnippetSearchTest, AHugeSnippetsPartRulesOutNothingItHolds)
+{
+    FixedRandom next{77u};
+    const QString alphabet = QStringLiteral("abcdefgh \n\u00e9\u0416");
+    const QString huge = next.text(alphabet, 300000);
+    const QList<FlatSnippet> snippets{flat(huge), flat(QStringLiteral("short one"))};
+    const LibrarySnapshot snapshot(snippets);
+    const auto index = snapshot.searchIndex();
+    const QString card = FlatSnippet::searchTexts(huge).cardText.toCaseFolded();
+    for (int n = 0; n < 300; ++n) {
+        const qsizetype at = next(int(card.size()) - 8);
+        const auto needle = SnippetSearchIndex::Needle::of(card.mid(at, 1 + next(7)));
+        EXPECT_TRUE(index->mayContain(0, needle).has(0)) << needle.text.toStdString();
+    }
+}
+
 // Most card texts are read from the snippets' contents and folded as they
 // are read: every one must answer as the folded copy of its card text does,
 // in a fresh index and in one that took the texts over from an earlier one.
