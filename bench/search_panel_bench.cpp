@@ -46,7 +46,8 @@ public:
     {
         return failure(DesktopError::unavailable);
     }
-    Result<void, DesktopError> openUrl(const QUrl&, std::function<void()>) override
+    Result<void, DesktopError> openUrl(const QUrl&, std::function<void()>,
+                                       std::function<void()>) override
     {
         return failure(DesktopError::unavailable);
     }
