@@ -1,11 +1,12 @@
-// One huge snippet where a user meets it: the first editor of a fresh window
-// (the text set before the editor has its size), an editor already on
-// screen, a keystroke at its end and the colouring after it, a paste of the
-// text into an empty snippet, and the read view. Each figure stands beside a
-// bare QPlainTextEdit of the same width given about 1 MB of words in the same
-// run (the reference), and beside a bare one given the same text where Qt
-// lays that out in reasonable time (not a line with nowhere to break it).
-// Figures are wall time and the GUI thread's own CPU time; on a shared
+// One huge snippet where a user meets it: the whole program on a fresh start
+// opening it from its card, in the editor (Edit) and in the read view (the
+// card's "View N more lines"), each a program of its own in private folders;
+// the first editor of a window (the text set before the editor has its
+// size), an editor already on screen, a keystroke at its end and the colouring after it, a paste of
+// the text into an empty snippet, and the read view. Each figure stands beside a bare
+// QPlainTextEdit of the same width given about 1 MB of words in the same run (the reference), and
+// beside a bare one given the same text where Qt lays that out in reasonable time (not a line with
+// nowhere to break it). Figures are wall time and the GUI thread's own CPU time; on a shared
 // machine the CPU time is the one to compare. Offscreen unless QT_QPA_PLATFORM
 // says otherwise. Arguments pick the texts: "10k", "100k", "1mb" (words on one
 // line), "hex" (1 MB on one line with nowhere to break), "dump" (a prompt
@@ -14,11 +15,20 @@
 #include "BenchClock.h"
 #include "HugeTexts.h"
 
+#include "GeneratedLibrary.h"
+
+#include "app/ContentView.h"
+#include "app/MainWindowState.h"
+#include "app/QuilloryApp.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
+#include "library/DataFolder.h"
+#include "library/LibraryWriter.h"
 #include "platform/MemoryPolicy.h"
+#include "platform/Paths.h"
+#include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/SystemTimers.h"
 
 #include <QApplication>
@@ -28,7 +38,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -136,8 +148,121 @@ void runUntilColoured(SharedHighlighter& highlighter)
     bench::runFor(50);
 }
 
-void benchText(const char* name, const QString& text, const Reference& reference, bool bareTakesIt)
+// The texts the arguments name, with what each is called.
+std::optional<std::pair<const char*, QString>> textFor(const QString& which)
 {
+    if (which == QLatin1String("10k"))
+        return std::pair("10,000 lines", longPrompt(10000));
+    if (which == QLatin1String("100k"))
+        return std::pair("100,000 lines", longPrompt(100000));
+    if (which == QLatin1String("1mb"))
+        return std::pair("1 MB of words on one line", hugeText(HugeText::oneLine));
+    if (which == QLatin1String("hex"))
+        return std::pair("1 MB on one line with nowhere to break it",
+                         hugeText(HugeText::unbrokenLine));
+    if (which == QLatin1String("dump"))
+        return std::pair("a prompt holding a 64 KB hex dump", hugeText(HugeText::hexDumpPrompt));
+    if (which == QLatin1String("10mb"))
+        return std::pair("10 MB of short lines",
+                         QString(hugeText(HugeText::manyLines) + u'\n').repeated(4));
+    return std::nullopt;
+}
+
+// In a program of its own (the bench started again with "--window"): the
+// whole program on a fresh start, in private folders, on a library of one
+// list holding a short snippet and `text`; the window shown at 1200 x 800 and
+// idle, then the snippet opened from its card, for editing or reading. Prints
+// the wall and GUI thread time until the window is free again and the longest
+// the window then stays busy at a time over the next two seconds.
+int windowFigures(const QString& text, bool read)
+{
+    QTemporaryDir home;
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = home.path() + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+        qputenv(name, dir.toLocal8Bit());
+    }
+    QApplication::setOrganizationName(QStringLiteral("Quillory"));
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+    const auto snippet = [](const QString& content) {
+        Snippet made;
+        made.id = QUuid::createUuid();
+        made.content = content;
+        return made;
+    };
+    Prompt list;
+    list.id = QUuid::createUuid();
+    list.title = QStringLiteral("Huge");
+    list.snippets = {snippet(QStringLiteral("A short one")), snippet(text)};
+    AppData library;
+    library.loosePrompts = {list};
+    if (!LibraryWriter::writeDataFile(library, bench::dataFolder().folder()))
+        return 1;
+    LinuxPlatform desktop;
+    QuilloryApp quillory(desktop.seams(), *DataFolder::open(Paths::genericDataDirectory()));
+    quillory.launch({});
+    ContentView& window = quillory.showMainWindow();
+    window.resize(1200, 800);
+    MainWindowState& state = window.state();
+    state.navigation().setSelection(SidebarSelection::prompt(list.id));
+    // Idle: a whole second with the process mostly at rest.
+    for (double busy = 1000; busy > 50;) {
+        const double cpu = bench::processCpuMilliseconds();
+        bench::runFor(1000);
+        busy = bench::processCpuMilliseconds() - cpu;
+    }
+    const Figure opened = measure([&] {
+        state.editSnippet(list.snippets.last(), read);
+        QCoreApplication::processEvents();
+        window.repaint();
+    });
+    QElapsedTimer watch;
+    watch.start();
+    qint64 longest = 0;
+    for (qint64 last = 0; watch.elapsed() < 2000;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, watch.elapsed() - last);
+        last = watch.elapsed();
+    }
+    std::printf("%.1f %.1f %lld\n", opened.wallMs, opened.guiCpuMs, qlonglong(longest));
+    return 0;
+}
+
+// Runs the window figures in a program of their own.
+void printWindowFigures(const char* what, const QString& which, bool read,
+                        const Reference& reference, const std::optional<Figure>& sameText)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--window"), read ? QStringLiteral("read") : QStringLiteral("edit"),
+                 which});
+    // A program that hangs is reported as such, not waited for.
+    if (!child.waitForFinished(120'000)) {
+        child.kill();
+        child.waitForFinished();
+        std::printf("  %-40s not back after 120 s\n", what);
+        return;
+    }
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 3) {
+        std::printf("  %-40s failed\n", what);
+        return;
+    }
+    print(what, {figures[0].toDouble(), figures[1].toDouble()}, reference.open, sameText);
+    std::printf("  %-40s %9lld ms the window then stayed busy at the most\n", "",
+                figures[2].toLongLong());
+}
+
+void benchText(const QString& which, const Reference& reference)
+{
+    const auto [name, text] = *textFor(which);
+    // Qt lays a line with nowhere to break it out at word boundaries in time
+    // that grows with its square: minutes for a megabyte.
+    const bool bareTakesIt = which != QLatin1String("hex");
     std::printf("%s: %lld lines, %.2f MB\n", name, qlonglong(text.count(QLatin1Char('\n')) + 1),
                 double(text.size()) / 1e6);
     SystemTimers timers;
@@ -154,6 +279,9 @@ void benchText(const char* name, const QString& text, const Reference& reference
     }
     const auto sameOpen = [&] { return bare ? std::optional(bare->open) : std::nullopt; };
     const auto sameKey = [&] { return bare ? std::optional(bare->key) : std::nullopt; };
+
+    printWindowFigures("fresh start: Edit from the card", which, false, reference, sameOpen());
+    printWindowFigures("fresh start: read view from the card", which, true, reference, sameOpen());
 
     // First, while no editor lays its text out in the background.
     SnippetHighlightedDocumentView reader(highlighter);
@@ -192,7 +320,7 @@ void benchText(const char* name, const QString& text, const Reference& reference
             QCoreApplication::processEvents();
             stack.repaint();
         });
-        print("first editor of a fresh window: shown", first, reference.open, sameOpen());
+        print("first editor on a page not yet shown", first, reference.open, sameOpen());
     }
 
     SnippetEditor editor(highlighter, timers);
@@ -250,6 +378,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--window")) {
+        const auto text = textFor(QString::fromLocal8Bit(argv[3]));
+        return text ? windowFigures(text->second, QLatin1String(argv[2]) == QLatin1String("read"))
+                    : 2;
+    }
     QStringList picked;
     for (int i = 1; i < argc; ++i)
         picked << QString::fromLocal8Bit(argv[i]);
@@ -264,21 +397,8 @@ int main(int argc, char** argv)
     print("reference, bare editor: keystroke at its end", reference.key, reference.key);
     std::printf("\n");
     for (const QString& which : picked) {
-        if (which == QLatin1String("10k"))
-            benchText("10,000 lines", longPrompt(10000), reference, true);
-        else if (which == QLatin1String("100k"))
-            benchText("100,000 lines", longPrompt(100000), reference, true);
-        else if (which == QLatin1String("1mb"))
-            benchText("1 MB of words on one line", hugeText(HugeText::oneLine), reference, true);
-        else if (which == QLatin1String("hex"))
-            benchText("1 MB on one line with nowhere to break it", hugeText(HugeText::unbrokenLine),
-                      reference, false);
-        else if (which == QLatin1String("dump"))
-            benchText("a prompt holding a 64 KB hex dump", hugeText(HugeText::hexDumpPrompt),
-                      reference, true);
-        else if (which == QLatin1String("10mb"))
-            benchText("10 MB of short lines",
-                      QString(hugeText(HugeText::manyLines) + u'\n').repeated(4), reference, true);
+        if (textFor(which))
+            benchText(which, reference);
     }
     return 0;
 }

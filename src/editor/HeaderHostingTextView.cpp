@@ -5,6 +5,7 @@
 #include "editor/LineWrapChoice.h"
 
 #include <QFontMetricsF>
+#include <QMimeData>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -25,6 +26,11 @@ void HeaderHostingTextView::beginReplacingText(QStringView text)
         document()->clear();
         setWordWrapMode(mode);
     }
+    keepScrollBarFor(text);
+}
+
+void HeaderHostingTextView::keepScrollBarFor(QStringView text)
+{
     // At least one line a line feed, and at least as many as the characters
     // fill at full width; a text twice the view's height will need the bar
     // whatever the exact measures.
@@ -126,6 +132,23 @@ void HeaderHostingTextView::resizeEvent(QResizeEvent* event)
         QTextEdit::resizeEvent(event);
     }
     layoutHeader();
+}
+
+void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
+{
+    if (!source->hasText()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // Both set before the text goes in, or a long paste is laid out twice:
+    // switched after, as an edit that joins two runs is, the wrap mode lays
+    // out again, and so does the scroll bar showing up.
+    const QString text = source->text();
+    if (wordWrapMode() != QTextOption::WrapAnywhere && LineWrapChoice::hasUnbrokenRun(text))
+        setWordWrapMode(QTextOption::WrapAnywhere);
+    keepScrollBarFor(text);
+    QTextEdit::insertFromMimeData(source);
+    endReplacingText();
 }
 
 void HeaderHostingTextView::updateInsets()

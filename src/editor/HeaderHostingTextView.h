@@ -48,11 +48,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void updateInsets();
     // True when the switch laid the text out again.
     bool keepLayoutWidth();
+    // Shows the vertical scroll bar now if `text` alone will need it.
+    void keepScrollBarFor(QStringView text);
 
     double baseTextInsetHeight_ = 0;
     double horizontalTextInset_ = 0;
