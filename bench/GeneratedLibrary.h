@@ -1,6 +1,7 @@
-// What the benchmarks share: a generated library of 10,000 snippets (always
-// the same one), placing it or a given library file as data.json, and the
-// median timing they print.
+// What the benchmarks share: private XDG folders to run the program in, a
+// generated library of 10,000 snippets (always the same one), placing it or a
+// given library file as data.json, the median timing they print, and the
+// memory the process holds.
 #pragma once
 
 #include "library/AppData.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -125,6 +127,33 @@ inline double medianMilliseconds(int runs, const std::function<void()>& work)
 inline void report(const char* what, double milliseconds)
 {
     std::printf("%-58s %9.3f ms\n", what, milliseconds);
+}
+
+// Points the XDG folders at private ones under `home`, made as the program
+// makes its own (user-only), so that no benchmark touches the user's library.
+inline void usePrivateFolders(const QTemporaryDir& home)
+{
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = home.path() + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+        qputenv(name, dir.toLocal8Bit());
+    }
+}
+
+// The process's resident memory.
+inline double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
 }
 
 // The data folder of the benchmark's own XDG folders.

@@ -74,18 +74,6 @@ Figure measure(const std::function<void()>& work)
     return {double(wall.nsecsElapsed()) / 1e6, bench::threadCpuMilliseconds() - cpu};
 }
 
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // The bare editor given about 1 MB of words: what every figure is set against.
 struct Reference {
     Figure open, key;
@@ -177,14 +165,7 @@ std::optional<std::pair<const char*, QString>> textFor(const QString& which)
 int windowFigures(const QString& text, bool read)
 {
     QTemporaryDir home;
-    for (const char* name :
-         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString dir = home.path() + QLatin1Char('/') + QLatin1String(name);
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
-        qputenv(name, dir.toLocal8Bit());
-    }
+    bench::usePrivateFolders(home);
     QApplication::setOrganizationName(QStringLiteral("Quillory"));
     QApplication::setApplicationName(QStringLiteral("Quillory"));
     const auto snippet = [](const QString& content) {
@@ -267,7 +248,7 @@ void benchText(const QString& which, const Reference& reference)
                 double(text.size()) / 1e6);
     SystemTimers timers;
     SharedHighlighter highlighter;
-    const double memoryBefore = residentMegabytes();
+    const double memoryBefore = bench::residentMegabytes();
 
     std::optional<Reference> bare;
     if (bareTakesIt) {
@@ -363,8 +344,8 @@ void benchText(const QString& which, const Reference& reference)
 
     std::printf("  memory held with the text in the editor and the read view: %.0f MB (%.0fx the "
                 "text's %.0f MB)\n\n",
-                residentMegabytes() - memoryBefore,
-                (residentMegabytes() - memoryBefore) / (double(text.size()) * 2 / 1e6),
+                bench::residentMegabytes() - memoryBefore,
+                (bench::residentMegabytes() - memoryBefore) / (double(text.size()) * 2 / 1e6),
                 double(text.size()) * 2 / 1e6);
 }
 

@@ -40,18 +40,6 @@
 
 namespace {
 
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 void typeCharacter(QWidget* target, char c)
 {
     const QString text(QLatin1Char{c});
@@ -134,14 +122,7 @@ int main(int argc, char** argv)
     // As the program's own main does.
     MemoryPolicy::returnLargeBlocksWhenFreed();
     QTemporaryDir home;
-    for (const char* name :
-         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString dir = home.path() + QLatin1Char('/') + QLatin1String(name);
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                       QFileDevice::ExeOwner);
-        qputenv(name, dir.toLocal8Bit());
-    }
+    bench::usePrivateFolders(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -167,7 +148,7 @@ int main(int argc, char** argv)
                 "%.1f MB\n\n",
                 qlonglong(snippets), QFileInfo(bench::dataFolder().dataFile()).size() / 1e6);
 
-    const double before = residentMegabytes();
+    const double before = bench::residentMegabytes();
     QElapsedTimer start;
     start.start();
     LinuxPlatform desktop;
@@ -184,14 +165,14 @@ int main(int argc, char** argv)
         busy = bench::processCpuMilliseconds() - cpu;
     }
     bench::report("start until the GUI thread is idle", double(start.nsecsElapsed()) / 1e6);
-    const double idle = residentMegabytes();
+    const double idle = bench::residentMegabytes();
     std::printf("%-58s %9.1f MB\n", "memory once idle", idle);
     std::printf("%-58s %9.1f MB\n", "  of it before the program started (Qt, libraries)", before);
     // The highlighter's script engine, last used by the start's preview walk,
     // ends after its rest.
     bench::runFor(SharedHighlighter::engineRestMsecs + 1000);
     std::printf("%-58s %9.1f MB\n", "memory once the script engine has rested",
-                residentMegabytes());
+                bench::residentMegabytes());
 
     ContentView& window = quillory.showMainWindow();
     MainWindowState& state = window.state();
@@ -288,7 +269,7 @@ int main(int argc, char** argv)
                     busy / median(first.untilFree));
     }
     bench::runFor(1000);
-    std::printf("%-58s %9.1f MB\n", "memory after the keystrokes", residentMegabytes());
+    std::printf("%-58s %9.1f MB\n", "memory after the keystrokes", bench::residentMegabytes());
     // What every keystroke cost before saves left the GUI thread: writing the
     // whole library file.
     const double synchronousSave = bench::medianMilliseconds(5, [&] {

@@ -38,6 +38,20 @@ QByteArray treeBytes(const AppData& library)
         JsonWriter::compact());
 }
 
+// Three lists of one snippet each: "apple pie", "banana split", "cherry tart".
+AppData threeOneSnippetLists()
+{
+    const auto list = [](const char* text) {
+        Snippet snippet;
+        snippet.id = QUuid::createUuid();
+        snippet.content = QString::fromLatin1(text);
+        return Prompt{QUuid::createUuid(), QStringLiteral("L"), {snippet}, {}};
+    };
+    AppData library;
+    library.loosePrompts = {list("apple pie"), list("banana split"), list("cherry tart")};
+    return library;
+}
+
 // Runs a system tool, as root mounts with.
 bool run(const char* tool, const QStringList& arguments)
 {
@@ -596,14 +610,7 @@ TEST(LibraryFileEncoderTest, AFileAnotherProcessOpenedForWritingIsNotCopiedFrom)
 
     for (const auto& [where, folder] : folders) {
         for (const auto& [what, rewrite] : rewrites) {
-            const auto list = [](const char* text) {
-                Snippet snippet;
-                snippet.id = QUuid::createUuid();
-                snippet.content = QString::fromLatin1(text);
-                return Prompt{QUuid::createUuid(), QStringLiteral("L"), {snippet}, {}};
-            };
-            AppData library;
-            library.loosePrompts = {list("apple pie"), list("banana split"), list("cherry tart")};
+            AppData library = threeOneSnippetLists();
             SavedFile file(folder);
             file.save(library);
             writeFromAnotherProcess(file.path(), rewrite(file.bytes()));
@@ -636,14 +643,7 @@ TEST(LibraryFileEncoderTest, AFileBeneathAnOverlayMountIsNeverCopiedFrom)
                      "mounted\n";
         return;
     }
-    const auto list = [](const char* text) {
-        Snippet snippet;
-        snippet.id = QUuid::createUuid();
-        snippet.content = QString::fromLatin1(text);
-        return Prompt{QUuid::createUuid(), QStringLiteral("L"), {snippet}, {}};
-    };
-    AppData library;
-    library.loosePrompts = {list("apple pie"), list("banana split"), list("cherry tart")};
+    AppData library = threeOneSnippetLists();
     SavedFile file(*folder);
     file.save(library);
     writeFromAnotherProcess(overlay.beneath(QStringLiteral("data.json")),
