@@ -148,7 +148,7 @@ void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
         setWordWrapMode(QTextOption::WrapAnywhere);
     keepScrollBarFor(text);
     QTextEdit::insertFromMimeData(source);
-    endReplacingText();
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void HeaderHostingTextView::updateInsets()

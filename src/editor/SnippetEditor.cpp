@@ -88,8 +88,9 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, Time
         return typingStyle(old, position);
     };
     // Heard after the highlighter has taken the edit in and before the
-    // layout sees it: a paste that brings a run too long to break at words
-    // is laid out wrapping anywhere from the start.
+    // layout sees it: an edit that makes a run too long to break at words
+    // (typing that joins two, a change from outside) is laid out wrapping
+    // anywhere from the start. A paste has switched already.
     connect(textView_->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) {
                 if (textView_->wordWrapMode() != QTextOption::WrapAnywhere &&
