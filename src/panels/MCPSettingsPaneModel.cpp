@@ -3,6 +3,7 @@
 #include "agent/MCPWriteCoordinator.h"
 #include "delivery/SnippetCopier.h"
 #include "platform/Clipboard.h"
+#include "text/CountedText.h"
 
 using MCPClientInstall::Client;
 using MCPClientInstall::SetupKind;
@@ -24,9 +25,8 @@ MCPSettingsPaneModel::Chip MCPSettingsPaneModel::chip(const MCPServerController:
     case MCPServerController::Status::Kind::running: {
         QString text = QStringLiteral("Running");
         if (requestCount >= 1)
-            text += QStringLiteral(" · %L1 request%2 served")
-                        .arg(requestCount)
-                        .arg(requestCount == 1 ? QString() : QStringLiteral("s"));
+            text += QStringLiteral(" · ") + text::counted(requestCount, "request", "requests") +
+                    QStringLiteral(" served");
         return {dot, Chip::Tone::green, text};
     }
     case MCPServerController::Status::Kind::starting:
