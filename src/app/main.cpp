@@ -7,7 +7,8 @@
 // the library is never opened twice. SIGTERM, SIGINT and SIGHUP quit as the
 // Quit command does, and every quit ends the process within a few seconds,
 // after the last save, even when the GUI thread never returns to its event
-// loop; a last save that never ends is given up.
+// loop; a last save that never ends is given up. A quit that leaves the
+// library unsaved ends with status 1 and says why on stderr.
 #include "app/LibraryClaim.h"
 #include "app/QuilloryApp.h"
 #include "library/LibraryStore.h"
@@ -29,6 +30,12 @@ int refuseToStart(const QString& why)
     if (LinuxPlatform::hasScreen())
         QMessageBox::critical(nullptr, QStringLiteral("Quillory can’t start"), why);
     return 1;
+}
+
+// What a quit says when the newest library is not on disk.
+QString unsaved(const SaveError& error)
+{
+    return QStringLiteral("Quillory: the last save failed; quitting without it. ") + error.message;
 }
 } // namespace
 
@@ -76,11 +83,19 @@ int main(int argc, char** argv)
                      });
     quillory.launch(files);
     LibraryStore& library = quillory.library();
-    quitSignals.setLastWords([&library] { library.finishSavesFromAnyThread(); });
+    quitSignals.setLastWords([&library]() -> Result<void, QString> {
+        if (const SaveResult saved = library.finishSavesFromAnyThread(); !saved)
+            return failure(unsaved(saved.error()));
+        return {};
+    });
     const int status = app.exec();
     // The last save goes first; what the tear-down then waits for (work
     // under way on other threads) can only cost time.
     library.waitForSaves();
     quitSignals.forgetLastWords();
+    if (!library.lastSave()) {
+        qCritical().noquote() << unsaved(library.lastSave().error());
+        return 1;
+    }
     return status;
 }
