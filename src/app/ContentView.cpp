@@ -33,11 +33,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,6 +76,16 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
         });
     });
     connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
+    // The alert is said once; while the library is unsaved the window keeps saying so.
+    unsavedNotice_ = new QLabel(this);
+    unsavedNotice_->setObjectName(QStringLiteral("UnsavedLibraryNotice"));
+    unsavedNotice_->setTextFormat(Qt::PlainText);
+    unsavedNotice_->setWordWrap(true);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(unsavedNotice_, 1);
+    showSaveState();
+    connect(&store_, &LibraryStore::saveFailed, this, &ContentView::showSaveState);
+    connect(&store_, &LibraryStore::saved, this, &ContentView::showSaveState);
     connect(state_, &MainWindowState::snippetContentStored, this,
             [this](const QUuid& snippetID, const QString& content) {
                 DisplayCache::schedulePreviewRender(services_.highlighter, services_.palettes,
@@ -110,6 +122,16 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
                 showLibrary();
         });
     }
+}
+
+void ContentView::showSaveState()
+{
+    const SaveResult& saved = store_.lastSave();
+    if (!saved)
+        unsavedNotice_->setText(tr("Not saved: %1 Quillory keeps trying, and this note goes "
+                                   "once your library is saved.")
+                                    .arg(saved.error().message));
+    statusBar()->setVisible(!saved);
 }
 
 void ContentView::showLibrary()
@@ -344,14 +366,14 @@ void ContentView::presentLibraryIO()
     while (io.pendingRestore()) {
         const LibraryIOCoordinator::PendingRestore shown = *io.pendingRestore();
         if (dialogs_.confirmRestore(this, shown.confirmationMessage())) {
-            io.confirmRestore(shown, store_.value(), [this](const AppData& restored) {
+            io.confirmRestore(shown, store_.value(), [this](const AppData& restored, auto saved) {
                 // The sidebar owns its rename; a restore ends it like the
                 // window's own editing state.
                 sidebarController_->cancelRename();
                 // Nothing stays highlighted in the sidebar for a pane that
                 // shows no list.
                 sidebarController_->applyListSelection({});
-                state_->applyRestoredLibrary(restored);
+                state_->applyRestoredLibrary(restored, std::move(saved));
                 renderShownList();
                 pruneCachedPreviews();
             });

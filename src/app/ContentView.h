@@ -25,6 +25,7 @@ class MainWindowDialogs;
 class MainWindowState;
 struct Platform;
 class QAction;
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QSplitter;
@@ -79,6 +80,8 @@ private:
     bool canPerformEditCommand(StandardEditCommands::Command command) const;
     void performEditCommand(StandardEditCommands::Command command);
     void showColumns();
+    // The status bar's note while the library is unsaved, none once it is saved.
+    void showSaveState();
     // Carries out what the coordinator asks to show, one dialog at a time.
     void presentLibraryIO();
     void placeOverlays();
@@ -113,6 +116,7 @@ private:
     bool painted_ = false;
     bool columnsDue_ = false;
     bool saveFailureShown_ = false;
+    QLabel* unsavedNotice_ = nullptr;
     std::unique_ptr<CardDialogs> cardDialogs_;
     std::unique_ptr<CardLauncher> cardLauncher_;
     CardActions* cardActions_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 
 #include <mutex>
@@ -28,6 +29,7 @@ const QString kCouldNotReadMessage =
     QStringLiteral("The file couldn't be opened. It may have been moved or deleted.");
 const QString kCouldNotRestoreTitle = QStringLiteral("Couldn't restore library");
 const QString kCouldNotBackUpTitle = QStringLiteral("Couldn't back up library");
+const QString kCouldNotSaveRestoreTitle = QStringLiteral("Couldn't save the restored library");
 
 } // namespace
 
@@ -343,12 +345,26 @@ void LibraryIOCoordinator::confirmRestore(const PendingRestore& confirmed, const
             if (outcome.library) {
                 qCInfo(libraryIoLog, "Import complete: library replaced from %s",
                        qUtf8Printable(pending.filename));
-                apply(*outcome.library);
-                self.showBanner(QStringLiteral("Library restored — ") +
-                                    text::counted(pending.snippets, "snippet", "snippets") +
-                                    QStringLiteral(" in ") +
-                                    text::counted(pending.lists, "list", "lists"),
-                                self.timing_.restoreBannerMs);
+                const QString restored = QStringLiteral("Library restored — ") +
+                                         text::counted(pending.snippets, "snippet", "snippets") +
+                                         QStringLiteral(" in ") +
+                                         text::counted(pending.lists, "list", "lists");
+                // Said once the restored library is on disk, not before.
+                apply(*outcome.library, [self = QPointer(&self), restored,
+                                         filename = pending.filename](const SaveResult& saved) {
+                    if (!self)
+                        return;
+                    if (saved) {
+                        self->showBanner(restored, self->timing_.restoreBannerMs);
+                        return;
+                    }
+                    self->setErrorAlert(
+                        kCouldNotSaveRestoreTitle,
+                        QStringLiteral("The library from \u201C%1\u201D is in the window, but it "
+                                       "isn't saved: %2 Quillory keeps trying. Your previous "
+                                       "library is in a safety backup.")
+                            .arg(filename, saved.error().message));
+                });
             } else if (outcome.importError) {
                 qCWarning(libraryIoLog, "Import failed: %s (library NOT changed)",
                           qUtf8Printable(outcome.importError->userMessage()));

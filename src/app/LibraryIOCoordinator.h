@@ -10,6 +10,7 @@
 
 #include "library/AppData.h"
 #include "library/DataFolder.h"
+#include "library/LibraryWriter.h"
 #include "library/SnapshotError.h"
 #include "result/Result.h"
 
@@ -78,7 +79,10 @@ public:
     using ExportResult = Result<QString, PanelError>;
     // The open panel's outcome: the chosen files.
     using ImportResult = Result<QStringList, PanelError>;
-    using Apply = std::function<void(const AppData&)>;
+    // Puts the restored library in place and tells `saved` how its save
+    // ended.
+    using Apply = std::function<void(const AppData& restored,
+                                     std::function<void(const SaveResult& saved)> saved)>;
     // Writes the safety backup of the current library before a restore: the
     // backup's path, or why it failed.
     using SafetyBackupWriter =
@@ -125,7 +129,8 @@ public:
     // The user said yes to `confirmed`, which the confirmation showed:
     // restores exactly that archive, whatever was opened meanwhile; nothing
     // when it is no longer the one pending. `current` goes into the safety
-    // backup.
+    // backup. The banner says "restored" once the restored library is saved;
+    // a save that failed is an alert.
     void confirmRestore(const PendingRestore& confirmed, const AppData& current, Apply apply);
 
 signals:

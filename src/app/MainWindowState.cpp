@@ -174,7 +174,8 @@ void MainWindowState::handleAppear()
     restoreSelection();
 }
 
-void MainWindowState::applyRestoredLibrary(const AppData& restored)
+void MainWindowState::applyRestoredLibrary(const AppData& restored,
+                                           LibraryStore::SaveCallback saved)
 {
     // The restored library replaces the one the emptied snippet and the
     // undo steps were in.
@@ -182,7 +183,7 @@ void MainWindowState::applyRestoredLibrary(const AppData& restored)
     undoStack_.clear();
     setEditing(std::nullopt, false, false);
     navigation_.reset();
-    store_.commit(restored);
+    store_.commit(restored, std::move(saved));
 }
 
 std::optional<Snippet> MainWindowState::createSnippet(const QString& content)

@@ -7,6 +7,7 @@
 
 #include "app/SnippetDeletionUndoController.h"
 #include "library/AppData.h"
+#include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
 #include "sidebar/NavigationState.h"
 #include "sidebar/TreeOrder.h"
@@ -19,7 +20,6 @@
 #include <optional>
 
 class Clock;
-class LibraryStore;
 class Preferences;
 
 class MainWindowState : public QObject {
@@ -69,7 +69,8 @@ public:
     void restoreSelection();
     // Hands the library to the undo steps and makes the first selection.
     void handleAppear();
-    void applyRestoredLibrary(const AppData& restored);
+    // `saved` hears how the restored library's save ended.
+    void applyRestoredLibrary(const AppData& restored, LibraryStore::SaveCallback saved = {});
 
     // The first list the sidebar shows, in the user's tree order.
     static std::optional<QUuid> firstListInTreeOrder(const QList<Folder>& folders,

@@ -92,7 +92,6 @@ bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
 
 void QuilloryApp::launch(const QStringList& arguments)
 {
-    delegate_.prepareLaunch(platform_.preferences);
     library_ = std::make_unique<LibraryStore>(platform_.clock, dataFolder_);
     services_ = std::make_unique<AppServices>(platform_, *library_, dataFolder_);
     // The library loads meanwhile; most first lists hold code to colour.

@@ -2,16 +2,10 @@
 
 #include "agent/MCPServerController.h"
 #include "app/TabletDragFilter.h"
-#include "library/LegacyMigration.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/Preferences.h"
 
 #include <QApplication>
-
-void QuilloryAppDelegate::prepareLaunch(Preferences& preferences)
-{
-    migrateFromLegacyNamesIfNeeded(preferences);
-}
 
 void QuilloryAppDelegate::completeLaunch(MCPServerController& agentServer)
 {

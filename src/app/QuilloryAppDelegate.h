@@ -1,7 +1,7 @@
-// The steps around launch and quit: the one-time move of data and settings
-// from the earlier product names before any window loads the library, the
-// pen-drag filter, the search panel's global shortcut, starting the agent
-// server when it is switched on, and stopping it at quit.
+// The steps around launch and quit: the pen-drag filter, the search panel's
+// global shortcut, starting the agent server when it is switched on, and
+// stopping it at quit. (The move of data and settings from the earlier
+// product names comes before, with the library's claim: LibraryClaim.)
 #pragma once
 
 #include "delivery/AlertPresenter.h"
@@ -31,8 +31,6 @@ public:
     static inline const QString shortcutUnsupportedToldKey =
         QStringLiteral("quillory.toggleSearchPanel.unsupportedTold");
 
-    // Moves settings kept under the program's earlier names to today's.
-    void prepareLaunch(Preferences& preferences);
     // Starts `agentServer` when it is switched on; quitting stops it.
     void completeLaunch(MCPServerController& agentServer);
     void aboutToQuit();

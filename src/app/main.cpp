@@ -1,21 +1,22 @@
-// Program entry point: one running instance per library, decided by the lock
-// in the private data folder; a later start hands the files it was given to
-// that instance and brings its window up, or, given --toggle-search, shows or
-// hides that instance's search panel. A data folder that is not private, or
-// an instance that holds the lock but can't be reached, ends the start with a
-// message; the library is never opened twice. SIGTERM,
-// SIGINT and SIGHUP quit as the Quit command does, and every quit ends the
-// process within a few seconds, after the last save, even when the GUI
-// thread never returns to its event loop; a last save that never ends is
-// given up.
+// Program entry point: the data of the earlier names moved first, then one
+// running instance per library, decided by the lock in the private data
+// folder; a later start hands the files it was given to that instance and
+// brings its window up, or, given --toggle-search, shows or hides that
+// instance's search panel. A data folder that is not private, or an instance
+// that holds the lock but can't be reached, ends the start with a message;
+// the library is never opened twice. SIGTERM, SIGINT and SIGHUP quit as the
+// Quit command does, and every quit ends the process within a few seconds,
+// after the last save, even when the GUI thread never returns to its event
+// loop; a last save that never ends is given up. A quit that leaves the
+// library unsaved ends with status 1 and says why on stderr.
+#include "app/LibraryClaim.h"
 #include "app/QuilloryApp.h"
-#include "library/DataFolder.h"
 #include "library/LibraryStore.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
-#include "platform/SingleInstance.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/QuitSignals.h"
+#include "platform/linux/SettingsPreferences.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -30,6 +31,12 @@ int refuseToStart(const QString& why)
         QMessageBox::critical(nullptr, QStringLiteral("Quillory can’t start"), why);
     return 1;
 }
+
+// What a quit says when the newest library is not on disk.
+QString unsaved(const SaveError& error)
+{
+    return QStringLiteral("Quillory: the last save failed; quitting without it. ") + error.message;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,19 +49,20 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
 
     const QStringList files = app.arguments().mid(1);
-    const auto dataFolder = DataFolder::open(Paths::genericDataDirectory());
-    if (!dataFolder)
-        return refuseToStart(dataFolder.error());
-    SingleInstance instance(dataFolder->folder(), Paths::runtimeFolder());
-    switch (instance.claimOrForward(files)) {
-    case SingleInstance::Claim::running:
-        if (!instance.problem().isEmpty())
-            qWarning().noquote() << instance.problem();
+    LibraryClaim claim = [&files] {
+        // Written before the seams read the settings.
+        SettingsPreferences settings;
+        return LibraryClaim(settings, Paths::runtimeFolder(), files);
+    }();
+    switch (claim.outcome()) {
+    case LibraryClaim::Outcome::running:
+        if (!claim.problem().isEmpty())
+            qWarning().noquote() << claim.problem();
         break;
-    case SingleInstance::Claim::forwarded:
+    case LibraryClaim::Outcome::forwarded:
         return 0;
-    case SingleInstance::Claim::refused:
-        return refuseToStart(instance.problem());
+    case LibraryClaim::Outcome::refused:
+        return refuseToStart(claim.problem());
     }
 
     // Made before the app, so that a signal during the wait for the last
@@ -66,8 +74,8 @@ int main(int argc, char** argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &quitSignals,
                      &QuitSignals::startDeadline);
     LinuxPlatform desktop;
-    QuilloryApp quillory(desktop.seams(), *dataFolder);
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &quillory,
+    QuilloryApp quillory(desktop.seams(), claim.dataFolder());
+    QObject::connect(&claim.instance(), &SingleInstance::argumentsReceived, &quillory,
                      [&quillory](const QStringList& arguments) {
                          if (!arguments.contains(QuilloryApp::toggleSearchOption))
                              quillory.showMainWindow();
@@ -75,11 +83,19 @@ int main(int argc, char** argv)
                      });
     quillory.launch(files);
     LibraryStore& library = quillory.library();
-    quitSignals.setLastWords([&library] { library.finishSavesFromAnyThread(); });
+    quitSignals.setLastWords([&library]() -> Result<void, QString> {
+        if (const SaveResult saved = library.finishSavesFromAnyThread(); !saved)
+            return failure(unsaved(saved.error()));
+        return {};
+    });
     const int status = app.exec();
     // The last save goes first; what the tear-down then waits for (work
     // under way on other threads) can only cost time.
     library.waitForSaves();
     quitSignals.forgetLastWords();
+    if (!library.lastSave()) {
+        qCritical().noquote() << unsaved(library.lastSave().error());
+        return 1;
+    }
     return status;
 }

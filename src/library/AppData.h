@@ -5,6 +5,7 @@
 #include "library/Folder.h"
 #include "library/Prompt.h"
 #include "library/TrashedSnippet.h"
+#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QList>
@@ -75,6 +76,8 @@ struct AppData {
     // backups folder (0700) when missing.
     static QString setAsidePath(const DataFolder& folder, const QString& reason,
                                 const QDateTime& now);
+    // The name of that copy in the backups folder.
+    static QString setAsideName(const QString& reason, const QDateTime& now);
 
     // The starter library among the resources, else the sample library.
     static AppData defaultLibrary(const QDateTime& now);
@@ -103,6 +106,9 @@ struct LibraryLoadResult {
     bool mustNotOverwrite = false;
     // Where a damaged or newer file was set aside, if it was.
     QString setAsidePath;
+    // The version of data.json that was read, none when there was none: a
+    // save replaces no other version unseen.
+    std::optional<FileIdentity> file;
     // The load left out what it couldn't read, which the next save would
     // lose for good: data.json is to be copied here before it is written.
     QString keepCopyAt;

@@ -23,13 +23,6 @@ namespace {
 
 const QString starterArchiveResource = QStringLiteral(":/library/DefaultLibrary.quillory");
 
-QString setAsideFileName(const QString& reason, const QDateTime& now)
-{
-    const qint64 seconds = now.toSecsSinceEpoch();
-    const QString tag = LibraryJson::uuidString(QUuid::createUuid()).left(4);
-    return QStringLiteral("corrupt-%1-%2-%3.json").arg(reason).arg(seconds).arg(tag);
-}
-
 LibraryLoadNotice unreadableNotice(const QString& file, const QString& error)
 {
     return {QStringLiteral("Your library file couldn't be read"),
@@ -134,11 +127,18 @@ Folder newFolder(const QString& name, const QDateTime& now)
 
 } // namespace
 
+QString AppData::setAsideName(const QString& reason, const QDateTime& now)
+{
+    const qint64 seconds = now.toSecsSinceEpoch();
+    const QString tag = LibraryJson::uuidString(QUuid::createUuid()).left(4);
+    return QStringLiteral("corrupt-%1-%2-%3.json").arg(reason).arg(seconds).arg(tag);
+}
+
 QString AppData::setAsidePath(const DataFolder& folder, const QString& reason, const QDateTime& now)
 {
     // A failure to make the folder is met by the copy or rename into it.
     PrivateFiles::createDirectory(folder.backups());
-    return folder.backups() + QLatin1Char('/') + setAsideFileName(reason, now);
+    return folder.backups() + QLatin1Char('/') + setAsideName(reason, now);
 }
 
 QString AppData::quarantineDataFile(const DataFolder& folder, const QString& file,
@@ -171,16 +171,16 @@ QString AppData::moveDataFileAside(const DataFolder& folder, const QString& file
 LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateTime& now)
 {
     const QString file = folder.dataFile();
-    if (!PrivateFiles::itemExists(file))
-        return {defaultLibrary(now)};
-
-    const auto read = PrivateFiles::readRegularFile(file, maxDataFileSize, LibraryJson::readAhead);
+    const auto read = PrivateFiles::readRegularFileIn(folder.folder(), DataFolder::dataFileName,
+                                                      maxDataFileSize, LibraryJson::readAhead);
     if (!read) {
         const PrivateFiles::ReadError& error = read.error();
         switch (error.kind) {
+        case PrivateFiles::ReadError::Kind::missing:
+            return {defaultLibrary(now)};
         case PrivateFiles::ReadError::Kind::unreadable:
             qCWarning(libraryIoLog) << "Could not read" << file << error.message;
-            return {defaultLibrary(now), true, {}, {}, unreadableNotice(file, error.message)};
+            return {defaultLibrary(now), true, {}, {}, {}, unreadableNotice(file, error.message)};
         case PrivateFiles::ReadError::Kind::notRegular:
         case PrivateFiles::ReadError::Kind::tooLarge: {
             qCWarning(libraryIoLog) << "Did not read" << file << error.message;
@@ -191,11 +191,12 @@ LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateT
                     aside.isEmpty(),
                     aside,
                     {},
+                    {},
                     damagedNotice(file, error.message, aside, true)};
         }
         }
     }
-    const QByteArray& bytes = *read;
+    const QByteArray& bytes = read->bytes;
 
     LibraryJson::DecodedLibrary decoded = LibraryJson::decodeAppData(bytes);
     const qint64 version = decoded.schemaVersion.value_or(1);
@@ -212,10 +213,12 @@ LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateT
             return {defaultLibrary(now),
                     aside.isEmpty(),
                     aside,
+                    read->identity,
                     {},
                     damagedNotice(file, decoded.error, aside, true)};
         }
         LibraryLoadResult result{std::move(*decoded.value)};
+        result.file = read->identity;
         result.library.removeBlankSnippets();
         giveDuplicateIdentifiersFreshOnes(result.library);
         if (!decoded.dropped.empty()) {
@@ -232,9 +235,10 @@ LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateT
         return {defaultLibrary(now),
                 aside.isEmpty(),
                 aside,
+                read->identity,
                 {},
                 damagedNotice(file, decoded.error, aside, false)};
-    return {std::move(*decoded.value), aside.isEmpty(), aside};
+    return {std::move(*decoded.value), aside.isEmpty(), aside, read->identity};
 }
 
 AppData AppData::defaultLibrary(const QDateTime& now)

@@ -1,11 +1,13 @@
 #include "library/DataFolder.h"
 
-#include "library/PrivateFiles.h"
 #include "library/SafetyBackups.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 
 #include <dirent.h>
@@ -50,38 +52,46 @@ void removeFiles(int dir, const std::function<bool(const QString&)>& stale)
 
 Result<DataFolder, QString> DataFolder::open(const QString& parent)
 {
-    return at(locate(parent));
+    return at(parent + QStringLiteral("/Quillory"));
 }
 
 Result<DataFolder, QString> DataFolder::at(const QString& path)
 {
-    return PrivateFolder::open(path).map(
-        [](PrivateFolder folder) { return DataFolder(std::move(folder)); });
-}
-
-QString DataFolder::locate(const QString& parent)
-{
-    for (const char* name : {"Quillory", "Tessary", "Dorvel"}) {
-        const QString candidate = parent + QLatin1Char('/') + QLatin1String(name);
-        if (PrivateFiles::itemExists(candidate))
-            return candidate;
+    auto folder = PrivateFolder::open(path);
+    if (!folder)
+        return failure(folder.error());
+    const QByteArray name = QFile::encodeName(dataFileName);
+    struct stat info {};
+    if (::fstatat(folder->descriptor(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length =
+            ::readlinkat(folder->descriptor(), name.constData(), target.data(), target.size());
+        target.resize(std::max<ssize_t>(length, 0));
+        return failure(
+            QStringLiteral("The library file \"%1\" is a symbolic link to \"%2\". Quillory saves "
+                           "the library by replacing that file, which would cut the link and "
+                           "leave \"%2\" as it is. Put the library file itself in place of the "
+                           "link, and start Quillory again.")
+                .arg(QDir::toNativeSeparators(folder->filePath(dataFileName)),
+                     QFile::decodeName(target)));
     }
-    return parent + QStringLiteral("/Quillory");
+    return DataFolder(std::move(*folder));
 }
 
 QString DataFolder::dataFile() const
 {
-    return folder_.filePath(QStringLiteral("data.json"));
+    return folder_.filePath(dataFileName);
 }
 
 QString DataFolder::backups() const
 {
-    return folder_.filePath(QStringLiteral("Backups"));
+    return folder_.filePath(backupsName);
 }
 
 Result<PrivateFolder, QString> DataFolder::backupsFolder() const
 {
-    return folder_.subfolder(QStringLiteral("Backups"));
+    return folder_.subfolder(backupsName);
 }
 
 QString DataFolder::displayCache() const
@@ -92,7 +102,7 @@ QString DataFolder::displayCache() const
 void DataFolder::removeStaleTemporaries() const
 {
     removeFiles(folder_.descriptor(), [](const QString& name) {
-        return isTemporaryOf(name, [](const QString& file) { return file == u"data.json"; });
+        return isTemporaryOf(name, [](const QString& file) { return file == dataFileName; });
     });
     const int backups =
         ::openat(folder_.descriptor(), "Backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -10,13 +10,16 @@
 
 class DataFolder {
 public:
-    // "Quillory" in `parent` (the user's data folder), or an earlier name's
-    // folder while the current one does not exist; made when none exists.
+    static inline const QString dataFileName = QStringLiteral("data.json");
+    static inline const QString backupsName = QStringLiteral("Backups");
+
+    // "Quillory" in `parent` (the user's data folder), made when missing.
+    // The folders of the earlier names are the migration's alone.
     static Result<DataFolder, QString> open(const QString& parent);
-    // The folder at `path`, made when missing.
+    // The folder at `path`, made when missing. Refused, as a folder that is
+    // not private is, when its data.json is a symbolic link: a save replaces
+    // data.json, which would cut the link and leave its target behind.
     static Result<DataFolder, QString> at(const QString& path);
-    // Which folder open() takes in `parent`, without making or checking it.
-    static QString locate(const QString& parent);
 
     const PrivateFolder& folder() const { return folder_; }
     const QString& path() const { return folder_.path(); }

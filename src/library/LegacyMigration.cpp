@@ -42,12 +42,16 @@ void migrateLegacyDataFolder()
         PrivateFiles::createDirectory(current);
         return;
     }
-    if (currentExisted)
+    if (currentExisted) {
         PrivateFiles::createDirectory(current);
-    else if (QDir().rename(earlier.first(), current))
+    } else if (QDir().rename(earlier.first(), current)) {
         qCInfo(libraryIoLog) << "Moved" << earlier.first() << "to" << current;
-    else
+    } else {
+        // The program opens only the current folder: the library and the
+        // backups are copied into it below instead.
         qCWarning(libraryIoLog) << "Could not move" << earlier.first() << "to" << current;
+        PrivateFiles::createDirectory(current);
+    }
 
     for (const QString& legacy : earlier) {
         if (legacy == current)

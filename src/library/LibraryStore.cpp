@@ -7,7 +7,11 @@
 #include "platform/MemoryPolicy.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent)
     : QObject(parent), dataFile_(folder.dataFile()), folder_(folder.folder()), taken_(false),
@@ -30,6 +34,14 @@ LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite,
     : QObject(parent), value_(std::move(initial)), dataFile_(std::move(dataFile)),
       folder_(PrivateFolder::open(QFileInfo(dataFile_).absolutePath())), mayOverwrite_(mayOverwrite)
 {
+    if (folder_) {
+        struct stat info {};
+        if (::fstatat(folder_->descriptor(),
+                      QFile::encodeName(QFileInfo(dataFile_).fileName()).constData(), &info,
+                      AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            writer_.knowFile(FileIdentity::of(info));
+    }
     connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
 }
 
@@ -52,6 +64,7 @@ void LibraryStore::takeLoad() const
         mayOverwrite_ = !loaded.mustNotOverwrite;
         loadNotice_ = std::move(loaded.notice);
         keepCopyAt_ = std::move(loaded.keepCopyAt);
+        loadedFile_ = loaded.file;
         taken_.store(true, std::memory_order_release);
     });
 }
@@ -68,6 +81,8 @@ void LibraryStore::waitForLoad()
     if (announced_)
         return;
     takeLoad();
+    // Before the first save, which comes after this.
+    writer_.knowFile(std::exchange(loadedFile_, std::nullopt));
     announced_ = true;
     emit loaded();
 }
@@ -127,13 +142,17 @@ void LibraryStore::waitForSaves()
 void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
 {
     settled_ = outcome.generation;
+    // The same failure again, at each try, is logged once.
+    const bool toldAlready =
+        !lastSave_ && !outcome.result && lastSave_.error() == outcome.result.error();
     lastSave_ = outcome.result;
     if (outcome.copyKept)
         keepCopyAt_.clear();
     if (outcome.result) {
         emit saved();
     } else {
-        qCWarning(libraryIoLog).noquote() << outcome.result.error().message;
+        if (!toldAlready)
+            qCWarning(libraryIoLog).noquote() << outcome.result.error().message;
         emit saveFailed(outcome.result.error().message);
     }
     // Taken out first: a callback may commit again and wait for a newer save.

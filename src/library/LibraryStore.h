@@ -1,8 +1,11 @@
 // The one holder of the library for the whole run. Every user action commits
 // the new library value once; a commit that changes it announces the change at
 // once and hands the value to the writer thread, which saves data.json
-// atomically. A save that fails is logged and reported, never dropped.
-// Destroying the store waits for the last save.
+// atomically. A save that fails is logged and reported, never dropped: the
+// library stays unsaved, and the writer tries again, until a save succeeds.
+// A save never replaces a version of data.json that this run neither read
+// nor wrote without keeping it in the backups folder first. Destroying the
+// store waits for the last save.
 //
 // A store made over a data folder reads and decodes data.json on a thread of
 // its own, so that the window can come up meanwhile. Nobody ever sees a part
@@ -41,9 +44,9 @@ public:
     // removing what writes cut short by a crash left there: the caller holds
     // the library's instance lock. `clock` dates a file set aside.
     LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent = nullptr);
-    // Holds `initial`, saving to `dataFile`. With `mayOverwrite` false the
-    // file is never written: it holds something this session could neither
-    // read nor set aside.
+    // Holds `initial`, saving to `dataFile`, whose present version `initial`
+    // stands for. With `mayOverwrite` false the file is never written: it
+    // holds something this session could neither read nor set aside.
     LibraryStore(AppData initial, QString dataFile, bool mayOverwrite = true,
                  QObject* parent = nullptr);
     ~LibraryStore() override;
@@ -90,15 +93,17 @@ public:
         }
     }
 
-    // Blocks until every committed value is saved and its outcome reported.
+    // Blocks until every committed value was saved, or tried once more when
+    // its save failed, and the outcomes are reported.
     void waitForSaves();
-    // Blocks until every committed value is saved, from any thread, while
-    // the store's own thread may be busy elsewhere: the writer already holds
-    // the newest value. The outcomes are reported later on the store's thread.
-    void finishSavesFromAnyThread() { writer_.finishSaves(); }
+    // The same from any thread, while the store's own thread may be busy
+    // elsewhere: the writer already holds the newest value. The outcomes are
+    // reported later on the store's thread. A failure: the newest value is
+    // not on disk.
+    SaveResult finishSavesFromAnyThread() { return writer_.finishSaves(); }
 
     const QString& dataFilePath() const { return dataFile_; }
-    // How the last save ended.
+    // How the last save ended: while it is a failure, the library is unsaved.
     const SaveResult& lastSave() const { return lastSave_; }
 
     // What the window tells the user about the load, once: later calls give
@@ -117,7 +122,8 @@ signals:
     void changed(const LibraryChange& change);
     // After a save that put the library on disk.
     void saved();
-    // After a save that failed; `message` is ready to show.
+    // After a save that failed, each time it is tried; `message` is ready
+    // to show.
     void saveFailed(const QString& message);
 
 private:
@@ -137,6 +143,8 @@ private:
     mutable LibraryLoadNotice loadNotice_;
     // Where data.json is copied before its first write, while that is due.
     mutable QString keepCopyAt_;
+    // The version of data.json the load read, until the writer is told.
+    mutable std::optional<FileIdentity> loadedFile_;
     // The load in the background, while its library is not yet in place.
     mutable std::future<LibraryLoadResult> loading_;
     std::thread loader_;

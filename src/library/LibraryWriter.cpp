@@ -1,14 +1,24 @@
 // The writer thread, its one waiting slot, and the write of one value.
 #include "library/LibraryWriter.h"
 
+#include "library/DataFolder.h"
+#include "library/LibraryLog.h"
 #include "library/PrivateFiles.h"
 #include "platform/MemoryPolicy.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 LibraryWriter::LibraryWriter(Write write, QObject* parent)
     : LibraryWriter(std::move(write), Pacing{}, parent)
@@ -31,11 +41,19 @@ LibraryWriter::~LibraryWriter()
     thread_.join();
 }
 
+void LibraryWriter::knowFile(const std::optional<FileIdentity>& file)
+{
+    const std::lock_guard lock(mutex_);
+    known_ = file;
+}
+
 void LibraryWriter::save(Save save)
 {
     {
         const std::lock_guard lock(mutex_);
         handedOver_ = std::chrono::steady_clock::now();
+        // A value that failed keeps the time of its first change: the one
+        // that takes its place is written without waiting for a pause.
         if (waiting_) {
             save.urgent = save.urgent || waiting_->urgent;
             save.change = LibraryChange::merged(waiting_->change, save.change);
@@ -43,6 +61,7 @@ void LibraryWriter::save(Save save)
             waitingSince_ = handedOver_;
         }
         waiting_ = std::move(save);
+        retrying_ = false;
     }
     wake_.notify_all();
 }
@@ -63,19 +82,33 @@ void LibraryWriter::waitForSaves()
     reportOutcomes();
 }
 
-void LibraryWriter::finishSaves()
+SaveResult LibraryWriter::finishSaves()
 {
     std::unique_lock lock(mutex_);
     ++waitingForAll_;
+    // A value that failed is tried once more now; if that fails too, it
+    // waits for its next try as before, and this wait is over.
+    if (waiting_)
+        waiting_->urgent = true;
+    const quint64 since = writes_;
     wake_.notify_all();
-    wake_.wait(lock, [this] { return !waiting_ && !writing_; });
+    wake_.wait(lock, [&] { return !writing_ && (!waiting_ || (retrying_ && writes_ > since)); });
     --waitingForAll_;
+    return lastResult_;
 }
 
 bool LibraryWriter::dueNow(std::chrono::steady_clock::time_point now) const
 {
-    return stopping_ || waitingForAll_ > 0 || waiting_->urgent || now >= handedOver_ + pause_ ||
-           now >= waitingSince_ + deadline_;
+    if (stopping_ || waiting_->urgent)
+        return true;
+    return (!retrying_ && waitingForAll_ > 0) || now >= dueAt();
+}
+
+std::chrono::steady_clock::time_point LibraryWriter::dueAt() const
+{
+    if (retrying_)
+        return retryAt_;
+    return std::min(handedOver_ + pause_, waitingSince_ + deadline_);
 }
 
 void LibraryWriter::run()
@@ -87,21 +120,41 @@ void LibraryWriter::run()
             return;
         for (auto now = std::chrono::steady_clock::now(); !dueNow(now);
              now = std::chrono::steady_clock::now()) {
-            wake_.wait_until(lock, std::min(handedOver_ + pause_, waitingSince_ + deadline_));
+            wake_.wait_until(lock, dueAt());
         }
         // The value leaves the slot before the lock is let go, so a value
         // handed over during the write waits for the next round.
-        const Save save = std::move(*waiting_);
+        Save save = std::move(*waiting_);
         waiting_.reset();
+        retrying_ = false;
+        save.known = known_;
         writing_ = true;
         lock.unlock();
         const auto started = std::chrono::steady_clock::now();
         Outcome outcome = write_(save);
-        const auto took = std::chrono::steady_clock::now() - started;
+        const auto finished = std::chrono::steady_clock::now();
+        const auto took = finished - started;
         lock.lock();
         using Duration = std::chrono::steady_clock::duration;
         pause_ = std::clamp<Duration>(pacing_.pauseTimes * took, pacing_.least, pacing_.most);
         deadline_ = std::clamp<Duration>(pacing_.deadlineTimes * took, pacing_.least, pacing_.most);
+        ++writes_;
+        lastResult_ = outcome.result;
+        if (outcome.result) {
+            if (outcome.written)
+                known_ = outcome.written;
+            retryDelay_ = {};
+        } else if (save.refusal.isEmpty() && !waiting_ && !stopping_) {
+            // A refusal would only be refused again; what the system refused
+            // may work later, when the disk has room again.
+            retryDelay_ = retryDelay_ == Duration{}
+                              ? Duration(pacing_.retryFirst)
+                              : std::min<Duration>(2 * retryDelay_, pacing_.retryMost);
+            retryAt_ = finished + retryDelay_;
+            save.urgent = false;
+            waiting_ = std::move(save);
+            retrying_ = true;
+        }
         outcomes_.push_back(std::move(outcome));
         writing_ = false;
         wake_.notify_all();
@@ -121,7 +174,55 @@ void LibraryWriter::reportOutcomes()
 }
 
 namespace {
+
 constexpr qsizetype manyLists = 64;
+
+// Just before a save replaces the file `name` in `folder`: a version of it
+// that this run neither read nor wrote (`known`) is kept in the backups
+// folder first, as a file the load could not use is; a symbolic link is
+// never replaced.
+Result<void, QString> keepUnknownVersion(const PrivateFolder& folder, const QString& name,
+                                         const std::optional<FileIdentity>& known)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    struct stat info {};
+    if (::fstatat(folder.descriptor(), encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    if (S_ISLNK(info.st_mode))
+        return failure(QStringLiteral("it is now a symbolic link, which a save would replace. "
+                                      "Put the library file itself in its place."));
+    // Anything but a regular file holds no library to lose.
+    if (!S_ISREG(info.st_mode) || FileIdentity::of(info) == known)
+        return {};
+    const int fd = ::openat(folder.descriptor(), encoded.constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return failure(QStringLiteral("it is a version this session didn't read, and it "
+                                      "couldn't be opened to keep it: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const auto backups = folder.subfolder(DataFolder::backupsName);
+    const QString copy =
+        AppData::setAsideName(QStringLiteral("unread"), QDateTime::currentDateTimeUtc());
+    if (!backups)
+        return failure(QStringLiteral("it is a version this session didn't read, and it "
+                                      "couldn't be kept before the save: %1")
+                           .arg(backups.error()));
+    if (const auto kept = backups->writeNewCopy(copy, fd); !kept)
+        return failure(QStringLiteral("it is a version this session didn't read, and it "
+                                      "couldn't be kept as \"%1\" before the save: %2")
+                           .arg(QDir::toNativeSeparators(backups->filePath(copy)), kept.error()));
+    qCWarning(libraryIoLog).noquote()
+        << QStringLiteral("\"%1\" was not the file this session read or wrote; kept it as \"%2\" "
+                          "before saving over it")
+               .arg(QDir::toNativeSeparators(folder.filePath(name)),
+                    QDir::toNativeSeparators(backups->filePath(copy)));
+    return {};
+}
+
 } // namespace
 
 LibraryWriter::Write LibraryWriter::dataFileWrite()
@@ -140,7 +241,7 @@ LibraryWriter::Write LibraryWriter::dataFileWrite()
 
 LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEncoder& encoder)
 {
-    Outcome outcome{save.generation, {}, false};
+    Outcome outcome{save.generation, {}, false, {}};
     if (!save.refusal.isEmpty()) {
         encoder.skipped(save.change);
         outcome.result = failure(SaveError{save.refusal});
@@ -164,7 +265,13 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         }
         outcome.copyKept = true;
     }
-    outcome.result = writeDataFile(save.library, save.change, *save.folder, save.name, encoder);
+    const auto written =
+        writeDataFile(save.library, save.change, *save.folder, save.name, encoder,
+                      [&] { return keepUnknownVersion(*save.folder, save.name, save.known); });
+    if (written)
+        outcome.written = *written;
+    else
+        outcome.result = failure(written.error());
     return outcome;
 }
 
@@ -172,12 +279,16 @@ SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFol
                                         const QString& name)
 {
     LibraryFileEncoder encoder;
-    return writeDataFile(library, LibraryChange::replacedWhole(), folder, name, encoder);
+    const auto written =
+        writeDataFile(library, LibraryChange::replacedWhole(), folder, name, encoder);
+    if (!written)
+        return failure(written.error());
+    return {};
 }
 
-SaveResult LibraryWriter::writeDataFile(const AppData& library, const LibraryChange& change,
-                                        const PrivateFolder& folder, const QString& name,
-                                        LibraryFileEncoder& encoder)
+Result<FileIdentity, SaveError> LibraryWriter::writeDataFile(
+    const AppData& library, const LibraryChange& change, const PrivateFolder& folder,
+    const QString& name, LibraryFileEncoder& encoder, const PrivateFolder::BeforeReplacing& before)
 {
     const auto replace = [&] {
         return folder.replaceFile(
@@ -185,7 +296,7 @@ SaveResult LibraryWriter::writeDataFile(const AppData& library, const LibraryCha
             [&](const std::optional<FileIdentity>& existing, const PrivateFolder::PutPiece& put) {
                 encoder.encode(library, change, existing, put);
             },
-            &encoder.keptFile());
+            &encoder.keptFile(), before);
     };
     auto written = replace();
     // Copying fails when the file changed while it was copied; the second
@@ -197,5 +308,5 @@ SaveResult LibraryWriter::writeDataFile(const AppData& library, const LibraryCha
             SaveError{QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
                           .arg(QDir::toNativeSeparators(folder.filePath(name)), written.error())});
     encoder.wrote(*written);
-    return {};
+    return *written;
 }

@@ -1,6 +1,9 @@
 // Writes library values to data.json on a thread of its own, so that the GUI
 // thread never waits for the disk. One write runs at a time; values handed
 // over meanwhile wait in one slot where a newer value replaces an older one.
+// A value whose write failed stays in the slot until a newer one takes its
+// place, and is tried again: after a second, then after twice as long each
+// time up to a minute, and at once when somebody waits for every value.
 // A value nobody waits for is written once the changes have paused for twice
 // as long as the last write took, and at the latest twenty times as long
 // after the first change it holds; never sooner than half a second, which is
@@ -63,6 +66,10 @@ public:
         // What differs from the value handed over before; a save that
         // replaces a waiting one takes over its change.
         LibraryChange change = LibraryChange::replacedWhole();
+        // Filled in by the writer: the version of the file this run last
+        // read or wrote there (none: there was none). Another version is
+        // kept in the backups folder before it is replaced.
+        std::optional<FileIdentity> known;
     };
 
     struct Outcome {
@@ -70,6 +77,8 @@ public:
         SaveResult result;
         // The copy asked for by keepCopyAt is there.
         bool copyKept = false;
+        // The version of the file that was written.
+        std::optional<FileIdentity> written;
     };
 
     // How one value is written; the default writes data.json.
@@ -87,6 +96,10 @@ public:
         int deadlineTimes = 20;
         std::chrono::milliseconds least{500};
         std::chrono::milliseconds most{5000};
+        // How long after a failed write it is tried again the first time,
+        // and at most after many failures.
+        std::chrono::milliseconds retryFirst{1000};
+        std::chrono::milliseconds retryMost{60000};
     };
 
     explicit LibraryWriter(Write write = dataFileWrite(), QObject* parent = nullptr);
@@ -94,26 +107,35 @@ public:
     // Finishes the write that runs and the one that waits.
     ~LibraryWriter() override;
 
+    // The version of the file the saves write as it stood when the library
+    // was read, none when there was none; called before the first save.
+    void knowFile(const std::optional<FileIdentity>& file);
+
     // Queues `save`, replacing one that waits (which passes its urgency on).
     void save(Save save);
     // The value that waits, if any, is written without waiting for a pause.
     void hurry();
 
-    // Blocks until every value handed over is written, then reports the
+    // Blocks until every value handed over is written, but for one whose
+    // write failed, which is tried once more first; then reports the
     // outcomes not yet reported.
     void waitForSaves();
-    // Blocks until every value handed over is written; any thread. The
-    // outcomes are reported later, on the writer's own thread.
-    void finishSaves();
+    // The same from any thread, but the outcomes are reported later, on the
+    // writer's own thread. Answers how the last write ended: a failure means
+    // that the newest value is not on disk.
+    SaveResult finishSaves();
 
     // Writes `library` as the file `name` in `folder`, through the folder's
     // own descriptor: the file is replaced atomically with 0600.
     static SaveResult writeDataFile(const AppData& library, const PrivateFolder& folder,
                                     const QString& name = QStringLiteral("data.json"));
-    // `change` says what differs from the value `encoder` was handed before.
-    static SaveResult writeDataFile(const AppData& library, const LibraryChange& change,
-                                    const PrivateFolder& folder, const QString& name,
-                                    LibraryFileEncoder& encoder);
+    // `change` says what differs from the value `encoder` was handed before;
+    // `before` is asked just before the new file takes the name. Answers the
+    // version of the file written.
+    static Result<FileIdentity, SaveError>
+    writeDataFile(const AppData& library, const LibraryChange& change, const PrivateFolder& folder,
+                  const QString& name, LibraryFileEncoder& encoder,
+                  const PrivateFolder::BeforeReplacing& before = {});
     // The save's refusal, or the outcome of writing its value.
     static Outcome writeSave(const Save& save, LibraryFileEncoder& encoder);
 
@@ -122,8 +144,10 @@ signals:
 
 private:
     void run();
-    // Whether the waiting value is to be written now; under the lock.
+    // Whether the waiting value is to be written now, and when it will be
+    // when nothing else happens; under the lock.
     bool dueNow(std::chrono::steady_clock::time_point now) const;
+    std::chrono::steady_clock::time_point dueAt() const;
     void reportOutcomes();
 
     const Write write_;
@@ -141,6 +165,16 @@ private:
     int waitingForAll_ = 0;
     bool writing_ = false;
     bool stopping_ = false;
+    // The waiting value is one whose write failed, tried again at
+    // retryAt_ unless a newer one takes its place; the delay grows with each
+    // failure in a row.
+    bool retrying_ = false;
+    std::chrono::steady_clock::time_point retryAt_;
+    std::chrono::steady_clock::duration retryDelay_{};
+    // Writes done, and how the last one ended.
+    quint64 writes_ = 0;
+    SaveResult lastResult_;
+    std::optional<FileIdentity> known_;
     std::vector<Outcome> outcomes_;
     std::thread thread_;
 };

@@ -46,8 +46,10 @@ bool copyFile(const QString& from, const QString& to)
     return true;
 }
 
-Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxBytes,
-                                              qsizetype padding)
+namespace {
+
+// Reads the file open as `fd`, which is closed after.
+Result<ReadFile, ReadError> readOpenFile(int fd, qint64 maxBytes, qsizetype padding)
 {
     using Kind = ReadError::Kind;
     const auto failed = [](Kind kind, const QString& message) {
@@ -57,11 +59,6 @@ Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxByt
     const auto tooLarge = [&] {
         return failed(Kind::tooLarge, QStringLiteral("It is larger than %1 bytes").arg(maxBytes));
     };
-    // Non-blocking, so that opening a FIFO with no writer returns at once.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return failed(Kind::unreadable, systemError());
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -75,9 +72,10 @@ Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxByt
         return failed(Kind::notRegular, QStringLiteral("It is not a regular file"));
     if (info.st_size > maxBytes)
         return tooLarge();
+    ReadFile read{{}, *FileIdentity::of(fd)};
     // Read to the end, which is past the size given when the file grows
     // meanwhile, but never past the limit.
-    QByteArray bytes;
+    QByteArray& bytes = read.bytes;
     qint64 room = std::min<qint64>(maxBytes, info.st_size) + 1;
     bytes.reserve(room + padding);
     MemoryPolicy::preferLargePages(bytes.data(), size_t(room));
@@ -100,7 +98,44 @@ Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxByt
         filled += n;
     }
     bytes.resize(filled);
-    return bytes;
+    return read;
+}
+
+// Why an open failed; `followed` when links were followed, so that a link
+// in the way is no reason.
+ReadError openFailure(bool followed)
+{
+    if (errno == ENOENT)
+        return {ReadError::Kind::missing, QStringLiteral("It doesn't exist")};
+    if (errno == ELOOP && !followed)
+        return {ReadError::Kind::unreadable, QStringLiteral("It is a symbolic link")};
+    return {ReadError::Kind::unreadable, QString::fromLocal8Bit(std::strerror(errno))};
+}
+
+} // namespace
+
+Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxBytes,
+                                              qsizetype padding)
+{
+    // Non-blocking, so that opening a FIFO with no writer returns at once.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return failure(openFailure(true));
+    auto read = readOpenFile(fd, maxBytes, padding);
+    if (!read)
+        return failure(read.error());
+    return std::move(read->bytes);
+}
+
+Result<ReadFile, ReadError> readRegularFileIn(const PrivateFolder& folder, const QString& name,
+                                              qint64 maxBytes, qsizetype padding)
+{
+    const int fd = ::openat(folder.descriptor(), QFile::encodeName(name).constData(),
+                            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return failure(openFailure(false));
+    return readOpenFile(fd, maxBytes, padding);
 }
 
 } // namespace PrivateFiles

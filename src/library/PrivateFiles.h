@@ -1,6 +1,7 @@
 // Folders and files that only the user may read: folders 0700, files 0600.
 #pragma once
 
+#include "platform/PrivateFolder.h"
 #include "result/Result.h"
 
 #include <QByteArray>
@@ -11,6 +12,8 @@ namespace PrivateFiles {
 // Why a file was not read.
 struct ReadError {
     enum class Kind {
+        // Nothing of that name is there.
+        missing,
         // Could not be opened or read, or is a folder.
         unreadable,
         // A FIFO, a device or a socket, also behind a link: never read, since
@@ -29,6 +32,18 @@ struct ReadError {
 // the buffer (capacity) for parsers that read ahead. Opening never waits.
 Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxBytes,
                                               qsizetype padding = 0);
+
+// A file read whole, and the version of it that was read.
+struct ReadFile {
+    QByteArray bytes;
+    FileIdentity identity;
+};
+
+// The same for the file `name` in `folder`, opened through the folder's
+// descriptor; a symbolic link of that name is not followed but refused as
+// unreadable.
+Result<ReadFile, ReadError> readRegularFileIn(const PrivateFolder& folder, const QString& name,
+                                              qint64 maxBytes, qsizetype padding = 0);
 
 // Creates the folder (and missing parents) with 0700 when nothing is there.
 // True when a folder stands there afterwards; an existing folder's

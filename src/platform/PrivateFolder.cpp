@@ -119,22 +119,6 @@ bool copyRange(int source, qint64 from, qint64 length, int target)
     return true;
 }
 
-FileIdentity identityOf(const struct stat& info)
-{
-    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-            qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-            qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
-}
-
-// The identity of the regular file open as `fd`.
-std::optional<FileIdentity> identityOf(int fd)
-{
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    return identityOf(info);
-}
-
 QString notPrivate(const QString& path, const QString& why)
 {
     return QStringLiteral("The folder \"%1\" is not private: %2.")
@@ -315,6 +299,22 @@ Result<void, QString> PrivateFolder::writeNewFile(const QString& name,
     return {};
 }
 
+Result<void, QString> PrivateFolder::writeNewCopy(const QString& name, int source) const
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    Descriptor fd(::openat(*fd_, encoded.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.fd < 0)
+        return failure(systemError());
+    const std::optional<FileIdentity> original = FileIdentity::of(source);
+    if (!original || !copyRange(source, 0, original->size, fd.fd) || ::fsync(fd.fd) != 0) {
+        const QString why = original ? systemError() : QStringLiteral("it is not a regular file");
+        ::unlinkat(*fd_, encoded.constData(), 0);
+        return failure(why);
+    }
+    return {};
+}
+
 Result<void, QString> PrivateFolder::replaceFile(const QString& name, const QByteArray& bytes) const
 {
     const auto replaced =
@@ -324,16 +324,17 @@ Result<void, QString> PrivateFolder::replaceFile(const QString& name, const QByt
     return {};
 }
 
-Result<FileIdentity, QString>
-PrivateFolder::replaceFile(const QString& name, const MakePieces& make, KeptFile* kept) const
+Result<FileIdentity, QString> PrivateFolder::replaceFile(const QString& name,
+                                                         const MakePieces& make, KeptFile* kept,
+                                                         const BeforeReplacing& before) const
 {
     const QByteArray final = QFile::encodeName(name);
     // Not blocking, in case something other than a file took the name.
     const Descriptor source(
         ::openat(*fd_, final.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    std::optional<FileIdentity> existing = identityOf(source.fd);
+    std::optional<FileIdentity> existing = FileIdentity::of(source.fd);
     const auto stillKept = [&] {
-        return kept && kept->unchanged() && identityOf(kept->descriptor()) == existing;
+        return kept && kept->unchanged() && FileIdentity::of(kept->descriptor()) == existing;
     };
     if (!stillKept())
         existing.reset();
@@ -380,9 +381,9 @@ PrivateFolder::replaceFile(const QString& name, const MakePieces& make, KeptFile
         return fail(*refused);
     // What was copied is what `make` was told about only if the file
     // stayed as it was until the copies were done.
-    if (copied && (identityOf(source.fd) != existing || !stillKept()))
+    if (copied && (FileIdentity::of(source.fd) != existing || !stillKept()))
         return fail(QStringLiteral("the file changed while it was copied"));
-    const std::optional<FileIdentity> written = identityOf(fd.fd);
+    const std::optional<FileIdentity> written = FileIdentity::of(fd.fd);
     if (!written || ::fsync(fd.fd) != 0 || ::close(fd.take()) != 0)
         return fail(systemError());
     const QString changedMeanwhile = QStringLiteral("the file changed while it was written");
@@ -391,33 +392,39 @@ PrivateFolder::replaceFile(const QString& name, const MakePieces& make, KeptFile
     struct stat info {};
     if (reading.fd < 0 || ::fstat(reading.fd, &info) != 0)
         return fail(systemError());
-    if (identityOf(info).inode != written->inode || identityOf(info).device != written->device)
+    if (FileIdentity::of(info).inode != written->inode ||
+        FileIdentity::of(info).device != written->device)
         return fail(changedMeanwhile);
-    // Leased before its mode lets anyone write to it, then checked: from the
-    // lease on no write goes unseen; before it, the mode still shows a writer
-    // that gave itself the right and didn't take it back, and the identity a
-    // write after the last one of ours.
+    // Leased, when it is to be kept, before its mode lets anyone write to
+    // it, then checked, leased or not: from a lease on no write goes unseen;
+    // before it, the mode still shows a writer that gave itself the right and
+    // didn't take it back, and the identity a write after the last one of ours.
     KeptFile next;
-    if (kept) {
+    if (kept)
         next = KeptFile::lease(::fcntl(reading.fd, F_DUPFD_CLOEXEC, 0));
-        if (next.descriptor() >= 0 &&
-            (::fstat(reading.fd, &info) != 0 || (info.st_mode & 07777) != 0400 ||
-             identityOf(info) != *written))
-            return fail(changedMeanwhile);
+    if (before) {
+        if (const auto allowed = before(); !allowed)
+            return fail(allowed.error());
     }
+    if (::fstat(reading.fd, &info) != 0 || (info.st_mode & 07777) != 0400 ||
+        FileIdentity::of(info) != *written)
+        return fail(changedMeanwhile);
     if (::fchmod(reading.fd, 0600) != 0)
         return fail(systemError());
     if (::renameat(*fd_, temporary.constData(), *fd_, final.constData()) != 0)
         return fail(systemError());
     if (kept)
         *kept = std::move(next);
-    // The rename itself reaches the disk with the folder's entries.
-    ::fsync(*fd_);
+    // Until the folder's entries reach the disk, a crash may bring the old
+    // file back under the name.
+    if (::fsync(*fd_) != 0)
+        return failure(systemError());
     // The rename moved the file's change time on; unless another file took
     // the name meanwhile, its identity is the one it has now.
     if (::fstatat(*fd_, final.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        identityOf(info).inode == written->inode && identityOf(info).device == written->device)
-        return identityOf(info);
+        FileIdentity::of(info).inode == written->inode &&
+        FileIdentity::of(info).device == written->device)
+        return FileIdentity::of(info);
     return *written;
 }
 

@@ -8,6 +8,7 @@
 // relative to the very folder that was checked.
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/KeptFile.h"
 #include "result/Result.h"
 
@@ -19,21 +20,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-// Tells one version of a file from another: a file replaced, written to or
-// merely touched since has another identity (the change time moves on any
-// change and can't be set back), unless the file system keeps time stamps so
-// coarsely that the change fell within the same tick. Only a KeptFile tells
-// for certain that nobody wrote to a file.
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modified = 0;
-    qint64 changed = 0;
-
-    bool operator==(const FileIdentity&) const = default;
-};
 
 // One stretch of a file being written: bytes of its own, or `length` bytes
 // copied from offset `from` of the file it replaces.
@@ -69,6 +55,8 @@ public:
     // Writes `bytes` as the new file `name` (0600); an existing item of that
     // name, a link included, is never opened. The error is the system's reason.
     Result<void, QString> writeNewFile(const QString& name, const QByteArray& bytes) const;
+    // The same with a copy of the regular file open as `source`, flushed to disk.
+    Result<void, QString> writeNewCopy(const QString& name, int source) const;
     // Replaces the file `name` with `bytes` (0600) at once: written to a new
     // temporary file "name.XXXXXX" beside it, flushed to disk, then renamed
     // over it. The error is the system's reason.
@@ -81,6 +69,9 @@ public:
     // and hands each to `put`.
     using MakePieces =
         std::function<void(const std::optional<FileIdentity>& existing, const PutPiece& put)>;
+    // Asked once the new file is complete, just before it takes the name:
+    // an error ends the replacement, and the file of that name stays.
+    using BeforeReplacing = std::function<Result<void, QString>()>;
     // The same with the file's bytes given as pieces, written one after
     // another as they are made; pieces that copy come from the file being
     // replaced, exactly the version whose identity `make` was given (else
@@ -90,9 +81,11 @@ public:
     // the second. On success `kept` holds the new file, when the system lets
     // it be kept: never on a file system where a lease may miss a writer,
     // so nothing is copied there. Without `kept` nothing is copied either.
-    // Answers the identity of the new file.
+    // Succeeds once the new name is on disk with the folder's entries, and
+    // answers the identity of the new file.
     Result<FileIdentity, QString> replaceFile(const QString& name, const MakePieces& make,
-                                              KeptFile* kept = nullptr) const;
+                                              KeptFile* kept = nullptr,
+                                              const BeforeReplacing& before = {}) const;
     // Removes this folder and the plain files directly inside it.
     void removeWithFiles() const;
 

@@ -7,6 +7,7 @@
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,34 +242,63 @@ TEST_F(WriteToolsTest, ABatchGoesOnThroughItsResumeAfterAWrite)
     EXPECT_EQ(JSONValue::decode(*reply)->toArray().size(), 2u);
 }
 
+// Every save fails, for the superuser too, until the blocker goes: a file
+// where the library's folder should be (the save is refused), or a folder
+// where data.json should be (the system refuses the write, which is tried
+// again later). A later try saves the library without the writes taken back.
 TEST_F(WriteToolsTest, AFailedSaveAnswersItsErrorAndTakesTheWriteBack)
 {
-    // A file where the library's folder should be: every save fails, for
-    // the superuser too, until it goes.
     const QString blocked = dir.filePath("blocked");
-    QFile blocker(blocked);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    store = std::make_unique<LibraryStore>(store->value(), blocked + "/data.json");
-    testServices().writes.setAppDataBinding(store.get());
-    const AppData before = store->value();
-    const std::pair<const char*, QString> writes[] = {
-        {"create_snippet", R"({"content":"new"})"},
-        {"update_snippet", QStringLiteral(R"({"id":"%1","content":"changed"})").arg(id())},
-        {"move_snippet", QStringLiteral(R"({"id":"%1","list_name":"Elsewhere"})").arg(id())},
+    const QString dataFile = blocked + "/data.json";
+    const struct {
+        const char* name;
+        QString blocker;
+        bool folder;
+    } cases[] = {
+        {"a file for the folder", blocked, false},
+        {"a folder for the library file", dataFile, true},
     };
-    for (const auto& [tool, arguments] : writes) {
-        const QString error = errorText(call(tool, arguments));
-        EXPECT_TRUE(error.startsWith("Quillory couldn't save your library"))
-            << tool << ' ' << qPrintable(error);
-        EXPECT_EQ(store->value(), before) << tool;
-    }
+    const auto onDisk = [&] {
+        QFile file(dataFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const auto& c : cases) {
+        QDir(blocked).removeRecursively();
+        QFile::remove(blocked);
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(c.blocker)) << c.name;
+        } else {
+            QFile blocker(c.blocker);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)) << c.name;
+        }
+        store = std::make_unique<LibraryStore>(store->value(), dataFile);
+        testServices().writes.setAppDataBinding(store.get());
+        const AppData before = store->value();
+        const std::pair<const char*, QString> writes[] = {
+            {"create_snippet", R"({"content":"new"})"},
+            {"update_snippet", QStringLiteral(R"({"id":"%1","content":"changed"})").arg(id())},
+            {"move_snippet", QStringLiteral(R"({"id":"%1","list_name":"Elsewhere"})").arg(id())},
+        };
+        for (const auto& [tool, arguments] : writes) {
+            const QString error = errorText(call(tool, arguments));
+            EXPECT_TRUE(error.startsWith("Quillory couldn't save your library"))
+                << c.name << ' ' << tool << ' ' << qPrintable(error);
+            EXPECT_EQ(store->value(), before) << c.name << ' ' << tool;
+        }
 
-    QFile::remove(blocked);
-    ASSERT_EQ(errorText(call("create_snippet", R"({"content":"new"})")), "");
-    QFile file(blocked + "/data.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), LibraryJson::encodeDataFile(store->value()));
+        if (c.folder)
+            QDir(c.blocker).removeRecursively();
+        else
+            QFile::remove(c.blocker);
+        store->waitForSaves();
+        // A refused save is not tried again; a new change saves anyway.
+        EXPECT_EQ(QFile::exists(dataFile), c.folder) << c.name;
+        if (c.folder) {
+            EXPECT_EQ(onDisk(), LibraryJson::encodeDataFile(before)) << c.name;
+        }
+        ASSERT_EQ(errorText(call("create_snippet", R"({"content":"new"})")), "") << c.name;
+        EXPECT_EQ(onDisk(), LibraryJson::encodeDataFile(store->value())) << c.name;
+    }
 }
 
 TEST_F(WriteToolsTest, WritesFailWithoutTheWindowsLibrary)

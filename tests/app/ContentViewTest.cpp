@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -565,7 +566,9 @@ TEST_F(ContentViewTest, LendsTheLibraryToAgentsOnlyWhileShown)
     EXPECT_EQ(services->services.writes.appDataBinding(), store.get());
 }
 
-TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
+// The alert comes once; the note in the window stays while the library is
+// unsaved and goes with the first save that succeeds.
+TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceAndTheWindowSaysUnsavedUntilASaveSucceeds)
 {
     QTemporaryDir dir;
     // A folder where data.json should be: every save fails.
@@ -578,6 +581,9 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     ScriptedDialogs dialogs;
     ContentView window(services.services, dialogs);
     window.show();
+    auto* note = window.findChild<QLabel*>(QStringLiteral("UnsavedLibraryNotice"));
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isVisible());
     // Two saves that fail one after the other, each reported before the
     // window shows anything.
     for (const char* text : {"b", "c"}) {
@@ -588,6 +594,47 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceUntilASaveSucceeds)
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Couldn't save your library: ")));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Not saved: Quillory couldn't save your "
+                                                       "library to \"%1\": ")
+                                            .arg(dataFile)))
+        << note->text().toStdString();
+
+    ASSERT_TRUE(QDir(dataFile).removeRecursively());
+    store.waitForSaves();
+    EXPECT_FALSE(note->isVisible());
+}
+
+// A restore whose save fails is not announced as restored: the alert says
+// that the library in the window is not saved.
+TEST(ContentViewSaveFailure, ARestoreWhoseSaveFailsIsNotSaidToBeRestored)
+{
+    QTemporaryDir dir;
+    const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+    QDir().mkpath(dataFile);
+    LibraryStore store(AppData{}, dataFile);
+    FakeServices services(store, dataFolderIn(dir));
+    ScriptedDialogs dialogs;
+    ContentView window(services.services, dialogs);
+    window.show();
+    AppData archived;
+    archived.loosePrompts = {listWith(QStringLiteral("Restored"), {"x", "y"})};
+    const QString archive = dir.filePath(QStringLiteral("Backup.quillory"));
+    {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encodeLibraryArchive(archived, QStringLiteral("1.0 (0)"),
+                                        QDateTime::currentDateTimeUtc()));
+    }
+    window.openFile(archive);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, testenv::deadline(5000)));
+    EXPECT_EQ(store.value().loosePrompts[0].title, QStringLiteral("Restored"));
+    const QStringList restoreAlerts =
+        dialogs.errors.filter(QStringLiteral("Couldn't save the restored library: "));
+    ASSERT_EQ(restoreAlerts.size(), 1) << dialogs.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(restoreAlerts[0].contains(QStringLiteral("\u201CBackup.quillory\u201D")));
+    EXPECT_FALSE(window.libraryIO().banner().has_value());
 }
 
 TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)

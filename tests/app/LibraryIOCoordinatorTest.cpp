@@ -68,10 +68,20 @@ protected:
             testenv::deadline(5000)));
     }
 
+    // Puts the restored library in `applied`; its save ends as `restoredSave`.
+    LibraryIOCoordinator::Apply applyHere()
+    {
+        return [this](const AppData& library, const auto& saved) {
+            applied = library;
+            saved(restoredSave);
+        };
+    }
+
     QTemporaryDir dir;
     std::optional<AppData> backedUp;
     QString backupError;
     std::optional<AppData> applied;
+    SaveResult restoredSave;
     ManualTimers timers;
     LibraryIOCoordinator coordinator;
 };
@@ -139,8 +149,7 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
     EXPECT_EQ(coordinator.pendingRestore()->snippets, 2);
     EXPECT_FALSE(backedUp.has_value());
 
-    coordinator.confirmRestore(*coordinator.pendingRestore(), current,
-                               [&](const AppData& library) { applied = library; });
+    coordinator.confirmRestore(*coordinator.pendingRestore(), current, applyHere());
     EXPECT_FALSE(coordinator.pendingRestore().has_value());
     settle();
     ASSERT_TRUE(applied.has_value());
@@ -152,6 +161,29 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
               QStringLiteral("Library restored — 2 snippets in 1 list"));
     timers.advance(50);
     EXPECT_FALSE(coordinator.banner());
+}
+
+// The restored library is in place but its save failed: no banner says it
+// was restored; the alert says that it isn't saved, and why.
+TEST_F(LibraryIOCoordinatorTest, ARestoreWhoseSaveFailedIsNoSuccess)
+{
+    const QString path = writeFile(QStringLiteral("Saved.quillory"),
+                                   encodeLibraryArchive(AppData{}, QStringLiteral("1.0 (0)"),
+                                                        QDateTime::currentDateTimeUtc()));
+    coordinator.openFromFileManager(path, AppData{});
+    settle();
+    restoredSave = failure(SaveError{QStringLiteral("No space left on device.")});
+    coordinator.confirmRestore(*coordinator.pendingRestore(), AppData{}, applyHere());
+    settle();
+    EXPECT_TRUE(applied.has_value());
+    EXPECT_FALSE(coordinator.banner().has_value());
+    ASSERT_TRUE(coordinator.errorAlert().has_value());
+    EXPECT_EQ(coordinator.errorAlert()->title,
+              QStringLiteral("Couldn't save the restored library"));
+    EXPECT_EQ(coordinator.errorAlert()->message,
+              QStringLiteral("The library from \u201CSaved.quillory\u201D is in the window, but it "
+                             "isn't saved: No space left on device. Quillory keeps trying. Your "
+                             "previous library is in a safety backup."));
 }
 
 // An archive opened while the confirmation of another is up waits for its own
@@ -178,8 +210,7 @@ TEST_F(LibraryIOCoordinatorTest, AConfirmationRestoresTheArchiveItNamed)
     ASSERT_TRUE(changed.wait(testenv::deadline(5000)));
     EXPECT_EQ(coordinator.pendingRestore()->id, shown.id);
 
-    coordinator.confirmRestore(shown, AppData{},
-                               [&](const AppData& library) { applied = library; });
+    coordinator.confirmRestore(shown, AppData{}, applyHere());
     settle();
     ASSERT_TRUE(applied.has_value());
     EXPECT_EQ(applied->loosePrompts[0].title, QStringLiteral("Asked"));
@@ -213,8 +244,7 @@ TEST_F(LibraryIOCoordinatorTest, RestoredBinSnippetsWithLaunchTargetsAreMarkedTo
     coordinator.openFromFileManager(path, AppData{});
     settle();
     ASSERT_TRUE(coordinator.pendingRestore().has_value());
-    coordinator.confirmRestore(*coordinator.pendingRestore(), AppData{},
-                               [&](const AppData& library) { applied = library; });
+    coordinator.confirmRestore(*coordinator.pendingRestore(), AppData{}, applyHere());
     settle();
     ASSERT_TRUE(applied.has_value());
     EXPECT_TRUE(applied->trashedPrompts[0].snippets[0].needsReview);
@@ -306,8 +336,7 @@ TEST_F(LibraryIOCoordinatorTest, FailedSafetyBackupCancelsTheRestore)
     coordinator.openFromFileManager(path, AppData{});
     settle();
     backupError = QStringLiteral("disk full");
-    coordinator.confirmRestore(*coordinator.pendingRestore(), AppData{},
-                               [&](const AppData& library) { applied = library; });
+    coordinator.confirmRestore(*coordinator.pendingRestore(), AppData{}, applyHere());
     settle();
     EXPECT_FALSE(applied.has_value());
     EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't back up library"));
@@ -389,7 +418,7 @@ TEST_F(LibraryIOCoordinatorTest, AWindowThatGoesWaitsForNoArchiveWork)
                                 testenv::deadline(5000)));
     bool appliedAfterLeaving = false;
     leaving->confirmRestore(*leaving->pendingRestore(), AppData{},
-                            [&](const AppData&) { appliedAfterLeaving = true; });
+                            [&](const AppData&, auto) { appliedAfterLeaving = true; });
     entered.get_future().wait();
     leaving.reset();
     release.set_value();

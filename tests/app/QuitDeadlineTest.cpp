@@ -1,7 +1,8 @@
 // A quit signal while the GUI thread never returns to its event loop: the
-// quit's deadline saves the newest committed library and ends the process,
-// and gives that save up when it never ends. Each case runs in a child
-// process, which the deadline ends.
+// quit's deadline saves the newest committed library, one whose save failed
+// before too, and ends the process; with status 1 and a line on stderr when
+// that save fails or never ends. Each case runs in a child process, which
+// the deadline ends.
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
@@ -15,6 +16,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +37,34 @@ void guardAgainstAHang()
     ::alarm(120);
 }
 
+// The last words of the program: the last save, whose failure is said.
+QuitSignals::LastWords lastSave(std::function<SaveResult()> finish)
+{
+    return [finish = std::move(finish)]() -> Result<void, QString> {
+        if (const SaveResult saved = finish(); !saved)
+            return failure(QStringLiteral("the last save failed: ") + saved.error().message);
+        return {};
+    };
+}
+
+AppData libraryTitled(const QString& title)
+{
+    AppData library;
+    library.loosePrompts = {fixtures::list(title)};
+    return library;
+}
+
+QString titleSavedIn(const QString& dataFile)
+{
+    QFile saved(dataFile);
+    if (!saved.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no file>");
+    const auto library = LibraryJson::decodeAppData(saved.readAll());
+    if (!library || library.value->loosePrompts.size() != 1)
+        return QStringLiteral("<not one list>");
+    return library.value->loosePrompts.first().title;
+}
+
 } // namespace
 
 TEST(QuitDeadlineTest, ASignalWhileTheGuiThreadIsBlockedSavesTheNewestValueFirst)
@@ -43,22 +75,69 @@ TEST(QuitDeadlineTest, ASignalWhileTheGuiThreadIsBlockedSavesTheNewestValueFirst
         {
             LibraryStore store(AppData{}, dataFile);
             QuitSignals quitSignals(std::chrono::milliseconds(0));
-            quitSignals.setLastWords([&store] { store.finishSavesFromAnyThread(); });
-            AppData typed;
-            typed.loosePrompts = {fixtures::list(QStringLiteral("Typed just before the quit"))};
+            quitSignals.setLastWords(
+                lastSave([&store] { return store.finishSavesFromAnyThread(); }));
             // Nobody waits for this save: the writer holds it for the typing to pause.
-            store.commit(typed);
+            store.commit(libraryTitled(QStringLiteral("Typed just before the quit")));
             ::raise(SIGTERM);
             blockForEver();
         },
         ::testing::ExitedWithCode(0), "");
-    QFile saved(dataFile);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const auto library = LibraryJson::decodeAppData(saved.readAll());
-    ASSERT_TRUE(library);
-    ASSERT_EQ(library.value->loosePrompts.size(), 1);
-    EXPECT_EQ(library.value->loosePrompts.first().title,
-              QStringLiteral("Typed just before the quit"));
+    EXPECT_EQ(titleSavedIn(dataFile), QStringLiteral("Typed just before the quit"));
+}
+
+// The disk was full when the library was last changed and has room again
+// by the quit: the deadline tries that save again, and it is kept.
+TEST(QuitDeadlineTest, ASaveThatFailedBeforeTheQuitIsTriedAgainAtIt)
+{
+    QTemporaryDir dir;
+    const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+    const QString title(20000, u'x');
+    EXPECT_EXIT(
+        {
+            guardAgainstAHang();
+            LibraryStore store(AppData{}, dataFile);
+            {
+                // A file-size limit refuses the write as a full disk would.
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit room{};
+                ::getrlimit(RLIMIT_FSIZE, &room);
+                rlimit full = room;
+                full.rlim_cur = 4096;
+                ::setrlimit(RLIMIT_FSIZE, &full);
+                store.commit(libraryTitled(title));
+                store.waitForSaves();
+                ::setrlimit(RLIMIT_FSIZE, &room);
+                if (store.lastSave())
+                    ::_exit(3);
+            }
+            QuitSignals quitSignals(std::chrono::milliseconds(0));
+            quitSignals.setLastWords(
+                lastSave([&store] { return store.finishSavesFromAnyThread(); }));
+            ::raise(SIGTERM);
+            blockForEver();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(titleSavedIn(dataFile), title);
+}
+
+// Waited for normally the failed save is said; at the deadline, the same.
+TEST(QuitDeadlineTest, ALastSaveThatFailsEndsTheProcessWithItsFailure)
+{
+    EXPECT_EXIT(
+        {
+            guardAgainstAHang();
+            LibraryWriter writer([](const LibraryWriter::Save& save) {
+                return LibraryWriter::Outcome{
+                    save.generation, failure(SaveError{QStringLiteral("No space left on device")})};
+            });
+            QuitSignals quitSignals(std::chrono::milliseconds(0));
+            quitSignals.setLastWords(lastSave([&writer] { return writer.finishSaves(); }));
+            writer.save({.generation = 1});
+            ::raise(SIGTERM);
+            blockForEver();
+        },
+        ::testing::ExitedWithCode(1), "the last save failed: No space left on device");
 }
 
 TEST(QuitDeadlineTest, AQuitTheProgramAskedForEndsAfterItsGrace)
@@ -82,7 +161,7 @@ TEST(QuitDeadlineTest, ASaveThatNeverEndsIsGivenUp)
             LibraryWriter writer(
                 [](const LibraryWriter::Save&) -> LibraryWriter::Outcome { blockForEver(); });
             QuitSignals quitSignals(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
-            quitSignals.setLastWords([&writer] { writer.finishSaves(); });
+            quitSignals.setLastWords(lastSave([&writer] { return writer.finishSaves(); }));
             writer.save({.generation = 1, .urgent = true});
             ::raise(SIGTERM);
             blockForEver();

@@ -191,8 +191,8 @@ public:
 
     void save(const AppData& library, const LibraryChange& change = LibraryChange::replacedWhole())
     {
-        const SaveResult saved = LibraryWriter::writeDataFile(library, change, folder_,
-                                                              QStringLiteral("data.json"), encoder);
+        const auto saved = LibraryWriter::writeDataFile(library, change, folder_,
+                                                        QStringLiteral("data.json"), encoder);
         ASSERT_TRUE(saved.has_value()) << saved.error().message.toStdString();
     }
 

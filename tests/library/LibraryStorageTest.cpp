@@ -8,6 +8,7 @@
 #include "library/PrivateFiles.h"
 #include "platform/Paths.h"
 #include "support/FixedClock.h"
+#include "support/TestEnvironment.h"
 #include "template/ApplySelections.h"
 #include "template/VariableOptionScanner.h"
 
@@ -29,6 +30,9 @@
 #include <thread>
 #include <utility>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +107,28 @@ QList<Snippet> allSnippets(const QList<Folder>& folders, const QList<Prompt>& li
     return out;
 }
 
+// A file-size limit for the test's scope, which refuses a larger write as a
+// full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    void (*signal_)(int);
+    rlimit previous_{};
+};
+
 // Commits `change` and waits for its save: the save's error, empty once saved.
 template <class F> QString editAndSave(LibraryStore& store, F change)
 {
@@ -170,28 +196,58 @@ protected:
 
 } // namespace
 
-TEST_F(LibraryStorageTest, DataDirectoryPrefersTheCurrentNameThenTheEarlierOnes)
+// The folders of the earlier names are the migration's: whatever is there,
+// the program opens "Quillory" alone, so that it reads and saves the one
+// folder it locked.
+TEST_F(LibraryStorageTest, TheDataFolderIsTheCurrentNameAlone)
 {
-    const struct {
-        QStringList present;
-        const char* expected;
-    } cases[] = {
-        {{}, "Quillory"},
-        {{QStringLiteral("Tessary")}, "Tessary"},
-        {{QStringLiteral("Dorvel")}, "Dorvel"},
-        {{QStringLiteral("Dorvel"), QStringLiteral("Tessary")}, "Tessary"},
-        {{QStringLiteral("Tessary"), QStringLiteral("Quillory")}, "Quillory"},
+    const QStringList cases[] = {
+        {},
+        {QStringLiteral("Tessary")},
+        {QStringLiteral("Dorvel")},
+        {QStringLiteral("Dorvel"), QStringLiteral("Tessary")},
+        {QStringLiteral("Tessary"), QStringLiteral("Quillory")},
     };
-    for (const auto& c : cases) {
+    for (const QStringList& present : cases) {
         QDir(base).removeRecursively();
-        for (const QString& name : c.present)
-            QDir().mkpath(base + u'/' + name);
-        EXPECT_EQ(folder().path(), base + u'/' + QLatin1String(c.expected)) << c.expected;
-        EXPECT_TRUE(QFileInfo(folder().path()).isDir());
+        for (const QString& name : present)
+            writeAll(base + u'/' + name + QStringLiteral("/data.json"), name.toUtf8());
+        EXPECT_EQ(folder().path(), current()) << present.join(u' ').toStdString();
+        EXPECT_TRUE(QFileInfo(current()).isDir());
+        for (const QString& name : present) {
+            EXPECT_EQ(entries(base + u'/' + name), QStringList{QStringLiteral("data.json")})
+                << name.toStdString();
+        }
     }
     QDir(base).removeRecursively();
     folder();
     EXPECT_EQ(ownerOnly(QFile::permissions(current())), mode700);
+}
+
+// A library kept elsewhere and linked as data.json would be cut loose by the
+// first save, which replaces data.json: the start is refused, saying so, and
+// nothing is read or written through the link.
+TEST_F(LibraryStorageTest, ALinkedLibraryFileIsRefusedAtTheStart)
+{
+    const QString elsewhere = base + QStringLiteral("/Synced/library.json");
+    writeAll(elsewhere, libraryFile({}));
+    const QString fifo = base + QStringLiteral("/fifo");
+    ASSERT_EQ(mkfifo(qPrintable(fifo), 0600), 0);
+    const QString targets[] = {elsewhere, QStringLiteral("/dev/zero"), fifo,
+                               base + QStringLiteral("/missing.json")};
+    for (const QString& target : targets) {
+        QDir(current()).removeRecursively();
+        QDir().mkpath(current());
+        ASSERT_TRUE(QFile::link(target, dataFile()));
+        const auto opened = DataFolder::open(base);
+        ASSERT_FALSE(opened) << target.toStdString();
+        EXPECT_TRUE(opened.error().startsWith(
+            QStringLiteral("The library file \"%1\" is a symbolic link to \"%2\".")
+                .arg(dataFile(), target)))
+            << opened.error().toStdString();
+        EXPECT_EQ(entries(current()), QStringList{QStringLiteral("data.json")});
+    }
+    EXPECT_EQ(readAll(elsewhere), libraryFile({}));
 }
 
 TEST_F(LibraryStorageTest, LoadsAndCleansUsableFiles)
@@ -255,9 +311,9 @@ TEST_F(LibraryStorageTest, DamagedFilesAreMovedAsideAndTheStarterIsUsed)
     }
 }
 
-// A FIFO would block the start for ever and /dev/zero never ends: only a
-// regular file of at most 1 GiB is read, anything else is moved aside like a
-// damaged file, never copied.
+// A FIFO would block the start for ever: only a regular file of at most
+// 1 GiB is read, anything else is moved aside like a damaged file, never
+// copied.
 TEST_F(LibraryStorageTest, SpecialFilesAreMovedAsideUnread)
 {
     const struct {
@@ -265,14 +321,6 @@ TEST_F(LibraryStorageTest, SpecialFilesAreMovedAsideUnread)
         std::function<void(const QString& path)> make;
     } cases[] = {
         {"a FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(qPrintable(path), 0600), 0); }},
-        {"a link to /dev/zero",
-         [](const QString& path) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); }},
-        {"a link to a FIFO",
-         [](const QString& path) {
-             const QString fifo = path + QStringLiteral(".fifo");
-             ASSERT_EQ(mkfifo(qPrintable(fifo), 0600), 0);
-             ASSERT_TRUE(QFile::link(fifo, path));
-         }},
         {"a file over 1 GiB",
          [](const QString& path) {
              QFile f(path);
@@ -458,13 +506,21 @@ TEST_F(LibraryStorageTest, AnUnreadableFileGivesTheStarterAndIsNeverOverwritten)
          },
          true},
         {"a folder in its place", [&] { QDir().mkpath(dataFile()); }, false},
+        // Refused at the start; one made after is not followed.
+        {"a link made after the start",
+         [&] {
+             writeAll(base + QStringLiteral("/library.json"), libraryFile({}));
+             ASSERT_TRUE(QFile::link(base + QStringLiteral("/library.json"), dataFile()));
+         },
+         false},
     };
     for (const auto& c : cases) {
         if (c.needsPermissions && geteuid() == 0)
             continue; // file permissions don't bind the superuser
         QDir(base).removeRecursively();
+        const DataFolder started = folder();
         c.make();
-        const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
+        const LibraryLoadResult loaded = AppData::loadWithReport(started, fixedNow);
         EXPECT_TRUE(isStarterLibrary(loaded.library)) << c.name;
         EXPECT_TRUE(loaded.mustNotOverwrite) << c.name;
         EXPECT_TRUE(entries(backups()).isEmpty()) << c.name;
@@ -515,18 +571,123 @@ TEST_F(LibraryStorageTest, MissingFileGivesTheStarterWithoutWritingIt)
     EXPECT_TRUE(QFileInfo(current()).isDir());
 }
 
-TEST_F(LibraryStorageTest, OnlyAnEarlierFolderIsUsedForLoadAndSave)
+// A save replaces only the version of data.json this run read or wrote: any
+// other is kept in the backups folder first, as a file the load could not
+// use is, and a link is never replaced. Each store saves twice: the second
+// save replaces the file the first one wrote, and keeps nothing.
+TEST_F(LibraryStorageTest, ASaveKeepsAVersionThisRunNeverReadBeforeReplacingIt)
 {
-    const QString tessary = base + QStringLiteral("/Tessary/data.json");
-    writeAll(tessary, libraryFile({}));
-    EXPECT_EQ(AppData::loadWithReport(folder(), fixedNow).library.loosePrompts[0].snippets.size(),
-              1);
-    LibraryStore store(AppData::loadWithReport(folder(), fixedNow).library, folder().dataFile());
-    EXPECT_EQ(
-        editAndSave(store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); }),
-        QString());
-    EXPECT_TRUE(readAll(tessary).contains("\"title\":\"Renamed\""));
-    EXPECT_FALSE(QFileInfo::exists(current()));
+    const QByteArray theirs = libraryWithSnippet(QStringLiteral(R"("content":"theirs")"));
+    const QString elsewhere = base + QStringLiteral("/elsewhere.json");
+    const struct {
+        const char* name;
+        bool fileAtLoad;
+        std::function<void()> meanwhile;
+        bool kept;
+        bool linked;
+    } cases[] = {
+        {"left alone", true, [] {}, false, false},
+        {"none at load, then one", false, [&] { writeAll(dataFile(), theirs); }, true, false},
+        {"replaced by another", true,
+         [&] {
+             const QString replacement = base + QStringLiteral("/replacement.json");
+             writeAll(replacement, theirs);
+             ASSERT_EQ(::rename(qPrintable(replacement), qPrintable(dataFile())), 0);
+         },
+         true, false},
+        {"written to", true, [&] { writeAll(dataFile(), theirs); }, true, false},
+        {"a link in its place", true,
+         [&] {
+             writeAll(elsewhere, theirs);
+             QFile::remove(dataFile());
+             ASSERT_TRUE(QFile::link(elsewhere, dataFile()));
+         },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        if (c.fileAtLoad)
+            writeAll(dataFile(), libraryFile({}));
+        LibraryStore store(FixedClock{fixedNow}, folder());
+        store.waitForLoad();
+        c.meanwhile();
+        QStringList errors;
+        for (const char* title : {"first", "second"}) {
+            errors << editAndSave(store, [&](AppData& d) {
+                d.loosePrompts = {fixtures::list(QLatin1String(title))};
+            });
+        }
+        const QStringList aside = entries(backups());
+        if (c.linked) {
+            EXPECT_TRUE(errors[0].endsWith(QStringLiteral("it is now a symbolic link, which a save "
+                                                          "would replace. Put the library file "
+                                                          "itself in its place.")))
+                << c.name << ": " << errors[0].toStdString();
+            EXPECT_TRUE(QFileInfo(dataFile()).isSymLink()) << c.name;
+            EXPECT_EQ(readAll(elsewhere), theirs) << c.name;
+            EXPECT_TRUE(aside.isEmpty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(errors, QStringList(2, QString())) << c.name;
+        EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value())) << c.name;
+        if (!c.kept) {
+            EXPECT_TRUE(aside.isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^corrupt-unread-\\d+-[0-9A-F]{4}\\.json$"))
+                        .match(aside[0])
+                        .hasMatch())
+            << aside[0].toStdString();
+        EXPECT_EQ(readAll(backups() + u'/' + aside[0]), theirs) << c.name;
+        EXPECT_EQ(ownerOnly(QFile::permissions(backups() + u'/' + aside[0])), mode600);
+    }
+}
+
+// The disk refuses a save (a file-size limit stands in for a full disk): the
+// library stays unsaved until a later try succeeds: on a timer, at the quit
+// (waiting for the saves), or with the next change.
+TEST_F(LibraryStorageTest, ASaveThatFailedIsTriedAgainUntilItSucceeds)
+{
+    enum class Then { wait, quit, change };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {
+        {"a later try", Then::wait}, {"the quit", Then::quit}, {"the next change", Then::change}};
+    const QString longTitle(20000, u'x');
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        LibraryStore store(FixedClock{fixedNow}, folder());
+        store.waitForLoad();
+        QSignalSpy saved(&store, &LibraryStore::saved);
+        {
+            const FileSizeLimit full(4096);
+            EXPECT_NE(editAndSave(
+                          store, [&](AppData& d) { d.loosePrompts = {fixtures::list(longTitle)}; }),
+                      QString())
+                << c.name;
+        }
+        EXPECT_FALSE(store.lastSave()) << c.name;
+        EXPECT_FALSE(QFile::exists(dataFile())) << c.name;
+        switch (c.then) {
+        case Then::wait:
+            EXPECT_TRUE(saved.wait(testenv::deadline(10000))) << c.name;
+            break;
+        case Then::quit:
+            store.waitForSaves();
+            break;
+        case Then::change:
+            store.edit(
+                [](AppData& d) { d.loosePrompts.append(fixtures::list(QStringLiteral("next"))); });
+            store.waitForSaves();
+            break;
+        }
+        EXPECT_EQ(saved.count(), 1) << c.name;
+        EXPECT_TRUE(store.lastSave()) << c.name;
+        EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value())) << c.name;
+        EXPECT_EQ(store.value().loosePrompts[0].title, longTitle) << c.name;
+    }
 }
 
 TEST_F(LibraryStorageTest, SampleLibraryShape)

@@ -6,16 +6,19 @@
 #include "library/LibraryStore.h"
 
 #include "LibraryTestPrinters.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -48,7 +51,7 @@ public:
         release_.get_future().wait();
         const std::lock_guard lock(mutex_);
         written_.push_back(save.generation);
-        return {save.generation, failure(SaveError{save.library.loosePrompts[0].title})};
+        return {save.generation, {}};
     }
 
     void waitUntilWriting() { started_.get_future().wait(); }
@@ -104,7 +107,6 @@ TEST(LibraryWriterTest, ValuesHandedOverDuringAWriteCollapseIntoTheNewest)
     ASSERT_EQ(finished.size(), 2u);
     EXPECT_EQ(finished[0].generation, 1u);
     EXPECT_EQ(finished[1].generation, 50u);
-    EXPECT_EQ(saveErrorText(finished[1].result), QStringLiteral("50"));
 }
 
 // Values nobody waits for wait for the changes to pause (here: until
@@ -152,6 +154,72 @@ TEST(LibraryWriterTest, ABurstNobodyWaitsForIsWrittenOnceAndAnAwaitedValueAtOnce
     EXPECT_EQ(std::count(written.begin(), written.end(), 42u), 1);
     EXPECT_TRUE(std::find(written.begin(), written.end(), 41u) == written.end());
     EXPECT_TRUE(std::find(written.begin(), written.end(), 1u) == written.end());
+}
+
+// A write that fails until its `succeedsAt`th try (0: never), counting the tries.
+class FailingWrite {
+public:
+    explicit FailingWrite(int succeedsAt) : succeedsAt_(succeedsAt) {}
+    LibraryWriter::Outcome operator()(const LibraryWriter::Save& save)
+    {
+        const int tried = ++tries;
+        if (tried == succeedsAt_)
+            return {save.generation, {}};
+        return {save.generation, failure(SaveError{QStringLiteral("No space left on device")})};
+    }
+    std::atomic<int> tries = 0;
+
+private:
+    const int succeedsAt_;
+};
+
+// Nothing changes after a failed write, and yet the writer tries it again
+// by itself, after growing delays, until it succeeds; then it stops.
+TEST(LibraryWriterTest, AFailedWriteIsTriedAgainUntilItSucceeds)
+{
+    FailingWrite write(4);
+    LibraryWriter writer(
+        [&](const LibraryWriter::Save& save) { return write(save); },
+        {.retryFirst = std::chrono::milliseconds(1), .retryMost = std::chrono::milliseconds(4)});
+    std::vector<LibraryWriter::Outcome> finished;
+    QObject::connect(&writer, &LibraryWriter::finished,
+                     [&](const LibraryWriter::Outcome& o) { finished.push_back(o); });
+    writer.save({.generation = 1, .urgent = true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 4; }, testenv::deadline(10000)));
+    for (const LibraryWriter::Outcome& outcome : finished)
+        EXPECT_EQ(outcome.generation, 1u);
+    EXPECT_EQ(saveErrorText(finished[2].result), QStringLiteral("No space left on device"));
+    EXPECT_EQ(saveErrorText(finished[3].result), QString());
+    EXPECT_EQ(saveErrorText(writer.finishSaves()), QString());
+    EXPECT_EQ(write.tries, 4);
+}
+
+// Waiting for the saves (as the quit does) tries a value whose write failed
+// once more at once, however long its next try is off, and says how that
+// ended; a refusal would only be refused again.
+TEST(LibraryWriterTest, WaitingForTheSavesTriesAFailedValueOnceMore)
+{
+    const struct {
+        const char* name;
+        int succeedsAt;
+        QString refusal;
+        int tries;
+        QString result;
+    } cases[] = {
+        {"fails again", 0, {}, 2, QStringLiteral("No space left on device")},
+        {"has room now", 2, {}, 2, {}},
+        {"a refusal", 0, QStringLiteral("not now"), 1, QStringLiteral("No space left on device")},
+    };
+    for (const auto& c : cases) {
+        FailingWrite write(c.succeedsAt);
+        LibraryWriter writer([&](const LibraryWriter::Save& save) { return write(save); },
+                             {.retryFirst = std::chrono::hours(24)});
+        writer.save({.generation = 1, .refusal = c.refusal});
+        EXPECT_EQ(saveErrorText(writer.finishSaves()), QStringLiteral("No space left on device"))
+            << c.name;
+        EXPECT_EQ(saveErrorText(writer.finishSaves()), c.result) << c.name;
+        EXPECT_EQ(write.tries, c.tries) << c.name;
+    }
 }
 
 TEST(LibraryWriterTest, ARefusedSaveWritesNothing)

@@ -11,11 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -257,20 +265,23 @@ TEST_F(PrivateFolderTest, EmptyFilesAndEmptyPiecesAreWrittenAsNothing)
 }
 
 // Another process of this user finds the file being written under its
-// temporary name and writes into it before the lease is taken. Only a process
-// that may override file modes (root) gets in unseen: every other one is
-// refused, or, when it gave itself the right to write first, the save fails.
-// Either way what is written and kept is only what the writer wrote.
+// temporary name and writes into it before the lease is taken, or when the
+// file is not kept under a lease at all. Only a process that may override
+// file modes (root) gets in unseen: every other one is refused, or, when it
+// gave itself the right to write first, the save fails. Either way what is
+// written and kept is only what the writer wrote.
 TEST_F(PrivateFolderTest, AFileBeingWrittenIsNotWrittenToByAnotherProcess)
 {
     enum class Outcome { saved, refused };
     const struct {
         const char* what;
         bool givesItselfTheRight;
+        bool leased;
         Outcome outcome;
     } cases[] = {
-        {"opens it to write", false, Outcome::saved},
-        {"makes it writable first", true, Outcome::refused},
+        {"opens it to write", false, true, Outcome::saved},
+        {"makes it writable first", true, true, Outcome::refused},
+        {"makes a file kept without a lease writable first", true, false, Outcome::refused},
     };
     QTemporaryDir leased(testenv::leaseRoot() + QStringLiteral("/private-XXXXXX"));
     for (const auto& c : cases) {
@@ -287,7 +298,7 @@ TEST_F(PrivateFolderTest, AFileBeingWrittenIsNotWrittenToByAnotherProcess)
                     between();
                     put(FilePiece{second});
                 },
-                &kept);
+                c.leased ? &kept : nullptr);
         };
         ASSERT_TRUE(write("old ", "file", [] {}));
 
@@ -324,8 +335,41 @@ TEST_F(PrivateFolderTest, AFileBeingWrittenIsNotWrittenToByAnotherProcess)
             EXPECT_FALSE(written) << c.what;
             EXPECT_EQ(file.readAll(), "old file") << c.what;
         }
-        EXPECT_TRUE(kept.unchanged()) << c.what;
+        EXPECT_EQ(kept.unchanged(), c.leased) << c.what;
         EXPECT_EQ(QDir(folder->path()).entryList(QDir::Files | QDir::System), QStringList{name})
             << c.what;
     }
+}
+
+// The folder's entries that hold the new name don't reach the disk (an I/O
+// error on the folder, made here by a filter on this thread's fsync of the
+// folder): a crash could still bring the old file back, so the save fails.
+TEST_F(PrivateFolderTest, AReplacementWhoseNewNameIsNotOnDiskFails)
+{
+    const auto folder = PrivateFolder::open(at(QStringLiteral("files")));
+    ASSERT_TRUE(folder);
+    std::optional<Result<void, QString>> written;
+    bool filtered = false;
+    std::thread([&] {
+        const unsigned folderFd = unsigned(folder->descriptor());
+        sock_filter failFolderSync[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, folderFd, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{std::size(failFolderSync), failFolderSync};
+        // The filter goes with this thread.
+        filtered = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                   ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        if (filtered)
+            written = folder->replaceFile(QStringLiteral("data.json"), QByteArrayLiteral("new"));
+    }).join();
+    if (!filtered)
+        GTEST_SKIP() << "this system lets no thread filter its own system calls";
+    ASSERT_TRUE(written);
+    ASSERT_FALSE(*written);
+    EXPECT_EQ(written->error(), QString::fromLocal8Bit(std::strerror(EIO)));
 }

@@ -9,11 +9,12 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -119,7 +120,7 @@ QuitSignals::~QuitSignals()
     closePipe(deadlinePipe);
 }
 
-void QuitSignals::setLastWords(std::function<void()> lastWords)
+void QuitSignals::setLastWords(LastWords lastWords)
 {
     const std::lock_guard lock(lastWordsMutex_);
     lastWords_ = std::move(lastWords);
@@ -154,19 +155,39 @@ void QuitSignals::keepDeadline()
             return;
     }
     // The last words run on a thread of their own, so that this one can end
-    // the process when they never come back.
-    const auto spoken = std::make_shared<std::promise<void>>();
-    const std::future<void> done = spoken->get_future();
-    std::thread([this, spoken] {
+    // the process when they never come back. Whichever of the two decides
+    // first how the process ends: the last words when they end in time, this
+    // thread when they have not ended by then.
+    struct Ending {
+        std::mutex mutex;
+        bool decided = false;
+    };
+    const auto decide = [ending = std::make_shared<Ending>()] {
+        const std::lock_guard lock(ending->mutex);
+        return !std::exchange(ending->decided, true);
+    };
+    std::thread([this, decide] {
+        Result<void, QString> said;
         {
             const std::lock_guard lock(lastWordsMutex_);
             if (lastWords_)
-                lastWords_();
+                said = lastWords_();
         }
-        spoken->set_value();
+        if (!decide())
+            return;
+        if (said)
+            ::_exit(0);
+        const QByteArray failed = (said.error() + QLatin1Char('\n')).toLocal8Bit();
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, failed.constData(), size_t(failed.size()));
+        ::_exit(1);
     }).detach();
-    if (done.wait_for(lastWordsBound_) == std::future_status::ready)
-        ::_exit(0);
+    std::this_thread::sleep_for(lastWordsBound_);
+    if (!decide()) {
+        // The last words end the process.
+        for (;;)
+            ::pause();
+    }
     static constexpr char givenUp[] =
         "Quillory: the last save did not end in time; quitting without it\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, givenUp, sizeof givenUp - 1);

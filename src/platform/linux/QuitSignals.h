@@ -7,13 +7,17 @@
 // A quit is also kept to a deadline, whatever the GUI thread is doing (a long
 // layout, a wait): once a signal came or startDeadline() was called, a thread
 // of its own gives the program `grace` to end by itself, then runs the last
-// words (the last save) and ends the process once they are done. Last words
+// words (the last save) and ends the process once they are done: with
+// status 0, or with 1 and their failure on stderr when they failed. Last words
 // that are not done within `lastWordsBound` (a save stuck on a file system
 // that no longer answers) are given up: the process ends with status 1, and
 // only values nobody waited for are lost, as what was acknowledged is on disk.
 #pragma once
 
+#include "result/Result.h"
+
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -35,8 +39,10 @@ public:
 
     // What must happen before the process ends when the deadline passes,
     // run on the deadline's thread: it must be safe from any thread. Until
-    // forgetLastWords(), whatever it uses must stay.
-    void setLastWords(std::function<void()> lastWords);
+    // forgetLastWords(), whatever it uses must stay. Its failure is the line
+    // the process writes on stderr as it ends.
+    using LastWords = std::function<Result<void, QString>()>;
+    void setLastWords(LastWords lastWords);
     // Once this returns, the last words are no longer run; when they run
     // already, the process ends without returning.
     void forgetLastWords();
@@ -56,6 +62,6 @@ private:
     const std::chrono::milliseconds lastWordsBound_;
     QSocketNotifier* notifier_ = nullptr;
     std::mutex lastWordsMutex_;
-    std::function<void()> lastWords_;
+    LastWords lastWords_;
     std::thread deadline_;
 };
