@@ -216,14 +216,17 @@ void QuilloryApp::makeSettings()
                 if (const auto opened = PrivateFolder::open(folder); !opened)
                     qWarning().noquote() << opened.error();
                 else
-                    platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder), [this, folder] {
-                        services_->alerts.notify(
-                            {QStringLiteral("Couldn't open the folder %1").arg(folder),
-                             QStringLiteral("No file manager took it. Install one, or open the "
-                                            "folder in the file manager you use."),
-                             {}},
-                            settings_->window());
-                    });
+                    platform_.desktopApps.openUrl(
+                        QUrl::fromLocalFile(folder), [this, folder](const OpenerEnd& end) {
+                            if (end.kind == OpenerEnd::Kind::handedOver)
+                                return;
+                            services_->alerts.notify(
+                                {QStringLiteral("Couldn't open the folder %1").arg(folder),
+                                 QStringLiteral("No file manager took it. Install one, or open the "
+                                                "folder in the file manager you use."),
+                                 {}},
+                                settings_->window());
+                        });
             });
 }
 

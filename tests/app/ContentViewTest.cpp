@@ -459,7 +459,7 @@ TEST_F(ContentViewTest, APageNoBrowserTakesIsSaidSo)
 {
     services->services.ports.openInBrowser(5173);
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    services->platform.desktopApps.hasOpener = false;
+    services->platform.desktopApps.openerEnd = {OpenerEnd::Kind::noApplication, {}};
     services->services.ports.openInBrowser(5173);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(dialogs.errors.first(),

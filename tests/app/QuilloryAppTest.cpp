@@ -111,7 +111,7 @@ TEST(QuilloryAppTest, AClosedMainWindowIsMadeAnewAndEverythingOpenGoesWithTheRoo
 TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
 {
     FakePlatform platform;
-    platform.desktopApps.hasOpener = false;
+    platform.desktopApps.openerEnd = {OpenerEnd::Kind::noApplication, {}};
     QTemporaryDir dir;
     QuilloryApp app(platform.seams, freshDataFolder(dir));
     app.launch({});
