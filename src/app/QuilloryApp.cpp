@@ -3,11 +3,11 @@
 #include "agent/MCPServerController.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "app/AppServices.h"
+#include "app/ApplicationShortcut.h"
 #include "app/ContentView.h"
 #include "app/LibraryIONotifications.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
-#include "app/SettingsShortcut.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovalDialog.h"
@@ -152,7 +152,10 @@ void QuilloryApp::launch(const QStringList& arguments)
     // previews.
     delegate_.completeLaunch(*agentServer_);
     makeSettings();
-    new SettingsShortcut([this] { openSettings(); }, this);
+    new ApplicationShortcut(
+        Qt::CTRL | Qt::Key_Comma, [this] { openSettings(); }, this);
+    new ApplicationShortcut(
+        Qt::CTRL | Qt::Key_Q, [] { QApplication::quit(); }, this);
     makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);
