@@ -207,11 +207,16 @@ void QuilloryApp::makeSettings()
         services_->writes,
         {dataFolder_.path(), dataFolder_.backups()},
         *shortcutRecorder_});
-    LibraryIONotifications& libraryIO = services_->libraryIO;
-    connect(settings_.get(), &SettingsWindowScene::backUpRequested, &libraryIO,
-            &LibraryIONotifications::backUpLibrary);
-    connect(settings_.get(), &SettingsWindowScene::restoreRequested, &libraryIO,
-            &LibraryIONotifications::restoreLibrary);
+    // The main window runs both and asks its questions over itself: a closed
+    // one is made anew and brought up first.
+    connect(settings_.get(), &SettingsWindowScene::backUpRequested, this, [this] {
+        showMainWindow();
+        emit services_->libraryIO.backUpLibrary();
+    });
+    connect(settings_.get(), &SettingsWindowScene::restoreRequested, this, [this] {
+        showMainWindow();
+        emit services_->libraryIO.restoreLibrary();
+    });
     connect(settings_.get(), &SettingsWindowScene::openFolderRequested, this,
             [this](const QString& folder) {
                 // The backups folder is made with the first backup; opening it

@@ -14,9 +14,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -128,4 +130,52 @@ TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
     auto* box = settings->findChild<QMessageBox*>();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("Couldn't open the folder ") + folder);
+}
+
+// Back Up and Restore in Settings need the main window, which asks where to
+// save or what to restore: a closed one comes back and asks over itself.
+TEST(QuilloryAppTest, SettingsBacksUpAndRestoresThroughAMainWindowItBringsBack)
+{
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QuilloryApp app(platform.seams, freshDataFolder(dir));
+    app.launch({});
+    app.openSettings();
+    SettingsView* settings = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<SettingsView*>(window))
+            settings = found;
+    }
+    ASSERT_TRUE(settings);
+    const struct {
+        void (SettingsView::*request)();
+        const char* question;
+    } actions[] = {
+        {&SettingsView::backUpRequested, "Back Up Library"},
+        {&SettingsView::restoreRequested, "Restore Library"},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.question);
+        QPointer<ContentView> closed = &app.showMainWindow();
+        closed->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, testenv::deadline(5000)));
+        // The file dialog is modal: it is looked at and cancelled while it runs.
+        QString asked;
+        QWidget* over = nullptr;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                asked = dialog->windowTitle();
+                over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+                dialog->reject();
+            }
+        });
+        answerer.start(10);
+        emit(settings->*action.request)();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, testenv::deadline(5000)));
+        EXPECT_EQ(asked, QString::fromUtf8(action.question));
+        auto* window = qobject_cast<ContentView*>(over);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+    }
 }
