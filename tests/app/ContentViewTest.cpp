@@ -469,7 +469,9 @@ TEST_F(ContentViewTest, APageNoBrowserTakesIsSaidSo)
 
 TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
 {
-    const QString archive = dir.filePath(QStringLiteral("Backup.quillory"));
+    // Saved outside the data folder, which takes no backup.
+    const QTemporaryDir elsewhere;
+    const QString archive = elsewhere.filePath(QStringLiteral("Backup.quillory"));
     dialogs.savePath = archive;
     emit services->services.libraryIO.backUpLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archive); }, testenv::deadline(3000)));
