@@ -69,6 +69,8 @@ public:
     void restoreSelection();
     // Hands the library to the undo steps and makes the first selection.
     void handleAppear();
+    // Replaces the library, leaving nothing of the old one selected, open or
+    // being edited, and shows the list restoreSelection() picks.
     void applyRestoredLibrary(const AppData& restored);
 
     // The first list the sidebar shows, in the user's tree order.
