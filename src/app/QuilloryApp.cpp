@@ -126,13 +126,13 @@ void QuilloryApp::launch(const QStringList& arguments)
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.get(); });
     agentDelivery_ = std::make_unique<SnippetDelivery>(
-        copierServices(),
-        SnippetDelivery::Launching{
-            [&approvals = *approvals_](const Snippet& snippet, const QString& preview, bool byAgent,
-                                       LaunchApprovals::Answer answer) {
-                approvals.confirm(snippet, preview, byAgent, std::move(answer));
-            },
-            send, findSnippet, markReviewed});
+        copierServices(), SnippetDelivery::Launching{
+                              [&approvals = *approvals_](
+                                  const Snippet& snippet, const QString& preview,
+                                  LaunchApproval::Asking asking, LaunchApprovals::Answer answer) {
+                                  approvals.confirm(snippet, preview, asking, std::move(answer));
+                              },
+                              send, findSnippet, markReviewed});
     tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
         services_->snapshots, writes, mcpLaunchServices(*fillPanelController_, *agentDelivery_)});
     agentServer_ = std::make_unique<MCPServerController>(platform_.preferences, *tools_);
