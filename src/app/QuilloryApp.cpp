@@ -71,8 +71,8 @@ void QuilloryApp::quit()
         for (LaunchApprovalRequest* request : approvals_->pending())
             request->answer(LaunchApproval::Decision::cancel);
     }
-    // The answers to agents are made on the workers and sent from this
-    // thread: sent here, before the server closes their connections.
+    // The answers to agents are sent from this thread, some only once a
+    // save has ended: sent here, before the server closes their connections.
     if (agentServer_)
         agentServer_->finishRequests();
     QCoreApplication::sendPostedEvents();

@@ -3,6 +3,8 @@
 // the agent server come from the root, reach the desktop only through the
 // seams they were handed, and go again in the order they were declared.
 #include "app/QuilloryApp.h"
+#include "agent/LoopbackClient.h"
+#include "agent/MCPServerController.h"
 #include "app/MainWindowState.h"
 #include "app/SnippetCard.h"
 #include "library/AppData.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -178,4 +181,44 @@ TEST(QuilloryAppTest, SettingsBacksUpAndRestoresThroughAMainWindowItBringsBack)
         ASSERT_TRUE(window);
         EXPECT_TRUE(window->isVisible());
     }
+}
+
+// An agent's write under way when the program quits is saved, and answered
+// before the server goes with the program: the quit comes the moment the
+// write reaches the library, before its save has ended.
+TEST(QuilloryAppTest, AnAgentWriteUnderWayAtTheQuitIsAnswered)
+{
+    FakePlatform platform;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    platform.preferences.setValue(MCPServerController::enabledKey, true);
+    platform.preferences.setValue(MCPServerController::portKey, port);
+    QTemporaryDir dir;
+    auto app = std::make_unique<QuilloryApp>(platform.seams, freshDataFolder(dir));
+    app->launch({});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->showMainWindow()));
+    bool quit = false;
+    QObject::connect(&app->library(), &LibraryStore::changed, [&] {
+        if (!std::exchange(quit, true))
+            app->quit();
+    });
+    const QByteArray request = loopback::post(
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"create_snippet",)"
+        R"("arguments":{"content":"Written as the program quits","list_name":"Inbox"}}})");
+    const int client = loopback::connectTo(port);
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL),
+              request.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quit; }, testenv::deadline(10000)));
+    // The program's end: the server and its connections go with it.
+    app.reset();
+    const QByteArray reply =
+        loopback::exchangeOn(client, {}, {.receiveTimeoutMs = testenv::deadline(5000)});
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n")) << reply.constData();
+    EXPECT_TRUE(reply.contains(R"("action":"created")")) << reply.constData();
+    QFile saved(dir.filePath(QStringLiteral("data.json")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("Written as the program quits"));
 }
