@@ -185,7 +185,8 @@ TEST(QuilloryAppTest, SettingsBacksUpAndRestoresThroughAMainWindowItBringsBack)
 
 // An agent's write under way when the program quits is saved, and answered
 // before the server goes with the program: the quit comes the moment the
-// write reaches the library, before its save has ended.
+// write reaches the library, before its save has ended, and ends the
+// program's event loop as it does in the running program.
 TEST(QuilloryAppTest, AnAgentWriteUnderWayAtTheQuitIsAnswered)
 {
     FakePlatform platform;
@@ -202,7 +203,7 @@ TEST(QuilloryAppTest, AnAgentWriteUnderWayAtTheQuitIsAnswered)
     bool quit = false;
     QObject::connect(&app->library(), &LibraryStore::changed, [&] {
         if (!std::exchange(quit, true))
-            app->quit();
+            QApplication::quit();
     });
     const QByteArray request = loopback::post(
         R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"create_snippet",)"
@@ -211,7 +212,12 @@ TEST(QuilloryAppTest, AnAgentWriteUnderWayAtTheQuitIsAnswered)
     ASSERT_GE(client, 0);
     ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL),
               request.size());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quit; }, testenv::deadline(10000)));
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(testenv::deadline(20000));
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(quit);
     // The program's end: the server and its connections go with it.
     app.reset();
     const QByteArray reply =
