@@ -46,8 +46,7 @@ public:
     {
         return failure(DesktopError::unavailable);
     }
-    Result<void, DesktopError> openUrl(const QUrl&, std::function<void()>,
-                                       std::function<void()>) override
+    Result<void, DesktopError> openUrl(const QUrl&, OpenerEnded) override
     {
         return failure(DesktopError::unavailable);
     }

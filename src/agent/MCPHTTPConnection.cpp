@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +47,22 @@ void MCPHTTPConnection::refuse(int descriptor)
     ::close(descriptor);
 }
 
+bool MCPHTTPConnection::isIdle() const
+{
+    if (phase_ != Phase::reading || received_ || peerEnded_)
+        return false;
+    int unread = 0;
+    return ::ioctl(descriptor_, FIONREAD, &unread) == 0 && unread == 0;
+}
+
+void MCPHTTPConnection::evict()
+{
+    // Nothing was sent, so nothing unread makes the close a reset.
+    const QByteArray response = HTTPResponse::badRequest().serialized();
+    ::send(descriptor_, response.constData(), size_t(response.size()), MSG_NOSIGNAL);
+    finish();
+}
+
 void MCPHTTPConnection::readAvailable()
 {
     char buffer[MCPHTTP::readChunkSize];
@@ -62,6 +79,7 @@ void MCPHTTPConnection::readAvailable()
             peerEnded();
             return;
         }
+        received_ = true;
         // Anything after the one request (a pipelined second request, the
         // rest of a refused body) is read and dropped.
         if (phase_ != Phase::reading)
@@ -113,6 +131,13 @@ void MCPHTTPConnection::requestRead()
 {
     deadline_.stop();
     leaveReading(Phase::handling);
+    // A peer that closed its socket after sending, while its request waited
+    // in a queue, gave up on the answer: its request, a write perhaps, is
+    // left undone, so that the retry it may make is the only one.
+    if (peerHasGone()) {
+        finish();
+        return;
+    }
     if (auto refused = MCPHTTP::refusal(reader_.request())) {
         send(*refused);
         return;
@@ -126,6 +151,13 @@ void MCPHTTPConnection::requestRead()
             return;
         self->send(reply ? HTTPResponse::ok(std::move(*reply)) : HTTPResponse::accepted());
     });
+}
+
+bool MCPHTTPConnection::peerHasGone() const
+{
+    char next = 0;
+    const bool ended = peerEnded_ || ::recv(descriptor_, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    return ended && hungUp_ && hungUp_(descriptor_);
 }
 
 void MCPHTTPConnection::send(const HTTPResponse& response)

@@ -5,7 +5,8 @@
 // socket itself rather than through QTcpSocket, which closes a connection as
 // soon as its peer shuts down its sending side: such a peer still gets its
 // answer. A peer that closes its socket while its request is handled ends
-// the connection; the answer, when it comes, goes nowhere.
+// the connection; the answer, when it comes, goes nowhere. A peer that has
+// closed it before its request is handled has it left undone.
 #pragma once
 
 #include "agent/MCPHTTP.h"
@@ -45,6 +46,15 @@ public:
     // at once, before anything of its request is read.
     static void refuse(int descriptor);
 
+    // Whether the peer has sent nothing at all, not even bytes still unread
+    // in the socket: a connection doing no work.
+    bool isIdle() const;
+    // Ends an idle connection to make room for one that works: answered 400,
+    // as a request that never came, and closed at once.
+    void evict();
+    // Whether the request has been read and its answer is still to come.
+    bool awaitsAnswer() const { return phase_ == Phase::handling; }
+
 signals:
     // The request has been read, or refused, or the connection ended while
     // reading it: from here on the connection only waits for an answer and
@@ -60,6 +70,9 @@ private:
     void peerEnded();
     void leaveReading(Phase next);
     void requestRead();
+    // Whether the peer has closed its socket, not merely shut down its
+    // sending side: asked only once the end of what it sent is in.
+    bool peerHasGone() const;
     void send(const MCPHTTP::HTTPResponse& response);
     void writeMore();
     void finish();
@@ -72,6 +85,7 @@ private:
     MCPHTTP::RequestReader reader_;
     Phase phase_ = Phase::reading;
     bool peerEnded_ = false; // the peer shut down its sending side
+    bool received_ = false;  // the peer sent something
     QByteArray out_;
     qsizetype sent_ = 0;
     QSocketNotifier readable_;

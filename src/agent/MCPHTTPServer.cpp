@@ -5,7 +5,10 @@
 #include "agent/MCPPeerCheck.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -155,8 +158,10 @@ void MCPHTTPServer::acceptLoop(int listener, int wake)
     bool outOfDescriptors = false;
     while (!stopAccepting_) {
         const bool slotFree = slotsInUse_ < maxConnections;
-        pollfd watched[2] = {{wake, POLLIN, 0},
-                             {listener, short(slotFree && !outOfDescriptors ? POLLIN : 0), 0}};
+        // With every slot held, a client in the queue is still looked for
+        // while an idle connection may make room for it.
+        const bool watchQueue = !outOfDescriptors && (slotFree || mayEvict_);
+        pollfd watched[2] = {{wake, POLLIN, 0}, {listener, short(watchQueue ? POLLIN : 0), 0}};
         if (::poll(watched, 2, -1) < 0)
             continue;
         if (watched[0].revents) {
@@ -164,6 +169,11 @@ void MCPHTTPServer::acceptLoop(int listener, int wake)
             ::eventfd_read(wake, &ignored);
             // A connection ended: descriptors may be free again.
             outOfDescriptors = false;
+        }
+        if (watched[1].revents && slotsInUse_ >= maxConnections) {
+            mayEvict_ = false;
+            QMetaObject::invokeMethod(this, &MCPHTTPServer::evictIdle, Qt::QueuedConnection);
+            continue;
         }
         while (!stopAccepting_ && !outOfDescriptors && slotsInUse_ < maxConnections) {
             const int descriptor =
@@ -215,12 +225,45 @@ void MCPHTTPServer::serve(int descriptor)
     // requests under way instead of leaving them served by nobody's server.
     connection->setParent(this);
     ++openConnections_;
+    // It may be idle: room for a client in the queue again.
+    mayEvict_ = true;
+    wakeAcceptor();
     connect(connection, &MCPHTTPConnection::readingEnded, this, [this] {
         --slotsInUse_;
+        mayEvict_ = true;
         wakeAcceptor();
     });
     connect(connection, &MCPHTTPConnection::finished, this, [this] {
         --openConnections_;
         wakeAcceptor();
     });
+}
+
+void MCPHTTPServer::evictIdle()
+{
+    // Children in the order they were accepted: the oldest first.
+    for (MCPHTTPConnection* connection :
+         findChildren<MCPHTTPConnection*>(Qt::FindDirectChildrenOnly)) {
+        if (connection->isIdle()) {
+            connection->evict();
+            return;
+        }
+    }
+}
+
+void MCPHTTPServer::finishRequests(int waitMs)
+{
+    closeListener();
+    workers_.waitForDone();
+    const auto awaitingAnswers = [this] {
+        const auto connections = findChildren<MCPHTTPConnection*>(Qt::FindDirectChildrenOnly);
+        return std::any_of(connections.begin(), connections.end(),
+                           [](const MCPHTTPConnection* c) { return c->awaitsAnswer(); });
+    };
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(waitMs);
+    QEventLoop loop;
+    while (awaitingAnswers() && bound.isActive())
+        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
 }

@@ -66,7 +66,9 @@ public:
     int bindRetries() const { return bindRetries_; }
     // Connections reading their request at once; further clients wait in the
     // kernel's queue. A request that has been read, handled for however long
-    // (a launch waits for the user), holds no slot.
+    // (a launch waits for the user), holds no slot. While every slot is
+    // held, a client waiting in the queue takes the slot of the oldest
+    // connection that has sent nothing; one that sent anything keeps it.
     int maxConnections = 64;
     MCPHTTPConnection::Limits limits;
     // Connections open in any phase.
@@ -77,6 +79,11 @@ public:
     // Both return at once; the outcome is reported through onStateChange.
     void start();
     void stop();
+    // Takes no more connections and lets every request already read be
+    // answered: the workers finish theirs, and answers still to come (a
+    // write waiting for its save) are waited for, at most `waitMs`, on the
+    // event loop with user input held back.
+    void finishRequests(int waitMs);
 
 private:
     void setUpListener();
@@ -87,6 +94,8 @@ private:
     void wakeAcceptor();
     void serveAccepted();
     void serve(int descriptor);
+    // Makes room for a client in the queue: ends the oldest idle connection.
+    void evictIdle();
 
     quint16 preferredPort_;
     QTimer retryTimer_;
@@ -99,6 +108,9 @@ private:
     int wake_ = -1; // an eventfd: a slot came free, or stop
     std::atomic<bool> stopAccepting_ = false;
     std::atomic<int> slotsInUse_ = 0;
+    // Whether an idle connection may be held: cleared when none was found,
+    // set again when a connection comes or a slot comes free.
+    std::atomic<bool> mayEvict_ = true;
     std::mutex acceptedMutex_;
     std::deque<int> accepted_; // handed over, not yet served
     std::thread acceptor_;

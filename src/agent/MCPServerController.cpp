@@ -83,7 +83,7 @@ void MCPServerController::start()
 void MCPServerController::finishRequests()
 {
     if (server_)
-        server_->workers().waitForDone();
+        server_->finishRequests(answerWaitMs);
 }
 
 void MCPServerController::stop()

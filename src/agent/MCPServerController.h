@@ -47,9 +47,12 @@ public:
     void setEnabled(bool enabled);
     void start();
     void stop();
-    // Lets the requests already on the server's workers finish, so that their
-    // answers are posted to this thread before the program ends.
+    // Lets the requests already read be answered before the program ends:
+    // the workers finish theirs, and answers still to come (a write waiting
+    // for its save) are waited for, at most `answerWaitMs`, well within the
+    // quit's deadline. No connection is taken from then on.
     void finishRequests();
+    int answerWaitMs = 2000;
 
     // "http://127.0.0.1:<port>/mcp" while running.
     std::optional<QString> endpointURL() const;

@@ -370,8 +370,7 @@ void ContentView::presentLibraryIO()
                 // The sidebar owns its rename; a restore ends it like the
                 // window's own editing state.
                 sidebarController_->cancelRename();
-                // Nothing stays highlighted in the sidebar for a pane that
-                // shows no list.
+                // Nothing of the old library stays selected in the sidebar.
                 sidebarController_->applyListSelection({});
                 state_->applyRestoredLibrary(restored, std::move(saved));
                 renderShownList();

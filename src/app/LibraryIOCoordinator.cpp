@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -20,6 +21,8 @@
 #include <mutex>
 #include <thread>
 #include <variant>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +33,30 @@ const QString kCouldNotReadMessage =
 const QString kCouldNotRestoreTitle = QStringLiteral("Couldn't restore library");
 const QString kCouldNotBackUpTitle = QStringLiteral("Couldn't back up library");
 const QString kCouldNotSaveRestoreTitle = QStringLiteral("Couldn't save the restored library");
+
+// Whether a file written at `path` lands in `folder` or below it: through
+// the links a save follows, and however the folder is reached (another name,
+// a bind mount), since the folders on the way are compared by identity.
+bool liesWithin(const QString& path, const PrivateFolder& folder)
+{
+    struct stat kept {};
+    if (::fstat(folder.descriptor(), &kept) != 0)
+        return false;
+    QFileInfo target(path);
+    for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    const QString parent = QFileInfo(target.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty())
+        return false;
+    for (QDir dir(parent);;) {
+        struct stat at {};
+        if (::stat(QFile::encodeName(dir.path()).constData(), &at) == 0 &&
+            at.st_dev == kept.st_dev && at.st_ino == kept.st_ino)
+            return true;
+        if (dir.isRoot() || !dir.cdUp())
+            return false;
+    }
+}
 
 } // namespace
 
@@ -61,14 +88,15 @@ LibraryIOCoordinator::LibraryIOCoordinator(const Clock& clock, Timers& timers,
                   return failure(SnapshotError::writeFailed(backups.error()));
               return writeSafetyBackup(library, version, 5, *backups, clock.now());
           },
-          parent)
+          dataFolder.folder(), parent)
 {
 }
 
 LibraryIOCoordinator::LibraryIOCoordinator(Timing timing, Timers& timers, SafetyBackupWriter writer,
+                                           std::optional<PrivateFolder> libraryFolder,
                                            QObject* parent)
     : QObject(parent), timing_(timing), writeSafetyBackup_(std::move(writer)),
-      bannerDismiss_(timers.delayedCall([this] {
+      libraryFolder_(std::move(libraryFolder)), bannerDismiss_(timers.delayedCall([this] {
           banner_.reset();
           emit changed();
       })),
@@ -196,7 +224,14 @@ void LibraryIOCoordinator::exportLibrary(const AppData& library, const QString& 
 {
     beginBusy();
     runInBackground(
-        [library, path, exportedAt, version = appVersion()]() -> ExportResult {
+        [library, path, exportedAt, version = appVersion(),
+         libraryFolder = libraryFolder_]() -> ExportResult {
+            if (libraryFolder && liesWithin(path, *libraryFolder))
+                return failure(PanelError::failedWith(
+                    QStringLiteral("The place you chose is in Quillory's data folder (%1), where "
+                                   "the backup could replace the library itself. Choose a "
+                                   "folder outside it.")
+                        .arg(QDir::toNativeSeparators(libraryFolder->path()))));
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly))
                 return failure(PanelError::failedWith(file.errorString()));

@@ -89,10 +89,13 @@ public:
         std::function<Result<QString, SnapshotError>(const AppData&, const QString& appVersion)>;
 
     // The safety backup goes into the backups folder of `dataFolder`, dated
-    // by `clock`; the banner and the busy indicator wait on `timers`.
+    // by `clock`; the banner and the busy indicator wait on `timers`. No
+    // backup is written into `dataFolder`.
     LibraryIOCoordinator(const Clock& clock, Timers& timers, const DataFolder& dataFolder,
                          QObject* parent = nullptr);
+    // No backup is written into `libraryFolder`, when given.
     LibraryIOCoordinator(Timing timing, Timers& timers, SafetyBackupWriter writer,
+                         std::optional<PrivateFolder> libraryFolder = std::nullopt,
                          QObject* parent = nullptr);
     ~LibraryIOCoordinator() override;
 
@@ -118,7 +121,9 @@ public:
     bool isBusy() const { return isBusy_; }
 
     // Writes the archive of `library`, exported at `exportedAt`, to `path`
-    // in the background and reports the outcome on the main thread.
+    // in the background and reports the outcome on the main thread. A path
+    // in the library's folder, or that leads there, is refused: the backup
+    // could replace the library itself.
     void exportLibrary(const AppData& library, const QString& path, const QDateTime& exportedAt);
     // The save panel's outcome: a banner for the written file, an alert for
     // a failure, nothing for a cancelled panel.
@@ -157,6 +162,7 @@ private:
 
     Timing timing_;
     SafetyBackupWriter writeSafetyBackup_;
+    std::optional<PrivateFolder> libraryFolder_;
     bool showExporter_ = false;
     bool showImporter_ = false;
     std::optional<PendingRestore> pendingRestore_;

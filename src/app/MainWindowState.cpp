@@ -184,6 +184,9 @@ void MainWindowState::applyRestoredLibrary(const AppData& restored,
     setEditing(std::nullopt, false, false);
     navigation_.reset();
     store_.commit(restored, std::move(saved));
+    // A pane without a list would say "Create your first list" beside the
+    // restored lists: one is shown, as when the window first appears.
+    restoreSelection();
 }
 
 std::optional<Snippet> MainWindowState::createSnippet(const QString& content)

@@ -69,7 +69,9 @@ public:
     void restoreSelection();
     // Hands the library to the undo steps and makes the first selection.
     void handleAppear();
-    // `saved` hears how the restored library's save ended.
+    // Replaces the library, leaving nothing of the old one selected, open or
+    // being edited, and shows the list restoreSelection() picks; `saved`
+    // hears how the restored library's save ended.
     void applyRestoredLibrary(const AppData& restored, LibraryStore::SaveCallback saved = {});
 
     // The first list the sidebar shows, in the user's tree order.

@@ -3,11 +3,11 @@
 #include "agent/MCPServerController.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "app/AppServices.h"
+#include "app/ApplicationShortcut.h"
 #include "app/ContentView.h"
 #include "app/LibraryIONotifications.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
-#include "app/SettingsShortcut.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovalDialog.h"
@@ -71,8 +71,8 @@ void QuilloryApp::quit()
         for (LaunchApprovalRequest* request : approvals_->pending())
             request->answer(LaunchApproval::Decision::cancel);
     }
-    // The answers to agents are made on the workers and sent from this
-    // thread: sent here, before the server closes their connections.
+    // The answers to agents are sent from this thread, some only once a
+    // save has ended: sent here, before the server closes their connections.
     if (agentServer_)
         agentServer_->finishRequests();
     QCoreApplication::sendPostedEvents();
@@ -125,13 +125,13 @@ void QuilloryApp::launch(const QStringList& arguments)
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.get(); });
     agentDelivery_ = std::make_unique<SnippetDelivery>(
-        copierServices(),
-        SnippetDelivery::Launching{
-            [&approvals = *approvals_](const Snippet& snippet, const QString& preview, bool byAgent,
-                                       LaunchApprovals::Answer answer) {
-                approvals.confirm(snippet, preview, byAgent, std::move(answer));
-            },
-            send, findSnippet, markReviewed});
+        copierServices(), SnippetDelivery::Launching{
+                              [&approvals = *approvals_](
+                                  const Snippet& snippet, const QString& preview,
+                                  LaunchApproval::Asking asking, LaunchApprovals::Answer answer) {
+                                  approvals.confirm(snippet, preview, asking, std::move(answer));
+                              },
+                              send, findSnippet, markReviewed});
     tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
         services_->snapshots, writes, mcpLaunchServices(*fillPanelController_, *agentDelivery_)});
     agentServer_ = std::make_unique<MCPServerController>(platform_.preferences, *tools_);
@@ -151,7 +151,10 @@ void QuilloryApp::launch(const QStringList& arguments)
     // previews.
     delegate_.completeLaunch(*agentServer_);
     makeSettings();
-    new SettingsShortcut([this] { openSettings(); }, this);
+    new ApplicationShortcut(
+        Qt::CTRL | Qt::Key_Comma, [this] { openSettings(); }, this);
+    new ApplicationShortcut(
+        Qt::CTRL | Qt::Key_Q, [] { QApplication::quit(); }, this);
     makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);
@@ -203,11 +206,16 @@ void QuilloryApp::makeSettings()
         services_->writes,
         {dataFolder_.path(), dataFolder_.backups()},
         *shortcutRecorder_});
-    LibraryIONotifications& libraryIO = services_->libraryIO;
-    connect(settings_.get(), &SettingsWindowScene::backUpRequested, &libraryIO,
-            &LibraryIONotifications::backUpLibrary);
-    connect(settings_.get(), &SettingsWindowScene::restoreRequested, &libraryIO,
-            &LibraryIONotifications::restoreLibrary);
+    // The main window runs both and asks its questions over itself: a closed
+    // one is made anew and brought up first.
+    connect(settings_.get(), &SettingsWindowScene::backUpRequested, this, [this] {
+        showMainWindow();
+        emit services_->libraryIO.backUpLibrary();
+    });
+    connect(settings_.get(), &SettingsWindowScene::restoreRequested, this, [this] {
+        showMainWindow();
+        emit services_->libraryIO.restoreLibrary();
+    });
     connect(settings_.get(), &SettingsWindowScene::openFolderRequested, this,
             [this](const QString& folder) {
                 // The backups folder is made with the first backup; opening it
@@ -215,14 +223,17 @@ void QuilloryApp::makeSettings()
                 if (const auto opened = PrivateFolder::open(folder); !opened)
                     qWarning().noquote() << opened.error();
                 else
-                    platform_.desktopApps.openUrl(QUrl::fromLocalFile(folder), [this, folder] {
-                        services_->alerts.notify(
-                            {QStringLiteral("Couldn't open the folder %1").arg(folder),
-                             QStringLiteral("No file manager took it. Install one, or open the "
-                                            "folder in the file manager you use."),
-                             {}},
-                            settings_->window());
-                    });
+                    platform_.desktopApps.openUrl(
+                        QUrl::fromLocalFile(folder), [this, folder](const OpenerEnd& end) {
+                            if (end.kind == OpenerEnd::Kind::handedOver)
+                                return;
+                            services_->alerts.notify(
+                                {QStringLiteral("Couldn't open the folder %1").arg(folder),
+                                 QStringLiteral("No file manager took it. Install one, or open the "
+                                                "folder in the file manager you use."),
+                                 {}},
+                                settings_->window());
+                        });
             });
 }
 

@@ -300,8 +300,8 @@ void AppPortMonitor::cancelPendingOpen(const QUuid& snippetId)
 void AppPortMonitor::openInBrowser(int port)
 {
     if (const auto url = localURL(port))
-        desktop_.openUrl(*url, [self = QPointer(this), url = *url] {
-            if (self)
+        desktop_.openUrl(*url, [self = QPointer(this), url = *url](const OpenerEnd& end) {
+            if (self && end.kind != OpenerEnd::Kind::handedOver)
                 emit self->pageNotOpened(url);
         });
 }

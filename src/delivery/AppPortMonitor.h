@@ -83,7 +83,7 @@ public:
     static bool isValidPort(qint64 port) { return PortProbe::isValidPort(port); }
 
 signals:
-    // No browser took the running app's page at `url`.
+    // The running app's page at `url` reached no browser.
     void pageNotOpened(const QUrl& url);
     void runningChanged();
     void startedOnChanged();

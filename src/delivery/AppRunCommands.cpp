@@ -23,6 +23,17 @@ bool isValidPort(int port)
 {
     return port >= 1 && port <= 65535;
 }
+
+// The summary's last line: what Stop runs.
+QString stopLine(const AppRun& run, bool onAPort)
+{
+    const QString custom = run.stopCommand ? text::trimmed(*run.stopCommand) : QString();
+    if (!custom.isEmpty())
+        return QStringLiteral("Stop:    ") + custom;
+    if (onAPort)
+        return QStringLiteral("Stop:    whatever this folder runs on the port");
+    return QStringLiteral("Stop:    —");
+}
 } // namespace
 
 // Debian's /bin/sh is dash, and lsof run by a normal user cannot see another
@@ -335,14 +346,19 @@ QString summary(const Snippet& snippet, const QString& startCommandText)
     QString start = startCommandText;
     start.replace(QStringLiteral("\"$QY_PORT\""), QStringLiteral("{{port}}"));
     out << QStringLiteral("Start:   ") + start;
-    const QString custom =
-        snippet.appRun->stopCommand ? text::trimmed(*snippet.appRun->stopCommand) : QString();
-    if (!custom.isEmpty())
-        out << QStringLiteral("Stop:    ") + custom;
-    else if (port)
-        out << QStringLiteral("Stop:    whatever this folder runs on the port");
-    else
-        out << QStringLiteral("Stop:    —");
+    out << stopLine(*snippet.appRun, port.has_value());
+    return out.join(QLatin1Char('\n'));
+}
+
+QString stopSummary(const Snippet& snippet, std::optional<int> port)
+{
+    if (!isAppCard(snippet))
+        return {};
+    QStringList out;
+    out << QStringLiteral("Folder:  ") + snippet.appRun->folder;
+    if (port)
+        out << QStringLiteral("Port:    ") + QString::number(*port);
+    out << stopLine(*snippet.appRun, port.has_value());
     return out.join(QLatin1Char('\n'));
 }
 

@@ -105,7 +105,9 @@ std::optional<QString> startCommand(const Snippet& snippet, const QString& start
 // The full Stop line on the card's port (the caller passes the recorded start
 // port first).
 std::optional<QString> stopCommand(const Snippet& snippet, std::optional<int> port, Shell shell);
-// What the approval alert shows for Start and Stop.
+// What the approval alert shows for Start.
 QString summary(const Snippet& snippet, const QString& startCommandText);
+// What it shows for Stop, on `port` (the one the stop command is given).
+QString stopSummary(const Snippet& snippet, std::optional<int> port);
 
 } // namespace AppRunCommands

@@ -17,8 +17,9 @@ CardActions::CardActions(Services services, Timing timing, QObject* parent)
       delivery_({services.clipboard, services.sound, services.preferences, services.clock,
                  services.recents, services.plainTexts},
                 {[&dialogs = services.dialogs](const Snippet& snippet, const QString& preview,
-                                               bool byAgent, CardDialogs::Answer answer) {
-                     dialogs.confirmLaunch(snippet, preview, byAgent, std::move(answer));
+                                               LaunchApproval::Asking asking,
+                                               CardDialogs::Answer answer) {
+                     dialogs.confirmLaunch(snippet, preview, asking, std::move(answer));
                  },
                  // The window's launcher shows its own failures.
                  [&launcher = services.launcher](const QString& text, LaunchTarget target,
@@ -193,7 +194,7 @@ void CardActions::startAppCommand(const AppStart& start, std::optional<int> alte
         AppRunCommands::withValuesShown(AppRunCommands::stripCodeFences(start.commandText),
                                         start.environment, AppRunCommands::loginShellKind());
     approveLaunch(
-        snippet, AppRunCommands::summary(snippet, shown),
+        snippet, AppRunCommands::summary(snippet, shown), {},
         [this, command = *command, environment = start.environment, id = snippet.id, started] {
             services_.launcher.runInTerminal(
                 command, environment,
@@ -213,19 +214,19 @@ void CardActions::stopApp(const QUuid& snippetID)
     if (!found)
         return;
     const Snippet& snippet = *found;
-    const auto command = AppRunCommands::stopCommand(snippet, services_.ports.port(snippet),
-                                                     AppRunCommands::loginShellKind());
+    const std::optional<int> port = services_.ports.port(snippet);
+    const auto command =
+        AppRunCommands::stopCommand(snippet, port, AppRunCommands::loginShellKind());
     if (!command) {
         services_.dialogs.showAppNotSetUp();
         return;
     }
-    const QString preview = AppRunCommands::summary(
-        snippet, AppRunCommands::stripCodeFences(snippet.content.toString()));
-    approveLaunch(snippet, preview, [this, command = *command, id = snippet.id] {
-        services_.launcher.runInTerminal(command, {}, {});
-        services_.ports.cancelPendingOpen(id);
-        services_.ports.nudge();
-    });
+    approveLaunch(snippet, AppRunCommands::stopSummary(snippet, port), {.stopsApp = true},
+                  [this, command = *command, id = snippet.id] {
+                      services_.launcher.runInTerminal(command, {}, {});
+                      services_.ports.cancelPendingOpen(id);
+                      services_.ports.nudge();
+                  });
 }
 
 void CardActions::openRunningApp(const QUuid& snippetID)
@@ -295,9 +296,9 @@ void CardActions::cancelFillSheet()
 }
 
 void CardActions::approveLaunch(const Snippet& snippet, const QString& text,
-                                std::function<void()> approved)
+                                LaunchApproval::Asking asking, std::function<void()> approved)
 {
-    delivery_.approve(snippet, text, std::move(approved));
+    delivery_.approve(snippet, text, asking, std::move(approved));
 }
 
 void CardActions::deliver(SnippetDelivery::Request request)

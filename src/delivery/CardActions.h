@@ -127,7 +127,8 @@ private:
     // The approval gate of an app command: `approved` runs once it may go
     // ahead, at once when the snippet needs no approval, else after the
     // user's answer (the dialog does not hold up anything else meanwhile).
-    void approveLaunch(const Snippet& snippet, const QString& text, std::function<void()> approved);
+    void approveLaunch(const Snippet& snippet, const QString& text, LaunchApproval::Asking asking,
+                       std::function<void()> approved);
     // Copies the text, or sends it to the target; the badge follows a
     // finished copy at once and a launch once the launcher reports success.
     void deliver(SnippetDelivery::Request request);

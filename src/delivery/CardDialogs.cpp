@@ -4,10 +4,10 @@
 
 #include <QMessageBox>
 
-void WidgetCardDialogs::confirmLaunch(const Snippet& snippet, const QString& preview, bool byAgent,
-                                      Answer answer)
+void WidgetCardDialogs::confirmLaunch(const Snippet& snippet, const QString& preview,
+                                      LaunchApproval::Asking asking, Answer answer)
 {
-    auto* dialog = new LaunchApprovalDialog(snippet, preview, byAgent, parent_);
+    auto* dialog = new LaunchApprovalDialog(snippet, preview, asking, parent_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [dialog, answer = std::move(answer)] { answer(dialog->decision()); });

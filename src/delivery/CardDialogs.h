@@ -19,8 +19,8 @@ public:
     virtual ~CardDialogs() = default;
 
     // The launch approval dialog; `answer` gets the user's decision.
-    virtual void confirmLaunch(const Snippet& snippet, const QString& preview, bool byAgent,
-                               Answer answer) = 0;
+    virtual void confirmLaunch(const Snippet& snippet, const QString& preview,
+                               LaunchApproval::Asking asking, Answer answer) = 0;
     // "This app isn’t set up yet" with how to set it up.
     virtual void showAppNotSetUp() = 0;
 };
@@ -30,8 +30,8 @@ class WidgetCardDialogs final : public CardDialogs {
 public:
     explicit WidgetCardDialogs(QWidget* parent = nullptr) : parent_(parent) {}
 
-    void confirmLaunch(const Snippet& snippet, const QString& preview, bool byAgent,
-                       Answer answer) override;
+    void confirmLaunch(const Snippet& snippet, const QString& preview,
+                       LaunchApproval::Asking asking, Answer answer) override;
     void showAppNotSetUp() override;
 
     static inline const QString notSetUpTitle = QStringLiteral("This app isn\u2019t set up yet");

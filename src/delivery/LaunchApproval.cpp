@@ -144,10 +144,11 @@ void rememberTextTrust(const Snippet& snippet, const QString& text, Preferences&
     preferences.setValue(trustedTextsKey, store);
 }
 
-QString title(bool isAppRun, const std::optional<LaunchTarget>& target, bool byAgent)
+QString title(bool isAppRun, const std::optional<LaunchTarget>& target, Asking asking)
 {
     if (isAppRun)
-        return QStringLiteral("Start this app?");
+        return asking.stopsApp ? QStringLiteral("Stop this app?")
+                               : QStringLiteral("Start this app?");
     if (!target)
         return QStringLiteral("Launch this snippet?");
     const bool opens = *target == LaunchTarget::textEdit;
@@ -155,7 +156,7 @@ QString title(bool isAppRun, const std::optional<LaunchTarget>& target, bool byA
     const QString preposition = opens ? QStringLiteral("in") : QStringLiteral("into");
     const QString place =
         QStringLiteral(" this ") + preposition + QLatin1Char(' ') + target->displayName();
-    if (byAgent)
+    if (asking.byAgent)
         return QStringLiteral("An agent wants to ") + verb + place;
     return verb.left(1).toUpper() + verb.mid(1) + place + QLatin1Char('?');
 }

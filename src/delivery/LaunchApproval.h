@@ -49,7 +49,18 @@ void rememberTextTrust(const Snippet& snippet, const QString& text, Preferences&
 // A snippet with a Terminal target and app-run settings.
 bool isAppRun(const Snippet& snippet);
 
-QString title(bool isAppRun, const std::optional<LaunchTarget>& target, bool byAgent);
+// Who a question is for and, for an app card, which of its commands it
+// asks about: what the question says.
+struct Asking {
+    // An agent asked for the launch, not the user.
+    bool byAgent = false;
+    // An app card's Stop, not its Start.
+    bool stopsApp = false;
+
+    bool operator==(const Asking&) const = default;
+};
+
+QString title(bool isAppRun, const std::optional<LaunchTarget>& target, Asking asking);
 QString destinationSentence(LaunchTarget target);
 // The dialog's explanation: why it asks, then where the text goes.
 QString informativeText(const Snippet& snippet);

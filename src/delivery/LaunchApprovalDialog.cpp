@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString& preview,
-                                           bool byAgent, QWidget* parent)
+                                           LaunchApproval::Asking asking, QWidget* parent)
     : QDialog(parent)
 {
     const bool appRun = LaunchApproval::isAppRun(snippet);
-    const QString titleText = LaunchApproval::title(appRun, snippet.launchTarget, byAgent);
+    const QString titleText = LaunchApproval::title(appRun, snippet.launchTarget, asking);
     setWindowTitle(titleText);
 
     title_ = new QLabel(titleText, this);
@@ -75,8 +75,7 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
 
 LaunchApprovalDialog* LaunchApprovalDialog::present(LaunchApprovalRequest& request)
 {
-    auto* dialog =
-        new LaunchApprovalDialog(request.snippet(), request.preview(), request.byAgent());
+    auto* dialog = new LaunchApprovalDialog(request.snippet(), request.preview(), request.asking());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     QPointer<LaunchApprovalRequest> asked(&request);

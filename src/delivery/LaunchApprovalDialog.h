@@ -16,8 +16,8 @@ class QPushButton;
 class LaunchApprovalDialog : public QDialog {
     Q_OBJECT
 public:
-    LaunchApprovalDialog(const Snippet& snippet, const QString& preview, bool byAgent,
-                         QWidget* parent = nullptr);
+    LaunchApprovalDialog(const Snippet& snippet, const QString& preview,
+                         LaunchApproval::Asking asking, QWidget* parent = nullptr);
 
     // Shows the question in front of every window of the program, modal to
     // all of them, and answers it when the dialog finishes; a question

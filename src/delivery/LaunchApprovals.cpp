@@ -1,8 +1,8 @@
 #include "delivery/LaunchApprovals.h"
 
-LaunchApprovalRequest::LaunchApprovalRequest(Snippet snippet, QString preview, bool byAgent,
-                                             QObject* parent)
-    : QObject(parent), snippet_(std::move(snippet)), preview_(std::move(preview)), byAgent_(byAgent)
+LaunchApprovalRequest::LaunchApprovalRequest(Snippet snippet, QString preview,
+                                             LaunchApproval::Asking asking, QObject* parent)
+    : QObject(parent), snippet_(std::move(snippet)), preview_(std::move(preview)), asking_(asking)
 {
 }
 
@@ -16,10 +16,10 @@ void LaunchApprovalRequest::answer(LaunchApproval::Decision decision)
     deleteLater();
 }
 
-void LaunchApprovals::confirm(const Snippet& snippet, const QString& preview, bool byAgent,
-                              Answer answer)
+void LaunchApprovals::confirm(const Snippet& snippet, const QString& preview,
+                              LaunchApproval::Asking asking, Answer answer)
 {
-    auto* request = new LaunchApprovalRequest(snippet, preview, byAgent, this);
+    auto* request = new LaunchApprovalRequest(snippet, preview, asking, this);
     connect(request, &LaunchApprovalRequest::answered, this, std::move(answer));
     requests_.removeAll(nullptr);
     requests_.append(request);

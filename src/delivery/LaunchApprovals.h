@@ -17,13 +17,13 @@
 class LaunchApprovalRequest : public QObject {
     Q_OBJECT
 public:
-    LaunchApprovalRequest(Snippet snippet, QString preview, bool byAgent,
+    LaunchApprovalRequest(Snippet snippet, QString preview, LaunchApproval::Asking asking,
                           QObject* parent = nullptr);
 
     // What would go out, and for whom the dialog is worded.
     const Snippet& snippet() const { return snippet_; }
     const QString& preview() const { return preview_; }
-    bool byAgent() const { return byAgent_; }
+    LaunchApproval::Asking asking() const { return asking_; }
     bool isAnswered() const { return answered_; }
 
     // The user's decision; only the first one counts.
@@ -35,7 +35,7 @@ signals:
 private:
     Snippet snippet_;
     QString preview_;
-    bool byAgent_;
+    LaunchApproval::Asking asking_;
     bool answered_ = false;
 };
 
@@ -48,7 +48,8 @@ public:
 
     // Asks about launching `preview` for `snippet` and returns at once;
     // `answer` hears the decision once, on this thread.
-    void confirm(const Snippet& snippet, const QString& preview, bool byAgent, Answer answer);
+    void confirm(const Snippet& snippet, const QString& preview, LaunchApproval::Asking asking,
+                 Answer answer);
 
     // The questions not answered yet, oldest first.
     QList<LaunchApprovalRequest*> pending() const;

@@ -72,7 +72,7 @@ void SnippetDelivery::deliver(Request request, Done done)
             exactText = rendered.text;
     }
     const LaunchTarget target = *snippet.launchTarget;
-    ask(snippet, rendered.text, request.byAgent, exactText,
+    ask(snippet, rendered.text, {.byAgent = request.byAgent}, exactText,
         [this, alive = std::weak_ptr<char>(alive_), id = snippet.id, byAgent = request.byAgent,
          approvedHook = std::move(request.approved), rendered, target,
          done = std::move(done)](bool approved) {
@@ -103,20 +103,20 @@ void SnippetDelivery::deliver(Request request, Done done)
 }
 
 void SnippetDelivery::approve(const Snippet& snippet, const QString& preview,
-                              std::function<void()> approved)
+                              LaunchApproval::Asking asking, std::function<void()> approved)
 {
     if (!snippet.launchTarget) {
         approved();
         return;
     }
-    ask(snippet, preview, false, std::nullopt, [approved = std::move(approved)](bool yes) {
+    ask(snippet, preview, asking, std::nullopt, [approved = std::move(approved)](bool yes) {
         if (yes)
             approved();
     });
 }
 
-void SnippetDelivery::ask(const Snippet& shown, const QString& preview, bool byAgent,
-                          const std::optional<QString>& exactText,
+void SnippetDelivery::ask(const Snippet& shown, const QString& preview,
+                          LaunchApproval::Asking asking, const std::optional<QString>& exactText,
                           std::function<void(bool approved)> answer)
 {
     Preferences& preferences = services_.preferences;
@@ -129,7 +129,7 @@ void SnippetDelivery::ask(const Snippet& shown, const QString& preview, bool byA
         answer(false);
         return;
     }
-    launching_.confirm(shown, preview, byAgent,
+    launching_.confirm(shown, preview, asking,
                        [this, alive = std::weak_ptr<char>(alive_), shown, exactText,
                         answer = std::move(answer)](LaunchApproval::Decision decision) {
                            if (alive.expired())

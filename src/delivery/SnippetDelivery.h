@@ -50,7 +50,8 @@ public:
     };
 
     // The approval dialog for `preview`; `answer` hears the decision once.
-    using Confirm = std::function<void(const Snippet& snippet, const QString& preview, bool byAgent,
+    using Confirm = std::function<void(const Snippet& snippet, const QString& preview,
+                                       LaunchApproval::Asking asking,
                                        std::function<void(LaunchApproval::Decision)> answer)>;
     // The launcher; its completion comes once, on the main thread.
     using Send = std::function<void(const QString& text, LaunchTarget target,
@@ -111,7 +112,8 @@ public:
     // The approval gate alone, for the commands of app cards: `approved`
     // runs at once when the snippet needs no approval, else after the
     // user's yes, which clears the review mark of the text shown.
-    void approve(const Snippet& snippet, const QString& preview, std::function<void()> approved);
+    void approve(const Snippet& snippet, const QString& preview, LaunchApproval::Asking asking,
+                 std::function<void()> approved);
 
     // The copy sound, and the snippet (if any) at the top of the recent list.
     void arrived(const std::optional<QUuid>& snippetID);
@@ -122,7 +124,7 @@ public:
 private:
     // `exactText`: the text must have been approved for good as it is, not
     // only the snippet, since values the user did not choose shaped it.
-    void ask(const Snippet& shown, const QString& preview, bool byAgent,
+    void ask(const Snippet& shown, const QString& preview, LaunchApproval::Asking asking,
              const std::optional<QString>& exactText, std::function<void(bool approved)> answer);
     void markReviewedIfUnchanged(const Snippet& shown);
 

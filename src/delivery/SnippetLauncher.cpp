@@ -135,45 +135,65 @@ Launched openAndPaste(const Resolved& r, LaunchTarget target, const ChatApp& app
 // A new document for the text editor: a 0600 file in a 0700 folder of the
 // session's runtime directory. It counts as launched once xdg-open has handed
 // it over, or is still at it after the wait: where xdg-open runs the editor
-// in its own place, it ends only when the editor does.
+// in its own place, it ends only when the editor does. A failure that comes
+// after the wait was answered is shown on its own. A failed launch leaves no
+// document behind.
 void openTextDocument(const Resolved& r, const QString& text, const Completion& completion)
 {
-    const auto failed = [](const QString& message) -> Launched {
-        return failure(LaunchError::makeFailed(LaunchTarget::textEdit, message));
+    const auto failed = [](const QString& message) {
+        return LaunchError::makeFailed(LaunchTarget::textEdit, message);
     };
     const auto dir = Paths::newRuntimeFolder(QStringLiteral("quillory-documents"));
     if (!dir) {
-        completion(
+        completion(failure(
             failed(QStringLiteral("The private folder for the document could not be made. ") +
-                   dir.error()));
+                   dir.error())));
         return;
     }
     const QString name = QStringLiteral("Untitled.txt");
     if (!dir->writeNewFile(name, text.toUtf8())) {
         dir->removeWithFiles();
-        completion(failed(QStringLiteral("The document could not be written.")));
+        completion(failure(failed(QStringLiteral("The document could not be written."))));
         return;
     }
-    // The first of xdg-open's end and the wait reports. xdg-open may end
-    // after the launcher has gone, and its completion with it.
+    // The first of xdg-open's end and the wait answers. xdg-open may end
+    // after the launcher has gone, and its completion and alerts with it.
     auto pending = std::make_shared<Completion>(completion);
     const QPointer<QObject> home(r.home);
-    const auto report = [pending, home](const Launched& launched) {
+    const auto answer = [pending, home](const Launched& launched) {
         if (home && *pending)
             std::exchange(*pending, {})(launched);
     };
-    const auto handedOver = r.services.desktop.openUrl(
-        QUrl::fromLocalFile(dir->filePath(name)),
-        [report, failed] {
-            report(failed(QStringLiteral("No text editor took the document. Install one, or make "
-                                         "one the default application for plain text.")));
-        },
-        [report] { report({}); });
+    const PrivateFolder folder = *dir;
+    AlertPresenter* alerts = &r.services.alerts;
+    const auto ended = [answer, pending, home, folder, alerts, failed](const OpenerEnd& end) {
+        if (end.kind == OpenerEnd::Kind::handedOver) {
+            answer({});
+            return;
+        }
+        folder.removeWithFiles();
+        const LaunchError error =
+            end.kind == OpenerEnd::Kind::noApplication
+                ? failed(QStringLiteral("No text editor took the document. Install one, or make "
+                                        "one the default application for plain text."))
+                : failed(QStringLiteral("xdg-open could not open the document: ") + end.detail +
+                         QLatin1Char('.'));
+        if (*pending) {
+            answer(failure(error));
+            return;
+        }
+        if (home)
+            onMain(home, [alerts, error] { alerts->run(SnippetLauncher::alertFor(error)); });
+    };
+    const auto handedOver =
+        r.services.desktop.openUrl(QUrl::fromLocalFile(folder.filePath(name)), ended);
     if (!handedOver) {
-        report(failed(QStringLiteral("xdg-open could not be started to open the document.")));
+        folder.removeWithFiles();
+        answer(
+            failure(failed(QStringLiteral("xdg-open could not be started to open the document."))));
         return;
     }
-    QTimer::singleShot(r.timing.documentOpenWait, r.home, [report] { report({}); });
+    QTimer::singleShot(r.timing.documentOpenWait, r.home, [answer] { answer({}); });
 }
 
 // The terminal's outcome as a launch's.

@@ -34,12 +34,12 @@ VariableFillPanelController::VariableFillPanelController(SnippetCopier::Services
                                                          LaunchServices launch, FocusReturn& focus,
                                                          Timing timing, QObject* parent)
     : QObject(parent), launch_(std::move(launch)),
-      delivery_(copier,
-                {[&approvals = launch_.approvals](const Snippet& snippet, const QString& preview,
-                                                  bool byAgent, LaunchApprovals::Answer answer) {
-                     approvals.confirm(snippet, preview, byAgent, std::move(answer));
-                 },
-                 launch_.send, launch_.find, launch_.markReviewed}),
+      delivery_(copier, {[&approvals = launch_.approvals](
+                             const Snippet& snippet, const QString& preview,
+                             LaunchApproval::Asking asking, LaunchApprovals::Answer answer) {
+                             approvals.confirm(snippet, preview, asking, std::move(answer));
+                         },
+                         launch_.send, launch_.find, launch_.markReviewed}),
       focus_(focus), timing_(timing)
 {
 }

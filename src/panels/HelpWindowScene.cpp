@@ -1,6 +1,7 @@
 #include "panels/HelpWindowScene.h"
 
 #include "panels/HelpWindowView.h"
+#include "panels/WindowPlacement.h"
 
 HelpWindowScene::~HelpWindowScene()
 {
@@ -12,6 +13,7 @@ void HelpWindowScene::open()
     if (!window_) {
         window_ = new HelpWindowView;
         window_->setAttribute(Qt::WA_DeleteOnClose);
+        WindowPlacement::placeOnScreen(*window_);
     }
     window_->show();
     window_->raise();

@@ -15,6 +15,18 @@
 #include <functional>
 #include <optional>
 
+// How the helper that opens a page or file (xdg-open) ended. Only a normal
+// exit 0 hands it over; 3 and 4 say that no application takes it; any other
+// end (a wrong call, a missing file, a signal) is a failure of its own.
+struct OpenerEnd {
+    enum class Kind { handedOver, noApplication, failed };
+    Kind kind = Kind::handedOver;
+    // For `failed`: how it ended, as a clause ("it ended with status 1").
+    QString detail;
+
+    bool operator==(const OpenerEnd&) const = default;
+};
+
 // A top-level window as the window manager lists it.
 struct AppWindow {
     quint64 id = 0;
@@ -39,13 +51,11 @@ public:
     // Asks the window manager to raise and focus the window.
     virtual Result<void, DesktopError> activate(quint64 windowId) = 0;
     // Hands a page or file to the user's default application (xdg-open).
-    // `nothingOpened`, when given, runs later should no application take it
-    // (none installed for it); `taken`, when given, runs instead once xdg-open
-    // ended otherwise. Without a desktop of its own to ask, xdg-open runs the
-    // application in its own place and so ends only with it.
-    virtual Result<void, DesktopError> openUrl(const QUrl& url,
-                                               std::function<void()> nothingOpened = {},
-                                               std::function<void()> taken = {}) = 0;
+    // `ended`, when given, hears later how xdg-open ended. Without a desktop
+    // of its own to ask, xdg-open runs the application in its own place and
+    // so ends only with it.
+    using OpenerEnded = std::function<void(const OpenerEnd& end)>;
+    virtual Result<void, DesktopError> openUrl(const QUrl& url, OpenerEnded ended = {}) = 0;
     // Asks the window manager to show one of this program's windows on every
     // workspace; `unavailable` where there is nobody to ask.
     virtual Result<void, DesktopError> showOnEveryWorkspace(quint64 windowId)

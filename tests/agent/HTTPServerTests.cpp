@@ -3,6 +3,7 @@
 #include "TestTools.h"
 #include "agent/MCPHTTPServer.h"
 #include "agent/MCPJSONRPC.h"
+#include "agent/MCPPeerCheck.h"
 #include "support/TestEnvironment.h"
 
 #include <QTcpServer>
@@ -233,6 +234,31 @@ TEST_F(HTTPServerTest, APeerThatClosesEndsItsWaitingRequest)
     EXPECT_EQ(served, 2);
 }
 
+// A peer that closed its socket right after sending, while its request
+// waited, gave up on the answer: the request, a write perhaps, is left
+// undone, so that a retry is the only one. (One that only shut down its
+// sending side is answered, above.)
+TEST_F(HTTPServerTest, ARequestWhosePeerHasGoneIsLeftUndone)
+{
+    ParkingHandler parking;
+    server->bodyHandler = parking.handler();
+    std::atomic<int> asked = 0;
+    server->hungUp = [&asked](int descriptor) {
+        ++asked;
+        return MCPPeerCheck::hasHungUp(descriptor);
+    };
+    startAndWait();
+    // Nothing here turns the event loop: the request is read after the close.
+    const int gone = loopback::connectTo(port);
+    const QByteArray wait = loopback::post("wait");
+    ::send(gone, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
+    ::close(gone);
+    ASSERT_TRUE(loopback::waitUntil([&] { return asked > 0 && server->openConnections() == 0; },
+                                    testenv::deadline(5000)));
+    EXPECT_TRUE(parking.parked.empty());
+    EXPECT_EQ(served, 0);
+}
+
 // What a process of another user receives when it connects and sends a
 // request; it runs as the user nobody, in a child of this process.
 QByteArray answerToAnotherUser(quint16 port)
@@ -332,6 +358,54 @@ TEST_F(HTTPServerTest, ConnectionsBeyondTheCapWaitForASlot)
         });
     EXPECT_TRUE(result.first.isEmpty()) << result.first.constData();
     EXPECT_EQ(result.second, pingReply);
+}
+
+// While every slot is held, a client that sends its request takes the slot
+// of the oldest connection that has sent nothing, long before that one's
+// deadline; a connection that sent part of its request keeps its slot.
+TEST_F(HTTPServerTest, AnIdleConnectionMakesRoomForOneThatWorks)
+{
+    server->maxConnections = 2;
+    server->limits.requestDeadlineMs = 10 * 60 * 1000;
+    startAndWait();
+    const QByteArray ping = loopback::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+    const int working = loopback::connectTo(port);
+    ::send(working, ping.constData(), 4, MSG_NOSIGNAL);
+    const int idle = loopback::connectTo(port);
+    ASSERT_TRUE(loopback::waitUntil([this] { return server->openConnections() == 2; },
+                                    testenv::deadline(5000)));
+    const loopback::Options patient{.receiveTimeoutMs = testenv::deadline(20000)};
+    const auto replies = loopback::whileServing<std::vector<QByteArray>>(
+        [&] {
+            const int third = loopback::connectTo(port);
+            const QByteArray answered = loopback::exchangeOn(third, ping, patient);
+            const QByteArray evicted = loopback::exchangeOn(idle, {}, patient);
+            const QByteArray finished = loopback::exchangeOn(working, ping.mid(4), patient);
+            return std::vector<QByteArray>{answered, evicted, finished};
+        },
+        testenv::deadline(60000));
+    EXPECT_EQ(replies[0], pingReply);
+    EXPECT_EQ(replies[1],
+              "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(replies[2], pingReply);
+    EXPECT_EQ(served, 2);
+}
+
+// At a quit the server takes no more connections and waits for the answers
+// still to come, but only so long: one that never comes (a launch waiting on
+// an application) does not hold the quit.
+TEST_F(HTTPServerTest, FinishingTakesNoMoreAndWaitsForNoAnswerForever)
+{
+    ParkingHandler parking;
+    server->bodyHandler = parking.handler();
+    startAndWait();
+    const int waiting = loopback::connectTo(port);
+    const QByteArray wait = loopback::post("wait");
+    ::send(waiting, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
+    ASSERT_TRUE(loopback::waitUntil([&] { return parking.parked.size() == 1; }));
+    server->finishRequests(50);
+    EXPECT_EQ(loopback::connectTo(port), -1);
+    ::close(waiting);
 }
 
 TEST_F(HTTPServerTest, PortHeldForGoodFailsAfterSixRetries)

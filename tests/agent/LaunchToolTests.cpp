@@ -84,7 +84,7 @@ struct FakeDesk {
                 SnippetDelivery::Services{clipboard, sound, preferences, clock, recents,
                                           plainTexts},
                 SnippetDelivery::Launching{
-                    [this](const Snippet&, const QString& text, bool,
+                    [this](const Snippet&, const QString& text, LaunchApproval::Asking,
                            std::function<void(LaunchApproval::Decision)> answer) {
                         confirmed << text;
                         if (whileAsking)

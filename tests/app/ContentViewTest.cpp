@@ -460,7 +460,7 @@ TEST_F(ContentViewTest, APageNoBrowserTakesIsSaidSo)
 {
     services->services.ports.openInBrowser(5173);
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    services->platform.desktopApps.hasOpener = false;
+    services->platform.desktopApps.openerEnd = {OpenerEnd::Kind::noApplication, {}};
     services->services.ports.openInBrowser(5173);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(dialogs.errors.first(),
@@ -470,7 +470,9 @@ TEST_F(ContentViewTest, APageNoBrowserTakesIsSaidSo)
 
 TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
 {
-    const QString archive = dir.filePath(QStringLiteral("Backup.quillory"));
+    // Saved outside the data folder, which takes no backup.
+    const QTemporaryDir elsewhere;
+    const QString archive = elsewhere.filePath(QStringLiteral("Backup.quillory"));
     dialogs.savePath = archive;
     emit services->services.libraryIO.backUpLibrary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archive); }, testenv::deadline(3000)));
@@ -493,15 +495,18 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     EXPECT_EQ(dialogs.confirmations, 1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(listSafetyBackups(services->services.dataFolder.backups()).size(), backupsBefore + 1);
-    EXPECT_FALSE(window->state().navigation().selection().has_value());
-    // The restored lists keep their ids: the one selected before must not
-    // stay highlighted for a pane that shows no list, which would also
-    // swallow a click on it.
+    // The pane shows a restored list, and the sidebar highlights that one
+    // alone: the restored lists keep their ids, and one still highlighted
+    // from before the restore would swallow a click on it.
+    const OptionalSidebarSelection shown = window->state().navigation().selection();
+    ASSERT_TRUE(shown && shown->isPrompt());
     auto* sidebar = window->findChild<SidebarController*>();
-    EXPECT_TRUE(sidebar->multiSelection().isEmpty());
-    const SidebarSelection notes = SidebarSelection::prompt(library.loosePrompts[1].id);
-    sidebar->applyListSelection({notes});
-    EXPECT_EQ(window->state().navigation().selection(), notes);
+    EXPECT_EQ(sidebar->multiSelection(), SidebarSelectionSet{*shown});
+    for (const Prompt& restored : store->value().loosePrompts) {
+        const SidebarSelection clicked = SidebarSelection::prompt(restored.id);
+        sidebar->applyListSelection({clicked});
+        EXPECT_EQ(window->state().navigation().selection(), clicked);
+    }
 }
 
 // "Replace Library" restores the archive the confirmation named, though

@@ -97,12 +97,13 @@ protected:
                                       find},
                                      focus,
                                      {}};
-    SnippetDelivery agentDelivery{{clipboard, sound, prefs, clock, recents, plainTexts},
-                                  {[this](const Snippet& s, const QString& preview, bool byAgent,
-                                          LaunchApprovals::Answer answer) {
-                                       approvals.confirm(s, preview, byAgent, std::move(answer));
-                                   },
-                                   send, find, markReviewed}};
+    SnippetDelivery agentDelivery{
+        {clipboard, sound, prefs, clock, recents, plainTexts},
+        {[this](const Snippet& s, const QString& preview, LaunchApproval::Asking asking,
+                LaunchApprovals::Answer answer) {
+             approvals.confirm(s, preview, asking, std::move(answer));
+         },
+         send, find, markReviewed}};
     const MCPToolHandlers::Context tools{snapshots, writes, mcpLaunchServices(form, agentDelivery)};
 };
 

@@ -39,7 +39,8 @@ public:
 // happens while the dialog is on screen.
 class ApprovingDialogs final : public CardDialogs {
 public:
-    void confirmLaunch(const Snippet&, const QString&, bool, Answer answer) override
+    void confirmLaunch(const Snippet&, const QString&, LaunchApproval::Asking,
+                       Answer answer) override
     {
         ++asked;
         if (whileAsking)

@@ -6,7 +6,9 @@
 #include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -373,6 +375,69 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
     coordinator.clearErrorAlert();
     coordinator.handleExportResult(failure(LibraryIOCoordinator::PanelError::cancelledByUser()));
     EXPECT_FALSE(coordinator.errorAlert().has_value());
+}
+
+// A backup never goes where the library is: onto data.json itself, into
+// the data folder or its Backups, or there through a link to a file or to a
+// folder. Anywhere else it is written.
+TEST_F(LibraryIOCoordinatorTest, ABackupIntoTheDataFolderIsRefused)
+{
+    const QString dataFolder = dir.filePath(QStringLiteral("Quillory"));
+    const auto folder = PrivateFolder::open(dataFolder);
+    ASSERT_TRUE(folder);
+    const QString dataFile = dataFolder + QStringLiteral("/data.json");
+    const QByteArray stored = R"({"folders":[],"loosePrompts":[]})";
+    {
+        QFile file(dataFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    QDir().mkpath(dataFolder + QStringLiteral("/Backups"));
+    QDir().mkpath(dir.filePath(QStringLiteral("Elsewhere")));
+    ASSERT_TRUE(QFile::link(dataFile, dir.filePath(QStringLiteral("library link.quillory"))));
+    ASSERT_TRUE(QFile::link(dataFolder, dir.filePath(QStringLiteral("folder link"))));
+    LibraryIOCoordinator guarded(
+        {10000, 50, 50}, timers,
+        [](const AppData&, const QString&) -> Result<QString, SnapshotError> {
+            return QStringLiteral("backup.quillory");
+        },
+        *folder);
+    AppData library;
+    library.loosePrompts = {listWith(QStringLiteral("L"), 1)};
+
+    const struct {
+        const char* path;
+        bool refused;
+    } cases[] = {
+        {"Quillory/data.json", true},
+        {"Quillory/Quillory Library.quillory", true},
+        {"Quillory/Backups/Quillory Library.quillory", true},
+        {"library link.quillory", true},
+        {"folder link/Quillory Library.quillory", true},
+        {"Elsewhere/Quillory Library.quillory", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        guarded.clearErrorAlert();
+        const QString path = dir.filePath(QString::fromUtf8(c.path));
+        const bool existed = QFileInfo::exists(path);
+        guarded.exportLibrary(library, path, QDateTime::currentDateTime());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guarded.errorAlert() || guarded.banner(); },
+                                    testenv::deadline(5000)));
+        EXPECT_EQ(guarded.errorAlert().has_value(), c.refused);
+        EXPECT_EQ(guarded.banner().has_value(), !c.refused);
+        EXPECT_EQ(QFileInfo::exists(path), existed || !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(guarded.errorAlert()->message,
+                      QStringLiteral("Quillory couldn't save the backup. The place you chose is "
+                                     "in Quillory's data folder (%1), where the backup could "
+                                     "replace the library itself. Choose a folder outside it.")
+                          .arg(dataFolder));
+        }
+        QFile file(dataFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), stored);
+    }
 }
 
 TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)

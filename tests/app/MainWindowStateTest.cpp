@@ -442,20 +442,45 @@ TEST_F(MainWindowStateTest, NewSnippetInAFolderListGetsTheRegisteredVariable)
     EXPECT_EQ(stored.snippets[1].customVariables[0].key, QStringLiteral("who"));
 }
 
-TEST_F(MainWindowStateTest, RestoredLibraryClearsSelectionSearchAndExpansion)
+// A restore clears the search and what was open, and shows a list of the
+// restored library as a first appearance does: the one last shown when the
+// restored library has it, else the first in the sidebar's order.
+TEST_F(MainWindowStateTest, RestoredLibraryClearsSearchAndExpansionAndShowsAList)
 {
     AppData library;
-    Prompt inner = list(QStringLiteral("Inner"));
+    const Prompt inner = list(QStringLiteral("Inner"));
     library.folders = {folder(QStringLiteral("F"), {inner})};
-    start(library);
-    state->handleAppear();
-    state->navigation().setSearchText(QStringLiteral("query"));
-    AppData restored;
-    restored.loosePrompts = {list(QStringLiteral("Restored"))};
-    state->applyRestoredLibrary(restored);
-    EXPECT_FALSE(state->navigation().selection().has_value());
-    EXPECT_FALSE(state->navigation().lastSelection().has_value());
-    EXPECT_TRUE(state->navigation().searchText().isEmpty());
-    EXPECT_TRUE(state->navigation().expandedFolders().isEmpty());
-    EXPECT_EQ(value(), restored);
+    const Prompt second = list(QStringLiteral("Second"));
+    const Folder restoredFolder = folder(QStringLiteral("G"), {list(QStringLiteral("First"))});
+    AppData withFolder;
+    withFolder.folders = {restoredFolder};
+    AppData withTheShownList;
+    withTheShownList.loosePrompts = {second, inner};
+    const struct {
+        const char* name;
+        AppData restored;
+        std::optional<QUuid> shown;
+        QSet<QUuid> open;
+    } cases[] = {
+        {"the first list, in its folder",
+         withFolder,
+         restoredFolder.prompts[0].id,
+         {restoredFolder.id}},
+        {"the list shown before", withTheShownList, inner.id, {}},
+        {"no list at all", AppData(), std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(library);
+        state->handleAppear();
+        ASSERT_EQ(state->navigation().selection(), SidebarSelection::prompt(inner.id));
+        state->navigation().setSearchText(QStringLiteral("query"));
+        state->applyRestoredLibrary(c.restored);
+        EXPECT_EQ(value(), c.restored);
+        EXPECT_TRUE(state->navigation().searchText().isEmpty());
+        EXPECT_EQ(state->navigation().expandedFolders(), c.open);
+        EXPECT_EQ(state->navigation().selection(),
+                  c.shown ? OptionalSidebarSelection(SidebarSelection::prompt(*c.shown))
+                          : OptionalSidebarSelection());
+    }
 }

@@ -3,6 +3,8 @@
 // the agent server come from the root, reach the desktop only through the
 // seams they were handed, and go again in the order they were declared.
 #include "app/QuilloryApp.h"
+#include "agent/LoopbackClient.h"
+#include "agent/MCPServerController.h"
 #include "app/MainWindowState.h"
 #include "app/SnippetCard.h"
 #include "library/AppData.h"
@@ -14,9 +16,12 @@
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -111,7 +116,7 @@ TEST(QuilloryAppTest, AClosedMainWindowIsMadeAnewAndEverythingOpenGoesWithTheRoo
 TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
 {
     FakePlatform platform;
-    platform.desktopApps.hasOpener = false;
+    platform.desktopApps.openerEnd = {OpenerEnd::Kind::noApplication, {}};
     QTemporaryDir dir;
     QuilloryApp app(platform.seams, freshDataFolder(dir));
     app.launch({});
@@ -128,4 +133,98 @@ TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
     auto* box = settings->findChild<QMessageBox*>();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("Couldn't open the folder ") + folder);
+}
+
+// Back Up and Restore in Settings need the main window, which asks where to
+// save or what to restore: a closed one comes back and asks over itself.
+TEST(QuilloryAppTest, SettingsBacksUpAndRestoresThroughAMainWindowItBringsBack)
+{
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QuilloryApp app(platform.seams, freshDataFolder(dir));
+    app.launch({});
+    app.openSettings();
+    SettingsView* settings = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<SettingsView*>(window))
+            settings = found;
+    }
+    ASSERT_TRUE(settings);
+    const struct {
+        void (SettingsView::*request)();
+        const char* question;
+    } actions[] = {
+        {&SettingsView::backUpRequested, "Back Up Library"},
+        {&SettingsView::restoreRequested, "Restore Library"},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.question);
+        QPointer<ContentView> closed = &app.showMainWindow();
+        closed->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, testenv::deadline(5000)));
+        // The file dialog is modal: it is looked at and cancelled while it runs.
+        QString asked;
+        QWidget* over = nullptr;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                asked = dialog->windowTitle();
+                over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+                dialog->reject();
+            }
+        });
+        answerer.start(10);
+        emit(settings->*action.request)();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, testenv::deadline(5000)));
+        EXPECT_EQ(asked, QString::fromUtf8(action.question));
+        auto* window = qobject_cast<ContentView*>(over);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+// An agent's write under way when the program quits is saved, and answered
+// before the server goes with the program: the quit comes the moment the
+// write reaches the library, before its save has ended, and ends the
+// program's event loop as it does in the running program.
+TEST(QuilloryAppTest, AnAgentWriteUnderWayAtTheQuitIsAnswered)
+{
+    FakePlatform platform;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    platform.preferences.setValue(MCPServerController::enabledKey, true);
+    platform.preferences.setValue(MCPServerController::portKey, port);
+    QTemporaryDir dir;
+    auto app = std::make_unique<QuilloryApp>(platform.seams, freshDataFolder(dir));
+    app->launch({});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->showMainWindow()));
+    bool quit = false;
+    QObject::connect(&app->library(), &LibraryStore::changed, [&] {
+        if (!std::exchange(quit, true))
+            QApplication::quit();
+    });
+    const QByteArray request = loopback::post(
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"create_snippet",)"
+        R"("arguments":{"content":"Written as the program quits","list_name":"Inbox"}}})");
+    const int client = loopback::connectTo(port);
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL),
+              request.size());
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(testenv::deadline(20000));
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(quit);
+    // The program's end: the server and its connections go with it.
+    app.reset();
+    const QByteArray reply =
+        loopback::exchangeOn(client, {}, {.receiveTimeoutMs = testenv::deadline(5000)});
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n")) << reply.constData();
+    EXPECT_TRUE(reply.contains(R"("action":"created")")) << reply.constData();
+    QFile saved(dir.filePath(QStringLiteral("data.json")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("Written as the program quits"));
 }

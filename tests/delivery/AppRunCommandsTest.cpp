@@ -422,6 +422,25 @@ TEST(AppRunCommandsSnippet, Summary)
     EXPECT_EQ(summary(plain, s("echo \"$QY_PORT\"")), s("echo \"$QY_PORT\""));
 }
 
+// The stop's question names no start command: what stops, and on which port.
+TEST(AppRunCommandsSnippet, StopSummary)
+{
+    const struct {
+        Snippet snippet;
+        std::optional<int> port;
+        const char* summary;
+    } cases[] = {
+        {card("npm run dev -- --port {{port}}", "~/shop", 3000), 3001,
+         "Folder:  ~/shop\nPort:    3001\nStop:    whatever this folder runs on the port"},
+        {card("npm start", "/a", 8080, s(" make stop \n")), 8080,
+         "Folder:  /a\nPort:    8080\nStop:    make stop"},
+        {card("npm start", "/a", std::nullopt, s("make stop")), std::nullopt,
+         "Folder:  /a\nStop:    make stop"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stopSummary(c.snippet, c.port), s(c.summary)) << c.summary;
+}
+
 // Answers and system values reach the command through the environment: the
 // shell sees only references, whatever quotes, substitutions or tokens the
 // values hold.

@@ -164,7 +164,7 @@ TEST_F(CardActionsTest, ApprovalIsAskedFirstAfterEditsAndWhileNotReviewed)
     actions.handleCardPress(library.add(snippet));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].preview, QStringLiteral("git status"));
-    EXPECT_FALSE(dialogs.asked[0].byAgent);
+    EXPECT_FALSE(dialogs.asked[0].asking.byAgent);
     EXPECT_TRUE(launcher.sent.isEmpty());
     EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
     EXPECT_FALSE(actions.copiedCardID());

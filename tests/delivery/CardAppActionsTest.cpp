@@ -97,6 +97,7 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
 
     const QString text = QStringLiteral("python3 -m http.server \"$QY_PORT\"");
     ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].asking, LaunchApproval::Asking{});
     EXPECT_EQ(dialogs.asked[0].preview, AppRunCommands::summary(card, text));
     EXPECT_EQ(launcher.commandLines[0], AppRunCommands::startCommand(card, text, std::nullopt));
     EXPECT_EQ(reviewed, QList<QUuid>{card.id});
@@ -117,6 +118,24 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
     EXPECT_FALSE(ports.hasPendingOpen(card.id));
     launcher.answerNext(true);
     EXPECT_EQ(sound.playCount(), 1);
+}
+
+// A stop asks about stopping: what stops and on which port, the one the
+// card was started on.
+TEST_F(CardAppActionsTest, StopAsksAboutTheStopOnThePortItStops)
+{
+    const Snippet card = appCard(QStringLiteral("vite --port {{port}}"), 5173);
+    ports.setStartedPort(5174, card.id);
+    dialogs.answers = {Decision::once};
+    actions.stopApp(library.add(card));
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0].asking, LaunchApproval::Asking{.stopsApp = true});
+    EXPECT_EQ(dialogs.asked[0].preview,
+              QStringLiteral("Folder:  /srv/site\nPort:    5174\n"
+                             "Stop:    whatever this folder runs on the port"));
+    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+    EXPECT_EQ(launcher.commandLines[0],
+              AppRunCommands::stopCommand(card, 5174, AppRunCommands::loginShellKind()));
 }
 
 TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)

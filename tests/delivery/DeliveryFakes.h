@@ -43,13 +43,13 @@ public:
     struct Asked {
         Snippet snippet;
         QString preview;
-        bool byAgent = false;
+        LaunchApproval::Asking asking;
     };
 
-    void confirmLaunch(const Snippet& snippet, const QString& preview, bool byAgent,
-                       Answer answer) override
+    void confirmLaunch(const Snippet& snippet, const QString& preview,
+                       LaunchApproval::Asking asking, Answer answer) override
     {
-        asked.append({snippet, preview, byAgent});
+        asked.append({snippet, preview, asking});
         if (holding) {
             open.append(std::move(answer));
             return;

@@ -325,7 +325,7 @@ TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)
                           {2, LaunchApproval::Decision::cancel},
                           {3, LaunchApproval::Decision::cancel}};
     for (const Case& c : cases) {
-        LaunchApprovalDialog dialog(snippet, QStringLiteral("git push"), false);
+        LaunchApprovalDialog dialog(snippet, QStringLiteral("git push"), {});
         EXPECT_EQ(dialog.titleLabel()->text(), QStringLiteral("Paste this into Terminal?"));
         EXPECT_EQ(dialog.alwaysButton()->text(), QStringLiteral("Always for This Snippet"));
         EXPECT_EQ(dialog.onceButton()->text(), QStringLiteral("Just This Once"));

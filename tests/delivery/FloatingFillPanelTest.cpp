@@ -293,7 +293,7 @@ TEST_F(FloatingFillPanelTest, ALaunchFormAnswersOnceAndLaunchesWhenTheUserConfir
     EXPECT_FALSE(form.formSnippet());
     EXPECT_FALSE(form.isFilling());
     ASSERT_TRUE(asked());
-    EXPECT_TRUE(asked()->byAgent());
+    EXPECT_TRUE(asked()->asking().byAgent);
     EXPECT_EQ(asked()->snippet().launchTarget, LaunchTarget::terminal);
     EXPECT_EQ(asked()->preview(), QString("Deploy api to prod"));
     asked()->answer(Decision::once);

@@ -139,20 +139,27 @@ TEST(LaunchApprovalTest, TitlesAndExplanations)
     struct Case {
         bool appRun;
         std::optional<LaunchTarget> target;
-        bool byAgent;
+        LaunchApproval::Asking asking;
         const char* title;
     };
     const Case cases[] = {
-        {true, LaunchTarget::terminal, true, "Start this app?"},
-        {false, std::nullopt, false, "Launch this snippet?"},
-        {false, LaunchTarget::textEdit, false, "Open this in Text Editor?"},
-        {false, LaunchTarget::claude, false, "Paste this into Claude?"},
-        {false, LaunchTarget::terminal, true, "An agent wants to paste this into Terminal"},
-        {false, LaunchTarget::textEdit, true, "An agent wants to open this in Text Editor"},
-        {false, LaunchTarget::chatGPT, false, "Paste this into ChatGPT?"},
+        {true, LaunchTarget::terminal, {.byAgent = true}, "Start this app?"},
+        {true, LaunchTarget::terminal, {.stopsApp = true}, "Stop this app?"},
+        {false, std::nullopt, {}, "Launch this snippet?"},
+        {false, LaunchTarget::textEdit, {}, "Open this in Text Editor?"},
+        {false, LaunchTarget::claude, {}, "Paste this into Claude?"},
+        {false,
+         LaunchTarget::terminal,
+         {.byAgent = true},
+         "An agent wants to paste this into Terminal"},
+        {false,
+         LaunchTarget::textEdit,
+         {.byAgent = true},
+         "An agent wants to open this in Text Editor"},
+        {false, LaunchTarget::chatGPT, {}, "Paste this into ChatGPT?"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LaunchApproval::title(c.appRun, c.target, c.byAgent).toStdString(), c.title);
+        EXPECT_EQ(LaunchApproval::title(c.appRun, c.target, c.asking).toStdString(), c.title);
 
     Snippet chat = snippetWith("hi", LaunchTarget::codex);
     EXPECT_EQ(LaunchApproval::informativeText(chat).toStdString(),

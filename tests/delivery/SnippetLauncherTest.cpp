@@ -2,6 +2,8 @@
 
 #include "delivery/CardLauncher.h"
 #include "platform/Paths.h"
+#include "platform/linux/SystemDesktopApps.h"
+#include "platform/x11/X11Connection.h"
 #include "support/FakePlatform.h"
 #include "support/MemoryClipboard.h"
 #include "support/TestEnvironment.h"
@@ -323,7 +325,7 @@ TEST_F(LauncherTest, TextDocumentIsAPrivateFileWithTheExactText)
 // xdg-open ends with "nothing opens this" where no text editor is installed.
 TEST_F(LauncherTest, ADocumentNoEditorTakesIsAFailedLaunchWithItsAlert)
 {
-    desktop.hasOpener = false;
+    desktop.openerEnd = {OpenerEnd::Kind::noApplication, {}};
     const LaunchError noEditor = LaunchError::makeFailed(
         LaunchTarget::textEdit, s("No text editor took the document. Install one, or make one the "
                                   "default application for plain text."));
@@ -335,24 +337,155 @@ TEST_F(LauncherTest, ADocumentNoEditorTakesIsAFailedLaunchWithItsAlert)
     ASSERT_TRUE(QTest::qWaitFor([&] { return reported; }, testenv::deadline(5000)));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0], SnippetLauncher::alertFor(noEditor));
+    for (const QUrl& opened : desktop.openedUrls())
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(opened.toLocalFile()).path()));
 }
 
 // Where xdg-open runs the editor in its own place it ends only with the
-// editor: the document counts as opened after the wait, and the end reports
-// nothing more.
+// editor: the document counts as opened after the wait. How it ends later
+// is no second answer; a failure then is shown on its own, and the document
+// goes with the failed launch.
 TEST_F(LauncherTest, ADocumentXdgOpenStillHoldsCountsAsOpenedAfterTheWait)
 {
+    const struct {
+        const char* name;
+        OpenerEnd end;
+        bool alert;
+    } cases[] = {
+        {"handed over", {}, false},
+        {"no editor after all", {OpenerEnd::Kind::noApplication, {}}, true},
+        {"killed", {OpenerEnd::Kind::failed, s("it was ended by a signal")}, true},
+    };
     timing.documentOpenWait = 10;
-    launcher = std::make_unique<SnippetLauncher>(services(), timing);
     desktop.openerEnds = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        launcher = std::make_unique<SnippetLauncher>(services(), timing);
+        std::vector<std::optional<LaunchError>> outcomes;
+        launcher->send(s("notes"), LaunchTarget::textEdit,
+                       [&](const SnippetLauncher::Launched& launched) {
+                           outcomes.push_back(errorOf(launched));
+                       });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, testenv::deadline(5000)));
+        ASSERT_TRUE(desktop.stillOpening);
+        const QString folder = QFileInfo(desktop.openedUrls().last().toLocalFile()).path();
+        std::exchange(desktop.stillOpening, {})(c.end);
+        EXPECT_TRUE(testenv::handlePostedEvents());
+        EXPECT_EQ(outcomes, (std::vector<std::optional<LaunchError>>{std::nullopt}));
+        EXPECT_EQ(alerts.shown.size(), c.alert ? 1u : 0u);
+        EXPECT_EQ(QFileInfo::exists(folder), !c.alert);
+    }
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, s("Couldn’t launch in Text Editor"));
+    EXPECT_EQ(alerts.shown[0].informativeText,
+              s("xdg-open could not open the document: it was ended by a signal."));
+}
+
+// The real xdg-open's word, from stand-ins for it on the PATH: only a
+// normal exit 0 hands the document over.
+class XdgOpenStandInTest : public LauncherTest {
+protected:
+    void SetUp() override
+    {
+        LauncherTest::SetUp();
+        path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    }
+    void TearDown() override { qputenv("PATH", path); }
+
+    // xdg-open as the shell script `body`; "$1" is the document.
+    void standIn(const QString& body)
+    {
+        QFile script(bin.filePath(s("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write((s("#!/bin/sh\nprintf %s \"$1\" > '") + bin.filePath(s("document")) +
+                      s("'\n") + body + s("\n"))
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    }
+    // The folder of the document the stand-in was handed.
+    QString documentFolder() const
+    {
+        QFile file(bin.filePath(s("document")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QFileInfo(QUrl(QString::fromUtf8(file.readAll())).toLocalFile()).path();
+    }
+
+    QTemporaryDir bin;
+    QByteArray path;
+    X11Connection x11;
+    SystemDesktopApps system{x11};
+};
+
+TEST_F(XdgOpenStandInTest, OnlyANormalExitZeroHandsTheDocumentOver)
+{
+    const QString noEditor = s("No text editor took the document. Install one, or make one the "
+                               "default application for plain text.");
+    const struct {
+        const char* body;
+        std::optional<QString> failure;
+    } cases[] = {
+        {"exit 0", std::nullopt},
+        {"exit 1", s("xdg-open could not open the document: it ended with status 1.")},
+        {"exit 2", s("xdg-open could not open the document: it ended with status 2.")},
+        {"exit 3", noEditor},
+        {"exit 4", noEditor},
+        {"kill -KILL $$", s("xdg-open could not open the document: it was ended by a signal.")},
+    };
+    // The answer waits for xdg-open's end, however long a busy machine takes.
+    timing.documentOpenWait = 24 * 60 * 60 * 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        standIn(s(c.body));
+        launcher = std::make_unique<SnippetLauncher>(
+            SnippetLauncher::Services{terminal, system, input, clipboard, alerts}, timing);
+        std::optional<std::optional<LaunchError>> outcome;
+        launcher->send(
+            s("notes"), LaunchTarget::textEdit,
+            [&](const SnippetLauncher::Launched& launched) { outcome = errorOf(launched); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(20000)));
+        const std::optional<LaunchError> expected =
+            c.failure ? std::optional(LaunchError::makeFailed(LaunchTarget::textEdit, *c.failure))
+                      : std::nullopt;
+        EXPECT_EQ(*outcome, expected);
+        const QString folder = documentFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(folder), !c.failure);
+    }
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+// Still at work when the wait ends: the launch is answered as opened; a
+// failure after that is told by the launcher's alert all the same.
+TEST_F(XdgOpenStandInTest, AFailureAfterTheWaitIsStillShown)
+{
+    const QString release = bin.filePath(s("release"));
+    standIn(s("while [ ! -e '") + release + s("' ]; do sleep 0.02; done\nexit 4"));
+    timing.documentOpenWait = 10;
+    launcher = std::make_unique<SnippetLauncher>(
+        SnippetLauncher::Services{terminal, system, input, clipboard, alerts}, timing);
     std::vector<std::optional<LaunchError>> outcomes;
     launcher->send(
         s("notes"), LaunchTarget::textEdit,
         [&](const SnippetLauncher::Launched& launched) { outcomes.push_back(errorOf(launched)); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, testenv::deadline(5000)));
-    ASSERT_TRUE(desktop.stillOpening.first);
-    desktop.stillOpening.first();
-    EXPECT_TRUE(testenv::handlePostedEvents());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, testenv::deadline(20000)));
+    EXPECT_TRUE(alerts.shown.empty());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !documentFolder().isEmpty(); }, testenv::deadline(20000)));
+    const QString folder = documentFolder();
+    EXPECT_TRUE(QFileInfo::exists(folder));
+
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown.empty(); }, testenv::deadline(20000)));
+    EXPECT_EQ(alerts.shown[0].message, s("Couldn’t launch in Text Editor"));
+    EXPECT_EQ(alerts.shown[0].informativeText,
+              s("No text editor took the document. Install one, or make one the default "
+                "application for plain text."));
+    EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(outcomes, (std::vector<std::optional<LaunchError>>{std::nullopt}));
 }
 

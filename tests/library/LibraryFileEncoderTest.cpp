@@ -638,11 +638,9 @@ TEST(LibraryFileEncoderTest, AFileBeneathAnOverlayMountIsNeverCopiedFrom)
     const std::optional<QString> base = wholeSeconds.folder();
     const OverlayMount overlay(base.value_or(QString()));
     const std::optional<QString> folder = base ? overlay.folder() : std::nullopt;
-    if (!folder) {
-        std::cerr << "No overlay over a file system with whole-second time stamps could be "
-                     "mounted\n";
-        return;
-    }
+    if (!folder)
+        GTEST_SKIP() << "No overlay over a file system with whole-second time stamps could be "
+                        "mounted";
     AppData library = threeOneSnippetLists();
     SavedFile file(*folder);
     file.save(library);

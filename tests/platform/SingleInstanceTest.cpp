@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,12 +40,43 @@ protected:
     QTemporaryDir dir{testenv::root() + QStringLiteral("/instance-XXXXXX")};
 };
 
-// Open descriptors of this process.
-int openDescriptors()
+// The connections the server has taken from its socket, held or queued in
+// Qt: this process's sockets bound to the address of its one listening
+// socket, that socket left out. A client's end has no address, and a
+// connection still in the system's queue is no socket of this process yet.
+int acceptedConnections()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                   .size());
+    QSet<QByteArray> inodes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd :
+         fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fds.filePath(fd));
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        const QByteArray socket(target, n > 0 ? n : 0);
+        if (socket.startsWith("socket:["))
+            inodes.insert(socket.mid(8, socket.size() - 9));
+    }
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray listening = "00010000";
+    QList<QByteArrayList> ours;
+    QSet<QByteArray> listeningAddresses;
+    // Num RefCount Protocol Flags Type St Inode Path
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QByteArrayList fields = line.simplified().split(' ');
+        if (fields.size() < 8 || !inodes.contains(fields[6]))
+            continue;
+        ours << fields;
+        if (fields[3] == listening)
+            listeningAddresses.insert(fields[7]);
+    }
+    if (listeningAddresses.size() != 1)
+        return -1;
+    return int(std::count_if(ours.begin(), ours.end(), [&](const QByteArrayList& fields) {
+        return fields[3] != listening && listeningAddresses.contains(fields[7]);
+    }));
 }
 
 } // namespace
@@ -115,7 +147,11 @@ TEST_F(SingleInstanceTest, ABusyInstanceIsNeverTakenForADeadOne)
         ::close(fd);
 }
 
-// Idle connections are bounded in number and in time.
+// Idle connections are bounded in number and in time: the server holds at
+// most its cap, and Qt's queue of connections taken from the socket runs at
+// most two past its own maximum, the same number. Watched the whole time the
+// deadline takes to end them all in turn, however slowly a busy machine
+// gets there.
 TEST_F(SingleInstanceTest, IdleConnectionsAreCappedAndTimedOut)
 {
     SingleInstance::Limits limits;
@@ -123,7 +159,6 @@ TEST_F(SingleInstanceTest, IdleConnectionsAreCappedAndTimedOut)
     limits.readDeadlineMs = 200;
     const auto first = instance(limits);
     ASSERT_EQ(first->claimOrForward({}), SingleInstance::Claim::running);
-    const int before = openDescriptors();
     constexpr int clients = 30;
     std::vector<std::unique_ptr<QLocalSocket>> idle;
     for (int i = 0; i < clients; ++i) {
@@ -131,18 +166,18 @@ TEST_F(SingleInstanceTest, IdleConnectionsAreCappedAndTimedOut)
         idle.back()->connectToServer(first->socketPath());
         ASSERT_TRUE(idle.back()->waitForConnected(testenv::deadline(2000)));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->connectionCount() == limits.maxConnections; },
-                                testenv::deadline(5000)));
-    // Each client holds one descriptor; the server at most its held and its
-    // queued ones.
-    EXPECT_LE(openDescriptors() - before - clients, 2 * limits.maxConnections);
-    EXPECT_LE(first->connectionCount(), limits.maxConnections);
-    // The deadline ends every one in turn.
+    int mostHeld = 0;
+    int mostAccepted = 0;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
+            mostHeld = std::max(mostHeld, first->connectionCount());
+            mostAccepted = std::max(mostAccepted, acceptedConnections());
             return std::all_of(idle.begin(), idle.end(), [](const auto& client) {
                 return client->state() == QLocalSocket::UnconnectedState;
             });
         },
         testenv::deadline(30000)));
+    EXPECT_EQ(mostHeld, limits.maxConnections);
+    EXPECT_GE(mostAccepted, limits.maxConnections);
+    EXPECT_LE(mostAccepted, 2 * limits.maxConnections + 2);
 }

@@ -95,21 +95,20 @@ public:
         }
         return {};
     }
-    Result<void, DesktopError> openUrl(const QUrl& url, std::function<void()> nothingOpened = {},
-                                       std::function<void()> taken = {}) override
+    Result<void, DesktopError> openUrl(const QUrl& url, OpenerEnded ended = {}) override
     {
+        OpenerEnd end;
         {
             QMutexLocker lock(&mutex);
             opened << url;
             if (!openerEnds) {
-                stillOpening = {std::move(nothingOpened), std::move(taken)};
+                stillOpening = std::move(ended);
                 return {};
             }
+            end = openerEnd;
         }
-        if (!hasOpener && nothingOpened)
-            nothingOpened();
-        if (hasOpener && taken)
-            taken();
+        if (ended)
+            ended(end);
         return {};
     }
     QList<QUrl> openedUrls() const
@@ -128,12 +127,12 @@ public:
     mutable int windowListings = 0;
     std::optional<AppWindow> active;
     bool activationWorks = true;
-    // Whether some application takes what openUrl hands over.
-    bool hasOpener = true;
+    // How the opener of what openUrl hands over ends.
+    OpenerEnd openerEnd;
     // False: the opener runs on as the application it started, and the last
-    // openUrl's two outcomes wait here for a test to end it.
+    // openUrl's report waits here for a test to end it.
     bool openerEnds = true;
-    std::pair<std::function<void()>, std::function<void()>> stillOpening;
+    OpenerEnded stillOpening;
     QStringList launched;
     QList<quint64> activated;
     QList<QUrl> opened;

@@ -52,6 +52,19 @@ std::optional<QString> execValue(const QString& path)
     }
     return std::nullopt;
 }
+// 3: no method to open it; 4: the desktop's own opener found no
+// application. 1 (a wrong call) and 2 (no such file) are failures of
+// xdg-open itself.
+OpenerEnd openerEnd(int code, QProcess::ExitStatus status)
+{
+    if (status != QProcess::NormalExit)
+        return {OpenerEnd::Kind::failed, QStringLiteral("it was ended by a signal")};
+    if (code == 0)
+        return {};
+    if (code == 3 || code == 4)
+        return {OpenerEnd::Kind::noApplication, {}};
+    return {OpenerEnd::Kind::failed, QStringLiteral("it ended with status %1").arg(code)};
+}
 } // namespace
 
 std::optional<QString> SystemDesktopApps::findDesktopEntry(const QStringList& desktopIds) const
@@ -95,11 +108,9 @@ Result<void, DesktopError> SystemDesktopApps::showOnEveryWorkspace(quint64 windo
     return X11Windows::showOnEveryWorkspace(x11_, windowId);
 }
 
-Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url,
-                                                      std::function<void()> nothingOpened,
-                                                      std::function<void()> taken)
+Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url, OpenerEnded ended)
 {
-    if (!nothingOpened && !taken) {
+    if (!ended) {
         if (!QProcess::startDetached(QStringLiteral("xdg-open"),
                                      {url.toString(QUrl::FullyEncoded)}))
             return failure(DesktopError::notStarted);
@@ -112,16 +123,8 @@ Result<void, DesktopError> SystemDesktopApps::openUrl(const QUrl& url,
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     opener->setStandardInputFile(QProcess::nullDevice());
     QObject::connect(opener, &QProcess::finished, opener,
-                     [opener, nothingOpened = std::move(nothingOpened),
-                      taken = std::move(taken)](int code, QProcess::ExitStatus status) {
-                         // 3: no method to open it; 4: the desktop's own
-                         // opener found no application.
-                         if (status == QProcess::NormalExit && (code == 3 || code == 4)) {
-                             if (nothingOpened)
-                                 nothingOpened();
-                         } else if (taken) {
-                             taken();
-                         }
+                     [opener, ended = std::move(ended)](int code, QProcess::ExitStatus status) {
+                         ended(openerEnd(code, status));
                          opener->deleteLater();
                      });
     opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});

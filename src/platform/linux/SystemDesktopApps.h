@@ -17,8 +17,7 @@ public:
     QList<AppWindow> windows() const override;
     std::optional<AppWindow> activeWindow() const override;
     Result<void, DesktopError> activate(quint64 windowId) override;
-    Result<void, DesktopError> openUrl(const QUrl& url, std::function<void()> nothingOpened = {},
-                                       std::function<void()> taken = {}) override;
+    Result<void, DesktopError> openUrl(const QUrl& url, OpenerEnded ended = {}) override;
     Result<void, DesktopError> showOnEveryWorkspace(quint64 windowId) override;
 
 private:
