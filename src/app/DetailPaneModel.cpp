@@ -229,6 +229,12 @@ void DetailPaneModel::setSnippetEditorFocused(bool focused)
     emit changed();
 }
 
+void DetailPaneModel::registerCustomVariable(const QString& tokenBody)
+{
+    if (editingSnippetID_)
+        window_.registerCustomVariable(*editingSnippetID_, tokenBody);
+}
+
 void DetailPaneModel::showCreateSnippet()
 {
     window_.showCreateSnippet();

@@ -59,6 +59,9 @@ public:
     void setSnippetContent(const QString& content);
     void setSnippetDescription(const QString& description);
     void setSnippetEditorFocused(bool focused);
+    // A token the user closed in the text: its variable is stored on the open
+    // snippet; nothing before the new snippet has been created.
+    void registerCustomVariable(const QString& tokenBody);
 
     // Toolbar actions.
     void showCreateSnippet();

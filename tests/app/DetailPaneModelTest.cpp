@@ -74,6 +74,38 @@ TEST_F(DetailPaneModelTest, AKeystrokeIsCommittedAsAnEditOfItsSnippetAlone)
     EXPECT_EQ(elsewhere.count(), 0);
 }
 
+// An agent adds a snippet to the list while a new one is written in it: the
+// variable typed next goes to the new snippet, not to the list's last.
+TEST_F(DetailPaneModelTest, AVariableTypedIntoANewSnippetIsRegisteredOnIt)
+{
+    AppData library;
+    const Prompt inbox = list(QStringLiteral("Inbox"), {snippet(QStringLiteral("other"))});
+    library.loosePrompts = {inbox};
+    open(library);
+    window->showCreateSnippet();
+    // Before the new snippet exists there is nothing to register on.
+    model->registerCustomVariable(QStringLiteral("early"));
+    model->setSnippetContent(QStringLiteral("Hi"));
+    ASSERT_TRUE(model->editingSnippetID());
+    const QUuid written = *model->editingSnippetID();
+
+    AppData withAgents = store->value();
+    const LibraryChange added = LibraryTree::insertSnippet(
+        withAgents, snippet(QStringLiteral("from an agent")), inbox.id, std::nullopt);
+    store->commit(withAgents, added);
+    model->setSnippetContent(QStringLiteral("Hi {{newvar}} "));
+    model->registerCustomVariable(QStringLiteral("newvar[[textarea]]"));
+
+    const QList<Snippet>& snippets = firstList().snippets;
+    ASSERT_EQ(snippets.size(), 3);
+    EXPECT_EQ(snippets[1].id, written);
+    ASSERT_EQ(snippets[1].customVariables.size(), 1);
+    EXPECT_EQ(snippets[1].customVariables[0].key, QStringLiteral("newvar"));
+    EXPECT_EQ(snippets[1].customVariables[0].inputType, VariableInputType::textarea);
+    EXPECT_TRUE(snippets[0].customVariables.isEmpty());
+    EXPECT_TRUE(snippets[2].customVariables.isEmpty());
+}
+
 TEST_F(DetailPaneModelTest, SettingsChosenBeforeTheFirstTextArriveWithTheCreatedSnippet)
 {
     AppData library;
