@@ -206,6 +206,58 @@ TEST_F(SidebarViewTest, AddMenuCreatesAListAndOpensItsRenameField)
     EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Inbox", "notes", "Home", "Travel", "Work"}));
 }
 
+// Under a search that leaves the new item out, and inside a folder the tree
+// shows closed once the search is gone: each way of making one shows its row
+// with the rename field, and the typed name is what is stored.
+TEST_F(SidebarViewTest, ANewItemMadeDuringASearchIsShownAndNamedInPlace)
+{
+    auto trigger = [](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                action->trigger();
+        }
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Way ways[] = {
+        {"the add menu's New List",
+         [&] { trigger(view.bottomBar()->addButton()->menu(), "New List"); }},
+        {"the add menu's New Folder",
+         [&] { trigger(view.bottomBar()->addButton()->menu(), "New Folder"); }},
+        {"a folder row's New List",
+         [&] {
+             std::unique_ptr<QMenu> menu(tree()->rowMenu(F("Old"), nullptr));
+             trigger(menu.get(), "New List");
+         }},
+    };
+    int made = 0;
+    for (const Way& way : ways) {
+        navigation.setSearchText("arch");
+        settle();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(L("Archive")));
+        settle();
+        way.make();
+        settle();
+        ASSERT_TRUE(sidebar.isRenaming()) << way.name;
+        auto* field = qobject_cast<RenameTextField*>(
+            tree()->indexWidget(tree()->treeModel()->indexOf(*sidebar.editingSelection())));
+        ASSERT_TRUE(field) << way.name;
+        const QString name = QStringLiteral("Made %1").arg(++made);
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(sidebar.isRenaming()) << way.name;
+        EXPECT_EQ(navigation.searchText(), "") << way.name;
+        EXPECT_TRUE(visibleTexts(*tree()).contains(QStringLiteral("    ") + name)) << way.name;
+    }
+    EXPECT_EQ(
+        outline(h.library()),
+        "notes, Inbox, Work/[Plans, Old/[Archive, Made 1, Made 3, Made 2/[]]], Home/[Chores]");
+}
+
 TEST_F(SidebarViewTest, TreeDropsMoveRowsAndForeignDropsAreRefused)
 {
     auto drop = [&](QMimeData* data, const QPoint& at) {
