@@ -8,7 +8,7 @@
 #include "sidebar/NavigationState.h"
 #include "sidebar/SidebarDragText.h"
 #include "sidebar/SnippetDragPayload.h"
-#include "text/TextUtil.h"
+#include "text/LineJoin.h"
 
 #include <QTimer>
 
@@ -238,7 +238,8 @@ void SidebarController::commitRename()
     if (!editingSelection_)
         return;
     const SidebarSelection item = *editingSelection_;
-    const QString name = text::trimmed(editingText_);
+    // A pasted name of several lines is stored on one.
+    const QString name = LineJoin::joinedLines(editingText_);
     // Cleared first, so that the field's own end-of-editing call finds nothing to do.
     setEditing(std::nullopt, QString());
     if (name.isEmpty())

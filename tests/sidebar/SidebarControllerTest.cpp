@@ -127,6 +127,24 @@ TEST_F(SidebarControllerTest, RenameTrimsKeepsOldNameWhenBlankAndSwitchingCommit
     EXPECT_EQ(renaming, (QList<bool>{true, false, true, false, true, false}));
 }
 
+TEST_F(SidebarControllerTest, ANameOfSeveralLinesIsStoredOnOne)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Two\nlines", "Two lines"},
+        {"  Pasted\r\n\r\nfrom  a page \u2029", "Pasted from  a page"},
+        {"\n\n", "Chores"},
+    };
+    for (const auto& [typed, stored] : cases) {
+        sidebar.beginRename(L("Chores"));
+        sidebar.setEditingText(typed);
+        sidebar.commitRename();
+        EXPECT_EQ(h.library().folders[1].prompts[0].title, stored) << typed.toStdString();
+        AppData back = h.library();
+        LibraryTree::renamePrompt(back, idOf("Chores"), QStringLiteral("Chores"));
+        h.store().commit(back);
+    }
+}
+
 TEST_F(SidebarControllerTest, CancelAndVanishedItemsChangeNothing)
 {
     const int commits = h.commitCount();
