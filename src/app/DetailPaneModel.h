@@ -149,4 +149,7 @@ private:
     std::optional<Snippet> knownStored_;
     // A commit of the pane's own is under way.
     bool committing_ = false;
+    // A description block written into the open snippet has given its
+    // description; as in one text holding two, a later block is only taken out.
+    bool descriptionFromBlock_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "app/DetailPaneModel.h"
 #include "library/LibraryTree.h"
+#include "template/StaticBlock.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -126,6 +127,47 @@ TEST_F(DetailPaneModelTest, SettingsChosenBeforeTheFirstTextArriveWithTheCreated
     ASSERT_TRUE(created.appRun);
     EXPECT_EQ(created.appRun->port, 5173);
     EXPECT_EQ(created.description, QStringLiteral("Runs the site"));
+}
+
+// Two description blocks give the first one's text, as they do for an agent
+// and in an imported library, whether they come in one paste or one after
+// the other as the user writes them (the editor takes each block out as soon
+// as it is closed).
+TEST_F(DetailPaneModelTest, TheFirstDescriptionBlockWrittenGivesTheDescription)
+{
+    const QString whole =
+        QStringLiteral("Body\n:::description\nFirst\n:::\nMore\n:::description\nSecond\n:::\nEnd");
+    ASSERT_EQ(StaticBlock::extractDescription(whole).description, QStringLiteral("First"));
+    struct Way {
+        const char* name;
+        bool newSnippet;
+        QStringList pieces;
+    };
+    const Way ways[] = {
+        {"pasted at once", false, {whole}},
+        {"pasted at once into a new snippet", true, {whole}},
+        {"block after block",
+         false,
+         {"Body\n:::description\nFirst\n:::", "\nMore\n:::description\nSecond\n:::\nEnd"}},
+        {"block after block in a new snippet",
+         true,
+         {"Body\n:::description\nFirst\n:::", "\nMore\n:::description\nSecond\n:::\nEnd"}},
+    };
+    for (const Way& way : ways) {
+        const Snippet open_ = snippet(QString(), QStringLiteral("Old"));
+        AppData library;
+        library.loosePrompts = {list(QStringLiteral("Inbox"), {open_})};
+        open(library);
+        if (way.newSnippet)
+            window->showCreateSnippet();
+        else
+            window->editSnippet(open_, false);
+        for (const QString& piece : way.pieces)
+            model->setSnippetContent(model->snippetContent() + piece);
+        const Snippet& stored = firstList().snippets.last();
+        EXPECT_EQ(stored.description, QStringLiteral("First")) << way.name;
+        EXPECT_EQ(stored.content, QStringLiteral("Body\nMore\nEnd")) << way.name;
+    }
 }
 
 TEST_F(DetailPaneModelTest, OpeningASnippetNeverWritesIt)
