@@ -484,6 +484,12 @@ void ContentView::pruneCachedPreviews()
                                       library.loosePrompts);
 }
 
+void ContentView::commitOpenRename()
+{
+    if (sidebarController_)
+        sidebarController_->commitRename();
+}
+
 void ContentView::closeEvent(QCloseEvent* event)
 {
     // Agent writes need an open window from here on.

@@ -51,6 +51,9 @@ public:
     // A file handed over by the desktop or a second start: only archives
     // with the extension "quillory" (any capitals) start a restore.
     void openFile(const QString& path);
+    // Stores the name typed into an open rename field of the sidebar, as a
+    // click elsewhere would: the program is about to end.
+    void commitOpenRename();
 
 signals:
     // The Help menu's guide item (F1): the application opens the guide's window.

@@ -5,6 +5,7 @@
 #include "delivery/CardActions.h"
 #include "library/LibraryStore.h"
 #include "platform/Clipboard.h"
+#include "template/StaticBlock.h"
 #include "text/TextUtil.h"
 
 #include <QScopedValueRollback>
@@ -80,6 +81,7 @@ void DetailPaneModel::handleEditingChanged()
 
 void DetailPaneModel::openEditor()
 {
+    descriptionFromBlock_ = false;
     const bool viewMode = window_.openEditorInViewMode();
     const std::optional<Snippet>& snippet = window_.editingSnippet();
     openedID_ = snippet ? std::optional(snippet->id) : std::nullopt;
@@ -139,31 +141,49 @@ void DetailPaneModel::saveEdits(bool userEmptiedText)
     // The store tells of each commit inside the call that makes it; the
     // pane's own commits are known by what the calls return instead.
     const QScopedValueRollback committing(committing_, true);
+    // The first block written wins, as the first of two blocks in one text
+    // does wherever a snippet is stored from: the editor takes each block
+    // out once it is closed, so a later one comes in a text of its own.
+    QString content = snippetContent_;
+    bool holdsBlock = false;
+    if (content.contains(QLatin1String("description"))) {
+        StaticBlock::DescriptionExtraction block = StaticBlock::extractDescription(content);
+        holdsBlock = block.found;
+        if (holdsBlock && descriptionFromBlock_)
+            content = std::move(block.body);
+    }
     std::optional<Snippet> stored;
     if (!editingSnippetID_) {
         if (worthKeeping) {
-            if (const std::optional<Snippet> created = window_.createSnippet(snippetContent_)) {
+            if (const std::optional<Snippet> created = window_.createSnippet(content)) {
+                stored = created;
                 // Taken as the open snippet once it holds the whole working
                 // copy: the commits on the way there are the pane's own.
                 if (launchTarget_)
                     window_.setLaunchTarget(created->id, launchTarget_);
                 if (appRun_)
                     window_.setAppRun(created->id, appRun_);
-                if (!LibraryEdits::normalizedDescription(snippetDescription_).isEmpty())
-                    window_.autoSaveSnippet(created->id, snippetContent_, snippetDescription_);
+                if (!LibraryEdits::normalizedDescription(snippetDescription_).isEmpty()) {
+                    if (std::optional<Snippet> saved =
+                            window_.autoSaveSnippet(created->id, content, snippetDescription_))
+                        stored = std::move(saved);
+                }
                 editingSnippetID_ = created->id;
                 openedID_ = created->id;
+                descriptionFromBlock_ = descriptionFromBlock_ || holdsBlock;
             }
         }
         rememberStored();
     } else if (worthKeeping || userEmptiedText) {
         // A snippet whose text was already blank is only deleted when the
         // user empties it, never by an edit of its description or of blanks.
-        stored = window_.autoSaveSnippet(*editingSnippetID_, snippetContent_, snippetDescription_);
-        if (stored)
+        stored = window_.autoSaveSnippet(*editingSnippetID_, content, snippetDescription_);
+        if (stored) {
             knownStored_ = stored;
-        else
+            descriptionFromBlock_ = descriptionFromBlock_ || holdsBlock;
+        } else {
             rememberStored();
+        }
     } else {
         rememberStored();
     }
@@ -227,6 +247,12 @@ void DetailPaneModel::setSnippetEditorFocused(bool focused)
         return;
     editorFocused_ = focused;
     emit changed();
+}
+
+void DetailPaneModel::registerCustomVariable(const QString& tokenBody)
+{
+    if (editingSnippetID_)
+        window_.registerCustomVariable(*editingSnippetID_, tokenBody);
 }
 
 void DetailPaneModel::showCreateSnippet()

@@ -59,6 +59,9 @@ public:
     void setSnippetContent(const QString& content);
     void setSnippetDescription(const QString& description);
     void setSnippetEditorFocused(bool focused);
+    // A token the user closed in the text: its variable is stored on the open
+    // snippet; nothing before the new snippet has been created.
+    void registerCustomVariable(const QString& tokenBody);
 
     // Toolbar actions.
     void showCreateSnippet();
@@ -146,4 +149,7 @@ private:
     std::optional<Snippet> knownStored_;
     // A commit of the pane's own is under way.
     bool committing_ = false;
+    // A description block written into the open snippet has given its
+    // description; as in one text holding two, a later block is only taken out.
+    bool descriptionFromBlock_ = false;
 };

@@ -171,8 +171,8 @@ DetailView::DetailView(Services services, QWidget* parent)
             &DetailPaneModel::setSnippetDescription);
     connect(editor_, &SnippetEditor::focusChanged, &model_,
             &DetailPaneModel::setSnippetEditorFocused);
-    connect(editor_, &SnippetEditor::customVariableCreated, this,
-            [this](const QString& name) { services_.window.registerCustomVariable(name); });
+    connect(editor_, &SnippetEditor::customVariableCreated, &model_,
+            &DetailPaneModel::registerCustomVariable);
     connect(blankReadDescription_, &SnippetDescriptionViews::EditorRow::descriptionChanged, &model_,
             &DetailPaneModel::setSnippetDescription);
     connect(&model_, &DetailPaneModel::workingCopyLoaded, this, &DetailView::loadEditor);

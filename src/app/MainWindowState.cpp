@@ -316,22 +316,12 @@ void MainWindowState::markReviewed(const QUuid& snippetID)
     }
 }
 
-void MainWindowState::registerCustomVariable(const QString& tokenBody)
+void MainWindowState::registerCustomVariable(const QUuid& snippetID, const QString& tokenBody)
 {
-    const Prompt* list = selectedPage();
-    if (!list)
-        return;
-    std::optional<QUuid> target;
-    if (editingSnippet_)
-        target = editingSnippet_->id;
-    else if (isEditingSnippet_ && !list->snippets.isEmpty())
-        target = list->snippets.last().id;
-    if (!target)
-        return;
     const VariableToken token = VariableToken::parse(tokenBody);
     const VariableInputType type = token.inputType.value_or(VariableInputType::text);
     store_.edit([&](AppData& library) {
-        return LibraryTree::changeSnippet(library, *target,
+        return LibraryTree::changeSnippet(library, snippetID,
                                           [&](Snippet& s) { s.setInputType(type, token.name); });
     });
 }

@@ -92,7 +92,10 @@ public:
     void setLaunchTarget(const QUuid& snippetID, const std::optional<LaunchTarget>& target);
     void setAppRun(const QUuid& snippetID, const std::optional<AppRun>& appRun);
     void markReviewed(const QUuid& snippetID);
-    void registerCustomVariable(const QString& tokenBody);
+    // The variable a token names, with the token's input type, on the snippet
+    // by its identifier: not by where it stands, as an agent may add snippets
+    // to its list while it is being written.
+    void registerCustomVariable(const QUuid& snippetID, const QString& tokenBody);
 
 signals:
     void columnVisibilityChanged(MainWindowState::ColumnVisibility visibility);

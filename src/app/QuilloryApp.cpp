@@ -65,6 +65,8 @@ void QuilloryApp::toggleSearchPanel()
 
 void QuilloryApp::quit()
 {
+    if (window_)
+        window_->commitOpenRename();
     if (fillPanelController_)
         fillPanelController_->cancel();
     if (approvals_) {

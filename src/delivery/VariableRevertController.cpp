@@ -1,6 +1,7 @@
 #include "delivery/VariableRevertController.h"
 
 #include "library/Snippet.h"
+#include "template/StaticBlock.h"
 #include "template/TokenScanner.h"
 #include "template/TripleQuoteSegment.h"
 #include "template/VariableToken.h"
@@ -73,7 +74,117 @@ struct Item {
     QString placeholder;
 };
 
+// A token body no snippet holds: the private-use mark and the token's index.
+QString markerBody(size_t index)
+{
+    return QChar(0xE000) + QString::number(index);
+}
+
+std::optional<size_t> markedIndex(QStringView body)
+{
+    if (body.size() < 2 || body.front() != QChar(0xE000))
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong index = body.sliced(1).toULongLong(&ok);
+    return ok ? std::optional<size_t>(index) : std::nullopt;
+}
+
+// For each token of the card text, in card order, the index of the token of
+// `content` it shows, or none. Every token of one line is given a body of its
+// own that names it and the card text is made of that: the blocks, the fence
+// lines and what the card leaves out stay exactly as they are, whatever the
+// tokens hold, so the card's tokens say which of the content's they are.
+// A body across lines could move a block's edges and is left unnamed.
+std::vector<std::optional<size_t>> cardTokenSources(const QString& content,
+                                                    const std::vector<TokenMatch>& tokens)
+{
+    QList<std::pair<TextRange, QString>> named;
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        const QStringView body =
+            QStringView(content).sliced(tokens[k].body.location, tokens[k].body.length);
+        if (!body.contains(QLatin1Char('\n')) && !body.contains(QLatin1Char('\r')))
+            named.append({tokens[k].body, markerBody(k)});
+    }
+    const QString card = contentWithoutCodeFences(withReplacements(content, named), true);
+    std::vector<std::optional<size_t>> out;
+    for (const TokenMatch& match : TokenScanner::tokens(card)) {
+        const std::optional<size_t> index =
+            markedIndex(QStringView(card).sliced(match.body.location, match.body.length));
+        out.push_back(index && *index < tokens.size() ? index : std::nullopt);
+    }
+    return out;
+}
+
 } // namespace
+
+// The animated items of a card and the content's tokens they fill. A filled
+// variable takes the next token whose body is its placeholder; a system value
+// the next system token of the copied text written as it was written, so that
+// the values of a copy land in their own tokens whatever order the text has
+// them in.
+struct VariableRevertController::Placement {
+    QString content;
+    std::vector<TokenMatch> tokens;
+    QList<Item> items;
+    // The animated item each token of the content shows, when any.
+    std::vector<std::optional<int>> itemOfToken;
+    // For each token of the card text, the content's token it is.
+    std::vector<std::optional<size_t>> cardTokens;
+};
+
+std::optional<VariableRevertController::Placement>
+VariableRevertController::placement(const Snippet& snippet) const
+{
+    const QList<FilledVar> filled = filled_.value(snippet.id);
+    const QList<SystemVariableAnimationToken> systemTokens = system_.value(snippet.id);
+    if (filled.isEmpty() && systemTokens.isEmpty())
+        return std::nullopt;
+    Placement p;
+    p.content = snippet.content.toString();
+    p.tokens = TokenScanner::tokens(p.content);
+    p.itemOfToken.resize(p.tokens.size());
+
+    size_t next = 0;
+    for (const FilledVar& variable : filled) {
+        const QString placeholder =
+            variable.originalInner ? *variable.originalInner
+                                   : tokenInner(p.content, variable.label).value_or(variable.label);
+        const int item = static_cast<int>(p.items.size());
+        p.items.append({variable.displayValue, placeholder});
+        while (next < p.tokens.size() && bodyOf(p.content, p.tokens[next]) != placeholder)
+            ++next;
+        if (next < p.tokens.size())
+            p.itemOfToken[next++] = item;
+    }
+
+    // System values were expanded in the copied text: tokens of static, note
+    // and description blocks were not, those of hidden blocks were.
+    std::vector<std::pair<size_t, QString>> expanded;
+    const std::set<int> uncopiedLines = StaticBlock::staticLineIndexes(p.content);
+    size_t token = 0;
+    for (const auto& [range, body] : SystemVariableExpander::systemTokenRanges(p.content)) {
+        while (token < p.tokens.size() && p.tokens[token].range.location < range.location)
+            ++token;
+        if (token >= p.tokens.size() || p.tokens[token].range.location != range.location)
+            continue;
+        const auto line =
+            static_cast<int>(QStringView(p.content).first(range.location).count(QLatin1Char('\n')));
+        if (!p.itemOfToken[token] && !uncopiedLines.contains(line))
+            expanded.emplace_back(token, body);
+    }
+    size_t candidate = 0;
+    for (const SystemVariableAnimationToken& system : systemTokens) {
+        const int item = static_cast<int>(p.items.size());
+        p.items.append({system.expandedDisplay, system.inner});
+        while (candidate < expanded.size() && expanded[candidate].second != system.inner)
+            ++candidate;
+        if (candidate < expanded.size())
+            p.itemOfToken[expanded[candidate++].first] = item;
+    }
+
+    p.cardTokens = cardTokenSources(p.content, p.tokens);
+    return p;
+}
 
 VariableRevertController::VariableRevertController(Timing timing, QObject* parent)
     : QObject(parent), timing_(timing)
@@ -246,94 +357,58 @@ void VariableRevertController::advance(const QUuid& card, int varIndex, int char
 
 std::optional<QString> VariableRevertController::displayText(const Snippet& snippet) const
 {
-    const QList<FilledVar> filled = filled_.value(snippet.id);
-    const QList<SystemVariableAnimationToken> systemTokens = system_.value(snippet.id);
-    if (filled.isEmpty() && systemTokens.isEmpty())
+    const std::optional<Placement> p = placement(snippet);
+    if (!p)
         return std::nullopt;
     const std::optional<RevertProgress> progress = revertProgress(snippet.id);
-    auto shown = [&](int item, const QString& display, const QString& placeholder) {
-        if (!progress)
-            return display;
-        if (item < progress->varIndex)
-            return placeholder;
-        if (item == progress->varIndex)
-            return blend(display, placeholder, progress->charProgress);
-        return display;
-    };
-
-    const QString content = snippet.content.toString();
-    QString out = content;
-    if (!filled.isEmpty()) {
-        const std::vector<TokenMatch> matches = TokenScanner::tokens(content);
-        QList<std::pair<TextRange, QString>> replacements;
-        size_t next = 0;
-        for (int i = 0; i < filled.size(); ++i) {
-            const FilledVar& variable = filled.at(i);
-            const QString placeholder =
-                variable.originalInner
-                    ? *variable.originalInner
-                    : tokenInner(content, variable.label).value_or(variable.label);
-            while (next < matches.size() && bodyOf(content, matches[next]) != placeholder)
-                ++next;
-            if (next >= matches.size())
-                break;
-            replacements.append(
-                {matches[next].range, QStringLiteral("{{") +
-                                          shown(i, variable.displayValue, placeholder) +
-                                          QStringLiteral("}}")});
-            ++next;
-        }
-        out = withReplacements(content, replacements);
+    // Only the tokens the card shows take their values: a hidden token's
+    // answer stays out of the text the card is drawn from.
+    std::vector<bool> onCard(p->tokens.size());
+    for (const std::optional<size_t>& source : p->cardTokens) {
+        if (source)
+            onCard[*source] = true;
     }
-
-    if (!systemTokens.isEmpty()) {
-        const QString cardText = contentWithoutCodeFences(out, true);
-        const auto ranges = SystemVariableExpander::systemTokenRanges(cardText);
-        if (ranges.size() != systemTokens.size())
-            return out;
-        const int first = static_cast<int>(filled.size());
-        QList<std::pair<TextRange, QString>> replacements;
-        for (qsizetype j = 0; j < ranges.size(); ++j) {
-            const auto& token = systemTokens.at(j);
-            replacements.append({ranges.at(j).first, QStringLiteral("{{") +
-                                                         shown(first + static_cast<int>(j),
-                                                               token.expandedDisplay, token.inner) +
-                                                         QStringLiteral("}}")});
-        }
-        return withReplacements(cardText, replacements);
+    QList<std::pair<TextRange, QString>> replacements;
+    for (size_t k = 0; k < p->tokens.size(); ++k) {
+        if (!onCard[k] || !p->itemOfToken[k])
+            continue;
+        const int item = *p->itemOfToken[k];
+        const Item& shown = p->items.at(item);
+        QString inner = shown.display;
+        if (progress && item < progress->varIndex)
+            inner = shown.placeholder;
+        else if (progress && item == progress->varIndex)
+            inner = blend(shown.display, shown.placeholder, progress->charProgress);
+        replacements.append(
+            {p->tokens[k].range, QStringLiteral("{{") + inner + QStringLiteral("}}")});
     }
-    return out;
+    return withReplacements(p->content, replacements);
 }
 
 std::optional<QList<VariableRevertController::VariableInnerFillState>>
 VariableRevertController::innerFillStates(const Snippet& snippet) const
 {
-    const QList<FilledVar> filled = filled_.value(snippet.id);
-    const QList<SystemVariableAnimationToken> systemTokens = system_.value(snippet.id);
-    if (filled.isEmpty() && systemTokens.isEmpty())
+    const std::optional<Placement> p = placement(snippet);
+    if (!p)
         return std::nullopt;
-    QList<Item> items;
-    const QString content = snippet.content.toString();
-    for (const FilledVar& variable : filled) {
-        const QString placeholder =
-            variable.originalInner ? *variable.originalInner
-                                   : tokenInner(content, variable.label).value_or(variable.label);
-        items.append({variable.displayValue, placeholder});
-    }
-    for (const SystemVariableAnimationToken& token : systemTokens)
-        items.append({token.expandedDisplay, token.inner});
-
     const std::optional<RevertProgress> progress = revertProgress(snippet.id);
     QList<VariableInnerFillState> out;
-    for (int i = 0; i < items.size(); ++i) {
-        int leading = 0;
-        if (progress) {
-            if (i < progress->varIndex)
-                leading = span(items.at(i).display, items.at(i).placeholder);
-            else if (i == progress->varIndex)
-                leading = progress->charProgress;
+    for (const std::optional<size_t>& source : p->cardTokens) {
+        const std::optional<int> item = source ? p->itemOfToken[*source] : std::nullopt;
+        if (!item) {
+            // A token no value goes to shows as written: as a placeholder
+            // typed back in full.
+            const QString body = source ? bodyOf(p->content, p->tokens[*source]) : QString();
+            out.append({body, body, span(body, body)});
+            continue;
         }
-        out.append({items.at(i).placeholder, items.at(i).display, leading});
+        const Item& shown = p->items.at(*item);
+        int leading = 0;
+        if (progress && *item < progress->varIndex)
+            leading = span(shown.display, shown.placeholder);
+        else if (progress && *item == progress->varIndex)
+            leading = progress->charProgress;
+        out.append({shown.placeholder, shown.display, leading});
     }
     return out;
 }

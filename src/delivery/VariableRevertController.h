@@ -72,8 +72,12 @@ public:
                      const QList<SystemVariableAnimationToken>& systemTokens);
     void cancelAll();
 
-    // The card text to show instead of the template; none when nothing is filled.
+    // The snippet's text with the values shown in the tokens the card shows,
+    // each in its own token; none when nothing is filled.
     std::optional<QString> displayText(const Snippet& snippet) const;
+    // One state per token of the card text, in its order (the preview applies
+    // entry j to the card's j-th token); a token without a value of the copy
+    // shows as written. None when nothing is filled.
     std::optional<QList<VariableInnerFillState>> innerFillStates(const Snippet& snippet) const;
 
     QList<FilledVar> filledVariables(const QUuid& card) const { return filled_.value(card); }
@@ -89,6 +93,8 @@ signals:
     void cardChanged(const QUuid& card);
 
 private:
+    struct Placement;
+    std::optional<Placement> placement(const Snippet& snippet) const;
     void cancelPending(const QUuid& card);
     void startIfNeeded(const QUuid& card);
     void scheduleStep(const QUuid& card, int varIndex, int charProgress);

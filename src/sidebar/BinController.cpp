@@ -118,7 +118,18 @@ int BinController::selectedTopLevelTrashCount() const
 
 void BinController::setTrashSelection(const TrashSelectionSet& entries)
 {
+    TrashSelectionSet changed;
+    for (const TrashSelection& entry : entries) {
+        if (!trashMultiSelection_.contains(entry))
+            changed.insert(entry);
+    }
+    for (const TrashSelection& entry : std::as_const(trashMultiSelection_)) {
+        if (!entries.contains(entry))
+            changed.insert(entry);
+    }
     trashMultiSelection_ = entries;
+    if (!changed.isEmpty())
+        emit trashSelectionChanged(changed);
     emit stateChanged(Part::selection);
 }
 

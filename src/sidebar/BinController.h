@@ -66,6 +66,9 @@ public:
 signals:
     // The Bin's content, selection, expansion or popover changed, as `parts` says.
     void stateChanged(BinController::Parts parts);
+    // Before stateChanged for a new selection: the entries that came into it
+    // or left it, so that a view redraws those rows alone.
+    void trashSelectionChanged(const TrashSelectionSet& changed);
 
 private:
     void setTrashSelection(const TrashSelectionSet& entries);

@@ -102,10 +102,23 @@ SidebarDisplay::SelectionRun trashSelectionRun(const TrashSelection& entry,
 
 int topLevelCount(const TrashSelectionSet& selection, const AppData& library)
 {
+    if (selection.isEmpty())
+        return 0;
+    if (selection.size() == 1)
+        return isTopLevelTrashItem(*selection.begin(), library) ? 1 : 0;
+    // Asked after every click: one pass over the Bin, not one per selected entry.
+    TrashSelectionSet inBin;
+    inBin.reserve(library.trashedFolders.size() + library.trashedPrompts.size() +
+                  library.trashedSnippets.size());
+    for (const Folder& folder : library.trashedFolders)
+        inBin.insert(TrashSelection::folder(folder.id));
+    for (const Prompt& prompt : library.trashedPrompts)
+        inBin.insert(TrashSelection::prompt(prompt.id));
+    for (const TrashedSnippet& entry : library.trashedSnippets)
+        inBin.insert(TrashSelection::snippet(entry.snippet.id));
     return static_cast<int>(
-        std::count_if(selection.begin(), selection.end(), [&](const TrashSelection& entry) {
-            return isTopLevelTrashItem(entry, library);
-        }));
+        std::count_if(selection.begin(), selection.end(),
+                      [&](const TrashSelection& entry) { return inBin.contains(entry); }));
 }
 
 } // namespace BinOrder

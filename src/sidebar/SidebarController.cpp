@@ -8,7 +8,7 @@
 #include "sidebar/NavigationState.h"
 #include "sidebar/SidebarDragText.h"
 #include "sidebar/SnippetDragPayload.h"
-#include "text/TextUtil.h"
+#include "text/LineJoin.h"
 
 #include <QTimer>
 
@@ -185,6 +185,19 @@ void SidebarController::expandFolder(const QUuid& folderID)
     navigation_.setExpanded(folderID, true);
 }
 
+void SidebarController::revealNewItem(const SidebarSelection& item,
+                                      const std::optional<QUuid>& folderID)
+{
+    if (folderID) {
+        QSet<QUuid> expanded = navigation_.expandedFolders();
+        for (const QUuid& folder : SidebarTree::folderAndEnclosing(library().folders, *folderID))
+            expanded.insert(folder);
+        navigation_.setExpandedFolders(expanded);
+    }
+    if (!navigation_.searchText().isEmpty() && !visibleRowOrder().contains(item))
+        navigation_.setSearchText(QString());
+}
+
 // ------------------------------------------------------------------- rename
 
 void SidebarController::setEditing(const OptionalSidebarSelection& item, const QString& text)
@@ -225,7 +238,8 @@ void SidebarController::commitRename()
     if (!editingSelection_)
         return;
     const SidebarSelection item = *editingSelection_;
-    const QString name = text::trimmed(editingText_);
+    // A pasted name of several lines is stored on one.
+    const QString name = LineJoin::joinedLines(editingText_);
     // Cleared first, so that the field's own end-of-editing call finds nothing to do.
     setEditing(std::nullopt, QString());
     if (name.isEmpty())
@@ -267,9 +281,8 @@ void SidebarController::addPrompt(const std::optional<QUuid>& folderID)
     if (!inserted)
         draft.loosePrompts.push_back(prompt);
     commit(draft, LibraryChange::listsChanged({prompt.id}));
-    if (inserted)
-        expandFolder(*folderID);
     const SidebarSelection item = SidebarSelection::prompt(prompt.id);
+    revealNewItem(item, inserted ? folderID : std::nullopt);
     select(item);
     beginRename(item);
 }
@@ -285,10 +298,10 @@ void SidebarController::addFolder(const std::optional<QUuid>& folderID)
     if (!inserted)
         draft.folders.push_back(folder);
     commit(draft, LibraryChange::folderTreeChanged({folder.id}));
-    if (inserted)
-        expandFolder(*folderID);
     expandFolder(folder.id);
-    beginRename(SidebarSelection::folder(folder.id));
+    const SidebarSelection item = SidebarSelection::folder(folder.id);
+    revealNewItem(item, inserted ? folderID : std::nullopt);
+    beginRename(item);
 }
 
 // -------------------------------------------------------------- Move to Bin

@@ -129,6 +129,9 @@ private:
     void movePrompt(AppData& draft, const QUuid& promptID, const std::optional<QUuid>& target);
     bool moveFolder(AppData& draft, const QUuid& folderID, const std::optional<QUuid>& target);
     void expandFolder(const QUuid& folderID);
+    // Opens the folders around a new item and clears a search that would
+    // hide it, so that its row is there to be named.
+    void revealNewItem(const SidebarSelection& item, const std::optional<QUuid>& folderID);
 
     LibraryStore& store_;
     NavigationState& navigation_;

@@ -2,203 +2,30 @@
 #include "sidebar/SidebarTrashPopover.h"
 
 #include "sidebar/BinController.h"
-#include "sidebar/SelectionShape.h"
+#include "sidebar/BinListView.h"
+#include "sidebar/BinRowsModel.h"
 #include "sidebar/SidebarIcons.h"
 #include "sidebar/SidebarLabels.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QScreen>
-#include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 
 #include <utility>
 
 namespace {
 
-bool isDark(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
-
-// The Bin's selection fill: the platform's unemphasized selection colour in an
-// inactive window, else blue (light) or dark grey (dark).
-QColor rowHighlightColor(const QWidget* widget)
-{
-    if (!widget->isActiveWindow())
-        return SelectionShape::unemphasizedSelection(widget->palette());
-    return isDark(widget->palette()) ? QColor(57, 58, 58) : QColor(10, 126, 247);
-}
-
-QColor rowTextColor(const QWidget* widget)
-{
-    if (widget->isActiveWindow() && !isDark(widget->palette()))
-        return Qt::white;
-    return widget->palette().color(QPalette::WindowText);
-}
-
 // The popover's small texts, given in the sizes of a 13-point system font and
 // scaled to the desktop's own default size.
-QFont sizedFont(int pointSize, bool semibold = false)
+QFont sizedFont(int pointSize)
 {
     QFont font = QApplication::font();
     font.setPointSizeF(font.pointSizeF() * pointSize / 13.0);
-    if (semibold)
-        font.setWeight(QFont::DemiBold);
     return font;
 }
-
-QColor secondary(const QWidget* widget)
-{
-    QColor colour = widget->palette().color(QPalette::WindowText);
-    colour.setAlphaF(0.55f);
-    return colour;
-}
-
-QLabel* iconLabel(SidebarIcons& icons, const QString& symbol, int size, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    if (!symbol.isEmpty())
-        label->setPixmap(icons.icon(symbol).pixmap(size, size));
-    return label;
-}
-
-QLabel* textLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(20);
-    return label;
-}
-
-// A top-level row's click: Control toggles the entry, Shift extends the
-// selection to it, a plain click selects only it.
-std::function<void(Qt::KeyboardModifiers)> selectOnClick(BinController* c,
-                                                         const TrashSelection& entry)
-{
-    return [c, entry](Qt::KeyboardModifiers modifiers) {
-        if (modifiers & Qt::ControlModifier)
-            c->toggleTrashItem(entry);
-        else if (modifiers & Qt::ShiftModifier)
-            c->extendTrashSelection(entry);
-        else
-            c->selectTrashItem(entry);
-    };
-}
-
-// One row: lead part (chevron), icon, texts; draws its selection background
-// rounded only at the ends of a run of selected rows, and truncates its
-// texts at the tail.
-class TrashRow : public QWidget {
-public:
-    std::function<void(Qt::KeyboardModifiers)> onClick;
-    std::function<QMenu*(QWidget*)> makeMenu;
-    bool selected = false;
-    SidebarDisplay::SelectionRun run;
-    QStringList texts;
-
-    TrashRow(SidebarIcons& icons, const QString& chevron, const QString& symbol,
-             const QString& title, const QString& subtitle, int leadingInset, bool isChild,
-             QWidget* parent)
-        : QWidget(parent), child_(isChild)
-    {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(8 + leadingInset, 5, 8, 5);
-        layout->setSpacing(6);
-        QLabel* lead = iconLabel(icons, chevron, 10, this);
-        lead->setFixedWidth(12);
-        QLabel* icon = iconLabel(icons, symbol, 16, this);
-        icon->setFixedWidth(18);
-        layout->addWidget(lead);
-        layout->addWidget(icon);
-        auto* textBox = new QVBoxLayout;
-        textBox->setSpacing(1);
-        title_ = textLabel(title, this);
-        textBox->addWidget(title_);
-        texts.append(title);
-        if (!subtitle.isEmpty()) {
-            subtitle_ = textLabel(subtitle, this);
-            subtitle_->setFont(sizedFont(10));
-            textBox->addWidget(subtitle_);
-            texts.append(subtitle);
-        }
-        layout->addLayout(textBox, 1);
-    }
-
-    void applyColours()
-    {
-        const QColor colour = child_     ? secondary(this)
-                              : selected ? rowTextColor(this)
-                                         : palette().color(QPalette::WindowText);
-        for (QLabel* label : {title_, subtitle_}) {
-            if (!label)
-                continue;
-            QPalette colours = label->palette();
-            colours.setColor(QPalette::WindowText,
-                             label == subtitle_ && !selected ? secondary(this) : colour);
-            label->setPalette(colours);
-        }
-        update();
-    }
-
-    void setTitleText(QLabel* label, const QString& text)
-    {
-        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, label->width()));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        setTitleText(title_, texts.value(0));
-        if (subtitle_)
-            setTitleText(subtitle_, texts.value(1));
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!selected)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = rect();
-        const qreal top = run.topFree ? 6 : 0;
-        const qreal bottom = run.bottomFree ? 6 : 0;
-        painter.fillPath(SelectionShape::roundedRect(r, top, bottom), rowHighlightColor(this));
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return QWidget::mousePressEvent(event);
-        event->accept();
-        if (onClick)
-            onClick(event->modifiers());
-    }
-
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        if (!makeMenu)
-            return;
-        QMenu* menu = makeMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPos());
-        event->accept();
-    }
-
-private:
-    bool child_;
-    QLabel* title_ = nullptr;
-    QLabel* subtitle_ = nullptr;
-};
 
 QFrame* divider(QWidget* parent)
 {
@@ -223,7 +50,7 @@ QToolButton* flatButton(const QString& text, QWidget* parent)
 
 SidebarTrashPopover::SidebarTrashPopover(BinController& bin, SidebarIcons& icons,
                                          SidebarLabels::PlainLine plainLine, QWidget* parent)
-    : QFrame(parent, Qt::Popup), bin_(bin), icons_(icons), plainLine_(std::move(plainLine))
+    : QFrame(parent, Qt::Popup), bin_(bin), icons_(icons)
 {
     // A click on the Bin button while the popover is open closes it and
     // does not open it again.
@@ -249,13 +76,15 @@ SidebarTrashPopover::SidebarTrashPopover(BinController& bin, SidebarIcons& icons
     layout->addWidget(header);
     layout->addWidget(divider(this));
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setMinimumSize(240, 180);
-    scroll_->setMaximumHeight(400);
-    layout->addWidget(scroll_, 1);
+    rows_ = new BinRowsModel(bin_, std::move(plainLine), this);
+    list_ = new BinListView(
+        bin_, *rows_, icons_,
+        [this](const TrashSelection& entry, QWidget* menuParent) {
+            return contextMenu(entry, menuParent);
+        },
+        this);
+    list_->setMinimumWidth(240);
+    layout->addWidget(list_, 1);
 
     footerDivider_ = divider(this);
     layout->addWidget(footerDivider_);
@@ -274,18 +103,28 @@ SidebarTrashPopover::SidebarTrashPopover(BinController& bin, SidebarIcons& icons
     footerLayout->addWidget(deleteButton_);
     layout->addWidget(footer_);
 
-    // Closed, it shows nothing to keep current: opening it rebuilds it.
+    // Closed, it shows nothing to keep current: opening it brings it up to date.
+    connect(&bin_, &BinController::trashSelectionChanged, this,
+            [this](const TrashSelectionSet& changed) {
+                if (isVisible())
+                    rows_->selectionChanged(changed);
+            });
     connect(&bin_, &BinController::stateChanged, this, [this](BinController::Parts parts) {
-        if (isVisible() && (parts & ~BinController::Parts(BinController::Part::shown)))
-            scheduleRebuild();
+        if (!isVisible())
+            return;
+        if (parts & (BinController::Part::content | BinController::Part::expansion))
+            rows_->refresh();
+        if (parts & (BinController::Part::content | BinController::Part::selection))
+            updateHeaderAndFooter();
     });
-    rebuild();
+    updateHeaderAndFooter();
 }
 
 void SidebarTrashPopover::showAt(QWidget* anchor)
 {
     anchor_ = anchor;
-    rebuild();
+    rows_->refresh();
+    updateHeaderAndFooter();
     place();
     show();
 }
@@ -294,7 +133,14 @@ void SidebarTrashPopover::place()
 {
     if (!anchor_)
         return;
-    resize(sizeHint().expandedTo(minimumSizeHint()));
+    // The list as tall as its rows, within its bounds: at least 180, at most
+    // 400 and no more than a scroll area would ask for.
+    const int listHeight =
+        std::clamp(std::min(list_->contentHeight(), 24 * list_->fontMetrics().height()), 180, 400);
+    layout()->activate();
+    const QSize size(std::max(sizeHint().width(), minimumSizeHint().width()),
+                     sizeHint().height() - list_->sizeHint().height() + listHeight);
+    resize(size);
     const QRect button(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
     const QRect screen = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
     QPoint at(button.center().x() - width() / 2, button.bottom() + 4);
@@ -314,164 +160,32 @@ void SidebarTrashPopover::hideEvent(QHideEvent* event)
     bin_.setShowTrash(false);
 }
 
-// Queued: a row's click handler must not see itself deleted.
-void SidebarTrashPopover::scheduleRebuild()
+// While the popover is open it keeps its place and size: the footer takes its
+// room from the list, and the rows stay under the pointer for the next click.
+void SidebarTrashPopover::updateHeaderAndFooter()
 {
-    if (rebuildScheduled_)
-        return;
-    rebuildScheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildScheduled_ = false;
-        rebuild();
-    });
-}
-
-void SidebarTrashPopover::rebuild()
-{
-    const AppData& data = bin_.library();
-    const TreeOrder order = bin_.order();
-    const bool hasItems = bin_.hasTrashedItems();
-    emptyButton_->setVisible(hasItems);
-
-    rows_.clear();
-    list_ = new QWidget;
-    listLayout_ = new QVBoxLayout(list_);
-    listLayout_->setContentsMargins(12, 6, 14, 6);
-    listLayout_->setSpacing(0);
-
-    auto addFolders = [&] {
-        for (const Folder& folder : SidebarDisplay::sortedFolders(data.trashedFolders, order))
-            addFolder(folder, 0, false);
-    };
-    auto addPrompts = [&] {
-        for (const Prompt& prompt : SidebarDisplay::sortedPrompts(data.trashedPrompts, order))
-            addPrompt(prompt, 0, false);
-    };
-    if (order.foldersFirst()) {
-        addFolders();
-        addPrompts();
-    } else {
-        addPrompts();
-        addFolders();
-    }
-    if (!data.trashedSnippets.isEmpty()) {
-        if (!data.trashedFolders.isEmpty() || !data.trashedPrompts.isEmpty()) {
-            listLayout_->addSpacing(4);
-            listLayout_->addWidget(divider(list_));
-            listLayout_->addSpacing(4);
-        }
-        auto* title = new QLabel(tr("Snippets"), list_);
-        title->setFont(sizedFont(10, true));
-        title->setContentsMargins(8, 0, 0, 2);
-        QPalette colours = title->palette();
-        colours.setColor(QPalette::WindowText, secondary(this));
-        title->setPalette(colours);
-        listLayout_->addWidget(title);
-        for (const TrashedSnippet& entry : sortTrashedSnippets(data.trashedSnippets))
-            addSnippet(entry);
-    }
-    if (!hasItems) {
-        auto* empty = new QLabel(tr("Bin is empty"), list_);
-        empty->setFont(sizedFont(11));
-        empty->setContentsMargins(8, 4, 0, 0);
-        QPalette colours = empty->palette();
-        colours.setColor(QPalette::WindowText, secondary(this));
-        empty->setPalette(colours);
-        listLayout_->addWidget(empty);
-    }
-    listLayout_->addStretch(1);
-    scroll_->setWidget(list_); // deletes the previous rows
-
+    emptyButton_->setVisible(bin_.hasTrashedItems());
     const bool showFooter = !bin_.trashMultiSelection().isEmpty();
     footerDivider_->setVisible(showFooter);
     footer_->setVisible(showFooter);
+    if (!showFooter)
+        return;
     const int count = bin_.selectedTopLevelTrashCount();
     restoreButton_->setText(SidebarLabels::restoreItemsText(count));
     deleteButton_->setText(SidebarLabels::deleteItemsText(count));
-    if (isVisible())
-        place();
-}
-
-void SidebarTrashPopover::addRow(QWidget* row, const TrashSelection& entry, bool isChild)
-{
-    auto* trashRow = static_cast<TrashRow*>(row);
-    if (!isChild) {
-        trashRow->selected = bin_.trashMultiSelection().contains(entry);
-        trashRow->run = bin_.trashSelectionRun(entry);
-    }
-    trashRow->applyColours();
-    rows_.insert(entry, row);
-    listLayout_->addWidget(row);
-}
-
-void SidebarTrashPopover::addFolder(const Folder& folder, int depth, bool isChild)
-{
-    const bool expanded = bin_.trashExpandedFolders().contains(folder.id);
-    auto* row = new TrashRow(
-        icons_, expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-        QStringLiteral("folder"), folder.name, QString(), depth * 8 + 4, isChild, list_);
-    const TrashSelection entry = TrashSelection::folder(folder.id);
-    BinController* c = &bin_;
-    const QUuid id = folder.id;
-    if (isChild) {
-        row->onClick = [c, id](Qt::KeyboardModifiers) { c->toggleTrashFolderExpansion(id); };
-    } else {
-        row->onClick = [c, id, entry](Qt::KeyboardModifiers modifiers) {
-            if (modifiers & Qt::ControlModifier)
-                c->toggleTrashItem(entry);
-            else if (modifiers & Qt::ShiftModifier)
-                c->extendTrashSelection(entry);
-            else {
-                c->toggleTrashFolderExpansion(id);
-                c->selectTrashItem(entry);
-            }
-        };
-        row->makeMenu = [this, entry](QWidget* parent) { return contextMenu(entry, parent); };
-    }
-    addRow(row, entry, isChild);
-    if (!expanded)
+    if (!isVisible())
         return;
-    const TreeOrder order = bin_.order();
-    auto subfolders = [&] {
-        for (const Folder& sub : SidebarDisplay::sortedFolders(folder.subfolders, order))
-            addFolder(sub, depth + 1, true);
-    };
-    auto prompts = [&] {
-        for (const Prompt& prompt : SidebarDisplay::sortedPrompts(folder.prompts, order))
-            addPrompt(prompt, depth + 1, true);
-    };
-    if (order.foldersFirst()) {
-        subfolders();
-        prompts();
-    } else {
-        prompts();
-        subfolders();
-    }
-}
-
-void SidebarTrashPopover::addPrompt(const Prompt& prompt, int depth, bool isChild)
-{
-    auto* row = new TrashRow(icons_, QString(), QStringLiteral("list.bullet"), prompt.title,
-                             QString(), depth * 8 + 4, isChild, list_);
-    const TrashSelection entry = TrashSelection::prompt(prompt.id);
-    if (!isChild) {
-        row->onClick = selectOnClick(&bin_, entry);
-        row->makeMenu = [this, entry](QWidget* parent) { return contextMenu(entry, parent); };
-    }
-    addRow(row, entry, isChild);
-}
-
-void SidebarTrashPopover::addSnippet(const TrashedSnippet& trashed)
-{
-    auto* row = new TrashRow(icons_, QString(), QStringLiteral("doc.text"),
-                             SidebarLabels::trashedSnippetTitle(trashed.snippet.description,
-                                                                trashed.snippet.content.toString(),
-                                                                plainLine_),
-                             trashed.originPromptTitle, 4, false, list_);
-    const TrashSelection entry = TrashSelection::snippet(trashed.snippet.id);
-    row->onClick = selectOnClick(&bin_, entry);
-    row->makeMenu = [this, entry](QWidget* parent) { return contextMenu(entry, parent); };
-    addRow(row, entry, false);
+    // A footer wider than the popover widens it to the right: the rows keep
+    // their place, unless the screen's edge is in the way.
+    layout()->activate();
+    const int wanted = sizeHint().width();
+    if (wanted <= width())
+        return;
+    QPoint at = pos();
+    if (const QScreen* screen = this->screen())
+        at.setX(std::max(screen->availableGeometry().left(),
+                         std::min(at.x(), screen->availableGeometry().right() + 1 - wanted)));
+    setGeometry(QRect(at, QSize(wanted, height())));
 }
 
 QMenu* SidebarTrashPopover::contextMenu(const TrashSelection& entry, QWidget* parent)
@@ -511,21 +225,28 @@ QMenu* SidebarTrashPopover::contextMenu(const TrashSelection& entry, QWidget* pa
     return menu;
 }
 
-QWidget* SidebarTrashPopover::rowFor(const TrashSelection& entry) const
+QRect SidebarTrashPopover::rowRect(const TrashSelection& entry) const
 {
-    return rows_.value(entry);
+    return list_->rowRect(entry);
+}
+
+QWidget* SidebarTrashPopover::listViewport() const
+{
+    return list_->viewport();
 }
 
 QStringList SidebarTrashPopover::rowTexts() const
 {
     QStringList texts;
-    if (!list_)
-        return texts;
-    for (QObject* child : list_->children()) {
-        if (auto* row = dynamic_cast<TrashRow*>(child))
-            texts.append(row->texts.join(QStringLiteral(" · ")));
-        else if (auto* label = qobject_cast<QLabel*>(child))
-            texts.append(label->text());
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        if (rows_->kindAt(row) == BinRowsModel::Kind::divider)
+            continue;
+        const QModelIndex index = rows_->index(row);
+        QString text = index.data().toString();
+        if (const QString subtitle = index.data(BinRowsModel::subtitleRole).toString();
+            !subtitle.isEmpty())
+            text += QStringLiteral(" · ") + subtitle;
+        texts.append(text);
     }
     return texts;
 }

@@ -2,7 +2,7 @@
 // snippets (trashed folders open to show what they hold), and, while
 // something is selected, a footer that restores or deletes the selection.
 // Clicks select (Shift extends, Ctrl toggles) and every command goes to the
-// BinController; the content is rebuilt from it after each change.
+// BinController; the list, a view over the Bin's rows, redraws what changed.
 #pragma once
 
 #include "sidebar/SidebarLabels.h"
@@ -12,15 +12,11 @@
 #include <QPointer>
 
 class BinController;
-class QLabel;
+class BinListView;
+class BinRowsModel;
 class SidebarIcons;
 class QMenu;
 class QToolButton;
-class QScrollArea;
-class QVBoxLayout;
-struct Folder;
-struct Prompt;
-struct TrashedSnippet;
 
 class SidebarTrashPopover : public QFrame {
     Q_OBJECT
@@ -31,11 +27,12 @@ public:
     // Shows the popover next to the Bin button, above it when there is no
     // room below.
     void showAt(QWidget* anchor);
-    void rebuild();
 
-    // For tests: the row of an entry, the header and footer buttons, and the
-    // context menu a row would show.
-    QWidget* rowFor(const TrashSelection& entry) const;
+    // For tests: where an entry's row lies in the list's viewport, the header
+    // and footer buttons, the texts of the rows and the context menu a row
+    // would show.
+    QRect rowRect(const TrashSelection& entry) const;
+    QWidget* listViewport() const;
     QToolButton* emptyButton() const { return emptyButton_; }
     QToolButton* restoreButton() const { return restoreButton_; }
     QToolButton* deleteButton() const { return deleteButton_; }
@@ -46,26 +43,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void scheduleRebuild();
     // Sized to its content and placed next to the anchor.
     void place();
-    void addFolder(const Folder& folder, int depth, bool isChild);
-    void addPrompt(const Prompt& prompt, int depth, bool isChild);
-    void addSnippet(const TrashedSnippet& entry);
-    void addRow(QWidget* row, const TrashSelection& entry, bool isChild);
+    void updateHeaderAndFooter();
 
     BinController& bin_;
     SidebarIcons& icons_;
-    SidebarLabels::PlainLine plainLine_;
     QToolButton* emptyButton_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
+    BinRowsModel* rows_ = nullptr;
+    BinListView* list_ = nullptr;
     QFrame* footerDivider_ = nullptr;
     QWidget* footer_ = nullptr;
     QToolButton* restoreButton_ = nullptr;
     QToolButton* deleteButton_ = nullptr;
-    QHash<TrashSelection, QWidget*> rows_;
-    bool rebuildScheduled_ = false;
     QPointer<QWidget> anchor_;
 };

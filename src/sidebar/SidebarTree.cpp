@@ -41,6 +41,20 @@ std::optional<QString> currentName(const SidebarSelection& item, const AppData& 
     return std::nullopt;
 }
 
+QList<QUuid> folderAndEnclosing(const QList<Folder>& folders, const QUuid& folderID)
+{
+    for (const Folder& folder : folders) {
+        if (folder.id == folderID)
+            return {folder.id};
+        QList<QUuid> inner = folderAndEnclosing(folder.subfolders, folderID);
+        if (!inner.isEmpty()) {
+            inner.prepend(folder.id);
+            return inner;
+        }
+    }
+    return {};
+}
+
 bool isInsideSelectedFolder(const QUuid& folderID, const QSet<QUuid>& selectedFolders,
                             const QList<Folder>& folders)
 {

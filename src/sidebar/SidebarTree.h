@@ -26,6 +26,10 @@ struct DragPreviewLabel {
 QList<SidebarSelection> descendants(const Folder& folder);
 ContentCounts contentCounts(const Folder& folder);
 
+// The folder and the folders that hold it, outermost first; empty when it is
+// not in the tree.
+QList<QUuid> folderAndEnclosing(const QList<Folder>& folders, const QUuid& folderID);
+
 // The item's name or title: loose lists first, then the folder tree.
 std::optional<QString> currentName(const SidebarSelection& item, const AppData& library);
 // The set without the items that lie, at any depth, inside a folder of the set.

@@ -5,6 +5,7 @@
 
 #include "app/DetailPaneModel.h"
 #include "library/LibraryTree.h"
+#include "template/StaticBlock.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -74,6 +75,38 @@ TEST_F(DetailPaneModelTest, AKeystrokeIsCommittedAsAnEditOfItsSnippetAlone)
     EXPECT_EQ(elsewhere.count(), 0);
 }
 
+// An agent adds a snippet to the list while a new one is written in it: the
+// variable typed next goes to the new snippet, not to the list's last.
+TEST_F(DetailPaneModelTest, AVariableTypedIntoANewSnippetIsRegisteredOnIt)
+{
+    AppData library;
+    const Prompt inbox = list(QStringLiteral("Inbox"), {snippet(QStringLiteral("other"))});
+    library.loosePrompts = {inbox};
+    open(library);
+    window->showCreateSnippet();
+    // Before the new snippet exists there is nothing to register on.
+    model->registerCustomVariable(QStringLiteral("early"));
+    model->setSnippetContent(QStringLiteral("Hi"));
+    ASSERT_TRUE(model->editingSnippetID());
+    const QUuid written = *model->editingSnippetID();
+
+    AppData withAgents = store->value();
+    const LibraryChange added = LibraryTree::insertSnippet(
+        withAgents, snippet(QStringLiteral("from an agent")), inbox.id, std::nullopt);
+    store->commit(withAgents, added);
+    model->setSnippetContent(QStringLiteral("Hi {{newvar}} "));
+    model->registerCustomVariable(QStringLiteral("newvar[[textarea]]"));
+
+    const QList<Snippet>& snippets = firstList().snippets;
+    ASSERT_EQ(snippets.size(), 3);
+    EXPECT_EQ(snippets[1].id, written);
+    ASSERT_EQ(snippets[1].customVariables.size(), 1);
+    EXPECT_EQ(snippets[1].customVariables[0].key, QStringLiteral("newvar"));
+    EXPECT_EQ(snippets[1].customVariables[0].inputType, VariableInputType::textarea);
+    EXPECT_TRUE(snippets[0].customVariables.isEmpty());
+    EXPECT_TRUE(snippets[2].customVariables.isEmpty());
+}
+
 TEST_F(DetailPaneModelTest, SettingsChosenBeforeTheFirstTextArriveWithTheCreatedSnippet)
 {
     AppData library;
@@ -94,6 +127,47 @@ TEST_F(DetailPaneModelTest, SettingsChosenBeforeTheFirstTextArriveWithTheCreated
     ASSERT_TRUE(created.appRun);
     EXPECT_EQ(created.appRun->port, 5173);
     EXPECT_EQ(created.description, QStringLiteral("Runs the site"));
+}
+
+// Two description blocks give the first one's text, as they do for an agent
+// and in an imported library, whether they come in one paste or one after
+// the other as the user writes them (the editor takes each block out as soon
+// as it is closed).
+TEST_F(DetailPaneModelTest, TheFirstDescriptionBlockWrittenGivesTheDescription)
+{
+    const QString whole =
+        QStringLiteral("Body\n:::description\nFirst\n:::\nMore\n:::description\nSecond\n:::\nEnd");
+    ASSERT_EQ(StaticBlock::extractDescription(whole).description, QStringLiteral("First"));
+    struct Way {
+        const char* name;
+        bool newSnippet;
+        QStringList pieces;
+    };
+    const Way ways[] = {
+        {"pasted at once", false, {whole}},
+        {"pasted at once into a new snippet", true, {whole}},
+        {"block after block",
+         false,
+         {"Body\n:::description\nFirst\n:::", "\nMore\n:::description\nSecond\n:::\nEnd"}},
+        {"block after block in a new snippet",
+         true,
+         {"Body\n:::description\nFirst\n:::", "\nMore\n:::description\nSecond\n:::\nEnd"}},
+    };
+    for (const Way& way : ways) {
+        const Snippet open_ = snippet(QString(), QStringLiteral("Old"));
+        AppData library;
+        library.loosePrompts = {list(QStringLiteral("Inbox"), {open_})};
+        open(library);
+        if (way.newSnippet)
+            window->showCreateSnippet();
+        else
+            window->editSnippet(open_, false);
+        for (const QString& piece : way.pieces)
+            model->setSnippetContent(model->snippetContent() + piece);
+        const Snippet& stored = firstList().snippets.last();
+        EXPECT_EQ(stored.description, QStringLiteral("First")) << way.name;
+        EXPECT_EQ(stored.content, QStringLiteral("Body\nMore\nEnd")) << way.name;
+    }
 }
 
 TEST_F(DetailPaneModelTest, OpeningASnippetNeverWritesIt)

@@ -7,6 +7,7 @@
 #include "app/SnippetListScreen.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/FillSheetPresenter.h"
+#include "delivery/VariableFillSheet.h"
 #include "editor/CodeBlockPopover.h"
 #include "editor/EditorDescriptionField.h"
 #include "editor/FocusAwareTextView.h"
@@ -647,6 +648,30 @@ TEST_F(DetailViewTest, ACardWithVariablesOpensTheFillForm)
     ASSERT_TRUE(actions->variableFillSnippet());
     EXPECT_FALSE(clipboard.contents().plainText);
     actions->cancelFillSheet();
+}
+
+// After a copy the card shows each value in its own token, a date written
+// before the typed value included, and a hidden block's answer nowhere.
+TEST_F(DetailViewTest, TheCardShowsEachCopiedValueInItsOwnToken)
+{
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"),
+             {snippet(QStringLiteral("A {{date(iso)}} B {{v}}\n:::hide\nKey {{secret}}\n:::"))})};
+    show(library);
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(actions->variableFillSnippet());
+    actions->fillAnswers().setValues({{QStringLiteral("v"), QStringLiteral("WXYZ")},
+                                      {QStringLiteral("secret"), QStringLiteral("s3cr3t")}});
+    actions->commitFillSheet(VariableFillSheet::copyAnswers(*actions->variableFillSnippet(),
+                                                            actions->variableFillValues()));
+    const QString copied = clipboard.contents().plainText.value_or(QString());
+    ASSERT_TRUE(copied.endsWith(QStringLiteral(" B WXYZ\nKey s3cr3t"))) << copied.toStdString();
+    const QString shown = copied.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card(0)->preview()->shownText().text() == shown; },
+                                testenv::deadline(5000)))
+        << card(0)->preview()->shownText().text().toStdString();
 }
 
 } // namespace

@@ -410,8 +410,8 @@ TEST_F(MainWindowStateTest, EditsOfTheOpenSnippetReachTheEditorCopy)
     state->setLaunchTarget(s.id, LaunchTarget(LaunchTarget::terminal));
     state->setAppRun(s.id, AppRun{QStringLiteral("~/app"), 5173, std::nullopt});
     state->markReviewed(s.id);
-    state->registerCustomVariable(QStringLiteral("tone[[radio]]"));
-    state->registerCustomVariable(QStringLiteral("name"));
+    state->registerCustomVariable(s.id, QStringLiteral("tone[[radio]]"));
+    state->registerCustomVariable(s.id, QStringLiteral("name"));
 
     const Snippet stored = listNamed(QStringLiteral("A")).snippets[0];
     EXPECT_EQ(stored.launchTarget, LaunchTarget(LaunchTarget::terminal));
@@ -424,22 +424,6 @@ TEST_F(MainWindowStateTest, EditsOfTheOpenSnippetReachTheEditorCopy)
     EXPECT_EQ(state->editingSnippet()->launchTarget, stored.launchTarget);
     EXPECT_EQ(state->editingSnippet()->appRun, stored.appRun);
     EXPECT_FALSE(state->editingSnippet()->needsReview);
-}
-
-TEST_F(MainWindowStateTest, NewSnippetInAFolderListGetsTheRegisteredVariable)
-{
-    AppData library;
-    Prompt inner = list(QStringLiteral("Inner"), {snippet(QStringLiteral("other"))});
-    library.folders = {folder(QStringLiteral("F"), {inner})};
-    start(library);
-    state->handleAppear();
-    state->showCreateSnippet();
-    ASSERT_TRUE(state->createSnippet(QStringLiteral("Hi {{who}}")).has_value());
-    state->registerCustomVariable(QStringLiteral("who"));
-    const Prompt& stored = listNamed(QStringLiteral("Inner"));
-    EXPECT_TRUE(stored.snippets[0].customVariables.isEmpty());
-    ASSERT_EQ(stored.snippets[1].customVariables.size(), 1);
-    EXPECT_EQ(stored.snippets[1].customVariables[0].key, QStringLiteral("who"));
 }
 
 // A restore clears the search and what was open, and shows a list of the

@@ -9,13 +9,17 @@
 #include "app/SnippetCard.h"
 #include "library/AppData.h"
 #include "library/DataFolder.h"
+#include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
 #include "panels/SearchPanel.h"
 #include "panels/SettingsView.h"
+#include "sidebar/SidebarController.h"
+#include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTcpServer>
@@ -24,6 +28,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -227,4 +233,44 @@ TEST(QuilloryAppTest, AnAgentWriteUnderWayAtTheQuitIsAnswered)
     QFile saved(dir.filePath(QStringLiteral("data.json")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("Written as the program quits"));
+}
+
+// Ctrl+Q, the tray's Quit and the quit signals all end in the same quit: a
+// name typed into the sidebar's open rename field is stored as the program
+// ends. The program's end runs in a fresh process of its own, as it ends the
+// event loop; that process reads back what it saved.
+TEST(QuilloryAppTest, AQuitStoresTheNameTypedIntoAnOpenRename)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir dir;
+            const AppData library = libraryWith(QStringLiteral("Hello"));
+            {
+                FakePlatform platform;
+                QuilloryApp app(platform.seams, freshDataFolder(dir));
+                app.launch({});
+                ContentView& window = app.showMainWindow();
+                app.library().commit(library);
+                // The columns come once the library has loaded.
+                if (!QTest::qWaitFor([&] { return window.findChild<SidebarView*>() != nullptr; },
+                                     testenv::deadline(5000)))
+                    std::_Exit(2);
+                SidebarController& sidebar = window.findChild<SidebarView*>()->controller();
+                sidebar.beginRename(SidebarSelection::prompt(library.loosePrompts[0].id));
+                sidebar.setEditingText(QStringLiteral("Outbox"));
+                QTimer::singleShot(0, [] { QApplication::quit(); });
+                QApplication::exec();
+            }
+            QFile saved(freshDataFolder(dir).dataFile());
+            const QByteArray bytes =
+                saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+            const auto stored = LibraryJson::decodeAppData(bytes);
+            const QString title = stored && !stored.value->loosePrompts.isEmpty()
+                                      ? stored.value->loosePrompts.first().title
+                                      : QString();
+            std::fprintf(stderr, "stored: %s\n", qPrintable(title));
+            std::_Exit(title == QStringLiteral("Outbox") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "stored: Outbox");
 }

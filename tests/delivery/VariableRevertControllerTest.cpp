@@ -128,27 +128,91 @@ TEST(VariableRevertControllerTest, CardTextAndFillStatesDuringTheRevert)
                                   {"B", "", QStringLiteral("b"), ""},
                                   {"A", "uno", QStringLiteral("a"), "uno"}};
     controller.beginRevert(snippet.id, filled, {{QStringLiteral("time"), QStringLiteral("9:30")}});
-    // The system step works on the card text, fences removed.
     EXPECT_EQ(controller.displayText(snippet),
-              QStringLiteral("{{one}} {{}} {{skip}} {{uno}}\n{{9:30}}"));
+              QStringLiteral("{{one}} {{}} {{skip}} {{uno}}\n```\n{{9:30}}\n```"));
 
-    const auto states = controller.innerFillStates(snippet);
-    ASSERT_TRUE(states);
-    EXPECT_EQ(states->size(), 4);
-    EXPECT_EQ(states->at(1), (VariableRevertController::VariableInnerFillState{"b", "", 0}));
+    // One state per token of the card; the token no value goes to stays as written.
+    using State = VariableRevertController::VariableInnerFillState;
+    EXPECT_EQ(controller.innerFillStates(snippet), (QList<State>{{"a", "one", 0},
+                                                                 {"b", "", 0},
+                                                                 {"skip", "skip", 8},
+                                                                 {"a", "uno", 0},
+                                                                 {"time", "9:30", 0}}));
 
     // Two filled lists against a text that no longer has their tokens: the
-    // custom values drop, a mismatched system count drops the system values.
+    // custom values drop, the system value still finds its own token.
     const Snippet edited = snippetWith(QStringLiteral("{{b}} {{time}} {{date}}"));
     controller.beginRevert(
         edited.id,
         {{"A", "one", QStringLiteral("a"), "one"}, {"B", "two", QStringLiteral("b"), "two"}},
         {{QStringLiteral("time"), QStringLiteral("9:30")}});
-    EXPECT_EQ(controller.displayText(edited), QStringLiteral("{{b}} {{time}} {{date}}"));
+    EXPECT_EQ(controller.displayText(edited), QStringLiteral("{{b}} {{9:30}} {{date}}"));
 
     controller.cancelAll();
     EXPECT_FALSE(controller.displayText(snippet));
     EXPECT_FALSE(controller.hasPendingStep(snippet.id));
+}
+
+// The values of a copy are listed custom first, then system, and a hidden
+// block's tokens are copied but not shown: each value still goes to its own
+// token of the card, and a hidden answer to none.
+TEST(VariableRevertControllerTest, EachValueGoesToItsOwnTokenOfTheCard)
+{
+    struct Case {
+        const char* name;
+        QString content;
+        QHash<QString, QString> answers;
+        QList<SystemVariableAnimationToken> system;
+        // (placeholder, display) of each token of the card, in its order.
+        QList<std::pair<QString, QString>> shown;
+    };
+    const SystemVariableAnimationToken date{QStringLiteral("date(iso)"),
+                                            QStringLiteral("2026-12-17")};
+    const SystemVariableAnimationToken time{QStringLiteral("time"), QStringLiteral("9:30")};
+    const Case cases[] = {
+        {"system before custom",
+         QStringLiteral("A {{date(iso)}} B {{v}}"),
+         {{"v", "WXYZ"}},
+         {date},
+         {{"date(iso)", "2026-12-17"}, {"v", "WXYZ"}}},
+        {"custom around system",
+         QStringLiteral("Val {{v}} then {{ date(iso) }} and {{v}}"),
+         {{"v", "WXYZ"}},
+         {date},
+         {{"v", "WXYZ"}, {"date(iso)", "2026-12-17"}, {"v", "WXYZ"}}},
+        {"a hidden system token first",
+         QStringLiteral(":::hide\n{{time}}\n:::\n{{date(iso)}} {{v}}"),
+         {{"v", "WXYZ"}},
+         {time, date},
+         {{"date(iso)", "2026-12-17"}, {"v", "WXYZ"}}},
+        {"a hidden variable first",
+         QStringLiteral(":::hide\nKey {{secret}}\n:::\nShown {{v}}"),
+         {{"secret", "s3cr3t"}, {"v", "WXYZ"}},
+         {},
+         {{"v", "WXYZ"}}},
+        {"a note's system token is shown, not copied",
+         QStringLiteral(":::note\nCopied on {{time}}\n:::\n{{v}} at {{time}}"),
+         {{"v", "WXYZ"}},
+         {time},
+         {{"time", "time"}, {"v", "WXYZ"}, {"time", "9:30"}}},
+    };
+    for (const Case& c : cases) {
+        VariableRevertController controller({60000, 60000});
+        const Snippet snippet = snippetWith(c.content);
+        QList<CustomVariable> variables;
+        for (auto answer = c.answers.keyBegin(); answer != c.answers.keyEnd(); ++answer)
+            variables.append(variable(*answer, *answer));
+        controller.beginRevert(
+            snippet.id, VariableRevertController::buildFilledVars(c.content, variables, c.answers),
+            c.system);
+        const auto states = controller.innerFillStates(snippet);
+        ASSERT_TRUE(states) << c.name;
+        QList<std::pair<QString, QString>> shown;
+        for (const auto& state : *states)
+            shown.append({state.placeholderInner, state.displayInner});
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_FALSE(controller.displayText(snippet)->contains(QStringLiteral("s3cr3t"))) << c.name;
+    }
 }
 
 TEST(VariableRevertControllerTest, ProgressShapesTextAndStates)

@@ -127,6 +127,24 @@ TEST_F(SidebarControllerTest, RenameTrimsKeepsOldNameWhenBlankAndSwitchingCommit
     EXPECT_EQ(renaming, (QList<bool>{true, false, true, false, true, false}));
 }
 
+TEST_F(SidebarControllerTest, ANameOfSeveralLinesIsStoredOnOne)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Two\nlines", "Two lines"},
+        {"  Pasted\r\n\r\nfrom  a page \u2029", "Pasted from  a page"},
+        {"\n\n", "Chores"},
+    };
+    for (const auto& [typed, stored] : cases) {
+        sidebar.beginRename(L("Chores"));
+        sidebar.setEditingText(typed);
+        sidebar.commitRename();
+        EXPECT_EQ(h.library().folders[1].prompts[0].title, stored) << typed.toStdString();
+        AppData back = h.library();
+        LibraryTree::renamePrompt(back, idOf("Chores"), QStringLiteral("Chores"));
+        h.store().commit(back);
+    }
+}
+
 TEST_F(SidebarControllerTest, CancelAndVanishedItemsChangeNothing)
 {
     const int commits = h.commitCount();
@@ -188,6 +206,56 @@ TEST_F(SidebarControllerTest, NewFolderInsideASelectedFolderExpandsBoth)
     sidebar.commitRename();
     EXPECT_EQ(outline(h.library()),
               "Inbox, Work/[Plans, Notes, Old/[Archive]], Home/[Chores, Garden/[]]");
+}
+
+// A new item is made where the user asked, whatever the tree shows: inside
+// a closed folder or under a search its name leaves out. Its row is shown, so
+// that the rename field has a row to open in.
+TEST_F(SidebarControllerTest, ANewItemsRowIsShownWhereverItWasMade)
+{
+    struct Case {
+        const char* name;
+        QString search;
+        std::function<void(SidebarController&)> make;
+        QString searchAfter;
+        std::string outlineAfter;
+    };
+    const Case cases[] = {
+        {"New List beside a list the search found", "plan",
+         [](SidebarController& s) {
+             s.select(L("Plans"));
+             s.newListHere();
+         },
+         "", "Inbox, Work/[Plans, Notes, Named, Old/[Archive]], Home/[Chores]"},
+        {"a folder's New List while searching", "arch",
+         [](SidebarController& s) { s.addPrompt(idOf("Old")); }, "",
+         "Inbox, Work/[Plans, Notes, Old/[Archive, Named]], Home/[Chores]"},
+        {"New Folder while searching", "arch",
+         [](SidebarController& s) {
+             s.select(L("Archive"));
+             s.newFolderHere();
+         },
+         "", "Inbox, Work/[Plans, Notes, Old/[Archive, Named/[]]], Home/[Chores]"},
+        {"a search the new name matches stays", "new",
+         [](SidebarController& s) { s.addPrompt(idOf("Home")); }, "new",
+         "Inbox, Work/[Plans, Notes, Old/[Archive]], Home/[Chores, Named]"},
+        {"New List in a folder inside a closed one", "",
+         [](SidebarController& s) { s.addPrompt(idOf("Old")); }, "",
+         "Inbox, Work/[Plans, Notes, Old/[Archive, Named]], Home/[Chores]"},
+    };
+    for (const Case& c : cases) {
+        ControllerHarness harness{workLibrary()};
+        SidebarController& controller = harness.controller();
+        harness.navigation().setSearchText(c.search);
+        c.make(controller);
+        ASSERT_TRUE(controller.isRenaming()) << c.name;
+        EXPECT_EQ(harness.navigation().searchText(), c.searchAfter) << c.name;
+        EXPECT_TRUE(controller.visibleRowOrder().contains(*controller.editingSelection()))
+            << c.name;
+        controller.setEditingText("Named");
+        controller.commitRename();
+        EXPECT_EQ(outline(harness.library()), c.outlineAfter) << c.name;
+    }
 }
 
 TEST_F(SidebarControllerTest, MoveToBinMovesTopMostItemsInOneCommit)

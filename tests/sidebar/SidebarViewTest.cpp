@@ -206,6 +206,58 @@ TEST_F(SidebarViewTest, AddMenuCreatesAListAndOpensItsRenameField)
     EXPECT_EQ(visibleTexts(*tree()), (QStringList{"Inbox", "notes", "Home", "Travel", "Work"}));
 }
 
+// Under a search that leaves the new item out, and inside a folder the tree
+// shows closed once the search is gone: each way of making one shows its row
+// with the rename field, and the typed name is what is stored.
+TEST_F(SidebarViewTest, ANewItemMadeDuringASearchIsShownAndNamedInPlace)
+{
+    auto trigger = [](QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                action->trigger();
+        }
+    };
+    struct Way {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Way ways[] = {
+        {"the add menu's New List",
+         [&] { trigger(view.bottomBar()->addButton()->menu(), "New List"); }},
+        {"the add menu's New Folder",
+         [&] { trigger(view.bottomBar()->addButton()->menu(), "New Folder"); }},
+        {"a folder row's New List",
+         [&] {
+             std::unique_ptr<QMenu> menu(tree()->rowMenu(F("Old"), nullptr));
+             trigger(menu.get(), "New List");
+         }},
+    };
+    int made = 0;
+    for (const Way& way : ways) {
+        navigation.setSearchText("arch");
+        settle();
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, centreOf(L("Archive")));
+        settle();
+        way.make();
+        settle();
+        ASSERT_TRUE(sidebar.isRenaming()) << way.name;
+        auto* field = qobject_cast<RenameTextField*>(
+            tree()->indexWidget(tree()->treeModel()->indexOf(*sidebar.editingSelection())));
+        ASSERT_TRUE(field) << way.name;
+        const QString name = QStringLiteral("Made %1").arg(++made);
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(sidebar.isRenaming()) << way.name;
+        EXPECT_EQ(navigation.searchText(), "") << way.name;
+        EXPECT_TRUE(visibleTexts(*tree()).contains(QStringLiteral("    ") + name)) << way.name;
+    }
+    EXPECT_EQ(
+        outline(h.library()),
+        "notes, Inbox, Work/[Plans, Old/[Archive, Made 1, Made 3, Made 2/[]]], Home/[Chores]");
+}
+
 TEST_F(SidebarViewTest, TreeDropsMoveRowsAndForeignDropsAreRefused)
 {
     auto drop = [&](QMimeData* data, const QPoint& at) {
@@ -259,21 +311,21 @@ TEST_F(SidebarViewTest, BinPopoverRestoresDeletesAndEmpties)
     EXPECT_EQ(popover->rowTexts(), (QStringList{"notes", "Work"}));
     EXPECT_FALSE(popover->restoreButton()->isVisible());
 
-    QTest::mouseClick(popover->rowFor(TrashSelection::folder(idOf("Work"))), Qt::LeftButton);
-    settle();
+    auto click = [&](const TrashSelection& entry, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(popover->listViewport(), Qt::LeftButton, modifiers,
+                          popover->rowRect(entry).center());
+        settle();
+    };
+    click(TrashSelection::folder(idOf("Work")));
     EXPECT_EQ(popover->rowTexts(), (QStringList{"notes", "Work", "Plans", "Old"}));
-    QTest::mouseClick(popover->rowFor(TrashSelection::prompt(idOf("notes"))), Qt::LeftButton,
-                      Qt::ShiftModifier);
-    settle();
+    click(TrashSelection::prompt(idOf("notes")), Qt::ShiftModifier);
     ASSERT_TRUE(popover->restoreButton()->isVisible());
     EXPECT_EQ(popover->restoreButton()->text(), "Restore 2 items");
     EXPECT_EQ(popover->deleteButton()->text(), "Delete 2 items permanently");
     EXPECT_EQ(menuTexts(popover->contextMenu(TrashSelection::prompt(idOf("notes")), nullptr)),
               (QStringList{"Restore 2 items", "Delete 2 items permanently"}));
 
-    QTest::mouseClick(popover->rowFor(TrashSelection::prompt(idOf("notes"))), Qt::LeftButton,
-                      Qt::ControlModifier);
-    settle();
+    click(TrashSelection::prompt(idOf("notes")), Qt::ControlModifier);
     EXPECT_EQ(popover->deleteButton()->text(), "Delete 1 item permanently");
     EXPECT_EQ(menuTexts(popover->contextMenu(TrashSelection::prompt(idOf("notes")), nullptr)),
               (QStringList{"Restore", "Delete Permanently"}));
@@ -288,6 +340,52 @@ TEST_F(SidebarViewTest, BinPopoverRestoresDeletesAndEmpties)
     EXPECT_EQ(popover->rowTexts(), QStringList{"Bin is empty"});
     EXPECT_FALSE(popover->emptyButton()->isVisible());
     EXPECT_TRUE(popover->isVisible());
+}
+
+// The popover opens above the Bin button at the foot of the screen: the
+// footer a first selection brings and a folder opened leave every row where
+// it was, under the pointer for the next click; the footer's texts show whole.
+TEST_F(SidebarViewTest, TheBinsRowsStayWhereTheyAreWhileItIsOpen)
+{
+    sidebar.applyListSelection({F("Work"), L("notes")});
+    sidebar.backgroundDelete();
+    const QRect screen = view.screen()->availableGeometry();
+    view.move(screen.left(), screen.bottom() - view.frameGeometry().height());
+    settle();
+    QToolButton* bin = view.bottomBar()->binButton();
+    QTest::mouseClick(bin, Qt::LeftButton);
+    settle();
+    SidebarTrashPopover* popover = view.trashPopover();
+    ASSERT_TRUE(popover->isVisible());
+    ASSERT_LT(popover->geometry().bottom(), bin->mapToGlobal(QPoint(0, 0)).y());
+    // Where a row begins and how tall it is: the footer may widen the popover.
+    auto onScreen = [&](const TrashSelection& entry) {
+        const QRect row = popover->rowRect(entry);
+        return QRect(popover->listViewport()->mapToGlobal(row.topLeft()), QSize(1, row.height()));
+    };
+    const TrashSelection notes = TrashSelection::prompt(idOf("notes"));
+    const TrashSelection work = TrashSelection::folder(idOf("Work"));
+    const QRect notesRow = onScreen(notes);
+    const QRect workRow = onScreen(work);
+    const int top = popover->geometry().top();
+
+    QTest::mouseClick(popover->listViewport(), Qt::LeftButton, {},
+                      notesRow.center() - popover->listViewport()->mapToGlobal(QPoint(0, 0)));
+    settle();
+    ASSERT_TRUE(popover->restoreButton()->isVisible());
+    EXPECT_EQ(onScreen(notes), notesRow);
+    EXPECT_EQ(onScreen(work), workRow);
+    EXPECT_EQ(popover->geometry().top(), top);
+
+    QTest::mouseClick(popover->listViewport(), Qt::LeftButton, {},
+                      workRow.center() - popover->listViewport()->mapToGlobal(QPoint(0, 0)));
+    settle();
+    EXPECT_EQ(popover->rowTexts(), (QStringList{"notes", "Work", "Plans", "Old"}));
+    EXPECT_EQ(onScreen(notes), notesRow);
+    EXPECT_EQ(onScreen(work), workRow);
+    EXPECT_EQ(popover->geometry().top(), top);
+    for (QToolButton* button : {popover->restoreButton(), popover->deleteButton()})
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
 }
 
 TEST_F(SidebarViewTest, PlainDoubleClickOpensAndClosesAFolder)
@@ -447,4 +545,30 @@ TEST_F(SidebarViewTest, TheDropTargetRowIsLitInTheAccentColour)
     EXPECT_LE(std::abs(lit.hsvHue() - accent.hsvHue()), 10)
         << "lit " << lit.name().toStdString() << ", accent " << accent.name().toStdString();
     sidebar.setDropTarget(L("Inbox"), false);
+}
+
+// A Bin of thousands is drawn row by row as its rows come on screen: the
+// popover holds the widgets of its frame alone, also after a click.
+TEST(SidebarBinScaleTest, ALargeBinMakesNoWidgetPerEntry)
+{
+    AppData library;
+    for (int i = 0; i < 3000; ++i)
+        library.trashedSnippets.append(
+            trashed(QStringLiteral("s%1").arg(i), "Inbox", i, t0.addSecs(i)));
+    ControllerHarness h{library};
+    SidebarIcons icons;
+    QWidget window;
+    auto* anchor = new QToolButton(&window);
+    window.show();
+    SidebarTrashPopover popover(
+        h.bin(), icons, [](const QString& line) { return line; }, &window);
+    popover.showAt(anchor);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popover.rowTexts().size(), 3001);
+    EXPECT_LT(popover.findChildren<QWidget*>().size(), 50);
+
+    h.bin().selectTrashItem(TrashSelection::snippet(idOf("s1500")));
+    h.bin().toggleTrashItem(TrashSelection::snippet(idOf("s20")));
+    QCoreApplication::processEvents();
+    EXPECT_LT(popover.findChildren<QWidget*>().size(), 50);
 }

@@ -1,0 +1,192 @@
+// The Bin popover with a large Bin beside a small one: opening it and each
+// kind of click on its rows, each until the popover has taken the change in
+// and drawn itself again. The large Bin holds 5,000 snippets and 300 lists
+// (--snippets N --lists M for others), the small one 45 snippets and 5 lists.
+// Prints, in milliseconds, the median wall time and the GUI thread's own
+// processor time (cpu, which a busy machine disturbs less) of
+//   open           the popover shown, from closed
+//   click          a plain click on a row (selects it alone)
+//   ctrl_click     a Ctrl-click (adds a row to the selection)
+//   shift_click    a Shift-click (selects the run of rows up to it)
+//   restore        a row restored from its context menu
+// and the large Bin's figure over the small one's.
+//   bin_bench [--snippets N] [--lists M]
+#include "BenchClock.h"
+
+#include "library/LibraryStore.h"
+#include "sidebar/BinController.h"
+#include "sidebar/SidebarIcons.h"
+#include "sidebar/SidebarTrashPopover.h"
+#include "support/FixedClock.h"
+#include "support/MemoryPreferences.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const QDateTime t0(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
+
+AppData binOf(int snippets, int lists)
+{
+    AppData data;
+    Prompt home;
+    home.id = QUuid::createUuid();
+    home.title = QStringLiteral("Home");
+    home.createdAt = t0;
+    data.loosePrompts = {home};
+    for (int i = 0; i < lists; ++i) {
+        Prompt list;
+        list.id = QUuid::createUuid();
+        list.title = QStringLiteral("Trashed list %1").arg(i);
+        list.createdAt = t0.addSecs(i);
+        data.trashedPrompts.append(list);
+    }
+    for (int i = 0; i < snippets; ++i) {
+        TrashedSnippet entry;
+        entry.snippet.id = QUuid::createUuid();
+        entry.snippet.content = QStringLiteral("Reply number %1 to **the client**\nwith a second "
+                                               "line and a {{name}}\nand a third")
+                                    .arg(i);
+        if (i % 3 == 0)
+            entry.snippet.description = QStringLiteral("A reply, kept %1").arg(i);
+        entry.originPromptID = home.id;
+        entry.originPromptTitle = QStringLiteral("Replies %1").arg(i % 40);
+        entry.originIndex = i;
+        entry.deletedAt = t0.addSecs(i);
+        data.trashedSnippets.append(entry);
+    }
+    return data;
+}
+
+struct Figure {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs the event loop until nothing is left waiting, then draws the popover
+// as the screen would.
+void settle(QWidget& popover)
+{
+    for (int i = 0; i < 4; ++i)
+        QApplication::processEvents();
+    popover.grab();
+}
+
+Figure measure(QWidget& popover, int rounds, const std::function<void(int)>& step)
+{
+    std::vector<double> walls, cpus;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = bench::threadCpuMilliseconds();
+        step(round);
+        settle(popover);
+        cpus.push_back(bench::threadCpuMilliseconds() - cpu);
+        walls.push_back(double(wall.nsecsElapsed()) / 1e6);
+    }
+    return {median(walls), median(cpus)};
+}
+
+struct Figures {
+    int entries = 0;
+    Figure open, click, ctrlClick, shiftClick, restore;
+};
+
+Figures run(int snippets, int lists, int rounds)
+{
+    QTemporaryDir dir;
+    LibraryStore store(binOf(snippets, lists), dir.filePath(QStringLiteral("data.json")));
+    MemoryPreferences preferences;
+    FixedClock clock(t0.addDays(30));
+    BinController bin(store, preferences, clock);
+    SidebarIcons icons;
+
+    // The Bin button at the foot of a window, as in the sidebar.
+    QWidget window;
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(screen.left(), screen.bottom() - 80, 240, 60);
+    auto* anchor = new QToolButton(&window);
+    anchor->setGeometry(200, 20, 24, 24);
+    window.show();
+    SidebarTrashPopover popover(
+        bin, icons, [](const QString& line) { return line; }, &window);
+    popover.hide();
+    QApplication::processEvents();
+
+    Figures f;
+    f.entries = snippets + lists;
+    QList<TrashSelection> rows = bin.visibleTrashEntries();
+    f.open = measure(popover, rounds, [&](int) {
+        popover.hide();
+        QApplication::processEvents();
+        popover.showAt(anchor);
+    });
+    // Rows spread over the Bin, the same ones in every run of the bench.
+    auto row = [&](int round) { return rows.at((round * 7919 + 13) % rows.size()); };
+    f.click = measure(popover, rounds, [&](int round) { bin.selectTrashItem(row(round)); });
+    f.ctrlClick = measure(popover, rounds, [&](int round) { bin.toggleTrashItem(row(round + 1)); });
+    f.shiftClick = measure(popover, rounds, [&](int round) {
+        bin.selectTrashItem(row(round));
+        bin.extendTrashSelection(row(round + 3));
+    });
+    f.restore = measure(popover, rounds, [&](int) {
+        const QUuid id = store.value().trashedSnippets.last().snippet.id;
+        bin.restoreSnippetFromBin(id);
+    });
+    return f;
+}
+
+void print(const char* name, const Figure& large, const Figure& small)
+{
+    std::printf("%-12s %10.2f %10.2f %10.2f %10.2f %8.1f %8.1f\n", name, large.wall, large.cpu,
+                small.wall, small.cpu, small.wall > 0 ? large.wall / small.wall : 0,
+                small.cpu > 0 ? large.cpu / small.cpu : 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int snippets = 5000;
+    int lists = 300;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (QLatin1String(argv[i]) == QLatin1String("--snippets"))
+            snippets = std::atoi(argv[i + 1]);
+        else if (QLatin1String(argv[i]) == QLatin1String("--lists"))
+            lists = std::atoi(argv[i + 1]);
+    }
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+
+    const Figures small = run(45, 5, 21);
+    const Figures large = run(snippets, lists, 5);
+    std::printf("median ms    %10s %10s %10s %10s %8s %8s\n", "large", "large cpu", "small",
+                "small cpu", "ratio", "cpu ratio");
+    std::printf("(entries)    %10d %10s %10d\n", large.entries, "", small.entries);
+    print("open", large.open, small.open);
+    print("click", large.click, small.click);
+    print("ctrl_click", large.ctrlClick, small.ctrlClick);
+    print("shift_click", large.shiftClick, small.shiftClick);
+    print("restore", large.restore, small.restore);
+    return 0;
+}
