@@ -2,6 +2,7 @@
 #include "platform/Appearance.h"
 
 #include "editor/EditorHighlighter.h"
+#include "editor/PastedText.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/WhenFinished.h"
 
@@ -48,6 +49,14 @@ CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, Timers& 
         if (!applying_)
             scheduleHighlight();
     });
+}
+
+void CodeBlockInputEditor::insertFromMimeData(const QMimeData* source)
+{
+    // Read once: the clipboard's owner may leave meanwhile, and Qt then
+    // deletes the data it handed out.
+    if (const std::optional<QString> text = pastedText(source); text && !isReadOnly())
+        insertPlainText(*text);
 }
 
 QString CodeBlockInputEditor::text() const

@@ -46,6 +46,9 @@ public:
 
     const StyledText& coloring() const;
 
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+
 private:
     void scheduleHighlight();
     void startColoring();

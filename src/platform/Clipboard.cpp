@@ -1,5 +1,7 @@
 #include "platform/Clipboard.h"
 
+#include <QMimeData>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <cctype>
@@ -205,4 +207,34 @@ QString plainTextFromRtf(const QByteArray& rtf)
     }
     flushBytes();
     return out;
+}
+
+ClipboardContents pastedContents(const QMimeData* source)
+{
+    ClipboardContents pasted;
+    const QPointer<const QMimeData> alive(source);
+    if (!source)
+        return pasted;
+    const QStringList formats = source->formats();
+    if (!alive)
+        return pasted;
+    const auto offered = [&](std::initializer_list<const char*> names) -> QString {
+        for (const char* name : names) {
+            if (formats.contains(QLatin1String(name)))
+                return QLatin1String(name);
+        }
+        return {};
+    };
+    if (const QString plain = offered({"text/plain;charset=utf-8", "text/plain"});
+        !plain.isEmpty()) {
+        pasted.plainText = QString::fromUtf8(source->data(plain));
+    } else if (formats.contains(QLatin1String("text/html"))) {
+        const QByteArray html = source->data(QStringLiteral("text/html"));
+        QStringDecoder decode(
+            QStringConverter::encodingForHtml(html).value_or(QStringConverter::Utf8));
+        pasted.html = decode(html);
+    } else if (const QString rtf = offered({"text/rtf", "application/rtf"}); !rtf.isEmpty()) {
+        pasted.rtf = source->data(rtf);
+    }
+    return pasted;
 }

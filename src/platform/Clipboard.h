@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QMimeData;
+
 struct ClipboardContents {
     std::optional<QString> plainText;
     std::optional<QString> html;
@@ -31,3 +33,10 @@ public:
 // The text of an RTF document: control words dropped, groups that only carry
 // formatting tables skipped, \'hh, \uN and the escaped characters decoded.
 QString plainTextFromRtf(const QByteArray& rtf);
+
+// What a paste takes from `source`, read from it once: its plain text, else
+// its HTML, else its RTF (at most one of the three). The source is asked for
+// its formats and then for that one flavour, and never again: a clipboard
+// owner that leaves while it is read has Qt delete the data it handed out,
+// and a read cut short that way gives what it got, or nothing.
+ClipboardContents pastedContents(const QMimeData* source);
