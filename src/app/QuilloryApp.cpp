@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/ContentView.h"
 #include "app/LibraryIONotifications.h"
+#include "app/LineEditPaste.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
 #include "app/SettingsShortcut.h"
@@ -153,6 +154,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     delegate_.completeLaunch(*agentServer_);
     makeSettings();
     new SettingsShortcut([this] { openSettings(); }, this);
+    new LineEditPaste(this);
     makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);

@@ -20,9 +20,9 @@ constexpr int editorInsetX = 5;
 constexpr int editorInsetY = 4;
 constexpr int measureInsetX = 6;
 
-// A paste reads the clipboard's data once: its owner may leave meanwhile,
-// and Qt then deletes the data it handed out. An HTML-only clipboard pastes
-// its text.
+// A paste reads the clipboard's data once: an owner that serves one request
+// has left by then. Whether there is something to paste is asked of the
+// formats alone, for the same owner. An HTML-only clipboard pastes its text.
 class PastingTextEdit : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
@@ -39,6 +39,11 @@ protected:
             insertPlainText(QTextDocumentFragment::fromHtml(*pasted.html).toPlainText());
         else if (pasted.rtf)
             insertPlainText(plainTextFromRtf(*pasted.rtf));
+    }
+
+    bool canInsertFromMimeData(const QMimeData* source) const override
+    {
+        return offersPaste(source);
     }
 };
 

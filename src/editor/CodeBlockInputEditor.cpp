@@ -1,5 +1,6 @@
 #include "editor/CodeBlockInputEditor.h"
 #include "platform/Appearance.h"
+#include "platform/Clipboard.h"
 
 #include "editor/EditorHighlighter.h"
 #include "editor/PastedText.h"
@@ -53,10 +54,14 @@ CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, Timers& 
 
 void CodeBlockInputEditor::insertFromMimeData(const QMimeData* source)
 {
-    // Read once: the clipboard's owner may leave meanwhile, and Qt then
-    // deletes the data it handed out.
+    // Read once: an owner that serves one request has left by then.
     if (const std::optional<QString> text = pastedText(source); text && !isReadOnly())
         insertPlainText(*text);
+}
+
+bool CodeBlockInputEditor::canInsertFromMimeData(const QMimeData* source) const
+{
+    return offersPaste(source);
 }
 
 QString CodeBlockInputEditor::text() const

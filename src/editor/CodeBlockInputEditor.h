@@ -48,6 +48,8 @@ public:
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    // From the formats alone, as the snippet's text view decides.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
     void scheduleHighlight();

@@ -4,6 +4,7 @@
 
 #include "editor/LineWrapChoice.h"
 #include "editor/PastedText.h"
+#include "platform/Clipboard.h"
 
 #include <QFontMetricsF>
 #include <QResizeEvent>
@@ -224,8 +225,9 @@ void HeaderHostingTextView::resizeEvent(QResizeEvent* event)
 
 void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
 {
-    // The source is read once and left alone after: the clipboard's owner
-    // may leave meanwhile, and Qt then deletes the data it handed out.
+    // The source is read once and left alone after: an owner that serves one
+    // request has left by then, and Qt's own insertion, asking again, takes
+    // the first of a list of formats left empty.
     const std::optional<QString> text = pastedText(source);
     if (!text || isReadOnly())
         return;
@@ -238,6 +240,11 @@ void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
     // As typed text goes in: in the block's and the caret's formats.
     insertPlainText(*text);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+bool HeaderHostingTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return offersPaste(source);
 }
 
 void HeaderHostingTextView::updateInsets()

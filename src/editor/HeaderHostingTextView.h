@@ -61,6 +61,9 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // From the formats alone: Qt's own check reads the text, which uses up
+    // an owner that serves one request before the paste asks for it.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
     void followChange(int position, int added);

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <cctype>
+#include <span>
 
 #include <vector>
 
@@ -209,6 +210,24 @@ QString plainTextFromRtf(const QByteArray& rtf)
     return out;
 }
 
+namespace {
+
+// The flavours a paste takes, in the order it prefers them.
+constexpr const char* plainFlavours[] = {"text/plain;charset=utf-8", "text/plain"};
+constexpr const char* htmlFlavour = "text/html";
+constexpr const char* rtfFlavours[] = {"text/rtf", "application/rtf"};
+
+QString offered(const QStringList& formats, std::span<const char* const> names)
+{
+    for (const char* name : names) {
+        if (formats.contains(QLatin1String(name)))
+            return QLatin1String(name);
+    }
+    return {};
+}
+
+} // namespace
+
 ClipboardContents pastedContents(const QMimeData* source)
 {
     ClipboardContents pasted;
@@ -218,23 +237,24 @@ ClipboardContents pastedContents(const QMimeData* source)
     const QStringList formats = source->formats();
     if (!alive)
         return pasted;
-    const auto offered = [&](std::initializer_list<const char*> names) -> QString {
-        for (const char* name : names) {
-            if (formats.contains(QLatin1String(name)))
-                return QLatin1String(name);
-        }
-        return {};
-    };
-    if (const QString plain = offered({"text/plain;charset=utf-8", "text/plain"});
-        !plain.isEmpty()) {
+    if (const QString plain = offered(formats, plainFlavours); !plain.isEmpty()) {
         pasted.plainText = QString::fromUtf8(source->data(plain));
-    } else if (formats.contains(QLatin1String("text/html"))) {
-        const QByteArray html = source->data(QStringLiteral("text/html"));
+    } else if (formats.contains(QLatin1String(htmlFlavour))) {
+        const QByteArray html = source->data(QLatin1String(htmlFlavour));
         QStringDecoder decode(
             QStringConverter::encodingForHtml(html).value_or(QStringConverter::Utf8));
         pasted.html = decode(html);
-    } else if (const QString rtf = offered({"text/rtf", "application/rtf"}); !rtf.isEmpty()) {
+    } else if (const QString rtf = offered(formats, rtfFlavours); !rtf.isEmpty()) {
         pasted.rtf = source->data(rtf);
     }
     return pasted;
+}
+
+bool offersPaste(const QMimeData* source)
+{
+    if (!source)
+        return false;
+    const QStringList formats = source->formats();
+    return !offered(formats, plainFlavours).isEmpty() ||
+           formats.contains(QLatin1String(htmlFlavour)) || !offered(formats, rtfFlavours).isEmpty();
 }

@@ -286,7 +286,8 @@ TEST_F(FillSheetWidgetTest, AnswersGivenBeforeShowingAreShown)
 }
 
 // The clipboard's owner leaves as the paste reads it: the field keeps what it
-// read once, and an HTML-only clipboard gives its text.
+// read once, also after a menu has asked whether there is something to
+// paste, and an HTML-only clipboard gives its text.
 TEST(GrowingTextEditorTest, APasteFromAClipboardWhoseOwnerLeavesInsertsWhatItRead)
 {
     struct Case {
@@ -296,10 +297,16 @@ TEST(GrowingTextEditorTest, APasteFromAClipboardWhoseOwnerLeavesInsertsWhatItRea
     const Case cases[] = {{"text/plain", QStringLiteral("pasted text")},
                           {"text/html", QStringLiteral("<p>pasted <i>text</i></p>")}};
     for (const Case& c : cases) {
-        GrowingTextEditor field(QStringLiteral("Enter value..."));
-        LeavingClipboardOwner::offer(QLatin1String(c.mimeType), c.offered);
-        field.editor()->paste();
-        EXPECT_EQ(field.text(), QStringLiteral("pasted text")) << c.mimeType;
+        for (const bool askedFirst : {false, true}) {
+            GrowingTextEditor field(QStringLiteral("Enter value..."));
+            LeavingClipboardOwner::offer(QLatin1String(c.mimeType), c.offered);
+            if (askedFirst) {
+                EXPECT_TRUE(field.editor()->canPaste()) << c.mimeType;
+            }
+            field.editor()->paste();
+            EXPECT_EQ(field.text(), QStringLiteral("pasted text"))
+                << c.mimeType << (askedFirst ? ", asked first" : "");
+        }
     }
 }
 

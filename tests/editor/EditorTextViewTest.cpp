@@ -4,7 +4,6 @@
 // highlighter.
 #include "EditorTestPrinters.h"
 #include "editor/CodeBlockInputEditor.h"
-#include "editor/EditorDescriptionField.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SyntaxColoring.h"
@@ -17,12 +16,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(EditorTextViewTest, HeaderSetsTheTopInset)
 {
@@ -113,10 +113,11 @@ TEST(EditorTextViewTest, AKeyJoiningTwoRunsWrapsTheBareViewAnywhereAndTakingItBa
     EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
-// Whatever the clipboard's owner does, a paste into any of the editor's text
-// fields reads the clipboard once and inserts what it read; a clipboard with
-// only HTML pastes its text into the multi-line ones (a one-line field takes
-// plain text alone, as Qt's line edit does).
+// Whatever the clipboard's owner does, a paste into the editor's multi-line
+// fields reads the clipboard once and inserts what it read, also after a
+// menu has asked whether there is something to paste; a clipboard with only
+// HTML pastes its text. (One-line fields paste through the application's
+// LineEditPaste.)
 TEST(EditorTextViewTest, APasteFromAClipboardWhoseOwnerLeavesInsertsWhatItRead)
 {
     ManualTimers timers;
@@ -129,13 +130,11 @@ TEST(EditorTextViewTest, APasteFromAClipboardWhoseOwnerLeavesInsertsWhatItRead)
     struct Field {
         const char* what;
         QWidget* widget;
-        const char* textProperty;
-        bool takesHtml;
+        std::function<bool()> canPaste;
     };
     const Field fields[] = {
-        {"the snippet's text", editor.textView(), "plainText", true},
-        {"its description", editor.descriptionField()->lineEdit(), "text", false},
-        {"the code block's code", &code, "plainText", true},
+        {"the snippet's text", editor.textView(), [&] { return editor.textView()->canPaste(); }},
+        {"the code block's code", &code, [&] { return code.canPaste(); }},
     };
     struct Flavour {
         const char* mimeType;
@@ -147,13 +146,17 @@ TEST(EditorTextViewTest, APasteFromAClipboardWhoseOwnerLeavesInsertsWhatItRead)
     };
     for (const Field& field : fields) {
         for (const Flavour& flavour : flavours) {
-            if (!field.takesHtml && QLatin1String(flavour.mimeType) == QLatin1String("text/html"))
-                continue;
-            SCOPED_TRACE(std::string(field.what) + ", " + flavour.mimeType);
-            field.widget->setProperty(field.textProperty, QString());
-            LeavingClipboardOwner::offer(QLatin1String(flavour.mimeType), flavour.offered);
-            QMetaObject::invokeMethod(field.widget, "paste");
-            EXPECT_EQ(field.widget->property(field.textProperty).toString(), flavour.pasted);
+            for (const bool askedFirst : {false, true}) {
+                SCOPED_TRACE(std::string(field.what) + ", " + flavour.mimeType +
+                             (askedFirst ? ", asked first as a menu does" : ""));
+                field.widget->setProperty("plainText", QString());
+                LeavingClipboardOwner::offer(QLatin1String(flavour.mimeType), flavour.offered);
+                if (askedFirst) {
+                    EXPECT_TRUE(field.canPaste());
+                }
+                QMetaObject::invokeMethod(field.widget, "paste");
+                EXPECT_EQ(field.widget->property("plainText").toString(), flavour.pasted);
+            }
         }
     }
 }

@@ -1,7 +1,9 @@
 // A clipboard whose owner serves one request and leaves: the data Qt handed
-// out is deleted the moment a flavour of it is fetched, as Qt deletes the
-// data of an owner that has gone. The deleted data's memory is zeroed and
-// kept, so that any later use of it crashes at once rather than by chance.
+// out is deleted the moment a flavour of it is fetched, the worst a paste
+// can meet then (Qt deletes the data it handed out when the clipboard
+// changes hands; under X11 the data of an owner that has gone answers
+// nothing more). The deleted data's memory is zeroed and kept, so that any
+// later use of it crashes at once rather than by chance.
 #pragma once
 
 #include <QClipboard>
