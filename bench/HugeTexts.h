@@ -1,15 +1,18 @@
 // The huge snippet texts the benchmarks share: about 1 MB on three lines,
-// about 1 MB on twelve lines, 100,000 short lines, about 1 MB of words on one
-// line, about 1 MB of hex digits on one line (nowhere to break it), a prompt
-// holding a 64 KB hex dump between two short lines, and long prompts of short
-// lines with a token now and then and a fenced code example every hundred
-// lines.
+// about 1 MB on twelve lines, 100,000 short lines, 1 MB (1,048,576
+// characters) of words on one line, 1 MB of hex digits on one line (nowhere to
+// break it), a prompt holding a 64 KB hex dump between two short lines, long
+// prompts of short lines with a token now and then and a fenced code example
+// every hundred lines, and one-paragraph texts whose runs between places to
+// break a line are of a given length or end in a given space.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 enum class HugeText { threeLines, twelveLines, manyLines, oneLine, unbrokenLine, hexDumpPrompt };
+
+inline constexpr qsizetype megabyte = 1'048'576;
 
 // `length` hex digits with nowhere to break a line.
 inline QString hexDigits(qsizetype length)
@@ -30,9 +33,9 @@ inline QString hugeText(HugeText kind)
         return text;
     };
     if (kind == HugeText::oneLine)
-        return words(100000).trimmed();
+        return words(140000).left(megabyte);
     if (kind == HugeText::unbrokenLine)
-        return hexDigits(1'000'000);
+        return hexDigits(megabyte);
     if (kind == HugeText::hexDumpPrompt)
         return QStringLiteral("Decode this dump and say what it holds:\n") + hexDigits(64 * 1024) +
                QStringLiteral("\nAnswer in one paragraph.");
@@ -67,4 +70,14 @@ inline QString longPrompt(int count)
             lines << QStringLiteral("line %1 of a long example").arg(i);
     }
     return lines.join(u'\n');
+}
+
+// `length` characters on one line: runs of `run` letters, each followed by
+// `separator` (a space, or a space no line may break at).
+inline QString runsOf(qsizetype length, qsizetype run, QChar separator = u' ')
+{
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = i % (run + 1) == run ? separator : QChar(char16_t(u'a' + i % 26));
+    return text;
 }

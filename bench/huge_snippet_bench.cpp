@@ -4,14 +4,22 @@
 // the first editor of a window (the text set before the editor has its
 // size), an editor already on screen, a keystroke at its end and the colouring after it, a paste of
 // the text into an empty snippet, and the read view. Each figure stands beside a bare
-// QPlainTextEdit of the same width given about 1 MB of words in the same run (the reference), and
+// QPlainTextEdit of the same width given 1 MB of words in the same run (the reference, the median
+// of five runs after one to warm up), and
 // beside a bare one given the same text where Qt lays that out in reasonable time (not a line with
 // nowhere to break it). Figures are wall time and the GUI thread's own CPU time; on a shared
 // machine the CPU time is the one to compare. Offscreen unless QT_QPA_PLATFORM
 // says otherwise. Arguments pick the texts: "10k", "100k", "1mb" (words on one
 // line), "hex" (1 MB on one line with nowhere to break), "dump" (a prompt
 // holding a 64 KB hex dump), "10mb" (10 MB of short lines, with the memory it
-// holds); all but the last when none is given.
+// holds); all but the last when none is given. "shapes" picks the texts that
+// test where a text is wrapped anywhere and where it is coloured: words joined
+// by no-break spaces ("nbsp64k", "nbsp256k", "nbsp1mb", "figure256k",
+// "narrow256k"), 1 MB of runs 1,000 to 9,990 characters long ("runs1000",
+// "runs2000", "runs5000", "runs9990"), 1 MB of runs on each side of the wrap
+// cut-off ("wrapbelow", "wrapabove") and words on each side of the colouring
+// cut-off ("colorbelow", "colorabove"). The fresh-start figures run until the
+// window is idle: the last moment it was busy for more than 50 ms at a time.
 #include "BenchClock.h"
 #include "HugeTexts.h"
 
@@ -45,6 +53,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -136,9 +145,74 @@ void runUntilColoured(SharedHighlighter& highlighter)
     bench::runFor(50);
 }
 
+// The texts that test the wrap and colouring cut-offs, by their arguments.
+std::optional<std::pair<const char*, QString>> shapeFor(const QString& which)
+{
+    const auto words = [](qsizetype length) { return hugeText(HugeText::oneLine).left(length); };
+    const std::pair<const char*, std::function<QString()>> shapes[] = {
+        {"nbsp64k", [] { return runsOf(64 * 1024, 6, QChar(0x00A0)); }},
+        {"nbsp256k", [] { return runsOf(256 * 1024, 6, QChar(0x00A0)); }},
+        {"nbsp1mb", [] { return runsOf(megabyte, 6, QChar(0x00A0)); }},
+        {"figure256k", [] { return runsOf(256 * 1024, 6, QChar(0x2007)); }},
+        {"narrow256k", [] { return runsOf(256 * 1024, 6, QChar(0x202F)); }},
+        {"runs1000", [] { return runsOf(megabyte, 1000); }},
+        {"runs2000", [] { return runsOf(megabyte, 2000); }},
+        {"runs5000", [] { return runsOf(megabyte, 5000); }},
+        {"runs9990", [] { return runsOf(megabyte, 9990); }},
+        {"wrapbelow", [] { return runsOf(megabyte, 900); }},
+        {"wrapabove", [] { return runsOf(megabyte, 1100); }},
+        {"colorbelow", [&] { return words(500'000); }},
+        {"colorabove", [&] { return words(500'001); }},
+    };
+    for (const auto& [name, make] : shapes) {
+        if (which == QLatin1String(name))
+            return std::pair(name, make());
+    }
+    return std::nullopt;
+}
+
+QStringList shapeNames()
+{
+    return {
+        QStringLiteral("nbsp64k"),    QStringLiteral("nbsp256k"),   QStringLiteral("nbsp1mb"),
+        QStringLiteral("figure256k"), QStringLiteral("narrow256k"), QStringLiteral("runs1000"),
+        QStringLiteral("runs2000"),   QStringLiteral("runs5000"),   QStringLiteral("runs9990"),
+        QStringLiteral("wrapbelow"),  QStringLiteral("wrapabove"),  QStringLiteral("colorbelow"),
+        QStringLiteral("colorabove")};
+}
+
+// Whether a bare editor lays `which` out in reasonable time: not a long line
+// it can only break at word boundaries by walking each run to its end.
+bool bareEditorTakes(const QString& which)
+{
+    return which != QLatin1String("hex") && !which.startsWith(QLatin1String("nbsp")) &&
+           which != QLatin1String("figure256k") && which != QLatin1String("narrow256k");
+}
+
+// The reference warm: the median of five runs after one that warms up.
+Reference warmReference()
+{
+    const QString text = hugeText(HugeText::oneLine);
+    bareEditor(text);
+    std::vector<Reference> runs;
+    for (int i = 0; i < 5; ++i)
+        runs.push_back(bareEditor(text));
+    const auto median = [&](Figure Reference::*part) {
+        std::vector<Figure> figures;
+        for (const Reference& run : runs)
+            figures.push_back(run.*part);
+        std::sort(figures.begin(), figures.end(),
+                  [](const Figure& a, const Figure& b) { return a.guiCpuMs < b.guiCpuMs; });
+        return figures[figures.size() / 2];
+    };
+    return {median(&Reference::open), median(&Reference::key)};
+}
+
 // The texts the arguments name, with what each is called.
 std::optional<std::pair<const char*, QString>> textFor(const QString& which)
 {
+    if (auto shape = shapeFor(which))
+        return shape;
     if (which == QLatin1String("10k"))
         return std::pair("10,000 lines", longPrompt(10000));
     if (which == QLatin1String("100k"))
@@ -156,12 +230,32 @@ std::optional<std::pair<const char*, QString>> textFor(const QString& which)
     return std::nullopt;
 }
 
+// Turns the event loop for three seconds: the time until the end of its last
+// turn longer than 50 ms (0 when none was), and its longest turn.
+std::pair<double, qint64> untilIdle()
+{
+    QElapsedTimer watch;
+    watch.start();
+    qint64 longest = 0;
+    qint64 lastBusyEnd = 0;
+    for (qint64 last = 0; watch.elapsed() < 3000;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 turn = watch.elapsed() - last;
+        longest = std::max(longest, turn);
+        last = watch.elapsed();
+        if (turn > 50)
+            lastBusyEnd = last;
+    }
+    return {double(lastBusyEnd), longest};
+}
+
 // In a program of its own (the bench started again with "--window"): the
 // whole program on a fresh start, in private folders, on a library of one
 // list holding a short snippet and `text`; the window shown at 1200 x 800 and
 // idle, then the snippet opened from its card, for editing or reading. Prints
-// the wall and GUI thread time until the window is free again and the longest
-// the window then stays busy at a time over the next two seconds.
+// the wall and GUI thread time until the click returns, the time until the
+// window is idle (the end of the last turn of its event loop that took more
+// than 50 ms, over three seconds) and the longest turn.
 int windowFigures(const QString& text, bool read)
 {
     QTemporaryDir home;
@@ -200,15 +294,9 @@ int windowFigures(const QString& text, bool read)
         QCoreApplication::processEvents();
         window.repaint();
     });
-    QElapsedTimer watch;
-    watch.start();
-    qint64 longest = 0;
-    for (qint64 last = 0; watch.elapsed() < 2000;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        longest = std::max(longest, watch.elapsed() - last);
-        last = watch.elapsed();
-    }
-    std::printf("%.1f %.1f %lld\n", opened.wallMs, opened.guiCpuMs, qlonglong(longest));
+    const auto [idleMs, longest] = untilIdle();
+    std::printf("%.1f %.1f %lld %.1f\n", opened.wallMs, opened.guiCpuMs, qlonglong(longest),
+                opened.wallMs + idleMs);
     return 0;
 }
 
@@ -229,13 +317,13 @@ void printWindowFigures(const char* what, const QString& which, bool read,
         return;
     }
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    if (figures.size() != 3) {
+    if (figures.size() != 4) {
         std::printf("  %-40s failed\n", what);
         return;
     }
     print(what, {figures[0].toDouble(), figures[1].toDouble()}, reference.open, sameText);
-    std::printf("  %-40s %9lld ms the window then stayed busy at the most\n", "",
-                figures[2].toLongLong());
+    std::printf("  %-40s %9.1f ms until the window was idle, %lld ms its longest turn\n", "",
+                figures[3].toDouble(), figures[2].toLongLong());
 }
 
 void benchText(const QString& which, const Reference& reference)
@@ -243,9 +331,9 @@ void benchText(const QString& which, const Reference& reference)
     const auto [name, text] = *textFor(which);
     // Qt lays a line with nowhere to break it out at word boundaries in time
     // that grows with its square: minutes for a megabyte.
-    const bool bareTakesIt = which != QLatin1String("hex");
-    std::printf("%s: %lld lines, %.2f MB\n", name, qlonglong(text.count(QLatin1Char('\n')) + 1),
-                double(text.size()) / 1e6);
+    const bool bareTakesIt = bareEditorTakes(which);
+    std::printf("%s: %lld lines, %lld characters\n", name,
+                qlonglong(text.count(QLatin1Char('\n')) + 1), qlonglong(text.size()));
     SystemTimers timers;
     SharedHighlighter highlighter;
     const double memoryBefore = bench::residentMegabytes();
@@ -370,10 +458,14 @@ int main(int argc, char** argv)
     if (picked.isEmpty())
         picked = {QStringLiteral("10k"), QStringLiteral("100k"), QStringLiteral("1mb"),
                   QStringLiteral("hex"), QStringLiteral("dump")};
+    if (const qsizetype at = picked.indexOf(QStringLiteral("shapes")); at >= 0) {
+        picked.removeAt(at);
+        picked += shapeNames();
+    }
     double load[3] = {};
     if (getloadavg(load, 3) > 0)
         std::printf("load average %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);
-    const Reference reference = bareEditor(hugeText(HugeText::oneLine));
+    const Reference reference = warmReference();
     print("reference, bare editor: 1 MB of words opened", reference.open, reference.open);
     print("reference, bare editor: keystroke at its end", reference.key, reference.key);
     std::printf("\n");

@@ -6,6 +6,7 @@
 #include "app/ApplicationShortcut.h"
 #include "app/ContentView.h"
 #include "app/LibraryIONotifications.h"
+#include "app/LineEditPaste.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
 #include "delivery/AlertPresenter.h"
@@ -157,6 +158,7 @@ void QuilloryApp::launch(const QStringList& arguments)
         Qt::CTRL | Qt::Key_Comma, [this] { openSettings(); }, this);
     new ApplicationShortcut(
         Qt::CTRL | Qt::Key_Q, [] { QApplication::quit(); }, this);
+    new LineEditPaste(this);
     makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);

@@ -1,21 +1,14 @@
 #include "app/StandardEditCommands.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
+#include "app/LineEditPaste.h"
+
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 namespace StandardEditCommands {
 
 namespace {
-
-bool clipboardHasText()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasText() && !data->text().isEmpty();
-}
 
 // QTextEdit and QPlainTextEdit share these members without a common base.
 template <class View> bool canPerform(Command command, const View& view)
@@ -85,7 +78,7 @@ bool canPerform(Command command, const QLineEdit& line)
     case Command::copy:
         return line.hasSelectedText();
     case Command::paste:
-        return editable && clipboardHasText();
+        return editable && LineEditPaste::canPaste();
     case Command::selectAll:
         return !line.text().isEmpty();
     }
@@ -108,7 +101,7 @@ void perform(Command command, QLineEdit& line)
         line.copy();
         break;
     case Command::paste:
-        line.paste();
+        LineEditPaste::paste(line);
         break;
     case Command::deleteSelection:
         line.del();

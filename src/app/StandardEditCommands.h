@@ -11,8 +11,9 @@ namespace StandardEditCommands {
 enum class Command { undo, redo, cut, copy, paste, deleteSelection, selectAll };
 
 // Whether `focus` is a text field that can carry out `command` now: a
-// selection to cut, copy or delete, text on the clipboard to paste, text to
-// select, a step to undo or redo.
+// selection to cut, copy or delete, text on the clipboard to paste (asked of
+// its formats alone, so that the paste still gets what an owner serving once
+// has), text to select, a step to undo or redo.
 bool canPerform(Command command, QWidget* focus);
 
 // Carries out `command` on `focus` when it can; false when it can't, so the

@@ -1,5 +1,7 @@
 #include "delivery/GrowingTextEditor.h"
 
+#include "platform/Clipboard.h"
+
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFontMetrics>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QTextDocumentFragment>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -17,10 +20,37 @@ constexpr int editorInsetX = 5;
 constexpr int editorInsetY = 4;
 constexpr int measureInsetX = 6;
 
+// A paste reads the clipboard's data once: an owner that serves one request
+// has left by then. Whether there is something to paste is asked of the
+// formats alone, for the same owner. An HTML-only clipboard pastes its text.
+class PastingTextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        const ClipboardContents pasted = pastedContents(source);
+        if (isReadOnly())
+            return;
+        if (pasted.plainText)
+            insertPlainText(*pasted.plainText);
+        else if (pasted.html)
+            insertPlainText(QTextDocumentFragment::fromHtml(*pasted.html).toPlainText());
+        else if (pasted.rtf)
+            insertPlainText(plainTextFromRtf(*pasted.rtf));
+    }
+
+    bool canInsertFromMimeData(const QMimeData* source) const override
+    {
+        return offersPaste(source);
+    }
+};
+
 } // namespace
 
 GrowingTextEditor::GrowingTextEditor(const QString& placeholder, QWidget* parent)
-    : QWidget(parent), editor_(new QPlainTextEdit(this)),
+    : QWidget(parent), editor_(new PastingTextEdit(this)),
       placeholder_(new QLabel(placeholder, this)), ringFade_(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,7 +1,9 @@
 #include "editor/CodeBlockInputEditor.h"
 #include "platform/Appearance.h"
+#include "platform/Clipboard.h"
 
 #include "editor/EditorHighlighter.h"
+#include "editor/PastedText.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/WhenFinished.h"
 
@@ -48,6 +50,18 @@ CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, Timers& 
         if (!applying_)
             scheduleHighlight();
     });
+}
+
+void CodeBlockInputEditor::insertFromMimeData(const QMimeData* source)
+{
+    // Read once: an owner that serves one request has left by then.
+    if (const std::optional<QString> text = pastedText(source); text && !isReadOnly())
+        insertPlainText(*text);
+}
+
+bool CodeBlockInputEditor::canInsertFromMimeData(const QMimeData* source) const
+{
+    return offersPaste(source);
 }
 
 QString CodeBlockInputEditor::text() const

@@ -46,6 +46,11 @@ public:
 
     const StyledText& coloring() const;
 
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+    // From the formats alone, as the snippet's text view decides.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+
 private:
     void scheduleHighlight();
     void startColoring();

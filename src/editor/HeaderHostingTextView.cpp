@@ -3,13 +3,36 @@
 #include "editor/HeaderHostingTextView.h"
 
 #include "editor/LineWrapChoice.h"
+#include "editor/PastedText.h"
+#include "platform/Clipboard.h"
 
 #include <QFontMetricsF>
-#include <QMimeData>
 #include <QResizeEvent>
+#include <QTextBlock>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// A block's share of its view's run cost, as of the block's revision.
+class BlockRunCost : public QTextBlockUserData {
+public:
+    BlockRunCost(std::shared_ptr<qint64> total, qint64 cost, int revision)
+        : cost(cost), revision(revision), total_(std::move(total))
+    {
+        *total_ += cost;
+    }
+    ~BlockRunCost() override { *total_ -= cost; }
+
+    const qint64 cost;
+    const int revision;
+
+private:
+    std::shared_ptr<qint64> total_;
+};
+
+} // namespace
 
 HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent)
 {
@@ -17,16 +40,81 @@ HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent
     document()->setDocumentMargin(0);
     setLineWrapColumnOrWidth(narrowestLayoutWidth);
     keepLayoutWidth();
+    // Heard before the layout takes the change in, whatever else listens, so
+    // the changed text is laid out in the mode it needs from the start.
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { followChange(position, added); });
 }
 
 void HeaderHostingTextView::beginReplacingText(QStringView text)
 {
+    replacingText_ = true;
+    blocksCounted_ = false;
     const QTextOption::WrapMode mode = LineWrapChoice::wrapModeFor(text);
     if (mode != wordWrapMode()) {
         document()->clear();
-        setWordWrapMode(mode);
+        setWrapMode(mode);
     }
     keepScrollBarFor(text);
+}
+
+void HeaderHostingTextView::prepareForEdit(qsizetype from, qsizetype to, QStringView replacement)
+{
+    if (wordWrapMode() == QTextOption::WrapAnywhere)
+        return;
+    if (!blocksCounted_) {
+        countBlocks(0, document()->characterCount());
+        blocksCounted_ = true;
+    }
+    const QTextBlock first = document()->findBlock(int(from));
+    const QTextBlock last = document()->findBlock(int(to));
+    qint64 replaced = 0;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (const auto* counted = static_cast<const BlockRunCost*>(block.userData()))
+            replaced += counted->cost;
+        if (block == last)
+            break;
+    }
+    const QString joined = first.text().left(from - first.position()) + replacement.toString() +
+                           last.text().mid(to - last.position());
+    const qint64 cost = *runCostTotal_ - replaced + LineWrapChoice::runCost(joined);
+    const qsizetype length = document()->characterCount() - 1 - (to - from) + replacement.size();
+    if (LineWrapChoice::wrapModeFor(cost, length, wordWrapMode()) == QTextOption::WrapAnywhere)
+        setWrapMode(QTextOption::WrapAnywhere);
+}
+
+void HeaderHostingTextView::followChange(int position, int added)
+{
+    if (replacingText_)
+        return;
+    if (blocksCounted_) {
+        countBlocks(position, position + added);
+    } else {
+        countBlocks(0, document()->characterCount());
+        blocksCounted_ = true;
+    }
+    setWrapMode(LineWrapChoice::wrapModeFor(*runCostTotal_, document()->characterCount() - 1,
+                                            wordWrapMode()));
+}
+
+void HeaderHostingTextView::countBlocks(int from, int to)
+{
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const auto* counted = static_cast<const BlockRunCost*>(block.userData());
+        if (counted && counted->revision == block.revision())
+            continue;
+        block.setUserData(new BlockRunCost(runCostTotal_, LineWrapChoice::runCost(block.text()),
+                                           block.revision()));
+    }
+}
+
+void HeaderHostingTextView::setWrapMode(QTextOption::WrapMode mode)
+{
+    if (mode == wordWrapMode())
+        return;
+    setWordWrapMode(mode);
+    emit wrapModeChanged(mode);
 }
 
 void HeaderHostingTextView::keepScrollBarFor(QStringView text)
@@ -44,6 +132,7 @@ void HeaderHostingTextView::keepScrollBarFor(QStringView text)
 
 void HeaderHostingTextView::endReplacingText()
 {
+    replacingText_ = false;
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
@@ -136,19 +225,26 @@ void HeaderHostingTextView::resizeEvent(QResizeEvent* event)
 
 void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
 {
-    if (!source->hasText()) {
-        QTextEdit::insertFromMimeData(source);
+    // The source is read once and left alone after: an owner that serves one
+    // request has left by then, and Qt's own insertion, asking again, takes
+    // the first of a list of formats left empty.
+    const std::optional<QString> text = pastedText(source);
+    if (!text || isReadOnly())
         return;
-    }
     // Both set before the text goes in, or a long paste is laid out twice:
-    // switched after, as an edit that joins two runs is, the wrap mode lays
-    // out again, and so does the scroll bar showing up.
-    const QString text = source->text();
-    if (wordWrapMode() != QTextOption::WrapAnywhere && LineWrapChoice::hasUnbrokenRun(text))
-        setWordWrapMode(QTextOption::WrapAnywhere);
-    keepScrollBarFor(text);
-    QTextEdit::insertFromMimeData(source);
+    // switched after, the wrap mode lays the text out again, and so does the
+    // scroll bar showing up.
+    const QTextCursor at = textCursor();
+    prepareForEdit(at.selectionStart(), at.selectionEnd(), *text);
+    keepScrollBarFor(*text);
+    // As typed text goes in: in the block's and the caret's formats.
+    insertPlainText(*text);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+bool HeaderHostingTextView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return offersPaste(source);
 }
 
 void HeaderHostingTextView::updateInsets()

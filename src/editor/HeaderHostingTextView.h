@@ -1,12 +1,16 @@
 // A rich text view holding plain text that carries one header widget (the
 // snippet's description row) in its top margin, above the first line, and
 // keeps the text's top inset in step with the header's height. It never lays
-// its text out narrower than `narrowestLayoutWidth`, and wraps a text with
-// runs too long to break at words anywhere (LineWrapChoice).
+// its text out narrower than `narrowestLayoutWidth`. It alone sets its wrap
+// mode, from every change of its text, both ways: a text whose runs cost too
+// much to break at words is wrapped anywhere (LineWrapChoice). A paste reads
+// the clipboard once and goes in as typed text does.
 #pragma once
 
 #include <QPointer>
 #include <QTextEdit>
+
+#include <memory>
 
 class HeaderHostingTextView : public QTextEdit {
     Q_OBJECT
@@ -28,6 +32,11 @@ public:
     // would narrow the view and have the text laid out again.
     void beginReplacingText(QStringView text);
     void endReplacingText();
+    // Before `replacement` goes in for the characters from `from` to `to`: a
+    // change that will need wrapping anywhere switches now, while the layout
+    // holds only the text around it, so the new text is laid out once. The
+    // change itself settles the mode either way once it is in.
+    void prepareForEdit(qsizetype from, qsizetype to, QStringView replacement);
 
     // Margin above the header (and above the text when there is none).
     double baseTextInsetHeight() const { return baseTextInsetHeight_; }
@@ -46,11 +55,22 @@ public:
     // Measures the header again and places it.
     void layoutHeader();
 
+signals:
+    void wrapModeChanged(QTextOption::WrapMode mode);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    // From the formats alone: Qt's own check reads the text, which uses up
+    // an owner that serves one request before the paste asks for it.
+    bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
+    void followChange(int position, int added);
+    // Counts the run costs of the blocks from the one holding `from` to the
+    // one holding `to` whose text changed since they were last counted.
+    void countBlocks(int from, int to);
+    void setWrapMode(QTextOption::WrapMode mode);
     void updateInsets();
     // True when the switch laid the text out again.
     bool keepLayoutWidth();
@@ -62,4 +82,11 @@ private:
     QPointer<QWidget> headerView_;
     double headerHeight_ = 0;
     bool isMeasuringHeader_ = false;
+    // The run costs of the blocks, each kept in its block (so that a block
+    // the document drops takes its share with it) and summed here.
+    std::shared_ptr<qint64> runCostTotal_ = std::make_shared<qint64>(0);
+    // False while the blocks hold no costs yet: a whole text put in was
+    // decided on as a whole, and is counted block by block at its first edit.
+    bool blocksCounted_ = true;
+    bool replacingText_ = false;
 };

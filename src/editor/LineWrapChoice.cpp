@@ -1,35 +1,36 @@
 #include "editor/LineWrapChoice.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace LineWrapChoice {
 
-bool hasUnbrokenRun(QStringView text, qsizetype from, qsizetype to)
+qint64 runCost(QStringView text)
 {
-    const qsizetype size = text.size();
-    if (to < 0 || to > size)
-        to = size;
-    from = std::clamp<qsizetype>(from, 0, to);
-    // A run that reaches into the span from either side counts whole.
-    qsizetype start = from;
-    while (start > 0 && from - start <= longestWordWrappedRun && !text[start - 1].isSpace())
-        --start;
-    qsizetype end = to;
-    while (end < size && end - to <= longestWordWrappedRun && !text[end].isSpace())
-        ++end;
-    qsizetype run = 0;
-    for (qsizetype i = start; i < end; ++i) {
-        run = text[i].isSpace() ? 0 : run + 1;
-        if (run > longestWordWrappedRun)
-            return true;
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.data(), text.size());
+    qint64 cost = 0;
+    qsizetype start = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        const qint64 run = at - start;
+        cost += run * run / runCostDivisor;
+        start = at;
     }
-    return false;
+    return cost;
+}
+
+QTextOption::WrapMode wrapModeFor(qint64 cost, qsizetype length, QTextOption::WrapMode current)
+{
+    const qint64 limit = std::max<qint64>(length, leastAnywhereCost);
+    const bool anywhere = current == QTextOption::WrapAnywhere ? cost > limit / 2 : cost > limit;
+    return anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
 QTextOption::WrapMode wrapModeFor(QStringView text)
 {
-    return hasUnbrokenRun(text) ? QTextOption::WrapAnywhere
-                                : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    return wrapModeFor(runCost(text), text.size(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 } // namespace LineWrapChoice

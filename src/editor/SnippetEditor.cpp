@@ -4,7 +4,6 @@
 #include "editor/EditorDescriptionField.h"
 #include "editor/EditorHighlighter.h"
 #include "editor/FocusAwareTextView.h"
-#include "editor/LineWrapChoice.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxColoring.h"
 
@@ -87,17 +86,6 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, Time
     highlighter_->typingStyle = [this](const StyledText& old, qsizetype position) {
         return typingStyle(old, position);
     };
-    // Heard after the highlighter has taken the edit in and before the
-    // layout sees it: an edit that makes a run too long to break at words
-    // (typing that joins two, a change from outside) is laid out wrapping
-    // anywhere from the start. A paste has switched already.
-    connect(textView_->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) {
-                if (textView_->wordWrapMode() != QTextOption::WrapAnywhere &&
-                    LineWrapChoice::hasUnbrokenRun(text(), position, position + added))
-                    textView_->setWordWrapMode(QTextOption::WrapAnywhere);
-            });
-
     descriptionField_ = new EditorDescriptionField;
     descriptionField_->onDescriptionChanged = [this](const QString& description) {
         emit descriptionChanged(description);
@@ -401,6 +389,7 @@ void SnippetEditor::applyEdit(const TextEdit& edit, bool scrollToCaret, bool joi
     const qsizetype to = std::clamp<qsizetype>(edit.range.end(), from, length);
 
     applyingEdit_ = true;
+    textView_->prepareForEdit(from, to, edit.replacement);
     QTextCursor cursor(textView_->document());
     if (joinPreviousStep)
         cursor.joinPreviousEditBlock();

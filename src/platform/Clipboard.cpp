@@ -1,8 +1,11 @@
 #include "platform/Clipboard.h"
 
+#include <QMimeData>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <cctype>
+#include <span>
 
 #include <vector>
 
@@ -205,4 +208,53 @@ QString plainTextFromRtf(const QByteArray& rtf)
     }
     flushBytes();
     return out;
+}
+
+namespace {
+
+// The flavours a paste takes, in the order it prefers them.
+constexpr const char* plainFlavours[] = {"text/plain;charset=utf-8", "text/plain"};
+constexpr const char* htmlFlavour = "text/html";
+constexpr const char* rtfFlavours[] = {"text/rtf", "application/rtf"};
+
+QString offered(const QStringList& formats, std::span<const char* const> names)
+{
+    for (const char* name : names) {
+        if (formats.contains(QLatin1String(name)))
+            return QLatin1String(name);
+    }
+    return {};
+}
+
+} // namespace
+
+ClipboardContents pastedContents(const QMimeData* source)
+{
+    ClipboardContents pasted;
+    const QPointer<const QMimeData> alive(source);
+    if (!source)
+        return pasted;
+    const QStringList formats = source->formats();
+    if (!alive)
+        return pasted;
+    if (const QString plain = offered(formats, plainFlavours); !plain.isEmpty()) {
+        pasted.plainText = QString::fromUtf8(source->data(plain));
+    } else if (formats.contains(QLatin1String(htmlFlavour))) {
+        const QByteArray html = source->data(QLatin1String(htmlFlavour));
+        QStringDecoder decode(
+            QStringConverter::encodingForHtml(html).value_or(QStringConverter::Utf8));
+        pasted.html = decode(html);
+    } else if (const QString rtf = offered(formats, rtfFlavours); !rtf.isEmpty()) {
+        pasted.rtf = source->data(rtf);
+    }
+    return pasted;
+}
+
+bool offersPaste(const QMimeData* source)
+{
+    if (!source)
+        return false;
+    const QStringList formats = source->formats();
+    return !offered(formats, plainFlavours).isEmpty() ||
+           formats.contains(QLatin1String(htmlFlavour)) || !offered(formats, rtfFlavours).isEmpty();
 }

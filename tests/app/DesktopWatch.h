@@ -194,14 +194,17 @@ public:
 
     // Whether a system tray holds the screen's tray selection; its taking it
     // is announced to the root window.
-    bool trayManagerRuns()
+    bool trayManagerRuns() { return selectionOwner("_NET_SYSTEM_TRAY_S0") != XCB_WINDOW_NONE; }
+
+    // The window that holds `selection` ("CLIPBOARD", "PRIMARY") now: asked
+    // of the server, not of the owner, which is left unaware.
+    xcb_window_t selectionOwner(const char* selection)
     {
-        const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
-        auto* reply =
-            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
-        const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+        auto* reply = xcb_get_selection_owner_reply(
+            c_, xcb_get_selection_owner(c_, atom(selection)), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
         std::free(reply);
-        return owned;
+        return owner;
     }
 
     // The first window below `parent` (the root when none), at any depth, whose

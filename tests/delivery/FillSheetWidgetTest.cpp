@@ -11,6 +11,7 @@
 #include "library/RecentSnippetsStore.h"
 #include "support/FakePlatform.h"
 #include "support/FixedClock.h"
+#include "support/LeavingClipboardOwner.h"
 #include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
@@ -282,6 +283,31 @@ TEST_F(FillSheetWidgetTest, AnswersGivenBeforeShowingAreShown)
               "Ada");
     EXPECT_EQ(qobject_cast<QComboBox*>(view.focusWidget(FocusTarget::control(1, 0)))->currentText(),
               "b");
+}
+
+// The clipboard's owner leaves as the paste reads it: the field keeps what it
+// read once, also after a menu has asked whether there is something to
+// paste, and an HTML-only clipboard gives its text.
+TEST(GrowingTextEditorTest, APasteFromAClipboardWhoseOwnerLeavesInsertsWhatItRead)
+{
+    struct Case {
+        const char* mimeType;
+        QString offered;
+    };
+    const Case cases[] = {{"text/plain", QStringLiteral("pasted text")},
+                          {"text/html", QStringLiteral("<p>pasted <i>text</i></p>")}};
+    for (const Case& c : cases) {
+        for (const bool askedFirst : {false, true}) {
+            GrowingTextEditor field(QStringLiteral("Enter value..."));
+            LeavingClipboardOwner::offer(QLatin1String(c.mimeType), c.offered);
+            if (askedFirst) {
+                EXPECT_TRUE(field.editor()->canPaste()) << c.mimeType;
+            }
+            field.editor()->paste();
+            EXPECT_EQ(field.text(), QStringLiteral("pasted text"))
+                << c.mimeType << (askedFirst ? ", asked first" : "");
+        }
+    }
 }
 
 TEST(GrowingTextEditorTest, GrowsWithItsTextBetweenItsLimits)

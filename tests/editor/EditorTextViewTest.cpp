@@ -1,10 +1,15 @@
 // The text view's header margin, focus reports, key hook and scroll reports,
-// and the editor colouring a real snippet through the shared highlighter.
+// its wrap mode following its own text, pastes from a clipboard whose owner
+// leaves, and the editor colouring a real snippet through the shared
+// highlighter.
 #include "EditorTestPrinters.h"
+#include "editor/CodeBlockInputEditor.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SyntaxColoring.h"
 #include "platform/linux/SystemTimers.h"
+#include "support/LeavingClipboardOwner.h"
+#include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHighlighter.h"
 
@@ -13,8 +18,11 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(EditorTextViewTest, HeaderSetsTheTopInset)
 {
@@ -79,6 +87,98 @@ TEST(EditorTextViewTest, ScrollOffsetIsReportedWhenItChanges)
     bar->setValue(30);
     bar->setValue(0);
     EXPECT_EQ(offsets, (QList<double>{30, 0}));
+}
+
+// The view reads its own document, so the switch holds whoever else listens
+// to the document and in whatever order they were connected.
+TEST(EditorTextViewTest, AKeyJoiningTwoRunsWrapsTheBareViewAnywhereAndTakingItBackDoesNot)
+{
+    HeaderHostingTextView view;
+    view.resize(500, 400);
+    view.show();
+    const QString run(6000, QLatin1Char('f'));
+    view.setPlainText(run + u' ' + run);
+    EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextCursor cursor = view.textCursor();
+    cursor.setPosition(int(run.size()));
+    cursor.setPosition(int(run.size()) + 1, QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+    QTest::keyClicks(&view, QStringLiteral("x"));
+    EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAnywhere);
+    cursor = view.textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(int(run.size()) + 1, QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// Whatever the clipboard's owner does, a paste into the editor's multi-line
+// fields reads the clipboard once and inserts what it read, also after a
+// menu has asked whether there is something to paste; a clipboard with only
+// HTML pastes its text. (One-line fields paste through the application's
+// LineEditPaste.)
+TEST(EditorTextViewTest, APasteFromAClipboardWhoseOwnerLeavesInsertsWhatItRead)
+{
+    ManualTimers timers;
+    SnippetEditor editor(testHighlighter(), timers);
+    CodeBlockInputEditor code(
+        [](const QString&, const QString&, ColorScheme, double, const SyntaxPalette&) {
+            return QtFuture::makeReadyFuture(std::optional<StyledText>());
+        },
+        timers);
+    struct Field {
+        const char* what;
+        QWidget* widget;
+        std::function<bool()> canPaste;
+    };
+    const Field fields[] = {
+        {"the snippet's text", editor.textView(), [&] { return editor.textView()->canPaste(); }},
+        {"the code block's code", &code, [&] { return code.canPaste(); }},
+    };
+    struct Flavour {
+        const char* mimeType;
+        QString offered, pasted;
+    };
+    const Flavour flavours[] = {
+        {"text/plain", QStringLiteral("pasted text"), QStringLiteral("pasted text")},
+        {"text/html", QStringLiteral("<p>pasted <b>text</b></p>"), QStringLiteral("pasted text")},
+    };
+    for (const Field& field : fields) {
+        for (const Flavour& flavour : flavours) {
+            for (const bool askedFirst : {false, true}) {
+                SCOPED_TRACE(std::string(field.what) + ", " + flavour.mimeType +
+                             (askedFirst ? ", asked first as a menu does" : ""));
+                field.widget->setProperty("plainText", QString());
+                LeavingClipboardOwner::offer(QLatin1String(flavour.mimeType), flavour.offered);
+                if (askedFirst) {
+                    EXPECT_TRUE(field.canPaste());
+                }
+                QMetaObject::invokeMethod(field.widget, "paste");
+                EXPECT_EQ(field.widget->property("plainText").toString(), flavour.pasted);
+            }
+        }
+    }
+}
+
+TEST(EditorTextViewTest, PastedLinesTakeTheEditorsOwnLineHeight)
+{
+    ManualTimers timers;
+    SnippetEditor editor(testHighlighter(), timers);
+    editor.setText(QStringLiteral("typed\n"));
+    FocusAwareTextView* view = editor.textView();
+    view->moveCursor(QTextCursor::End);
+    LeavingClipboardOwner::offer(QStringLiteral("text/plain"), QStringLiteral("one\ntwo\nthree"));
+    view->paste();
+    EXPECT_EQ(editor.text(), QStringLiteral("typed\none\ntwo\nthree"));
+    const QTextBlockFormat typed = view->document()->firstBlock().blockFormat();
+    ASSERT_EQ(typed.lineHeightType(), QTextBlockFormat::FixedHeight);
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.blockFormat().lineHeightType(), typed.lineHeightType())
+            << block.text().toStdString();
+        EXPECT_EQ(block.blockFormat().lineHeight(), typed.lineHeight())
+            << block.text().toStdString();
+    }
 }
 
 TEST(EditorTextViewTest, EditorColoursFencesAndTokensWithTheSharedHighlighter)

@@ -1,5 +1,7 @@
-// Which texts are wrapped anywhere: a run of non-space characters longer than
-// any line, found whole or around an edit without reading the rest.
+// Which texts are wrapped anywhere: those whose runs without a place to break
+// (by the layout's own rules, no-break spaces included) would cost the layout
+// more than their characters do, and back at word boundaries once they cost
+// clearly less.
 #include "editor/LineWrapChoice.h"
 
 #include <QString>
@@ -8,59 +10,79 @@
 
 namespace {
 
-using LineWrapChoice::hasUnbrokenRun;
-using LineWrapChoice::longestWordWrappedRun;
+constexpr qsizetype megabyte = 1'048'576;
 
-QString run(qsizetype length)
+// `total` characters of runs `run` letters long, each ended by `separator`.
+QString runs(qsizetype total, qsizetype run, QChar separator = u' ')
 {
-    return QString(length, QLatin1Char('f'));
+    QString text;
+    text.reserve(total);
+    while (text.size() < total) {
+        text += QString(std::min(run, total - text.size()), QLatin1Char('f'));
+        if (text.size() < total)
+            text += separator;
+    }
+    return text;
 }
 
 } // namespace
 
-TEST(LineWrapChoiceTest, ARunLongerThanAnyLineIsWrappedAnywhere)
+TEST(LineWrapChoiceTest, TextsWhoseRunsCostMoreThanTheirLayoutAreWrappedAnywhere)
 {
     struct Case {
         const char* what;
         QString text;
-        bool unbroken;
+        bool anywhere;
     };
-    const QString words = QStringLiteral("word ").repeated(5000);
+    const QString prose = QStringLiteral("Summarise the page at ");
     const Case cases[] = {
         {"empty", QString(), false},
-        {"words of any total length", words, false},
-        {"a run at the limit", run(longestWordWrappedRun), false},
-        {"a run past the limit", run(longestWordWrappedRun + 1), true},
-        {"a hex dump between lines of words",
-         words + QLatin1Char('\n') + run(3 * longestWordWrappedRun) + QLatin1Char('\n') + words,
-         true},
-        {"a line feed breaks a run",
-         run(longestWordWrappedRun) + QLatin1Char('\n') + run(longestWordWrappedRun), false},
-        {"a tab breaks a run",
-         run(longestWordWrappedRun) + QLatin1Char('\t') + run(longestWordWrappedRun), false},
+        {"a megabyte of words", runs(megabyte, 6), false},
+        {"a prompt holding one long link",
+         prose + QStringLiteral("https://example.com/") + runs(2000, 2000) +
+             QStringLiteral(" in three bullet points."),
+         false},
+        {"a run as long as the old cut-off, alone", runs(10'000, 10'000), false},
+        {"a megabyte of runs just cheap enough", runs(megabyte, 900), false},
+        {"a megabyte of runs just too costly", runs(megabyte, 1'100), true},
+        {"a megabyte of runs under the old cut-off", runs(megabyte, 9'990), true},
+        {"a 64 KB hex dump between lines of words",
+         prose + QLatin1Char('\n') + runs(64 * 1024, 64 * 1024) + QLatin1Char('\n') + prose, true},
+        {"the same dump cut into lines", runs(64 * 1024, 300, u'\n'), false},
+        {"words joined by no-break spaces", runs(64 * 1024, 6, QChar(0x00A0)), true},
+        {"words joined by figure spaces", runs(64 * 1024, 6, QChar(0x2007)), true},
+        {"words joined by narrow no-break spaces", runs(64 * 1024, 6, QChar(0x202F)), true},
+        {"words joined by tabs", runs(64 * 1024, 6, u'\t'), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(hasUnbrokenRun(c.text), c.unbroken) << c.what;
         EXPECT_EQ(LineWrapChoice::wrapModeFor(c.text),
-                  c.unbroken ? QTextOption::WrapAnywhere
+                  c.anywhere ? QTextOption::WrapAnywhere
                              : QTextOption::WrapAtWordBoundaryOrAnywhere)
             << c.what;
     }
 }
 
-TEST(LineWrapChoiceTest, AnEditCountsTheRunItJoins)
+TEST(LineWrapChoiceTest, AWrappedTextGoesBackToWordsOnlyOnceItsRunsCostClearlyLess)
 {
-    // Two runs just under the limit, with a space between them: typing over
-    // the space joins them into one too long.
-    const qsizetype half = longestWordWrappedRun / 2 + 1;
-    QString text = QStringLiteral("intro ") + run(half) + QLatin1Char(' ') + run(half) +
-                   QStringLiteral(" outro");
-    const qsizetype space = 6 + half;
-    EXPECT_FALSE(hasUnbrokenRun(text, space, space + 1));
-    text[space] = QLatin1Char('x');
-    EXPECT_TRUE(hasUnbrokenRun(text, space, space + 1));
-    // An edit far from the run reads nothing of it.
-    EXPECT_FALSE(hasUnbrokenRun(text, 0, 2));
-    // Spans past either end are cut back to the text.
-    EXPECT_TRUE(hasUnbrokenRun(text, -5, text.size() + 5));
+    using LineWrapChoice::leastAnywhereCost;
+    const auto words = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const auto anywhere = QTextOption::WrapAnywhere;
+    struct Case {
+        qint64 cost;
+        qsizetype length;
+        QTextOption::WrapMode current, chosen;
+    };
+    const Case cases[] = {
+        {leastAnywhereCost, 1000, words, words},
+        {leastAnywhereCost + 1, 1000, words, anywhere},
+        {2'000'000, 2'000'000, words, words},
+        {2'000'001, 2'000'000, words, anywhere},
+        {1'000'001, 2'000'000, anywhere, anywhere},
+        {1'000'000, 2'000'000, anywhere, words},
+        {leastAnywhereCost / 2, 1000, anywhere, words},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LineWrapChoice::wrapModeFor(c.cost, c.length, c.current), c.chosen)
+            << c.cost << " for " << c.length << " characters";
+    }
 }

@@ -7,6 +7,7 @@
 #include "EditorTestPrinters.h"
 #include "editor/EditorDescriptionField.h"
 #include "editor/FocusAwareTextView.h"
+#include "editor/HeaderHostingTextView.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "support/ManualTimers.h"
 
@@ -695,13 +696,18 @@ TEST_F(SnippetEditorTest, ALongLineOpensInAnEditorNotYetShownOrSized)
         stack.show();
         QCoreApplication::processEvents();
 
+        // Checked before the text goes in: laid out narrower, it would take
+        // minutes to fail.
+        QTextDocument* shown = fresh->textView()->document();
+        ASSERT_GE(shown->documentLayout()->documentSize().width(),
+                  HeaderHostingTextView::narrowestLayoutWidth)
+            << "the text of a page not yet shown is laid out at least this wide";
         fresh->setText(text);
         stack.setCurrentWidget(page);
         QCoreApplication::processEvents();
         EXPECT_EQ(fresh->text(), text);
         EXPECT_EQ(fresh->textView()->wordWrapMode(),
                   words ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
-        QTextDocument* shown = fresh->textView()->document();
         EXPECT_EQ(shown->documentLayout()->documentSize().width(),
                   fresh->textView()->viewport()->width())
             << "laid out at the width the page is shown at";
@@ -713,15 +719,75 @@ TEST_F(SnippetEditorTest, APasteWithNowhereToBreakIsWrappedAnywhere)
 {
     load(QStringLiteral("Before the dump:\n"));
     EXPECT_EQ(view()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The length of the text at each switch: one made with the dump already
+    // in lays it out twice, first as it was and then wrapped anywhere.
+    QList<int> lengthsAtSwitch;
+    QObject::connect(view(), &HeaderHostingTextView::wrapModeChanged, editor.get(),
+                     [&] { lengthsAtSwitch << document()->characterCount(); });
     const QString dump = megabyteLine(false).left(512 * 1024);
     QApplication::clipboard()->setText(dump);
     setCaret(int(editor->text().size()));
     view()->paste();
     EXPECT_EQ(editor->text(), QStringLiteral("Before the dump:\n") + dump);
     EXPECT_EQ(view()->wordWrapMode(), QTextOption::WrapAnywhere);
+    ASSERT_EQ(lengthsAtSwitch.size(), 1);
+    EXPECT_LT(lengthsAtSwitch.first(), dump.size()) << "switched before the dump went in";
     EXPECT_GT(document()->lastBlock().layout()->lineCount(), 1000);
 
     // A snippet of words opened next wraps at words again.
     load(QStringLiteral("Words only."));
     EXPECT_EQ(view()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// One owner sets the wrap mode, from every kind of change, both ways.
+TEST_F(SnippetEditorTest, TheWrapModeFollowsEveryChangeBothWays)
+{
+    const QString dump = megabyteLine(false).left(64 * 1024);
+    // Two runs each cheap to lay out at words, one space between them: joined
+    // into one they are not.
+    const QString run(6000, QLatin1Char('f'));
+    const QString twoRuns = QStringLiteral("intro ") + run + u' ' + run;
+    const int space = 6 + int(run.size());
+    const auto words = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const auto anywhere = QTextOption::WrapAnywhere;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QTextOption::WrapMode mode;
+    };
+    const Step steps[] = {
+        {"a text of words opened", [&] { load(QStringLiteral("Notes:\n")); }, words},
+        {"a dump pasted",
+         [&] {
+             QApplication::clipboard()->setText(dump);
+             setCaret(int(editor->text().size()));
+             view()->paste();
+         },
+         anywhere},
+        {"the dump deleted",
+         [&] {
+             setCaret(int(editor->text().size()), 7);
+             QTest::keyClick(view(), Qt::Key_Backspace);
+         },
+         words},
+        {"two runs opened", [&] { load(twoRuns); }, words},
+        {"a key joining them",
+         [&] {
+             setCaret(space + 1, space);
+             type(QStringLiteral("x"));
+         },
+         anywhere},
+        {"an outside change to words", [&] { editor->replaceText(QStringLiteral("Words.")); },
+         words},
+        {"an outside change to a dump", [&] { editor->replaceText(dump); }, anywhere},
+        {"undone", [&] { editor->applyFormatAction(FormatAction::of(FormatAction::Kind::undo)); },
+         words},
+        {"redone", [&] { editor->applyFormatAction(FormatAction::of(FormatAction::Kind::redo)); },
+         anywhere},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        settle();
+        EXPECT_EQ(view()->wordWrapMode(), step.mode) << step.what;
+    }
 }

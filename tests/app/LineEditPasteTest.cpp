@@ -1,0 +1,134 @@
+// Pastes into one-line fields from a clipboard whose owner leaves once it has
+// served one request: every way a paste comes reads the clipboard once and
+// inserts its text, whatever flavour it offers, as one step of the field's
+// undo; the menus ask whether there is something to paste without using up
+// the owner.
+#include "app/LineEditPaste.h"
+#include "app/StandardEditCommands.h"
+#include "editor/EditorDescriptionField.h"
+#include "sidebar/RenameTextField.h"
+#include "support/LeavingClipboardOwner.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using StandardEditCommands::Command;
+
+// The Paste entry of the context menu the field shows now, or null.
+QAction* contextMenuPaste(QLineEdit& field)
+{
+    qDeleteAll(field.findChildren<QMenu*>());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
+                            field.mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(&field, &event);
+    const QList<QMenu*> menus = field.findChildren<QMenu*>();
+    if (menus.isEmpty())
+        return nullptr;
+    for (QAction* action : menus.last()->actions()) {
+        if (action->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste"))
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LineEditPasteTest, EveryWayAPasteComesReadsTheClipboardOnceAndInsertsItsText)
+{
+    LineEditPaste pastes;
+    EditorDescriptionField description;
+    RenameTextField rename(QString(), {}, {});
+    QLineEdit search;
+    struct Field {
+        const char* what;
+        QLineEdit* edit;
+    };
+    const Field fields[] = {
+        {"the snippet's description", description.lineEdit()},
+        {"a rename field", &rename},
+        {"a search field", &search},
+    };
+    struct Way {
+        const char* what;
+        std::function<void(QLineEdit&)> paste;
+    };
+    const Way ways[] = {
+        {"Ctrl+V", [](QLineEdit& f) { QTest::keyClick(&f, Qt::Key_V, Qt::ControlModifier); }},
+        {"Shift+Insert",
+         [](QLineEdit& f) { QTest::keyClick(&f, Qt::Key_Insert, Qt::ShiftModifier); }},
+        // The menu asks as it opens, and the entry pastes when chosen.
+        {"the Edit menu",
+         [](QLineEdit& f) {
+             ASSERT_TRUE(StandardEditCommands::canPerform(Command::paste, &f));
+             ASSERT_TRUE(StandardEditCommands::perform(Command::paste, &f));
+         }},
+        {"the context menu",
+         [](QLineEdit& f) {
+             QAction* paste = contextMenuPaste(f);
+             ASSERT_NE(paste, nullptr);
+             ASSERT_TRUE(paste->isEnabled());
+             paste->trigger();
+         }},
+    };
+    struct Flavour {
+        const char* mimeType;
+        QString offered;
+    };
+    const Flavour flavours[] = {
+        {"text/plain", QStringLiteral("pasted text")},
+        {"text/html", QStringLiteral("<p>pasted <b>text</b></p>")},
+        {"text/rtf", QStringLiteral("{\\rtf1\\ansi pasted \\b text\\b0}")},
+    };
+    for (const Field& field : fields) {
+        for (const Way& way : ways) {
+            for (const Flavour& flavour : flavours) {
+                SCOPED_TRACE(std::string(field.what) + ", " + way.what + ", " + flavour.mimeType);
+                field.edit->setText(QStringLiteral("Hello world"));
+                field.edit->setSelection(6, 5);
+                LeavingClipboardOwner::offer(QLatin1String(flavour.mimeType), flavour.offered);
+                way.paste(*field.edit);
+                EXPECT_EQ(field.edit->text().toStdString(), "Hello pasted text");
+            }
+        }
+    }
+}
+
+TEST(LineEditPasteTest, WithNothingToPasteTheMenusOfferNoPaste)
+{
+    LineEditPaste pastes;
+    QLineEdit field;
+    const std::function<void()> clipboards[] = {
+        [] { QGuiApplication::clipboard()->clear(); },
+        [] { LeavingClipboardOwner::offer(QStringLiteral("image/png"), QStringLiteral("PNG")); },
+    };
+    for (const auto& offer : clipboards) {
+        offer();
+        EXPECT_FALSE(StandardEditCommands::canPerform(Command::paste, &field));
+        QAction* paste = contextMenuPaste(field);
+        ASSERT_NE(paste, nullptr);
+        EXPECT_FALSE(paste->isEnabled());
+    }
+}
+
+TEST(LineEditPasteTest, UndoTakesAPasteBackAloneAsQtsOwnPasteDoes)
+{
+    LineEditPaste pastes;
+    QLineEdit field;
+    QTest::keyClicks(&field, QStringLiteral("abc"));
+    LeavingClipboardOwner::offer(QStringLiteral("text/plain"), QStringLiteral("XYZ"));
+    QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(&field, QStringLiteral("d"));
+    for (const char* left : {"abcXYZd", "abcXYZ", "abc", ""}) {
+        EXPECT_EQ(field.text().toStdString(), left);
+        field.undo();
+    }
+}
