@@ -115,6 +115,17 @@ TEST(QuilloryAppTest, AClosedMainWindowIsMadeAnewAndEverythingOpenGoesWithTheRoo
         EXPECT_FALSE(qobject_cast<ContentView*>(widget)) << "a main window outlived the root";
 }
 
+// The Settings window the app opens, found among the top-level windows.
+SettingsView* openedSettings(QuilloryApp& app)
+{
+    app.openSettings();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<SettingsView*>(window))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // A folder of Settings > Data that no file manager takes is no silent
@@ -126,12 +137,7 @@ TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
     QTemporaryDir dir;
     QuilloryApp app(platform.seams, freshDataFolder(dir));
     app.launch({});
-    app.openSettings();
-    SettingsView* settings = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<SettingsView*>(window))
-            settings = found;
-    }
+    SettingsView* settings = openedSettings(app);
     ASSERT_TRUE(settings);
     const QString folder = dir.filePath(QStringLiteral("Backups"));
     emit settings->openFolderRequested(folder);
@@ -149,12 +155,7 @@ TEST(QuilloryAppTest, SettingsBacksUpAndRestoresThroughAMainWindowItBringsBack)
     QTemporaryDir dir;
     QuilloryApp app(platform.seams, freshDataFolder(dir));
     app.launch({});
-    app.openSettings();
-    SettingsView* settings = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<SettingsView*>(window))
-            settings = found;
-    }
+    SettingsView* settings = openedSettings(app);
     ASSERT_TRUE(settings);
     const struct {
         void (SettingsView::*request)();
