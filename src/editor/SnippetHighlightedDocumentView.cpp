@@ -76,14 +76,16 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
     }
     const int g = ++*generation_;
     QPointer<SnippetHighlightedDocumentView> self(this);
-    startBackgroundRender(highlighter_, renderKey_, inputs_.request, keys, generation_, g,
-                          CacheWrites::HighlightAndRender,
-                          [self](const StyledText&, const StyledText& shown) {
-                              // A render that finishes after the view was put
-                              // away is not shown.
-                              if (self && self->hasInputs_)
-                                  self->display(shown);
-                          });
+    startBackgroundRender(
+        highlighter_, renderKey_, inputs_.request, keys, generation_, g,
+        CacheWrites::HighlightAndRender,
+        [self, request = inputs_.request](const StyledText&, const StyledText& shown) {
+            // Shown only while the view still asks for this
+            // text: not once it was put away, nor after a
+            // later text was shown from the caches.
+            if (self && self->hasInputs_ && self->inputs_.request == request)
+                self->display(shown);
+        });
 }
 
 void SnippetHighlightedDocumentView::release()

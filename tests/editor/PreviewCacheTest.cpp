@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <functional>
 #include <memory>
 
 using namespace SnippetHighlightedPreview;
@@ -151,6 +152,57 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
         highlightCacheKey(first, ColorScheme::Dark, 15)));
     EXPECT_TRUE(highlighter.previewCache().cachedHighlight(
         highlightCacheKey(second, ColorScheme::Dark, 15)));
+}
+
+// A change, then a change back to a text in the caches while the change's
+// render is still to come: the render lands (and is cached) after the text
+// shown from the caches, which the view keeps showing.
+TEST_F(PreviewCacheTest, AViewShowsTheLastTextItWasGivenWhateverRenderLandsAfterIt)
+{
+    const QString before = QStringLiteral("Before {{a}}");
+    const QString changed = QStringLiteral("Changed {{b}}");
+    View card(highlighter, clipboard);
+    card.resize(300, 100);
+    SnippetHighlightedDocumentView reader(highlighter);
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> give;
+        std::function<QString()> shown;
+    };
+    const Case cases[] = {
+        {"card",
+         [&](const QString& text) {
+             card.setInputs({request(text), 0, false});
+         },
+         [&] { return card.isPreliminary() ? QString() : card.shownText().text(); }},
+        {"read view",
+         [&](const QString& text) {
+             reader.setInputs({request(text), QString()});
+         },
+         [&] { return reader.textView()->toPlainText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        highlighter.previewCache().clear();
+        c.give(before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.shown() == before; }, testenv::deadline(10000)));
+        {
+            BlockedHighlighter blocked(highlighter);
+            c.give(changed);
+            c.give(before);
+            EXPECT_EQ(c.shown(), before);
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return highlighter.isIdle() &&
+                       highlighter.previewCache().cachedHighlight(
+                           highlightCacheKey(changed, ColorScheme::Dark, 15));
+            },
+            testenv::deadline(10000)));
+        // The render's answer reaches the GUI thread through the event loop.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.shown(), before);
+    }
 }
 
 TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
