@@ -11,7 +11,9 @@
 // says otherwise. Arguments pick the texts: "10k", "100k", "1mb" (words on one
 // line), "hex" (1 MB on one line with nowhere to break), "dump" (a prompt
 // holding a 64 KB hex dump), "10mb" (10 MB of short lines, with the memory it
-// holds); all but the last when none is given.
+// holds), "readview" (the read view of 10 MB on one line, 10 MB of short
+// lines and 100,000 lines beside a bare QTextEdit, until the window is idle,
+// with the memory each holds); all but the last two when none is given.
 #include "BenchClock.h"
 #include "HugeTexts.h"
 
@@ -42,6 +44,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -349,6 +353,127 @@ void benchText(const QString& which, const Reference& reference)
                 double(text.size()) * 2 / 1e6);
 }
 
+// The read view beside a bare QTextEdit showing the same text, both timed
+// from the text going in until the window is idle, and the memory each holds
+// for it in this run.
+namespace readview {
+
+// What the window went through from the start of `start`: when it was last busy
+// (`start` itself, a turn of the event loop of 50 ms or more, or `ready`
+// not yet true), and its longest turn. Ends once it has stayed free for a
+// second.
+struct Busy {
+    qint64 untilIdleMs = 0;
+    qint64 longestTurnMs = 0;
+};
+
+Busy runUntilIdle(const std::function<void()>& start, const std::function<bool()>& ready)
+{
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    Busy busy;
+    busy.untilIdleMs = clock.elapsed();
+    busy.longestTurnMs = busy.untilIdleMs;
+    for (;;) {
+        const qint64 before = clock.elapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 after = clock.elapsed();
+        busy.longestTurnMs = std::max(busy.longestTurnMs, after - before);
+        if (after - before >= 50 || !ready())
+            busy.untilIdleMs = after;
+        else if (after - busy.untilIdleMs >= 1000)
+            return busy;
+        if (after - before < 5)
+            QThread::msleep(1);
+    }
+}
+
+double settledMegabytes()
+{
+    MemoryPolicy::releaseFreePages();
+    return bench::residentMegabytes();
+}
+
+struct Shown {
+    Busy busy;
+    double megabytes = 0;
+};
+
+// A bare QTextEdit of the read view's size given `text`, wrapping as the
+// read view does.
+Shown bareTextEdit(const QString& text, QTextOption::WrapMode wrap)
+{
+    const double before = settledMegabytes();
+    Shown shown;
+    {
+        QTextEdit bare;
+        bare.setReadOnly(true);
+        bare.setWordWrapMode(wrap);
+        bare.resize(900, 700);
+        bare.show();
+        QCoreApplication::processEvents();
+        shown.busy = runUntilIdle([&] { bare.setPlainText(text); }, [] { return true; });
+        shown.megabytes = settledMegabytes() - before;
+    }
+    settledMegabytes();
+    return shown;
+}
+
+Shown readView(const QString& text)
+{
+    // The highlighter's engine is the program's, whatever it shows.
+    SharedHighlighter highlighter;
+    const double before = settledMegabytes();
+    Shown shown;
+    {
+        SnippetHighlightedDocumentView reader(highlighter);
+        reader.resize(900, 700);
+        reader.show();
+        QCoreApplication::processEvents();
+        SnippetHighlightedDocumentView::Inputs inputs;
+        inputs.request.content = text;
+        inputs.request.scheme = ColorScheme::Light;
+        inputs.request.palette = {0.8, 0.65, 0.85};
+        shown.busy =
+            runUntilIdle([&] { reader.setInputs(inputs); },
+                         [&] { return highlighter.isIdle() && !reader.shownText().isEmpty(); });
+        shown.megabytes = settledMegabytes() - before;
+    }
+    settledMegabytes();
+    return shown;
+}
+
+void printFigures(const char* name, const QString& text, QTextOption::WrapMode wrap)
+{
+    std::printf("%s: %lld lines, %.2f MB of text (%.0f MB as UTF-16)\n", name,
+                qlonglong(text.count(QLatin1Char('\n')) + 1), double(text.size()) / 1048576.0,
+                double(text.size()) * 2 / 1048576.0);
+    const Shown bare = bareTextEdit(text, wrap);
+    const Shown read = readView(text);
+    std::printf("  bare QTextEdit: idle after %6lld ms (longest turn %5lld ms), holds %6.0f MB\n",
+                qlonglong(bare.busy.untilIdleMs), qlonglong(bare.busy.longestTurnMs),
+                bare.megabytes);
+    std::printf("  read view:      idle after %6lld ms (longest turn %5lld ms), holds %6.0f MB\n",
+                qlonglong(read.busy.untilIdleMs), qlonglong(read.busy.longestTurnMs),
+                read.megabytes);
+    std::printf("  read view / bare QTextEdit: %.2fx the time to idle, %.2fx the memory\n\n",
+                double(read.busy.untilIdleMs) / std::max<qint64>(1, bare.busy.untilIdleMs),
+                read.megabytes / std::max(1.0, bare.megabytes));
+}
+
+void run()
+{
+    printFigures("10 MB on one line with nowhere to break it", hexDigits(10 * 1048576),
+                 QTextOption::WrapAnywhere);
+    printFigures("10 MB of short lines", QString(hugeText(HugeText::manyLines) + u'\n').repeated(4),
+                 QTextOption::WrapAtWordBoundaryOrAnywhere);
+    printFigures("100,000 lines", hugeText(HugeText::manyLines),
+                 QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+} // namespace readview
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -378,7 +503,9 @@ int main(int argc, char** argv)
     print("reference, bare editor: keystroke at its end", reference.key, reference.key);
     std::printf("\n");
     for (const QString& which : picked) {
-        if (textFor(which))
+        if (which == QLatin1String("readview"))
+            readview::run();
+        else if (textFor(which))
             benchText(which, reference);
     }
     return 0;
