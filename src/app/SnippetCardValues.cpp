@@ -133,16 +133,16 @@ struct Layout {
     int lastLineLength = 0;
 };
 
-Layout layOut(QStringView text, double width, double fontSize)
+// `plain`: a text without fence lines.
+Layout layOut(QStringView plain, double width, double fontSize)
 {
     Layout result;
-    const QString plain = contentWithoutCodeFences(text.toString(), true);
     if (plain.isEmpty())
         return result;
     TextStyle style;
     style.font.pointSize = fontSize;
     const StyledText styled =
-        SnippetHighlightedPreview::styledPreviewText(StyledText(plain, style));
+        SnippetHighlightedPreview::styledPreviewText(StyledText(plain.toString(), style));
     QTextDocument document;
     document.setDocumentMargin(0);
     styled.fill(&document);
@@ -165,6 +165,7 @@ Layout layOut(QStringView text, double width, double fontSize)
     return result;
 }
 
+// `text`: a text without fence lines.
 int measureOnce(const QString& text, double width, double fontSize)
 {
     if (text.size() <= measuredLength)
@@ -218,7 +219,9 @@ int measureVisualLineCount(const QString& text, double width, double fontSize)
 {
     if (width <= 1 || text.isEmpty())
         return 0;
-    return measureOnce(text, width, fontSize);
+    // The fence lines go before anything is measured: the lines past the
+    // laid-out start are counted from the text itself.
+    return measureOnce(contentWithoutCodeFences(text, true), width, fontSize);
 }
 
 QString moreLinesText(int hidden)

@@ -110,6 +110,32 @@ TEST(SnippetCardValues, MeasuredWidthCountsWrappedLines)
     EXPECT_EQ(CardContent::measureVisualLineCount(s.content.toString(), 1, 15), 0);
 }
 
+// A fence line is never shown, so never counted among the hidden lines,
+// wherever it stands in a text too long to lay out whole.
+TEST(SnippetCardValues, FenceLinesAreNotCountedAsHiddenLines)
+{
+    SnippetCardMeasures measures;
+    const QString code = lines(10000, QStringLiteral("x = "));
+    struct Case {
+        const char* what;
+        QString content;
+        int hidden;
+    };
+    const Case cases[] = {
+        {"a text that is one code block",
+         QStringLiteral("```python\n") + code + QStringLiteral("\n```"), 10000 - 4},
+        {"a code block after the laid-out start",
+         lines(1000) + QStringLiteral("\n```python\n") + code + QStringLiteral("\n```\n") +
+             lines(10),
+         1000 + 10000 + 10 - 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SnippetCardValues::make(withContent(c.content), false, 600, measures).hiddenLines,
+                  c.hidden);
+    }
+}
+
 // The wrapped lines of the styled preview of `text` at `width`, the whole
 // text laid out.
 int fullyLaidOutLines(const QString& text, double width)
