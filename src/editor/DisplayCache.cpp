@@ -10,6 +10,7 @@
 #include "library/LibraryTree.h"
 #include "platform/PrivateFolder.h"
 #include "template/StaticBlock.h"
+#include "template/TripleQuoteSegment.h"
 #include "text/TextUtil.h"
 
 #include <QCryptographicHash>
@@ -80,7 +81,10 @@ bool lookUp(PreviewCache& memory, const QString& folder, const QString& text, Co
         return false;
     std::optional<StyledText> stored =
         readFile(previewCacheFilePath(folder, text, scheme, fontSize));
-    if (!stored || stored->isEmpty())
+    // A file named for this text may hold another (one copied or written
+    // over by hand, a damaged one that still reads): it holds this text's
+    // rendering only if it holds the very characters colouring gives.
+    if (!stored || stored->isEmpty() || stored->text() != contentWithoutCodeFences(text, false))
         return false;
     SyntaxColoring::markProseRanges(*stored, text);
     memory.storeHighlight(key, *stored);
