@@ -5,6 +5,7 @@
 #include "editor/DisplayCache.h"
 #include "editor/PreviewStyling.h"
 #include "editor/StyledText.h"
+#include "editor/SyntaxColoring.h"
 #include "platform/Preferences.h"
 #include "template/StaticBlock.h"
 #include "template/TripleQuoteSegment.h"
@@ -71,6 +72,7 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
     v.contentWidth = contentWidth;
     const QString collapsedText = DisplayCache::stripBlankLines(v.cardText);
     v.previewText = expanded ? v.cardText : collapsedText;
+    v.codeColoured = SyntaxColoring::coloursCode(content);
     // Caps count wrapped lines: the collapsed text's at the list's width, and
     // when expanded its blank lines besides, one line each.
     v.shownLines = contentWidth > 1

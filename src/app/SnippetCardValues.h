@@ -24,9 +24,10 @@ struct SnippetCardValues {
     bool expanded = false;
     double contentWidth = 0; // the list's preview width the lines were counted at
     QString previewText;
-    int shownLines = 0;  // wrapped lines of the collapsed preview
-    bool capped = false; // at most cappedMaxLines lines
-    int hiddenLines = 0; // wrapped lines past the capped ones
+    bool codeColoured = true; // the whole snippet is short enough to colour
+    int shownLines = 0;       // wrapped lines of the collapsed preview
+    bool capped = false;      // at most cappedMaxLines lines
+    int hiddenLines = 0;      // wrapped lines past the capped ones
     bool singleLine = false;
     bool faded = false;
     BottomControl bottomControl = BottomControl::none;

@@ -53,6 +53,7 @@ void SnippetListCards::refresh(const Snippet& snippet, quint64 revision, const M
     inputs.request.palette = sources_.palettes.palette(scheme);
     inputs.request.scheme = scheme;
     inputs.request.fontSize = SnippetCardValues::previewFontSize;
+    inputs.request.codeColoured = made.values.codeColoured;
     inputs.request.variableOverride = revert.displayText(snippet);
     if (const auto states = revert.innerFillStates(snippet); states && !states->isEmpty()) {
         QList<SnippetHighlightedPreview::FillState> fill;

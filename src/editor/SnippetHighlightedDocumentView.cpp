@@ -55,14 +55,16 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
 {
     Inputs wanted = inputs;
     wanted.request.fillStates.reset();
+    // The view shows the whole snippet: its own length decides, and the note
+    // says so whenever colouring is off.
+    wanted.request.codeColoured = SyntaxColoring::coloursCode(wanted.request.content);
     // The pane updates often with nothing new for this view; a long text
     // costs its rendering and layout each time it is put in again.
     if (hasInputs_ && wanted == inputs_)
         return;
     hasInputs_ = true;
     inputs_ = std::move(wanted);
-    coloringOffLabel_->setVisible(inputs_.request.content.size() >
-                                  SyntaxColoring::longestColoredText);
+    coloringOffLabel_->setVisible(!inputs_.request.codeColoured);
     if (!lastRenderedDescription_ || *lastRenderedDescription_ != inputs.description) {
         lastRenderedDescription_ = inputs.description;
         header_->setDescription(inputs.description);

@@ -29,6 +29,13 @@ namespace SyntaxColoring {
 // text without code colours, and the editor and the read view say so
 // (`coloringOffNote`): colouring it would hold the window for seconds.
 inline constexpr qsizetype longestColoredText = 500'000;
+// The one count that decides it, of the whole snippet (hidden blocks
+// included), whatever part of it a view shows: a snippet looks the same in
+// the editor, the read view and its card.
+inline bool coloursCode(const QString& snippetContent)
+{
+    return snippetContent.size() <= longestColoredText;
+}
 QString coloringOffNote();
 
 // Colours `code` in a highlight.js `language` for `scheme`; nothing when the

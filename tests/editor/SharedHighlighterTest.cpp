@@ -159,7 +159,8 @@ int colourCount(const StyledText& styled, qsizetype skip)
 } // namespace
 
 // One limit for every view: a code block is coloured, however long, while the
-// whole text is no longer than the editor colours; past it no view colours it.
+// whole text is no longer than the editor colours; past it no view colours it,
+// even a block short enough to colour on its own.
 TEST(SharedHighlighterEngine, CodeIsColouredUpToTheOneLimitInEveryView)
 {
     SharedHighlighter highlighter;
@@ -169,17 +170,16 @@ TEST(SharedHighlighterEngine, CodeIsColouredUpToTheOneLimitInEveryView)
         qsizetype length;
         bool colored;
     };
-    for (const Case& c :
-         {Case{"a block of 300,000 characters", 300'000, true},
-          Case{"a text past the limit", SyntaxColoring::longestColoredText + line.size(), false}}) {
+    for (const Case& c : {Case{"a block of 300,000 characters", 300'000, true},
+                          Case{"the same block in a text past the limit",
+                               SyntaxColoring::longestColoredText + line.size(), false}}) {
         SCOPED_TRACE(c.what);
         const QString intro = QStringLiteral("Run this:\n");
         QString text = intro + QStringLiteral("```python\n");
-        while (text.size() + line.size() + 3 <= c.length)
+        while (text.size() + line.size() + 3 <= 300'000)
             text += line;
         text += QStringLiteral("```");
-        if (!c.colored)
-            text += QString(c.length - text.size(), u'x');
+        text += QStringLiteral("\n") + QString(c.length - text.size() - 1, u'x');
         ASSERT_EQ(text.size() > SyntaxColoring::longestColoredText, !c.colored);
 
         QFuture<std::optional<StyledText>> card =
