@@ -197,3 +197,26 @@ TEST(SharedHighlighterEngine, CodeIsColouredUpToTheOneLimitInEveryView)
         }
     }
 }
+
+// The rendering of a text without code fences holds the text itself, not a
+// copy: the read view of a snippet of megabytes holds it once.
+TEST(SharedHighlighterEngine, ARenderingOfATextWithoutFencesSharesTheText)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        bool coloured;
+    };
+    const Case cases[] = {
+        {"prose with a token", QString::fromUtf8("Dear {{name}},\n\nthanks for **this**.\n"), true},
+        {"lines too long to colour", QStringLiteral("a line of the log\n").repeated(30000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<StyledText> rendering = SharedHighlighter::highlightedTextNow(
+            c.text, ColorScheme::Light, 15, 0.8, c.coloured, SyntaxColoring::CodeColorer());
+        ASSERT_TRUE(rendering);
+        EXPECT_EQ(rendering->text(), c.text);
+        EXPECT_TRUE(rendering->text().isSharedWith(c.text));
+    }
+}
