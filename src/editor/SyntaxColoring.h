@@ -99,7 +99,6 @@ void colorShellCommands(StyledText& text, TextRange range, ColorScheme scheme);
 // Complete tokens first (braces, name, type, modifiers each), then unclosed ones.
 std::vector<TokenColorRun> variableTokenRuns(const QString& text, ColorScheme scheme);
 void applyTokenRuns(const std::vector<TokenColorRun>& runs, StyledText& text);
-void applyTokenFont(StyledText& text);
 void unmarkProseInTokens(StyledText& text);
 // Trimmed; the part before a "(" when there is one.
 QString tokenNameKey(const QString& name);
