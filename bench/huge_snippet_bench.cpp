@@ -12,7 +12,13 @@
 // says otherwise. Arguments pick the texts: "10k", "100k", "1mb" (words on one
 // line), "hex" (1 MB on one line with nowhere to break), "dump" (a prompt
 // holding a 64 KB hex dump), "10mb" (10 MB of short lines, with the memory it
-// holds); all but the last when none is given. "shapes" picks the texts that
+// holds), "readview" (the read view of 10 MB on one line, 10 MB of short
+// lines and 100,000 lines beside a bare QTextEdit, until the window is idle,
+// with the memory each holds), "program" (the same texts as a snippet of the
+// whole program, shown in its list and then in the read view: what it costs
+// the program in memory and the read view's time until the window is idle,
+// beside a bare QTextEdit); all but "10mb", "readview", "program" and
+// "shapes" when none is given. "shapes" picks the texts that
 // test where a text is wrapped anywhere and where it is coloured: words joined
 // by no-break spaces ("nbsp64k", "nbsp256k", "nbsp1mb", "figure256k",
 // "narrow256k"), 1 MB of runs 1,000 to 9,990 characters long ("runs1000",
@@ -33,6 +39,7 @@
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "library/DataFolder.h"
+#include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
@@ -50,6 +57,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -437,6 +446,282 @@ void benchText(const QString& which, const Reference& reference)
                 double(text.size()) * 2 / 1e6);
 }
 
+// The read view beside a bare QTextEdit showing the same text, both timed
+// from the text going in until the window is idle, and the memory each holds
+// for it in this run.
+namespace readview {
+
+// What the window went through from the start of `start`: when it was last busy
+// (`start` itself, a turn of the event loop of 50 ms or more, or `ready`
+// not yet true), and its longest turn. Ends once it has stayed free for a
+// second.
+struct Busy {
+    qint64 untilIdleMs = 0;
+    qint64 longestTurnMs = 0;
+};
+
+Busy runUntilIdle(const std::function<void()>& start, const std::function<bool()>& ready)
+{
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    Busy busy;
+    busy.untilIdleMs = clock.elapsed();
+    busy.longestTurnMs = busy.untilIdleMs;
+    for (;;) {
+        const qint64 before = clock.elapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 after = clock.elapsed();
+        busy.longestTurnMs = std::max(busy.longestTurnMs, after - before);
+        if (after - before >= 50 || !ready())
+            busy.untilIdleMs = after;
+        else if (after - busy.untilIdleMs >= 1000)
+            return busy;
+        if (after - before < 5)
+            QThread::msleep(1);
+    }
+}
+
+double settledMegabytes()
+{
+    MemoryPolicy::releaseFreePages();
+    return bench::residentMegabytes();
+}
+
+struct Shown {
+    Busy busy;
+    double megabytes = 0;
+};
+
+// A bare QTextEdit of the read view's size given `text`, wrapping as the
+// read view does.
+Shown bareTextEdit(const QString& text, QTextOption::WrapMode wrap)
+{
+    const double before = settledMegabytes();
+    Shown shown;
+    {
+        QTextEdit bare;
+        bare.setReadOnly(true);
+        bare.setWordWrapMode(wrap);
+        bare.resize(900, 700);
+        bare.show();
+        QCoreApplication::processEvents();
+        shown.busy = runUntilIdle([&] { bare.setPlainText(text); }, [] { return true; });
+        shown.megabytes = settledMegabytes() - before;
+    }
+    settledMegabytes();
+    return shown;
+}
+
+Shown readView(const QString& text)
+{
+    // The highlighter's engine is the program's, whatever it shows.
+    SharedHighlighter highlighter;
+    const double before = settledMegabytes();
+    Shown shown;
+    {
+        SnippetHighlightedDocumentView reader(highlighter);
+        reader.resize(900, 700);
+        reader.show();
+        QCoreApplication::processEvents();
+        SnippetHighlightedDocumentView::Inputs inputs;
+        inputs.request.content = text;
+        inputs.request.scheme = ColorScheme::Light;
+        inputs.request.palette = {0.8, 0.65, 0.85};
+        shown.busy =
+            runUntilIdle([&] { reader.setInputs(inputs); },
+                         [&] { return highlighter.isIdle() && !reader.shownText().isEmpty(); });
+        shown.megabytes = settledMegabytes() - before;
+    }
+    settledMegabytes();
+    return shown;
+}
+
+void printFigures(const char* name, const QString& text, QTextOption::WrapMode wrap)
+{
+    std::printf("%s: %lld lines, %.2f MB of text (%.0f MB as UTF-16)\n", name,
+                qlonglong(text.count(QLatin1Char('\n')) + 1), double(text.size()) / 1048576.0,
+                double(text.size()) * 2 / 1048576.0);
+    const Shown bare = bareTextEdit(text, wrap);
+    const Shown read = readView(text);
+    std::printf("  bare QTextEdit: idle after %6lld ms (longest turn %5lld ms), holds %6.0f MB\n",
+                qlonglong(bare.busy.untilIdleMs), qlonglong(bare.busy.longestTurnMs),
+                bare.megabytes);
+    std::printf("  read view:      idle after %6lld ms (longest turn %5lld ms), holds %6.0f MB\n",
+                qlonglong(read.busy.untilIdleMs), qlonglong(read.busy.longestTurnMs),
+                read.megabytes);
+    std::printf("  read view / bare QTextEdit: %.2fx the time to idle, %.2fx the memory\n\n",
+                double(read.busy.untilIdleMs) / std::max<qint64>(1, bare.busy.untilIdleMs),
+                read.megabytes / std::max(1.0, bare.megabytes));
+}
+
+void run()
+{
+    printFigures("10 MB on one line with nowhere to break it", hexDigits(10 * 1048576),
+                 QTextOption::WrapAnywhere);
+    printFigures("10 MB of short lines", QString(hugeText(HugeText::manyLines) + u'\n').repeated(4),
+                 QTextOption::WrapAtWordBoundaryOrAnywhere);
+    printFigures("100,000 lines", hugeText(HugeText::manyLines),
+                 QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+} // namespace readview
+
+// What a huge snippet costs the whole program: the program on a fresh start
+// with its list shown, and then with it open in the read view (from the
+// click until the window is idle, as the read view alone is timed above),
+// against the same program whose library lacks it (its read view showing
+// the short snippet instead), each a program of its own, beside a bare
+// QTextEdit holding the same text in this run.
+namespace program {
+
+struct Shape {
+    const char* name;
+    const char* argument;
+    QTextOption::WrapMode wrap;
+};
+
+const Shape shapes[] = {
+    {"10 MB on one line with nowhere to break it", "line", QTextOption::WrapAnywhere},
+    {"10 MB of short lines", "lines", QTextOption::WrapAtWordBoundaryOrAnywhere},
+    {"100,000 lines", "100k", QTextOption::WrapAtWordBoundaryOrAnywhere},
+};
+
+QString shapeText(const QString& shape)
+{
+    if (shape == QLatin1String("line"))
+        return hexDigits(10 * 1048576);
+    if (shape == QLatin1String("lines"))
+        return QString(hugeText(HugeText::manyLines) + u'\n').repeated(4);
+    return hugeText(HugeText::manyLines);
+}
+
+// Until a whole second passes with every thread of the process mostly at rest.
+void runUntilAtRest()
+{
+    for (double busy = 1000; busy > 50;) {
+        const double cpu = bench::processCpuMilliseconds();
+        bench::runFor(1000);
+        busy = bench::processCpuMilliseconds() - cpu;
+    }
+}
+
+struct Figures {
+    double listMegabytes = 0;
+    double readMegabytes = 0;
+    readview::Busy read;
+};
+
+// In a program of its own (the bench started again with "--program"): prints
+// the resident memory, in MB, once the list is shown and once the snippet is
+// open in the read view, each at rest, and how long the window was busy from
+// the click that opened the read view.
+int childFigures(const QString& shape, bool present)
+{
+    QTemporaryDir home;
+    bench::usePrivateFolders(home);
+    QApplication::setOrganizationName(QStringLiteral("Quillory"));
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+    const auto snippet = [](const QString& content) {
+        Snippet made;
+        made.id = QUuid::createUuid();
+        made.content = content;
+        return made;
+    };
+    Prompt list;
+    list.id = QUuid::createUuid();
+    list.title = QStringLiteral("Huge");
+    list.snippets = {snippet(QStringLiteral("A short one"))};
+    if (present)
+        list.snippets << snippet(shapeText(shape));
+    {
+        AppData library;
+        library.loosePrompts = {list};
+        if (!LibraryWriter::writeDataFile(library, bench::dataFolder().folder()))
+            return 1;
+    }
+    list.snippets.clear();
+    MemoryPolicy::releaseFreePages();
+
+    LinuxPlatform desktop;
+    QuilloryApp quillory(desktop.seams(), *DataFolder::open(Paths::genericDataDirectory()));
+    quillory.launch({});
+    ContentView& window = quillory.showMainWindow();
+    window.resize(1200, 800);
+    MainWindowState& state = window.state();
+    state.navigation().setSelection(SidebarSelection::prompt(list.id));
+    runUntilAtRest();
+    const double listShown = readview::settledMegabytes();
+    const auto* reader = window.findChild<SnippetHighlightedDocumentView*>();
+    if (!reader)
+        return 1;
+    // The huge snippet, else the short one: the library's own value.
+    const Snippet shown = quillory.library().value().loosePrompts.first().snippets.last();
+    const readview::Busy read = readview::runUntilIdle(
+        [&] { state.editSnippet(shown, true); }, [&] { return !reader->shownText().isEmpty(); });
+    runUntilAtRest();
+    std::printf("%.1f %.1f %lld %lld\n", listShown, readview::settledMegabytes(),
+                qlonglong(read.untilIdleMs), qlonglong(read.longestTurnMs));
+    return 0;
+}
+
+std::optional<Figures> childRun(const QString& shape, bool present)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--program"), shape,
+                 present ? QStringLiteral("present") : QStringLiteral("absent")});
+    // A program that hangs is reported as such, not waited for.
+    if (!child.waitForFinished(300'000)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 4)
+        return std::nullopt;
+    return Figures{figures[0].toDouble(),
+                   figures[1].toDouble(),
+                   {figures[2].toLongLong(), figures[3].toLongLong()}};
+}
+
+void printFigures(const Shape& shape)
+{
+    const QString text = shapeText(QLatin1String(shape.argument));
+    std::printf("the whole program, %s: %.0f MB as UTF-16\n", shape.name,
+                double(text.size()) * 2 / 1048576.0);
+    const readview::Shown bare = readview::bareTextEdit(text, shape.wrap);
+    const auto absent = childRun(QLatin1String(shape.argument), false);
+    const auto present = childRun(QLatin1String(shape.argument), true);
+    if (!absent || !present) {
+        std::printf("  a program failed or did not come back\n\n");
+        return;
+    }
+    std::printf("  without it: %6.0f MB with the list shown, %6.0f MB in the read view\n",
+                absent->listMegabytes, absent->readMegabytes);
+    std::printf("  with it:    %6.0f MB with the list shown, %6.0f MB in the read view\n",
+                present->listMegabytes, present->readMegabytes);
+    const double readCost = present->readMegabytes - absent->readMegabytes;
+    std::printf("  the snippet costs %.0f MB in its list, %.0f MB in the read view; a bare "
+                "QTextEdit holding it %.0f MB: %.2fx\n",
+                present->listMegabytes - absent->listMegabytes, readCost, bare.megabytes,
+                readCost / std::max(1.0, bare.megabytes));
+    std::printf("  read view from the click: idle after %6lld ms (longest turn %5lld ms); a bare "
+                "QTextEdit: %6lld ms (%5lld ms): %.2fx\n\n",
+                qlonglong(present->read.untilIdleMs), qlonglong(present->read.longestTurnMs),
+                qlonglong(bare.busy.untilIdleMs), qlonglong(bare.busy.longestTurnMs),
+                double(present->read.untilIdleMs) / std::max<qint64>(1, bare.busy.untilIdleMs));
+}
+
+void run()
+{
+    for (const Shape& shape : shapes)
+        printFigures(shape);
+}
+
+} // namespace program
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -447,6 +732,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--program"))
+        return program::childFigures(QString::fromLocal8Bit(argv[2]),
+                                     QLatin1String(argv[3]) == QLatin1String("present"));
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--window")) {
         const auto text = textFor(QString::fromLocal8Bit(argv[3]));
         return text ? windowFigures(text->second, QLatin1String(argv[2]) == QLatin1String("read"))
@@ -470,7 +758,11 @@ int main(int argc, char** argv)
     print("reference, bare editor: keystroke at its end", reference.key, reference.key);
     std::printf("\n");
     for (const QString& which : picked) {
-        if (textFor(which))
+        if (which == QLatin1String("readview"))
+            readview::run();
+        else if (which == QLatin1String("program"))
+            program::run();
+        else if (textFor(which))
             benchText(which, reference);
     }
     return 0;

@@ -22,16 +22,22 @@ public:
     QSize toolbarSize(const QString& key, const std::function<QSize()>& measure);
 
 private:
+    // A text is known by its length and two hashes of it, not held: the
+    // key of a long card's text would keep a copy of megabytes for as long
+    // as the list lives.
     struct LineKey {
-        QString text;
+        qsizetype length;
+        size_t hash;
+        size_t otherHash;
         double width;
         double fontSize;
         bool operator==(const LineKey&) const = default;
         friend size_t qHash(const LineKey& key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.text, key.width, key.fontSize);
+            return qHashMulti(seed, key.hash, key.width, key.fontSize);
         }
     };
+    static LineKey lineKey(const QString& text, double width, double fontSize);
 
     QCache<LineKey, int> lineCounts_{512};
     QHash<QString, QSize> toolbarSizes_;

@@ -3,8 +3,10 @@
 #include "app/SnippetCardMeasures.h"
 #include "delivery/ExpansionSources.h"
 #include "editor/DisplayCache.h"
+#include "editor/PreviewRendering.h"
 #include "editor/PreviewStyling.h"
 #include "editor/StyledText.h"
+#include "editor/SyntaxColoring.h"
 #include "platform/Preferences.h"
 #include "template/StaticBlock.h"
 #include "template/TripleQuoteSegment.h"
@@ -55,6 +57,21 @@ LineCounts countLines(const QString& text)
     return counts;
 }
 
+static_assert(SnippetCardValues::longestPreviewStart <= SnippetHighlightedPreview::longTextLength,
+              "a card styles the start of a long text on the GUI thread");
+
+// The start of a long preview text: up to its last line break within
+// longestPreviewStart characters, unless that leaves less than half of them,
+// else cut there (never inside a surrogate pair).
+QString previewStart(const QString& text)
+{
+    constexpr qsizetype most = SnippetCardValues::longestPreviewStart;
+    const qsizetype lastBreak = QStringView(text).first(most).lastIndexOf(u'\n');
+    if (lastBreak >= most / 2)
+        return text.first(lastBreak);
+    return text.first(text.at(most - 1).isHighSurrogate() ? most - 1 : most);
+}
+
 } // namespace
 
 SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
@@ -63,14 +80,22 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
     SnippetCardValues v;
     // Widened once: every value below reads this one copy of the text.
     const QString content = snippet.content.toString();
-    v.cardText = StaticBlock::cardText(content);
-    const LineCounts counts = countLines(v.cardText);
+    const QString cardText = StaticBlock::cardText(content);
+    const LineCounts counts = countLines(cardText);
     v.lineCount = counts.lines;
     v.nonEmptyCount = counts.nonEmpty;
     v.expanded = expanded;
     v.contentWidth = contentWidth;
-    const QString collapsedText = DisplayCache::stripBlankLines(v.cardText);
-    v.previewText = expanded ? v.cardText : collapsedText;
+    const QString collapsedText = DisplayCache::stripBlankLines(cardText);
+    v.codeColoured = SyntaxColoring::coloursCode(content);
+    // A card shows a dozen lines at most. Of a text too long to colour, plain
+    // prose line by line, it is given their start only: the values, the
+    // preview and its renderings would each hold the whole text otherwise,
+    // for as long as the list shows it. A coloured text is given whole: the
+    // colours of its code depend on the code after what is shown.
+    const QString& preview = expanded ? cardText : collapsedText;
+    v.previewIsStart = !v.codeColoured && preview.size() > longestPreviewStart;
+    v.previewText = v.previewIsStart ? previewStart(preview) : preview;
     // Caps count wrapped lines: the collapsed text's at the list's width, and
     // when expanded its blank lines besides, one line each.
     v.shownLines = contentWidth > 1
@@ -90,6 +115,12 @@ SnippetCardValues SnippetCardValues::make(const Snippet& snippet, bool expanded,
     v.dragTitle = CardContent::dragTitle(content);
     v.offersCounterReset = CardContent::offersCounterReset(content);
     return v;
+}
+
+QString SnippetCardValues::wholePreviewText(const Snippet& snippet, bool expanded)
+{
+    const QString cardText = StaticBlock::cardText(snippet.content.toString());
+    return expanded ? cardText : DisplayCache::stripBlankLines(cardText);
 }
 
 namespace CardContent {
@@ -133,16 +164,16 @@ struct Layout {
     int lastLineLength = 0;
 };
 
-Layout layOut(QStringView text, double width, double fontSize)
+// `plain`: a text without fence lines.
+Layout layOut(QStringView plain, double width, double fontSize)
 {
     Layout result;
-    const QString plain = contentWithoutCodeFences(text.toString(), true);
     if (plain.isEmpty())
         return result;
     TextStyle style;
     style.font.pointSize = fontSize;
     const StyledText styled =
-        SnippetHighlightedPreview::styledPreviewText(StyledText(plain, style));
+        SnippetHighlightedPreview::styledPreviewText(StyledText(plain.toString(), style));
     QTextDocument document;
     document.setDocumentMargin(0);
     styled.fill(&document);
@@ -165,6 +196,7 @@ Layout layOut(QStringView text, double width, double fontSize)
     return result;
 }
 
+// `text`: a text without fence lines.
 int measureOnce(const QString& text, double width, double fontSize)
 {
     if (text.size() <= measuredLength)
@@ -218,7 +250,9 @@ int measureVisualLineCount(const QString& text, double width, double fontSize)
 {
     if (width <= 1 || text.isEmpty())
         return 0;
-    return measureOnce(text, width, fontSize);
+    // The fence lines go before anything is measured: the lines past the
+    // laid-out start are counted from the text itself.
+    return measureOnce(contentWithoutCodeFences(text, true), width, fontSize);
 }
 
 QString moreLinesText(int hidden)

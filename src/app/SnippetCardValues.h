@@ -18,15 +18,18 @@ class SnippetCardMeasures;
 struct SnippetCardValues {
     enum class BottomControl { none, expandChevron, moreLines };
 
-    QString cardText;
     int lineCount = 0; // trailing lines of spaces and tabs dropped
     int nonEmptyCount = 0;
     bool expanded = false;
     double contentWidth = 0; // the list's preview width the lines were counted at
+    // The card text, without its blank lines unless expanded; only its
+    // start when previewIsStart.
     QString previewText;
-    int shownLines = 0;  // wrapped lines of the collapsed preview
-    bool capped = false; // at most cappedMaxLines lines
-    int hiddenLines = 0; // wrapped lines past the capped ones
+    bool previewIsStart = false;
+    bool codeColoured = true; // the whole snippet is short enough to colour
+    int shownLines = 0;       // wrapped lines of the collapsed preview
+    bool capped = false;      // at most cappedMaxLines lines
+    int hiddenLines = 0;      // wrapped lines past the capped ones
     bool singleLine = false;
     bool faded = false;
     BottomControl bottomControl = BottomControl::none;
@@ -39,11 +42,17 @@ struct SnippetCardValues {
     // view instead of expanding.
     static constexpr int expandedMaxLines = 12;
     static constexpr double previewFontSize = 15;
+    // The most of the preview text of a snippet too long to colour that its
+    // card is given: far more than its dozen lines at most can show, and
+    // short enough to style on the GUI thread.
+    static constexpr qsizetype longestPreviewStart = 16384;
 
     // `contentWidth` is the list's last measured preview width (0: not yet);
     // a long card's wrapped lines at that width are counted by `measures`.
     static SnippetCardValues make(const Snippet& snippet, bool expanded, double contentWidth,
                                   SnippetCardMeasures& measures);
+    // The whole preview text, of which previewText may be the start.
+    static QString wholePreviewText(const Snippet& snippet, bool expanded);
 };
 
 namespace CardContent {

@@ -40,6 +40,7 @@ void SnippetListCards::refresh(const Snippet& snippet, quint64 revision, const M
     if (!made.valuesFor || made.revision != revision || made.expanded != expanded ||
         made.width != width) {
         made.values = SnippetCardValues::make(snippet, expanded, width, measures_);
+        made.wholePreview = QString();
         made.valuesFor = true;
         made.revision = revision;
         made.expanded = expanded;
@@ -49,11 +50,21 @@ void SnippetListCards::refresh(const Snippet& snippet, quint64 revision, const M
     const ColorScheme scheme = sources_.appearance.current();
     VariableRevertController& revert = sources_.revertController;
     SnippetHighlightedPreview::View::Inputs inputs;
-    inputs.request.content = made.values.previewText;
     inputs.request.palette = sources_.palettes.palette(scheme);
     inputs.request.scheme = scheme;
     inputs.request.fontSize = SnippetCardValues::previewFontSize;
+    inputs.request.codeColoured = made.values.codeColoured;
     inputs.request.variableOverride = revert.displayText(snippet);
+    // The values of a copy line up with the whole text only: while they are
+    // shown, a card given the start of its text is given all of it, once.
+    if (inputs.request.variableOverride && made.values.previewIsStart) {
+        if (made.wholePreview.isNull())
+            made.wholePreview = SnippetCardValues::wholePreviewText(snippet, expanded);
+        inputs.request.content = made.wholePreview;
+    } else {
+        made.wholePreview = QString();
+        inputs.request.content = made.values.previewText;
+    }
     if (const auto states = revert.innerFillStates(snippet); states && !states->isEmpty()) {
         QList<SnippetHighlightedPreview::FillState> fill;
         for (const auto& s : *states)

@@ -62,6 +62,9 @@ private:
         quint64 revision = 0;
         bool expanded = false;
         double width = 0;
+        // The whole preview text while the values of a copy are shown on a
+        // card whose values hold only its start.
+        QString wholePreview;
     };
 
     Sources sources_;

@@ -10,6 +10,7 @@
 #include "library/LibraryTree.h"
 #include "platform/PrivateFolder.h"
 #include "template/StaticBlock.h"
+#include "template/TripleQuoteSegment.h"
 #include "text/TextUtil.h"
 
 #include <QCryptographicHash>
@@ -80,7 +81,10 @@ bool lookUp(PreviewCache& memory, const QString& folder, const QString& text, Co
         return false;
     std::optional<StyledText> stored =
         readFile(previewCacheFilePath(folder, text, scheme, fontSize));
-    if (!stored || stored->isEmpty())
+    // A file named for this text may hold another (one copied or written
+    // over by hand, a damaged one that still reads): it holds this text's
+    // rendering only if it holds the very characters colouring gives.
+    if (!stored || stored->isEmpty() || stored->text() != contentWithoutCodeFences(text, false))
         return false;
     SyntaxColoring::markProseRanges(*stored, text);
     memory.storeHighlight(key, *stored);
@@ -233,8 +237,8 @@ void rebuildPreview(PreviewCache& memory, const QString& folder, const QString& 
     }
     for (ColorScheme scheme : missing) {
         const double intensity = scheme == ColorScheme::Dark ? prose.dark : prose.light;
-        if (const std::optional<StyledText> result =
-                SharedHighlighter::highlightedTextNow(card, scheme, fontSize, intensity, colorer))
+        if (const std::optional<StyledText> result = SharedHighlighter::highlightedTextNow(
+                card, scheme, fontSize, intensity, true, colorer))
             storePreview(memory, folder, card, scheme, *result, fontSize);
     }
 }
@@ -247,7 +251,9 @@ void pruneFolder(const QString& cacheFolder, std::vector<StemDigest> stemsToKeep
 void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
                            const QUuid& snippetID, const QString& content, double fontSize)
 {
-    if (content.isEmpty())
+    // The disk and these renders hold coloured previews only: a snippet too
+    // long to colour is rendered by its card when shown.
+    if (content.isEmpty() || !SyntaxColoring::coloursCode(content))
         return;
     highlighter.queue(
         snippetID, SharedHighlighter::Lane::saved,
@@ -263,7 +269,7 @@ void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteSt
                     continue;
                 const double intensity = scheme == ColorScheme::Dark ? prose.dark : prose.light;
                 if (const std::optional<StyledText> result = SharedHighlighter::highlightedTextNow(
-                        card, scheme, fontSize, intensity, colorer))
+                        card, scheme, fontSize, intensity, true, colorer))
                     memory.storeHighlight(key, *result);
             }
         });
@@ -305,7 +311,7 @@ void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPale
         }
         while (walk->next < walk->contents.size()) {
             const QString content = walk->contents.at(walk->next++).toString();
-            if (content.isEmpty())
+            if (content.isEmpty() || !SyntaxColoring::coloursCode(content))
                 continue;
             QString card = stripBlankLines(StaticBlock::cardText(content));
             if (card.isEmpty())

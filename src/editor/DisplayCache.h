@@ -73,7 +73,8 @@ bool cachedPreview(PreviewCache& memory, const QString& folder, const QString& t
 // subfolders), then the loose lists; the Bin is not included.
 QList<Snippet> collectLibrarySnippets(const QList<Folder>& folders,
                                       const QList<Prompt>& loosePrompts);
-// Renders both schemes of the card text of `content` into memory, on
+// Renders both schemes of the card text of `content` into memory (nothing
+// for a snippet too long to colour: its card renders it when shown), on
 // `highlighter`'s thread in the prose greys `palettes` hold now; a newer call
 // for the same snippet replaces one still waiting. Returns at once. No file
 // is written: an edited text may change again at the next key, and its card
@@ -81,10 +82,10 @@ QList<Snippet> collectLibrarySnippets(const QList<Folder>& folders,
 void schedulePreviewRender(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
                            const QUuid& snippetID, const QString& content, double fontSize);
 // Renders what is missing on disk of the snippets of `folders` and
-// `loosePrompts` (the lists shown, whose cards are the ones likely to be seen
-// next), one at a time whenever no view waits for a preview; replaces a
-// rebuild still under way. The files it finds count as used now, as a read
-// does, so that a prune keeps them over those of lists shown earlier.
+// `loosePrompts` short enough to colour (the lists shown, whose cards are the ones likely to be
+// seen next), one at a time whenever no view waits for a preview; replaces a rebuild still under
+// way. The files it finds count as used now, as a read does, so that a prune keeps them over those
+// of lists shown earlier.
 void scheduleListPreviewRebuild(SharedHighlighter& highlighter, const SyntaxPaletteStore& palettes,
                                 const QList<Folder>& folders, const QList<Prompt>& loosePrompts,
                                 double fontSize);

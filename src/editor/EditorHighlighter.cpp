@@ -183,9 +183,21 @@ void EditorHighlighter::followEdit(int position, int removed, int added)
     if (position < 0 || cutRemoved < 0 || before - cutRemoved + cutAdded != now) {
         // Not a span this rendering can follow: compared whole.
         replaceSpan(0, before, plainText(document_));
-        return;
+    } else {
+        replaceSpan(position, cutRemoved,
+                    documentSpan(document_, position, int(position + cutAdded)));
     }
-    replaceSpan(position, cutRemoved, documentSpan(document_, position, int(position + cutAdded)));
+    if (formatsText && formatsText(text()) != isFormatting()) {
+        // Still inside the document's report of the edit: the layout hears
+        // of all the lines whose formats change once, when the report ends,
+        // where on its own each line would have the layout place every line
+        // after it again.
+        const bool on = !isFormatting();
+        setFormatting(on);
+        if (on)
+            rehighlight();
+        document_->markContentsDirty(0, document_->characterCount());
+    }
 }
 
 void EditorHighlighter::replaceSpan(qsizetype from, qsizetype removed, const QString& inserted)

@@ -44,6 +44,10 @@ public:
     // Best switched while the document is empty: turning it on formats the
     // whole text, and off clears every line's formats.
     void setFormatting(bool on);
+    // Decides after every edit of the text whether it is formatted (true:
+    // on), switching within the edit, where the layout hears of every
+    // line's new formats at once.
+    std::function<bool(const QString& text)> formatsText;
     bool isFormatting() const { return document() != nullptr; }
     // The rendering as it stands, kept in step with edits.
     const StyledText& coloring() const { return coloring_; }

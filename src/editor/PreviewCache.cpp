@@ -25,23 +25,29 @@ QString decimal(size_t hash)
     return QString::number(qint64(hash));
 }
 
+QString plainSuffix(bool codeColoured)
+{
+    return codeColoured ? QString() : QStringLiteral(":plain");
+}
+
 } // namespace
 
-QString highlightCacheKey(const QString& content, ColorScheme scheme, double fontSize)
+QString highlightCacheKey(const QString& content, ColorScheme scheme, double fontSize,
+                          bool codeColoured)
 {
     const size_t h =
         qHashMulti(seed(), content, scheme == ColorScheme::Dark, hashSize(fontSize), 3);
-    return QStringLiteral("hlbase:") + decimal(h);
+    return QStringLiteral("hlbase:") + decimal(h) + plainSuffix(codeColoured);
 }
 
 QString renderCacheKey(const QString& content, ColorScheme scheme, const SyntaxPalette& palette,
-                       double fontSize)
+                       double fontSize, bool codeColoured)
 {
     auto scaled = [](double v) { return qint64(std::llround(v * 10000)); };
     const size_t h = qHashMulti(seed(), content, scheme == ColorScheme::Dark,
                                 scaled(palette.intensity), scaled(palette.defaultTextIntensity),
                                 scaled(palette.proseIntensity), hashSize(fontSize), 3);
-    return decimal(h);
+    return decimal(h) + plainSuffix(codeColoured);
 }
 
 StyledText renderBase(const StyledText& highlighted, const SyntaxPalette& palette,

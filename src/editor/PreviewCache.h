@@ -22,11 +22,14 @@ namespace SnippetHighlightedPreview {
 
 constexpr int previewCacheLimit = 80;
 
-// "hlbase:" + hash of (content, dark, font size, 3).
-QString highlightCacheKey(const QString& content, ColorScheme scheme, double fontSize);
+// "hlbase:" + hash of (content, dark, font size, 3). The rendering of a
+// snippet too long to colour (`codeColoured` false) has keys of its own: the
+// same text may be the card of a shorter snippet.
+QString highlightCacheKey(const QString& content, ColorScheme scheme, double fontSize,
+                          bool codeColoured = true);
 // Hash of (content, dark, the three strengths x 10000 rounded, font size, 3).
 QString renderCacheKey(const QString& content, ColorScheme scheme, const SyntaxPalette& palette,
-                       double fontSize);
+                       double fontSize, bool codeColoured = true);
 
 // The palette step: prose in the prose grey of `palette`, then the remap of
 // code colours when a code strength is above 0.

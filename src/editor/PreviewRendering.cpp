@@ -18,9 +18,10 @@ const PreviewKeys& PreviewKeyMemo::keysFor(const PreviewRequest& request)
     of.fillStates.reset();
     if (of_ && *of_ == of)
         return keys_;
-    keys_.highlight = highlightCacheKey(request.content, request.scheme, request.fontSize);
-    keys_.render =
-        renderCacheKey(request.content, request.scheme, request.palette, request.fontSize);
+    keys_.highlight =
+        highlightCacheKey(request.content, request.scheme, request.fontSize, request.codeColoured);
+    keys_.render = renderCacheKey(request.content, request.scheme, request.palette,
+                                  request.fontSize, request.codeColoured);
     of_ = std::move(of);
     return keys_;
 }
@@ -68,14 +69,16 @@ void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Ke
         if (generation->load() != expected)
             return;
         // The card preview looks in the disk cache first; the document view
-        // reads it too but never writes it.
-        DisplayCache::cachedPreview(caches, folder, r.content, r.scheme, r.fontSize);
+        // reads it too but never writes it. The disk holds coloured
+        // renderings only.
+        if (r.codeColoured)
+            DisplayCache::cachedPreview(caches, folder, r.content, r.scheme, r.fontSize);
         std::optional<StyledText> base = caches.cachedHighlight(keys.highlight);
         const bool coloured = !base;
         if (!base)
             base = SharedHighlighter::highlightedTextNow(StaticBlock::cardText(r.content), r.scheme,
                                                          r.fontSize, r.palette.proseIntensity,
-                                                         colorer);
+                                                         r.codeColoured, colorer);
         // No text (an empty card): nothing is cached, and the view keeps
         // what it shows. A newer render started meanwhile: this one is
         // neither cached nor shown.
@@ -83,10 +86,10 @@ void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Ke
             return;
         const StyledText rendered = renderBase(*base, r.palette, r.scheme);
         if (writes == CacheWrites::HighlightDiskAndRender) {
-            if (coloured) {
-                caches.storeHighlight(keys.highlight, *base);
+            if (coloured && r.codeColoured)
                 DisplayCache::storePreview(caches, folder, r.content, r.scheme, *base, r.fontSize);
-            }
+            else if (coloured)
+                caches.storeHighlight(keys.highlight, *base);
             caches.storeRender(keys.render, rendered);
         } else {
             caches.storeHighlightAndRender(keys.highlight, *base, keys.render, rendered);

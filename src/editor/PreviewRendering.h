@@ -34,6 +34,9 @@ struct PreviewRequest {
     double fontSize = 15;
     std::optional<QString> variableOverride;
     std::optional<QList<FillState>> fillStates;
+    // SyntaxColoring::coloursCode of the whole snippet, of which `content`
+    // may be only a part (a card's text).
+    bool codeColoured = true;
     bool operator==(const PreviewRequest&) const = default;
 };
 

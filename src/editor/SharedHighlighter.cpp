@@ -293,7 +293,8 @@ QFuture<std::optional<StyledText>> SharedHighlighter::highlightedText(const QStr
     QFuture<std::optional<StyledText>> future = promise->future();
     promise->start();
     post([=](const SyntaxColoring::CodeColorer& colorer) {
-        promise->addResult(highlightedTextNow(text, scheme, fontSize, proseIntensity, colorer));
+        promise->addResult(highlightedTextNow(text, scheme, fontSize, proseIntensity,
+                                              SyntaxColoring::coloursCode(text), colorer));
         promise->finish();
     });
     return future;
@@ -334,7 +335,7 @@ QFuture<StyledText> SharedHighlighter::editorColoring(const QString& text, Color
 
 std::optional<StyledText>
 SharedHighlighter::highlightedTextNow(const QString& text, ColorScheme scheme, double fontSize,
-                                      double proseIntensity,
+                                      double proseIntensity, bool codeColoured,
                                       const SyntaxColoring::CodeColorer& colorer)
 {
     if (text.isEmpty())
@@ -343,8 +344,7 @@ SharedHighlighter::highlightedTextNow(const QString& text, ColorScheme scheme, d
         finishCodeFenceSegments(parseCodeFenceSegments(text));
     StyledText result = SyntaxColoring::highlightSegments(
         segments, scheme, fontSize, -1, true, SyntaxPalette::proseColor(scheme, proseIntensity),
-        text.size() <= SyntaxColoring::longestColoredText ? colorer
-                                                          : SyntaxColoring::CodeColorer());
+        codeColoured ? colorer : SyntaxColoring::CodeColorer());
     SyntaxColoring::finish(result, scheme);
     return result;
 }

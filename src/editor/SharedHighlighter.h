@@ -59,7 +59,9 @@ public:
 
     // The snippet text without fence lines, coloured, before the palette:
     // prose proportional at `fontSize` in the prose grey of `proseIntensity`
-    // and marked isProse, code monospaced at fontSize - 1. Nothing for empty text.
+    // and marked isProse, code monospaced at fontSize - 1, its colours left
+    // out for a snippet too long to colour (SyntaxColoring::coloursCode).
+    // Nothing for empty text.
     QFuture<std::optional<StyledText>> highlightedText(const QString& text, ColorScheme scheme,
                                                        double fontSize, double proseIntensity);
     // One piece of code in `language` ("plaintext" when blank), after the palette,
@@ -75,9 +77,11 @@ public:
 
     // The same work done on the calling thread with the given colourer; what
     // the worker runs. Exposed for tests and for callers that already are on
-    // a worker thread.
+    // a worker thread. `text` may be only part of a snippet (its card text):
+    // `codeColoured` is what coloursCode says of the whole snippet.
     static std::optional<StyledText> highlightedTextNow(const QString& text, ColorScheme scheme,
                                                         double fontSize, double proseIntensity,
+                                                        bool codeColoured,
                                                         const SyntaxColoring::CodeColorer& colorer);
     static std::optional<StyledText> highlightedCodeNow(const QString& code,
                                                         const QString& language, ColorScheme scheme,

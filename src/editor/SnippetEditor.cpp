@@ -86,6 +86,13 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, Time
     highlighter_->typingStyle = [this](const StyledText& old, qsizetype position) {
         return typingStyle(old, position);
     };
+    // An edit that takes the text past the limit (a paste, say) turns
+    // colouring off, and one that brings it back turns it on again; the note
+    // follows at the colouring scheduled after every edit.
+    highlighter_->formatsText = [](const QString& text) {
+        return SyntaxColoring::coloursCode(text);
+    };
+
     descriptionField_ = new EditorDescriptionField;
     descriptionField_->onDescriptionChanged = [this](const QString& description) {
         emit descriptionChanged(description);
@@ -173,7 +180,7 @@ void SnippetEditor::loadText(const QString& text)
 {
     applyingEdit_ = true;
     completion_->dismiss();
-    const bool colored = text.size() <= longestColoredText;
+    const bool colored = SyntaxColoring::coloursCode(text);
     // Code in its own font from the start: the colouring that follows only
     // changes colours, which needs no new layout of the text.
     highlighter_->expectText(
@@ -302,6 +309,9 @@ qint64 SnippetEditor::formattedLineCount() const
 
 void SnippetEditor::scheduleHighlight()
 {
+    // The count the highlighter decides by after each edit; asked here,
+    // since the switch itself may report the edit before it is done.
+    coloringOffLabel_->setVisible(!SyntaxColoring::coloursCode(text()));
     // An uncoloured text still goes through the schedule once, to be revealed.
     if (!isColoringText() && coloring_->hasCompletedFirstColoring())
         return;

@@ -4,8 +4,8 @@
 // through the user's palette) without the colouring ever entering the undo
 // history. It carries out the formatting commands, continues lists on Return,
 // and inserts code blocks and variable openers. A text longer than
-// `longestColoredText` opens as plain text under a note saying so: colouring
-// it would hold the window for seconds. When to colour is
+// `longestColoredText` shows as plain text under a note saying so, from the
+// edit that takes it there: colouring it would hold the window for seconds. When to colour is
 // EditorColoringSchedule's, the "{{" completion list EditorCompletion's. Every
 // edit the editor makes itself is one undo step.
 //
@@ -67,8 +67,7 @@ public:
 
     QString text() const;
     // Opens `text` (another snippet): shown at once, with a fresh undo
-    // history, coloured when it is no longer than `longestColoredText`. The
-    // text keeps the choice made when it was opened while it is edited.
+    // history, coloured when it is no longer than `longestColoredText`.
     void setText(const QString& text);
     // A change to the open snippet from outside shown at once, as one undo
     // step, even while focused.
@@ -96,7 +95,8 @@ public:
     // Shown once the first colouring is in (or after the fallback pause).
     bool isRevealed() const { return coloring_->isRevealed(); }
     bool hasCompletedFirstHighlight() const { return coloring_->hasCompletedFirstColoring(); }
-    // False while the open text is shown uncoloured for its length.
+    // False while the text is shown uncoloured for its length, decided again
+    // after every edit.
     bool isColoringText() const;
     // The note above an uncoloured text.
     static QString coloringOffNote();

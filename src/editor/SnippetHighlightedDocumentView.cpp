@@ -55,14 +55,16 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
 {
     Inputs wanted = inputs;
     wanted.request.fillStates.reset();
+    // The view shows the whole snippet: its own length decides, and the note
+    // says so whenever colouring is off.
+    wanted.request.codeColoured = SyntaxColoring::coloursCode(wanted.request.content);
     // The pane updates often with nothing new for this view; a long text
     // costs its rendering and layout each time it is put in again.
     if (hasInputs_ && wanted == inputs_)
         return;
     hasInputs_ = true;
     inputs_ = std::move(wanted);
-    coloringOffLabel_->setVisible(inputs_.request.content.size() >
-                                  SyntaxColoring::longestColoredText);
+    coloringOffLabel_->setVisible(!inputs_.request.codeColoured);
     if (!lastRenderedDescription_ || *lastRenderedDescription_ != inputs.description) {
         lastRenderedDescription_ = inputs.description;
         header_->setDescription(inputs.description);
@@ -76,14 +78,16 @@ void SnippetHighlightedDocumentView::setInputs(const Inputs& inputs)
     }
     const int g = ++*generation_;
     QPointer<SnippetHighlightedDocumentView> self(this);
-    startBackgroundRender(highlighter_, renderKey_, inputs_.request, keys, generation_, g,
-                          CacheWrites::HighlightAndRender,
-                          [self](const StyledText&, const StyledText& shown) {
-                              // A render that finishes after the view was put
-                              // away is not shown.
-                              if (self && self->hasInputs_)
-                                  self->display(shown);
-                          });
+    startBackgroundRender(
+        highlighter_, renderKey_, inputs_.request, keys, generation_, g,
+        CacheWrites::HighlightAndRender,
+        [self, request = inputs_.request](const StyledText&, const StyledText& shown) {
+            // Shown only while the view still asks for this
+            // text: not once it was put away, nor after a
+            // later text was shown from the caches.
+            if (self && self->hasInputs_ && self->inputs_.request == request)
+                self->display(shown);
+        });
 }
 
 void SnippetHighlightedDocumentView::release()

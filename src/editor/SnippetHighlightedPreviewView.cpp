@@ -50,12 +50,15 @@ void View::setInputs(const Inputs& inputs)
         updateGeometry(); // maxLines may have changed
     const int g = ++*generation_;
     QPointer<View> self(this);
-    startBackgroundRender(highlighter_, renderKey_, inputs.request, keys, generation_, g,
-                          CacheWrites::HighlightDiskAndRender,
-                          [self](const StyledText&, const StyledText& shown) {
-                              if (self)
-                                  self->display(shown, false);
-                          });
+    startBackgroundRender(
+        highlighter_, renderKey_, inputs.request, keys, generation_, g,
+        CacheWrites::HighlightDiskAndRender,
+        [self, request = inputs.request](const StyledText&, const StyledText& shown) {
+            // A later text shown from the caches meanwhile
+            // is what the card holds now.
+            if (self && self->inputs_.request == request)
+                self->display(shown, false);
+        });
 }
 
 void View::display(const StyledText& text, bool preliminary)

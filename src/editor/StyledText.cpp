@@ -56,17 +56,18 @@ void StyledText::setForeground(TextRange range, const DisplayColor& color)
 
 void StyledText::setForegrounds(const std::vector<std::pair<TextRange, DisplayColor>>& paints)
 {
-    // The paint that ends up on each character, then the runs rebuilt.
-    std::vector<int> paintOf(size_t(text_.size()), -1);
-    bool painted = false;
+    // The paint that ends up on each character, then the runs rebuilt; no
+    // paint, no mark per character.
+    std::vector<int> paintOf;
     for (size_t i = 0; i < paints.size(); ++i) {
         TextRange range = paints[i].first;
         if (!clip(range))
             continue;
+        if (paintOf.empty())
+            paintOf.assign(size_t(text_.size()), -1);
         std::fill(paintOf.begin() + range.location, paintOf.begin() + range.end(), int(i));
-        painted = true;
     }
-    if (!painted)
+    if (paintOf.empty())
         return;
     rebuildRuns(paintOf, [&](TextStyle& style, int paint) {
         if (paint >= 0)
@@ -209,6 +210,14 @@ bool StyledText::fill(QTextDocument* document, int maxLines) const
     for (const Run& run : runs_) {
         const QTextCharFormat format = charFormat(run.style);
         const QString piece = text_.mid(run.start, run.length);
+        // The cursor makes each line feed a block break with the block's
+        // format and the run's own, as below: a run of many lines goes in
+        // at once, a fifth less work for a long text. It would take a
+        // carriage return before a line feed as part of the break.
+        if (maxLines <= 0 && !piece.contains(QLatin1Char('\r'))) {
+            cursor.insertText(piece, format);
+            continue;
+        }
         qsizetype from = 0;
         // Line feeds become block breaks so that every line keeps the paragraph format.
         for (qsizetype i = 0; i <= piece.size(); ++i) {

@@ -91,15 +91,17 @@ public:
     // ranges there are.
     template <class Fn> void modifyAll(const std::vector<TextRange>& ranges, Fn change)
     {
-        std::vector<int> covered(size_t(text_.size()), 0);
-        bool any = false;
+        // Made only for a range to mark: a long text without any would
+        // otherwise have a mark per character made and cleared for nothing.
+        std::vector<int> covered;
         for (TextRange range : ranges) {
             if (!clip(range))
                 continue;
+            if (covered.empty())
+                covered.assign(size_t(text_.size()), 0);
             std::fill(covered.begin() + range.location, covered.begin() + range.end(), 1);
-            any = true;
         }
-        if (!any)
+        if (covered.empty())
             return;
         rebuildRuns(covered, [&](TextStyle& style, int mark) {
             if (mark)

@@ -269,13 +269,6 @@ void applyTokenRuns(const std::vector<TokenColorRun>& runs, StyledText& text)
     text.setForegrounds(paints);
 }
 
-void applyTokenFont(StyledText& text)
-{
-    text.modifyAll(tokenRanges(text.text()), [](TextStyle& style) {
-        style.font = {true, tokenFontSize, false, false};
-    });
-}
-
 void unmarkProseInTokens(StyledText& text)
 {
     text.modifyAll(tokenRanges(text.text()), [](TextStyle& style) { style.isProse = false; });
@@ -300,8 +293,12 @@ void finish(StyledText& text, ColorScheme scheme)
         });
     }
     applyTokenRuns(variableTokenRuns(text.text(), scheme), text);
-    applyTokenFont(text);
-    unmarkProseInTokens(text);
+    // The token font and the prose mark taken off, in one pass over the
+    // tokens found once: a long text is searched for them once, not twice.
+    text.modifyAll(tokenRanges(text.text()), [](TextStyle& style) {
+        style.font = {true, tokenFontSize, false, false};
+        style.isProse = false;
+    });
     if (scheme == ColorScheme::Light) {
         const DisplayColor themeText = DisplayColor::hex(0x383A42);
         const DisplayColor paletteSource = DisplayColor::hex(0x74757A);

@@ -29,6 +29,13 @@ namespace SyntaxColoring {
 // text without code colours, and the editor and the read view say so
 // (`coloringOffNote`): colouring it would hold the window for seconds.
 inline constexpr qsizetype longestColoredText = 500'000;
+// The one count that decides it, of the whole snippet (hidden blocks
+// included), whatever part of it a view shows: a snippet looks the same in
+// the editor, the read view and its card.
+inline bool coloursCode(const QString& snippetContent)
+{
+    return snippetContent.size() <= longestColoredText;
+}
 QString coloringOffNote();
 
 // Colours `code` in a highlight.js `language` for `scheme`; nothing when the
@@ -92,7 +99,6 @@ void colorShellCommands(StyledText& text, TextRange range, ColorScheme scheme);
 // Complete tokens first (braces, name, type, modifiers each), then unclosed ones.
 std::vector<TokenColorRun> variableTokenRuns(const QString& text, ColorScheme scheme);
 void applyTokenRuns(const std::vector<TokenColorRun>& runs, StyledText& text);
-void applyTokenFont(StyledText& text);
 void unmarkProseInTokens(StyledText& text);
 // Trimmed; the part before a "(" when there is one.
 QString tokenNameKey(const QString& name);

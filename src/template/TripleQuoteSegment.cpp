@@ -31,6 +31,13 @@ std::optional<QString> isOneLineCodeFence(const QString& line)
 
 QList<TripleQuoteSegment> parseCodeFenceSegments(const QString& text)
 {
+    // Without a fence every line is prose: the text is its one segment, and
+    // shares its buffer rather than being built again line by line (a copy
+    // of a snippet of megabytes for each rendering that holds it).
+    if (!text.contains(kFence))
+        return text.isEmpty()
+                   ? QList<TripleQuoteSegment>()
+                   : QList<TripleQuoteSegment>{{text, std::nullopt, std::nullopt, false}};
     QList<TripleQuoteSegment> out;
     QString prose;
     QString code;

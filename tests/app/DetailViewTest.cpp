@@ -17,6 +17,7 @@
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "editor/SnippetHighlightedPreviewView.h"
+#include "editor/SyntaxColoring.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "sidebar/SnippetDragMime.h"
@@ -208,6 +209,8 @@ TEST_F(DetailViewTest, ACardCapsAtWrappedLinesAndShowsThoseWhole)
     const QList<Case> cases{
         {"a megabyte on one line", QStringLiteral("word ").repeated(210000), false, 4, 4,
          Bottom::moreLines},
+        {"short lines too long to colour", QStringLiteral("a short line\n").repeated(50000), false,
+         4, 4, Bottom::moreLines},
         {"three lines of 10,000 characters",
          QStringLiteral("first\n") + QStringLiteral("lorem ipsum dolor ").repeated(550) +
              QStringLiteral("\nTHE END"),
@@ -274,6 +277,46 @@ TEST_F(DetailViewTest, ACardCapsAtWrappedLinesAndShowsThoseWhole)
             << "the toolbar stands at the card's top, beside its first line";
         screen().model().setHovered(card->snippet().id, false);
     }
+}
+
+// A card of a text too long to colour is given only the start of it, but
+// the whole text while it shows the values of a copy: they line up with the
+// tokens of the whole text, here one past the start.
+TEST_F(DetailViewTest, ACardOfATextTooLongToColourHoldsItsStartButShowsTheValuesOfACopy)
+{
+    const QString start = QStringLiteral("Sent on {{date}}\n");
+    const QString content = start + QStringLiteral("a line of the log\n").repeated(40000) +
+                            QStringLiteral("Done at {{time}}");
+    ASSERT_FALSE(SyntaxColoring::coloursCode(content));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(content)})};
+    show(library);
+    SnippetHighlightedPreview::View* preview = card(0)->preview();
+    const auto shows = [&](const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                return !preview->isPreliminary() && preview->shownText().text().startsWith(text);
+            },
+            testenv::deadline(10000));
+    };
+    EXPECT_LE(preview->inputs().request.content.size(), SnippetCardValues::longestPreviewStart);
+    EXPECT_TRUE(content.startsWith(preview->inputs().request.content));
+    ASSERT_TRUE(shows(start));
+
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(preview->inputs().request.variableOverride);
+    EXPECT_TRUE(preview->inputs().request.content == content);
+    ASSERT_TRUE(shows(QStringLiteral("Sent on ")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->shownText().text().startsWith(start); },
+                                testenv::deadline(10000)))
+        << "the date copied shows in place of its token";
+
+    actions->revertController().cancelAll();
+    QApplication::processEvents();
+    EXPECT_FALSE(preview->inputs().request.variableOverride);
+    EXPECT_LE(preview->inputs().request.content.size(), SnippetCardValues::longestPreviewStart);
+    EXPECT_TRUE(shows(start));
 }
 
 TEST_F(DetailViewTest, ACardDroppedOnAnotherMovesBeforeIt)

@@ -7,7 +7,9 @@
 #include "app/SnippetCardMeasures.h"
 #include "app/SnippetCardPresentation.h"
 #include "delivery/ExpansionSources.h"
+#include "editor/DisplayCache.h"
 #include "editor/PreviewStyling.h"
+#include "editor/SyntaxColoring.h"
 #include "support/LinearGrowth.h"
 #include "support/MemoryPreferences.h"
 
@@ -110,6 +112,32 @@ TEST(SnippetCardValues, MeasuredWidthCountsWrappedLines)
     EXPECT_EQ(CardContent::measureVisualLineCount(s.content.toString(), 1, 15), 0);
 }
 
+// A fence line is never shown, so never counted among the hidden lines,
+// wherever it stands in a text too long to lay out whole.
+TEST(SnippetCardValues, FenceLinesAreNotCountedAsHiddenLines)
+{
+    SnippetCardMeasures measures;
+    const QString code = lines(10000, QStringLiteral("x = "));
+    struct Case {
+        const char* what;
+        QString content;
+        int hidden;
+    };
+    const Case cases[] = {
+        {"a text that is one code block",
+         QStringLiteral("```python\n") + code + QStringLiteral("\n```"), 10000 - 4},
+        {"a code block after the laid-out start",
+         lines(1000) + QStringLiteral("\n```python\n") + code + QStringLiteral("\n```\n") +
+             lines(10),
+         1000 + 10000 + 10 - 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SnippetCardValues::make(withContent(c.content), false, 600, measures).hiddenLines,
+                  c.hidden);
+    }
+}
+
 // The wrapped lines of the styled preview of `text` at `width`, the whole
 // text laid out.
 int fullyLaidOutLines(const QString& text, double width)
@@ -186,14 +214,12 @@ TEST(SnippetCardValues, AMegabyteOnOneLineShowsFourLinesAndAMoreLinesCount)
 
 // Scrolling past a huge card makes its values on the GUI thread: they read
 // the text without copying it, and count its lines without splitting it.
-TEST(SnippetCardValues, AHugeCardsValuesShareOneCopyOfItsText)
+TEST(SnippetCardValues, AHugeCardsValuesCountEveryLine)
 {
     SnippetCardMeasures measures;
     const Snippet s = withContent(lines(100000, QStringLiteral("line of a long log ")));
     for (const bool expanded : {false, true}) {
         const SnippetCardValues v = SnippetCardValues::make(s, expanded, 0, measures);
-        EXPECT_TRUE(v.previewText.isSharedWith(v.cardText));
-        EXPECT_EQ(v.cardText, s.content);
         EXPECT_EQ(v.lineCount, 100000);
         EXPECT_EQ(v.nonEmptyCount, 100000);
         EXPECT_EQ(v.dragTitle, QStringLiteral("line of a long log 1"));
@@ -222,24 +248,92 @@ TEST(SnippetCardValues, LinesOfSpacesAndTabsAreEmptyLines)
     }
 }
 
-TEST(SnippetCardValues, ALargeSnippetIsPreviewedWhole)
+// A card shows a dozen lines at most: of a text too long to colour it is
+// given the start only, up to a line break where one leaves most of it, and
+// holds nothing more of it. A coloured text is given whole.
+TEST(SnippetCardValues, ACardIsGivenOnlyTheStartOfATextTooLongToColour)
 {
     SnippetCardMeasures measures;
-    // About 4 MB of short lines, and one line of about 4 MB.
+    const qsizetype most = SnippetCardValues::longestPreviewStart;
+    const QString line = QStringLiteral("a short line that never wraps, %1 of many");
+    QStringList manyLines;
+    for (int i = 0; i < 90000; ++i)
+        manyLines << line.arg(i, 5, 10, QLatin1Char('0'));
+    const QString tall = manyLines.join(u'\n');
+    const QString wide = QStringLiteral("word ").repeated(800000) + QStringLiteral("end");
+    const QString emoji = QStringLiteral("\U0001F600");
+    struct Case {
+        const char* what;
+        QString content;
+        bool start;
+        // The start's length; none: it ends where a line of the whole ends.
+        std::optional<qsizetype> length;
+    };
+    const Case cases[] = {
+        {"a coloured text", manyLines.mid(0, 11000).join(u'\n'), false, std::nullopt},
+        {"short lines", tall, true, std::nullopt},
+        {"short lines with blank lines between",
+         manyLines.mid(0, 40000).join(QStringLiteral("\n\n")), true, std::nullopt},
+        {"one line", wide, true, most},
+        {"a title, then one long line", QStringLiteral("Title\n") + wide, true, most},
+        {"a surrogate pair across the cut", QStringLiteral("x") + emoji.repeated(300000), true,
+         most - 1},
+    };
+    for (const Case& c : cases) {
+        const Snippet s = withContent(c.content);
+        ASSERT_EQ(c.start, !SyntaxColoring::coloursCode(c.content)) << c.what;
+        for (const bool expanded : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (expanded ? ", expanded" : ""));
+            const SnippetCardValues v = SnippetCardValues::make(s, expanded, 0, measures);
+            const QString whole = SnippetCardValues::wholePreviewText(s, expanded);
+            EXPECT_EQ(whole, expanded ? c.content : DisplayCache::stripBlankLines(c.content));
+            EXPECT_EQ(v.previewIsStart, c.start);
+            if (!c.start) {
+                EXPECT_EQ(v.previewText, whole);
+                continue;
+            }
+            EXPECT_TRUE(whole.startsWith(v.previewText));
+            EXPECT_FALSE(v.previewText.isSharedWith(whole));
+            if (c.length) {
+                EXPECT_EQ(v.previewText.size(), *c.length);
+            } else {
+                EXPECT_LE(v.previewText.size(), most);
+                EXPECT_GE(v.previewText.size(), most / 2);
+                EXPECT_EQ(whole.at(v.previewText.size()), u'\n');
+            }
+        }
+    }
+}
+
+// The measures keep the counts of long texts, not the texts: a list would
+// hold a copy of each long card's text for as long as it lives.
+TEST(SnippetCardValues, MeasuresHoldNoTextAndTellEqualLengthsApart)
+{
+    SnippetCardMeasures measures;
+    const QString shortLines = QStringLiteral("line\n").repeated(2999) + QStringLiteral("line");
+    QString oneLine = shortLines;
+    oneLine.replace(u'\n', u' ');
+    ASSERT_EQ(shortLines.size(), oneLine.size());
+    const int many = measures.visualLineCount(shortLines, 600, 15);
+    const int few = measures.visualLineCount(oneLine, 600, 15);
+    EXPECT_EQ(many, 3000);
+    EXPECT_LT(few, many / 10);
+    EXPECT_TRUE(shortLines.isDetached());
+    EXPECT_TRUE(oneLine.isDetached());
+    EXPECT_EQ(measures.visualLineCount(QString(shortLines.data(), shortLines.size()), 600, 15),
+              many);
+}
+
+// Lines after the laid-out start count once each: with lines that don't
+// wrap, the count is the one a full layout gives.
+TEST(SnippetCardValues, ALargeSnippetsLinesPastTheLaidOutStartCountOnceEach)
+{
+    SnippetCardMeasures measures;
     const QString line = QStringLiteral("a short line that never wraps, %1 of many");
     QStringList manyLines;
     for (int i = 0; i < 90000; ++i)
         manyLines << line.arg(i, 5, 10, QLatin1Char('0'));
     const Snippet tall = withContent(manyLines.join(u'\n'));
-    const Snippet wide =
-        withContent(QStringLiteral("word ").repeated(800000) + QStringLiteral("end"));
-
-    for (const Snippet& s : {tall, wide}) {
-        for (bool expanded : {false, true})
-            EXPECT_EQ(SnippetCardValues::make(s, expanded, 0, measures).previewText, s.content);
-    }
-    // Lines after the laid-out start count once each: with lines that don't
-    // wrap, the count is the one a full layout gives.
     EXPECT_EQ(SnippetCardValues::make(tall, false, 600, measures).hiddenLines, 90000 - 4);
     EXPECT_TRUE(growth::growsLinearly(
         [&](int n) {

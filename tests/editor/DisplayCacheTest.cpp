@@ -3,10 +3,12 @@
 #include "editor/DisplayCache.h"
 #include "editor/PreviewCache.h"
 #include "editor/SharedHighlighter.h"
+#include "editor/SnippetHighlightedPreviewView.h"
 #include "editor/StyledTextFile.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "support/BlockedHighlighter.h"
 #include "support/FixedAppearance.h"
+#include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 
@@ -174,6 +176,36 @@ TEST_F(DisplayCacheTest, StoredPreviewIsPrivateAndReadBackWithProseMarks)
     empty.write(StyledTextFile::encode(StyledText()));
     empty.close();
     EXPECT_FALSE(cachedPreview(memory(), directory(), QStringLiteral("e"), ColorScheme::Dark, 15));
+}
+
+// A file named for one text that holds another's rendering (copied over it,
+// say) is never taken for it: the text is rendered again, and its own
+// rendering replaces the file.
+TEST_F(DisplayCacheTest, AFileHoldingAnotherTextIsNotUsed)
+{
+    const QString asked = QStringLiteral("Deploy to staging\n```bash\nmake deploy\n```");
+    const QString other = QStringLiteral("Delete everything");
+    storePreview(memory(), directory(), other, ColorScheme::Dark,
+                 StyledText(other, sample().styleAt(0)), 15);
+    const QString path = previewCacheFilePath(directory(), asked, ColorScheme::Dark, 15);
+    ASSERT_TRUE(QFile::copy(previewCacheFilePath(directory(), other, ColorScheme::Dark, 15), path));
+    memory().clear();
+    EXPECT_FALSE(cachedPreview(memory(), directory(), asked, ColorScheme::Dark, 15));
+    EXPECT_FALSE(memory().cachedHighlight(
+        SnippetHighlightedPreview::highlightCacheKey(asked, ColorScheme::Dark, 15)));
+
+    MemoryClipboard clipboard;
+    SnippetHighlightedPreview::View card(highlighter, clipboard);
+    card.resize(300, 100);
+    card.setInputs({{asked, palettes.palette(ColorScheme::Dark), ColorScheme::Dark, 15,
+                     std::nullopt, std::nullopt},
+                    0,
+                    false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isPreliminary(); }, testenv::deadline(10000)));
+    EXPECT_EQ(card.shownText().text(), QStringLiteral("Deploy to staging\nmake deploy"));
+    ASSERT_TRUE(waitUntilIdle());
+    memory().clear();
+    EXPECT_TRUE(cachedPreview(memory(), directory(), asked, ColorScheme::Dark, 15));
 }
 
 TEST_F(DisplayCacheTest, ARebuildRendersOnlyMissingFilesOnTheHighlightersThread)
@@ -361,12 +393,14 @@ TEST_F(DisplayCacheTest, APruneKeepsTheStrippedAndTheWholeCardTextOfEverySnippet
 // or read last.
 TEST_F(DisplayCacheTest, APruneBeyondTheBudgetDeletesTheFilesUsedLongestAgo)
 {
-    const QStringList cards{QStringLiteral("oldest"), QStringLiteral("read again"),
+    // Of one length, so that their files weigh the same.
+    const QStringList cards{QStringLiteral("oldest"), QStringLiteral("reread"),
                             QStringLiteral("newest")};
     const QList<Prompt> library = looseList(cards);
     qint64 total = 0;
     for (int i = 0; i < cards.size(); ++i) {
-        storePreview(memory(), directory(), cards[i], ColorScheme::Light, sample(), 15);
+        storePreview(memory(), directory(), cards[i], ColorScheme::Light,
+                     StyledText(cards[i], sample().styleAt(0)), 15);
         const QString path = previewCacheFilePath(directory(), cards[i], ColorScheme::Light, 15);
         total += QFileInfo(path).size();
         // Written an hour apart, oldest first.
@@ -375,7 +409,7 @@ TEST_F(DisplayCacheTest, APruneBeyondTheBudgetDeletesTheFilesUsedLongestAgo)
     }
     memory().clear();
     ASSERT_TRUE(
-        cachedPreview(memory(), directory(), QStringLiteral("read again"), ColorScheme::Light, 15));
+        cachedPreview(memory(), directory(), QStringLiteral("reread"), ColorScheme::Light, 15));
 
     const qint64 fileSize = total / cards.size();
     const struct {
@@ -383,8 +417,8 @@ TEST_F(DisplayCacheTest, APruneBeyondTheBudgetDeletesTheFilesUsedLongestAgo)
         QStringList left;
     } cases[] = {
         {total, cards},
-        {total - 1, {QStringLiteral("read again"), QStringLiteral("newest")}},
-        {fileSize, {QStringLiteral("read again")}},
+        {total - 1, {QStringLiteral("reread"), QStringLiteral("newest")}},
+        {fileSize, {QStringLiteral("reread")}},
         {0, {}},
     };
     for (const auto& c : cases) {

@@ -12,12 +12,14 @@
 #include "support/TestEnvironment.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <functional>
 #include <memory>
 
 using namespace SnippetHighlightedPreview;
@@ -151,6 +153,57 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
         highlightCacheKey(first, ColorScheme::Dark, 15)));
     EXPECT_TRUE(highlighter.previewCache().cachedHighlight(
         highlightCacheKey(second, ColorScheme::Dark, 15)));
+}
+
+// A change, then a change back to a text in the caches while the change's
+// render is still to come: the render lands (and is cached) after the text
+// shown from the caches, which the view keeps showing.
+TEST_F(PreviewCacheTest, AViewShowsTheLastTextItWasGivenWhateverRenderLandsAfterIt)
+{
+    const QString before = QStringLiteral("Before {{a}}");
+    const QString changed = QStringLiteral("Changed {{b}}");
+    View card(highlighter, clipboard);
+    card.resize(300, 100);
+    SnippetHighlightedDocumentView reader(highlighter);
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> give;
+        std::function<QString()> shown;
+    };
+    const Case cases[] = {
+        {"card",
+         [&](const QString& text) {
+             card.setInputs({request(text), 0, false});
+         },
+         [&] { return card.isPreliminary() ? QString() : card.shownText().text(); }},
+        {"read view",
+         [&](const QString& text) {
+             reader.setInputs({request(text), QString()});
+         },
+         [&] { return reader.textView()->toPlainText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        highlighter.previewCache().clear();
+        c.give(before);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.shown() == before; }, testenv::deadline(10000)));
+        {
+            BlockedHighlighter blocked(highlighter);
+            c.give(changed);
+            c.give(before);
+            EXPECT_EQ(c.shown(), before);
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return highlighter.isIdle() &&
+                       highlighter.previewCache().cachedHighlight(
+                           highlightCacheKey(changed, ColorScheme::Dark, 15));
+            },
+            testenv::deadline(10000)));
+        // The render's answer reaches the GUI thread through the event loop.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.shown(), before);
+    }
 }
 
 TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
@@ -312,6 +365,59 @@ TEST_F(PreviewCacheTest, DocumentViewSaysWhenATextIsTooLongToColour)
         EXPECT_EQ(view.coloringOffLabel()->isVisible(), length > SyntaxColoring::longestColoredText)
             << length;
         EXPECT_EQ(view.coloringOffLabel()->text(), SnippetEditor::coloringOffNote());
+    }
+}
+
+// One count decides colouring: the whole snippet's, hidden blocks included,
+// whatever part of it a view shows. A card's text may be all that a short
+// snippet holds and only part of a long one: the two are cached apart.
+TEST_F(PreviewCacheTest, ASnippetTooLongToColourIsUncolouredWhateverPartOfItAViewShows)
+{
+    const QString visible = QStringLiteral("Run this:\n```python\nx = 1\n```");
+    const QString hiddenMostly = QStringLiteral(":::hide\n") +
+                                 QString(SyntaxColoring::longestColoredText, u'h') +
+                                 QStringLiteral("\n:::\n") + visible;
+    const QString expected = QStringLiteral("Run this:\nx = 1");
+    const auto colours = [](const StyledText& text) {
+        QSet<QString> names;
+        for (const StyledText::Run& run : text.runs()) {
+            if (run.style.foreground)
+                names.insert(run.style.foreground->toQColor().name(QColor::HexArgb));
+        }
+        return names.size();
+    };
+    const auto settled = [&](const std::function<QString()>& shown) {
+        return QTest::qWaitFor([&] { return highlighter.isIdle() && shown() == expected; },
+                               testenv::deadline(20000)) &&
+               // The last render's answer reaches the GUI thread through the event loop.
+               (QCoreApplication::processEvents(), true);
+    };
+
+    SnippetHighlightedDocumentView reader(highlighter);
+    reader.resize(800, 600);
+    reader.show();
+    View card(highlighter, clipboard);
+    card.resize(300, 100);
+    struct Case {
+        const char* what;
+        QString snippet;
+        bool coloured;
+    };
+    for (const Case& c : {Case{"a short snippet", visible, true},
+                          Case{"a snippet made long by a hidden block", hiddenMostly, false}}) {
+        SCOPED_TRACE(c.what);
+        reader.setInputs({request(c.snippet), QString()});
+        EXPECT_EQ(reader.coloringOffLabel()->isVisible(), !c.coloured);
+        ASSERT_TRUE(settled([&] { return reader.shownText().text(); }));
+        EXPECT_EQ(colours(reader.shownText()) > 2, c.coloured) << "read view";
+
+        // The card is given its card text, and told of the whole snippet.
+        PreviewRequest cardRequest = request(visible);
+        cardRequest.codeColoured = SyntaxColoring::coloursCode(c.snippet);
+        card.setInputs({cardRequest, 0, false});
+        ASSERT_TRUE(
+            settled([&] { return card.isPreliminary() ? QString() : card.shownText().text(); }));
+        EXPECT_EQ(colours(card.shownText()) > 2, c.coloured) << "card";
     }
 }
 

@@ -159,7 +159,8 @@ int colourCount(const StyledText& styled, qsizetype skip)
 } // namespace
 
 // One limit for every view: a code block is coloured, however long, while the
-// whole text is no longer than the editor colours; past it no view colours it.
+// whole text is no longer than the editor colours; past it no view colours it,
+// even a block short enough to colour on its own.
 TEST(SharedHighlighterEngine, CodeIsColouredUpToTheOneLimitInEveryView)
 {
     SharedHighlighter highlighter;
@@ -169,17 +170,16 @@ TEST(SharedHighlighterEngine, CodeIsColouredUpToTheOneLimitInEveryView)
         qsizetype length;
         bool colored;
     };
-    for (const Case& c :
-         {Case{"a block of 300,000 characters", 300'000, true},
-          Case{"a text past the limit", SyntaxColoring::longestColoredText + line.size(), false}}) {
+    for (const Case& c : {Case{"a block of 300,000 characters", 300'000, true},
+                          Case{"the same block in a text past the limit",
+                               SyntaxColoring::longestColoredText + line.size(), false}}) {
         SCOPED_TRACE(c.what);
         const QString intro = QStringLiteral("Run this:\n");
         QString text = intro + QStringLiteral("```python\n");
-        while (text.size() + line.size() + 3 <= c.length)
+        while (text.size() + line.size() + 3 <= 300'000)
             text += line;
         text += QStringLiteral("```");
-        if (!c.colored)
-            text += QString(c.length - text.size(), u'x');
+        text += QStringLiteral("\n") + QString(c.length - text.size() - 1, u'x');
         ASSERT_EQ(text.size() > SyntaxColoring::longestColoredText, !c.colored);
 
         QFuture<std::optional<StyledText>> card =
@@ -195,5 +195,28 @@ TEST(SharedHighlighterEngine, CodeIsColouredUpToTheOneLimitInEveryView)
                 QTest::qWaitFor([&] { return editor.isFinished(); }, testenv::deadline(60000)));
             EXPECT_GT(colourCount(editor.result(), intro.size()), 2) << "editor";
         }
+    }
+}
+
+// The rendering of a text without code fences holds the text itself, not a
+// copy: the read view of a snippet of megabytes holds it once.
+TEST(SharedHighlighterEngine, ARenderingOfATextWithoutFencesSharesTheText)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        bool coloured;
+    };
+    const Case cases[] = {
+        {"prose with a token", QString::fromUtf8("Dear {{name}},\n\nthanks for **this**.\n"), true},
+        {"lines too long to colour", QStringLiteral("a line of the log\n").repeated(30000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<StyledText> rendering = SharedHighlighter::highlightedTextNow(
+            c.text, ColorScheme::Light, 15, 0.8, c.coloured, SyntaxColoring::CodeColorer());
+        ASSERT_TRUE(rendering);
+        EXPECT_EQ(rendering->text(), c.text);
+        EXPECT_TRUE(rendering->text().isSharedWith(c.text));
     }
 }

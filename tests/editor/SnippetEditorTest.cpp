@@ -616,7 +616,9 @@ TEST_F(SnippetEditorTest, EveryLineHasTheEditorsLineHeight)
     }
 }
 
-TEST_F(SnippetEditorTest, ATextLongerThanTheLimitOpensUncolouredAndStaysEditable)
+// Each edit decides again: the one that takes the text past the limit turns
+// colouring off and shows the note, the one that brings it back turns it on.
+TEST_F(SnippetEditorTest, ATextLongerThanTheLimitIsUncolouredFromTheEditThatTakesItThere)
 {
     // Lines of a hundred characters, the line break included, to the length asked.
     const auto textOf = [](qsizetype length) {
@@ -627,25 +629,25 @@ TEST_F(SnippetEditorTest, ATextLongerThanTheLimitOpensUncolouredAndStaysEditable
             text += line;
         return text + QString(length - text.size(), u'b');
     };
-    struct Case {
-        qsizetype length;
-        bool colored;
+    const auto expectColoured = [&](bool colored) {
+        EXPECT_EQ(editor->isColoringText(), colored);
+        EXPECT_EQ(editor->coloringOffLabel()->isVisible(), !colored);
+        EXPECT_EQ(editor->coloringOffLabel()->text(), SnippetEditor::coloringOffNote());
+        const bool asked =
+            std::any_of(highlighter.requests.begin(), highlighter.requests.end(),
+                        [&](const auto& request) { return request.text == editor->text(); });
+        EXPECT_EQ(asked, colored);
+        EXPECT_EQ(document()->firstBlock().layout()->formats().isEmpty(), !colored)
+            << "the colouring's green is on the text only when it is coloured";
     };
-    for (const Case& c : {Case{SnippetEditor::longestColoredText, true},
-                          Case{SnippetEditor::longestColoredText + 1, false}, Case{20, true}}) {
-        SCOPED_TRACE(c.length);
-        const QString text = textOf(c.length);
-        ASSERT_EQ(text.size(), c.length);
+    const qsizetype limit = SnippetEditor::longestColoredText;
+    for (const qsizetype length : {limit, limit + 1, qsizetype(20)}) {
+        SCOPED_TRACE(length);
+        const QString text = textOf(length);
+        ASSERT_EQ(text.size(), length);
         highlighter.requests.clear();
         load(text);
-        EXPECT_EQ(editor->isColoringText(), c.colored);
-        EXPECT_EQ(editor->coloringOffLabel()->isVisible(), !c.colored);
-        EXPECT_EQ(editor->coloringOffLabel()->text(), SnippetEditor::coloringOffNote());
-        const bool asked = std::any_of(highlighter.requests.begin(), highlighter.requests.end(),
-                                       [&](const auto& request) { return request.text == text; });
-        EXPECT_EQ(asked, c.colored);
-        EXPECT_EQ(document()->firstBlock().layout()->formats().isEmpty(), !c.colored)
-            << "the colouring's green is on the text only when it is coloured";
+        expectColoured(length <= limit);
 
         QSignalSpy changes(editor.get(), &SnippetEditor::textChanged);
         setCaret(int(text.size()));
@@ -654,8 +656,28 @@ TEST_F(SnippetEditorTest, ATextLongerThanTheLimitOpensUncolouredAndStaysEditable
         ASSERT_EQ(changes.size(), 1);
         EXPECT_EQ(changes.last().first().toString(), text + u'x');
         EXPECT_EQ(editor->text(), text + u'x');
-        EXPECT_EQ(editor->isColoringText(), c.colored) << "typing keeps the choice";
+        expectColoured(length + 1 <= limit);
+
+        highlighter.requests.clear();
+        QTest::keyClick(view(), Qt::Key_Backspace);
+        settle();
+        EXPECT_EQ(editor->text(), text);
+        expectColoured(length <= limit);
     }
+
+    // A paste past the limit into a short text, then its undo.
+    highlighter.requests.clear();
+    load(QStringLiteral("Pasted below:\n"));
+    expectColoured(true);
+    QApplication::clipboard()->setText(textOf(limit));
+    setCaret(int(editor->text().size()));
+    view()->paste();
+    settle();
+    expectColoured(false);
+    editor->applyFormatAction({FormatAction::Kind::undo});
+    settle();
+    EXPECT_EQ(editor->text(), QStringLiteral("Pasted below:\n"));
+    expectColoured(true);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "editor/StyledText.h"
 
 #include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -56,5 +58,71 @@ TEST(StyledTextTest, EditsKeepRunsContiguousAndMerged)
         expectSameAsModel(text, chars, styles);
         if (HasFatalFailure())
             return;
+    }
+}
+
+namespace {
+
+// Every block of `document`: its text, its paragraph format and, per
+// fragment, the text and its character format.
+struct BlockShape {
+    QString text;
+    QTextBlockFormat format;
+    QList<std::pair<QString, QTextCharFormat>> fragments;
+    bool operator==(const BlockShape&) const = default;
+};
+
+QList<BlockShape> shapeOf(const QTextDocument& document)
+{
+    QList<BlockShape> shape;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        BlockShape b{block.text(), block.blockFormat(), {}};
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            b.fragments.append({it.fragment().text(), it.fragment().charFormat()});
+        shape.append(b);
+    }
+    return shape;
+}
+
+} // namespace
+
+// A filled document has a block for every line, each with the paragraph
+// format, and each run's format on its characters, whether a run of many
+// lines goes in at once or line by line (as under a line limit that is not
+// reached).
+TEST(StyledTextTest, FillingMakesABlockOfEveryLineWithEachRunsFormat)
+{
+    TextStyle plain;
+    TextStyle bold = plain;
+    bold.font.bold = true;
+    bold.foreground = DisplayColor::hex(0x336699);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<QString, TextStyle>> runs;
+        int blocks;
+    };
+    const Case cases[] = {
+        {"one run of lines", {{QStringLiteral("one\ntwo\n\nfour"), plain}}, 4},
+        {"runs across lines",
+         {{QStringLiteral("a\nb"), plain},
+          {QStringLiteral("c\nd\n"), bold},
+          {QStringLiteral("e"), plain}},
+         4},
+        {"a carriage return", {{QStringLiteral("a\r\nb\rc"), plain}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StyledText text;
+        for (const auto& [piece, style] : c.runs)
+            text.append(piece, style);
+        text.lineSpacing = 7;
+        QTextDocument whole;
+        QTextDocument byLine;
+        EXPECT_FALSE(text.fill(&whole));
+        EXPECT_FALSE(text.fill(&byLine, 100));
+        EXPECT_EQ(whole.blockCount(), c.blocks);
+        EXPECT_EQ(shapeOf(whole), shapeOf(byLine));
+        for (QTextBlock block = whole.begin(); block.isValid(); block = block.next())
+            EXPECT_EQ(block.blockFormat().lineHeight(), 7);
     }
 }
