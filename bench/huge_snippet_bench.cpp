@@ -258,6 +258,30 @@ std::pair<double, qint64> untilIdle()
     return {double(lastBusyEnd), longest};
 }
 
+// The whole program's start in private folders under `home`: a library of
+// one list holding snippets of `contents`, written as the program finds it.
+// Answers the list's id, or nothing when the file could not be written.
+std::optional<QUuid> writeHugeList(const QTemporaryDir& home, const QStringList& contents)
+{
+    bench::usePrivateFolders(home);
+    QApplication::setOrganizationName(QStringLiteral("Quillory"));
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+    Prompt list;
+    list.id = QUuid::createUuid();
+    list.title = QStringLiteral("Huge");
+    for (const QString& content : contents) {
+        Snippet made;
+        made.id = QUuid::createUuid();
+        made.content = content;
+        list.snippets << made;
+    }
+    AppData library;
+    library.loosePrompts = {list};
+    if (!LibraryWriter::writeDataFile(library, bench::dataFolder().folder()))
+        return std::nullopt;
+    return list.id;
+}
+
 // In a program of its own (the bench started again with "--window"): the
 // whole program on a fresh start, in private folders, on a library of one
 // list holding a short snippet and `text`; the window shown at 1200 x 800 and
@@ -268,22 +292,8 @@ std::pair<double, qint64> untilIdle()
 int windowFigures(const QString& text, bool read)
 {
     QTemporaryDir home;
-    bench::usePrivateFolders(home);
-    QApplication::setOrganizationName(QStringLiteral("Quillory"));
-    QApplication::setApplicationName(QStringLiteral("Quillory"));
-    const auto snippet = [](const QString& content) {
-        Snippet made;
-        made.id = QUuid::createUuid();
-        made.content = content;
-        return made;
-    };
-    Prompt list;
-    list.id = QUuid::createUuid();
-    list.title = QStringLiteral("Huge");
-    list.snippets = {snippet(QStringLiteral("A short one")), snippet(text)};
-    AppData library;
-    library.loosePrompts = {list};
-    if (!LibraryWriter::writeDataFile(library, bench::dataFolder().folder()))
+    const std::optional<QUuid> listID = writeHugeList(home, {QStringLiteral("A short one"), text});
+    if (!listID)
         return 1;
     LinuxPlatform desktop;
     QuilloryApp quillory(desktop.seams(), *DataFolder::open(Paths::genericDataDirectory()));
@@ -291,15 +301,17 @@ int windowFigures(const QString& text, bool read)
     ContentView& window = quillory.showMainWindow();
     window.resize(1200, 800);
     MainWindowState& state = window.state();
-    state.navigation().setSelection(SidebarSelection::prompt(list.id));
+    state.navigation().setSelection(SidebarSelection::prompt(*listID));
     // Idle: a whole second with the process mostly at rest.
     for (double busy = 1000; busy > 50;) {
         const double cpu = bench::processCpuMilliseconds();
         bench::runFor(1000);
         busy = bench::processCpuMilliseconds() - cpu;
     }
+    // The huge snippet as a click on its card hands it over: the library's own.
+    const Snippet huge = quillory.library().value().loosePrompts.first().snippets.last();
     const Figure opened = measure([&] {
-        state.editSnippet(list.snippets.last(), read);
+        state.editSnippet(huge, read);
         QCoreApplication::processEvents();
         window.repaint();
     });
@@ -619,28 +631,13 @@ struct Figures {
 int childFigures(const QString& shape, bool present)
 {
     QTemporaryDir home;
-    bench::usePrivateFolders(home);
-    QApplication::setOrganizationName(QStringLiteral("Quillory"));
-    QApplication::setApplicationName(QStringLiteral("Quillory"));
-    const auto snippet = [](const QString& content) {
-        Snippet made;
-        made.id = QUuid::createUuid();
-        made.content = content;
-        return made;
-    };
-    Prompt list;
-    list.id = QUuid::createUuid();
-    list.title = QStringLiteral("Huge");
-    list.snippets = {snippet(QStringLiteral("A short one"))};
+    QStringList contents = {QStringLiteral("A short one")};
     if (present)
-        list.snippets << snippet(shapeText(shape));
-    {
-        AppData library;
-        library.loosePrompts = {list};
-        if (!LibraryWriter::writeDataFile(library, bench::dataFolder().folder()))
-            return 1;
-    }
-    list.snippets.clear();
+        contents << shapeText(shape);
+    const std::optional<QUuid> listID = writeHugeList(home, contents);
+    if (!listID)
+        return 1;
+    contents.clear();
     MemoryPolicy::releaseFreePages();
 
     LinuxPlatform desktop;
@@ -649,7 +646,7 @@ int childFigures(const QString& shape, bool present)
     ContentView& window = quillory.showMainWindow();
     window.resize(1200, 800);
     MainWindowState& state = window.state();
-    state.navigation().setSelection(SidebarSelection::prompt(list.id));
+    state.navigation().setSelection(SidebarSelection::prompt(*listID));
     runUntilAtRest();
     const double listShown = readview::settledMegabytes();
     const auto* reader = window.findChild<SnippetHighlightedDocumentView*>();
