@@ -54,7 +54,9 @@ void SnippetListCards::refresh(const Snippet& snippet, quint64 revision, const M
     inputs.request.scheme = scheme;
     inputs.request.fontSize = SnippetCardValues::previewFontSize;
     inputs.request.codeColoured = made.values.codeColoured;
-    inputs.request.variableOverride = revert.displayText(snippet);
+    const std::optional<VariableRevertController::CardDisplay> copied = revert.cardDisplay(snippet);
+    if (copied)
+        inputs.request.variableOverride = copied->text;
     // The values of a copy line up with the whole text only: while they are
     // shown, a card given the start of its text is given all of it, once.
     if (inputs.request.variableOverride && made.values.previewIsStart) {
@@ -65,9 +67,9 @@ void SnippetListCards::refresh(const Snippet& snippet, quint64 revision, const M
         made.wholePreview = QString();
         inputs.request.content = made.values.previewText;
     }
-    if (const auto states = revert.innerFillStates(snippet); states && !states->isEmpty()) {
+    if (copied && !copied->fillStates.isEmpty()) {
         QList<SnippetHighlightedPreview::FillState> fill;
-        for (const auto& s : *states)
+        for (const auto& s : copied->fillStates)
             fill.append({s.placeholderInner, s.displayInner, s.leadingPlaceholderCharCount});
         inputs.request.fillStates = fill;
     }

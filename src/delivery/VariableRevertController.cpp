@@ -360,29 +360,7 @@ std::optional<QString> VariableRevertController::displayText(const Snippet& snip
     const std::optional<Placement> p = placement(snippet);
     if (!p)
         return std::nullopt;
-    const std::optional<RevertProgress> progress = revertProgress(snippet.id);
-    // Only the tokens the card shows take their values: a hidden token's
-    // answer stays out of the text the card is drawn from.
-    std::vector<bool> onCard(p->tokens.size());
-    for (const std::optional<size_t>& source : p->cardTokens) {
-        if (source)
-            onCard[*source] = true;
-    }
-    QList<std::pair<TextRange, QString>> replacements;
-    for (size_t k = 0; k < p->tokens.size(); ++k) {
-        if (!onCard[k] || !p->itemOfToken[k])
-            continue;
-        const int item = *p->itemOfToken[k];
-        const Item& shown = p->items.at(item);
-        QString inner = shown.display;
-        if (progress && item < progress->varIndex)
-            inner = shown.placeholder;
-        else if (progress && item == progress->varIndex)
-            inner = blend(shown.display, shown.placeholder, progress->charProgress);
-        replacements.append(
-            {p->tokens[k].range, QStringLiteral("{{") + inner + QStringLiteral("}}")});
-    }
-    return withReplacements(p->content, replacements);
+    return displayTextOf(*p, revertProgress(snippet.id));
 }
 
 std::optional<QList<VariableRevertController::VariableInnerFillState>>
@@ -391,18 +369,61 @@ VariableRevertController::innerFillStates(const Snippet& snippet) const
     const std::optional<Placement> p = placement(snippet);
     if (!p)
         return std::nullopt;
+    return fillStatesOf(*p, revertProgress(snippet.id));
+}
+
+std::optional<VariableRevertController::CardDisplay>
+VariableRevertController::cardDisplay(const Snippet& snippet) const
+{
+    const std::optional<Placement> p = placement(snippet);
+    if (!p)
+        return std::nullopt;
     const std::optional<RevertProgress> progress = revertProgress(snippet.id);
+    return CardDisplay{displayTextOf(*p, progress), fillStatesOf(*p, progress)};
+}
+
+QString VariableRevertController::displayTextOf(const Placement& p,
+                                                const std::optional<RevertProgress>& progress)
+{
+    // Only the tokens the card shows take their values: a hidden token's
+    // answer stays out of the text the card is drawn from.
+    std::vector<bool> onCard(p.tokens.size());
+    for (const std::optional<size_t>& source : p.cardTokens) {
+        if (source)
+            onCard[*source] = true;
+    }
+    QList<std::pair<TextRange, QString>> replacements;
+    for (size_t k = 0; k < p.tokens.size(); ++k) {
+        if (!onCard[k] || !p.itemOfToken[k])
+            continue;
+        const int item = *p.itemOfToken[k];
+        const Item& shown = p.items.at(item);
+        QString inner = shown.display;
+        if (progress && item < progress->varIndex)
+            inner = shown.placeholder;
+        else if (progress && item == progress->varIndex)
+            inner = blend(shown.display, shown.placeholder, progress->charProgress);
+        replacements.append(
+            {p.tokens[k].range, QStringLiteral("{{") + inner + QStringLiteral("}}")});
+    }
+    return withReplacements(p.content, replacements);
+}
+
+QList<VariableRevertController::VariableInnerFillState>
+VariableRevertController::fillStatesOf(const Placement& p,
+                                       const std::optional<RevertProgress>& progress)
+{
     QList<VariableInnerFillState> out;
-    for (const std::optional<size_t>& source : p->cardTokens) {
-        const std::optional<int> item = source ? p->itemOfToken[*source] : std::nullopt;
+    for (const std::optional<size_t>& source : p.cardTokens) {
+        const std::optional<int> item = source ? p.itemOfToken[*source] : std::nullopt;
         if (!item) {
             // A token no value goes to shows as written: as a placeholder
             // typed back in full.
-            const QString body = source ? bodyOf(p->content, p->tokens[*source]) : QString();
+            const QString body = source ? bodyOf(p.content, p.tokens[*source]) : QString();
             out.append({body, body, span(body, body)});
             continue;
         }
-        const Item& shown = p->items.at(*item);
+        const Item& shown = p.items.at(*item);
         int leading = 0;
         if (progress && *item < progress->varIndex)
             leading = span(shown.display, shown.placeholder);

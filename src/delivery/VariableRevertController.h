@@ -79,6 +79,12 @@ public:
     // entry j to the card's j-th token); a token without a value of the copy
     // shows as written. None when nothing is filled.
     std::optional<QList<VariableInnerFillState>> innerFillStates(const Snippet& snippet) const;
+    // Both at once, for a card drawn at every step: the tokens are placed once.
+    struct CardDisplay {
+        QString text;
+        QList<VariableInnerFillState> fillStates;
+    };
+    std::optional<CardDisplay> cardDisplay(const Snippet& snippet) const;
 
     QList<FilledVar> filledVariables(const QUuid& card) const { return filled_.value(card); }
     QList<SystemVariableAnimationToken> systemAnimations(const QUuid& card) const
@@ -95,6 +101,9 @@ signals:
 private:
     struct Placement;
     std::optional<Placement> placement(const Snippet& snippet) const;
+    static QString displayTextOf(const Placement& p, const std::optional<RevertProgress>& progress);
+    static QList<VariableInnerFillState>
+    fillStatesOf(const Placement& p, const std::optional<RevertProgress>& progress);
     void cancelPending(const QUuid& card);
     void startIfNeeded(const QUuid& card);
     void scheduleStep(const QUuid& card, int varIndex, int charProgress);
