@@ -60,13 +60,12 @@ Result<DataFolder, QString> DataFolder::at(const QString& path)
     auto folder = PrivateFolder::open(path);
     if (!folder)
         return failure(folder.error());
-    const QByteArray name = QFile::encodeName(dataFileName);
     struct stat info {};
-    if (::fstatat(folder->descriptor(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(info.st_mode)) {
+    if (folder->entryStatus(dataFileName, info) && S_ISLNK(info.st_mode)) {
         QByteArray target(PATH_MAX, Qt::Uninitialized);
         const ssize_t length =
-            ::readlinkat(folder->descriptor(), name.constData(), target.data(), target.size());
+            ::readlinkat(folder->descriptor(), QFile::encodeName(dataFileName).constData(),
+                         target.data(), target.size());
         target.resize(std::max<ssize_t>(length, 0));
         return failure(
             QStringLiteral("The library file \"%1\" is a symbolic link to \"%2\". Quillory saves "

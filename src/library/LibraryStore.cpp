@@ -7,10 +7,8 @@
 #include "platform/MemoryPolicy.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent)
@@ -36,10 +34,7 @@ LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite,
 {
     if (folder_) {
         struct stat info {};
-        if (::fstatat(folder_->descriptor(),
-                      QFile::encodeName(QFileInfo(dataFile_).fileName()).constData(), &info,
-                      AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
+        if (folder_->entryStatus(QFileInfo(dataFile_).fileName(), info) && S_ISREG(info.st_mode))
             writer_.knowFile(FileIdentity::of(info));
     }
     connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);

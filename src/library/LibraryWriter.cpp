@@ -184,9 +184,8 @@ constexpr qsizetype manyLists = 64;
 Result<void, QString> keepUnknownVersion(const PrivateFolder& folder, const QString& name,
                                          const std::optional<FileIdentity>& known)
 {
-    const QByteArray encoded = QFile::encodeName(name);
     struct stat info {};
-    if (::fstatat(folder.descriptor(), encoded.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!folder.entryStatus(name, info))
         return {};
     if (S_ISLNK(info.st_mode))
         return failure(QStringLiteral("it is now a symbolic link, which a save would replace. "
@@ -194,7 +193,7 @@ Result<void, QString> keepUnknownVersion(const PrivateFolder& folder, const QStr
     // Anything but a regular file holds no library to lose.
     if (!S_ISREG(info.st_mode) || FileIdentity::of(info) == known)
         return {};
-    const int fd = ::openat(folder.descriptor(), encoded.constData(),
+    const int fd = ::openat(folder.descriptor(), QFile::encodeName(name).constData(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return failure(QStringLiteral("it is a version this session didn't read, and it "

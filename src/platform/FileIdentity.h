@@ -23,4 +23,9 @@ struct FileIdentity {
     static std::optional<FileIdentity> of(int fd);
 
     bool operator==(const FileIdentity&) const = default;
+    // The same file, whatever was done to it since: a rename keeps it.
+    bool isSameFileAs(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
 };

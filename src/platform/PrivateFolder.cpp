@@ -255,6 +255,11 @@ QString PrivateFolder::filePath(const QString& name) const
     return path_ + QLatin1Char('/') + name;
 }
 
+bool PrivateFolder::entryStatus(const QString& name, struct stat& info) const
+{
+    return ::fstatat(*fd_, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 Result<PrivateFolder, QString> PrivateFolder::subfolder(const QString& name) const
 {
     const QString path = filePath(name);
@@ -392,8 +397,7 @@ Result<FileIdentity, QString> PrivateFolder::replaceFile(const QString& name,
     struct stat info {};
     if (reading.fd < 0 || ::fstat(reading.fd, &info) != 0)
         return fail(systemError());
-    if (FileIdentity::of(info).inode != written->inode ||
-        FileIdentity::of(info).device != written->device)
+    if (!FileIdentity::of(info).isSameFileAs(*written))
         return fail(changedMeanwhile);
     // Leased, when it is to be kept, before its mode lets anyone write to
     // it, then checked, leased or not: from a lease on no write goes unseen;
@@ -422,8 +426,7 @@ Result<FileIdentity, QString> PrivateFolder::replaceFile(const QString& name,
     // The rename moved the file's change time on; unless another file took
     // the name meanwhile, its identity is the one it has now.
     if (::fstatat(*fd_, final.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        FileIdentity::of(info).inode == written->inode &&
-        FileIdentity::of(info).device == written->device)
+        FileIdentity::of(info).isSameFileAs(*written))
         return FileIdentity::of(info);
     return *written;
 }

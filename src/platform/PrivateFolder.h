@@ -31,6 +31,8 @@ struct FilePiece {
     bool copies() const { return from >= 0; }
 };
 
+struct stat;
+
 class PrivateFolder {
 public:
     // Makes `path` and its missing parents (0700) and checks the chain.
@@ -45,6 +47,9 @@ public:
     QString pinnedPath(const QString& name) const;
     // `name` inside, for messages and for programs started with it.
     QString filePath(const QString& name) const;
+    // The status of the item `name` inside, a symbolic link's own rather
+    // than its target's; false when nothing of that name is there.
+    bool entryStatus(const QString& name, struct stat& info) const;
 
     // The private folder `name` inside this one, made when missing.
     Result<PrivateFolder, QString> subfolder(const QString& name) const;
