@@ -63,58 +63,50 @@ std::vector<BinRowsModel::Row> BinRowsModel::wantedRows() const
     out.reserve(data.trashedFolders.size() + data.trashedPrompts.size() +
                 data.trashedSnippets.size() + 2);
 
-    auto addPrompt = [&](const Prompt& prompt, int depth, bool isChild) {
+    const auto addPrompt = [&](const Prompt& prompt, int depth) {
         Row row;
         row.kind = Kind::prompt;
         row.entry = TrashSelection::prompt(prompt.id);
         row.depth = depth;
-        row.isChild = isChild;
+        row.isChild = depth > 0;
         row.name = prompt.title;
         out.push_back(std::move(row));
     };
-    std::function<void(const Folder&, int, bool)> addFolder = [&](const Folder& folder, int depth,
-                                                                  bool isChild) {
+    // One level of the Bin's tree, folders and lists in the sidebar's order;
+    // an open folder's level follows its row.
+    std::function<void(const SidebarDisplay::FolderList&, const SidebarDisplay::PromptList&, int)>
+        addLevel;
+    const auto addFolder = [&](const Folder& folder, int depth) {
         Row row;
         row.kind = Kind::folder;
         row.entry = TrashSelection::folder(folder.id);
         row.depth = depth;
-        row.isChild = isChild;
+        row.isChild = depth > 0;
         row.expanded = expanded.contains(folder.id);
         row.name = folder.name;
         out.push_back(std::move(row));
-        if (!expanded.contains(folder.id))
-            return;
-        auto subfolders = [&] {
-            for (const Folder& sub : SidebarDisplay::sortedFolders(folder.subfolders, order))
-                addFolder(sub, depth + 1, true);
+        if (expanded.contains(folder.id))
+            addLevel(folder.subfolders, folder.prompts, depth + 1);
+    };
+    addLevel = [&](const SidebarDisplay::FolderList& folders,
+                   const SidebarDisplay::PromptList& prompts, int depth) {
+        const auto addFolders = [&] {
+            for (const Folder& folder : SidebarDisplay::sortedFolders(folders, order))
+                addFolder(folder, depth);
         };
-        auto prompts = [&] {
-            for (const Prompt& prompt : SidebarDisplay::sortedPrompts(folder.prompts, order))
-                addPrompt(prompt, depth + 1, true);
+        const auto addPrompts = [&] {
+            for (const Prompt& prompt : SidebarDisplay::sortedPrompts(prompts, order))
+                addPrompt(prompt, depth);
         };
         if (order.foldersFirst()) {
-            subfolders();
-            prompts();
+            addFolders();
+            addPrompts();
         } else {
-            prompts();
-            subfolders();
+            addPrompts();
+            addFolders();
         }
     };
-    auto folders = [&] {
-        for (const Folder& folder : SidebarDisplay::sortedFolders(data.trashedFolders, order))
-            addFolder(folder, 0, false);
-    };
-    auto prompts = [&] {
-        for (const Prompt& prompt : SidebarDisplay::sortedPrompts(data.trashedPrompts, order))
-            addPrompt(prompt, 0, false);
-    };
-    if (order.foldersFirst()) {
-        folders();
-        prompts();
-    } else {
-        prompts();
-        folders();
-    }
+    addLevel(data.trashedFolders, data.trashedPrompts, 0);
     if (!data.trashedSnippets.isEmpty()) {
         if (!data.trashedFolders.isEmpty() || !data.trashedPrompts.isEmpty())
             out.push_back(Row{Kind::divider});
