@@ -1,9 +1,10 @@
-// A start up to the library, in this order: the one-time move of the data
-// and settings left by the earlier names, then the one data folder,
-// "Quillory", opened and checked, then the claim that makes this process the
-// library's running instance, or hands the start's arguments to the instance
-// that runs. Nothing opens the data folder before the move, so the library
-// is read, locked and saved in the one folder the move left.
+// A start up to the library, in this order: the move of the data and
+// settings left by the earlier names (once, and of their data again while
+// "Quillory" is missing), then the one data folder, "Quillory", opened and
+// checked, then the claim that makes this process the library's running
+// instance, or hands the start's arguments to the instance that runs.
+// Nothing opens the data folder before the move, so the library is read,
+// locked and saved in the one folder the move left.
 #pragma once
 
 #include "library/DataFolder.h"

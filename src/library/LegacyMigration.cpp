@@ -1,13 +1,18 @@
-// The one-time migration from the earlier product names.
+// Taking over what the earlier product names left: their data folder and settings.
 #include "library/LegacyMigration.h"
 
+#include "library/AppData.h"
+#include "library/DataFolder.h"
 #include "library/LibraryLog.h"
 #include "library/PrivateFiles.h"
 #include "platform/Paths.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,12 +20,85 @@ const QString runFlag = QStringLiteral("quillory.migrationFromLegacyNames.v1");
 const QString currentCounterPrefix =
     QStringLiteral("Quillory.systemVariable.snippetNumberSequence.");
 
+QString currentFolder()
+{
+    return Paths::genericDataDirectory() + QStringLiteral("/Quillory");
+}
+
+// Whether the start takes the folder at `path` as its data folder once it
+// is moved to the current name. A link, a folder others may write in, or a
+// linked data.json or Backups would be refused there, and the earlier set-up
+// with it: such a folder stays, and what it holds is copied. Links are
+// looked at first, by their own status, as opening the folder to check it
+// takes read rights from others back.
+bool acceptedAsDataFolder(const QString& path)
+{
+    for (const QString& name : {DataFolder::dataFileName, DataFolder::backupsName}) {
+        if (QFileInfo(path + u'/' + name).isSymLink())
+            return false;
+    }
+    const auto folder = DataFolder::at(path);
+    if (!folder)
+        return false;
+    struct stat info {};
+    return !folder->folder().entryStatus(DataFolder::backupsName, info) ||
+           folder->backupsFolder().has_value();
+}
+
+// Copies the regular file at `from`, its links followed, to `name` in
+// `folder`, whole or not at all.
+void copyFileInto(const QString& from, const PrivateFolder& folder, const QString& name)
+{
+    const auto read = PrivateFiles::readRegularFile(from, AppData::maxDataFileSize);
+    if (!read) {
+        if (read.error().kind != PrivateFiles::ReadError::Kind::missing)
+            qCWarning(libraryIoLog) << "Not copied:" << from << read.error().message;
+        return;
+    }
+    if (const auto written = folder.replaceFile(name, *read); !written)
+        qCWarning(libraryIoLog) << "Could not copy" << from << "to" << folder.filePath(name)
+                                << written.error();
+}
+
+// Copies the library file of the earlier folder `legacy` when `current` has
+// none, and the entries of its backups folder that `current` lacks: what was
+// there is never overwritten.
+void copyFrom(const QString& legacy, const PrivateFolder& current)
+{
+    struct stat info {};
+    if (!current.entryStatus(DataFolder::dataFileName, info))
+        copyFileInto(legacy + u'/' + DataFolder::dataFileName, current, DataFolder::dataFileName);
+
+    const QString legacyBackups = legacy + u'/' + DataFolder::backupsName;
+    if (!PrivateFiles::itemExists(legacyBackups))
+        return;
+    const auto backups = current.subfolder(DataFolder::backupsName);
+    if (!backups) {
+        qCWarning(libraryIoLog) << "No backups copied:" << backups.error();
+        return;
+    }
+    const QDir listing(legacyBackups);
+    if (!listing.isReadable())
+        return;
+    for (const QString& name :
+         listing.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Unsorted)) {
+        if (!backups->entryStatus(name, info))
+            copyFileInto(legacyBackups + u'/' + name, *backups, name);
+    }
+}
+
 } // namespace
 
 void migrateFromLegacyNamesIfNeeded(Preferences& preferences)
 {
-    if (preferences.boolean(runFlag))
+    if (preferences.boolean(runFlag)) {
+        // An earlier folder put back while the current one is missing would
+        // otherwise be passed over, and the starter library shown instead.
+        if (!PrivateFiles::itemExists(currentFolder()))
+            migrateLegacyDataFolder();
         return;
+    }
     migrateLegacyDataFolder();
     migrateLegacyDefaults(preferences);
     preferences.setValue(runFlag, true);
@@ -29,7 +107,7 @@ void migrateFromLegacyNamesIfNeeded(Preferences& preferences)
 void migrateLegacyDataFolder()
 {
     const QString base = Paths::genericDataDirectory();
-    const QString current = base + QStringLiteral("/Quillory");
+    const QString current = currentFolder();
     const bool currentExisted = PrivateFiles::itemExists(current);
 
     QStringList earlier;
@@ -42,41 +120,27 @@ void migrateLegacyDataFolder()
         PrivateFiles::createDirectory(current);
         return;
     }
-    if (currentExisted) {
-        PrivateFiles::createDirectory(current);
-    } else if (QDir().rename(earlier.first(), current)) {
-        qCInfo(libraryIoLog) << "Moved" << earlier.first() << "to" << current;
-    } else {
-        // The program opens only the current folder: the library and the
-        // backups are copied into it below instead.
-        qCWarning(libraryIoLog) << "Could not move" << earlier.first() << "to" << current;
-        PrivateFiles::createDirectory(current);
-    }
-
-    for (const QString& legacy : earlier) {
-        if (legacy == current)
-            continue;
-        const QString currentData = current + QStringLiteral("/data.json");
-        const QString legacyData = legacy + QStringLiteral("/data.json");
-        if (!PrivateFiles::itemExists(currentData) && PrivateFiles::itemExists(legacyData))
-            PrivateFiles::copyFile(legacyData, currentData);
-
-        const QString legacyBackups = legacy + QStringLiteral("/Backups");
-        if (!PrivateFiles::itemExists(legacyBackups))
-            continue;
-        const QString currentBackups = current + QStringLiteral("/Backups");
-        PrivateFiles::createDirectory(currentBackups);
-        const QDir listing(legacyBackups);
-        if (!listing.isReadable())
-            continue;
-        for (const QString& name : listing.entryList(QDir::AllEntries | QDir::Hidden |
-                                                         QDir::System | QDir::NoDotAndDotDot,
-                                                     QDir::Unsorted)) {
-            const QString target = currentBackups + QLatin1Char('/') + name;
-            if (!PrivateFiles::itemExists(target))
-                PrivateFiles::copyFile(legacyBackups + QLatin1Char('/') + name, target);
+    if (!currentExisted) {
+        if (!acceptedAsDataFolder(earlier.first())) {
+            qCInfo(libraryIoLog) << "Copying from" << earlier.first()
+                                 << "rather than moving it: it can't be used as it is";
+        } else if (QDir().rename(earlier.first(), current)) {
+            qCInfo(libraryIoLog) << "Moved" << earlier.first() << "to" << current;
+            earlier.removeFirst();
+        } else {
+            qCWarning(libraryIoLog) << "Could not move" << earlier.first() << "to" << current;
         }
     }
+
+    // The program opens only the current folder: what wasn't moved into it is
+    // copied.
+    const auto folder = PrivateFolder::open(current);
+    if (!folder) {
+        qCWarning(libraryIoLog) << "Nothing copied from the earlier folders:" << folder.error();
+        return;
+    }
+    for (const QString& legacy : earlier)
+        copyFrom(legacy, *folder);
 }
 
 void migrateLegacyDefaults(Preferences& preferences)

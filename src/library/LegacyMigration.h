@@ -1,13 +1,16 @@
 // Taking over, once per user account, the data folder and settings left by
 // the product's earlier names ("Tessary", then "Dorvel"). Nothing earlier is
-// deleted: folders are moved only when the current one does not exist yet,
-// otherwise copied from, and earlier settings keys stay.
+// deleted: a folder is moved only when the current one does not exist yet
+// and the start would take it as it is, otherwise its library and backups
+// are copied into a new private current folder; earlier settings keys stay.
 #pragma once
 
 class Preferences;
 
 // Runs the two steps below unless the run flag
-// "quillory.migrationFromLegacyNames.v1" is set, then sets it.
+// "quillory.migrationFromLegacyNames.v1" is set, then sets it. Once it is
+// set, the data folder's step runs again whenever the current folder is
+// missing, so that an earlier folder put back is still taken over.
 void migrateFromLegacyNamesIfNeeded(Preferences& preferences);
 void migrateLegacyDataFolder();
 void migrateLegacyDefaults(Preferences& preferences);

@@ -1,9 +1,12 @@
-// A start as main runs it, on a data folder of each earlier name, on an
-// earlier and a current one, and on a current one alone: the move of the
-// earlier names' data, the data folder and the claim on it, then the
+// A start as main runs it, on earlier set-ups of every shape: a data folder
+// of each earlier name, both, an earlier and a current one, a current one
+// alone, an earlier folder that is a link or holds a linked library file, one
+// others may write in, and one put back after the move had run. The move of
+// the earlier names' data, the data folder and the claim on it, then the
 // composition root over that folder. The first start shows the library the
-// move left, an edit survives the quit and the next start, and a second
-// start meanwhile reaches the first.
+// earlier set-up held, an edit survives the quit and the next start, a
+// second start meanwhile reaches the first, and what the move could not
+// take as it was stays as it was, links and their targets included.
 #include "app/LibraryClaim.h"
 #include "app/QuilloryApp.h"
 #include "library/LibraryJson.h"
@@ -16,9 +19,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +53,33 @@ QStringList texts(const AppData& library)
     return out;
 }
 
+// The items in `folder` as they are, links not followed: a folder's name
+// ends in "/", a link's shows where it points.
+QStringList shapes(const QString& folder)
+{
+    QStringList out;
+    for (const QFileInfo& item : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (item.isSymLink())
+            out << item.fileName() + QStringLiteral(" -> ") + item.symLinkTarget();
+        else
+            out << item.fileName() + (item.isDir() ? QStringLiteral("/") : QString());
+    }
+    return out;
+}
+
+// A list as one line, for failure messages.
+std::string joined(const QStringList& items)
+{
+    return items.join(QStringLiteral(" | ")).toStdString();
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 class LibraryClaimTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,78 +89,181 @@ protected:
     }
     void TearDown() override { QDir(base).removeRecursively(); }
 
-    void writeLibrary(const QString& folder)
+    // The library named `name` as data.json in `folder`, made when missing.
+    static void writeLibraryIn(const QString& folder, const QString& name)
     {
-        QDir().mkpath(base + u'/' + folder);
-        QFile file(base + u'/' + folder + QStringLiteral("/data.json"));
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/data.json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(LibraryJson::encodeDataFile(libraryOf(folder)));
+        file.write(LibraryJson::encodeDataFile(libraryOf(name)));
     }
+    void writeLibrary(const QString& folder) { writeLibraryIn(base + u'/' + folder, folder); }
 
     const QString base = Paths::genericDataDirectory();
 };
 
 } // namespace
 
-TEST_F(LibraryClaimTest, TheFirstStartShowsTheLibraryTheMoveLeftAndKeepsItsEdits)
+TEST_F(LibraryClaimTest, TheFirstStartShowsTheEarlierLibraryAndKeepsItsEdits)
 {
+    // A synced folder outside the user's data folder, which links point into.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString synced = outside.filePath(QStringLiteral("synced"));
+    const QString tessary = base + QStringLiteral("/Tessary");
     const struct {
-        QStringList folders;
+        const char* name;
+        std::function<void()> setUp;
+        // The move ran on an earlier start, which left no current folder.
+        bool moveRan;
         QString shown;
+        // What is in the user's data folder after the quit.
+        QStringList left;
     } cases[] = {
-        {{QStringLiteral("Tessary")}, QStringLiteral("Tessary")},
-        {{QStringLiteral("Dorvel")}, QStringLiteral("Dorvel")},
-        {{QStringLiteral("Tessary"), QStringLiteral("Quillory")}, QStringLiteral("Quillory")},
-        {{QStringLiteral("Quillory")}, QStringLiteral("Quillory")},
+        {"Tessary",
+         [&] { writeLibrary(QStringLiteral("Tessary")); },
+         false,
+         QStringLiteral("Tessary"),
+         {QStringLiteral("Quillory/")}},
+        {"Dorvel",
+         [&] { writeLibrary(QStringLiteral("Dorvel")); },
+         false,
+         QStringLiteral("Dorvel"),
+         {QStringLiteral("Quillory/")}},
+        {"Tessary and Dorvel",
+         [&] {
+             writeLibrary(QStringLiteral("Tessary"));
+             writeLibrary(QStringLiteral("Dorvel"));
+         },
+         false,
+         QStringLiteral("Tessary"),
+         {QStringLiteral("Dorvel/"), QStringLiteral("Quillory/")}},
+        {"Tessary and Quillory",
+         [&] {
+             writeLibrary(QStringLiteral("Tessary"));
+             writeLibrary(QStringLiteral("Quillory"));
+         },
+         false,
+         QStringLiteral("Quillory"),
+         {QStringLiteral("Quillory/"), QStringLiteral("Tessary/")}},
+        {"Quillory",
+         [&] { writeLibrary(QStringLiteral("Quillory")); },
+         false,
+         QStringLiteral("Quillory"),
+         {QStringLiteral("Quillory/")}},
+        {"Tessary is a link to a synced folder",
+         [&] {
+             writeLibraryIn(synced, QStringLiteral("Tessary"));
+             ASSERT_TRUE(QFile::link(synced, tessary));
+         },
+         false,
+         QStringLiteral("Tessary"),
+         {QStringLiteral("Quillory/"), QStringLiteral("Tessary -> ") + synced}},
+        {"Tessary holds a link to a synced library file",
+         [&] {
+             writeLibraryIn(synced, QStringLiteral("Tessary"));
+             QDir().mkpath(tessary);
+             ASSERT_TRUE(QFile::link(synced + QStringLiteral("/data.json"),
+                                     tessary + QStringLiteral("/data.json")));
+         },
+         false,
+         QStringLiteral("Tessary"),
+         {QStringLiteral("Quillory/"), QStringLiteral("Tessary/")}},
+        {"Tessary others may write in",
+         [&] {
+             writeLibrary(QStringLiteral("Tessary"));
+             ASSERT_EQ(::chmod(QFile::encodeName(tessary).constData(), 0777), 0);
+         },
+         false,
+         QStringLiteral("Tessary"),
+         {QStringLiteral("Quillory/"), QStringLiteral("Tessary/")}},
+        {"Tessary put back after the move",
+         [&] { writeLibrary(QStringLiteral("Tessary")); },
+         true,
+         QStringLiteral("Tessary"),
+         {QStringLiteral("Quillory/")}},
+        {"a link to Tessary put back after the move",
+         [&] {
+             writeLibraryIn(synced, QStringLiteral("Tessary"));
+             ASSERT_TRUE(QFile::link(synced, tessary));
+         },
+         true,
+         QStringLiteral("Tessary"),
+         {QStringLiteral("Quillory/"), QStringLiteral("Tessary -> ") + synced}},
     };
     for (const auto& c : cases) {
-        const std::string name = c.folders.join(u' ').toStdString();
         QDir(base).removeRecursively();
-        for (const QString& folder : c.folders)
-            writeLibrary(folder);
-        // A fresh configuration: the move has not run yet.
+        QDir().mkpath(base);
+        QDir(synced).removeRecursively();
+        c.setUp();
+        // What every earlier folder holds, and the bytes of its library,
+        // before the start; those that stay must still hold them after.
+        QMap<QString, QPair<QStringList, QByteArray>> earlier;
+        for (const QString& name :
+             {QStringLiteral("Tessary"), QStringLiteral("Dorvel"), QStringLiteral("Quillory")}) {
+            const QString folder = base + u'/' + name;
+            if (QFileInfo::exists(folder))
+                earlier[name] = {shapes(folder), contents(folder + QStringLiteral("/data.json"))};
+        }
+        const QByteArray syncedLibrary = contents(synced + QStringLiteral("/data.json"));
+
         FakePlatform platform;
+        if (c.moveRan)
+            platform.preferences.setValue(QStringLiteral("quillory.migrationFromLegacyNames.v1"),
+                                          true);
         AppData edited;
         {
             LibraryClaim first(platform.preferences, Paths::runtimeFolder(), {});
-            ASSERT_EQ(first.outcome(), LibraryClaim::Outcome::running) << name;
+            if (first.outcome() != LibraryClaim::Outcome::running) {
+                ADD_FAILURE() << c.name << ": " << first.problem().toStdString();
+                continue;
+            }
             QuilloryApp app(platform.seams, first.dataFolder());
             app.launch({});
-            EXPECT_EQ(texts(app.library().value()), texts(libraryOf(c.shown))) << name;
+            const QStringList shown = texts(app.library().value());
+            EXPECT_TRUE(shown == texts(libraryOf(c.shown)))
+                << c.name << ": shows " << joined(shown.mid(0, 2));
 
             QSignalSpy reached(&first.instance(), &SingleInstance::argumentsReceived);
             LibraryClaim second(platform.preferences, Paths::runtimeFolder(),
                                 {QuilloryApp::toggleSearchOption});
-            EXPECT_EQ(second.outcome(), LibraryClaim::Outcome::forwarded) << name;
-            EXPECT_TRUE(reached.wait(testenv::deadline(5000))) << name;
+            EXPECT_EQ(second.outcome(), LibraryClaim::Outcome::forwarded) << c.name;
+            EXPECT_TRUE(reached.wait(testenv::deadline(5000))) << c.name;
 
             app.library().edit([](AppData& library) {
                 library.loosePrompts[0].snippets.append(fixtures::snippet(QStringLiteral("new")));
             });
             edited = app.library().value();
         }
-        // Only the folders of earlier names that weren't moved stay, as they were.
-        QStringList left = c.folders.contains(QStringLiteral("Quillory"))
-                               ? c.folders
-                               : QStringList{QStringLiteral("Quillory")};
-        left.sort();
-        EXPECT_EQ(QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), left)
-            << name;
-        for (const QString& earlier : left) {
-            if (earlier == QStringLiteral("Quillory"))
+        EXPECT_EQ(joined(shapes(base)), joined(c.left)) << c.name;
+        // The folders of earlier names that weren't moved, and what links
+        // point to, stay as they were.
+        for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {
+            const QString folder = base + u'/' + it.key();
+            if (it.key() == QStringLiteral("Quillory") || !QFileInfo::exists(folder))
                 continue;
-            EXPECT_EQ(
-                QDir(base + u'/' + earlier).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                QStringList{QStringLiteral("data.json")})
-                << name;
+            EXPECT_EQ(joined(shapes(folder)), joined(it->first))
+                << c.name << ": " << it.key().toStdString();
+            EXPECT_TRUE(contents(folder + QStringLiteral("/data.json")) == it->second)
+                << c.name << ": " << it.key().toStdString();
         }
+        EXPECT_TRUE(contents(synced + QStringLiteral("/data.json")) == syncedLibrary) << c.name;
+        struct stat current {};
+        ASSERT_EQ(
+            ::lstat(QFile::encodeName(base + QStringLiteral("/Quillory")).constData(), &current), 0)
+            << c.name;
+        EXPECT_TRUE(S_ISDIR(current.st_mode)) << c.name;
+        EXPECT_EQ(current.st_mode & 07777, mode_t(0700)) << c.name;
 
         LibraryClaim again(platform.preferences, Paths::runtimeFolder(), {});
-        ASSERT_EQ(again.outcome(), LibraryClaim::Outcome::running) << name;
+        if (again.outcome() != LibraryClaim::Outcome::running) {
+            ADD_FAILURE() << c.name << ": " << again.problem().toStdString();
+            continue;
+        }
         QuilloryApp app(platform.seams, again.dataFolder());
         app.launch({});
-        EXPECT_EQ(app.library().value(), edited) << name;
-        EXPECT_EQ(app.library().value().loosePrompts[0].snippets.size(), 151) << name;
-        EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/Quillory/Backups"))) << name;
+        EXPECT_EQ(app.library().value(), edited) << c.name;
+        EXPECT_EQ(app.library().value().loosePrompts[0].snippets.size(), 151) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/Quillory/Backups"))) << c.name;
     }
 }

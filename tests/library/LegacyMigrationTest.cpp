@@ -7,8 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,7 +32,8 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Every file under `root` with its contents, as "relative/path=contents".
+// Every item under `root` with the contents of the regular files, as
+// "relative/path=contents"; others, never opened, as "relative/path".
 QStringList tree(const QString& root)
 {
     QStringList out;
@@ -36,8 +43,10 @@ QStringList tree(const QString& root)
         if (info.isDir()) {
             for (const QString& inner : tree(info.filePath()))
                 out << info.fileName() + u'/' + inner;
-        } else {
+        } else if (info.isFile()) {
             out << info.fileName() + u'=' + QString::fromUtf8(readAll(info.filePath()));
+        } else {
+            out << info.fileName();
         }
     }
     return out;
@@ -168,12 +177,118 @@ TEST_F(LegacyMigrationTest, ExistingCurrentKeyIsKept)
               QStringList{QStringLiteral("Q")});
 }
 
-TEST_F(LegacyMigrationTest, RunsOnlyOnce)
+// Once the move has run, settings are never copied again, and an earlier
+// folder is taken over again only while the current one is missing.
+TEST_F(LegacyMigrationTest, RunsOnceButForAMissingCurrentFolder)
 {
-    preferences.setValue(QStringLiteral("quillory.migrationFromLegacyNames.v1"), true);
-    file(QStringLiteral("Tessary/data.json"), "T");
-    preferences.setValue(QStringLiteral("tessary.recentSnippetIDs"), QStringLiteral("x"));
-    migrateFromLegacyNamesIfNeeded(preferences);
-    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/Quillory")));
-    EXPECT_FALSE(preferences.contains(QStringLiteral("quillory.recentSnippetIDs")));
+    const struct {
+        const char* name;
+        bool currentExists;
+        QStringList quillory;
+        QStringList tessary;
+    } cases[] = {
+        {"current folder there",
+         true,
+         {QStringLiteral("data.json=Q")},
+         {QStringLiteral("data.json=T")}},
+        {"current folder missing", false, {QStringLiteral("data.json=T")}, {}},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        MemoryPreferences p;
+        p.setValue(QStringLiteral("quillory.migrationFromLegacyNames.v1"), true);
+        p.setValue(QStringLiteral("tessary.recentSnippetIDs"), QStringLiteral("x"));
+        file(QStringLiteral("Tessary/data.json"), "T");
+        if (c.currentExists)
+            file(QStringLiteral("Quillory/data.json"), "Q");
+        migrateFromLegacyNamesIfNeeded(p);
+        EXPECT_EQ(folder("Quillory"), c.quillory) << c.name;
+        EXPECT_EQ(folder("Tessary"), c.tessary) << c.name;
+        EXPECT_FALSE(p.contains(QStringLiteral("quillory.recentSnippetIDs"))) << c.name;
+    }
+}
+
+// A folder the start would refuse under the current name is not moved: its
+// library and backups are copied, through links, into a new private current
+// folder, and it stays as it was, links and what they point to included.
+// Only regular files are copied: a FIFO is never opened.
+TEST_F(LegacyMigrationTest, AFolderTheStartWouldRefuseIsCopiedFrom)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString synced = outside.filePath(QStringLiteral("synced"));
+    const QString tessary = base + QStringLiteral("/Tessary");
+    const auto syncedFolder = [&] {
+        writeAll(synced + QStringLiteral("/data.json"), "T");
+        writeAll(synced + QStringLiteral("/Backups/a.quillory"), "ta");
+        ASSERT_EQ(
+            ::mkfifo(QFile::encodeName(synced + QStringLiteral("/Backups/fifo")).constData(), 0600),
+            0);
+    };
+    const auto link = [](const QString& target, const QString& name) {
+        ASSERT_TRUE(QFile::link(target, name));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"a link to a folder",
+         [&] {
+             syncedFolder();
+             link(synced, tessary);
+         }},
+        {"a linked library file",
+         [&] {
+             syncedFolder();
+             QDir().mkpath(tessary + QStringLiteral("/Backups"));
+             link(synced + QStringLiteral("/data.json"), tessary + QStringLiteral("/data.json"));
+             file(QStringLiteral("Tessary/Backups/a.quillory"), "ta");
+         }},
+        {"a linked backups folder",
+         [&] {
+             syncedFolder();
+             file(QStringLiteral("Tessary/data.json"), "T");
+             link(synced + QStringLiteral("/Backups"), tessary + QStringLiteral("/Backups"));
+         }},
+        {"others may write in it",
+         [&] {
+             file(QStringLiteral("Tessary/data.json"), "T");
+             file(QStringLiteral("Tessary/Backups/a.quillory"), "ta");
+             ASSERT_EQ(::chmod(QFile::encodeName(tessary).constData(), 0777), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        QDir().mkpath(base);
+        QDir(synced).removeRecursively();
+        c.setUp();
+        const auto shape = [](const QString& path) {
+            const QFileInfo info(path);
+            return std::make_tuple(info.isSymLink(), info.symLinkTarget(), info.permissions());
+        };
+        const auto tessaryBefore = shape(tessary);
+        const auto libraryBefore = shape(tessary + QStringLiteral("/data.json"));
+        const auto backupsBefore = shape(tessary + QStringLiteral("/Backups"));
+        const QStringList syncedBefore = tree(synced);
+        const QStringList tessaryTree = tree(tessary);
+
+        MemoryPreferences fresh;
+        migrateFromLegacyNamesIfNeeded(fresh);
+        EXPECT_EQ(folder("Quillory"), (QStringList{QStringLiteral("Backups/a.quillory=ta"),
+                                                   QStringLiteral("data.json=T")}))
+            << c.name;
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(base + QStringLiteral("/Quillory")).constData(), &info),
+                  0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 0700) << c.name;
+        for (const char* name : {"/Quillory/data.json", "/Quillory/Backups/a.quillory"}) {
+            ASSERT_EQ(::lstat(QFile::encodeName(base + QLatin1String(name)).constData(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode) && (info.st_mode & 07777) == 0600) << c.name << name;
+        }
+        EXPECT_EQ(shape(tessary), tessaryBefore) << c.name;
+        EXPECT_EQ(shape(tessary + QStringLiteral("/data.json")), libraryBefore) << c.name;
+        EXPECT_EQ(shape(tessary + QStringLiteral("/Backups")), backupsBefore) << c.name;
+        EXPECT_EQ(tree(tessary), tessaryTree) << c.name;
+        EXPECT_EQ(tree(synced), syncedBefore) << c.name;
+    }
 }

@@ -217,7 +217,15 @@ TEST(LibraryWriterTest, WaitingForTheSavesTriesAFailedValueOnceMore)
         writer.save({.generation = 1, .refusal = c.refusal});
         EXPECT_EQ(saveErrorText(writer.finishSaves()), QStringLiteral("No space left on device"))
             << c.name;
-        EXPECT_EQ(saveErrorText(writer.finishSaves()), c.result) << c.name;
+        // Without the try at once this wait would last until the next try, a
+        // day off: past its bound the value is hurried, and the case fails.
+        auto waited = std::async(std::launch::async, [&writer] { return writer.finishSaves(); });
+        if (waited.wait_for(std::chrono::milliseconds(testenv::deadline(5000))) !=
+            std::future_status::ready) {
+            ADD_FAILURE() << c.name << ": the failed value was not tried again when waited for";
+            writer.hurry();
+        }
+        EXPECT_EQ(saveErrorText(waited.get()), c.result) << c.name;
         EXPECT_EQ(write.tries, c.tries) << c.name;
     }
 }
