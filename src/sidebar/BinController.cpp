@@ -65,10 +65,33 @@ BinController::BinController(LibraryStore& store, Preferences& preferences, cons
                              QObject* parent)
     : QObject(parent), store_(store), preferences_(preferences), clock_(clock)
 {
+    rememberBin();
     connect(&store_, &LibraryStore::changed, this, [this](const LibraryChange& change) {
-        if (change.changesBin())
+        if (change.changesBin() && binMayDiffer())
             emit stateChanged(Part::content);
     });
+}
+
+void BinController::rememberBin()
+{
+    const AppData& data = library();
+    seenFolders_ = data.trashedFolders;
+    seenPrompts_ = data.trashedPrompts;
+    seenSnippets_ = data.trashedSnippets;
+}
+
+// An edit copies only the lists it changes, and the copies kept here hold
+// the ones seen last shared: a Bin list that still shares them is the same,
+// one that does not may differ.
+bool BinController::binMayDiffer()
+{
+    const AppData& data = library();
+    if (data.trashedFolders.isSharedWith(seenFolders_) &&
+        data.trashedPrompts.isSharedWith(seenPrompts_) &&
+        data.trashedSnippets.isSharedWith(seenSnippets_))
+        return false;
+    rememberBin();
+    return true;
 }
 
 const AppData& BinController::library() const
@@ -157,11 +180,8 @@ void BinController::toggleTrashItem(const TrashSelection& entry)
 
 void BinController::extendTrashSelection(const TrashSelection& entry)
 {
-    QList<TrashSelection> actionable;
-    for (const TrashSelection& visible : visibleTrashEntries()) {
-        if (isTopLevelTrashItem(visible))
-            actionable.append(visible);
-    }
+    const QList<TrashSelection> actionable =
+        BinOrder::topLevelAmong(visibleTrashEntries(), library());
     std::optional<TrashSelection> start = trashRangeAnchor_;
     if (!start && !actionable.isEmpty())
         start = actionable.first();
