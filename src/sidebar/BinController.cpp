@@ -65,32 +65,29 @@ BinController::BinController(LibraryStore& store, Preferences& preferences, cons
                              QObject* parent)
     : QObject(parent), store_(store), preferences_(preferences), clock_(clock)
 {
-    rememberBin();
+    if (store_.isLoaded())
+        binMayDiffer();
     connect(&store_, &LibraryStore::changed, this, [this](const LibraryChange& change) {
         if (change.changesBin() && binMayDiffer())
             emit stateChanged(Part::content);
     });
 }
 
-void BinController::rememberBin()
-{
-    const AppData& data = library();
-    seenFolders_ = data.trashedFolders;
-    seenPrompts_ = data.trashedPrompts;
-    seenSnippets_ = data.trashedSnippets;
-}
-
 // An edit copies only the lists it changes, and the copies kept here hold
 // the ones seen last shared: a Bin list that still shares them is the same,
-// one that does not may differ.
+// one that does not may differ. Nothing is kept of a library still loading
+// (asking for it would wait for it) until its first change.
 bool BinController::binMayDiffer()
 {
     const AppData& data = library();
-    if (data.trashedFolders.isSharedWith(seenFolders_) &&
+    if (seenBin_ && data.trashedFolders.isSharedWith(seenFolders_) &&
         data.trashedPrompts.isSharedWith(seenPrompts_) &&
         data.trashedSnippets.isSharedWith(seenSnippets_))
         return false;
-    rememberBin();
+    seenBin_ = true;
+    seenFolders_ = data.trashedFolders;
+    seenPrompts_ = data.trashedPrompts;
+    seenSnippets_ = data.trashedSnippets;
     return true;
 }
 

@@ -73,7 +73,6 @@ signals:
 private:
     void setTrashSelection(const TrashSelectionSet& entries);
     void removeFromTrashSelection(const TrashSelection& entry);
-    void rememberBin();
     bool binMayDiffer();
 
     LibraryStore& store_;
@@ -88,6 +87,7 @@ private:
     QList<Folder> seenFolders_;
     QList<Prompt> seenPrompts_;
     QList<TrashedSnippet> seenSnippets_;
+    bool seenBin_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(BinController::Parts)
