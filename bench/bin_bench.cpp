@@ -9,6 +9,8 @@
 //   ctrl_click     a Ctrl-click (adds a row to the selection)
 //   shift_click    a Shift-click (selects the run of rows up to it)
 //   restore        a row restored from its context menu
+//   change_open    a change outside the Bin (a list renamed), the popover open
+//   change_closed  the same with the popover closed
 // and the large Bin's figure over the small one's.
 //   bin_bench [--snippets N] [--lists M]
 #include "BenchClock.h"
@@ -80,12 +82,13 @@ double median(std::vector<double> values)
 }
 
 // Runs the event loop until nothing is left waiting, then draws the popover
-// as the screen would.
+// as the screen would, when it is open.
 void settle(QWidget& popover)
 {
     for (int i = 0; i < 4; ++i)
         QApplication::processEvents();
-    popover.grab();
+    if (popover.isVisible())
+        popover.grab();
 }
 
 Figure measure(QWidget& popover, int rounds, const std::function<void(int)>& step)
@@ -105,7 +108,7 @@ Figure measure(QWidget& popover, int rounds, const std::function<void(int)>& ste
 
 struct Figures {
     int entries = 0;
-    Figure open, click, ctrlClick, shiftClick, restore;
+    Figure open, click, ctrlClick, shiftClick, restore, changeOpen, changeClosed;
 };
 
 Figures run(int snippets, int lists, int rounds)
@@ -149,12 +152,21 @@ Figures run(int snippets, int lists, int rounds)
         const QUuid id = store.value().trashedSnippets.last().snippet.id;
         bin.restoreSnippetFromBin(id);
     });
+    auto renameHome = [&](int round) {
+        AppData next = store.value();
+        next.loosePrompts.first().title = QStringLiteral("Home %1").arg(round);
+        store.commit(next, LibraryChange::listsChanged({next.loosePrompts.first().id}));
+    };
+    f.changeOpen = measure(popover, rounds, renameHome);
+    popover.hide();
+    QApplication::processEvents();
+    f.changeClosed = measure(popover, rounds, [&](int round) { renameHome(rounds + round); });
     return f;
 }
 
 void print(const char* name, const Figure& large, const Figure& small)
 {
-    std::printf("%-12s %10.2f %10.2f %10.2f %10.2f %8.1f %8.1f\n", name, large.wall, large.cpu,
+    std::printf("%-14s %10.2f %10.2f %10.2f %10.2f %8.1f %8.1f\n", name, large.wall, large.cpu,
                 small.wall, small.cpu, small.wall > 0 ? large.wall / small.wall : 0,
                 small.cpu > 0 ? large.cpu / small.cpu : 0);
 }
@@ -180,13 +192,15 @@ int main(int argc, char** argv)
 
     const Figures small = run(45, 5, 21);
     const Figures large = run(snippets, lists, 5);
-    std::printf("median ms    %10s %10s %10s %10s %8s %8s\n", "large", "large cpu", "small",
+    std::printf("median ms      %10s %10s %10s %10s %8s %8s\n", "large", "large cpu", "small",
                 "small cpu", "ratio", "cpu ratio");
-    std::printf("(entries)    %10d %10s %10d\n", large.entries, "", small.entries);
+    std::printf("(entries)      %10d %10s %10d\n", large.entries, "", small.entries);
     print("open", large.open, small.open);
     print("click", large.click, small.click);
     print("ctrl_click", large.ctrlClick, small.ctrlClick);
     print("shift_click", large.shiftClick, small.shiftClick);
     print("restore", large.restore, small.restore);
+    print("change_open", large.changeOpen, small.changeOpen);
+    print("change_closed", large.changeClosed, small.changeClosed);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
 #include "panels/OpenHelpMenuItem.h"
+#include "panels/WindowPlacement.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -58,8 +59,10 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
     resize(1100, 720);
-    // Back where the user left it, as the desktop's own programs come back.
-    restoreGeometry(platform_.preferences.value(geometryKey).toByteArray());
+    // Back where the user left it, as the desktop's own programs come back;
+    // the first time in the middle of the screen. Either way within the
+    // screen's free area (placed at the end of the constructor).
+    const bool restored = restoreGeometry(platform_.preferences.value(geometryKey).toByteArray());
 
     columns_ = new QSplitter(Qt::Horizontal, this);
     columns_->setChildrenCollapsible(false);
@@ -122,6 +125,10 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
                 showLibrary();
         });
     }
+    if (restored)
+        WindowPlacement::keepOnScreen(*this);
+    else
+        WindowPlacement::placeOnScreen(*this);
 }
 
 void ContentView::showSaveState()

@@ -2,6 +2,7 @@
 
 #include "editor/PastedText.h"
 #include "platform/Clipboard.h"
+#include "text/LineJoin.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -11,6 +12,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,8 +84,10 @@ void LineEditPaste::paste(QLineEdit& field, QClipboard::Mode mode)
     if (field.isReadOnly())
         return;
     const QPointer<QLineEdit> alive(&field);
-    const QString text =
-        pastedText(QGuiApplication::clipboard()->mimeData(mode)).value_or(QString());
+    QString text = pastedText(QGuiApplication::clipboard()->mimeData(mode)).value_or(QString());
+    // A one-line field holds one line: pasted lines are joined as a title's are.
+    if (std::any_of(text.cbegin(), text.cend(), LineJoin::isLineBreak))
+        text = LineJoin::joinedLines(text);
     if (!alive || (text.isEmpty() && !field.hasSelectedText()))
         return;
     endUndoStep(field);

@@ -5,8 +5,8 @@
 // request gives it nothing, and it takes plain text alone. Here a paste reads
 // the clipboard once into a value of its own and inserts that, as one step of
 // the field's undo, as Qt's paste does; an HTML-only or RTF-only clipboard
-// pastes its text. Installed once on the application, it takes the pastes of
-// every QLineEdit of the program that is not read-only.
+// pastes its text, and pasted lines go in joined onto one line. Installed once on the application,
+// it takes the pastes of every QLineEdit of the program that is not read-only.
 #pragma once
 
 #include <QClipboard>
@@ -23,7 +23,8 @@ public:
     // Whether `mode` offers something a paste inserts, asked of its formats
     // alone: reading its text here would use up an owner that serves once.
     static bool canPaste(QClipboard::Mode mode = QClipboard::Clipboard);
-    // Reads `mode` once and puts its text in place of `field`'s selection.
+    // Reads `mode` once and puts its text, on one line, in place of `field`'s
+    // selection.
     static void paste(QLineEdit& field, QClipboard::Mode mode = QClipboard::Clipboard);
 
 protected:

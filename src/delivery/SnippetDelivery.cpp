@@ -37,14 +37,14 @@ void SnippetDelivery::deliver(Request request, Done done)
     const Snippet& snippet = request.snippet;
     const QString answered =
         VariableOptionScanner::applySelections(snippet.content.toString(), request.selections);
-    // The running number is drawn once, so that rendering again without the
-    // agent's values compares like with like.
+    // Each live segment that uses the running number advances it. The
+    // numbers drawn are kept: rendering again without the agent's values
+    // gets the same ones, so that it compares like with like.
     ExpansionContext context = expansionContext(snippet.id);
-    context.nextNumber = [next = context.nextNumber,
-                          drawn = std::make_shared<std::optional<qint64>>()] {
-        if (!*drawn)
-            *drawn = next();
-        return **drawn;
+    const auto drawn = std::make_shared<QList<qint64>>();
+    context.nextNumber = [next = context.nextNumber, drawn] {
+        drawn->append(next());
+        return drawn->last();
     };
     const ExpandedText rendered =
         StaticBlock::resolvedCopyText(answered, context, request.values, services_.plainTexts);
@@ -67,7 +67,13 @@ void SnippetDelivery::deliver(Request request, Done done)
         QHash<QString, QString> own = *request.values;
         for (const QString& key : std::as_const(request.agentValues))
             own.remove(key);
-        if (StaticBlock::resolvedCopyText(answered, context, own, services_.plainTexts).text !=
+        // This render draws no number: past the ones drawn it repeats the last.
+        ExpansionContext again = context;
+        again.nextNumber = [drawn, replayed = std::make_shared<qsizetype>(0)] {
+            const qsizetype at = std::min((*replayed)++, drawn->size() - 1);
+            return at < 0 ? qint64(0) : drawn->at(at);
+        };
+        if (StaticBlock::resolvedCopyText(answered, again, own, services_.plainTexts).text !=
             rendered.text)
             exactText = rendered.text;
     }

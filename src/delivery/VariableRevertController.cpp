@@ -144,6 +144,25 @@ VariableRevertController::placement(const Snippet& snippet) const
     p.tokens = TokenScanner::tokens(p.content);
     p.itemOfToken.resize(p.tokens.size());
 
+    // Values went into the copied text only: tokens of static, note and
+    // description blocks were copied as written, those of hidden blocks took
+    // their values.
+    const std::set<int> uncopiedLines = StaticBlock::staticLineIndexes(p.content);
+    std::vector<bool> copied(p.tokens.size());
+    {
+        qsizetype lineStart = 0;
+        int line = 0;
+        for (size_t k = 0; k < p.tokens.size(); ++k) {
+            const qsizetype at = p.tokens[k].range.location;
+            line += static_cast<int>(
+                QStringView(p.content).sliced(lineStart, at - lineStart).count(QLatin1Char('\n')));
+            lineStart = at;
+            copied[k] = !uncopiedLines.contains(line);
+        }
+    }
+
+    // The filled list holds the tokens of those blocks too: each takes its
+    // own token, and one that was not copied shows as written.
     size_t next = 0;
     for (const FilledVar& variable : filled) {
         const QString placeholder =
@@ -153,23 +172,21 @@ VariableRevertController::placement(const Snippet& snippet) const
         p.items.append({variable.displayValue, placeholder});
         while (next < p.tokens.size() && bodyOf(p.content, p.tokens[next]) != placeholder)
             ++next;
-        if (next < p.tokens.size())
-            p.itemOfToken[next++] = item;
+        if (next < p.tokens.size()) {
+            if (copied[next])
+                p.itemOfToken[next] = item;
+            ++next;
+        }
     }
 
-    // System values were expanded in the copied text: tokens of static, note
-    // and description blocks were not, those of hidden blocks were.
     std::vector<std::pair<size_t, QString>> expanded;
-    const std::set<int> uncopiedLines = StaticBlock::staticLineIndexes(p.content);
     size_t token = 0;
     for (const auto& [range, body] : SystemVariableExpander::systemTokenRanges(p.content)) {
         while (token < p.tokens.size() && p.tokens[token].range.location < range.location)
             ++token;
         if (token >= p.tokens.size() || p.tokens[token].range.location != range.location)
             continue;
-        const auto line =
-            static_cast<int>(QStringView(p.content).first(range.location).count(QLatin1Char('\n')));
-        if (!p.itemOfToken[token] && !uncopiedLines.contains(line))
+        if (!p.itemOfToken[token] && copied[token])
             expanded.emplace_back(token, body);
     }
     size_t candidate = 0;

@@ -75,18 +75,20 @@ void startBackgroundRender(SharedHighlighter& highlighter, SharedHighlighter::Ke
             DisplayCache::cachedPreview(caches, folder, r.content, r.scheme, r.fontSize);
         std::optional<StyledText> base = caches.cachedHighlight(keys.highlight);
         const bool coloured = !base;
+        // A card text that shows nothing (a text all in hidden blocks) is
+        // the empty rendering, shown and cached as any other: the view
+        // must not keep the text it showed before.
         if (!base)
             base = SharedHighlighter::highlightedTextNow(StaticBlock::cardText(r.content), r.scheme,
                                                          r.fontSize, r.palette.proseIntensity,
-                                                         r.codeColoured, colorer);
-        // No text (an empty card): nothing is cached, and the view keeps
-        // what it shows. A newer render started meanwhile: this one is
-        // neither cached nor shown.
-        if (!base || generation->load() != expected)
+                                                         r.codeColoured, colorer)
+                       .value_or(StyledText());
+        // A newer render started meanwhile: this one is neither cached nor shown.
+        if (generation->load() != expected)
             return;
         const StyledText rendered = renderBase(*base, r.palette, r.scheme);
         if (writes == CacheWrites::HighlightDiskAndRender) {
-            if (coloured && r.codeColoured)
+            if (coloured && r.codeColoured && !base->isEmpty())
                 DisplayCache::storePreview(caches, folder, r.content, r.scheme, *base, r.fontSize);
             else if (coloured)
                 caches.storeHighlight(keys.highlight, *base);

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextList>
 
@@ -244,11 +245,17 @@ void HelpPageView::showTopic(const HelpTopic& topic)
 
 void HelpPageView::rebuild()
 {
+    const int scrolled = verticalScrollBar()->value();
     document()->clear();
     codeFrames_.clear();
     if (topic_)
         codeFrames_ = PageWriter(*document(), font(), palette()).write(*topic_);
+    // The text written goes in before the view's caret and carries it along
+    // to some way down the page, which the view would scroll to on its next
+    // layout, past the title: the caret goes back to the start.
+    setTextCursor(QTextCursor(document()));
     placeColumn();
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void HelpPageView::placeColumn()

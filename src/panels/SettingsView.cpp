@@ -81,7 +81,10 @@ SettingsView::SettingsView(const Services& services, QWidget* parent)
       panes_(new QStackedWidget(this))
 {
     setWindowTitle(QStringLiteral("Quillory Settings"));
-    setFixedSize(fixedSize);
+    setFixedWidth(fixedSize.width());
+    setMinimumHeight(shortestHeight);
+    setMaximumHeight(fixedSize.height());
+    resize(fixedSize);
     // Closed like a dialog: nothing here waits to be confirmed. A field that
     // records keys takes them first.
     for (const QKeySequence& keys :

@@ -38,7 +38,10 @@ public:
         ShortcutRecorder& shortcut;
     };
 
+    // Its size, of which a screen too low for it takes height off the
+    // scrolling pane area, down to `shortestHeight`.
     static constexpr QSize fixedSize{500, 600};
+    static constexpr int shortestHeight = 320;
 
     explicit SettingsView(const Services& services, QWidget* parent = nullptr);
     ~SettingsView() override;

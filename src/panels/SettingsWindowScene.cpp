@@ -1,5 +1,7 @@
 #include "panels/SettingsWindowScene.h"
 
+#include "panels/WindowPlacement.h"
+
 SettingsWindowScene::SettingsWindowScene(SettingsView::Services services, QObject* parent)
     : QObject(parent), services_(std::move(services))
 {
@@ -21,6 +23,7 @@ void SettingsWindowScene::open()
                 &SettingsWindowScene::restoreRequested);
         connect(window_, &SettingsView::openFolderRequested, this,
                 &SettingsWindowScene::openFolderRequested);
+        WindowPlacement::placeOnScreen(*window_);
     }
     window_->show();
     window_->raise();

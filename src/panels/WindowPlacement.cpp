@@ -83,6 +83,18 @@ QRect within(const QRect& available, const QMargins& frame, const QRect& wanted,
     return {QPoint(x, y), size};
 }
 
+namespace {
+
+void place(QWidget& window, QScreen* screen, const QRect& wanted)
+{
+    window.setGeometry(
+        within(screen->availableGeometry(), usualFrame(window), wanted, smallest(window)));
+    window.createWinId();
+    new FirstFraming(window, screen);
+}
+
+} // namespace
+
 void placeOnScreen(QWidget& window)
 {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -90,12 +102,19 @@ void placeOnScreen(QWidget& window)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect available = screen->availableGeometry();
     QRect wanted(QPoint(), window.size());
-    wanted.moveCenter(available.center());
-    window.setGeometry(within(available, usualFrame(window), wanted, smallest(window)));
-    window.createWinId();
-    new FirstFraming(window, screen);
+    wanted.moveCenter(screen->availableGeometry().center());
+    place(window, screen, wanted);
+}
+
+void keepOnScreen(QWidget& window)
+{
+    QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    place(window, screen, window.geometry());
 }
 
 } // namespace WindowPlacement

@@ -23,5 +23,9 @@ QRect within(const QRect& available, const QMargins& frame, const QRect& wanted,
 // have; once the window manager has framed it, places it once more with its
 // own frame.
 void placeOnScreen(QWidget& window);
+// Moves and shrinks `window`, not shown yet, into the available area of the
+// screen that holds its middle (the primary one where none does), frame
+// included, as placeOnScreen does, but for where it stands.
+void keepOnScreen(QWidget& window);
 
 } // namespace WindowPlacement

@@ -65,10 +65,30 @@ BinController::BinController(LibraryStore& store, Preferences& preferences, cons
                              QObject* parent)
     : QObject(parent), store_(store), preferences_(preferences), clock_(clock)
 {
+    if (store_.isLoaded())
+        binMayDiffer();
     connect(&store_, &LibraryStore::changed, this, [this](const LibraryChange& change) {
-        if (change.changesBin())
+        if (change.changesBin() && binMayDiffer())
             emit stateChanged(Part::content);
     });
+}
+
+// An edit copies only the lists it changes, and the copies kept here hold
+// the ones seen last shared: a Bin list that still shares them is the same,
+// one that does not may differ. Nothing is kept of a library still loading
+// (asking for it would wait for it) until its first change.
+bool BinController::binMayDiffer()
+{
+    const AppData& data = library();
+    if (seenBin_ && data.trashedFolders.isSharedWith(seenFolders_) &&
+        data.trashedPrompts.isSharedWith(seenPrompts_) &&
+        data.trashedSnippets.isSharedWith(seenSnippets_))
+        return false;
+    seenBin_ = true;
+    seenFolders_ = data.trashedFolders;
+    seenPrompts_ = data.trashedPrompts;
+    seenSnippets_ = data.trashedSnippets;
+    return true;
 }
 
 const AppData& BinController::library() const
@@ -157,11 +177,8 @@ void BinController::toggleTrashItem(const TrashSelection& entry)
 
 void BinController::extendTrashSelection(const TrashSelection& entry)
 {
-    QList<TrashSelection> actionable;
-    for (const TrashSelection& visible : visibleTrashEntries()) {
-        if (isTopLevelTrashItem(visible))
-            actionable.append(visible);
-    }
+    const QList<TrashSelection> actionable =
+        BinOrder::topLevelAmong(visibleTrashEntries(), library());
     std::optional<TrashSelection> start = trashRangeAnchor_;
     if (!start && !actionable.isEmpty())
         start = actionable.first();

@@ -73,6 +73,7 @@ signals:
 private:
     void setTrashSelection(const TrashSelectionSet& entries);
     void removeFromTrashSelection(const TrashSelection& entry);
+    bool binMayDiffer();
 
     LibraryStore& store_;
     Preferences& preferences_;
@@ -81,6 +82,12 @@ private:
     QSet<QUuid> trashExpandedFolders_;
     TrashSelectionSet trashMultiSelection_;
     std::optional<TrashSelection> trashRangeAnchor_;
+    // The Bin's lists as the last change found them, so that a change
+    // elsewhere in the library costs the Bin nothing.
+    QList<Folder> seenFolders_;
+    QList<Prompt> seenPrompts_;
+    QList<TrashedSnippet> seenSnippets_;
+    bool seenBin_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(BinController::Parts)

@@ -2,6 +2,8 @@
 #include "sidebar/BinOrder.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 QList<TrashedSnippet> sortTrashedSnippets(const QList<TrashedSnippet>& snippets)
 {
@@ -49,11 +51,20 @@ QList<TrashSelection> promptEntries(const QList<Prompt>& prompts, const TreeOrde
     return entries;
 }
 
+// In the order of sortTrashedSnippets, sorting places rather than the
+// entries themselves: a Shift-click asks for this order in a Bin of thousands.
 QList<TrashSelection> snippetEntries(const AppData& library)
 {
+    const QList<TrashedSnippet>& snippets = library.trashedSnippets;
+    std::vector<qsizetype> places(size_t(snippets.size()));
+    std::iota(places.begin(), places.end(), 0);
+    std::stable_sort(places.begin(), places.end(), [&](qsizetype a, qsizetype b) {
+        return snippets[b].deletedAt < snippets[a].deletedAt;
+    });
     QList<TrashSelection> entries;
-    for (const TrashedSnippet& entry : sortTrashedSnippets(library.trashedSnippets))
-        entries.append(TrashSelection::snippet(entry.snippet.id));
+    entries.reserve(snippets.size());
+    for (const qsizetype place : places)
+        entries.append(TrashSelection::snippet(snippets[place].snippet.id));
     return entries;
 }
 
@@ -100,13 +111,12 @@ SidebarDisplay::SelectionRun trashSelectionRun(const TrashSelection& entry,
             index == rows.size() - 1 || !selection.contains(rows[index + 1])};
 }
 
-int topLevelCount(const TrashSelectionSet& selection, const AppData& library)
+namespace {
+
+// Every top-level entry of the Bin, for questions asked of many entries at
+// once: one pass over the Bin, not one per entry.
+TrashSelectionSet topLevelEntrySet(const AppData& library)
 {
-    if (selection.isEmpty())
-        return 0;
-    if (selection.size() == 1)
-        return isTopLevelTrashItem(*selection.begin(), library) ? 1 : 0;
-    // Asked after every click: one pass over the Bin, not one per selected entry.
     TrashSelectionSet inBin;
     inBin.reserve(library.trashedFolders.size() + library.trashedPrompts.size() +
                   library.trashedSnippets.size());
@@ -116,6 +126,31 @@ int topLevelCount(const TrashSelectionSet& selection, const AppData& library)
         inBin.insert(TrashSelection::prompt(prompt.id));
     for (const TrashedSnippet& entry : library.trashedSnippets)
         inBin.insert(TrashSelection::snippet(entry.snippet.id));
+    return inBin;
+}
+
+} // namespace
+
+QList<TrashSelection> topLevelAmong(const QList<TrashSelection>& entries, const AppData& library)
+{
+    const TrashSelectionSet inBin = topLevelEntrySet(library);
+    QList<TrashSelection> topLevel;
+    topLevel.reserve(entries.size());
+    for (const TrashSelection& entry : entries) {
+        if (inBin.contains(entry))
+            topLevel.append(entry);
+    }
+    return topLevel;
+}
+
+int topLevelCount(const TrashSelectionSet& selection, const AppData& library)
+{
+    if (selection.isEmpty())
+        return 0;
+    if (selection.size() == 1)
+        return isTopLevelTrashItem(*selection.begin(), library) ? 1 : 0;
+    // Asked after every click.
+    const TrashSelectionSet inBin = topLevelEntrySet(library);
     return static_cast<int>(
         std::count_if(selection.begin(), selection.end(),
                       [&](const TrashSelection& entry) { return inBin.contains(entry); }));

@@ -25,6 +25,8 @@ QList<TrashSelection> topLevelTrashEntries(const AppData& library, const TreeOrd
 SidebarDisplay::SelectionRun trashSelectionRun(const TrashSelection& entry,
                                                const TrashSelectionSet& selection,
                                                const AppData& library, const TreeOrder& order);
+// The entries of `entries` that are top-level entries of the Bin, in their order.
+QList<TrashSelection> topLevelAmong(const QList<TrashSelection>& entries, const AppData& library);
 // How many entries of the selection are still top-level entries of the Bin.
 int topLevelCount(const TrashSelectionSet& selection, const AppData& library);
 

@@ -143,10 +143,11 @@ void SidebarTrashPopover::place()
     resize(size);
     const QRect button(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
     const QRect screen = anchor_->screen() ? anchor_->screen()->availableGeometry() : QRect();
-    QPoint at(button.center().x() - width() / 2, button.bottom() + 4);
+    // Above the button, where the sidebar's rows are, whenever there is room.
+    QPoint at(button.center().x() - width() / 2, button.top() - 4 - height());
     if (screen.isValid()) {
-        if (at.y() + height() > screen.bottom())
-            at.setY(button.top() - 4 - height());
+        if (at.y() < screen.top() && button.bottom() + 4 + height() <= screen.bottom())
+            at.setY(button.bottom() + 4);
         at.setX(
             std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - width())));
         at.setY(std::max(at.y(), screen.top()));
@@ -173,6 +174,9 @@ void SidebarTrashPopover::updateHeaderAndFooter()
     const int count = bin_.selectedTopLevelTrashCount();
     restoreButton_->setText(SidebarLabels::restoreItemsText(count));
     deleteButton_->setText(SidebarLabels::deleteItemsText(count));
+    // The buttons tell their own layout of their new texts, not the
+    // popover's, which would size the footer for the texts it had before.
+    footer_->updateGeometry();
     if (!isVisible())
         return;
     // A footer wider than the popover widens it to the right: the rows keep

@@ -24,8 +24,8 @@ public:
     SidebarTrashPopover(BinController& bin, SidebarIcons& icons, SidebarLabels::PlainLine plainLine,
                         QWidget* parent = nullptr);
 
-    // Shows the popover next to the Bin button, above it when there is no
-    // room below.
+    // Shows the popover next to the Bin button: above it whenever there is
+    // room, else below it when there is room there.
     void showAt(QWidget* anchor);
 
     // For tests: where an entry's row lies in the list's viewport, the header

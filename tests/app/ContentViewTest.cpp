@@ -181,7 +181,14 @@ protected:
 
 TEST_F(ContentViewTest, OpensAtItsDefaultSizeWithTheFirstListSelected)
 {
-    EXPECT_EQ(window->size(), QSize(1100, 720));
+    // As large as the screen's free area allows.
+    const QMargins frame(window->geometry().left() - window->frameGeometry().left(),
+                         window->geometry().top() - window->frameGeometry().top(),
+                         window->frameGeometry().right() - window->geometry().right(),
+                         window->frameGeometry().bottom() - window->geometry().bottom());
+    EXPECT_EQ(window->size(),
+              QSize(1100, 720).boundedTo(
+                  window->screen()->availableGeometry().marginsRemoved(frame).size()));
     EXPECT_EQ(window->minimumSize(), QSize(650, 350));
     // "Notes" sorts before "Replies".
     const Prompt& notes = library.loosePrompts[1];
@@ -425,6 +432,28 @@ TEST_F(ContentViewTest, ToggleSidebarHidesAndRestoresItAndARestartKeepsIt)
     EXPECT_TRUE(again.findChild<SidebarView*>()->isVisible());
 }
 
+// Run on a screen lower than the window's default size too (the entry
+// app_small_screen): the first window, and one that comes back larger than
+// the screen, lie within its free area, frame and all.
+TEST_F(ContentViewTest, OpensWithinTheScreen)
+{
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "again, after a window larger than the screen" : "the first time");
+        if (again) {
+            window->setGeometry(QRect(QPoint(0, 0), QSize(3000, 2000)));
+            window->close();
+            window.reset();
+            window = std::make_unique<ContentView>(services->services, dialogs);
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        const QRect available = window->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(window->frameGeometry()))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    }
+}
+
 // The window comes back where the user left it and at that size, whether it
 // was closed or the program quit with it open.
 TEST_F(ContentViewTest, ANewWindowOpensWhereAndAsLargeAsTheLastWasLeft)
@@ -435,8 +464,8 @@ TEST_F(ContentViewTest, ANewWindowOpensWhereAndAsLargeAsTheLastWasLeft)
         QRect left;
     };
     const Case cases[] = {
-        {"closed", true, QRect(140, 90, 1200, 800)},
-        {"open at quit", false, QRect(30, 200, 1150, 760)},
+        {"closed", true, QRect(40, 90, 700, 520)},
+        {"open at quit", false, QRect(30, 60, 720, 560)},
     };
     for (const Case& c : cases) {
         window->resize(c.left.size());

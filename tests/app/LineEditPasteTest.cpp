@@ -1,6 +1,6 @@
 // Pastes into one-line fields from a clipboard whose owner leaves once it has
 // served one request: every way a paste comes reads the clipboard once and
-// inserts its text, whatever flavour it offers, as one step of the field's
+// inserts its text on one line, whatever flavour it offers, as one step of the field's
 // undo; the menus ask whether there is something to paste without using up
 // the owner.
 #include "app/LineEditPaste.h"
@@ -55,7 +55,7 @@ TEST(LineEditPasteTest, EveryWayAPasteComesReadsTheClipboardOnceAndInsertsItsTex
     const Field fields[] = {
         {"the snippet's description", description.lineEdit()},
         {"a rename field", &rename},
-        {"a search field", &search},
+        {"a search field or a one-line field of the fill form", &search},
     };
     struct Way {
         const char* what;
@@ -79,6 +79,7 @@ TEST(LineEditPasteTest, EveryWayAPasteComesReadsTheClipboardOnceAndInsertsItsTex
              paste->trigger();
          }},
     };
+    // Lines, in any flavour, go in joined onto the field's one line.
     struct Flavour {
         const char* mimeType;
         QString offered;
@@ -87,11 +88,15 @@ TEST(LineEditPasteTest, EveryWayAPasteComesReadsTheClipboardOnceAndInsertsItsTex
         {"text/plain", QStringLiteral("pasted text")},
         {"text/html", QStringLiteral("<p>pasted <b>text</b></p>")},
         {"text/rtf", QStringLiteral("{\\rtf1\\ansi pasted \\b text\\b0}")},
+        {"text/plain", QStringLiteral("pasted\r\n\ntext\n")},
+        {"text/html", QStringLiteral("<p>pasted</p><p>text</p>")},
+        {"text/rtf", QStringLiteral("{\\rtf1\\ansi pasted\\par text}")},
     };
     for (const Field& field : fields) {
         for (const Way& way : ways) {
             for (const Flavour& flavour : flavours) {
-                SCOPED_TRACE(std::string(field.what) + ", " + way.what + ", " + flavour.mimeType);
+                SCOPED_TRACE(std::string(field.what) + ", " + way.what + ", " + flavour.mimeType +
+                             ", " + flavour.offered.toStdString());
                 field.edit->setText(QStringLiteral("Hello world"));
                 field.edit->setSelection(6, 5);
                 LeavingClipboardOwner::offer(QLatin1String(flavour.mimeType), flavour.offered);

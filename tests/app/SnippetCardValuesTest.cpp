@@ -14,6 +14,7 @@
 #include "support/MemoryPreferences.h"
 
 #include "editor/StyledText.h"
+#include "template/StaticBlock.h"
 #include "template/TripleQuoteSegment.h"
 
 #include <QTextBlock>
@@ -690,4 +691,34 @@ TEST(SnippetCardPresentation, TheToolbarIsLaidOutControlByControlAndChangesAsItS
     };
     for (const auto& c : cases)
         EXPECT_EQ(P::toolbarChange(c.shown, c.wanted, c.coloursChanged), c.change) << c.name;
+}
+
+// Whether a card colours its code is the whole snippet's to decide, hidden
+// blocks included, as in the editor and the read view: the card's own text
+// may be short.
+TEST(SnippetCardValues, TheWholeSnippetDecidesWhetherTheCardColoursItsCode)
+{
+    SnippetCardMeasures measures;
+    const QString code = QStringLiteral("```python\nx = 1\n```\n");
+    const auto hidden = [](qsizetype size) {
+        return QStringLiteral(":::hide\n") + QString(size, u'h') + QStringLiteral("\n:::");
+    };
+    const qsizetype fence = hidden(0).size();
+    const struct {
+        const char* what;
+        QString content;
+        bool coloured;
+    } cases[] = {
+        {"code alone", code, true},
+        {"a hidden block up to the limit",
+         code + hidden(SyntaxColoring::longestColoredText - code.size() - fence), true},
+        {"a hidden block past the limit",
+         code + hidden(SyntaxColoring::longestColoredText - code.size() - fence + 1), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LT(StaticBlock::cardText(c.content).size(), code.size() + 1) << c.what;
+        EXPECT_EQ(SnippetCardValues::make(withContent(c.content), false, 0, measures).codeColoured,
+                  c.coloured)
+            << c.what;
+    }
 }

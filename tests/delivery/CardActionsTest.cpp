@@ -81,6 +81,14 @@ TEST_F(CardActionsTest, APlainPressCopiesTheFinalText)
     EXPECT_EQ(clipboardText(), QStringLiteral("no tokens"));
     EXPECT_FALSE(actions.revertController().hasPendingStep(plain.id));
     EXPECT_EQ(actions.copiedCardID(), plain.id);
+
+    // Each live segment that uses the running number takes the next one.
+    const Snippet numbered =
+        snippetWith(QStringLiteral("{{number}}\n:::static\nS\n:::\n{{number}}"));
+    actions.handleCardPress(library.add(numbered));
+    EXPECT_EQ(clipboardText(), QStringLiteral("1\nS\n2"));
+    actions.handleCardPress(numbered.id);
+    EXPECT_EQ(clipboardText(), QStringLiteral("3\nS\n4"));
 }
 
 TEST_F(CardActionsTest, VariablesOpenTheFormAndCopyFillsThem)

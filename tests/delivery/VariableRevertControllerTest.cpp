@@ -165,6 +165,8 @@ TEST(VariableRevertControllerTest, EachValueGoesToItsOwnTokenOfTheCard)
         QList<SystemVariableAnimationToken> system;
         // (placeholder, display) of each token of the card, in its order.
         QList<std::pair<QString, QString>> shown;
+        // The text the card is drawn from, where it matters.
+        std::optional<QString> display = std::nullopt;
     };
     const SystemVariableAnimationToken date{QStringLiteral("date(iso)"),
                                             QStringLiteral("2026-12-17")};
@@ -195,6 +197,18 @@ TEST(VariableRevertControllerTest, EachValueGoesToItsOwnTokenOfTheCard)
          {{"v", "WXYZ"}},
          {time},
          {{"time", "time"}, {"v", "WXYZ"}, {"time", "9:30"}}},
+        {"a static block's variable is shown, not copied",
+         QStringLiteral(":::static\nS {{w}}\n:::\nA {{v}} B {{w}}"),
+         {{"v", "VV"}, {"w", "WW"}},
+         {},
+         {{"w", "w"}, {"v", "VV"}, {"w", "WW"}},
+         QStringLiteral(":::static\nS {{w}}\n:::\nA {{VV}} B {{WW}}")},
+        {"a note's variable is shown, not copied",
+         QStringLiteral(":::note\nN {{w}} {{date(iso)}}\n:::\n{{w}} {{date(iso)}}"),
+         {{"w", "WW"}},
+         {date},
+         {{"w", "w"}, {"date(iso)", "date(iso)"}, {"w", "WW"}, {"date(iso)", "2026-12-17"}},
+         QStringLiteral(":::note\nN {{w}} {{date(iso)}}\n:::\n{{WW}} {{2026-12-17}}")},
     };
     for (const Case& c : cases) {
         VariableRevertController controller({60000, 60000});
@@ -212,6 +226,9 @@ TEST(VariableRevertControllerTest, EachValueGoesToItsOwnTokenOfTheCard)
             shown.append({state.placeholderInner, state.displayInner});
         EXPECT_EQ(shown, c.shown) << c.name;
         EXPECT_FALSE(controller.displayText(snippet)->contains(QStringLiteral("s3cr3t"))) << c.name;
+        if (c.display) {
+            EXPECT_EQ(controller.displayText(snippet), c.display) << c.name;
+        }
     }
 }
 

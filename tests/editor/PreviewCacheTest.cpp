@@ -206,6 +206,80 @@ TEST_F(PreviewCacheTest, AViewShowsTheLastTextItWasGivenWhateverRenderLandsAfter
     }
 }
 
+// A text whose card shows nothing (all of it hidden) renders to the empty
+// text: it takes the place of what the view showed, from a render or from
+// the caches, and a text given after it is shown whatever lands later.
+TEST_F(PreviewCacheTest, AnEmptyRenderingIsShownAndCachedLikeAnyOther)
+{
+    const QString visible = QStringLiteral("alpha visible text");
+    const QString hidden = QStringLiteral(":::hide\nsecret answer\n:::");
+    View card(highlighter, clipboard);
+    card.resize(300, 100);
+    card.setInputs({request(QString()), 0, true});
+    SnippetHighlightedDocumentView reader(highlighter);
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> give;
+        std::function<QString()> shown;
+    };
+    const Case cases[] = {
+        {"card",
+         [&](const QString& text) {
+             card.setInputs({request(text), 0, true});
+         },
+         [&] {
+             return card.isPreliminary() ? QStringLiteral("(stand-in)") : card.shownText().text();
+         }},
+        {"read view",
+         [&](const QString& text) {
+             reader.setInputs({request(text), QString()});
+         },
+         [&] { return reader.textView()->toPlainText(); }},
+    };
+    const QString hiddenRender =
+        renderCacheKey(hidden, ColorScheme::Dark, request(hidden).palette, 15);
+    auto rendered = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                return highlighter.isIdle() &&
+                       highlighter.previewCache().cachedRender(hiddenRender);
+            },
+            testenv::deadline(10000));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        highlighter.previewCache().clear();
+        c.give(visible);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return c.shown() == visible; }, testenv::deadline(10000)));
+        c.give(hidden);
+        ASSERT_TRUE(rendered());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.shown(), QString());
+        // From the caches both ways, and the same inputs again change nothing.
+        c.give(visible);
+        EXPECT_EQ(c.shown(), visible);
+        c.give(hidden);
+        EXPECT_EQ(c.shown(), QString());
+        c.give(hidden);
+        EXPECT_EQ(c.shown(), QString());
+
+        // The empty text's render lands after a text shown from the caches.
+        highlighter.previewCache().clear();
+        c.give(visible);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return c.shown() == visible; }, testenv::deadline(10000)));
+        {
+            BlockedHighlighter blocked(highlighter);
+            c.give(hidden);
+            c.give(visible);
+        }
+        ASSERT_TRUE(rendered());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.shown(), visible);
+    }
+}
+
 TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
 {
     View view(highlighter, clipboard);

@@ -14,6 +14,7 @@
 #include "panels/SettingsGeneralPane.h"
 #include "panels/SettingsView.h"
 #include "panels/SettingsViewState.h"
+#include "panels/SettingsWindowScene.h"
 #include "panels/ShortcutRecorder.h"
 #include "panels/ToneLabel.h"
 #include "platform/Clock.h"
@@ -33,6 +34,7 @@
 #include <QKeySequenceEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
@@ -303,28 +305,61 @@ TEST(SettingsDataPaneTest, FoldersAreShownFromHome)
                   QLatin1String(shown));
 }
 
-// The whole Settings window over the fixture's services.
-struct SettingsWindow {
-    explicit SettingsWindow(SettingsFixture& fixture)
-        : server(fixture.preferences, tools),
-          view({fixture.services(),
+// What the whole Settings window needs, over the fixture's services.
+struct SettingsWindowServices {
+    explicit SettingsWindowServices(SettingsFixture& fixture)
+        : fixture(fixture), server(fixture.preferences, tools)
+    {
+    }
+    SettingsView::Services services()
+    {
+        return {fixture.services(),
                 fixture.updater,
                 server,
                 clipboard,
                 writes,
                 {QStringLiteral("/data"), QStringLiteral("/data/Backups")},
-                fixture.shortcut})
-    {
+                fixture.shortcut};
     }
 
+    SettingsFixture& fixture;
     MemoryClipboard clipboard;
     SystemClock clock;
     LibrarySnapshotStore snapshots{[] { return AppData{}; }};
     MCPWriteCoordinator writes{clock};
     const MCPToolHandlers::Context tools{snapshots, writes, {}};
     MCPServerController server;
+};
+
+// The whole Settings window over the fixture's services.
+struct SettingsWindow {
+    explicit SettingsWindow(SettingsFixture& fixture) : parts(fixture), view(parts.services()) {}
+
+    SettingsWindowServices parts;
     SettingsView view;
 };
+
+// Run on a screen lower than the window too (the entry panels_small_screen).
+using WindowPlacementSettingsTest = SettingsFixture;
+
+TEST_F(WindowPlacementSettingsTest, SettingsOpensWithinTheScreen)
+{
+    SettingsWindowServices parts(*this);
+    SettingsWindowScene scene(parts.services());
+    scene.open();
+    SettingsView* window = scene.window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_EQ(window->width(), SettingsView::fixedSize.width());
+    const int frame = window->frameGeometry().height() - window->height();
+    if (available.height() >= SettingsView::fixedSize.height() + frame) {
+        EXPECT_EQ(window->height(), SettingsView::fixedSize.height());
+    }
+}
 
 TEST_F(SettingsFixture, WindowOpensOnGeneralAndItsButtonsAskTheMainWindow)
 {

@@ -2,9 +2,12 @@
 // screen's available area: moved in, shrunk to fit, never below its
 // minimum, and with its title bar on the screen whatever does not fit.
 #include "panels/WindowPlacement.h"
+#include "panels/HelpPageView.h"
 #include "panels/HelpWindowScene.h"
 
+#include <QCoreApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -49,4 +52,10 @@ TEST(WindowPlacementTest, TheGuideOpensWithinTheScreen)
     EXPECT_TRUE(available.contains(guide->frameGeometry()))
         << guide->frameGeometry().x() << "," << guide->frameGeometry().y() << " "
         << guide->frameGeometry().width() << "x" << guide->frameGeometry().height();
+    // Its first page shows from its top, the title first.
+    QCoreApplication::processEvents();
+    auto* page = guide->findChild<HelpPageView*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(page->toPlainText().startsWith(QStringLiteral("Welcome to Quillory")));
 }

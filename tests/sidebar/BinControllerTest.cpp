@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace fixture;
 
 namespace {
@@ -159,4 +161,46 @@ TEST_F(BinControllerTest, EmptyBinClearsEverythingAndTheSelection)
     bin.extendTrashSelection(tp("Ant"));
     EXPECT_EQ(bin.trashMultiSelection(), TrashSelectionSet{tp("Ant")});
     EXPECT_EQ(bin.selectedTopLevelTrashCount(), 0);
+}
+
+// The Bin's views redo their rows when what the Bin holds may have changed,
+// whatever kind of change did it, and not for a change elsewhere.
+TEST_F(BinControllerTest, OnlyChangesThatReachTheBinAreNewsToIt)
+{
+    int contentChanges = 0;
+    QObject::connect(&bin, &BinController::stateChanged, [&](BinController::Parts parts) {
+        contentChanges += parts.testFlag(BinController::Part::content) ? 1 : 0;
+    });
+    const struct {
+        const char* what;
+        std::function<void(AppData&)> edit;
+        LibraryChange change;
+        bool reachesBin;
+    } cases[] = {
+        {"a list renamed", [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("Renamed"); },
+         LibraryChange::listsChanged({idOf("Inbox")}), false},
+        {"a folder added", [](AppData& d) { d.folders.append(folder("New")); },
+         LibraryChange::folderTreeChanged({idOf("New")}), false},
+        {"the whole library replaced, the Bin kept",
+         [](AppData& d) { d.loosePrompts.append(list("Other")); }, LibraryChange::replacedWhole(),
+         false},
+        {"a snippet deleted",
+         [](AppData& d) {
+             d.trashedSnippets.append(trashed("a", "Inbox", 0, t0.addSecs(20)));
+             d.loosePrompts[0].snippets.removeFirst();
+         },
+         LibraryChange::snippetsMoved({idOf("a")}, {idOf("Inbox")}), true},
+        {"a trashed list renamed by a whole replacement",
+         [](AppData& d) { d.trashedPrompts[0].title = QStringLiteral("Zebra"); },
+         LibraryChange::replacedWhole(), true},
+        {"a trashed folder emptied", [](AppData& d) { d.trashedFolders[0].prompts.clear(); },
+         LibraryChange::folderTreeChanged({idOf("Old")}), true},
+    };
+    for (const auto& c : cases) {
+        contentChanges = 0;
+        AppData next = h.store().value();
+        c.edit(next);
+        h.store().commit(next, c.change);
+        EXPECT_EQ(contentChanges, c.reachesBin ? 1 : 0) << c.what;
+    }
 }

@@ -342,9 +342,45 @@ TEST_F(SidebarViewTest, BinPopoverRestoresDeletesAndEmpties)
     EXPECT_TRUE(popover->isVisible());
 }
 
-// The popover opens above the Bin button at the foot of the screen: the
-// footer a first selection brings and a folder opened leave every row where
-// it was, under the pointer for the next click; the footer's texts show whole.
+// The popover opens above the Bin button, at the foot of the screen or high
+// on it, and below it only where there is no room above.
+TEST_F(SidebarViewTest, TheBinOpensAboveItsButtonWheneverThereIsRoom)
+{
+    sidebar.applyListSelection({F("Work"), L("notes")});
+    sidebar.backgroundDelete();
+    const QRect screen = view.screen()->availableGeometry();
+    QToolButton* bin = view.bottomBar()->binButton();
+    SidebarTrashPopover* popover = view.trashPopover();
+    const struct {
+        const char* where;
+        int height;
+        int top;
+        bool above;
+    } cases[] = {
+        {"at the foot of the screen", 500, screen.bottom() + 1 - 500, true},
+        {"high on the screen", 500, screen.top(), true},
+        {"too short for the Bin above", 120, screen.top(), false},
+    };
+    for (const auto& c : cases) {
+        view.setGeometry(screen.left(), c.top, 240, c.height);
+        settle();
+        QTest::mouseClick(bin, Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(popover->isVisible()) << c.where;
+        const QRect button(bin->mapToGlobal(QPoint(0, 0)), bin->size());
+        EXPECT_TRUE(screen.contains(popover->geometry())) << c.where;
+        if (c.above)
+            EXPECT_LT(popover->geometry().bottom(), button.top()) << c.where;
+        else
+            EXPECT_GT(popover->geometry().top(), button.bottom()) << c.where;
+        popover->hide();
+        settle();
+    }
+}
+
+// The footer a first selection brings and a folder opened leave every row
+// where it was, under the pointer for the next click; the footer's texts
+// show whole.
 TEST_F(SidebarViewTest, TheBinsRowsStayWhereTheyAreWhileItIsOpen)
 {
     sidebar.applyListSelection({F("Work"), L("notes")});
@@ -376,6 +412,8 @@ TEST_F(SidebarViewTest, TheBinsRowsStayWhereTheyAreWhileItIsOpen)
     EXPECT_EQ(onScreen(notes), notesRow);
     EXPECT_EQ(onScreen(work), workRow);
     EXPECT_EQ(popover->geometry().top(), top);
+    for (QToolButton* button : {popover->restoreButton(), popover->deleteButton()})
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
 
     QTest::mouseClick(popover->listViewport(), Qt::LeftButton, {},
                       workRow.center() - popover->listViewport()->mapToGlobal(QPoint(0, 0)));
