@@ -131,13 +131,6 @@ void MCPHTTPConnection::requestRead()
 {
     deadline_.stop();
     leaveReading(Phase::handling);
-    // A peer that closed its socket after sending, while its request waited
-    // in a queue, gave up on the answer: its request, a write perhaps, is
-    // left undone, so that the retry it may make is the only one.
-    if (peerHasGone()) {
-        finish();
-        return;
-    }
     if (auto refused = MCPHTTP::refusal(reader_.request())) {
         send(*refused);
         return;
@@ -151,6 +144,11 @@ void MCPHTTPConnection::requestRead()
             return;
         self->send(reply ? HTTPResponse::ok(std::move(*reply)) : HTTPResponse::accepted());
     });
+    // A request that came whole is carried out even when its peer closed the
+    // socket right after sending it, as it would be a moment later: the peer
+    // can't tell the two apart. Only the answer goes nowhere.
+    if (phase_ == Phase::handling && peerHasGone())
+        finish();
 }
 
 bool MCPHTTPConnection::peerHasGone() const

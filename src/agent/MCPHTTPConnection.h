@@ -4,9 +4,9 @@
 // drain, close) so that the response is not lost to a reset. Works on the
 // socket itself rather than through QTcpSocket, which closes a connection as
 // soon as its peer shuts down its sending side: such a peer still gets its
-// answer. A peer that closes its socket while its request is handled ends
-// the connection; the answer, when it comes, goes nowhere. A peer that has
-// closed it before its request is handled has it left undone.
+// answer. A peer that closes its socket once its request is in ends the
+// connection, before or while the request is handled: the request is carried
+// out all the same, and its answer, when it comes, goes nowhere.
 #pragma once
 
 #include "agent/MCPHTTP.h"

@@ -99,6 +99,16 @@ Written create(const CreateRequest& request, AppData& library, const QDateTime& 
 Written update(const UpdateRequest& request, AppData& library, const QDateTime& now);
 Written move(const MoveRequest& request, AppData& library, const QDateTime& now);
 
+// Takes the write that turned `before` into `after` (having changed
+// `change`) back out of `library`, which may have changed since. What the
+// write made goes while nobody changed it since: its snippet, and a list or
+// top-level folder it made while still empty. A field it set gets its old
+// value back while it still holds the write's value, and a snippet it moved
+// goes back while it is still where the write put it. Everything else stays
+// as it is now. Answers what changed in `library`.
+LibraryChange takeBack(AppData& library, const AppData& before, const AppData& after,
+                       const LibraryChange& change);
+
 // The destination list's id and title; may create the list (and a top-level
 // folder for it, both dated `now`) in `library`.
 Result<std::pair<QUuid, QString>, WriteError>

@@ -1,5 +1,5 @@
-// The write coordinator's refusal without a window, its three entry points
-// and the review mark.
+// The write coordinator's refusal without a window, its three entry points,
+// the take-back of writes not saved, and the review mark.
 #include "agent/MCPWriteCoordinator.h"
 
 #include "library/LibraryTree.h"
@@ -8,6 +8,28 @@ QString MCPWriteCoordinator::windowUnavailableMessage()
 {
     return QStringLiteral("The Quillory window isn't open, so the library can't be modified. Open "
                           "the Quillory window and retry.");
+}
+
+void MCPWriteCoordinator::PendingWrite::takeBack() const
+{
+    if (!store)
+        return;
+    AppData library = store->value();
+    const LibraryChange undone = MCPLibraryWrite::takeBack(library, before, after, change);
+    if (undone)
+        store->commit(library, undone);
+}
+
+void MCPWriteCoordinator::withdrawUnanswered()
+{
+    for (auto each = pending_.rbegin(); each != pending_.rend(); ++each) {
+        const std::shared_ptr<PendingWrite> pending = each->lock();
+        if (!pending || pending->withdrawn)
+            continue;
+        pending->withdrawn = true;
+        pending->takeBack();
+    }
+    pending_.clear();
 }
 
 void MCPWriteCoordinator::markReviewed(const QUuid& snippetID)

@@ -78,6 +78,9 @@ void QuilloryApp::quit()
     // save has ended: sent here, before the server closes their connections.
     if (agentServer_)
         agentServer_->finishRequests();
+    // A write whose save outlasted that wait would be saved with nobody told.
+    if (services_)
+        services_->writes.withdrawUnanswered();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::exit(0);
 }

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent)
@@ -161,6 +163,10 @@ void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
             ++waiting;
         }
     }
+    // A failure is told newest first: whoever takes its own value back finds
+    // the library as the newer ones left it.
+    if (!outcome.result)
+        std::reverse(due.begin(), due.end());
     for (const auto& [generation, callback] : due)
         callback(outcome.result);
 }

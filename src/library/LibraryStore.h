@@ -37,7 +37,9 @@ class LibraryStore : public QObject {
 public:
     // Told, on the store's thread, how the save of a committed value ended:
     // success once it (or a newer value) is on disk, else the error of the
-    // save that failed.
+    // save that failed. Nothing is written after a failed save until all
+    // that waited for it were told, newest first, so a commit they make then
+    // (taking their value back) is in the next save.
     using SaveCallback = std::function<void(const SaveResult& saved)>;
 
     // Starts loading the library from `folder` in the background, after

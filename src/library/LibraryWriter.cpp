@@ -99,6 +99,8 @@ SaveResult LibraryWriter::finishSaves()
 
 bool LibraryWriter::dueNow(std::chrono::steady_clock::time_point now) const
 {
+    if (heldForReport())
+        return false;
     if (stopping_ || waiting_->urgent)
         return true;
     return (!retrying_ && waitingForAll_ > 0) || now >= dueAt();
@@ -120,7 +122,10 @@ void LibraryWriter::run()
             return;
         for (auto now = std::chrono::steady_clock::now(); !dueNow(now);
              now = std::chrono::steady_clock::now()) {
-            wake_.wait_until(lock, dueAt());
+            if (heldForReport())
+                wake_.wait(lock);
+            else
+                wake_.wait_until(lock, dueAt());
         }
         // The value leaves the slot before the lock is let go, so a value
         // handed over during the write waits for the next round.
@@ -155,11 +160,18 @@ void LibraryWriter::run()
             waiting_ = std::move(save);
             retrying_ = true;
         }
+        if (!outcome.result)
+            ++unreportedFailures_;
         outcomes_.push_back(std::move(outcome));
         writing_ = false;
         wake_.notify_all();
         QMetaObject::invokeMethod(this, &LibraryWriter::reportOutcomes, Qt::QueuedConnection);
     }
+}
+
+bool LibraryWriter::heldForReport() const
+{
+    return unreportedFailures_ > 0 && waitingForAll_ == 0 && !stopping_;
 }
 
 void LibraryWriter::reportOutcomes()
@@ -169,8 +181,30 @@ void LibraryWriter::reportOutcomes()
         const std::lock_guard lock(mutex_);
         outcomes.swap(outcomes_);
     }
-    for (const Outcome& outcome : outcomes)
-        emit finished(outcome);
+    int failures = 0;
+    // A failure that a later write of the same or a newer value made good
+    // is not told: that value is on disk.
+    std::optional<quint64> madeGood;
+    std::vector<bool> told(outcomes.size(), true);
+    for (std::size_t i = outcomes.size(); i-- > 0;) {
+        if (outcomes[i].result) {
+            madeGood = std::max(madeGood.value_or(0), outcomes[i].generation);
+            continue;
+        }
+        ++failures;
+        told[i] = !madeGood || *madeGood < outcomes[i].generation;
+    }
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (told[i])
+            emit finished(outcomes[i]);
+    }
+    if (failures == 0)
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        unreportedFailures_ -= failures;
+    }
+    wake_.notify_all();
 }
 
 namespace {

@@ -13,7 +13,8 @@
 // than a twentieth of the time: a large library's write copies the whole
 // file, tens of milliseconds of a core, while a keystroke costs a few. A
 // value somebody waits for is written at once.
-// Each outcome comes back on the thread that owns the writer.
+// Each outcome comes back on the thread that owns the writer; after a failed
+// write nothing is written until that outcome has been reported there.
 #pragma once
 
 #include "library/AppData.h"
@@ -148,6 +149,10 @@ private:
     // when nothing else happens; under the lock.
     bool dueNow(std::chrono::steady_clock::time_point now) const;
     std::chrono::steady_clock::time_point dueAt() const;
+    // Whether nothing is written for now: a failure is still to be reported,
+    // so that whoever hears of it may first take back what it held. Not
+    // while somebody waits for every value, nor when stopping; under the lock.
+    bool heldForReport() const;
     void reportOutcomes();
 
     const Write write_;
@@ -176,5 +181,7 @@ private:
     SaveResult lastResult_;
     std::optional<FileIdentity> known_;
     std::vector<Outcome> outcomes_;
+    // Failed writes among the outcomes not reported yet.
+    int unreportedFailures_ = 0;
     std::thread thread_;
 };

@@ -234,11 +234,10 @@ TEST_F(HTTPServerTest, APeerThatClosesEndsItsWaitingRequest)
     EXPECT_EQ(served, 2);
 }
 
-// A peer that closed its socket right after sending, while its request
-// waited, gave up on the answer: the request, a write perhaps, is left
-// undone, so that a retry is the only one. (One that only shut down its
-// sending side is answered, above.)
-TEST_F(HTTPServerTest, ARequestWhosePeerHasGoneIsLeftUndone)
+// Peers that close their sockets right after sending, before the requests
+// are read: each request came whole and is carried out, as it would be had
+// the peer closed a moment later; only the answers go nowhere.
+TEST_F(HTTPServerTest, ARequestWhosePeerHasGoneIsCarriedOut)
 {
     ParkingHandler parking;
     server->bodyHandler = parking.handler();
@@ -248,15 +247,20 @@ TEST_F(HTTPServerTest, ARequestWhosePeerHasGoneIsLeftUndone)
         return MCPPeerCheck::hasHungUp(descriptor);
     };
     startAndWait();
-    // Nothing here turns the event loop: the request is read after the close.
-    const int gone = loopback::connectTo(port);
+    // Nothing here turns the event loop: the requests are read after the close.
     const QByteArray wait = loopback::post("wait");
-    ::send(gone, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
-    ::close(gone);
-    ASSERT_TRUE(loopback::waitUntil([&] { return asked > 0 && server->openConnections() == 0; },
-                                    testenv::deadline(5000)));
-    EXPECT_TRUE(parking.parked.empty());
-    EXPECT_EQ(served, 0);
+    for (int i = 0; i < 3; ++i) {
+        const int gone = loopback::connectTo(port);
+        ::send(gone, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
+        ::close(gone);
+    }
+    ASSERT_TRUE(loopback::waitUntil(
+        [&] { return parking.parked.size() == 3 && server->openConnections() == 0; },
+        testenv::deadline(5000)));
+    EXPECT_GT(asked, 0);
+    for (const auto& reply : parking.parked)
+        reply(QByteArray("{}"));
+    EXPECT_EQ(served, 3);
 }
 
 // What a process of another user receives when it connects and sends a

@@ -2,6 +2,7 @@
 // the app-port check and the order in which errors win.
 #include "agent/MCPLibraryWrite.h"
 #include "agent/MCPToolArguments.h"
+#include "library/LibraryTree.h"
 
 #include "QtPrinters.h"
 
@@ -311,6 +312,96 @@ TEST(LibraryWriteTest, MoveAppendsToTheDestination)
     EXPECT_EQ(lib.data.folders.last().prompts[0].snippets, QList<Snippet>{lib.app1});
     EXPECT_EQ(created.listTitle, "Filed");
     EXPECT_EQ(lib.apps().snippets, QList<Snippet>{lib.app2});
+}
+
+// A write taken back after others changed the library: what the write did
+// goes, while it is as the write left it; what anybody changed since stays.
+TEST(LibraryWriteTest, TakeBackLeavesWhatChangedSince)
+{
+    using Edit = std::function<void(Library&, AppData&, const WriteResult&)>;
+    const auto setContent = [](AppData& library, const QUuid& id, const QString& content) {
+        LibraryTree::changeSnippet(library, id, [&](Snippet& s) { s.content = content; });
+    };
+    const auto setDescription = [](AppData& library, const QUuid& id) {
+        LibraryTree::changeSnippet(library, id, [](Snippet& s) { s.description = "User's"; });
+    };
+    const struct {
+        const char* name;
+        std::function<Written(Library&, AppData&)> write;
+        Edit since;    // the user's edit after the write
+        Edit expected; // applied to the library before the write
+    } cases[] = {
+        {"an update, untouched since",
+         [](Library& lib, AppData& d) {
+             return update({lib.note.id, "agent's", {}, {}, {}}, d, kNow);
+         },
+         [](Library&, AppData&, const WriteResult&) {},
+         [](Library&, AppData&, const WriteResult&) {}},
+        {"an update, another field changed since",
+         [](Library& lib, AppData& d) {
+             return update({lib.note.id, "agent's", {}, {}, {}}, d, kNow);
+         },
+         [&](Library& lib, AppData& d, const WriteResult&) { setDescription(d, lib.note.id); },
+         [&](Library& lib, AppData& d, const WriteResult&) { setDescription(d, lib.note.id); }},
+        {"an update, its field changed since",
+         [](Library& lib, AppData& d) {
+             return update({lib.note.id, "agent's", {}, {}, {}}, d, kNow);
+         },
+         [&](Library& lib, AppData& d, const WriteResult&) {
+             setContent(d, lib.note.id, "user's");
+         },
+         [&](Library& lib, AppData& d, const WriteResult&) {
+             setContent(d, lib.note.id, "user's");
+         }},
+        {"a create into a new list in a new folder",
+         [](Library&, AppData& d) {
+             CreateRequest r = createRequest("agent's");
+             r.listName = "New";
+             r.folder = "Box";
+             return create(r, d, kNow);
+         },
+         [](Library&, AppData&, const WriteResult&) {},
+         [](Library&, AppData&, const WriteResult&) {}},
+        {"a create whose snippet the user changed since",
+         [](Library&, AppData& d) { return create(createRequest("agent's"), d, kNow); },
+         [&](Library&, AppData& d, const WriteResult& w) { setContent(d, w.snippet.id, "user's"); },
+         [&](Library&, AppData& d, const WriteResult& w) {
+             Snippet kept = w.snippet;
+             kept.content = QStringLiteral("user's");
+             d.loosePrompts.append(Prompt{w.listID, w.listTitle, {kept}, kNow});
+         }},
+        {"a move, untouched since",
+         [](Library& lib, AppData& d) {
+             return move({lib.note.id, lib.apps().id, {}, {}}, d, kNow);
+         },
+         [](Library&, AppData&, const WriteResult&) {},
+         [](Library&, AppData&, const WriteResult&) {}},
+        {"a move into a new list, moved on by the user",
+         [](Library& lib, AppData& d) {
+             return move({lib.note.id, {}, "Elsewhere", {}}, d, kNow);
+         },
+         [](Library& lib, AppData& d, const WriteResult& w) {
+             LibraryTree::moveSnippet(d, lib.note.id, w.listID, lib.ideas().id, std::nullopt);
+         },
+         [](Library& lib, AppData& d, const WriteResult&) {
+             LibraryTree::moveSnippet(d, lib.note.id, lib.notes().id, lib.ideas().id, std::nullopt);
+         }},
+    };
+    for (const auto& c : cases) {
+        Library lib;
+        const AppData before = lib.data;
+        AppData after = before;
+        const Written written = c.write(lib, after);
+        ASSERT_TRUE(written) << c.name;
+        AppData library = after;
+        c.since(lib, library, *written);
+        const AppData edited = library;
+        const LibraryChange change = takeBack(library, before, after, written->change);
+        AppData expected = before;
+        c.expected(lib, expected, *written);
+        EXPECT_EQ(library, expected) << c.name;
+        EXPECT_EQ(bool(change), library != edited) << c.name;
+    }
 }
 
 } // namespace

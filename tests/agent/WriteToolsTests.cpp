@@ -6,6 +6,7 @@
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -299,6 +300,114 @@ TEST_F(WriteToolsTest, AFailedSaveAnswersItsErrorAndTakesTheWriteBack)
         ASSERT_EQ(errorText(call("create_snippet", R"({"content":"new"})")), "") << c.name;
         EXPECT_EQ(onDisk(), LibraryJson::encodeDataFile(store->value())) << c.name;
     }
+}
+
+// Writes merged into one failed save, with an edit of the user's among them
+// or not: the disk fails after one write was answered, while the user's
+// typing waits to be saved. Each write of the failed save is answered with
+// its error and is in no later save; the user's edits and the write answered
+// before are there once the disk has room again, and after a restart.
+TEST_F(WriteToolsTest, EveryWriteOfAFailedSaveIsTakenBackAndTheRestIsKept)
+{
+    const struct {
+        int writes;
+        int userEditAfter; // writes before the user's edit; -1: none
+    } cases[] = {{1, -1}, {2, -1}, {4, -1}, {8, -1}, {1, 0}, {4, 2}, {8, 5}};
+    // Creates, updates of the note and moves of it into new lists, in turn.
+    const auto write = [&](int i) -> std::pair<QString, QString> {
+        switch (i % 3) {
+        case 0:
+            return {"create_snippet", QStringLiteral(R"({"content":"failed %1"})").arg(i)};
+        case 1:
+            return {"update_snippet",
+                    QStringLiteral(R"({"id":"%1","content":"failed %2"})").arg(id()).arg(i)};
+        default:
+            return {"move_snippet",
+                    QStringLiteral(R"({"id":"%1","list_name":"Failed %2","folder":"F %2"})")
+                        .arg(id())
+                        .arg(i)};
+        }
+    };
+    for (const auto& c : cases) {
+        const QString name =
+            QStringLiteral("%1 writes, user's edit after %2").arg(c.writes).arg(c.userEditAfter);
+        QTemporaryDir folder;
+        const QString dataFile = folder.filePath("data.json");
+        AppData initial;
+        initial.loosePrompts = {notes};
+        store = std::make_unique<LibraryStore>(initial, dataFile);
+        testServices().writes.setAppDataBinding(store.get());
+        ASSERT_EQ(errorText(call("create_snippet", R"({"content":"answered"})")), "")
+            << qPrintable(name);
+
+        // The disk fails: a folder where the file goes. The user's typing
+        // fails to save, and its failure is not yet reported.
+        ASSERT_TRUE(QFile::remove(dataFile));
+        ASSERT_TRUE(QDir().mkpath(dataFile));
+        store->edit([](AppData& library) { library.loosePrompts[0].title = "Typed"; });
+        ASSERT_FALSE(store->finishSavesFromAnyThread()) << qPrintable(name);
+
+        AppData expected = store->value();
+        std::vector<std::optional<MethodOutcome>> answers(size_t(c.writes));
+        for (int i = 0; i < c.writes; ++i) {
+            if (i == c.userEditAfter) {
+                const auto userEdit = [&](AppData& library) {
+                    LibraryTree::changeSnippet(library, note.id,
+                                               [](Snippet& s) { s.description = "User's"; });
+                };
+                store->edit(userEdit);
+                userEdit(expected);
+            }
+            const auto [tool, arguments] = write(i);
+            const auto params = JSONValue::object(
+                {{"name", tool}, {"arguments", *JSONValue::decode(arguments.toUtf8())}});
+            callTool(testTools(), params,
+                     [&answers, i](MethodOutcome o) { answers[size_t(i)] = std::move(o); });
+        }
+        store->waitForSaves();
+        for (int i = 0; i < c.writes; ++i) {
+            ASSERT_TRUE(answers[size_t(i)].has_value()) << qPrintable(name) << " write " << i;
+            EXPECT_TRUE(errorText(answers[size_t(i)]->value())
+                            .startsWith("Quillory couldn't save your library"))
+                << qPrintable(name) << " write " << i;
+        }
+        EXPECT_EQ(store->value(), expected) << qPrintable(name);
+
+        ASSERT_TRUE(QDir(dataFile).removeRecursively());
+        store->waitForSaves();
+        ASSERT_TRUE(store->lastSave()) << qPrintable(name);
+        store.reset();
+        QFile file(dataFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
+        const auto restarted = LibraryJson::decodeAppData(file.readAll());
+        ASSERT_TRUE(restarted) << qPrintable(name);
+        EXPECT_EQ(LibraryJson::encodeDataFile(*restarted.value),
+                  LibraryJson::encodeDataFile(expected))
+            << qPrintable(name);
+        EXPECT_TRUE(restarted.value->loosePrompts.last().snippets.size() == 1 &&
+                    restarted.value->loosePrompts.last().snippets[0].content == "answered")
+            << qPrintable(name);
+    }
+}
+
+// A write still waiting for its save when the quit can wait no longer is
+// taken back unanswered, so that it isn't saved with nobody told.
+TEST_F(WriteToolsTest, AWriteWithdrawnUnansweredIsNotSaved)
+{
+    const AppData before = store->value();
+    std::optional<MethodOutcome> answer;
+    const auto params =
+        JSONValue::object({{"name", "create_snippet"},
+                           {"arguments", *JSONValue::decode(R"({"content":"unanswered"})")}});
+    callTool(testTools(), params, [&](MethodOutcome o) { answer = std::move(o); });
+    testServices().writes.withdrawUnanswered();
+    store->waitForSaves();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_EQ(store->value(), before);
+    QFile file(dir.filePath("data.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), LibraryJson::encodeDataFile(before));
 }
 
 TEST_F(WriteToolsTest, WritesFailWithoutTheWindowsLibrary)

@@ -230,6 +230,60 @@ TEST(LibraryWriterTest, WaitingForTheSavesTriesAFailedValueOnceMore)
     }
 }
 
+// After a failed write nothing is written, not even a value somebody waits
+// for, until the failure has been reported: whoever hears of it may first
+// hand over what is to be written instead (a value without what it took
+// back), and no other value gets to disk in between.
+TEST(LibraryWriterTest, NothingIsWrittenAfterAFailureUntilItIsReported)
+{
+    std::mutex mutex;
+    std::vector<quint64> written;
+    LibraryWriter writer(
+        [&](const LibraryWriter::Save& save) -> LibraryWriter::Outcome {
+            const std::lock_guard lock(mutex);
+            written.push_back(save.generation);
+            if (save.generation == 1)
+                return {save.generation, failure(SaveError{QStringLiteral("No space left")})};
+            return {save.generation, {}};
+        },
+        // Only the wait for the saves writes the first value, once.
+        {.least = std::chrono::hours(1),
+         .most = std::chrono::hours(1),
+         .retryFirst = std::chrono::hours(24)});
+    std::vector<quint64> reported;
+    QObject::connect(&writer, &LibraryWriter::finished, [&](const LibraryWriter::Outcome& o) {
+        reported.push_back(o.generation);
+        if (!o.result)
+            writer.save({.generation = 3, .urgent = true});
+    });
+    writer.save({.generation = 1});
+    ASSERT_FALSE(writer.finishSaves());
+    writer.save({.generation = 2, .urgent = true});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported.size() == 2; }, testenv::deadline(10000)));
+    EXPECT_EQ(reported, (std::vector<quint64>{1, 3}));
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(written, (std::vector<quint64>{1, 3}));
+}
+
+// A failure that a later try of the same value made good before it was
+// reported is not reported: that value is on disk.
+TEST(LibraryWriterTest, AFailureMadeGoodBeforeItIsReportedIsNotReported)
+{
+    FailingWrite write(2);
+    LibraryWriter writer([&](const LibraryWriter::Save& save) { return write(save); },
+                         {.least = std::chrono::hours(1),
+                          .most = std::chrono::hours(1),
+                          .retryFirst = std::chrono::hours(24)});
+    std::vector<bool> reported;
+    QObject::connect(&writer, &LibraryWriter::finished,
+                     [&](const LibraryWriter::Outcome& o) { reported.push_back(bool(o.result)); });
+    writer.save({.generation = 1});
+    ASSERT_FALSE(writer.finishSaves());
+    writer.waitForSaves();
+    EXPECT_EQ(write.tries, 2);
+    EXPECT_EQ(reported, std::vector<bool>{true});
+}
+
 TEST(LibraryWriterTest, ARefusedSaveWritesNothing)
 {
     QTemporaryDir dir;
