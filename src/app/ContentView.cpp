@@ -28,6 +28,7 @@
 #include "sidebar/NavigationState.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
+#include "text/TextUtil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,7 +131,7 @@ void ContentView::showSaveState()
     if (!saved)
         unsavedNotice_->setText(tr("Not saved: %1 Quillory keeps trying, and this note goes "
                                    "once your library is saved.")
-                                    .arg(saved.error().message));
+                                    .arg(text::endedSentence(saved.error().message)));
     statusBar()->setVisible(!saved);
 }
 
