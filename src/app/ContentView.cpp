@@ -243,7 +243,7 @@ void ContentView::buildMenus()
     // Spelt out: a desktop's platform theme may map the standard keys
     // elsewhere (Close to Ctrl+F4) or to nothing (Quit).
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    QAction* quit = file->addAction(tr("Quit"), qApp, &QApplication::quit);
+    QAction* quit = file->addAction(tr("Quit"), this, &ContentView::quitChosen);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     // The focused text field handles the usual keys itself; the menu's
