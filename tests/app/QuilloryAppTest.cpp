@@ -383,10 +383,9 @@ TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
         ASSERT_EQ(bool(library.lastSave()), !c.unsaved);
 
         // The quit ends the event loop with 0; a program kept open reaches
-        // the end of the round instead.
-        QTimer roundEnd;
-        roundEnd.setInterval(0);
-        QObject::connect(&roundEnd, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+        // the end of the round, a call queued behind the quit's own, whose
+        // loop ends before it (and which goes with the round).
+        QObject round;
         QTimer::singleShot(0, &window, [&] {
             switch (c.path) {
             case Path::controlQ:
@@ -405,7 +404,8 @@ TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
                 QApplication::quit();
                 break;
             }
-            roundEnd.start();
+            QMetaObject::invokeMethod(
+                &round, [] { QCoreApplication::exit(42); }, Qt::QueuedConnection);
         });
         EXPECT_EQ(QCoreApplication::exec(), c.quits ? 0 : 42);
         EXPECT_EQ(asked, c.asked);
