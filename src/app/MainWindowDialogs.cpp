@@ -74,6 +74,13 @@ bool StandardMainWindowDialogs::confirmQuitUnsaved(QWidget* parent, const QStrin
         box.addButton(QStringLiteral("Keep Quillory Open"), QMessageBox::RejectRole);
     box.setDefaultButton(keep);
     box.setEscapeButton(keep);
+    quitQuestion_ = &box;
     box.exec();
     return box.clickedButton() == quit;
+}
+
+void StandardMainWindowDialogs::withdrawQuitQuestion()
+{
+    if (quitQuestion_)
+        quitQuestion_->done(QMessageBox::Cancel);
 }

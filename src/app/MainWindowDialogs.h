@@ -6,6 +6,8 @@
 
 #include "app/LibraryIOCoordinator.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -25,6 +27,8 @@ public:
     // True for "Quit Without Saving".
     virtual bool confirmQuitUnsaved(QWidget* parent, const QString& text,
                                     const QString& details) = 0;
+    // Closes the quit question that is up, if any, answered with false.
+    virtual void withdrawQuitQuestion() = 0;
 };
 
 class StandardMainWindowDialogs final : public MainWindowDialogs {
@@ -34,4 +38,8 @@ public:
     bool confirmRestore(QWidget* parent, const QString& message) override;
     void showError(QWidget* parent, const QString& title, const QString& message) override;
     bool confirmQuitUnsaved(QWidget* parent, const QString& text, const QString& details) override;
+    void withdrawQuitQuestion() override;
+
+private:
+    QPointer<QMessageBox> quitQuestion_;
 };

@@ -120,7 +120,7 @@ void QuilloryApp::launch(const QStringList& arguments)
             QWidget* over = window_ && window_->isVisible() ? window_.get() : nullptr;
             return dialogs_->confirmQuitUnsaved(over, question.text, question.details);
         },
-        [this] { quit(); });
+        [this] { dialogs_->withdrawQuitQuestion(); }, [this] { quit(); });
     // The library loads meanwhile; most first lists hold code to colour.
     services_->highlighter.startEngine();
     QApplication::setQuitOnLastWindowClosed(false);

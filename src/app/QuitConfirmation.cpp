@@ -43,8 +43,10 @@ QString whatIsUnsaved(const LibraryChange& unsaved)
 
 } // namespace
 
-QuitConfirmation::QuitConfirmation(const LibraryStore& library, Ask ask, std::function<void()> quit)
-    : library_(library), ask_(std::move(ask)), quit_(std::move(quit))
+QuitConfirmation::QuitConfirmation(const LibraryStore& library, Ask ask,
+                                   std::function<void()> withdraw, std::function<void()> quit)
+    : library_(library), ask_(std::move(ask)), withdraw_(std::move(withdraw)),
+      quit_(std::move(quit))
 {
 }
 
@@ -58,9 +60,16 @@ void QuitConfirmation::quitChosen()
         return;
     }
     asking_ = true;
+    bool withdrawn = false;
+    const QMetaObject::Connection untrue =
+        QObject::connect(&library_, &LibraryStore::saved, [this, &withdrawn] {
+            if (!std::exchange(withdrawn, true))
+                withdraw_();
+        });
     const bool quitAnyway = ask_(question(library_.unsavedChange(), saved.error()));
+    QObject::disconnect(untrue);
     asking_ = false;
-    if (quitAnyway)
+    if (quitAnyway || withdrawn)
         quit_();
 }
 
@@ -69,6 +78,6 @@ QuitConfirmation::Question QuitConfirmation::question(const LibraryChange& unsav
 {
     return {whatIsUnsaved(unsaved),
             text::endedSentence(error.message) +
-                QStringLiteral(" Quillory keeps trying while it is open. If you quit now, "
-                               "these changes are lost.")};
+                QStringLiteral(" Quillory keeps trying, and quits once they are saved if "
+                               "you leave this question open. If you quit now, they are lost.")};
 }

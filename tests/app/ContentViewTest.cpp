@@ -80,6 +80,7 @@ public:
         errors << title + QStringLiteral(": ") + message;
     }
     bool confirmQuitUnsaved(QWidget*, const QString&, const QString&) override { return false; }
+    void withdrawQuitQuestion() override {}
     QString proposed;
 };
 

@@ -75,3 +75,14 @@ TEST(MainWindowDialogsTest, TheQuitQuestionKeepsQuilloryOpenUnlessToldToQuit)
         EXPECT_TRUE(shown.contains(details)) << shown.join(" | ").toStdString();
     }
 }
+
+// A quit question taken away (the library was saved meanwhile) closes,
+// answered "keep open": the caller decides what follows.
+TEST(MainWindowDialogsTest, AWithdrawnQuitQuestionCloses)
+{
+    StandardMainWindowDialogs dialogs;
+    dialogs.withdrawQuitQuestion();
+    QTimer::singleShot(0, [&] { dialogs.withdrawQuitQuestion(); });
+    EXPECT_FALSE(dialogs.confirmQuitUnsaved(nullptr, "Your changes aren’t saved.", "Full."));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}

@@ -89,6 +89,7 @@ public:
         ++asked_;
         return quitWithoutSaving_;
     }
+    void withdrawQuitQuestion() override {}
 
 private:
     const bool quitWithoutSaving_;

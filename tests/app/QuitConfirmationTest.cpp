@@ -88,7 +88,7 @@ TEST(QuitConfirmationTest, AQuitWhileUnsavedAsksAndDoesWhatTheAnswerSays)
                 asked << question;
                 return c.quitWithoutSaving;
             },
-            [&] { ++quits; });
+            [] {}, [&] { ++quits; });
         confirmation.quitChosen();
         EXPECT_EQ(asked.size(), c.asked);
         EXPECT_EQ(quits, c.quits ? 1 : 0);
@@ -98,8 +98,9 @@ TEST(QuitConfirmationTest, AQuitWhileUnsavedAsksAndDoesWhatTheAnswerSays)
                       QStringLiteral("Your changes to 1 snippet aren\u2019t saved."));
             EXPECT_EQ(asked[0].details,
                       QStringLiteral("Quillory couldn't save your library to \"%1\": Is a "
-                                     "directory. Quillory keeps trying while it is open. If you "
-                                     "quit now, these changes are lost.")
+                                     "directory. Quillory keeps trying, and quits once they are "
+                                     "saved if you leave this question open. If you quit now, "
+                                     "they are lost.")
                           .arg(dataFile));
             // The work is kept either way until the program ends.
             EXPECT_TRUE(library.holdsTypedSnippet());
@@ -136,10 +137,44 @@ TEST(QuitConfirmationTest, AQuitChosenWhileTheQuestionIsUpAsksNothingMore)
             confirmation->quitChosen();
             return true;
         },
-        [&] { ++quits; });
+        [] {}, [&] { ++quits; });
     confirmation->quitChosen();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(quits, 1);
+}
+
+// The disk takes the library while the question is up: the question, no
+// longer true, is withdrawn and the quit goes ahead, nothing lost. Answered
+// before that, the answer stands.
+TEST(QuitConfirmationTest, ASaveWhileTheQuestionIsUpWithdrawsItAndQuits)
+{
+    for (const bool keepOpenFirst : {false, true}) {
+        SCOPED_TRACE(keepOpenFirst ? "kept open, then saved" : "saved while asking");
+        Library library;
+        library.typeWhileSavesFail();
+        LibraryStore& store = *library.store;
+        const QString dataFile = library.dataFile();
+        int withdrawn = 0;
+        int quits = 0;
+        QuitConfirmation confirmation(
+            store,
+            [&](const QuitConfirmation::Question&) {
+                if (!keepOpenFirst) {
+                    EXPECT_TRUE(QDir(dataFile).removeRecursively());
+                    store.waitForSaves();
+                }
+                return false;
+            },
+            [&] { ++withdrawn; }, [&] { ++quits; });
+        confirmation.quitChosen();
+        if (keepOpenFirst) {
+            ASSERT_TRUE(QDir(dataFile).removeRecursively());
+            store.waitForSaves();
+        }
+        EXPECT_TRUE(store.lastSave());
+        EXPECT_EQ(withdrawn, keepOpenFirst ? 0 : 1);
+        EXPECT_EQ(quits, keepOpenFirst ? 0 : 1);
+    }
 }
 
 // The question names what the commits since the last save said they
@@ -171,8 +206,9 @@ TEST(QuitConfirmationQuestionTest, NamesWhatIsUnsavedAndWhy)
     for (const auto& c : cases) {
         const auto question = QuitConfirmation::question(c.unsaved, {QStringLiteral("Full.")});
         EXPECT_EQ(question.text, c.text) << c.name;
-        EXPECT_EQ(question.details, QStringLiteral("Full. Quillory keeps trying while it is open. "
-                                                   "If you quit now, these changes are lost."))
+        EXPECT_EQ(question.details,
+                  QStringLiteral("Full. Quillory keeps trying, and quits once they are saved if "
+                                 "you leave this question open. If you quit now, they are lost."))
             << c.name;
     }
 }
