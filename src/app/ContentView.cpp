@@ -29,6 +29,7 @@
 #include "sidebar/NavigationState.h"
 #include "sidebar/SidebarController.h"
 #include "sidebar/SidebarView.h"
+#include "text/TextUtil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,7 +138,7 @@ void ContentView::showSaveState()
     if (!saved)
         unsavedNotice_->setText(tr("Not saved: %1 Quillory keeps trying, and this note goes "
                                    "once your library is saved.")
-                                    .arg(saved.error().message));
+                                    .arg(text::endedSentence(saved.error().message)));
     statusBar()->setVisible(!saved);
 }
 
@@ -249,7 +250,7 @@ void ContentView::buildMenus()
     // Spelt out: a desktop's platform theme may map the standard keys
     // elsewhere (Close to Ctrl+F4) or to nothing (Quit).
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    QAction* quit = file->addAction(tr("Quit"), qApp, &QApplication::quit);
+    QAction* quit = file->addAction(tr("Quit"), this, &ContentView::quitChosen);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     // The focused text field handles the usual keys itself; the menu's

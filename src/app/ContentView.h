@@ -60,6 +60,9 @@ signals:
     void helpWindowRequested();
     // The Help menu's "Settings…" item (Ctrl+,): the application opens Settings.
     void settingsWindowRequested();
+    // File > Quit (Ctrl+Q): the application quits, asking first when the
+    // library is not saved.
+    void quitChosen();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Timers.h"
 #include "text/CountedText.h"
+#include "text/TextUtil.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -398,7 +399,7 @@ void LibraryIOCoordinator::confirmRestore(const PendingRestore& confirmed, const
                         QStringLiteral("The library from \u201C%1\u201D is in the window, but it "
                                        "isn't saved: %2 Quillory keeps trying. Your previous "
                                        "library is in a safety backup.")
-                            .arg(filename, saved.error().message));
+                            .arg(filename, text::endedSentence(saved.error().message)));
                 });
             } else if (outcome.importError) {
                 qCWarning(libraryIoLog, "Import failed: %s (library NOT changed)",

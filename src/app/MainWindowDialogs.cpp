@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -55,4 +56,31 @@ void StandardMainWindowDialogs::showError(QWidget* parent, const QString& title,
     box.setTextFormat(Qt::PlainText);
     box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     box.exec();
+}
+
+bool StandardMainWindowDialogs::confirmQuitUnsaved(QWidget* parent, const QString& text,
+                                                   const QString& details)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quit Quillory?"), text,
+                    QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(details);
+    // The details name a file: shown as plain text, never interpreted.
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    QPushButton* quit =
+        box.addButton(QStringLiteral("Quit Without Saving"), QMessageBox::DestructiveRole);
+    QPushButton* keep =
+        box.addButton(QStringLiteral("Keep Quillory Open"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    quitQuestion_ = &box;
+    box.exec();
+    return box.clickedButton() == quit;
+}
+
+void StandardMainWindowDialogs::withdrawQuitQuestion()
+{
+    if (quitQuestion_)
+        quitQuestion_->done(QMessageBox::Cancel);
 }

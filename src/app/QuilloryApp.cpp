@@ -9,6 +9,7 @@
 #include "app/LineEditPaste.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
+#include "app/QuitConfirmation.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovalDialog.h"
@@ -37,9 +38,15 @@
 #include <QTimer>
 
 QuilloryApp::QuilloryApp(const Platform& platform, DataFolder dataFolder, QObject* parent)
+    : QuilloryApp(platform, std::move(dataFolder), std::make_unique<StandardMainWindowDialogs>(),
+                  parent)
+{
+}
+
+QuilloryApp::QuilloryApp(const Platform& platform, DataFolder dataFolder,
+                         std::unique_ptr<MainWindowDialogs> dialogs, QObject* parent)
     : QObject(parent), platform_(platform), dataFolder_(std::move(dataFolder)),
-      dialogs_(std::make_unique<StandardMainWindowDialogs>()),
-      help_(std::make_unique<HelpWindowScene>())
+      dialogs_(std::move(dialogs)), help_(std::make_unique<HelpWindowScene>())
 {
     qApp->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -85,6 +92,14 @@ void QuilloryApp::quit()
     QCoreApplication::exit(0);
 }
 
+void QuilloryApp::quitChosen()
+{
+    if (quitConfirmation_)
+        quitConfirmation_->quitChosen();
+    else
+        quit();
+}
+
 bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
 {
     // Qt's own handling of the quit request asks every window to close and
@@ -100,6 +115,15 @@ void QuilloryApp::launch(const QStringList& arguments)
 {
     library_ = std::make_unique<LibraryStore>(platform_.clock, dataFolder_);
     services_ = std::make_unique<AppServices>(platform_, *library_, dataFolder_);
+    quitConfirmation_ = std::make_unique<QuitConfirmation>(
+        *library_,
+        [this](const QuitConfirmation::Question& question) {
+            // Over the main window when it is open; the tray's Quit may
+            // come without one.
+            QWidget* over = window_ && window_->isVisible() ? window_.get() : nullptr;
+            return dialogs_->confirmQuitUnsaved(over, question.text, question.details);
+        },
+        [this] { dialogs_->withdrawQuitQuestion(); }, [this] { quit(); });
     // The library loads meanwhile; most first lists hold code to colour.
     services_->highlighter.startEngine();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -160,7 +184,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     new ApplicationShortcut(
         Qt::CTRL | Qt::Key_Comma, [this] { openSettings(); }, this);
     new ApplicationShortcut(
-        Qt::CTRL | Qt::Key_Q, [] { QApplication::quit(); }, this);
+        Qt::CTRL | Qt::Key_Q, [this] { quitChosen(); }, this);
     new LineEditPaste(this);
     makeMenuBarExtra();
     showMainWindow();
@@ -175,6 +199,7 @@ ContentView& QuilloryApp::showMainWindow()
                 &HelpWindowScene::open);
         connect(window_.get(), &ContentView::settingsWindowRequested, this,
                 &QuilloryApp::openSettings);
+        connect(window_.get(), &ContentView::quitChosen, this, &QuilloryApp::quitChosen);
     }
     window_->show();
     window_->raise();
@@ -261,7 +286,7 @@ void QuilloryApp::makeMenuBarExtra()
         MenuBarContent::Services{services_->snapshots, services_->recents,
                                  [this](const Snippet& snippet) { copyOutsideMainWindow(snippet); },
                                  [this] { searchPanel_->show(); }, [this] { openSettings(); }});
-    menuBarExtra_ = std::make_unique<MenuBarExtra>(*menuBarContent_, [] { QApplication::quit(); });
+    menuBarExtra_ = std::make_unique<MenuBarExtra>(*menuBarContent_, [this] { quitChosen(); });
     if (!platform_.facts.hasScreen || menuBarExtra_->install())
         return;
     if (const auto notice = MenuBarExtra::noTrayAlert(platform_.preferences))

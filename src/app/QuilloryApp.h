@@ -27,6 +27,7 @@ class MCPServerController;
 class MainWindowDialogs;
 class MenuBarContent;
 class MenuBarExtra;
+class QuitConfirmation;
 struct Platform;
 class SearchPanelController;
 class SettingsWindowScene;
@@ -45,6 +46,9 @@ public:
     // Runs on `platform`'s seams, which must outlive it, over the library in
     // `dataFolder`, which this process holds (the instance lock).
     QuilloryApp(const Platform& platform, DataFolder dataFolder, QObject* parent = nullptr);
+    // The same, asking the main window's questions through `dialogs`.
+    QuilloryApp(const Platform& platform, DataFolder dataFolder,
+                std::unique_ptr<MainWindowDialogs> dialogs, QObject* parent = nullptr);
     ~QuilloryApp() override;
 
     // Runs the launch steps and opens the main window; `arguments` may name
@@ -64,6 +68,9 @@ public:
     // Quit, the quit signals, the session's end): QCoreApplication::quit()
     // is taken over.
     void quit();
+    // A quit the user chose in a window (Ctrl+Q, File > Quit, the tray's
+    // Quit): it asks first while the library is not saved.
+    void quitChosen();
 
     LibraryStore& library() { return *library_; }
 
@@ -92,6 +99,7 @@ private:
     std::unique_ptr<LibraryStore> library_;
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindowDialogs> dialogs_;
+    std::unique_ptr<QuitConfirmation> quitConfirmation_;
     std::unique_ptr<FocusReturn> focusReturn_;
     std::unique_ptr<LaunchApprovals> approvals_;
     std::unique_ptr<VariableFillPanelController> fillPanelController_;

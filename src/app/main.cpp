@@ -4,12 +4,15 @@
 // brings its window up, or, given --toggle-search, shows or hides that
 // instance's search panel. A data folder that is not private, or an instance
 // that holds the lock but can't be reached, ends the start with a message;
-// the library is never opened twice. SIGTERM, SIGINT and SIGHUP quit as the
-// Quit command does, and every quit ends the process within a few seconds,
+// the library is never opened twice. SIGTERM, SIGINT and SIGHUP, which
+// can't ask whether to quit without saving, quit as the Quit command does
+// once answered, and every quit ends the process within a few seconds,
 // after the last save, even when the GUI thread never returns to its event
 // loop; a last save that never ends is given up. A quit that leaves the
-// library unsaved ends with status 1 and says why on stderr.
+// library unsaved ends with status 1 and says why on stderr, also when the
+// tear-down outlasts the quit's deadline.
 #include "app/LibraryClaim.h"
+#include "app/ProgramEnd.h"
 #include "app/QuilloryApp.h"
 #include "library/LibraryStore.h"
 #include "platform/MemoryPolicy.h"
@@ -32,11 +35,6 @@ int refuseToStart(const QString& why)
     return 1;
 }
 
-// What a quit says when the newest library is not on disk.
-QString unsaved(const SaveError& error)
-{
-    return QStringLiteral("Quillory: the last save failed; quitting without it. ") + error.message;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,17 +83,8 @@ int main(int argc, char** argv)
     LibraryStore& library = quillory.library();
     quitSignals.setLastWords([&library]() -> Result<void, QString> {
         if (const SaveResult saved = library.finishSavesFromAnyThread(); !saved)
-            return failure(unsaved(saved.error()));
+            return failure(ProgramEnd::unsavedLine(saved.error()));
         return {};
     });
-    const int status = app.exec();
-    // The last save goes first; what the tear-down then waits for (work
-    // under way on other threads) can only cost time.
-    library.waitForSaves();
-    quitSignals.forgetLastWords();
-    if (!library.lastSave()) {
-        qCritical().noquote() << unsaved(library.lastSave().error());
-        return 1;
-    }
-    return status;
+    return ProgramEnd::afterEventLoop(library, quitSignals, app.exec());
 }

@@ -127,8 +127,17 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
                            "somewhere safe and restart Quillory.")
                 .arg(QDir::toNativeSeparators(dataFilePath()));
     }
+    unsaved_.emplace_back(committed_, made);
     writer_.save(std::move(save));
     emit changed(made);
+}
+
+LibraryChange LibraryStore::unsavedChange() const
+{
+    LibraryChange unsaved = LibraryChange::none();
+    for (const auto& entry : unsaved_)
+        unsaved = LibraryChange::merged(unsaved, entry.second);
+    return unsaved;
 }
 
 void LibraryStore::waitForSaves()
@@ -143,6 +152,18 @@ void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
     const bool toldAlready =
         !lastSave_ && !outcome.result && lastSave_.error() == outcome.result.error();
     lastSave_ = outcome.result;
+    const auto covered =
+        std::partition_point(unsaved_.begin(), unsaved_.end(),
+                             [&](const auto& entry) { return entry.first <= outcome.generation; });
+    if (outcome.result) {
+        unsaved_.erase(unsaved_.begin(), covered);
+    } else if (covered != unsaved_.begin()) {
+        LibraryChange failed = LibraryChange::none();
+        for (auto entry = unsaved_.begin(); entry != covered; ++entry)
+            failed = LibraryChange::merged(failed, entry->second);
+        const auto first = unsaved_.erase(unsaved_.begin(), covered);
+        unsaved_.insert(first, {outcome.generation, failed});
+    }
     if (outcome.copyKept)
         keepCopyAt_.clear();
     if (outcome.result) {

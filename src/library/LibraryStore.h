@@ -107,6 +107,9 @@ public:
     const QString& dataFilePath() const { return dataFile_; }
     // How the last save ended: while it is a failure, the library is unsaved.
     const SaveResult& lastSave() const { return lastSave_; }
+    // What differs between the library and the newest one on disk, as far
+    // as the commits since then said.
+    LibraryChange unsavedChange() const;
 
     // What the window tells the user about the load, once: later calls give
     // an empty notice.
@@ -157,5 +160,8 @@ private:
     quint64 committed_ = 0;
     quint64 settled_ = 0;
     std::vector<std::pair<quint64, SaveCallback>> waitingForSave_;
+    // The changes of the commits not yet on disk, by generation; those a
+    // failed save covered are merged into one.
+    std::vector<std::pair<quint64, LibraryChange>> unsaved_;
     LibraryWriter writer_;
 };

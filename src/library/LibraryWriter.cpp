@@ -148,14 +148,11 @@ void LibraryWriter::run()
         if (outcome.result) {
             if (outcome.written)
                 known_ = outcome.written;
-            retryDelay_ = {};
+            failuresInARow_ = 0;
         } else if (save.refusal.isEmpty() && !waiting_ && !stopping_) {
             // A refusal would only be refused again; what the system refused
             // may work later, when the disk has room again.
-            retryDelay_ = retryDelay_ == Duration{}
-                              ? Duration(pacing_.retryFirst)
-                              : std::min<Duration>(2 * retryDelay_, pacing_.retryMost);
-            retryAt_ = finished + retryDelay_;
+            retryAt_ = finished + retryDelay(pacing_, ++failuresInARow_);
             save.urgent = false;
             waiting_ = std::move(save);
             retrying_ = true;
@@ -172,6 +169,14 @@ void LibraryWriter::run()
 bool LibraryWriter::heldForReport() const
 {
     return unreportedFailures_ > 0 && waitingForAll_ == 0 && !stopping_;
+}
+
+std::chrono::milliseconds LibraryWriter::retryDelay(const Pacing& pacing, int failuresInARow)
+{
+    std::chrono::milliseconds delay = pacing.retryFirst;
+    for (int failure = 1; failure < failuresInARow && delay < pacing.retryMost; ++failure)
+        delay *= 2;
+    return std::min(delay, pacing.retryMost);
 }
 
 void LibraryWriter::reportOutcomes()

@@ -3,7 +3,10 @@
 // over meanwhile wait in one slot where a newer value replaces an older one.
 // A value whose write failed stays in the slot until a newer one takes its
 // place, and is tried again: after a second, then after twice as long each
-// time up to a minute, and at once when somebody waits for every value.
+// time up to three seconds, and at once when somebody waits for every value.
+// A disk that has room again is written to within seconds, not minutes: the
+// window says the library is unsaved, and a kill meanwhile would lose it. A
+// try that fails again costs little: a full disk refuses the first block.
 // A value nobody waits for is written once the changes have paused for twice
 // as long as the last write took, and at the latest twenty times as long
 // after the first change it holds; never sooner than half a second, which is
@@ -100,8 +103,12 @@ public:
         // How long after a failed write it is tried again the first time,
         // and at most after many failures.
         std::chrono::milliseconds retryFirst{1000};
-        std::chrono::milliseconds retryMost{60000};
+        std::chrono::milliseconds retryMost{3000};
     };
+
+    // How long after the `failuresInARow`th failed write in a row the
+    // value is tried again.
+    static std::chrono::milliseconds retryDelay(const Pacing& pacing, int failuresInARow);
 
     explicit LibraryWriter(Write write = dataFileWrite(), QObject* parent = nullptr);
     LibraryWriter(Write write, Pacing pacing, QObject* parent = nullptr);
@@ -175,7 +182,7 @@ private:
     // failure in a row.
     bool retrying_ = false;
     std::chrono::steady_clock::time_point retryAt_;
-    std::chrono::steady_clock::duration retryDelay_{};
+    int failuresInARow_ = 0;
     // Writes done, and how the last one ended.
     quint64 writes_ = 0;
     SaveResult lastResult_;

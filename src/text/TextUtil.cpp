@@ -51,6 +51,19 @@ QStringView trimmedView(QStringView s)
     return trimView(s, isWhitespaceOrNewline);
 }
 
+QString endedSentence(const QString& s)
+{
+    const QStringView sentence = trimView(QStringView(s), isWhitespaceOrNewline);
+    static const QString closing = QStringLiteral("\"')]\u201D\u2019\u00BB");
+    static const QString ends = QStringLiteral(".!?\u2026");
+    qsizetype last = sentence.size() - 1;
+    while (last >= 0 && closing.contains(sentence[last]))
+        --last;
+    if (sentence.isEmpty() || (last >= 0 && ends.contains(sentence[last])))
+        return sentence.toString();
+    return sentence.toString() + QLatin1Char('.');
+}
+
 bool isBlank(QStringView s)
 {
     return trimmedView(s).isEmpty();

@@ -28,6 +28,11 @@ inline bool isBlank(const QString& s)
     return isBlank(QStringView(s));
 }
 
+// `s` as a sentence another may follow: with a full stop at its end unless
+// it ends in one already (or in ! ? …, a closing quote or bracket after
+// one); trailing white space dropped. An empty text stays empty.
+QString endedSentence(const QString& s);
+
 // The line containing `index`, with its terminator: [start of line, after its terminator).
 TextRange lineRange(const QString& s, qsizetype index);
 // The smallest run of whole lines that covers `range`, terminators included.

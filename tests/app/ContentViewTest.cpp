@@ -79,6 +79,8 @@ public:
     {
         errors << title + QStringLiteral(": ") + message;
     }
+    bool confirmQuitUnsaved(QWidget*, const QString&, const QString&) override { return false; }
+    void withdrawQuitQuestion() override {}
     QString proposed;
 };
 
@@ -629,10 +631,11 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceAndTheWindowSaysUnsavedUntilA
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Couldn't save your library: ")));
     EXPECT_TRUE(note->isVisible());
-    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Not saved: Quillory couldn't save your "
-                                                       "library to \"%1\": ")
-                                            .arg(dataFile)))
-        << note->text().toStdString();
+    // The system's reason comes without a full stop; the note gives it one.
+    EXPECT_EQ(note->text(), QStringLiteral("Not saved: Quillory couldn't save your library to "
+                                           "\"%1\": Is a directory. Quillory keeps trying, and "
+                                           "this note goes once your library is saved.")
+                                .arg(dataFile));
 
     ASSERT_TRUE(QDir(dataFile).removeRecursively());
     store.waitForSaves();

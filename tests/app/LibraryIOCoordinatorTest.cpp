@@ -166,26 +166,32 @@ TEST_F(LibraryIOCoordinatorTest, ConfirmedRestoreBacksUpMarksLaunchSnippetsAndAp
 }
 
 // The restored library is in place but its save failed: no banner says it
-// was restored; the alert says that it isn't saved, and why.
+// was restored; the alert says that it isn't saved, and why, in a sentence
+// of its own whether or not the error ends with a full stop.
 TEST_F(LibraryIOCoordinatorTest, ARestoreWhoseSaveFailedIsNoSuccess)
 {
     const QString path = writeFile(QStringLiteral("Saved.quillory"),
                                    encodeLibraryArchive(AppData{}, QStringLiteral("1.0 (0)"),
                                                         QDateTime::currentDateTimeUtc()));
-    coordinator.openFromFileManager(path, AppData{});
-    settle();
-    restoredSave = failure(SaveError{QStringLiteral("No space left on device.")});
-    coordinator.confirmRestore(*coordinator.pendingRestore(), AppData{}, applyHere());
-    settle();
-    EXPECT_TRUE(applied.has_value());
-    EXPECT_FALSE(coordinator.banner().has_value());
-    ASSERT_TRUE(coordinator.errorAlert().has_value());
-    EXPECT_EQ(coordinator.errorAlert()->title,
-              QStringLiteral("Couldn't save the restored library"));
-    EXPECT_EQ(coordinator.errorAlert()->message,
-              QStringLiteral("The library from \u201CSaved.quillory\u201D is in the window, but it "
-                             "isn't saved: No space left on device. Quillory keeps trying. Your "
-                             "previous library is in a safety backup."));
+    for (const char* error : {"No space left on device", "No space left on device."}) {
+        SCOPED_TRACE(error);
+        applied.reset();
+        coordinator.openFromFileManager(path, AppData{});
+        settle();
+        restoredSave = failure(SaveError{QString::fromUtf8(error)});
+        coordinator.confirmRestore(*coordinator.pendingRestore(), AppData{}, applyHere());
+        settle();
+        EXPECT_TRUE(applied.has_value());
+        EXPECT_FALSE(coordinator.banner().has_value());
+        ASSERT_TRUE(coordinator.errorAlert().has_value());
+        EXPECT_EQ(coordinator.errorAlert()->title,
+                  QStringLiteral("Couldn't save the restored library"));
+        EXPECT_EQ(coordinator.errorAlert()->message,
+                  QStringLiteral("The library from \u201CSaved.quillory\u201D is in the window, "
+                                 "but it isn't saved: No space left on device. Quillory keeps "
+                                 "trying. Your previous library is in a safety backup."));
+        coordinator.clearErrorAlert();
+    }
 }
 
 // An archive opened while the confirmation of another is up waits for its own

@@ -5,6 +5,7 @@
 #include "app/QuilloryApp.h"
 #include "agent/LoopbackClient.h"
 #include "agent/MCPServerController.h"
+#include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
 #include "app/SnippetCard.h"
 #include "library/AppData.h"
@@ -18,9 +19,13 @@
 #include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -62,6 +67,60 @@ QList<QWidget*> shownSearchPanels()
             shown << widget;
     }
     return shown;
+}
+
+// The main window's questions, answered by the test: the quit question
+// with `quitWithoutSaving`, counting how often it was put.
+class AnsweringDialogs : public MainWindowDialogs {
+public:
+    explicit AnsweringDialogs(bool quitWithoutSaving, int& asked)
+        : quitWithoutSaving_(quitWithoutSaving), asked_(asked)
+    {
+    }
+    std::optional<QString> saveBackupPath(QWidget*, const QString&) override { return {}; }
+    LibraryIOCoordinator::ImportResult openRestoreFile(QWidget*) override
+    {
+        return failure(LibraryIOCoordinator::PanelError::cancelledByUser());
+    }
+    bool confirmRestore(QWidget*, const QString&) override { return false; }
+    void showError(QWidget*, const QString&, const QString&) override {}
+    bool confirmQuitUnsaved(QWidget*, const QString&, const QString&) override
+    {
+        ++asked_;
+        return quitWithoutSaving_;
+    }
+    void withdrawQuitQuestion() override {}
+
+private:
+    const bool quitWithoutSaving_;
+    int& asked_;
+};
+
+// The entry `text` of the tray's menu, a window of its own.
+QAction* trayAction(const QString& text)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget)) {
+            for (QAction* action : menu->actions()) {
+                if (action->text() == text)
+                    return action;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QAction* menuAction(QMainWindow& window, const QString& menu, const QString& text)
+{
+    for (QAction* top : window.menuBar()->actions()) {
+        if (top->text() != menu || !top->menu())
+            continue;
+        for (QAction* action : top->menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+    }
+    return nullptr;
 }
 
 TEST(QuilloryAppTest, TheWholeProgramRunsOverFakeSeams)
@@ -274,4 +333,85 @@ TEST(QuilloryAppTest, AQuitStoresTheNameTypedIntoAnOpenRename)
             std::_Exit(title == QStringLiteral("Outbox") ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "stored: Outbox");
+}
+
+// While the library is not saved, a quit chosen in a window (Ctrl+Q, File >
+// Quit, the tray's Quit) asks first and does what the answer says; a quit
+// nobody can be asked about (the quit signals and the session's end reach
+// QApplication::quit()) ends the program without a question. Saved, no
+// quit asks.
+TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
+{
+    enum class Path { controlQ, fileQuit, trayQuit, quitSignal };
+    const struct {
+        const char* name;
+        Path path;
+        bool unsaved;
+        bool quitWithoutSaving;
+        int asked;
+        bool quits;
+    } cases[] = {
+        {"Ctrl+Q, kept open", Path::controlQ, true, false, 1, false},
+        {"Ctrl+Q, quit without saving", Path::controlQ, true, true, 1, true},
+        {"File > Quit, kept open", Path::fileQuit, true, false, 1, false},
+        {"File > Quit, quit without saving", Path::fileQuit, true, true, 1, true},
+        {"the tray's Quit, kept open", Path::trayQuit, true, false, 1, false},
+        {"the tray's Quit, quit without saving", Path::trayQuit, true, true, 1, true},
+        {"a quit signal", Path::quitSignal, true, false, 0, true},
+        {"Ctrl+Q, saved", Path::controlQ, false, false, 0, true},
+        {"the tray's Quit, saved", Path::trayQuit, false, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        QTemporaryDir dir;
+        const DataFolder folder = freshDataFolder(dir);
+        int asked = 0;
+        QuilloryApp app(platform.seams, folder,
+                        std::make_unique<AnsweringDialogs>(c.quitWithoutSaving, asked));
+        app.launch({});
+        ContentView& window = app.showMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        LibraryStore& library = app.library();
+        library.waitForLoad();
+        // A folder where data.json should be: every save fails.
+        if (c.unsaved) {
+            ASSERT_TRUE(QDir().mkpath(folder.dataFile() + QStringLiteral("/in-the-way")));
+        }
+        const AppData typed = libraryWith(QStringLiteral("Typed while the disk was full"));
+        library.commit(typed);
+        library.waitForSaves();
+        ASSERT_EQ(bool(library.lastSave()), !c.unsaved);
+
+        // The quit ends the event loop with 0; a program kept open reaches
+        // the end of the round, a call queued behind the quit's own, whose
+        // loop ends before it (and which goes with the round).
+        QObject round;
+        QTimer::singleShot(0, &window, [&] {
+            switch (c.path) {
+            case Path::controlQ:
+                QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+                break;
+            case Path::fileQuit:
+                if (QAction* quit =
+                        menuAction(window, QStringLiteral("&File"), QStringLiteral("Quit")))
+                    quit->trigger();
+                break;
+            case Path::trayQuit:
+                if (QAction* quit = trayAction(QStringLiteral("Quit")))
+                    quit->trigger();
+                break;
+            case Path::quitSignal:
+                QApplication::quit();
+                break;
+            }
+            QMetaObject::invokeMethod(
+                &round, [] { QCoreApplication::exit(42); }, Qt::QueuedConnection);
+        });
+        EXPECT_EQ(QCoreApplication::exec(), c.quits ? 0 : 42);
+        EXPECT_EQ(asked, c.asked);
+        // Kept open, the work is still there.
+        EXPECT_EQ(library.value(), typed);
+        QDir(folder.dataFile()).removeRecursively();
+    }
 }

@@ -3,12 +3,14 @@
 // before too, and ends the process; with status 1 and a line on stderr when
 // that save fails or never ends. Each case runs in a child process, which
 // the deadline ends.
+#include "app/ProgramEnd.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
 #include "platform/linux/QuitSignals.h"
 #include "support/LibraryFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -167,4 +169,40 @@ TEST(QuitDeadlineTest, ASaveThatNeverEndsIsGivenUp)
             blockForEver();
         },
         ::testing::ExitedWithCode(1), "the last save did not end in time");
+}
+
+// The event loop has ended and the last save is done; the tear-down after
+// it outlasts the deadline (work under way on other threads): the process
+// ends with the status the program decided, 1 while the library is not
+// saved, as when main returns it.
+TEST(QuitDeadlineTest, ATearDownThatOutlastsTheDeadlineEndsWithTheProgramsStatus)
+{
+    const struct {
+        const char* name;
+        bool saved;
+        int status;
+    } cases[] = {{"saved", true, 0}, {"unsaved", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+        // A folder where data.json should be: every save fails.
+        if (!c.saved) {
+            ASSERT_TRUE(QDir().mkpath(dataFile));
+        }
+        EXPECT_EXIT(
+            {
+                guardAgainstAHang();
+                LibraryStore store(AppData{}, dataFile);
+                QuitSignals quitSignals(std::chrono::milliseconds(0));
+                quitSignals.setLastWords(
+                    lastSave([&store] { return store.finishSavesFromAnyThread(); }));
+                store.commit(libraryTitled(QStringLiteral("Typed before the quit")));
+                if (ProgramEnd::afterEventLoop(store, quitSignals, 0) != c.status)
+                    ::_exit(3);
+                quitSignals.startDeadline();
+                blockForEver();
+            },
+            ::testing::ExitedWithCode(c.status), "");
+    }
 }

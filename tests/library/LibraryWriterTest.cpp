@@ -194,6 +194,33 @@ TEST(LibraryWriterTest, AFailedWriteIsTriedAgainUntilItSucceeds)
     EXPECT_EQ(write.tries, 4);
 }
 
+// However long the disk has been full, a write that fails is tried again
+// within seconds, so that a disk with room again is written to soon: the
+// window says the library is unsaved meanwhile, and a kill would lose it.
+TEST(LibraryWriterTest, AFailedWriteIsTriedAgainWithinSecondsHoweverLongItFailed)
+{
+    using std::chrono::milliseconds;
+    const LibraryWriter::Pacing standard;
+    const LibraryWriter::Pacing quick{.retryFirst = milliseconds(1), .retryMost = milliseconds(4)};
+    const struct {
+        const LibraryWriter::Pacing& pacing;
+        int failuresInARow;
+        milliseconds delay;
+    } cases[] = {
+        {standard, 1, milliseconds(1000)},
+        {standard, 2, milliseconds(2000)},
+        {standard, 3, milliseconds(3000)},
+        {standard, 10, milliseconds(3000)},
+        {standard, 100000, milliseconds(3000)},
+        {quick, 1, milliseconds(1)},
+        {quick, 3, milliseconds(4)},
+        {quick, 60, milliseconds(4)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LibraryWriter::retryDelay(c.pacing, c.failuresInARow), c.delay)
+            << c.failuresInARow << " failures";
+}
+
 // Waiting for the saves (as the quit does) tries a value whose write failed
 // once more at once, however long its next try is off, and says how that
 // ended; a refusal would only be refused again.
@@ -419,4 +446,42 @@ TEST_F(LibraryStoreSavesTest, AFailedSaveAnswersWithItsErrorAndTheNextSuccessRep
     EXPECT_EQ(error, QString());
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(saveErrorText(store.lastSave()), QString());
+}
+
+// What the store holds that is not on disk: the changes of every commit
+// since the last save that succeeded, those of failed saves and those not
+// yet tried; a save that succeeds takes what it wrote off.
+TEST_F(LibraryStoreSavesTest, TheUnsavedChangeNamesWhatIsNotOnDisk)
+{
+    // A folder where data.json should be: every save fails until it goes.
+    ASSERT_TRUE(QDir().mkpath(dataFile() + QStringLiteral("/in-the-way")));
+    const AppData start = libraryTitled(QStringLiteral("start"));
+    const QUuid list = start.loosePrompts[0].id;
+    LibraryStore store(start, dataFile());
+    EXPECT_TRUE(store.unsavedChange().isEmpty());
+
+    Snippet typed;
+    typed.id = QUuid::createUuid();
+    typed.content = QStringLiteral("typed");
+    const QUuid snippet = typed.id;
+    AppData next = store.value();
+    next.loosePrompts[0].snippets << typed;
+    store.commit(next, LibraryChange::snippetsMoved({snippet}, {list}));
+    store.waitForSaves();
+    ASSERT_FALSE(store.lastSave());
+    next.loosePrompts[0].title = QStringLiteral("renamed");
+    store.commit(next, LibraryChange::listsChanged({list}));
+    store.waitForSaves();
+    next.loosePrompts[0].snippets[0].content = QStringLiteral("typed more");
+    // Not yet tried: nobody waits for it.
+    store.commit(next, LibraryChange::snippetEdited(snippet, list));
+    const LibraryChange unsaved = store.unsavedChange();
+    EXPECT_EQ(unsaved.kind, LibraryChange::Kind::listsChanged);
+    EXPECT_EQ(unsaved.snippets, QList<QUuid>{snippet});
+    EXPECT_EQ(unsaved.lists, QList<QUuid>{list});
+
+    ASSERT_TRUE(QDir(dataFile()).removeRecursively());
+    store.waitForSaves();
+    ASSERT_TRUE(store.lastSave());
+    EXPECT_TRUE(store.unsavedChange().isEmpty());
 }

@@ -59,3 +59,26 @@ TEST(TextUtilTest, GraphemeClusters)
     EXPECT_EQ(text::characterCount(s), 3);
     EXPECT_EQ(text::leftCharacters(s, 2), QStringLiteral("e\u0301") + family);
 }
+
+// A message another sentence follows gets one full stop, never two.
+TEST(TextUtilTest, EndedSentence)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"No space left on device", "No space left on device."},
+        {"No space left on device.", "No space left on device."},
+        {"No space left on device. \n", "No space left on device."},
+        {"Put the library file itself in its place.", "Put the library file itself in its place."},
+        {"couldn't save to \"/tmp/data.json\"", "couldn't save to \"/tmp/data.json\"."},
+        {"It said \u201CNo.\u201D", "It said \u201CNo.\u201D"},
+        {"(see the log.)", "(see the log.)"},
+        {"Really?", "Really?"},
+        {"Stopped\u2026", "Stopped\u2026"},
+        {"", ""},
+        {"  ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::endedSentence(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}

@@ -126,9 +126,11 @@ void QuitSignals::setLastWords(LastWords lastWords)
     lastWords_ = std::move(lastWords);
 }
 
-void QuitSignals::forgetLastWords()
+void QuitSignals::forgetLastWords(int status)
 {
-    setLastWords({});
+    const std::lock_guard lock(lastWordsMutex_);
+    lastWords_ = {};
+    statusWithoutLastWords_ = status;
 }
 
 void QuitSignals::startDeadline()
@@ -168,15 +170,18 @@ void QuitSignals::keepDeadline()
     };
     std::thread([this, decide] {
         Result<void, QString> said;
+        int status = 0;
         {
             const std::lock_guard lock(lastWordsMutex_);
             if (lastWords_)
                 said = lastWords_();
+            else
+                status = statusWithoutLastWords_;
         }
         if (!decide())
             return;
         if (said)
-            ::_exit(0);
+            ::_exit(status);
         const QByteArray failed = (said.error() + QLatin1Char('\n')).toLocal8Bit();
         [[maybe_unused]] const ssize_t written =
             ::write(STDERR_FILENO, failed.constData(), size_t(failed.size()));

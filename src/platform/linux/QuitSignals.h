@@ -8,7 +8,8 @@
 // layout, a wait): once a signal came or startDeadline() was called, a thread
 // of its own gives the program `grace` to end by itself, then runs the last
 // words (the last save) and ends the process once they are done: with
-// status 0, or with 1 and their failure on stderr when they failed. Last words
+// status 0, or with 1 and their failure on stderr when they failed; once
+// the program has said how it ends (forgetLastWords()), with that. Last words
 // that are not done within `lastWordsBound` (a save stuck on a file system
 // that no longer answers) are given up: the process ends with status 1, and
 // only values nobody waited for are lost, as what was acknowledged is on disk.
@@ -43,9 +44,11 @@ public:
     // the process writes on stderr as it ends.
     using LastWords = std::function<Result<void, QString>()>;
     void setLastWords(LastWords lastWords);
-    // Once this returns, the last words are no longer run; when they run
+    // Once this returns, the last words are no longer run, and a deadline
+    // that passes ends the process with `status`: the one the program ends
+    // with by itself, which says already why. When the last words run
     // already, the process ends without returning.
-    void forgetLastWords();
+    void forgetLastWords(int status);
     // Starts the deadline for a quit the program itself was asked for; any
     // thread.
     void startDeadline();
@@ -63,5 +66,8 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     std::mutex lastWordsMutex_;
     LastWords lastWords_;
+    // What the process ends with at the deadline once the last words are
+    // forgotten.
+    int statusWithoutLastWords_ = 0;
     std::thread deadline_;
 };

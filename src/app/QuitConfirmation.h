@@ -1,0 +1,49 @@
+// A quit the user chose in a window (Ctrl+Q, File > Quit, the tray's Quit):
+// while the newest library is not on disk it asks first, naming what isn't
+// saved and why. Keeping Quillory open keeps the work, and the saves go on
+// being tried; quitting without saving ends the program as any quit that
+// leaves the library unsaved does (status 1, the reason on stderr). A save
+// that succeeds while the question is up makes it untrue: it is withdrawn,
+// and the quit goes ahead with nothing lost. Quits nobody can be asked
+// about (the quit signals, the session's end) don't come here.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class LibraryStore;
+struct LibraryChange;
+struct SaveError;
+
+class QuitConfirmation {
+public:
+    struct Question {
+        // What isn't saved, as the question's headline.
+        QString text;
+        // Why, and what each answer does.
+        QString details;
+
+        bool operator==(const Question&) const = default;
+    };
+    // Puts the question; true: quit without saving.
+    using Ask = std::function<bool(const Question& question)>;
+
+    // `withdraw` takes the question that is up away; its Ask then answers.
+    QuitConfirmation(const LibraryStore& library, Ask ask, std::function<void()> withdraw,
+                     std::function<void()> quit);
+
+    // Quits, or asks first while the library is not saved. Chosen again
+    // while the question is up, it does nothing: the question answers both.
+    void quitChosen();
+
+    // The question for `unsaved` changes whose last save failed with `error`.
+    static Question question(const LibraryChange& unsaved, const SaveError& error);
+
+private:
+    const LibraryStore& library_;
+    const Ask ask_;
+    const std::function<void()> withdraw_;
+    const std::function<void()> quit_;
+    bool asking_ = false;
+};
