@@ -87,6 +87,8 @@ void CardActions::startApp(const QUuid& snippetID)
 
 void CardActions::startAppOf(const Snippet& snippet)
 {
+    if (isStarting(snippet.id))
+        return;
     if (!snippet.isRunnableApp()) {
         services_.dialogs.showAppNotSetUp();
         return;
@@ -116,6 +118,9 @@ void CardActions::startRendered(const Snippet& snippet, const QHash<QString, QSt
 void CardActions::runAppStart(const Snippet& snippet, const QString& commandText,
                               const QMap<QString, QString>& environment)
 {
+    if (isStarting(snippet.id))
+        return;
+    startingApps_.insert(snippet.id);
     const auto started = services_.ports.startedOn().constFind(snippet.id);
     const std::optional<int> startedOn = started == services_.ports.startedOn().constEnd()
                                              ? std::nullopt
@@ -154,6 +159,7 @@ void CardActions::advanceAppStart(const AppStart& start, std::shared_ptr<AppStar
         return;
     case AppStartFlow::State::openingRunning:
         // Started here before and still up: show it instead of a second copy.
+        startEnded(id);
         if (const auto port = ports.port(start.snippet))
             ports.openInBrowser(*port);
         return;
@@ -186,6 +192,7 @@ void CardActions::startAppCommand(const AppStart& start, std::optional<int> alte
     const Snippet& snippet = start.snippet;
     const auto command = AppRunCommands::startCommand(snippet, start.commandText, alternativePort);
     if (!command) {
+        startEnded(snippet.id);
         services_.dialogs.showAppNotSetUp();
         return;
     }
@@ -193,19 +200,40 @@ void CardActions::startAppCommand(const AppStart& start, std::optional<int> alte
     const QString shown =
         AppRunCommands::withValuesShown(AppRunCommands::stripCodeFences(start.commandText),
                                         start.environment, AppRunCommands::loginShellKind());
-    approveLaunch(
-        snippet, AppRunCommands::summary(snippet, shown), {},
-        [this, command = *command, environment = start.environment, id = snippet.id, started] {
-            services_.launcher.runInTerminal(
-                command, environment,
-                [self = QPointer<CardActions>(this), id](const SnippetLauncher::Launched& ran) {
-                    if (self && ran)
-                        self->showCopyFeedback(id);
-                });
-            services_.ports.nudge();
-            if (started)
-                started();
-        });
+    approveLaunch(snippet, AppRunCommands::summary(snippet, shown), {},
+                  [this, command = *command, environment = start.environment, id = snippet.id,
+                   started](bool approved) {
+                      if (!approved) {
+                          startEnded(id);
+                          return;
+                      }
+                      services_.launcher.runInTerminal(command, environment,
+                                                       [self = QPointer<CardActions>(this),
+                                                        id](const SnippetLauncher::Launched& ran) {
+                                                           if (!self)
+                                                               return;
+                                                           // The badge takes over from here: it
+                                                           // shows before the start stops counting
+                                                           // as on its way.
+                                                           if (ran)
+                                                               self->showCopyFeedback(id);
+                                                           self->startEnded(id);
+                                                       });
+                      services_.ports.nudge();
+                      if (started)
+                          started();
+                  });
+}
+
+bool CardActions::isStarting(const QUuid& snippetID) const
+{
+    // The badge of an app card only ever follows a start.
+    return startingApps_.contains(snippetID) || copiedCardID_ == snippetID;
+}
+
+void CardActions::startEnded(const QUuid& snippetID)
+{
+    startingApps_.remove(snippetID);
 }
 
 void CardActions::stopApp(const QUuid& snippetID)
@@ -222,7 +250,9 @@ void CardActions::stopApp(const QUuid& snippetID)
         return;
     }
     approveLaunch(snippet, AppRunCommands::stopSummary(snippet, port), {.stopsApp = true},
-                  [this, command = *command, id = snippet.id] {
+                  [this, command = *command, id = snippet.id](bool approved) {
+                      if (!approved)
+                          return;
                       services_.launcher.runInTerminal(command, {}, {});
                       services_.ports.cancelPendingOpen(id);
                       services_.ports.nudge();
@@ -296,9 +326,10 @@ void CardActions::cancelFillSheet()
 }
 
 void CardActions::approveLaunch(const Snippet& snippet, const QString& text,
-                                LaunchApproval::Asking asking, std::function<void()> approved)
+                                LaunchApproval::Asking asking,
+                                std::function<void(bool approved)> answer)
 {
-    delivery_.approve(snippet, text, asking, std::move(approved));
+    delivery_.approve(snippet, text, asking, std::move(answer));
 }
 
 void CardActions::deliver(SnippetDelivery::Request request)

@@ -74,7 +74,8 @@ public:
 
     // A plain press on the card of this snippet.
     void handleCardPress(const QUuid& snippetID);
-    // The Start, Stop and Open controls of an app card.
+    // The Start, Stop and Open controls of an app card. A start while the
+    // same app is starting is refused without a word.
     void startApp(const QUuid& snippetID);
     void stopApp(const QUuid& snippetID);
     void openRunningApp(const QUuid& snippetID);
@@ -124,11 +125,16 @@ private:
                          std::function<void()> started);
     // Opens the fill form when the snippet asks anything; false lets the caller go on.
     bool openFillSheetIfNeeded(const Snippet& snippet, bool startsApp);
-    // The approval gate of an app command: `approved` runs once it may go
+    // The approval gate of an app command: `answer` hears whether it may go
     // ahead, at once when the snippet needs no approval, else after the
     // user's answer (the dialog does not hold up anything else meanwhile).
     void approveLaunch(const Snippet& snippet, const QString& text, LaunchApproval::Asking asking,
-                       std::function<void()> approved);
+                       std::function<void(bool approved)> answer);
+    // From the press until its command went out to the terminal, and while
+    // the card then says "Started": a second start meanwhile would run the
+    // app twice.
+    bool isStarting(const QUuid& snippetID) const;
+    void startEnded(const QUuid& snippetID);
     // Copies the text, or sends it to the target; the badge follows a
     // finished copy at once and a launch once the launcher reports success.
     void deliver(SnippetDelivery::Request request);
@@ -149,6 +155,8 @@ private:
     bool variableFillStartsApp_ = false;
     std::optional<QUuid> copiedCardID_;
     std::optional<QUuid> suppressedCardID_;
+    // App cards whose start is on its way.
+    QSet<QUuid> startingApps_;
     std::unique_ptr<DelayedCall> copyFeedbackEnd_;
     std::unique_ptr<DelayedCall> suppressEnd_;
 };

@@ -474,6 +474,68 @@ TEST_F(DetailViewTest, CardToolbarFollowsHoverTargetAndFeedback)
     EXPECT_TRUE(card(1)->feedbackLabel()->text().endsWith(QStringLiteral("Launched in Claude")));
 }
 
+// A double-click on a toolbar button: the first click launches or starts,
+// the card says so in the toolbar's place, and the second click, on the
+// feedback or where a button stood, does nothing.
+TEST_F(DetailViewTest, TheFeedbackTakesTheClicksWhereTheToolbarStood)
+{
+    Snippet command = snippet(QStringLiteral("echo hello"));
+    command.launchTarget = LaunchTarget::terminal;
+    Snippet app = snippet(QStringLiteral("npm run dev"));
+    app.launchTarget = LaunchTarget::terminal;
+    app.appRun = AppRun{QStringLiteral("~/site"), std::nullopt, QStringLiteral("pkill -f vite")};
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {command, app})};
+    launcher.terminalRuns = true;
+    // The feedback stays while the test clicks.
+    show(library, 60000);
+
+    const struct {
+        const char* name;
+        QString button;
+    } cases[] = {
+        {"launch chip", QStringLiteral("Launch in Terminal")},
+        {"app start", QStringLiteral("Start")},
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        SnippetCard* c = card(i);
+        screen().model().setHovered(c->snippet().id, true);
+        QApplication::processEvents();
+        QList<QRect> buttons;
+        QAbstractButton* pressed = nullptr;
+        for (QAbstractButton* b : c->toolbarButtons()) {
+            buttons << QRect(b->mapTo(c, QPoint(0, 0)), b->size());
+            if (b->text() == cases[i].button)
+                pressed = b;
+        }
+        ASSERT_TRUE(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c->feedbackLabel()->isVisible(); },
+                                    testenv::deadline(5000)));
+        const int launches = launcher.sent.size() + launcher.commandLines.size();
+        const int asked = dialogs.asked;
+        ASSERT_EQ(launches, i + 1);
+        QSignalSpy cardClicks(c, &SnippetCard::clicked);
+
+        buttons << c->feedbackLabel()->geometry();
+        for (const QRect& spot : std::as_const(buttons)) {
+            QWidget* under = c->childAt(spot.center());
+            if (!under)
+                under = c;
+            const QPoint at = under->mapFrom(c, spot.center());
+            QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(under, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(cardClicks.size(), 0);
+        EXPECT_EQ(launcher.sent.size() + launcher.commandLines.size(), launches);
+        EXPECT_EQ(dialogs.asked, asked);
+        EXPECT_TRUE(c->feedbackLabel()->isVisible());
+        screen().model().setHovered(c->snippet().id, false);
+    }
+}
+
 TEST_F(DetailViewTest, NoTextLiesUnderTheToolbarHoveredOrNot)
 {
     const QString description =
