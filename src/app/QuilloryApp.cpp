@@ -125,6 +125,15 @@ void QuilloryApp::launch(const QStringList& arguments)
             },
             markReviewed, findSnippet},
         *focusReturn_, VariableFillPanelController::Timing());
+    // The forms follow their snippet through every change, with the main
+    // window open or not.
+    fillPanelController_->findSnippet = [this](const QUuid& snippetID) -> std::optional<Snippet> {
+        if (const auto found = library_->value().findSnippet(snippetID))
+            return found->snippet;
+        return std::nullopt;
+    };
+    connect(library_.get(), &LibraryStore::changed, fillPanelController_.get(),
+            &VariableFillPanelController::libraryChanged);
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.get(); });
     agentDelivery_ = std::make_unique<SnippetDelivery>(

@@ -6,6 +6,7 @@
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "delivery/CopySoundOption.h"
+#include "delivery/FillFormFollow.h"
 #include "library/PortDetection.h"
 #include "template/ApplySelections.h"
 #include "template/StaticBlock.h"
@@ -268,14 +269,18 @@ void CardActions::openRunningApp(const QUuid& snippetID)
         services_.ports.openInBrowser(*port);
 }
 
+Snippet CardActions::formSnippet(Snippet snippet, bool startsApp)
+{
+    snippet.syncCustomVariables();
+    if (startsApp && snippet.usesPortPlaceholder())
+        snippet.customVariables.removeIf(
+            [](const CustomVariable& variable) { return variable.key == QLatin1String("port"); });
+    return snippet;
+}
+
 bool CardActions::openFillSheetIfNeeded(const Snippet& snippet, bool startsApp)
 {
-    Snippet copy = snippet;
-    copy.syncCustomVariables();
-    if (startsApp && copy.usesPortPlaceholder())
-        copy.customVariables.removeIf(
-            [](const CustomVariable& variable) { return variable.key == QLatin1String("port"); });
-
+    const Snippet copy = formSnippet(snippet, startsApp);
     const QList<CustomVariable> asked = copy.askedVariables();
     if (asked.isEmpty() && !VariableOptionScanner::hasChoices(copy.content.toString()))
         return false;
@@ -286,8 +291,36 @@ bool CardActions::openFillSheetIfNeeded(const Snippet& snippet, bool startsApp)
     answers_.setValues(values);
     answers_.setSelections({});
     variableFillStartsApp_ = startsApp;
+    variableFillEdited_ = false;
     setVariableFillSnippet(copy);
     return true;
+}
+
+void CardActions::libraryChanged(const LibraryChange& change)
+{
+    if (!variableFillSnippet_ || !change.touchesSnippet(variableFillSnippet_->id))
+        return;
+    const QUuid id = variableFillSnippet_->id;
+    FillFormFollow::Followed followed = FillFormFollow::follow(
+        *variableFillSnippet_, findSnippet ? findSnippet(id) : std::nullopt,
+        [startsApp = variableFillStartsApp_](Snippet snippet) {
+            return formSnippet(std::move(snippet), startsApp);
+        },
+        answers_.values(), answers_.selections());
+    switch (followed.kind) {
+    case FillFormFollow::Followed::Kind::removed:
+        setVariableFillSnippet(std::nullopt);
+        return;
+    case FillFormFollow::Followed::Kind::unchanged:
+        variableFillSnippet_ = std::move(followed.snippet);
+        return;
+    case FillFormFollow::Followed::Kind::edited:
+        answers_.setValues(followed.values);
+        answers_.setSelections(followed.selections);
+        variableFillEdited_ = true;
+        setVariableFillSnippet(std::move(followed.snippet));
+        return;
+    }
 }
 
 void CardActions::commitFillSheet(const QList<VariableRevertController::FilledVar>& filled)

@@ -9,6 +9,7 @@
 #include "delivery/SnippetDelivery.h"
 #include "delivery/VariableFillAnswers.h"
 #include "delivery/VariableRevertController.h"
+#include "library/LibraryChange.h"
 #include "library/Snippet.h"
 #include "platform/Timers.h"
 #include "template/SystemVariableExpander.h"
@@ -83,6 +84,9 @@ public:
     void commitFillSheet(const QList<VariableRevertController::FilledVar>& filled);
     // The form's Cancel: closes it, keeping the answers until the next opening.
     void cancelFillSheet();
+    // The library changed: an open form follows its snippet's new version,
+    // keeping the answers it can, and closes when the snippet is gone.
+    void libraryChanged(const LibraryChange& change);
     // The card list ignores presses on this card for a short while.
     void suppressCardPress(const QUuid& cardID);
 
@@ -91,6 +95,8 @@ public:
     const QHash<QString, QString>& variableFillValues() const { return answers_.values(); }
     const ChoiceAnswers& variableFillSelections() const { return answers_.selections(); }
     bool variableFillStartsApp() const { return variableFillStartsApp_; }
+    // The open form took an edit of its snippet made while it was open.
+    bool variableFillEdited() const { return variableFillEdited_; }
     const std::optional<QUuid>& copiedCardID() const { return copiedCardID_; }
     const std::optional<QUuid>& suppressedCardID() const { return suppressedCardID_; }
     bool isCardPressSuppressed(const QUuid& cardID) const { return suppressedCardID_ == cardID; }
@@ -125,6 +131,9 @@ private:
                          std::function<void()> started);
     // Opens the fill form when the snippet asks anything; false lets the caller go on.
     bool openFillSheetIfNeeded(const Snippet& snippet, bool startsApp);
+    // The snippet as the form shows it: variables up to date, and no port
+    // asked of an app start that fills in {{port}} itself.
+    static Snippet formSnippet(Snippet snippet, bool startsApp);
     // The approval gate of an app command: `answer` hears whether it may go
     // ahead, at once when the snippet needs no approval, else after the
     // user's answer (the dialog does not hold up anything else meanwhile).
@@ -153,6 +162,7 @@ private:
     SnippetDelivery delivery_;
     std::optional<Snippet> variableFillSnippet_;
     bool variableFillStartsApp_ = false;
+    bool variableFillEdited_ = false;
     std::optional<QUuid> copiedCardID_;
     std::optional<QUuid> suppressedCardID_;
     // App cards whose start is on its way.

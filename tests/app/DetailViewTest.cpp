@@ -8,6 +8,7 @@
 #include "delivery/AppPortMonitor.h"
 #include "delivery/FillSheetPresenter.h"
 #include "delivery/VariableFillSheet.h"
+#include "delivery/VariableFillSheetView.h"
 #include "editor/CodeBlockPopover.h"
 #include "editor/EditorDescriptionField.h"
 #include "editor/FocusAwareTextView.h"
@@ -1447,6 +1448,48 @@ TEST_F(DetailViewTest, TheFillFormIsAWindowModalSheetCentredOnTheWindow)
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(flags & Qt::FramelessWindowHint);
     EXPECT_LE((sheet->geometry().center() - view->geometry().center()).manhattanLength(), 2);
+    actions->cancelFillSheet();
+}
+
+// An agent rewrites the snippet whose form is open: the form asks what the
+// new text asks, with the answer already typed, and says why it changed.
+TEST_F(DetailViewTest, TheOpenFillFormSaysItsSnippetWasEdited)
+{
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"), {snippet(QStringLiteral("Hi {{client_name}}"))})};
+    show(library);
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    QApplication::processEvents();
+    const auto shownSheet = [&]() -> FillSheetDialog* {
+        for (FillSheetDialog* sheet : view->findChildren<FillSheetDialog*>()) {
+            if (sheet->isVisible())
+                return sheet;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(shownSheet());
+    EXPECT_FALSE(shownSheet()->view()->noticeLabel()->isVisible());
+    auto* field = qobject_cast<QLineEdit*>(
+        shownSheet()->view()->focusWidget(VariableFillSheet::FocusTarget::field("client_name")));
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, QStringLiteral("Ada"));
+
+    store->edit([&](AppData& data) {
+        data.loosePrompts.first().snippets.first().content =
+            QStringLiteral("Hello {{client_name}} at {{place}}");
+    });
+    QApplication::processEvents();
+    FillSheetDialog* sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->view()->noticeLabel()->isVisible());
+    EXPECT_EQ(sheet->view()->noticeLabel()->text(), VariableFillSheet::editedNotice);
+    EXPECT_EQ(sheet->view()->sections().size(), 1);
+    auto* kept = qobject_cast<QLineEdit*>(
+        sheet->view()->focusWidget(VariableFillSheet::FocusTarget::field("client_name")));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(), QStringLiteral("Ada"));
+    EXPECT_TRUE(sheet->view()->focusWidget(VariableFillSheet::FocusTarget::field("place")));
     actions->cancelFillSheet();
 }
 

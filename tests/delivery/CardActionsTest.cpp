@@ -129,6 +129,44 @@ TEST_F(CardActionsTest, APressOnASnippetWithManyVariablesTakesTimeInProportionTo
         2048));
 }
 
+// The main window's form while an agent edits its snippet: it asks what the
+// new text asks, keeps the answers given, says so and copies the new text;
+// the snippet moved to the Bin closes it.
+TEST_F(CardActionsTest, TheOpenFormFollowsAnEditOfItsSnippet)
+{
+    Snippet snippet =
+        snippetWith(QStringLiteral("Hi {{name}}\n{{formal[[radio]]}} {{casual[[radio]]}}"));
+    actions.handleCardPress(library.add(snippet));
+    ASSERT_TRUE(actions.variableFillSnippet());
+    actions.fillAnswers().setTextAnswer(QStringLiteral("name"), QStringLiteral("Ada"));
+    actions.fillAnswers().setSingleChoice(0, 1);
+    int changes = 0;
+    QObject::connect(&actions, &CardActions::variableFillSnippetChanged, [&changes] { ++changes; });
+
+    snippet.content =
+        QStringLiteral("Dear {{name}} of {{team}}\n{{formal[[radio]]}} {{casual[[radio]]}}");
+    snippet.needsReview = true;
+    library.add(snippet);
+    actions.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(actions.variableFillEdited());
+    EXPECT_EQ(actions.variableFillSnippet()->content, snippet.content);
+    EXPECT_EQ(actions.variableFillValues(),
+              (QHash<QString, QString>{{"name", "Ada"}, {"team", ""}}));
+    EXPECT_EQ(actions.variableFillSelections(), (ChoiceAnswers{{0, {1}}}));
+
+    actions.fillAnswers().setTextAnswer(QStringLiteral("team"), QStringLiteral("Ops"));
+    actions.commitFillSheet({});
+    EXPECT_EQ(clipboardText(), QStringLiteral("Dear Ada of Ops casual"));
+
+    actions.handleCardPress(snippet.id);
+    ASSERT_TRUE(actions.variableFillSnippet());
+    EXPECT_FALSE(actions.variableFillEdited()) << "a new form starts afresh";
+    library.snippets.remove(snippet.id);
+    actions.libraryChanged(LibraryChange::snippetsMoved({snippet.id}, {}));
+    EXPECT_FALSE(actions.variableFillSnippet());
+}
+
 TEST_F(CardActionsTest, ChoiceControlsShapeTheCopiedText)
 {
     const QString text =
