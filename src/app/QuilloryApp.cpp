@@ -237,16 +237,18 @@ void QuilloryApp::makeSettings()
                     qWarning().noquote() << opened.error();
                 else
                     platform_.desktopApps.openUrl(
-                        QUrl::fromLocalFile(folder), [this, folder](const OpenerEnd& end) {
-                            if (end.kind == OpenerEnd::Kind::handedOver)
-                                return;
-                            services_->alerts.notify(
-                                {QStringLiteral("Couldn't open the folder %1").arg(folder),
-                                 QStringLiteral("No file manager took it. Install one, or open the "
-                                                "folder in the file manager you use."),
-                                 {}},
-                                settings_->window());
-                        });
+                        QUrl::fromLocalFile(folder),
+                        DesktopApps::endedWithin(
+                            DesktopApps::openerWait, [this, folder](const OpenerEnd& end) {
+                                if (end.kind == OpenerEnd::Kind::handedOver)
+                                    return;
+                                services_->alerts.notify(
+                                    {QStringLiteral("Couldn't open the folder %1").arg(folder),
+                                     QStringLiteral("No file manager took it. Install one, or open "
+                                                    "the folder in the file manager you use."),
+                                     {}},
+                                    settings_->window());
+                            }));
             });
 }
 

@@ -8,7 +8,6 @@
 #include "platform/Preferences.h"
 #include "platform/Timers.h"
 
-#include <QElapsedTimer>
 #include <QMetaType>
 #include <QPointer>
 #include <QTimer>
@@ -303,16 +302,12 @@ void AppPortMonitor::openInBrowser(int port)
     const auto url = localURL(port);
     if (!url)
         return;
-    // Where xdg-open runs the browser in its own place it ends only when the
-    // browser does, maybe hours later: how it ends after the wait is the
-    // browser's end, not the opening's.
-    QElapsedTimer working;
-    working.start();
-    desktop_.openUrl(*url, [self = QPointer(this), url = *url, working,
-                            wait = timing_.pageOpenWait](const OpenerEnd& end) {
-        if (self && end.kind != OpenerEnd::Kind::handedOver && working.elapsed() < wait)
-            emit self->pageNotOpened(url);
-    });
+    desktop_.openUrl(
+        *url, DesktopApps::endedWithin(timing_.pageOpenWait,
+                                       [self = QPointer(this), url = *url](const OpenerEnd& end) {
+                                           if (self && end.kind != OpenerEnd::Kind::handedOver)
+                                               emit self->pageNotOpened(url);
+                                       }));
 }
 
 std::optional<QUrl> AppPortMonitor::localURL(int port)

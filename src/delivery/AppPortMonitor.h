@@ -3,6 +3,7 @@
 // port probes (asked of the PortProbe seam) run on worker threads.
 #pragma once
 
+#include "platform/DesktopApps.h"
 #include "platform/PortProbe.h"
 
 #include <QHash>
@@ -18,7 +19,6 @@
 #include <vector>
 
 class DelayedCall;
-class DesktopApps;
 class Preferences;
 class Timers;
 struct Snippet;
@@ -33,7 +33,7 @@ public:
         int openInterval = 400;
         int openDeadline = 60000;
         // How long xdg-open may work on a page before it counts as opened.
-        int pageOpenWait = 3000;
+        int pageOpenWait = DesktopApps::openerWait;
     };
 
     static inline const QString startedOnKey = QStringLiteral("quillory.appRun.startedOn");
