@@ -67,6 +67,8 @@ void CardActions::handleCardPress(const QUuid& snippetID)
         startAppOf(snippet);
         return;
     }
+    if (launchingCards_.contains(snippet.id))
+        return;
     if (openFillSheetIfNeeded(snippet, false))
         return;
     deliver({snippet,
@@ -369,12 +371,16 @@ void CardActions::deliver(SnippetDelivery::Request request)
 {
     const QUuid id = request.snippet.id;
     const std::optional<LaunchTarget> target = request.snippet.launchTarget;
+    if (target)
+        launchingCards_.insert(id);
     // The badge tells the user the text arrived, so a launch waits for the
     // launcher's word.
     delivery_.deliver(std::move(request), [self = QPointer<CardActions>(this), id,
                                            target](const SnippetDelivery::Outcome& outcome) {
         if (!self)
             return;
+        if (target)
+            self->launchingCards_.remove(id);
         if (outcome) {
             self->showCopiedBadge(id);
             return;

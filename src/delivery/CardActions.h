@@ -73,7 +73,9 @@ public:
     // The ports other app cards of the library claim; absent reads as none.
     std::function<QSet<int>(const std::optional<QUuid>&)> takenAppPorts;
 
-    // A plain press on the card of this snippet.
+    // A plain press on the card of this snippet. A press on a card whose
+    // launch is still on its way (approval, launcher) does nothing: the
+    // second click of a double-click launches nothing.
     void handleCardPress(const QUuid& snippetID);
     // The Start, Stop and Open controls of an app card. A start while the
     // same app is starting is refused without a word.
@@ -167,6 +169,8 @@ private:
     std::optional<QUuid> suppressedCardID_;
     // App cards whose start is on its way.
     QSet<QUuid> startingApps_;
+    // Cards whose launch is on its way, until the launcher's word.
+    QSet<QUuid> launchingCards_;
     std::unique_ptr<DelayedCall> copyFeedbackEnd_;
     std::unique_ptr<DelayedCall> suppressEnd_;
 };

@@ -214,18 +214,22 @@ TEST_F(CardActionsTest, ApprovalIsAskedFirstAfterEditsAndWhileNotReviewed)
     EXPECT_EQ(dialogs.asked.size(), 2);
     EXPECT_EQ(launcher.sent.size(), 1);
     EXPECT_EQ(reviewed, QList<QUuid>{snippet.id});
+    launcher.answerNext(true);
 
     dialogs.answers = {Decision::always};
     actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 3);
+    launcher.answerNext(true);
     actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 3);
     EXPECT_EQ(launcher.sent.size(), 3);
+    launcher.answerNext(true);
 
     snippet.content = QStringLiteral("git status -s");
     dialogs.answers = {Decision::always};
     actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 4);
+    launcher.answerNext(true);
 
     snippet.needsReview = true;
     dialogs.answers = {Decision::once};
@@ -251,7 +255,7 @@ TEST_F(CardActionsTest, TheFormsCancelledApprovalLeavesEverythingAlone)
     EXPECT_FALSE(actions.revertController().displayText(snippet));
 }
 
-TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
+TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceededAndGoesOutOnce)
 {
     const Snippet snippet = snippetWith(QStringLiteral("Summarise this"), LaunchTarget::cursor);
     LaunchApproval::rememberTrust(snippet, preferences);
@@ -263,6 +267,8 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
     EXPECT_FALSE(actions.copiedCardID());
     EXPECT_EQ(sound.playCount(), 0);
     EXPECT_TRUE(recents.recentIDs().isEmpty());
+    actions.handleCardPress(snippet.id);
+    EXPECT_EQ(launcher.sent.size(), 1) << "a press while it is on its way: a double-click";
 
     launcher.answerNext(false);
     EXPECT_FALSE(actions.copiedCardID());
