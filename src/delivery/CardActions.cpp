@@ -213,19 +213,22 @@ void CardActions::startAppCommand(const AppStart& start, std::optional<int> alte
                       services_.launcher.runInTerminal(command, environment,
                                                        [self = QPointer<CardActions>(this),
                                                         id](const SnippetLauncher::Launched& ran) {
-                                                           if (!self)
-                                                               return;
-                                                           // The badge takes over from here: it
-                                                           // shows before the start stops counting
-                                                           // as on its way.
-                                                           if (ran)
-                                                               self->showCopyFeedback(id);
-                                                           self->startEnded(id);
+                                                           if (self)
+                                                               self->startRan(id, ran);
                                                        });
                       services_.ports.nudge();
                       if (started)
                           started();
                   });
+}
+
+void CardActions::startRan(const QUuid& snippetID, const SnippetLauncher::Launched& ran)
+{
+    // The badge takes over from here: it shows before the start stops
+    // counting as on its way.
+    if (ran)
+        showCopyFeedback(snippetID);
+    startEnded(snippetID);
 }
 
 bool CardActions::isStarting(const QUuid& snippetID) const

@@ -145,6 +145,8 @@ private:
     // the card then says "Started": a second start meanwhile would run the
     // app twice.
     bool isStarting(const QUuid& snippetID) const;
+    // The terminal's word on a start command.
+    void startRan(const QUuid& snippetID, const SnippetLauncher::Launched& ran);
     void startEnded(const QUuid& snippetID);
     // Copies the text, or sends it to the target; the badge follows a
     // finished copy at once and a launch once the launcher reports success.
