@@ -42,6 +42,7 @@ DetailPaneModel::DetailPaneModel(MainWindowState& window, CardActions& actions,
     connect(&window_, &MainWindowState::editingChanged, this,
             &DetailPaneModel::handleEditingChanged);
     connect(&window_.library(), &LibraryStore::changed, this, &DetailPaneModel::libraryChanged);
+    connect(&window_.library(), &LibraryStore::changed, &actions_, &CardActions::libraryChanged);
     if (isEditing_)
         openEditor();
 }

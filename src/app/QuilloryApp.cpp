@@ -152,6 +152,15 @@ void QuilloryApp::launch(const QStringList& arguments)
             },
             markReviewed, findSnippet},
         *focusReturn_, VariableFillPanelController::Timing());
+    // The forms follow their snippet through every change, with the main
+    // window open or not.
+    fillPanelController_->findSnippet = [this](const QUuid& snippetID) -> std::optional<Snippet> {
+        if (const auto found = library_->value().findSnippet(snippetID))
+            return found->snippet;
+        return std::nullopt;
+    };
+    connect(library_.get(), &LibraryStore::changed, fillPanelController_.get(),
+            &VariableFillPanelController::libraryChanged);
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.get(); });
     agentDelivery_ = std::make_unique<SnippetDelivery>(
@@ -256,16 +265,18 @@ void QuilloryApp::makeSettings()
                     qWarning().noquote() << opened.error();
                 else
                     platform_.desktopApps.openUrl(
-                        QUrl::fromLocalFile(folder), [this, folder](const OpenerEnd& end) {
-                            if (end.kind == OpenerEnd::Kind::handedOver)
-                                return;
-                            services_->alerts.notify(
-                                {QStringLiteral("Couldn't open the folder %1").arg(folder),
-                                 QStringLiteral("No file manager took it. Install one, or open the "
-                                                "folder in the file manager you use."),
-                                 {}},
-                                settings_->window());
-                        });
+                        QUrl::fromLocalFile(folder),
+                        DesktopApps::endedWithin(
+                            DesktopApps::openerWait, [this, folder](const OpenerEnd& end) {
+                                if (end.kind == OpenerEnd::Kind::handedOver)
+                                    return;
+                                services_->alerts.notify(
+                                    {QStringLiteral("Couldn't open the folder %1").arg(folder),
+                                     QStringLiteral("No file manager took it. Install one, or open "
+                                                    "the folder in the file manager you use."),
+                                     {}},
+                                    settings_->window());
+                            }));
             });
 }
 

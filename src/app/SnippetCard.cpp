@@ -107,6 +107,11 @@ SnippetCard::SnippetCard(SharedHighlighter& highlighter, Clipboard& clipboard,
     feedback_->setAttribute(Qt::WA_TransparentForMouseEvents);
     fadeTo(feedback_, 0.0, 0);
     feedback_->hide();
+    // Takes a click and keeps it from the card; it draws nothing.
+    feedbackHitArea_ = new QWidget(this);
+    feedbackHitArea_->setAttribute(Qt::WA_NoMousePropagation);
+    feedbackHitArea_->setCursor(Qt::ArrowCursor);
+    feedbackHitArea_->hide();
 
     lookEase_.setStartValue(0.0);
     lookEase_.setEndValue(1.0);
@@ -269,6 +274,9 @@ void SnippetCard::showFeedback(bool shown)
         return;
     feedbackShown_ = shown;
     feedback_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    feedbackHitArea_->setVisible(shown);
+    if (shown)
+        placeOverlays();
     // A card that is not on screen yet takes its state at once.
     const bool animate = isVisible();
     if (shown) {
@@ -445,6 +453,14 @@ void SnippetCard::placeOverlays()
     };
     place(toolbar_);
     place(feedback_);
+    if (feedbackShown_) {
+        // Where the toolbar stood as much as where the feedback stands.
+        const QSize room = toolbarRoom_.expandedTo(feedback_->size());
+        const int y =
+            values_.singleLine && !placement_.above ? (height() - room.height()) / 2 : toolbarTop;
+        feedbackHitArea_->setGeometry(right - room.width(), y, room.width(), room.height());
+        feedbackHitArea_->raise();
+    }
     if (!bottomButton_->isHidden()) {
         bottomButton_->adjustSize();
         if (values_.bottomControl == SnippetCardValues::BottomControl::expandChevron)

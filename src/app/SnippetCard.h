@@ -78,6 +78,10 @@ public:
     QToolButton* bottomButton() const { return bottomButton_; }
     QWidget* toolbar() const { return toolbar_; }
     QLabel* feedbackLabel() const { return feedback_; }
+    // While the feedback shows, it takes the clicks where it and the toolbar
+    // it replaced stand, so that a second click of a double-click on a
+    // toolbar button does nothing.
+    QWidget* feedbackHitArea() const { return feedbackHitArea_; }
     // The toolbar's buttons in order (empty while it is hidden).
     QList<QAbstractButton*> toolbarButtons() const;
     QMenu* makeContextMenu(QWidget* parent);
@@ -149,6 +153,7 @@ private:
     QToolButton* bottomButton_ = nullptr;
     QWidget* toolbar_ = nullptr;
     QLabel* feedback_ = nullptr;
+    QWidget* feedbackHitArea_ = nullptr;
     // What toolbar_ was made from: its content and the colours it was drawn in.
     std::optional<SnippetCardPresentation::Toolbar> shownToolbar_;
     QString toolbarColors_;

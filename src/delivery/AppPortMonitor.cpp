@@ -299,11 +299,15 @@ void AppPortMonitor::cancelPendingOpen(const QUuid& snippetId)
 
 void AppPortMonitor::openInBrowser(int port)
 {
-    if (const auto url = localURL(port))
-        desktop_.openUrl(*url, [self = QPointer(this), url = *url](const OpenerEnd& end) {
-            if (self && end.kind != OpenerEnd::Kind::handedOver)
-                emit self->pageNotOpened(url);
-        });
+    const auto url = localURL(port);
+    if (!url)
+        return;
+    desktop_.openUrl(
+        *url, DesktopApps::endedWithin(timing_.pageOpenWait,
+                                       [self = QPointer(this), url = *url](const OpenerEnd& end) {
+                                           if (self && end.kind != OpenerEnd::Kind::handedOver)
+                                               emit self->pageNotOpened(url);
+                                       }));
 }
 
 std::optional<QUrl> AppPortMonitor::localURL(int port)

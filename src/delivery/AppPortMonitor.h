@@ -3,6 +3,7 @@
 // port probes (asked of the PortProbe seam) run on worker threads.
 #pragma once
 
+#include "platform/DesktopApps.h"
 #include "platform/PortProbe.h"
 
 #include <QHash>
@@ -18,7 +19,6 @@
 #include <vector>
 
 class DelayedCall;
-class DesktopApps;
 class Preferences;
 class Timers;
 struct Snippet;
@@ -32,6 +32,8 @@ public:
         std::vector<int> nudgeDelays{600, 1500, 3000, 5000};
         int openInterval = 400;
         int openDeadline = 60000;
+        // How long xdg-open may work on a page before it counts as opened.
+        int pageOpenWait = DesktopApps::openerWait;
     };
 
     static inline const QString startedOnKey = QStringLiteral("quillory.appRun.startedOn");
@@ -77,6 +79,8 @@ public:
     void cancelPendingOpen(const QUuid& snippetId);
     bool hasPendingOpen(const QUuid& snippetId) const { return pendingOpens_.contains(snippetId); }
 
+    // Hands the app's page to the browser; an opener that gives up within
+    // pageOpenWait is reported with pageNotOpened.
     void openInBrowser(int port);
     static std::optional<QUrl> localURL(int port);
 

@@ -6,6 +6,7 @@
 #include "delivery/CardDialogs.h"
 #include "delivery/CardLauncher.h"
 #include "delivery/CopySoundOption.h"
+#include "delivery/FillFormFollow.h"
 #include "library/PortDetection.h"
 #include "template/ApplySelections.h"
 #include "template/StaticBlock.h"
@@ -66,6 +67,8 @@ void CardActions::handleCardPress(const QUuid& snippetID)
         startAppOf(snippet);
         return;
     }
+    if (launchingCards_.contains(snippet.id))
+        return;
     if (openFillSheetIfNeeded(snippet, false))
         return;
     deliver({snippet,
@@ -87,6 +90,8 @@ void CardActions::startApp(const QUuid& snippetID)
 
 void CardActions::startAppOf(const Snippet& snippet)
 {
+    if (isStarting(snippet.id))
+        return;
     if (!snippet.isRunnableApp()) {
         services_.dialogs.showAppNotSetUp();
         return;
@@ -116,6 +121,9 @@ void CardActions::startRendered(const Snippet& snippet, const QHash<QString, QSt
 void CardActions::runAppStart(const Snippet& snippet, const QString& commandText,
                               const QMap<QString, QString>& environment)
 {
+    if (isStarting(snippet.id))
+        return;
+    startingApps_.insert(snippet.id);
     const auto started = services_.ports.startedOn().constFind(snippet.id);
     const std::optional<int> startedOn = started == services_.ports.startedOn().constEnd()
                                              ? std::nullopt
@@ -154,6 +162,7 @@ void CardActions::advanceAppStart(const AppStart& start, std::shared_ptr<AppStar
         return;
     case AppStartFlow::State::openingRunning:
         // Started here before and still up: show it instead of a second copy.
+        startEnded(id);
         if (const auto port = ports.port(start.snippet))
             ports.openInBrowser(*port);
         return;
@@ -186,6 +195,7 @@ void CardActions::startAppCommand(const AppStart& start, std::optional<int> alte
     const Snippet& snippet = start.snippet;
     const auto command = AppRunCommands::startCommand(snippet, start.commandText, alternativePort);
     if (!command) {
+        startEnded(snippet.id);
         services_.dialogs.showAppNotSetUp();
         return;
     }
@@ -193,19 +203,43 @@ void CardActions::startAppCommand(const AppStart& start, std::optional<int> alte
     const QString shown =
         AppRunCommands::withValuesShown(AppRunCommands::stripCodeFences(start.commandText),
                                         start.environment, AppRunCommands::loginShellKind());
-    approveLaunch(
-        snippet, AppRunCommands::summary(snippet, shown), {},
-        [this, command = *command, environment = start.environment, id = snippet.id, started] {
-            services_.launcher.runInTerminal(
-                command, environment,
-                [self = QPointer<CardActions>(this), id](const SnippetLauncher::Launched& ran) {
-                    if (self && ran)
-                        self->showCopyFeedback(id);
-                });
-            services_.ports.nudge();
-            if (started)
-                started();
-        });
+    approveLaunch(snippet, AppRunCommands::summary(snippet, shown), {},
+                  [this, command = *command, environment = start.environment, id = snippet.id,
+                   started](bool approved) {
+                      if (!approved) {
+                          startEnded(id);
+                          return;
+                      }
+                      services_.launcher.runInTerminal(command, environment,
+                                                       [self = QPointer<CardActions>(this),
+                                                        id](const SnippetLauncher::Launched& ran) {
+                                                           if (self)
+                                                               self->startRan(id, ran);
+                                                       });
+                      services_.ports.nudge();
+                      if (started)
+                          started();
+                  });
+}
+
+void CardActions::startRan(const QUuid& snippetID, const SnippetLauncher::Launched& ran)
+{
+    // The badge takes over from here: it shows before the start stops
+    // counting as on its way.
+    if (ran)
+        showCopyFeedback(snippetID);
+    startEnded(snippetID);
+}
+
+bool CardActions::isStarting(const QUuid& snippetID) const
+{
+    // The badge of an app card only ever follows a start.
+    return startingApps_.contains(snippetID) || copiedCardID_ == snippetID;
+}
+
+void CardActions::startEnded(const QUuid& snippetID)
+{
+    startingApps_.remove(snippetID);
 }
 
 void CardActions::stopApp(const QUuid& snippetID)
@@ -222,7 +256,9 @@ void CardActions::stopApp(const QUuid& snippetID)
         return;
     }
     approveLaunch(snippet, AppRunCommands::stopSummary(snippet, port), {.stopsApp = true},
-                  [this, command = *command, id = snippet.id] {
+                  [this, command = *command, id = snippet.id](bool approved) {
+                      if (!approved)
+                          return;
                       services_.launcher.runInTerminal(command, {}, {});
                       services_.ports.cancelPendingOpen(id);
                       services_.ports.nudge();
@@ -238,14 +274,18 @@ void CardActions::openRunningApp(const QUuid& snippetID)
         services_.ports.openInBrowser(*port);
 }
 
+Snippet CardActions::formSnippet(Snippet snippet, bool startsApp)
+{
+    snippet.syncCustomVariables();
+    if (startsApp && snippet.usesPortPlaceholder())
+        snippet.customVariables.removeIf(
+            [](const CustomVariable& variable) { return variable.key == QLatin1String("port"); });
+    return snippet;
+}
+
 bool CardActions::openFillSheetIfNeeded(const Snippet& snippet, bool startsApp)
 {
-    Snippet copy = snippet;
-    copy.syncCustomVariables();
-    if (startsApp && copy.usesPortPlaceholder())
-        copy.customVariables.removeIf(
-            [](const CustomVariable& variable) { return variable.key == QLatin1String("port"); });
-
+    const Snippet copy = formSnippet(snippet, startsApp);
     const QList<CustomVariable> asked = copy.askedVariables();
     if (asked.isEmpty() && !VariableOptionScanner::hasChoices(copy.content.toString()))
         return false;
@@ -256,8 +296,36 @@ bool CardActions::openFillSheetIfNeeded(const Snippet& snippet, bool startsApp)
     answers_.setValues(values);
     answers_.setSelections({});
     variableFillStartsApp_ = startsApp;
+    variableFillEdited_ = false;
     setVariableFillSnippet(copy);
     return true;
+}
+
+void CardActions::libraryChanged(const LibraryChange& change)
+{
+    if (!variableFillSnippet_ || !change.touchesSnippet(variableFillSnippet_->id))
+        return;
+    const QUuid id = variableFillSnippet_->id;
+    FillFormFollow::Followed followed = FillFormFollow::follow(
+        *variableFillSnippet_, findSnippet ? findSnippet(id) : std::nullopt,
+        [startsApp = variableFillStartsApp_](Snippet snippet) {
+            return formSnippet(std::move(snippet), startsApp);
+        },
+        answers_.values(), answers_.selections());
+    switch (followed.kind) {
+    case FillFormFollow::Followed::Kind::removed:
+        setVariableFillSnippet(std::nullopt);
+        return;
+    case FillFormFollow::Followed::Kind::unchanged:
+        variableFillSnippet_ = std::move(followed.snippet);
+        return;
+    case FillFormFollow::Followed::Kind::edited:
+        answers_.setValues(followed.values);
+        answers_.setSelections(followed.selections);
+        variableFillEdited_ = true;
+        setVariableFillSnippet(std::move(followed.snippet));
+        return;
+    }
 }
 
 void CardActions::commitFillSheet(const QList<VariableRevertController::FilledVar>& filled)
@@ -296,21 +364,26 @@ void CardActions::cancelFillSheet()
 }
 
 void CardActions::approveLaunch(const Snippet& snippet, const QString& text,
-                                LaunchApproval::Asking asking, std::function<void()> approved)
+                                LaunchApproval::Asking asking,
+                                std::function<void(bool approved)> answer)
 {
-    delivery_.approve(snippet, text, asking, std::move(approved));
+    delivery_.approve(snippet, text, asking, std::move(answer));
 }
 
 void CardActions::deliver(SnippetDelivery::Request request)
 {
     const QUuid id = request.snippet.id;
     const std::optional<LaunchTarget> target = request.snippet.launchTarget;
+    if (target)
+        launchingCards_.insert(id);
     // The badge tells the user the text arrived, so a launch waits for the
     // launcher's word.
     delivery_.deliver(std::move(request), [self = QPointer<CardActions>(this), id,
                                            target](const SnippetDelivery::Outcome& outcome) {
         if (!self)
             return;
+        if (target)
+            self->launchingCards_.remove(id);
         if (outcome) {
             self->showCopiedBadge(id);
             return;

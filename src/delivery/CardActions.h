@@ -9,6 +9,7 @@
 #include "delivery/SnippetDelivery.h"
 #include "delivery/VariableFillAnswers.h"
 #include "delivery/VariableRevertController.h"
+#include "library/LibraryChange.h"
 #include "library/Snippet.h"
 #include "platform/Timers.h"
 #include "template/SystemVariableExpander.h"
@@ -72,9 +73,12 @@ public:
     // The ports other app cards of the library claim; absent reads as none.
     std::function<QSet<int>(const std::optional<QUuid>&)> takenAppPorts;
 
-    // A plain press on the card of this snippet.
+    // A plain press on the card of this snippet. A press on a card whose
+    // launch is still on its way (approval, launcher) does nothing: the
+    // second click of a double-click launches nothing.
     void handleCardPress(const QUuid& snippetID);
-    // The Start, Stop and Open controls of an app card.
+    // The Start, Stop and Open controls of an app card. A start while the
+    // same app is starting is refused without a word.
     void startApp(const QUuid& snippetID);
     void stopApp(const QUuid& snippetID);
     void openRunningApp(const QUuid& snippetID);
@@ -82,6 +86,9 @@ public:
     void commitFillSheet(const QList<VariableRevertController::FilledVar>& filled);
     // The form's Cancel: closes it, keeping the answers until the next opening.
     void cancelFillSheet();
+    // The library changed: an open form follows its snippet's new version,
+    // keeping the answers it can, and closes when the snippet is gone.
+    void libraryChanged(const LibraryChange& change);
     // The card list ignores presses on this card for a short while.
     void suppressCardPress(const QUuid& cardID);
 
@@ -90,6 +97,8 @@ public:
     const QHash<QString, QString>& variableFillValues() const { return answers_.values(); }
     const ChoiceAnswers& variableFillSelections() const { return answers_.selections(); }
     bool variableFillStartsApp() const { return variableFillStartsApp_; }
+    // The open form took an edit of its snippet made while it was open.
+    bool variableFillEdited() const { return variableFillEdited_; }
     const std::optional<QUuid>& copiedCardID() const { return copiedCardID_; }
     const std::optional<QUuid>& suppressedCardID() const { return suppressedCardID_; }
     bool isCardPressSuppressed(const QUuid& cardID) const { return suppressedCardID_ == cardID; }
@@ -124,11 +133,21 @@ private:
                          std::function<void()> started);
     // Opens the fill form when the snippet asks anything; false lets the caller go on.
     bool openFillSheetIfNeeded(const Snippet& snippet, bool startsApp);
-    // The approval gate of an app command: `approved` runs once it may go
+    // The snippet as the form shows it: variables up to date, and no port
+    // asked of an app start that fills in {{port}} itself.
+    static Snippet formSnippet(Snippet snippet, bool startsApp);
+    // The approval gate of an app command: `answer` hears whether it may go
     // ahead, at once when the snippet needs no approval, else after the
     // user's answer (the dialog does not hold up anything else meanwhile).
     void approveLaunch(const Snippet& snippet, const QString& text, LaunchApproval::Asking asking,
-                       std::function<void()> approved);
+                       std::function<void(bool approved)> answer);
+    // From the press until its command went out to the terminal, and while
+    // the card then says "Started": a second start meanwhile would run the
+    // app twice.
+    bool isStarting(const QUuid& snippetID) const;
+    // The terminal's word on a start command.
+    void startRan(const QUuid& snippetID, const SnippetLauncher::Launched& ran);
+    void startEnded(const QUuid& snippetID);
     // Copies the text, or sends it to the target; the badge follows a
     // finished copy at once and a launch once the launcher reports success.
     void deliver(SnippetDelivery::Request request);
@@ -147,8 +166,13 @@ private:
     SnippetDelivery delivery_;
     std::optional<Snippet> variableFillSnippet_;
     bool variableFillStartsApp_ = false;
+    bool variableFillEdited_ = false;
     std::optional<QUuid> copiedCardID_;
     std::optional<QUuid> suppressedCardID_;
+    // App cards whose start is on its way.
+    QSet<QUuid> startingApps_;
+    // Cards whose launch is on its way, until the launcher's word.
+    QSet<QUuid> launchingCards_;
     std::unique_ptr<DelayedCall> copyFeedbackEnd_;
     std::unique_ptr<DelayedCall> suppressEnd_;
 };

@@ -65,6 +65,8 @@ void FillSheetPresenter::update()
     if (!snippet)
         return;
     auto* view = new VariableFillSheetView(*snippet, actions_.fillAnswers());
+    if (actions_.variableFillEdited())
+        view->showNotice(VariableFillSheet::editedNotice);
     dialog_ = new FillSheetDialog(view, window_);
     connect(dialog_, &FillSheetDialog::cancelRequested, &actions_, &CardActions::cancelFillSheet);
     connect(view, &VariableFillSheetView::copyRequested, &actions_, &CardActions::commitFillSheet);

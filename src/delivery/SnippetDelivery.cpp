@@ -109,16 +109,14 @@ void SnippetDelivery::deliver(Request request, Done done)
 }
 
 void SnippetDelivery::approve(const Snippet& snippet, const QString& preview,
-                              LaunchApproval::Asking asking, std::function<void()> approved)
+                              LaunchApproval::Asking asking,
+                              std::function<void(bool approved)> answer)
 {
     if (!snippet.launchTarget) {
-        approved();
+        answer(true);
         return;
     }
-    ask(snippet, preview, asking, std::nullopt, [approved = std::move(approved)](bool yes) {
-        if (yes)
-            approved();
-    });
+    ask(snippet, preview, asking, std::nullopt, std::move(answer));
 }
 
 void SnippetDelivery::ask(const Snippet& shown, const QString& preview,

@@ -109,11 +109,11 @@ public:
     // heard once this object is gone.
     void deliver(Request request, Done done);
 
-    // The approval gate alone, for the commands of app cards: `approved`
-    // runs at once when the snippet needs no approval, else after the
-    // user's yes, which clears the review mark of the text shown.
+    // The approval gate alone, for the commands of app cards: `answer` hears
+    // true at once when the snippet needs no approval, else the user's
+    // answer; a yes clears the review mark of the text shown.
     void approve(const Snippet& snippet, const QString& preview, LaunchApproval::Asking asking,
-                 std::function<void()> approved);
+                 std::function<void(bool approved)> answer);
 
     // The copy sound, and the snippet (if any) at the top of the recent list.
     void arrived(const std::optional<QUuid>& snippetID);

@@ -8,6 +8,7 @@
 #include "platform/TerminalLauncher.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -23,6 +24,8 @@ using Completion = SnippetLauncher::Completion;
 using ChatApp = SnippetLauncher::ChatApp;
 
 namespace {
+Q_LOGGING_CATEGORY(launchLog, "quillory.launch")
+
 // What a queued launch uses: the services and the waits.
 struct Resolved {
     SnippetLauncher::Services services;
@@ -135,9 +138,10 @@ Launched openAndPaste(const Resolved& r, LaunchTarget target, const ChatApp& app
 // A new document for the text editor: a 0600 file in a 0700 folder of the
 // session's runtime directory. It counts as launched once xdg-open has handed
 // it over, or is still at it after the wait: where xdg-open runs the editor
-// in its own place, it ends only when the editor does. A failure that comes
-// after the wait was answered is shown on its own. A failed launch leaves no
-// document behind.
+// in its own place, it ends only when the editor does, and then how it ends
+// is the editor's own end (closed at logout, say), not the launch's: the
+// document, which the editor may have saved into, stays. A launch that failed
+// before it counted as sent leaves no document behind.
 void openTextDocument(const Resolved& r, const QString& text, const Completion& completion)
 {
     const auto failed = [](const QString& message) {
@@ -165,25 +169,27 @@ void openTextDocument(const Resolved& r, const QString& text, const Completion& 
             std::exchange(*pending, {})(launched);
     };
     const PrivateFolder folder = *dir;
-    AlertPresenter* alerts = &r.services.alerts;
-    const auto ended = [answer, pending, home, folder, alerts, failed](const OpenerEnd& end) {
+    const auto ended = [answer, pending, folder, failed](const OpenerEnd& end) {
+        if (!*pending) {
+            if (end.kind != OpenerEnd::Kind::handedOver)
+                qCInfo(launchLog).noquote()
+                    << "xdg-open ended after its document counted as opened:"
+                    << (end.kind == OpenerEnd::Kind::noApplication
+                            ? QStringLiteral("no application")
+                            : end.detail);
+            return;
+        }
         if (end.kind == OpenerEnd::Kind::handedOver) {
             answer({});
             return;
         }
         folder.removeWithFiles();
-        const LaunchError error =
+        answer(failure(
             end.kind == OpenerEnd::Kind::noApplication
                 ? failed(QStringLiteral("No text editor took the document. Install one, or make "
                                         "one the default application for plain text."))
                 : failed(QStringLiteral("xdg-open could not open the document: ") + end.detail +
-                         QLatin1Char('.'));
-        if (*pending) {
-            answer(failure(error));
-            return;
-        }
-        if (home)
-            onMain(home, [alerts, error] { alerts->run(SnippetLauncher::alertFor(error)); });
+                         QLatin1Char('.'))));
     };
     const auto handedOver =
         r.services.desktop.openUrl(QUrl::fromLocalFile(folder.filePath(name)), ended);

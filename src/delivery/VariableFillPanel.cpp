@@ -48,6 +48,8 @@ void VariableFillPanel::update()
     view_ = new VariableFillSheetView(*snippet, controller_.model(), this);
     // The window manager draws the title on the frame.
     view_->hideTitle();
+    if (controller_.formEdited())
+        view_->showNotice(VariableFillSheet::editedNotice);
     layout()->addWidget(view_);
     connect(view_, &VariableFillSheetView::cancelRequested, &controller_,
             &VariableFillPanelController::cancel);

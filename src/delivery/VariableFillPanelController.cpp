@@ -1,5 +1,6 @@
 #include "delivery/VariableFillPanelController.h"
 
+#include "delivery/FillFormFollow.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovals.h"
 #include "platform/DesktopApps.h"
@@ -56,6 +57,8 @@ void VariableFillPanelController::present(const Snippet& snippet,
                FillOutcome::of(FillOutcome::Kind::cancelled));
     }
     seedModel(asked, {});
+    launchTarget_.reset();
+    seed_.clear();
     onCopyRendered_ = [this] { copyFromPanel(); };
     onCancel_ = [this] { closeWindows(); };
     placement_ = {};
@@ -73,7 +76,9 @@ void VariableFillPanelController::fillAndLaunch(const Snippet& snippet, LaunchTa
     }
     isFilling_ = true;
     seedModel(customVars, seed);
-    onCopyRendered_ = [this, snippet, target, seed] { commit(snippet, target, seed); };
+    launchTarget_ = target;
+    seed_ = seed;
+    onCopyRendered_ = [this, target, seed] { commit(*form_, target, seed); };
     onCancel_ = [this] {
         isFilling_ = false;
         closeWindows();
@@ -97,7 +102,38 @@ void VariableFillPanelController::show(const Snippet& snippet)
     if (!form_)
         focus_.enter();
     form_ = snippet;
+    formEdited_ = false;
     emit formChanged();
+}
+
+void VariableFillPanelController::libraryChanged(const LibraryChange& change)
+{
+    if (!form_ || !change.touchesSnippet(form_->id))
+        return;
+    FillFormFollow::Followed followed = FillFormFollow::follow(
+        *form_, findSnippet ? findSnippet(form_->id) : std::nullopt,
+        [target = launchTarget_](Snippet snippet) {
+            snippet.syncCustomVariables();
+            if (target)
+                snippet.launchTarget = target;
+            return snippet;
+        },
+        model_.values(), model_.selections(), seed_);
+    switch (followed.kind) {
+    case FillFormFollow::Followed::Kind::removed:
+        cancel();
+        return;
+    case FillFormFollow::Followed::Kind::unchanged:
+        form_ = std::move(followed.snippet);
+        return;
+    case FillFormFollow::Followed::Kind::edited:
+        model_.setValues(followed.values);
+        model_.setSelections(followed.selections);
+        form_ = std::move(followed.snippet);
+        formEdited_ = true;
+        emit formChanged();
+        return;
+    }
 }
 
 void VariableFillPanelController::seedModel(const QList<CustomVariable>& variables,

@@ -14,6 +14,7 @@
 #include "delivery/SnippetLauncher.h"
 #include "delivery/VariableFillAnswers.h"
 #include "library/LaunchTarget.h"
+#include "library/LibraryChange.h"
 #include "library/Snippet.h"
 
 #include <QObject>
@@ -86,8 +87,16 @@ public:
                        const QList<CustomVariable>& customVars, const QHash<QString, QString>& seed,
                        Outcome outcome);
 
+    // The snippet as the library holds it now; none when it is gone.
+    std::function<std::optional<Snippet>(const QUuid& snippetID)> findSnippet;
+    // The library changed: the open form follows its snippet's new version,
+    // keeping the answers it can, and is cancelled when the snippet is gone.
+    void libraryChanged(const LibraryChange& change);
+
     // The snippet of the form on screen; absent when none is.
     const std::optional<Snippet>& formSnippet() const { return form_; }
+    // The form on screen took an edit of its snippet made while it was open.
+    bool formEdited() const { return formEdited_; }
     // Where the form on screen goes.
     const Placement& placement() const { return placement_; }
     // From a launch form's start until it is committed, cancelled or closed.
@@ -147,6 +156,10 @@ private:
     Timing timing_;
     VariableFillAnswers model_;
     std::optional<Snippet> form_;
+    bool formEdited_ = false;
+    // The open launch form's target and the agent's values.
+    std::optional<LaunchTarget> launchTarget_;
+    QHash<QString, QString> seed_;
     Placement placement_;
     bool isFilling_ = false;
     // The caller of the open launch form.

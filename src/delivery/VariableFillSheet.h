@@ -89,5 +89,9 @@ QList<VariableRevertController::FilledVar> copyAnswers(const Snippet& snippet,
 inline const QString title = QStringLiteral("Fill in variables");
 inline const QString textAreaPlaceholder = QStringLiteral("Enter value...");
 inline const QString noneOptionLabel = QStringLiteral("None");
+// Over a form that follows an edit of its snippet made while it was open.
+inline const QString editedNotice =
+    QStringLiteral("This snippet was edited while the form was open. The questions now follow "
+                   "its new text.");
 
 } // namespace VariableFillSheet

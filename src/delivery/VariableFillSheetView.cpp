@@ -122,6 +122,11 @@ VariableFillSheetView::VariableFillSheetView(const Snippet& snippet, VariableFil
     layout->addWidget(titleBar_);
     titleDivider_ = divider(this);
     layout->addWidget(titleDivider_);
+    notice_ = plainLabel(QString(), this);
+    notice_->setWordWrap(true);
+    notice_->setContentsMargins(40, 12, 40, 0);
+    notice_->hide();
+    layout->addWidget(notice_);
     layout->addWidget(scroll_);
     layout->addWidget(divider(this));
     layout->addWidget(bar);
@@ -332,6 +337,12 @@ void VariableFillSheetView::hideTitle()
 {
     titleBar_->hide();
     titleDivider_->hide();
+}
+
+void VariableFillSheetView::showNotice(const QString& text)
+{
+    notice_->setText(text);
+    notice_->show();
 }
 
 void VariableFillSheetView::copyAnswers()

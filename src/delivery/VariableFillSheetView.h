@@ -35,12 +35,15 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QLabel* hintLabel() const { return hint_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    QLabel* noticeLabel() const { return notice_; }
 
     // What the primary button and its key do.
     void copyAnswers();
     // In a window whose frame already shows the title, the form leaves its own
     // out.
     void hideTitle();
+    // A line above the questions, such as editedNotice.
+    void showNotice(const QString& text);
 
 signals:
     void cancelRequested();
@@ -78,6 +81,7 @@ private:
     QHash<int, QList<RadioRow>> radioGroups_;
     QWidget* content_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QLabel* notice_ = nullptr;
     QLabel* hint_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* primary_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/DesktopApps.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 QStringList desktopExecArguments(const QString& exec)
@@ -79,4 +80,14 @@ bool DesktopApps::hasClass(const AppWindow& window, const QStringList& classes)
 {
     return classes.contains(window.windowClass, Qt::CaseInsensitive) ||
            classes.contains(window.instanceName, Qt::CaseInsensitive);
+}
+
+DesktopApps::OpenerEnded DesktopApps::endedWithin(int waitMs, OpenerEnded ended)
+{
+    QElapsedTimer working;
+    working.start();
+    return [working, waitMs, ended = std::move(ended)](const OpenerEnd& end) {
+        if (working.elapsed() < waitMs)
+            ended(end);
+    };
 }

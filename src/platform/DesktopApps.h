@@ -56,6 +56,13 @@ public:
     // so ends only with it.
     using OpenerEnded = std::function<void(const OpenerEnd& end)>;
     virtual Result<void, DesktopError> openUrl(const QUrl& url, OpenerEnded ended = {}) = 0;
+    // How long xdg-open may work on what it opens before it counts as having
+    // opened it.
+    static constexpr int openerWait = 3000;
+    // `ended`, told only of an opener that ends within `waitMs` from now: an
+    // end after that is the end of the application xdg-open ran in its own
+    // place (closed at logout, say), not of the opening.
+    static OpenerEnded endedWithin(int waitMs, OpenerEnded ended);
     // Asks the window manager to show one of this program's windows on every
     // workspace; `unavailable` where there is nobody to ask.
     virtual Result<void, DesktopError> showOnEveryWorkspace(quint64 windowId)

@@ -59,12 +59,19 @@ public:
         sent << text;
         done({});
     }
-    void runInTerminal(const QString&, const QMap<QString, QString>&, Done done) override
+    void runInTerminal(const QString& commandLine, const QMap<QString, QString>&,
+                       Done done) override
     {
-        done(failure(SnippetLauncher::LaunchError::makeFailed(LaunchTarget::terminal, {})));
+        commandLines << commandLine;
+        if (terminalRuns)
+            done({});
+        else
+            done(failure(SnippetLauncher::LaunchError::makeFailed(LaunchTarget::terminal, {})));
     }
     void presentError(const SnippetLauncher::LaunchError&) override {}
     QStringList sent;
+    QStringList commandLines;
+    bool terminalRuns = false;
 };
 
 using fixtures::list;

@@ -8,6 +8,7 @@
 #include "delivery/AppPortMonitor.h"
 #include "delivery/FillSheetPresenter.h"
 #include "delivery/VariableFillSheet.h"
+#include "delivery/VariableFillSheetView.h"
 #include "editor/CodeBlockPopover.h"
 #include "editor/EditorDescriptionField.h"
 #include "editor/FocusAwareTextView.h"
@@ -472,6 +473,68 @@ TEST_F(DetailViewTest, CardToolbarFollowsHoverTargetAndFeedback)
     EXPECT_EQ(dialogs.asked, 1);
     EXPECT_FALSE(card(1)->toolbar()) << "the feedback replaces the toolbar";
     EXPECT_TRUE(card(1)->feedbackLabel()->text().endsWith(QStringLiteral("Launched in Claude")));
+}
+
+// A double-click on a toolbar button: the first click launches or starts,
+// the card says so in the toolbar's place, and the second click, on the
+// feedback or where a button stood, does nothing.
+TEST_F(DetailViewTest, TheFeedbackTakesTheClicksWhereTheToolbarStood)
+{
+    Snippet command = snippet(QStringLiteral("echo hello"));
+    command.launchTarget = LaunchTarget::terminal;
+    Snippet app = snippet(QStringLiteral("npm run dev"));
+    app.launchTarget = LaunchTarget::terminal;
+    app.appRun = AppRun{QStringLiteral("~/site"), std::nullopt, QStringLiteral("pkill -f vite")};
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {command, app})};
+    launcher.terminalRuns = true;
+    // The feedback stays while the test clicks.
+    show(library, 60000);
+
+    const struct {
+        const char* name;
+        QString button;
+    } cases[] = {
+        {"launch chip", QStringLiteral("Launch in Terminal")},
+        {"app start", QStringLiteral("Start")},
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        SnippetCard* c = card(i);
+        screen().model().setHovered(c->snippet().id, true);
+        QApplication::processEvents();
+        QList<QRect> buttons;
+        QAbstractButton* pressed = nullptr;
+        for (QAbstractButton* b : c->toolbarButtons()) {
+            buttons << QRect(b->mapTo(c, QPoint(0, 0)), b->size());
+            if (b->text() == cases[i].button)
+                pressed = b;
+        }
+        ASSERT_TRUE(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c->feedbackLabel()->isVisible(); },
+                                    testenv::deadline(5000)));
+        const int launches = launcher.sent.size() + launcher.commandLines.size();
+        const int asked = dialogs.asked;
+        ASSERT_EQ(launches, i + 1);
+        QSignalSpy cardClicks(c, &SnippetCard::clicked);
+
+        buttons << c->feedbackLabel()->geometry();
+        for (const QRect& spot : std::as_const(buttons)) {
+            QWidget* under = c->childAt(spot.center());
+            if (!under)
+                under = c;
+            const QPoint at = under->mapFrom(c, spot.center());
+            QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(under, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(cardClicks.size(), 0);
+        EXPECT_EQ(launcher.sent.size() + launcher.commandLines.size(), launches);
+        EXPECT_EQ(dialogs.asked, asked);
+        EXPECT_TRUE(c->feedbackLabel()->isVisible());
+        screen().model().setHovered(c->snippet().id, false);
+    }
 }
 
 TEST_F(DetailViewTest, NoTextLiesUnderTheToolbarHoveredOrNot)
@@ -1385,6 +1448,48 @@ TEST_F(DetailViewTest, TheFillFormIsAWindowModalSheetCentredOnTheWindow)
     EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(flags & Qt::FramelessWindowHint);
     EXPECT_LE((sheet->geometry().center() - view->geometry().center()).manhattanLength(), 2);
+    actions->cancelFillSheet();
+}
+
+// An agent rewrites the snippet whose form is open: the form asks what the
+// new text asks, with the answer already typed, and says why it changed.
+TEST_F(DetailViewTest, TheOpenFillFormSaysItsSnippetWasEdited)
+{
+    AppData library;
+    library.loosePrompts = {
+        list(QStringLiteral("Inbox"), {snippet(QStringLiteral("Hi {{client_name}}"))})};
+    show(library);
+    QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
+    QApplication::processEvents();
+    const auto shownSheet = [&]() -> FillSheetDialog* {
+        for (FillSheetDialog* sheet : view->findChildren<FillSheetDialog*>()) {
+            if (sheet->isVisible())
+                return sheet;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(shownSheet());
+    EXPECT_FALSE(shownSheet()->view()->noticeLabel()->isVisible());
+    auto* field = qobject_cast<QLineEdit*>(
+        shownSheet()->view()->focusWidget(VariableFillSheet::FocusTarget::field("client_name")));
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, QStringLiteral("Ada"));
+
+    store->edit([&](AppData& data) {
+        data.loosePrompts.first().snippets.first().content =
+            QStringLiteral("Hello {{client_name}} at {{place}}");
+    });
+    QApplication::processEvents();
+    FillSheetDialog* sheet = shownSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->view()->noticeLabel()->isVisible());
+    EXPECT_EQ(sheet->view()->noticeLabel()->text(), VariableFillSheet::editedNotice);
+    EXPECT_EQ(sheet->view()->sections().size(), 1);
+    auto* kept = qobject_cast<QLineEdit*>(
+        sheet->view()->focusWidget(VariableFillSheet::FocusTarget::field("client_name")));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(), QStringLiteral("Ada"));
+    EXPECT_TRUE(sheet->view()->focusWidget(VariableFillSheet::FocusTarget::field("place")));
     actions->cancelFillSheet();
 }
 

@@ -294,3 +294,35 @@ TEST_F(MonitorTest, OpenWhenListening)
     EXPECT_FALSE(monitor.hasPendingOpen(id));
     EXPECT_TRUE(desktop.openedUrls().isEmpty());
 }
+
+// xdg-open that gives up on the page is reported; one that still works on it
+// after the wait counts as having opened it, and how it ends later (the
+// browser it ran closed at logout) is not the opening's end.
+TEST_F(MonitorTest, APageOpenerThatGivesUpIsReportedUnlessItEndsAfterTheWait)
+{
+    const struct {
+        const char* name;
+        int wait;
+        OpenerEnd end;
+        bool reported;
+    } cases[] = {
+        {"handed over", 24 * 60 * 60 * 1000, {}, false},
+        {"no browser", 24 * 60 * 60 * 1000, {OpenerEnd::Kind::noApplication, {}}, true},
+        {"failed",
+         24 * 60 * 60 * 1000,
+         {OpenerEnd::Kind::failed, s("it ended with status 1")},
+         true},
+        {"no browser after the wait", 0, {OpenerEnd::Kind::noApplication, {}}, false},
+        {"ended at logout", 0, {OpenerEnd::Kind::failed, s("it ended with status 143")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppPortMonitor::Timing timing = fastTiming();
+        timing.pageOpenWait = c.wait;
+        AppPortMonitor monitor(preferences, desktop, probe, timers, timing);
+        QSignalSpy notOpened(&monitor, &AppPortMonitor::pageNotOpened);
+        desktop.openerEnd = c.end;
+        monitor.openInBrowser(5173);
+        EXPECT_EQ(notOpened.size(), c.reported ? 1 : 0);
+    }
+}

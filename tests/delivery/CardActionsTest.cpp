@@ -137,6 +137,44 @@ TEST_F(CardActionsTest, APressOnASnippetWithManyVariablesTakesTimeInProportionTo
         2048));
 }
 
+// The main window's form while an agent edits its snippet: it asks what the
+// new text asks, keeps the answers given, says so and copies the new text;
+// the snippet moved to the Bin closes it.
+TEST_F(CardActionsTest, TheOpenFormFollowsAnEditOfItsSnippet)
+{
+    Snippet snippet =
+        snippetWith(QStringLiteral("Hi {{name}}\n{{formal[[radio]]}} {{casual[[radio]]}}"));
+    actions.handleCardPress(library.add(snippet));
+    ASSERT_TRUE(actions.variableFillSnippet());
+    actions.fillAnswers().setTextAnswer(QStringLiteral("name"), QStringLiteral("Ada"));
+    actions.fillAnswers().setSingleChoice(0, 1);
+    int changes = 0;
+    QObject::connect(&actions, &CardActions::variableFillSnippetChanged, [&changes] { ++changes; });
+
+    snippet.content =
+        QStringLiteral("Dear {{name}} of {{team}}\n{{formal[[radio]]}} {{casual[[radio]]}}");
+    snippet.needsReview = true;
+    library.add(snippet);
+    actions.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(actions.variableFillEdited());
+    EXPECT_EQ(actions.variableFillSnippet()->content, snippet.content);
+    EXPECT_EQ(actions.variableFillValues(),
+              (QHash<QString, QString>{{"name", "Ada"}, {"team", ""}}));
+    EXPECT_EQ(actions.variableFillSelections(), (ChoiceAnswers{{0, {1}}}));
+
+    actions.fillAnswers().setTextAnswer(QStringLiteral("team"), QStringLiteral("Ops"));
+    actions.commitFillSheet({});
+    EXPECT_EQ(clipboardText(), QStringLiteral("Dear Ada of Ops casual"));
+
+    actions.handleCardPress(snippet.id);
+    ASSERT_TRUE(actions.variableFillSnippet());
+    EXPECT_FALSE(actions.variableFillEdited()) << "a new form starts afresh";
+    library.snippets.remove(snippet.id);
+    actions.libraryChanged(LibraryChange::snippetsMoved({snippet.id}, {}));
+    EXPECT_FALSE(actions.variableFillSnippet());
+}
+
 TEST_F(CardActionsTest, ChoiceControlsShapeTheCopiedText)
 {
     const QString text =
@@ -184,18 +222,22 @@ TEST_F(CardActionsTest, ApprovalIsAskedFirstAfterEditsAndWhileNotReviewed)
     EXPECT_EQ(dialogs.asked.size(), 2);
     EXPECT_EQ(launcher.sent.size(), 1);
     EXPECT_EQ(reviewed, QList<QUuid>{snippet.id});
+    launcher.answerNext(true);
 
     dialogs.answers = {Decision::always};
     actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 3);
+    launcher.answerNext(true);
     actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 3);
     EXPECT_EQ(launcher.sent.size(), 3);
+    launcher.answerNext(true);
 
     snippet.content = QStringLiteral("git status -s");
     dialogs.answers = {Decision::always};
     actions.handleCardPress(library.add(snippet));
     EXPECT_EQ(dialogs.asked.size(), 4);
+    launcher.answerNext(true);
 
     snippet.needsReview = true;
     dialogs.answers = {Decision::once};
@@ -221,7 +263,7 @@ TEST_F(CardActionsTest, TheFormsCancelledApprovalLeavesEverythingAlone)
     EXPECT_FALSE(actions.revertController().displayText(snippet));
 }
 
-TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
+TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceededAndGoesOutOnce)
 {
     const Snippet snippet = snippetWith(QStringLiteral("Summarise this"), LaunchTarget::cursor);
     LaunchApproval::rememberTrust(snippet, preferences);
@@ -233,6 +275,8 @@ TEST_F(CardActionsTest, ALaunchShowsItsFeedbackOnlyAfterTheLauncherSucceeded)
     EXPECT_FALSE(actions.copiedCardID());
     EXPECT_EQ(sound.playCount(), 0);
     EXPECT_TRUE(recents.recentIDs().isEmpty());
+    actions.handleCardPress(snippet.id);
+    EXPECT_EQ(launcher.sent.size(), 1) << "a press while it is on its way: a double-click";
 
     launcher.answerNext(false);
     EXPECT_FALSE(actions.copiedCardID());

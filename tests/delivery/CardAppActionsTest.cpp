@@ -150,6 +150,84 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
     EXPECT_TRUE(reviewed.isEmpty());
 }
 
+// A double-click on Start, or a press on the card while the app starts:
+// the start runs once. The app counts as starting from the press until its
+// command went out, and while the card then says "Started".
+TEST_F(CardAppActionsTest, ASecondStartWhileTheAppStartsIsRefusedQuietly)
+{
+    const QUuid id = library.add(appCard(QStringLiteral("python3 -m http.server {{port}}"), 8000));
+    dialogs.holding = true;
+    actions.startApp(id);
+    actions.startApp(id); // its port is being probed
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
+    actions.handleCardPress(id); // its approval is open
+    ASSERT_TRUE(testenv::handlePostedEvents());
+    EXPECT_EQ(dialogs.asked.size(), 1);
+    dialogs.answerNext(Decision::always);
+    ASSERT_EQ(launcher.commandLines.size(), 1);
+    actions.startApp(id); // the terminal has not answered yet
+    launcher.answerNext(true);
+    ASSERT_EQ(actions.copiedCardID(), id);
+    actions.startApp(id); // the card says "Started"
+    actions.handleCardPress(id);
+    ASSERT_TRUE(testenv::handlePostedEvents());
+    EXPECT_EQ(launcher.commandLines.size(), 1);
+    EXPECT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.notSetUpShown, 0);
+    EXPECT_EQ(sound.playCount(), 1);
+
+    timers.advance(60000);
+    ASSERT_FALSE(actions.copiedCardID());
+    actions.startApp(id);
+    EXPECT_TRUE(waitUntil([&] { return launcher.commandLines.size() == 2; }));
+}
+
+// A start that ended without running, or whose terminal failed, leaves the
+// next one free at once.
+TEST_F(CardAppActionsTest, AStartThatEndedWithoutRunningLeavesTheNextOneFree)
+{
+    const int port = 3000;
+    const struct {
+        const char* name;
+        Decision answer;
+        bool terminalRuns;
+        bool alreadyUp;
+        int commandLines;
+        int pagesOpened;
+    } cases[] = {
+        {"approval cancelled", Decision::cancel, true, false, 0, 0},
+        {"the terminal failed", Decision::once, false, false, 2, 0},
+        {"already up: its page opens", Decision::once, true, true, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher.commandLines.clear();
+        launcher.pending.clear();
+        dialogs.asked.clear();
+        desktop.opened.clear();
+        const QUuid id = library.add(appCard(QStringLiteral("npm run dev"), port));
+        if (c.alreadyUp) {
+            portProbe.set(port, Holder::thisUser);
+            ports.setStartedPort(port, id);
+        }
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            dialogs.answers = {c.answer};
+            actions.startApp(id);
+            ASSERT_TRUE(waitUntil(
+                [&] { return !dialogs.asked.isEmpty() || desktop.openedUrls().size() == round; }));
+            ASSERT_TRUE(testenv::handlePostedEvents());
+            if (!launcher.pending.isEmpty())
+                launcher.answerNext(c.terminalRuns);
+            dialogs.asked.clear();
+        }
+        EXPECT_EQ(launcher.commandLines.size(), c.commandLines);
+        EXPECT_EQ(desktop.openedUrls().size(), c.pagesOpened);
+        EXPECT_FALSE(actions.copiedCardID());
+        portProbe.set(port, Holder::nobody);
+    }
+}
+
 TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
 {
     const QString hostile = QStringLiteral("$(touch pwned) `id` 'x'");

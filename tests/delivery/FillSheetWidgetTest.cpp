@@ -414,10 +414,12 @@ TEST_F(FillSheetWidgetTest, TheApprovalDialogAsksFirstNotAfterAlwaysAndAgainAfte
     gated.handleCardPress(library.add(snippet));
     EXPECT_TRUE(answerApproval(0));
     EXPECT_EQ(launcher.sent.size(), 1);
+    launcher.answerNext(true);
 
     gated.handleCardPress(library.add(snippet));
     EXPECT_FALSE(answerApproval(0)) << "always: not asked again";
     EXPECT_EQ(launcher.sent.size(), 2);
+    launcher.answerNext(true);
 
     snippet.content = QStringLiteral("ls -la ~");
     gated.handleCardPress(library.add(snippet));

@@ -269,6 +269,75 @@ TEST_F(FloatingFillPanelTest, ClosingTheWindowCancelsTheFormAndIsNeverRefused)
 // The agent hears once: here after 8 seconds with the form still open. A
 // second launch meanwhile is busy at once; the form still launches when the
 // user confirms, and a failure then is shown to the user instead.
+// An edit of the snippet while its form is open (an agent's update): both
+// forms ask what the new text asks, keep the answers given, say so, and
+// copy or launch the new text; a snippet that left the library cancels them.
+TEST_F(FloatingFillPanelTest, AnOpenFormFollowsAnEditOfItsSnippet)
+{
+    form.findSnippet = library.lookup();
+    for (const bool launchForm : {false, true}) {
+        SCOPED_TRACE(launchForm ? "launch form" : "copy form");
+        const Snippet snippet = snippetWith("Hi {{name}}");
+        if (launchForm) {
+            launch(snippet, LaunchTarget::claude, {{"place", "Berlin"}});
+        } else {
+            library.add(snippet);
+            copy(snippet);
+        }
+        ASSERT_TRUE(form.formSnippet());
+        form.model().setTextAnswer("name", "Ada");
+        int changes = 0;
+        const QMetaObject::Connection counted = QObject::connect(
+            &form, &VariableFillPanelController::formChanged, [&changes] { ++changes; });
+
+        library.snippets[snippet.id].description = "only the description";
+        form.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+        EXPECT_EQ(changes, 0);
+        EXPECT_FALSE(form.formEdited());
+
+        rewrite(snippet.id, "Hello {{name}} at {{place}}");
+        form.libraryChanged(LibraryChange::snippetEdited(QUuid::createUuid(), {}));
+        EXPECT_EQ(changes, 0) << "another snippet's edit";
+        form.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+        EXPECT_EQ(changes, 1);
+        EXPECT_TRUE(form.formEdited());
+        EXPECT_EQ(
+            form.model().values(),
+            (QHash<QString, QString>{{"name", "Ada"}, {"place", launchForm ? "Berlin" : ""}}));
+        QObject::disconnect(counted);
+
+        form.copyRendered();
+        if (launchForm) {
+            ASSERT_TRUE(asked());
+            EXPECT_EQ(asked()->preview(), QString("Hello Ada at Berlin"));
+            asked()->answer(Decision::once);
+            ASSERT_EQ(launcher.size(), 1u);
+            EXPECT_EQ(launcher.front().text, QString("Hello Ada at Berlin"));
+            launcherAnswers(std::nullopt);
+        } else {
+            EXPECT_EQ(clipboardText(), QString("Hello Ada at "));
+        }
+
+        // Gone from the library while its form is open.
+        const Snippet gone = snippetWith("Bye {{name}}");
+        if (launchForm) {
+            outcomes.clear();
+            launch(gone);
+        } else {
+            library.add(gone);
+            copy(gone);
+        }
+        ASSERT_TRUE(form.formSnippet());
+        library.snippets.remove(gone.id);
+        form.libraryChanged(LibraryChange::snippetsMoved({gone.id}, {}));
+        EXPECT_FALSE(form.formSnippet());
+        EXPECT_FALSE(form.isFilling());
+        if (launchForm) {
+            EXPECT_EQ(outcomes, std::vector{FillOutcome::of(Kind::cancelled)});
+        }
+    }
+}
+
 TEST_F(FloatingFillPanelTest, ALaunchFormAnswersOnceAndLaunchesWhenTheUserConfirms)
 {
     const Snippet snippet = snippetWith("Deploy {{service}} to {{env}}");

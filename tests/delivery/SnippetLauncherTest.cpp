@@ -343,43 +343,38 @@ TEST_F(LauncherTest, ADocumentNoEditorTakesIsAFailedLaunchWithItsAlert)
 
 // Where xdg-open runs the editor in its own place it ends only with the
 // editor: the document counts as opened after the wait. How it ends later
-// is no second answer; a failure then is shown on its own, and the document
-// goes with the failed launch.
+// is the editor's end, not the launch's: no second answer, no alert, and the
+// document the editor may have saved into stays.
 TEST_F(LauncherTest, ADocumentXdgOpenStillHoldsCountsAsOpenedAfterTheWait)
 {
     const struct {
         const char* name;
         OpenerEnd end;
-        bool alert;
     } cases[] = {
-        {"handed over", {}, false},
-        {"no editor after all", {OpenerEnd::Kind::noApplication, {}}, true},
-        {"killed", {OpenerEnd::Kind::failed, s("it was ended by a signal")}, true},
+        {"handed over", {}},
+        {"no editor after all", {OpenerEnd::Kind::noApplication, {}}},
+        {"killed", {OpenerEnd::Kind::failed, s("it was ended by a signal")}},
+        {"ended at logout", {OpenerEnd::Kind::failed, s("it ended with status 143")}},
     };
     timing.documentOpenWait = 10;
     desktop.openerEnds = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        alerts.shown.clear();
         launcher = std::make_unique<SnippetLauncher>(services(), timing);
         std::vector<std::optional<LaunchError>> outcomes;
-        launcher->send(s("notes"), LaunchTarget::textEdit,
-                       [&](const SnippetLauncher::Launched& launched) {
-                           outcomes.push_back(errorOf(launched));
-                       });
+        SnippetCardLauncher(*launcher).send(s("notes"), LaunchTarget::textEdit,
+                                            [&](const SnippetLauncher::Launched& launched) {
+                                                outcomes.push_back(errorOf(launched));
+                                            });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, testenv::deadline(5000)));
         ASSERT_TRUE(desktop.stillOpening);
-        const QString folder = QFileInfo(desktop.openedUrls().last().toLocalFile()).path();
+        const QString document = desktop.openedUrls().last().toLocalFile();
         std::exchange(desktop.stillOpening, {})(c.end);
         EXPECT_TRUE(testenv::handlePostedEvents());
         EXPECT_EQ(outcomes, (std::vector<std::optional<LaunchError>>{std::nullopt}));
-        EXPECT_EQ(alerts.shown.size(), c.alert ? 1u : 0u);
-        EXPECT_EQ(QFileInfo::exists(folder), !c.alert);
+        EXPECT_TRUE(QFileInfo::exists(document));
     }
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].message, s("Couldn’t launch in Text Editor"));
-    EXPECT_EQ(alerts.shown[0].informativeText,
-              s("xdg-open could not open the document: it was ended by a signal."));
+    EXPECT_TRUE(alerts.shown.empty());
 }
 
 // The real xdg-open's word, from stand-ins for it on the PATH: only a
@@ -421,6 +416,33 @@ protected:
     SystemDesktopApps system{x11};
 };
 
+// The system's desktop, counting the ends of the openers it started.
+class CountedOpenerEnds final : public DesktopApps {
+public:
+    explicit CountedOpenerEnds(DesktopApps& inner) : inner_(inner) {}
+
+    std::optional<QString> findDesktopEntry(const QStringList& ids) const override
+    {
+        return inner_.findDesktopEntry(ids);
+    }
+    Result<void, QString> launch(const QString& path) override { return inner_.launch(path); }
+    QList<AppWindow> windows() const override { return inner_.windows(); }
+    std::optional<AppWindow> activeWindow() const override { return inner_.activeWindow(); }
+    Result<void, DesktopError> activate(quint64 id) override { return inner_.activate(id); }
+    Result<void, DesktopError> openUrl(const QUrl& url, OpenerEnded ended) override
+    {
+        return inner_.openUrl(url, [this, ended](const OpenerEnd& end) {
+            ended(end);
+            ++ends;
+        });
+    }
+
+    int ends = 0;
+
+private:
+    DesktopApps& inner_;
+};
+
 TEST_F(XdgOpenStandInTest, OnlyANormalExitZeroHandsTheDocumentOver)
 {
     const QString noEditor = s("No text editor took the document. Install one, or make one the "
@@ -459,34 +481,39 @@ TEST_F(XdgOpenStandInTest, OnlyANormalExitZeroHandsTheDocumentOver)
     EXPECT_TRUE(alerts.shown.empty());
 }
 
-// Still at work when the wait ends: the launch is answered as opened; a
-// failure after that is told by the launcher's alert all the same.
-TEST_F(XdgOpenStandInTest, AFailureAfterTheWaitIsStillShown)
+// Still at work when the wait ends: the launch is answered as opened, and
+// however xdg-open ends later (the editor closed at logout ends it with 143)
+// nothing is shown and the document stays.
+TEST_F(XdgOpenStandInTest, ALateEndAfterTheWaitNeitherAlertsNorDeletes)
 {
     const QString release = bin.filePath(s("release"));
-    standIn(s("while [ ! -e '") + release + s("' ]; do sleep 0.02; done\nexit 4"));
     timing.documentOpenWait = 10;
-    launcher = std::make_unique<SnippetLauncher>(
-        SnippetLauncher::Services{terminal, system, input, clipboard, alerts}, timing);
-    std::vector<std::optional<LaunchError>> outcomes;
-    launcher->send(
-        s("notes"), LaunchTarget::textEdit,
-        [&](const SnippetLauncher::Launched& launched) { outcomes.push_back(errorOf(launched)); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, testenv::deadline(20000)));
-    EXPECT_TRUE(alerts.shown.empty());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !documentFolder().isEmpty(); }, testenv::deadline(20000)));
-    const QString folder = documentFolder();
-    EXPECT_TRUE(QFileInfo::exists(folder));
+    for (const char* end : {"exit 143", "exit 4", "exit 1", "kill -KILL $$", "exit 0"}) {
+        SCOPED_TRACE(end);
+        QFile::remove(release);
+        QFile::remove(bin.filePath(s("document")));
+        standIn(s("while [ ! -e '") + release + s("' ]; do sleep 0.02; done\n") + s(end));
+        CountedOpenerEnds counted(system);
+        launcher = std::make_unique<SnippetLauncher>(
+            SnippetLauncher::Services{terminal, counted, input, clipboard, alerts}, timing);
+        std::vector<std::optional<LaunchError>> outcomes;
+        SnippetCardLauncher(*launcher).send(s("notes"), LaunchTarget::textEdit,
+                                            [&](const SnippetLauncher::Launched& launched) {
+                                                outcomes.push_back(errorOf(launched));
+                                            });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, testenv::deadline(20000)));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !documentFolder().isEmpty(); }, testenv::deadline(20000)));
+        const QString folder = documentFolder();
 
-    QFile(release).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.shown.empty(); }, testenv::deadline(20000)));
-    EXPECT_EQ(alerts.shown[0].message, s("Couldn’t launch in Text Editor"));
-    EXPECT_EQ(alerts.shown[0].informativeText,
-              s("No text editor took the document. Install one, or make one the default "
-                "application for plain text."));
-    EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(outcomes, (std::vector<std::optional<LaunchError>>{std::nullopt}));
+        QFile(release).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return counted.ends == 1; }, testenv::deadline(20000)));
+        launcher.reset();
+        EXPECT_TRUE(testenv::handlePostedEvents());
+        EXPECT_EQ(outcomes, (std::vector<std::optional<LaunchError>>{std::nullopt}));
+        EXPECT_TRUE(QFileInfo::exists(folder));
+    }
+    EXPECT_TRUE(alerts.shown.empty());
 }
 
 // A second launch waits behind the first one's paste.
