@@ -8,6 +8,7 @@
 #include "ProgramUnderX11.h"
 #include "support/LibraryFixtures.h"
 #include "support/TestEnvironment.h"
+#include "text/LineJoin.h"
 
 #include <QLineEdit>
 
@@ -28,6 +29,12 @@ QByteArray offeredText(int size)
         text += QByteArray::number(word, 16) + (word % 12 == 11 ? '\n' : ' ');
     text.truncate(size);
     return text;
+}
+
+// A one-line field joins a paste's lines, as it joins a title's.
+QByteArray oneLine(const QByteArray& text)
+{
+    return LineJoin::joinedLines(QString::fromUtf8(text)).toUtf8();
 }
 
 class PasteX11Test : public ProgramUnderX11 {
@@ -138,7 +145,7 @@ TEST_F(PasteX11Test, AnOwnerThatServesOnePasteAndLeavesEndsNothing)
             xdotool({"key", "ctrl+v"});
             ASSERT_NO_FATAL_FAILURE(ownerServedAndLeft(what.c_str()));
             ASSERT_NO_FATAL_FAILURE(expectFieldHolds(
-                field.oneLine ? offered.left(lineEditLimit) : offered, what.c_str()));
+                field.oneLine ? oneLine(offered).left(lineEditLimit) : offered, what.c_str()));
         }
     }
 
@@ -148,5 +155,5 @@ TEST_F(PasteX11Test, AnOwnerThatServesOnePasteAndLeavesEndsNothing)
     xdotool({"mousemove", QString::number(client.left() + 100), QString::number(client.top() + 35),
              "click", "2"});
     ASSERT_NO_FATAL_FAILURE(ownerServedAndLeft("the search field, by a middle click"));
-    expectFieldHolds(selected, "the search field, by a middle click");
+    expectFieldHolds(oneLine(selected), "the search field, by a middle click");
 }
