@@ -766,8 +766,10 @@ TEST_F(LibraryStorageTest, AnOutsideVersionWithoutRoomForACopyIsKeptAndTheLibrar
     }
     EXPECT_EQ(saved, QString());
     EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value()));
-    const QStringList kept = listOutsideVersions(*folder().backupsFolder());
+    // The copy cut short left nothing behind.
+    const QStringList kept = entries(backups());
     ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(isOutsideVersionName(kept[0])) << kept[0].toStdString();
     EXPECT_EQ(readAll(backups() + u'/' + kept[0]), theirs);
 
     // No room for the library either: nothing is saved, and each try keeps
@@ -785,6 +787,7 @@ TEST_F(LibraryStorageTest, AnOutsideVersionWithoutRoomForACopyIsKeptAndTheLibrar
     store.waitForSaves();
     EXPECT_TRUE(store.lastSave());
     EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value()));
+    EXPECT_EQ(entries(backups()).size(), 2);
     EXPECT_EQ(listOutsideVersions(*folder().backupsFolder()).size(), 2);
 }
 
