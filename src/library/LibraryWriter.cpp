@@ -295,11 +295,17 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
     // be missing at the next start.
     if (const auto there = save.folder->stillAtItsPath(); !there) {
         encoder.skipped(save.change);
-        outcome.result = failure(SaveError{
-            QStringLiteral("Quillory didn't save your library: %1 while Quillory was running. "
-                           "Put the folder back where it was, and the next save goes there; "
-                           "File > Back Up Library\u2026 keeps your library meanwhile.")
-                .arg(there.error())});
+        const QString then =
+            there.error().deleted
+                ? QStringLiteral("Keep your library with File > Back Up Library\u2026, then quit "
+                                 "Quillory, start it again and restore that backup.")
+                : QStringLiteral("Put the folder back where it was, and the next save goes "
+                                 "there; File > Back Up Library\u2026 keeps your library "
+                                 "meanwhile.");
+        outcome.result = failure(
+            SaveError{QStringLiteral("Quillory didn't save your library: %1 while Quillory was "
+                                     "running. %2")
+                          .arg(there.error().why, then)});
         return outcome;
     }
     const QString path = save.folder->filePath(save.name);

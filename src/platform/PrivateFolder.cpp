@@ -260,12 +260,12 @@ bool PrivateFolder::entryStatus(const QString& name, struct stat& info) const
     return ::fstatat(*fd_, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Result<void, QString> PrivateFolder::stillAtItsPath() const
+Result<void, FolderElsewhere> PrivateFolder::stillAtItsPath() const
 {
     struct stat opened {};
     struct stat there {};
     if (::fstat(*fd_, &opened) != 0)
-        return failure(systemError());
+        return failure(FolderElsewhere{systemError()});
     const bool found = ::lstat(QFile::encodeName(path_).constData(), &there) == 0;
     if (found && there.st_dev == opened.st_dev && there.st_ino == opened.st_ino)
         return {};
@@ -274,15 +274,17 @@ Result<void, QString> PrivateFolder::stillAtItsPath() const
     const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(*fd_)).constData(),
                                       target.data(), target.size());
     const QString now = QFile::decodeName(target.left(std::max<ssize_t>(length, 0)));
+    const bool deleted = opened.st_nlink == 0 || now.isEmpty() || now.endsWith(u" (deleted)");
     const QString went =
-        opened.st_nlink == 0 || now.isEmpty() || now.endsWith(u" (deleted)")
-            ? QStringLiteral("was deleted")
-            : QStringLiteral("was moved to \"%1\"").arg(QDir::toNativeSeparators(now));
+        deleted ? QStringLiteral("was deleted")
+                : QStringLiteral("was moved to \"%1\"").arg(QDir::toNativeSeparators(now));
     const QString path = QDir::toNativeSeparators(path_);
     if (!found)
-        return failure(QStringLiteral("the folder \"%1\" %2").arg(path, went));
-    return failure(
-        QStringLiteral("another folder took the place of \"%1\", which %2").arg(path, went));
+        return failure(
+            FolderElsewhere{QStringLiteral("the folder \"%1\" %2").arg(path, went), deleted});
+    return failure(FolderElsewhere{
+        QStringLiteral("another folder took the place of \"%1\", which %2").arg(path, went),
+        deleted});
 }
 
 Result<PrivateFolder, QString> PrivateFolder::subfolder(const QString& name) const

@@ -41,6 +41,13 @@ struct ReplaceError {
     std::optional<FileIdentity> landed;
 };
 
+// Why the folder at a private folder's path is not that folder any more:
+// what is there, and where the folder went or that it was deleted.
+struct FolderElsewhere {
+    QString why;
+    bool deleted = false;
+};
+
 class PrivateFolder {
 public:
     // Makes `path` and its missing parents (0700) and checks the chain.
@@ -60,9 +67,8 @@ public:
     bool entryStatus(const QString& name, struct stat& info) const;
     // Whether the folder at path() is still this one. A folder renamed, or
     // removed, while it was open goes on taking files, which then land where
-    // nobody looks for them; the error says what is at path() instead, and
-    // where this folder went when it is still somewhere.
-    Result<void, QString> stillAtItsPath() const;
+    // nobody looks for them.
+    Result<void, FolderElsewhere> stillAtItsPath() const;
 
     // The private folder `name` inside this one, made when missing.
     Result<PrivateFolder, QString> subfolder(const QString& name) const;

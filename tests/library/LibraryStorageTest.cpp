@@ -830,7 +830,11 @@ TEST_F(LibraryStorageTest, ASaveIntoAFolderNoLongerAtItsPathIsRefused)
         EXPECT_TRUE(
             error.startsWith(QStringLiteral("Quillory didn't save your library: ") + c.says))
             << c.name << ": " << error.toStdString();
-        EXPECT_TRUE(error.endsWith(u'.')) << c.name;
+        // What to do: a folder moved can be put back, a deleted one not.
+        const QString advice = c.then == Then::deleted
+                                   ? QStringLiteral("start it again and restore that backup.")
+                                   : QStringLiteral("keeps your library meanwhile.");
+        EXPECT_TRUE(error.endsWith(advice)) << c.name << ": " << error.toStdString();
         if (c.then == Then::deleted)
             continue;
         EXPECT_EQ(readAll(moved + QStringLiteral("/data.json")), libraryFile({})) << c.name;
