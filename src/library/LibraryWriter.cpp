@@ -213,8 +213,8 @@ std::optional<QByteArray> readWhole(int fd, qint64 size)
 // save finds the one it wrote. Nor is one that `kept`, the file written
 // last, shows untouched: no process opened it to write since.
 Result<std::optional<KeptOutside>, QString>
-keepOutsideVersion(const PrivateFolder& folder, const QString& name,
-                   const std::optional<LibraryFileVersion>& known, const KeptFile& kept)
+keepAnotherProgramsVersion(const PrivateFolder& folder, const QString& name,
+                           const std::optional<LibraryFileVersion>& known, const KeptFile& kept)
 {
     struct stat info {};
     if (!folder.entryStatus(name, info))
@@ -250,7 +250,7 @@ keepOutsideVersion(const PrivateFolder& folder, const QString& name,
         return failure(QStringLiteral("it is a version this session didn't read, and it "
                                       "couldn't be kept before the save: %1")
                            .arg(backups.error()));
-    const auto copy = ::keepOutsideVersion(*backups, fd, QDateTime::currentDateTimeUtc());
+    const auto copy = keepOutsideVersion(*backups, fd, QDateTime::currentDateTimeUtc());
     if (!copy)
         return failure(QStringLiteral("it is a version this session didn't read, and it "
                                       "couldn't be kept in \"%1\" before the save: %2")
@@ -331,7 +331,7 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         save.library, save.change, *save.folder, save.name, encoder,
         [&]() -> Result<void, QString> {
             const auto kept =
-                keepOutsideVersion(*save.folder, save.name, save.known, encoder.keptFile());
+                keepAnotherProgramsVersion(*save.folder, save.name, save.known, encoder.keptFile());
             if (!kept)
                 return failure(kept.error());
             if (*kept) {

@@ -1,9 +1,9 @@
 // Versions of data.json that another program put in place while Quillory
 // ran, kept in the backups folder before a save replaces them. Only the
 // newest few stay, as with the safety backups, so that a program that
-// changes the file again and again can't fill the disk with them; their
-// names tell them from the safety backups and from the library files set
-// aside at a load, which are counted and removed apart from them.
+// changes the file again and again can't fill the disk with them. Their
+// names tell them from the safety backups, which are counted apart, and from
+// the library files set aside at a load, which are never removed.
 #pragma once
 
 #include "result/Result.h"
