@@ -80,6 +80,11 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
         });
     });
     connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
+    connect(&store_, &LibraryStore::outsideVersionKept, this,
+            [this](const QString& title, const QString& message) {
+                QTimer::singleShot(
+                    0, this, [this, title, message] { dialogs_.showError(this, title, message); });
+            });
     // The alert is said once; while the library is unsaved the window keeps saying so.
     unsavedNotice_ = new QLabel(this);
     unsavedNotice_->setObjectName(QStringLiteral("UnsavedLibraryNotice"));

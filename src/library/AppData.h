@@ -3,9 +3,9 @@
 #pragma once
 
 #include "library/Folder.h"
+#include "library/LibraryFileVersion.h"
 #include "library/Prompt.h"
 #include "library/TrashedSnippet.h"
-#include "platform/FileIdentity.h"
 
 #include <QByteArray>
 #include <QList>
@@ -108,7 +108,7 @@ struct LibraryLoadResult {
     QString setAsidePath;
     // The version of data.json that was read, none when there was none: a
     // save replaces no other version unseen.
-    std::optional<FileIdentity> file;
+    std::optional<LibraryFileVersion> file;
     // The load left out what it couldn't read, which the next save would
     // lose for good: data.json is to be copied here before it is written.
     QString keepCopyAt;

@@ -197,6 +197,7 @@ LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateT
         }
     }
     const QByteArray& bytes = read->bytes;
+    const LibraryFileVersion readVersion = LibraryFileVersion::read(read->identity, bytes);
 
     LibraryJson::DecodedLibrary decoded = LibraryJson::decodeAppData(bytes);
     const qint64 version = decoded.schemaVersion.value_or(1);
@@ -213,12 +214,12 @@ LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateT
             return {defaultLibrary(now),
                     aside.isEmpty(),
                     aside,
-                    read->identity,
+                    readVersion,
                     {},
                     damagedNotice(file, decoded.error, aside, true)};
         }
         LibraryLoadResult result{std::move(*decoded.value)};
-        result.file = read->identity;
+        result.file = readVersion;
         result.library.removeBlankSnippets();
         giveDuplicateIdentifiersFreshOnes(result.library);
         if (!decoded.dropped.empty()) {
@@ -235,10 +236,10 @@ LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateT
         return {defaultLibrary(now),
                 aside.isEmpty(),
                 aside,
-                read->identity,
+                readVersion,
                 {},
                 damagedNotice(file, decoded.error, aside, false)};
-    return {std::move(*decoded.value), aside.isEmpty(), aside, read->identity};
+    return {std::move(*decoded.value), aside.isEmpty(), aside, readVersion};
 }
 
 AppData AppData::defaultLibrary(const QDateTime& now)

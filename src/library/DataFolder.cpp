@@ -1,5 +1,6 @@
 #include "library/DataFolder.h"
 
+#include "library/OutsideVersions.h"
 #include "library/SafetyBackups.h"
 
 #include <QDir>
@@ -109,7 +110,8 @@ void DataFolder::removeStaleTemporaries() const
         return;
     removeFiles(backups, [](const QString& name) {
         return isTemporaryOf(name, [](const QString& file) {
-            return file.startsWith(safetyBackupPrefix) && file.endsWith(u".quillory");
+            return (file.startsWith(safetyBackupPrefix) && file.endsWith(u".quillory")) ||
+                   isOutsideVersionName(file);
         });
     });
     ::close(backups);

@@ -33,8 +33,9 @@ public:
     QString displayCache() const;
 
     // Removes what writes cut short by a crash left behind: the temporary
-    // copies of data.json and of safety backups. Only while this process
-    // holds the library, so that no other instance's write is under way.
+    // copies of data.json, of safety backups and of outside versions. Only
+    // while this process holds the library, so that no other instance's
+    // write is under way.
     void removeStaleTemporaries() const;
 
 private:

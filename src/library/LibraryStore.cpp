@@ -3,6 +3,8 @@
 
 #include "library/DataFolder.h"
 #include "library/LibraryLog.h"
+#include "library/OutsideVersions.h"
+#include "library/PrivateFiles.h"
 #include "platform/Clock.h"
 #include "platform/MemoryPolicy.h"
 
@@ -10,8 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
-
-#include <sys/stat.h>
+#include <utility>
 
 LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject* parent)
     : QObject(parent), dataFile_(folder.dataFile()), folder_(folder.folder()), taken_(false),
@@ -35,9 +36,10 @@ LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite,
       folder_(PrivateFolder::open(QFileInfo(dataFile_).absolutePath())), mayOverwrite_(mayOverwrite)
 {
     if (folder_) {
-        struct stat info {};
-        if (folder_->entryStatus(QFileInfo(dataFile_).fileName(), info) && S_ISREG(info.st_mode))
-            writer_.knowFile(FileIdentity::of(info));
+        const auto read = PrivateFiles::readRegularFileIn(*folder_, QFileInfo(dataFile_).fileName(),
+                                                          AppData::maxDataFileSize);
+        if (read)
+            writer_.knowFile(LibraryFileVersion::read(read->identity, read->bytes));
     }
     connect(&writer_, &LibraryWriter::finished, this, &LibraryStore::saveFinished);
 }
@@ -166,6 +168,16 @@ void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
     }
     if (outcome.copyKept)
         keepCopyAt_.clear();
+    if (!outcome.outsideVersion.isEmpty() && !std::exchange(outsideVersionTold_, true)) {
+        emit outsideVersionKept(
+            QStringLiteral("Another program changed your library file"),
+            QStringLiteral("Another program changed \"%1\" while Quillory was running. Quillory "
+                           "kept that version as \"%2\" before saving your library over it. Of "
+                           "the versions other programs put in its place, the newest %3 are kept.")
+                .arg(QDir::toNativeSeparators(dataFile_),
+                     QDir::toNativeSeparators(outcome.outsideVersion))
+                .arg(outsideVersionsKept));
+    }
     if (outcome.result) {
         emit saved();
     } else {

@@ -130,6 +130,10 @@ signals:
     // After a save that failed, each time it is tried; `message` is ready
     // to show.
     void saveFailed(const QString& message);
+    // The first time in the run that a save kept a version of data.json
+    // another program had put there before replacing it: the notice to
+    // show, which says where it was kept. Later ones go to the log alone.
+    void outsideVersionKept(const QString& title, const QString& message);
 
 private:
     void saveFinished(const LibraryWriter::Outcome& outcome);
@@ -145,11 +149,12 @@ private:
     Result<PrivateFolder, QString> folder_;
     mutable bool mayOverwrite_ = true;
     SaveResult lastSave_;
+    bool outsideVersionTold_ = false;
     mutable LibraryLoadNotice loadNotice_;
     // Where data.json is copied before its first write, while that is due.
     mutable QString keepCopyAt_;
     // The version of data.json the load read, until the writer is told.
-    mutable std::optional<FileIdentity> loadedFile_;
+    mutable std::optional<LibraryFileVersion> loadedFile_;
     // The load in the background, while its library is not yet in place.
     mutable std::future<LibraryLoadResult> loading_;
     std::thread loader_;

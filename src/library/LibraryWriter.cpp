@@ -3,6 +3,7 @@
 
 #include "library/DataFolder.h"
 #include "library/LibraryLog.h"
+#include "library/OutsideVersions.h"
 #include "library/PrivateFiles.h"
 #include "platform/MemoryPolicy.h"
 
@@ -41,7 +42,7 @@ LibraryWriter::~LibraryWriter()
     thread_.join();
 }
 
-void LibraryWriter::knowFile(const std::optional<FileIdentity>& file)
+void LibraryWriter::knowFile(const std::optional<LibraryFileVersion>& file)
 {
     const std::lock_guard lock(mutex_);
     known_ = file;
@@ -145,9 +146,13 @@ void LibraryWriter::run()
         deadline_ = std::clamp<Duration>(pacing_.deadlineTimes * took, pacing_.least, pacing_.most);
         ++writes_;
         lastResult_ = outcome.result;
+        // A file that took the name is this run's own, whether or not the
+        // save then failed: a try again must not keep it as another's.
+        if (outcome.written)
+            known_ = LibraryFileVersion::written(*outcome.written, save.library);
+        else if (outcome.outsideKept)
+            known_ = outcome.outsideKept;
         if (outcome.result) {
-            if (outcome.written)
-                known_ = outcome.written;
             failuresInARow_ = 0;
         } else if (save.refusal.isEmpty() && !waiting_ && !stopping_) {
             // A refusal would only be refused again; what the system refused
@@ -216,22 +221,55 @@ namespace {
 
 constexpr qsizetype manyLists = 64;
 
+// A version of data.json that another program put in place, as kept.
+struct KeptOutside {
+    QString path;
+    std::optional<LibraryFileVersion> version;
+};
+
+// The whole of the regular file open as `fd`, `size` bytes long; empty when
+// it can't be read or is larger than a library file may be.
+std::optional<QByteArray> readWhole(int fd, qint64 size)
+{
+    if (size > AppData::maxDataFileSize)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(size - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        done += n;
+    }
+    return bytes;
+}
+
 // Just before a save replaces the file `name` in `folder`: a version of it
-// that this run neither read nor wrote (`known`) is kept in the backups
-// folder first, as a file the load could not use is; a symbolic link is
-// never replaced.
-Result<void, QString> keepUnknownVersion(const PrivateFolder& folder, const QString& name,
-                                         const std::optional<FileIdentity>& known)
+// whose bytes this run neither read nor wrote nor kept (`known`) is kept in
+// the backups folder first, as an outside version; a symbolic link is never
+// replaced. Only a file whose identity moved on since is read: an ordinary
+// save finds the one it wrote. Nor is one that `kept`, the file written
+// last, shows untouched: no process opened it to write since.
+Result<std::optional<KeptOutside>, QString>
+keepAnotherProgramsVersion(const PrivateFolder& folder, const QString& name,
+                           const std::optional<LibraryFileVersion>& known, const KeptFile& kept)
 {
     struct stat info {};
     if (!folder.entryStatus(name, info))
-        return {};
+        return std::nullopt;
     if (S_ISLNK(info.st_mode))
         return failure(QStringLiteral("it is now a symbolic link, which a save would replace. "
                                       "Put the library file itself in its place."));
     // Anything but a regular file holds no library to lose.
-    if (!S_ISREG(info.st_mode) || FileIdentity::of(info) == known)
-        return {};
+    const FileIdentity there = FileIdentity::of(info);
+    if (!S_ISREG(info.st_mode) || (known && there == known->file()))
+        return std::nullopt;
+    const auto keptThere = FileIdentity::of(kept.descriptor());
+    if (known && there.size == known->file().size && keptThere &&
+        keptThere->isSameFileAs(known->file()) && keptThere->isSameFileAs(there) &&
+        kept.unchanged())
+        return std::nullopt;
     const int fd = ::openat(folder.descriptor(), QFile::encodeName(name).constData(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -242,23 +280,30 @@ Result<void, QString> keepUnknownVersion(const PrivateFolder& folder, const QStr
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    const auto opened = FileIdentity::of(fd);
+    const auto bytes = opened ? readWhole(fd, opened->size) : std::nullopt;
+    if (known && bytes && known->holds(*bytes))
+        return std::nullopt;
     const auto backups = folder.subfolder(DataFolder::backupsName);
-    const QString copy =
-        AppData::setAsideName(QStringLiteral("unread"), QDateTime::currentDateTimeUtc());
     if (!backups)
         return failure(QStringLiteral("it is a version this session didn't read, and it "
                                       "couldn't be kept before the save: %1")
                            .arg(backups.error()));
-    if (const auto kept = backups->writeNewCopy(copy, fd); !kept)
+    const auto copy = keepOutsideVersion(*backups, fd, QDateTime::currentDateTimeUtc());
+    if (!copy)
         return failure(QStringLiteral("it is a version this session didn't read, and it "
-                                      "couldn't be kept as \"%1\" before the save: %2")
-                           .arg(QDir::toNativeSeparators(backups->filePath(copy)), kept.error()));
+                                      "couldn't be kept in \"%1\" before the save: %2")
+                           .arg(QDir::toNativeSeparators(backups->path()), copy.error()));
+    KeptOutside result{backups->filePath(*copy), std::nullopt};
     qCWarning(libraryIoLog).noquote()
-        << QStringLiteral("\"%1\" was not the file this session read or wrote; kept it as \"%2\" "
+        << QStringLiteral("Another program changed \"%1\"; kept its version as \"%2\" "
                           "before saving over it")
                .arg(QDir::toNativeSeparators(folder.filePath(name)),
-                    QDir::toNativeSeparators(backups->filePath(copy)));
-    return {};
+                    QDir::toNativeSeparators(result.path));
+    // As it is now: a second name moved its change time on.
+    if (const auto now = FileIdentity::of(fd); now && bytes)
+        result.version = LibraryFileVersion::read(*now, *bytes);
+    return result;
 }
 
 } // namespace
@@ -285,6 +330,23 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         outcome.result = failure(SaveError{save.refusal});
         return outcome;
     }
+    // Written into a folder that is no longer at its path, the library would
+    // be missing at the next start.
+    if (const auto there = save.folder->stillAtItsPath(); !there) {
+        encoder.skipped(save.change);
+        const QString then =
+            there.error().deleted
+                ? QStringLiteral("Keep your library with File > Back Up Library\u2026, then quit "
+                                 "Quillory, start it again and restore that backup.")
+                : QStringLiteral("Put the folder back where it was, and the next save goes "
+                                 "there; File > Back Up Library\u2026 keeps your library "
+                                 "meanwhile.");
+        outcome.result = failure(
+            SaveError{QStringLiteral("Quillory didn't save your library: %1 while Quillory was "
+                                     "running. %2")
+                          .arg(there.error().why, then)});
+        return outcome;
+    }
     const QString path = save.folder->filePath(save.name);
     if (!save.keepCopyAt.isEmpty()) {
         const bool kept =
@@ -303,12 +365,23 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         }
         outcome.copyKept = true;
     }
-    const auto written =
-        writeDataFile(save.library, save.change, *save.folder, save.name, encoder,
-                      [&] { return keepUnknownVersion(*save.folder, save.name, save.known); });
-    if (written)
-        outcome.written = *written;
-    else
+    std::optional<FileIdentity> landed;
+    const auto written = writeDataFile(
+        save.library, save.change, *save.folder, save.name, encoder,
+        [&]() -> Result<void, QString> {
+            const auto kept =
+                keepAnotherProgramsVersion(*save.folder, save.name, save.known, encoder.keptFile());
+            if (!kept)
+                return failure(kept.error());
+            if (*kept) {
+                outcome.outsideVersion = (*kept)->path;
+                outcome.outsideKept = (*kept)->version;
+            }
+            return {};
+        },
+        &landed);
+    outcome.written = landed;
+    if (!written)
         outcome.result = failure(written.error());
     return outcome;
 }
@@ -326,7 +399,8 @@ SaveResult LibraryWriter::writeDataFile(const AppData& library, const PrivateFol
 
 Result<FileIdentity, SaveError> LibraryWriter::writeDataFile(
     const AppData& library, const LibraryChange& change, const PrivateFolder& folder,
-    const QString& name, LibraryFileEncoder& encoder, const PrivateFolder::BeforeReplacing& before)
+    const QString& name, LibraryFileEncoder& encoder, const PrivateFolder::BeforeReplacing& before,
+    std::optional<FileIdentity>* landed)
 {
     const auto replace = [&] {
         return folder.replaceFile(
@@ -339,12 +413,18 @@ Result<FileIdentity, SaveError> LibraryWriter::writeDataFile(
     auto written = replace();
     // Copying fails when the file changed while it was copied; the second
     // try sees the change and encodes the library whole.
-    if (!written && encoder.copied())
+    if (!written && !written.error().landed && encoder.copied())
         written = replace();
+    const std::optional<FileIdentity> named =
+        written ? std::optional(*written) : written.error().landed;
+    // Bytes that took the name are the encoder's to copy from next time.
+    if (named)
+        encoder.wrote(*named);
+    if (landed)
+        *landed = named;
     if (!written)
-        return failure(
-            SaveError{QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
-                          .arg(QDir::toNativeSeparators(folder.filePath(name)), written.error())});
-    encoder.wrote(*written);
+        return failure(SaveError{
+            QStringLiteral("Quillory couldn't save your library to \"%1\": %2")
+                .arg(QDir::toNativeSeparators(folder.filePath(name)), written.error().why)});
     return *written;
 }

@@ -23,6 +23,7 @@
 #include "library/AppData.h"
 #include "library/LibraryChange.h"
 #include "library/LibraryFileEncoder.h"
+#include "library/LibraryFileVersion.h"
 #include "platform/PrivateFolder.h"
 #include "result/Result.h"
 
@@ -71,9 +72,9 @@ public:
         // replaces a waiting one takes over its change.
         LibraryChange change = LibraryChange::replacedWhole();
         // Filled in by the writer: the version of the file this run last
-        // read or wrote there (none: there was none). Another version is
-        // kept in the backups folder before it is replaced.
-        std::optional<FileIdentity> known;
+        // read or wrote there (none: there was none). A file there with
+        // other bytes is kept in the backups folder before it is replaced.
+        std::optional<LibraryFileVersion> known;
     };
 
     struct Outcome {
@@ -81,8 +82,15 @@ public:
         SaveResult result;
         // The copy asked for by keepCopyAt is there.
         bool copyKept = false;
-        // The version of the file that was written.
+        // The version of the file that took the name, also when the save
+        // failed after that: the next save knows it as its own.
         std::optional<FileIdentity> written;
+        // Where a version of the file that another program put there was
+        // kept in the backups folder before it was to be replaced, and that
+        // version: kept once, it is not kept again when the save fails and
+        // is tried again.
+        QString outsideVersion;
+        std::optional<LibraryFileVersion> outsideKept;
     };
 
     // How one value is written; the default writes data.json.
@@ -117,7 +125,7 @@ public:
 
     // The version of the file the saves write as it stood when the library
     // was read, none when there was none; called before the first save.
-    void knowFile(const std::optional<FileIdentity>& file);
+    void knowFile(const std::optional<LibraryFileVersion>& file);
 
     // Queues `save`, replacing one that waits (which passes its urgency on).
     void save(Save save);
@@ -139,11 +147,13 @@ public:
                                     const QString& name = QStringLiteral("data.json"));
     // `change` says what differs from the value `encoder` was handed before;
     // `before` is asked just before the new file takes the name. Answers the
-    // version of the file written.
+    // version of the file written; `landed` is set when the file took the
+    // name even though the save failed.
     static Result<FileIdentity, SaveError>
     writeDataFile(const AppData& library, const LibraryChange& change, const PrivateFolder& folder,
                   const QString& name, LibraryFileEncoder& encoder,
-                  const PrivateFolder::BeforeReplacing& before = {});
+                  const PrivateFolder::BeforeReplacing& before = {},
+                  std::optional<FileIdentity>* landed = nullptr);
     // The save's refusal, or the outcome of writing its value.
     static Outcome writeSave(const Save& save, LibraryFileEncoder& encoder);
 
@@ -186,7 +196,7 @@ private:
     // Writes done, and how the last one ended.
     quint64 writes_ = 0;
     SaveResult lastResult_;
-    std::optional<FileIdentity> known_;
+    std::optional<LibraryFileVersion> known_;
     std::vector<Outcome> outcomes_;
     // Failed writes among the outcomes not reported yet.
     int unreportedFailures_ = 0;

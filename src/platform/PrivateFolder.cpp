@@ -260,6 +260,33 @@ bool PrivateFolder::entryStatus(const QString& name, struct stat& info) const
     return ::fstatat(*fd_, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+Result<void, FolderElsewhere> PrivateFolder::stillAtItsPath() const
+{
+    struct stat opened {};
+    struct stat there {};
+    if (::fstat(*fd_, &opened) != 0)
+        return failure(FolderElsewhere{systemError()});
+    const bool found = ::lstat(QFile::encodeName(path_).constData(), &there) == 0;
+    if (found && there.st_dev == opened.st_dev && there.st_ino == opened.st_ino)
+        return {};
+    // The kernel's name for the open folder: where it went, or that it was removed.
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(("/proc/self/fd/" + QByteArray::number(*fd_)).constData(),
+                                      target.data(), target.size());
+    const QString now = QFile::decodeName(target.left(std::max<ssize_t>(length, 0)));
+    const bool deleted = opened.st_nlink == 0 || now.isEmpty() || now.endsWith(u" (deleted)");
+    const QString went =
+        deleted ? QStringLiteral("was deleted")
+                : QStringLiteral("was moved to \"%1\"").arg(QDir::toNativeSeparators(now));
+    const QString path = QDir::toNativeSeparators(path_);
+    if (!found)
+        return failure(
+            FolderElsewhere{QStringLiteral("the folder \"%1\" %2").arg(path, went), deleted});
+    return failure(FolderElsewhere{
+        QStringLiteral("another folder took the place of \"%1\", which %2").arg(path, went),
+        deleted});
+}
+
 Result<PrivateFolder, QString> PrivateFolder::subfolder(const QString& name) const
 {
     const QString path = filePath(name);
@@ -306,17 +333,41 @@ Result<void, QString> PrivateFolder::writeNewFile(const QString& name,
 
 Result<void, QString> PrivateFolder::writeNewCopy(const QString& name, int source) const
 {
-    const QByteArray encoded = QFile::encodeName(name);
-    Descriptor fd(::openat(*fd_, encoded.constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.fd < 0)
-        return failure(systemError());
+    const QByteArray final = QFile::encodeName(name);
+    QByteArray temporary;
+    Descriptor fd(-1);
+    for (int attempt = 0; fd.fd < 0; ++attempt) {
+        temporary = final + '.' + randomLetters(6);
+        fd.fd = ::openat(*fd_, temporary.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd.fd < 0 && (errno != EEXIST || attempt == 100))
+            return failure(systemError());
+    }
     const std::optional<FileIdentity> original = FileIdentity::of(source);
-    if (!original || !copyRange(source, 0, original->size, fd.fd) || ::fsync(fd.fd) != 0) {
+    if (!original || !copyRange(source, 0, original->size, fd.fd) || ::fsync(fd.fd) != 0 ||
+        ::close(fd.take()) != 0) {
         const QString why = original ? systemError() : QStringLiteral("it is not a regular file");
-        ::unlinkat(*fd_, encoded.constData(), 0);
+        ::unlinkat(*fd_, temporary.constData(), 0);
         return failure(why);
     }
+    // A second name, not a rename: an item that took the name meanwhile
+    // stays as it is.
+    const bool named = ::linkat(*fd_, temporary.constData(), *fd_, final.constData(), 0) == 0;
+    const QString why = systemError();
+    ::unlinkat(*fd_, temporary.constData(), 0);
+    if (!named)
+        return failure(why);
+    return {};
+}
+
+Result<void, QString> PrivateFolder::linkNew(const QString& name, int source) const
+{
+    // Through the descriptor's entry in /proc: the very file that is open,
+    // whatever its names are by now.
+    const QByteArray open = "/proc/self/fd/" + QByteArray::number(source);
+    if (::linkat(AT_FDCWD, open.constData(), *fd_, QFile::encodeName(name).constData(),
+                 AT_SYMLINK_FOLLOW) != 0)
+        return failure(systemError());
     return {};
 }
 
@@ -325,13 +376,14 @@ Result<void, QString> PrivateFolder::replaceFile(const QString& name, const QByt
     const auto replaced =
         replaceFile(name, [&bytes](const auto&, const PutPiece& put) { put(FilePiece{bytes}); });
     if (!replaced)
-        return failure(replaced.error());
+        return failure(replaced.error().why);
     return {};
 }
 
-Result<FileIdentity, QString> PrivateFolder::replaceFile(const QString& name,
-                                                         const MakePieces& make, KeptFile* kept,
-                                                         const BeforeReplacing& before) const
+Result<FileIdentity, ReplaceError> PrivateFolder::replaceFile(const QString& name,
+                                                              const MakePieces& make,
+                                                              KeptFile* kept,
+                                                              const BeforeReplacing& before) const
 {
     const QByteArray final = QFile::encodeName(name);
     // Not blocking, in case something other than a file took the name.
@@ -356,11 +408,11 @@ Result<FileIdentity, QString> PrivateFolder::replaceFile(const QString& name,
         fd.fd = ::openat(*fd_, temporary.constData(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400);
         if (fd.fd < 0 && (errno != EEXIST || attempt == 100))
-            return failure(systemError());
+            return failure(ReplaceError{systemError(), std::nullopt});
     }
-    const auto fail = [&](const QString& why) -> Result<FileIdentity, QString> {
+    const auto fail = [&](const QString& why) -> Result<FileIdentity, ReplaceError> {
         ::unlinkat(*fd_, temporary.constData(), 0);
-        return failure(why);
+        return failure(ReplaceError{why, std::nullopt});
     };
     // The first refusal ends the writing; the pieces still to come are
     // passed over.
@@ -419,16 +471,17 @@ Result<FileIdentity, QString> PrivateFolder::replaceFile(const QString& name,
         return fail(systemError());
     if (kept)
         *kept = std::move(next);
+    // The rename moved the file's change time on; unless another file took
+    // the name meanwhile, its identity is the one it has now.
+    FileIdentity landed = *written;
+    if (::fstatat(*fd_, final.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        FileIdentity::of(info).isSameFileAs(*written))
+        landed = FileIdentity::of(info);
     // Until the folder's entries reach the disk, a crash may bring the old
     // file back under the name.
     if (::fsync(*fd_) != 0)
-        return failure(systemError());
-    // The rename moved the file's change time on; unless another file took
-    // the name meanwhile, its identity is the one it has now.
-    if (::fstatat(*fd_, final.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        FileIdentity::of(info).isSameFileAs(*written))
-        return FileIdentity::of(info);
-    return *written;
+        return failure(ReplaceError{systemError(), landed});
+    return landed;
 }
 
 void PrivateFolder::removeWithFiles() const

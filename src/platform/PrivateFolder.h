@@ -33,6 +33,21 @@ struct FilePiece {
 
 struct stat;
 
+// Why a file was not replaced. When the new file took the name all the same,
+// but the folder's entries that say so may not have reached the disk (a
+// crash could still bring the old file back), `landed` is its identity.
+struct ReplaceError {
+    QString why;
+    std::optional<FileIdentity> landed;
+};
+
+// Why the folder at a private folder's path is not that folder any more:
+// what is there, and where the folder went or that it was deleted.
+struct FolderElsewhere {
+    QString why;
+    bool deleted = false;
+};
+
 class PrivateFolder {
 public:
     // Makes `path` and its missing parents (0700) and checks the chain.
@@ -50,6 +65,10 @@ public:
     // The status of the item `name` inside, a symbolic link's own rather
     // than its target's; false when nothing of that name is there.
     bool entryStatus(const QString& name, struct stat& info) const;
+    // Whether the folder at path() is still this one. A folder renamed, or
+    // removed, while it was open goes on taking files, which then land where
+    // nobody looks for them.
+    Result<void, FolderElsewhere> stillAtItsPath() const;
 
     // The private folder `name` inside this one, made when missing.
     Result<PrivateFolder, QString> subfolder(const QString& name) const;
@@ -60,8 +79,14 @@ public:
     // Writes `bytes` as the new file `name` (0600); an existing item of that
     // name, a link included, is never opened. The error is the system's reason.
     Result<void, QString> writeNewFile(const QString& name, const QByteArray& bytes) const;
-    // The same with a copy of the regular file open as `source`, flushed to disk.
+    // The same with a copy of the regular file open as `source`, flushed to
+    // disk under a temporary name "name.XXXXXX" and then given its own, so
+    // that a copy cut short by a crash never bears the name.
     Result<void, QString> writeNewCopy(const QString& name, int source) const;
+    // Gives the regular file open as `source` the new name `name` too (a hard
+    // link), which takes no room for its bytes; the folder must be on the
+    // same file system.
+    Result<void, QString> linkNew(const QString& name, int source) const;
     // Replaces the file `name` with `bytes` (0600) at once: written to a new
     // temporary file "name.XXXXXX" beside it, flushed to disk, then renamed
     // over it. The error is the system's reason.
@@ -88,9 +113,9 @@ public:
     // so nothing is copied there. Without `kept` nothing is copied either.
     // Succeeds once the new name is on disk with the folder's entries, and
     // answers the identity of the new file.
-    Result<FileIdentity, QString> replaceFile(const QString& name, const MakePieces& make,
-                                              KeptFile* kept = nullptr,
-                                              const BeforeReplacing& before = {}) const;
+    Result<FileIdentity, ReplaceError> replaceFile(const QString& name, const MakePieces& make,
+                                                   KeptFile* kept = nullptr,
+                                                   const BeforeReplacing& before = {}) const;
     // Removes this folder and the plain files directly inside it.
     void removeWithFiles() const;
 

@@ -701,6 +701,28 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     EXPECT_EQ(dialogs.errors.size(), 1);
 }
 
+// Another program writes data.json twice while the window is open: each of
+// its versions is kept before a save replaces it, and the window says so
+// the first time, with where the version went.
+TEST_F(ContentViewTest, AWindowSaysOnceThatAnotherProgramChangedTheLibraryFile)
+{
+    for (int i = 0; i < 2; ++i) {
+        QFile theirs(dir.filePath(QStringLiteral("data.json")));
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        theirs.write(QStringLiteral(R"({"folders":[],"loosePrompts":[],"n":%1})").arg(i).toUtf8());
+        theirs.close();
+        store->edit([&](AppData& d) { d.loosePrompts[0].title = QString::number(i); });
+        store->waitForSaves();
+        ASSERT_TRUE(store->lastSave());
+        ASSERT_TRUE(testenv::handlePostedEvents());
+    }
+    ASSERT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(dialogs.errors[0].startsWith(
+        QStringLiteral("Another program changed your library file: Another program changed")));
+    EXPECT_TRUE(dialogs.errors[0].contains(dir.filePath(QStringLiteral("Backups/outside-"))))
+        << dialogs.errors[0].toStdString();
+}
+
 // The library loads while the window comes up: its first frame shows the
 // frame and the menus, its columns come with the whole library.
 TEST(ContentViewLoading, TheFrameComesFirstAndTheColumnsWithTheWholeLibrary)

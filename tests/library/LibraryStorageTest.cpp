@@ -5,6 +5,7 @@
 #include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriter.h"
+#include "library/OutsideVersions.h"
 #include "library/PrivateFiles.h"
 #include "platform/Paths.h"
 #include "support/FixedClock.h"
@@ -32,6 +33,7 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -548,6 +550,8 @@ TEST_F(LibraryStorageTest, TheStartRemovesTemporaryCopiesLeftByACrash)
         {dataFile() + QStringLiteral(".Ab3xYz.keep"), false},
         {current() + QStringLiteral("/notes.json.Ab3xYz"), false},
         {backups() + QStringLiteral("/corrupt-x.json.Ab3xYz"), false},
+        {backups() + QStringLiteral("/outside-20250307-142530.250.json.Ab3xYz"), true},
+        {backups() + QStringLiteral("/outside-x.json.Ab3xYz"), false},
         {backup, false},
     };
     for (const auto& c : cases)
@@ -635,12 +639,213 @@ TEST_F(LibraryStorageTest, ASaveKeepsAVersionThisRunNeverReadBeforeReplacingIt)
             continue;
         }
         ASSERT_EQ(aside.size(), 1) << c.name;
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^corrupt-unread-\\d+-[0-9A-F]{4}\\.json$"))
-                        .match(aside[0])
-                        .hasMatch())
-            << aside[0].toStdString();
+        EXPECT_TRUE(isOutsideVersionName(aside[0])) << aside[0].toStdString();
         EXPECT_EQ(readAll(backups() + u'/' + aside[0]), theirs) << c.name;
         EXPECT_EQ(ownerOnly(QFile::permissions(backups() + u'/' + aside[0])), mode600);
+    }
+}
+
+// Another program changes data.json after this run read it, or after it
+// saved it: only a version with other bytes is kept before the next save
+// replaces it. What moves the file's identity alone (its times, its mode,
+// another name, the same bytes written again) keeps nothing.
+TEST_F(LibraryStorageTest, AnOutsideChangeIsKeptOnlyWhenItsBytesDiffer)
+{
+    const QByteArray theirs = libraryWithSnippet(QStringLiteral(R"("content":"theirs")"));
+    const QString elsewhere = base + QStringLiteral("/elsewhere.json");
+    const auto path = [&] { return QFile::encodeName(dataFile()); };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        qsizetype kept;
+    } cases[] = {
+        {"times set to what they were",
+         [&] {
+             struct stat info {};
+             ASSERT_EQ(::stat(path().constData(), &info), 0);
+             const timespec times[2] = {info.st_atim, info.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path().constData(), times, 0), 0);
+         },
+         0},
+        {"touched", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, path().constData(), nullptr, 0), 0); },
+         0},
+        {"its mode changed", [&] { ASSERT_EQ(::chmod(path().constData(), 0644), 0); }, 0},
+        {"a second name given",
+         [&] { ASSERT_EQ(::link(path().constData(), QFile::encodeName(elsewhere)), 0); }, 0},
+        {"the same bytes written into it", [&] { writeAll(dataFile(), readAll(dataFile())); }, 0},
+        {"the same bytes put in its place",
+         [&] {
+             writeAll(elsewhere, readAll(dataFile()));
+             ASSERT_EQ(::rename(QFile::encodeName(elsewhere), path().constData()), 0);
+         },
+         0},
+        {"other bytes", [&] { writeAll(dataFile(), theirs); }, 1},
+        {"cut to nothing", [&] { ASSERT_EQ(::truncate(path().constData(), 0), 0); }, 1},
+    };
+    for (const bool savedFirst : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string name =
+                std::string(c.name) + (savedFirst ? ", after a save" : ", after the load");
+            QDir(base).removeRecursively();
+            writeAll(dataFile(), libraryFile({}));
+            LibraryStore store(FixedClock{fixedNow}, folder());
+            store.waitForLoad();
+            if (savedFirst) {
+                EXPECT_EQ(editAndSave(store,
+                                      [](AppData& d) {
+                                          d.loosePrompts[0].title = QStringLiteral("first");
+                                      }),
+                          QString())
+                    << name;
+            }
+            c.change();
+            const QByteArray changed = readAll(dataFile());
+            EXPECT_EQ(
+                editAndSave(store,
+                            [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("next"); }),
+                QString())
+                << name;
+            EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value())) << name;
+            const QStringList kept = listOutsideVersions(*folder().backupsFolder());
+            ASSERT_EQ(kept.size(), c.kept) << name;
+            if (c.kept > 0) {
+                EXPECT_EQ(readAll(backups() + u'/' + kept[0]), changed) << name;
+            }
+        }
+    }
+}
+
+// Another program changes data.json before every save: only the newest of
+// its versions stay, and the window is told once where they are.
+TEST_F(LibraryStorageTest, OnlyTheNewestOutsideVersionsAreKept)
+{
+    LibraryStore store(FixedClock{fixedNow}, folder());
+    store.waitForLoad();
+    QSignalSpy told(&store, &LibraryStore::outsideVersionKept);
+    constexpr int changes = 100;
+    for (int i = 0; i < changes; ++i) {
+        writeAll(dataFile(), libraryWithSnippet(QStringLiteral(R"("content":"theirs %1")").arg(i)));
+        ASSERT_EQ(
+            editAndSave(store,
+                        [&](AppData& d) { d.loosePrompts = {fixtures::list(QString::number(i))}; }),
+            QString())
+            << i;
+    }
+    const QStringList kept = listOutsideVersions(*folder().backupsFolder());
+    ASSERT_EQ(kept.size(), outsideVersionsKept);
+    EXPECT_EQ(entries(backups()).size(), outsideVersionsKept);
+    // Newest first: the last changes, in the order they came.
+    for (int i = 0; i < outsideVersionsKept; ++i) {
+        EXPECT_EQ(
+            readAll(backups() + u'/' + kept[i]),
+            libraryWithSnippet(QStringLiteral(R"("content":"theirs %1")").arg(changes - 1 - i)))
+            << i;
+    }
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told[0][0].toString(), QStringLiteral("Another program changed your library file"));
+    EXPECT_TRUE(told[0][1].toString().contains(backups() + QStringLiteral("/outside-")))
+        << told[0][1].toString().toStdString();
+}
+
+// The disk has no room for a copy of another program's version (a file-size
+// limit below its size stands in for a full disk), but has room for the
+// library: that version is kept under a second name, which takes no room,
+// and the library is saved. Tried again, a save keeps nothing twice.
+TEST_F(LibraryStorageTest, AnOutsideVersionWithoutRoomForACopyIsKeptAndTheLibrarySaved)
+{
+    LibraryStore store(FixedClock{fixedNow}, folder());
+    store.waitForLoad();
+    const QByteArray theirs =
+        libraryWithSnippet(QStringLiteral(R"("content":"%1")").arg(QString(64 * 1024, u't')));
+    writeAll(dataFile(), theirs);
+    QString saved;
+    {
+        const FileSizeLimit full(16 * 1024);
+        saved = editAndSave(
+            store, [](AppData& d) { d.loosePrompts = {fixtures::list(QStringLiteral("a"))}; });
+    }
+    EXPECT_EQ(saved, QString());
+    EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value()));
+    // The copy cut short left nothing behind.
+    const QStringList kept = entries(backups());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(isOutsideVersionName(kept[0])) << kept[0].toStdString();
+    EXPECT_EQ(readAll(backups() + u'/' + kept[0]), theirs);
+
+    // No room for the library either: nothing is saved, and each try keeps
+    // the version there once; once there is room, the library is saved.
+    writeAll(dataFile(), theirs);
+    {
+        const FileSizeLimit full(16 * 1024);
+        const QString longTitle(32 * 1024, u'x');
+        EXPECT_NE(
+            editAndSave(store, [&](AppData& d) { d.loosePrompts = {fixtures::list(longTitle)}; }),
+            QString());
+        store.waitForSaves();
+        EXPECT_FALSE(store.lastSave());
+    }
+    store.waitForSaves();
+    EXPECT_TRUE(store.lastSave());
+    EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value()));
+    EXPECT_EQ(entries(backups()).size(), 2);
+    EXPECT_EQ(listOutsideVersions(*folder().backupsFolder()).size(), 2);
+}
+
+// The data folder is moved away, or another put in its place, or it is
+// deleted while the program runs: a save would go where the next start
+// doesn't look, so none is made, and the message says what happened. Once
+// the folder is back, the next try saves there.
+TEST_F(LibraryStorageTest, ASaveIntoAFolderNoLongerAtItsPathIsRefused)
+{
+    const QString moved = base + QStringLiteral("/Quillory.old");
+    const QByteArray theirs = libraryWithSnippet(QStringLiteral(R"("content":"theirs")"));
+    enum class Then { movedAway, replaced, deleted };
+    const struct {
+        const char* name;
+        Then then;
+        QString says;
+    } cases[] = {
+        {"moved away", Then::movedAway,
+         QStringLiteral("the folder \"%1\" was moved to \"%2\" while").arg(current(), moved)},
+        {"another put in its place", Then::replaced,
+         QStringLiteral("another folder took the place of \"%1\", which was moved to \"%2\" while")
+             .arg(current(), moved)},
+        {"deleted", Then::deleted,
+         QStringLiteral("the folder \"%1\" was deleted while").arg(current())},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        writeAll(dataFile(), libraryFile({}));
+        LibraryStore store(FixedClock{fixedNow}, folder());
+        store.waitForLoad();
+        if (c.then == Then::deleted) {
+            ASSERT_TRUE(QDir(current()).removeRecursively()) << c.name;
+        } else {
+            ASSERT_TRUE(QDir().rename(current(), moved)) << c.name;
+        }
+        if (c.then == Then::replaced)
+            writeAll(dataFile(), theirs);
+        const QString error = editAndSave(
+            store, [](AppData& d) { d.loosePrompts[0].title = QStringLiteral("unsaved"); });
+        EXPECT_TRUE(
+            error.startsWith(QStringLiteral("Quillory didn't save your library: ") + c.says))
+            << c.name << ": " << error.toStdString();
+        // What to do: a folder moved can be put back, a deleted one not.
+        const QString advice = c.then == Then::deleted
+                                   ? QStringLiteral("start it again and restore that backup.")
+                                   : QStringLiteral("keeps your library meanwhile.");
+        EXPECT_TRUE(error.endsWith(advice)) << c.name << ": " << error.toStdString();
+        if (c.then == Then::deleted)
+            continue;
+        EXPECT_EQ(readAll(moved + QStringLiteral("/data.json")), libraryFile({})) << c.name;
+        if (c.then == Then::replaced) {
+            EXPECT_EQ(readAll(dataFile()), theirs) << c.name;
+            ASSERT_TRUE(QDir(current()).removeRecursively()) << c.name;
+        }
+        ASSERT_TRUE(QDir().rename(moved, current())) << c.name;
+        store.waitForSaves();
+        EXPECT_TRUE(store.lastSave()) << c.name;
+        EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value())) << c.name;
     }
 }
 

@@ -15,15 +15,22 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -375,6 +382,57 @@ TEST(LibraryWriterTest, AWriteGoesIntoTheCheckedFolderEvenWhenALinkTakesItsPlace
     EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
     EXPECT_EQ(QDir(moved).entryList(QDir::Files), QStringList{QStringLiteral("data.json")});
+}
+
+// The new file takes the name, but the folder's entries don't reach the disk
+// (an I/O error on the folder, made here by a filter on the writer thread's
+// fsync of the folder, which the thread that makes the writer hands down to
+// it): the save fails and is tried again, and the file there is the
+// writer's own, not a version of another program to keep first.
+TEST(LibraryWriterTest, AFileThatTookTheNameIsTheWritersOwnWhenTheSaveFailedAfter)
+{
+    QTemporaryDir dir;
+    const PrivateFolder folder = *PrivateFolder::open(dir.filePath(QStringLiteral("Quillory")));
+    bool filtered = false;
+    std::vector<SaveResult> results;
+    std::thread([&] {
+        const unsigned folderFd = unsigned(folder.descriptor());
+        sock_filter failFolderSync[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, folderFd, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{std::size(failFolderSync), failFolderSync};
+        filtered = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                   ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        if (!filtered)
+            return;
+        LibraryWriter writer;
+        QObject::connect(
+            &writer, &LibraryWriter::finished,
+            [&](const LibraryWriter::Outcome& outcome) { results.push_back(outcome.result); });
+        for (const char* title : {"first", "second"}) {
+            LibraryWriter::Save save;
+            save.generation = results.size() + 1;
+            save.library = libraryTitled(QLatin1String(title));
+            save.folder = folder;
+            save.urgent = true;
+            writer.save(save);
+            // Written, then tried once more.
+            writer.waitForSaves();
+        }
+    }).join();
+    if (!filtered)
+        GTEST_SKIP() << "this system lets no thread filter its own system calls";
+    ASSERT_GE(results.size(), 2u);
+    for (const SaveResult& result : results)
+        EXPECT_TRUE(saveErrorText(result).endsWith(QString::fromLocal8Bit(std::strerror(EIO))))
+            << saveErrorText(result).toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("data.json")});
 }
 
 class LibraryStoreSavesTest : public ::testing::Test {
