@@ -116,6 +116,10 @@ void QuilloryApp::launch(const QStringList& arguments)
     const auto findSnippet = [&writes](const QUuid& snippetID) {
         return writes.findSnippet(snippetID);
     };
+    const SnippetDelivery::Destination destination = [&launcher](const QString& text,
+                                                                 LaunchTarget target) {
+        return launcher.destinationSentence(text, target);
+    };
     fillPanelController_ = std::make_unique<VariableFillPanelController>(
         copierServices(),
         VariableFillPanelController::LaunchServices{
@@ -123,7 +127,7 @@ void QuilloryApp::launch(const QStringList& arguments)
             [&launcher](const SnippetLauncher::LaunchError& error) {
                 launcher.presentError(error);
             },
-            markReviewed, findSnippet},
+            markReviewed, findSnippet, destination},
         *focusReturn_, VariableFillPanelController::Timing());
     fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
                                                      [this] { return window_.get(); });
@@ -134,7 +138,7 @@ void QuilloryApp::launch(const QStringList& arguments)
                                   LaunchApproval::Asking asking, LaunchApprovals::Answer answer) {
                                   approvals.confirm(snippet, preview, asking, std::move(answer));
                               },
-                              send, findSnippet, markReviewed});
+                              send, findSnippet, markReviewed, destination});
     tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
         services_->snapshots, writes, mcpLaunchServices(*fillPanelController_, *agentDelivery_)});
     agentServer_ = std::make_unique<MCPServerController>(platform_.preferences, *tools_);

@@ -59,6 +59,10 @@ public:
         sent << text;
         done({});
     }
+    QString destinationSentence(const QString&, LaunchTarget target) const override
+    {
+        return LaunchApproval::destinationSentence(target);
+    }
     void runInTerminal(const QString&, const QMap<QString, QString>&, Done done) override
     {
         done(failure(SnippetLauncher::LaunchError::makeFailed(LaunchTarget::terminal, {})));
