@@ -161,6 +161,15 @@ TEST_F(TerminalShellsTest, SeveralLinesAreNotPastedAndOneLineWaitsForReturn)
 {
     for (const char* shellName : {"dash", "sh", "ksh", "tcsh"}) {
         SCOPED_TRACE(shellName);
+        // Windows other tests left behind stay out of it.
+        xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
+        const QStringList before = xtermWindows();
+        const auto added = [&] {
+            QStringList windows = xtermWindows();
+            for (const QString& window : before)
+                windows.removeOne(window);
+            return windows;
+        };
         const QString shell = QStandardPaths::findExecutable(s(shellName));
         ASSERT_FALSE(shell.isEmpty()) << "scripts/install-deps.sh installs " << shellName;
         QTemporaryDir home;
@@ -200,7 +209,7 @@ TEST_F(TerminalShellsTest, SeveralLinesAreNotPastedAndOneLineWaitsForReturn)
         EXPECT_EQ(alerts.shown[0].message, s("Couldn’t launch in Terminal"));
         EXPECT_EQ(alerts.shown[0].informativeText, why);
         EXPECT_EQ(clipboard.text(), severalText.trimmed());
-        EXPECT_TRUE(xtermWindows().isEmpty());
+        EXPECT_TRUE(added().isEmpty());
         EXPECT_TRUE(launchFolderEmpty());
 
         // One line stands on the new window's prompt, unrun until Return.
@@ -209,7 +218,7 @@ TEST_F(TerminalShellsTest, SeveralLinesAreNotPastedAndOneLineWaitsForReturn)
         EXPECT_EQ(alerts.shown.size(), 1u);
         ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.served(); }, testenv::deadline(30000)))
             << "the terminal never asked for the text";
-        const QStringList windows = xtermWindows();
+        const QStringList windows = added();
         ASSERT_EQ(windows.size(), 1);
         EXPECT_FALSE(QFile::exists(one)) << "the text ran without Return";
         xdotool({s("key"), s("Return")});
@@ -223,6 +232,6 @@ TEST_F(TerminalShellsTest, SeveralLinesAreNotPastedAndOneLineWaitsForReturn)
         xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
         XWindowEvents events;
         xdotool({s("windowkill"), windows.first()});
-        ASSERT_TRUE(events.waitUntil([&] { return xtermWindows().isEmpty(); }, 30000));
+        ASSERT_TRUE(events.waitUntil([&] { return added().isEmpty(); }, 30000));
     }
 }
