@@ -6,8 +6,7 @@ namespace TerminalPrompt {
 
 namespace {
 
-// The characters that split the approval's preview into lines, and those
-// that trimming removes at the end.
+// The characters that split the approval's preview into lines.
 bool isLineBreak(char16_t c)
 {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -31,11 +30,6 @@ Landing landing(TerminalLauncher::PromptRoute route, const QString& text)
         controls = controls || isControl(c.unicode());
     }
     return controls ? Landing::controlCharacters : Landing::pasted;
-}
-
-bool reachesPrompt(Landing landing)
-{
-    return landing == Landing::lineEditor || landing == Landing::pasted;
 }
 
 QString destinationSentence(Landing landing, const QString& shellName)

@@ -24,9 +24,6 @@ enum class Landing {
 // How `text` (trailing white space already trimmed) reaches the prompt line.
 Landing landing(TerminalLauncher::PromptRoute route, const QString& text);
 
-// Whether the text stands on the prompt line; else it is only put on the clipboard.
-bool reachesPrompt(Landing landing);
-
 // What the approval says about where the text goes.
 QString destinationSentence(Landing landing, const QString& shellName);
 

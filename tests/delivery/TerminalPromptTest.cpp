@@ -61,11 +61,9 @@ TEST(TerminalPromptTest, EachLoginShellGetsWhatItsPromptLineHolds)
         EXPECT_EQ(landing("touch PWN1"), c.oneLine);
         EXPECT_EQ(landing("touch PWN1\necho done > PWN2"), c.severalLines);
         EXPECT_EQ(landing("printf 'a\tb'"), c.tab);
-        const bool stands = c.severalLines == editor;
-        EXPECT_EQ(TerminalPrompt::reachesPrompt(c.severalLines), stands);
         EXPECT_EQ(TerminalPrompt::refusal(c.severalLines, launcher.shellName()).has_value(),
-                  !stands);
-        EXPECT_TRUE(TerminalPrompt::reachesPrompt(c.oneLine));
+                  c.severalLines != editor);
+        EXPECT_FALSE(TerminalPrompt::refusal(c.oneLine, launcher.shellName()).has_value());
     }
 }
 
