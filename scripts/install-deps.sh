@@ -15,7 +15,7 @@ packages=(
   xvfb xauth fonts-dejavu-core sound-theme-freedesktop
   lsof iproute2 xdg-utils procps file
   tzdata shared-mime-info desktop-file-utils
-  xterm zsh fish xdotool xclip python3 openbox trayer wrk strace libnss-wrapper
+  xterm zsh fish ksh tcsh xdotool xclip python3 openbox trayer wrk strace libnss-wrapper
   clang libclang-rt-dev
 )
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then

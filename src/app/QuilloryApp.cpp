@@ -143,6 +143,10 @@ void QuilloryApp::launch(const QStringList& arguments)
     const auto findSnippet = [&writes](const QUuid& snippetID) {
         return writes.findSnippet(snippetID);
     };
+    const SnippetDelivery::Destination destination = [&launcher](const QString& text,
+                                                                 LaunchTarget target) {
+        return launcher.destinationSentence(text, target);
+    };
     fillPanelController_ = std::make_unique<VariableFillPanelController>(
         copierServices(),
         VariableFillPanelController::LaunchServices{
@@ -150,7 +154,7 @@ void QuilloryApp::launch(const QStringList& arguments)
             [&launcher](const SnippetLauncher::LaunchError& error) {
                 launcher.presentError(error);
             },
-            markReviewed, findSnippet},
+            markReviewed, findSnippet, destination},
         *focusReturn_, VariableFillPanelController::Timing());
     // The forms follow their snippet through every change, with the main
     // window open or not.
@@ -170,7 +174,7 @@ void QuilloryApp::launch(const QStringList& arguments)
                                   LaunchApproval::Asking asking, LaunchApprovals::Answer answer) {
                                   approvals.confirm(snippet, preview, asking, std::move(answer));
                               },
-                              send, findSnippet, markReviewed});
+                              send, findSnippet, markReviewed, destination});
     tools_ = std::make_unique<MCPToolHandlers::Context>(MCPToolHandlers::Context{
         services_->snapshots, writes, mcpLaunchServices(*fillPanelController_, *agentDelivery_)});
     agentServer_ = std::make_unique<MCPServerController>(platform_.preferences, *tools_);

@@ -33,6 +33,9 @@ CardActions::CardActions(Services services, Timing timing, QObject* parent)
                  [this](const QUuid& id) {
                      if (onMarkReviewed)
                          onMarkReviewed(id);
+                 },
+                 [&launcher = services.launcher](const QString& text, LaunchTarget target) {
+                     return launcher.destinationSentence(text, target);
                  }})
 {
     copyFeedbackEnd_ = services.timers.delayedCall([this] { setCopiedCardID(std::nullopt); });

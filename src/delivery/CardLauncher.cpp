@@ -19,6 +19,11 @@ void SnippetCardLauncher::send(const QString& text, LaunchTarget target, Done do
     launcher_.send(text, target, reportingTo(launcher_, std::move(done)));
 }
 
+QString SnippetCardLauncher::destinationSentence(const QString& text, LaunchTarget target) const
+{
+    return launcher_.destinationSentence(text, target);
+}
+
 void SnippetCardLauncher::runInTerminal(const QString& commandLine,
                                         const QMap<QString, QString>& environment, Done done)
 {

@@ -19,6 +19,8 @@ public:
     virtual ~CardLauncher() = default;
 
     virtual void send(const QString& text, LaunchTarget target, Done done) = 0;
+    // What the approval says about where `text` goes.
+    virtual QString destinationSentence(const QString& text, LaunchTarget target) const = 0;
     // `environment` holds values the command line refers to; the terminal
     // window gets them as environment variables.
     virtual void runInTerminal(const QString& commandLine,
@@ -34,6 +36,7 @@ public:
     explicit SnippetCardLauncher(SnippetLauncher& launcher) : launcher_(launcher) {}
 
     void send(const QString& text, LaunchTarget target, Done done) override;
+    QString destinationSentence(const QString& text, LaunchTarget target) const override;
     void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
                        Done done) override;
     void presentError(const SnippetLauncher::LaunchError& error) override;

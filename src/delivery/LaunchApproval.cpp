@@ -179,7 +179,7 @@ QString destinationSentence(LaunchTarget target)
            QStringLiteral(" prompt you have open. Nothing is sent.");
 }
 
-QString informativeText(const Snippet& snippet)
+QString informativeText(const Snippet& snippet, const Asking& asking)
 {
     QString out = snippet.needsReview
                       ? QStringLiteral("An agent or an import wrote this, and you haven\u2019t "
@@ -190,7 +190,9 @@ QString informativeText(const Snippet& snippet)
         out += QStringLiteral(" Quillory adds its own port check around the start and stop "
                               "commands.");
     else if (snippet.launchTarget)
-        out += QLatin1Char(' ') + destinationSentence(*snippet.launchTarget);
+        out += QLatin1Char(' ') + (asking.destination.isEmpty()
+                                       ? destinationSentence(*snippet.launchTarget)
+                                       : asking.destination);
     return out;
 }
 

@@ -56,6 +56,9 @@ struct Asking {
     bool byAgent = false;
     // An app card's Stop, not its Start.
     bool stopsApp = false;
+    // Where the text lands, as the launcher will carry it out; empty for the
+    // target's own sentence.
+    QString destination;
 
     bool operator==(const Asking&) const = default;
 };
@@ -63,7 +66,7 @@ struct Asking {
 QString title(bool isAppRun, const std::optional<LaunchTarget>& target, Asking asking);
 QString destinationSentence(LaunchTarget target);
 // The dialog's explanation: why it asks, then where the text goes.
-QString informativeText(const Snippet& snippet);
+QString informativeText(const Snippet& snippet, const Asking& asking);
 // "Always for This App" for an app card, else "Always for This Snippet".
 QString alwaysButtonTitle(bool isAppRun);
 inline const QString onceButtonTitle = QStringLiteral("Just This Once");

@@ -25,7 +25,7 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
     bold.setBold(true);
     title_->setFont(bold);
 
-    informative_ = new QLabel(LaunchApproval::informativeText(snippet), this);
+    informative_ = new QLabel(LaunchApproval::informativeText(snippet, asking), this);
     informative_->setTextFormat(Qt::PlainText);
     informative_->setWordWrap(true);
 

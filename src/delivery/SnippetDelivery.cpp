@@ -78,7 +78,11 @@ void SnippetDelivery::deliver(Request request, Done done)
             exactText = rendered.text;
     }
     const LaunchTarget target = *snippet.launchTarget;
-    ask(snippet, rendered.text, {.byAgent = request.byAgent}, exactText,
+    const LaunchApproval::Asking asking{
+        .byAgent = request.byAgent,
+        .destination =
+            launching_.destination ? launching_.destination(rendered.text, target) : QString()};
+    ask(snippet, rendered.text, asking, exactText,
         [this, alive = std::weak_ptr<char>(alive_), id = snippet.id, byAgent = request.byAgent,
          approvedHook = std::move(request.approved), rendered, target,
          done = std::move(done)](bool approved) {

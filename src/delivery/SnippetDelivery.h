@@ -56,6 +56,8 @@ public:
     // The launcher; its completion comes once, on the main thread.
     using Send = std::function<void(const QString& text, LaunchTarget target,
                                     SnippetLauncher::Completion completion)>;
+    // What the approval says about where the text goes, as the launcher sees it.
+    using Destination = std::function<QString(const QString& text, LaunchTarget target)>;
 
     // What a launch needs beyond a copy. Without `confirm` nothing that needs
     // approval goes out; without `find` no review mark is cleared.
@@ -66,6 +68,8 @@ public:
         std::function<std::optional<Snippet>(const QUuid&)> find;
         // Clears the snippet's review mark in the library.
         std::function<void(const QUuid&)> markReviewed;
+        // Without it the approval names the target's usual destination.
+        Destination destination;
     };
 
     struct Request {

@@ -1,6 +1,8 @@
 // Routing, the launch queue and the failure alerts of the launcher.
 #include "delivery/SnippetLauncher.h"
 
+#include "delivery/LaunchApproval.h"
+#include "delivery/TerminalPrompt.h"
 #include "platform/Clipboard.h"
 #include "platform/DesktopApps.h"
 #include "platform/InputSynth.h"
@@ -308,9 +310,19 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
         break;
     }
     const QString trimmed = trimmingTrailingWhitespace(text);
-    if (services_.terminal.promptRoute() == TerminalLauncher::PromptRoute::LineEditor) {
+    const TerminalPrompt::Landing landing =
+        TerminalPrompt::landing(services_.terminal.promptRoute(), trimmed);
+    if (landing == TerminalPrompt::Landing::lineEditor) {
         afterQueue([&terminal = services_.terminal, trimmed, completion] {
             completion(launchedInTerminal(terminal.openWithPromptText(trimmed)));
+        });
+        return;
+    }
+    if (const auto refused = TerminalPrompt::refusal(landing, services_.terminal.shellName())) {
+        // Behind the queue, so that a paste still waiting there pastes its own text.
+        afterQueue([&clipboard = services_.clipboard, trimmed, message = *refused, completion] {
+            clipboard.setText(trimmed);
+            completion(failure(LaunchError::makeFailed(LaunchTarget::terminal, message)));
         });
         return;
     }
@@ -326,6 +338,16 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
                pasteIfInFront(r, r.services.terminal.windowClasses(),
                               r.services.terminal.pasteShortcut(), LaunchTarget::terminal));
     });
+}
+
+QString SnippetLauncher::destinationSentence(const QString& text, LaunchTarget target) const
+{
+    if (target != LaunchTarget::terminal)
+        return LaunchApproval::destinationSentence(target);
+    const TerminalLauncher& terminal = services_.terminal;
+    return TerminalPrompt::destinationSentence(
+        TerminalPrompt::landing(terminal.promptRoute(), trimmingTrailingWhitespace(text)),
+        terminal.shellName());
 }
 
 void SnippetLauncher::runInTerminal(const QString& commandLine,

@@ -111,6 +111,10 @@ public:
     // the main thread; some failures arrive before send returns.
     void send(const QString& text, LaunchTarget target, Completion completion);
 
+    // What the approval says about where `text` goes; for a terminal, what
+    // the user's login shell makes of it.
+    QString destinationSentence(const QString& text, LaunchTarget target) const;
+
     // Runs the command line in a new terminal window as if typed and
     // confirmed, with values the command line refers to in the window's
     // environment.

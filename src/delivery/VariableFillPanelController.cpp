@@ -40,7 +40,7 @@ VariableFillPanelController::VariableFillPanelController(SnippetCopier::Services
                              LaunchApproval::Asking asking, LaunchApprovals::Answer answer) {
                              approvals.confirm(snippet, preview, asking, std::move(answer));
                          },
-                         launch_.send, launch_.find, launch_.markReviewed}),
+                         launch_.send, launch_.find, launch_.markReviewed, launch_.destination}),
       focus_(focus), timing_(timing)
 {
 }

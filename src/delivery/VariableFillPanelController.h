@@ -56,6 +56,8 @@ public:
         // The snippet as the main window's library holds it now: the mark is
         // cleared only while that is still the text the approval showed.
         std::function<std::optional<Snippet>(const QUuid& snippetID)> find;
+        // What the approval says about where the text goes.
+        SnippetDelivery::Destination destination;
     };
 
     struct Timing {

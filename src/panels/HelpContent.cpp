@@ -365,7 +365,10 @@ QList<HelpTopic> launchTopics()
                   section("What each app does with it",
                           {bullets({
                               "**Terminal**: a new terminal window opens with the command on "
-                              "the prompt line. Nothing runs until you press Return.",
+                              "the prompt line. Nothing runs until you press Return. If your "
+                              "login shell isn't zsh, bash or fish, only a command of one line, "
+                              "without tabs, is pasted there; any other goes on the clipboard "
+                              "instead.",
                               "**Text Editor**: the snippet opens as a new document in your text "
                               "editor.",
                               "**Claude**, **Cursor**, **ChatGPT**, **Codex**: the snippet goes "

@@ -13,12 +13,16 @@
 class TerminalLauncher {
 public:
     // LineEditor: the shell's own line editor takes the text (zsh, bash,
-    // fish). Paste: the window opens empty and the text is pasted into it.
+    // fish), line breaks included. Paste: the window opens empty and the text
+    // is pasted into it as if typed, so every line break in it is a Return.
     enum class PromptRoute { LineEditor, Paste };
 
     virtual ~TerminalLauncher() = default;
 
     virtual PromptRoute promptRoute() const = 0;
+    // The login shell's file name ("dash", "sh", "ksh"), for what the
+    // program says about it.
+    virtual QString shellName() const = 0;
     // A new window whose prompt line holds `text`; the message to show on failure.
     virtual Result<void, QString> openWithPromptText(const QString& text) = 0;
     // A new window with an empty prompt line, for the paste route.

@@ -47,22 +47,13 @@ protected:
         port = probe.serverPort();
         probe.close();
 
-        const QString userHome = home.filePath("user");
+        userHome = home.filePath("user");
         QDir().mkpath(userHome);
         QFile(userHome + "/.zshrc").open(QIODevice::WriteOnly);
         output = userHome + "/ran.txt";
-        const QString passwd = home.filePath("passwd");
-        QFile file(passwd);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("%1:x:%2:%3:Test:%4:%5\n")
-                       .arg(qEnvironmentVariable("USER", "tester"))
-                       .arg(getuid())
-                       .arg(getgid())
-                       .arg(userHome, QStandardPaths::findExecutable("zsh"))
-                       .toLocal8Bit());
-        file.close();
+        setLoginShell(QStandardPaths::findExecutable("zsh"));
         environment.insert("LD_PRELOAD", "libnss_wrapper.so");
-        environment.insert("NSS_WRAPPER_PASSWD", passwd);
+        environment.insert("NSS_WRAPPER_PASSWD", home.filePath("passwd"));
         environment.insert("NSS_WRAPPER_GROUP", "/etc/group");
         environment.insert("HOME", userHome);
         environment.insert("TERMINAL", "xterm");
@@ -81,10 +72,29 @@ protected:
         library.loosePrompts = {
             list("Agents", {terminalSnippet, declinedSnippet, valueSnippet, appSnippet})};
         writeLibrary(library);
+        writeAgentSettings();
+    }
+
+    // The agent server on, and no launch trusted yet.
+    void writeAgentSettings()
+    {
         writeSettings(QStringLiteral("[General]\nquillory.noTrayTold=true\n"
                                      "quillory.mcp.enabled=true\nquillory.mcp.port=%1\n")
                           .arg(port)
                           .toLatin1());
+    }
+
+    // The account's login shell as the program's next start reads it.
+    void setLoginShell(const QString& shell)
+    {
+        QFile file(home.filePath("passwd"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("%1:x:%2:%3:Test:%4:%5\n")
+                       .arg(qEnvironmentVariable("USER", "tester"))
+                       .arg(getuid())
+                       .arg(getgid())
+                       .arg(userHome, shell)
+                       .toLocal8Bit());
     }
 
     static QString idOf(const Snippet& s) { return s.id.toString(QUuid::WithoutBraces).toUpper(); }
@@ -147,6 +157,7 @@ protected:
     }
 
     quint16 port = 0;
+    QString userHome;
     QString output;
     Snippet terminalSnippet, declinedSnippet, valueSnippet, appSnippet;
 };
@@ -246,4 +257,58 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     ASSERT_TRUE(app.waitForFinished(testenv::deadline(15000))) << "the program kept running";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// A login shell that takes a pasted text as typed: an agent's text of
+// several lines is not pasted, so nothing of it runs; the agent hears why,
+// and the text is on the clipboard for the user.
+TEST_F(AgentLaunchX11Test, SeveralLinesForAShellWithoutALineEditorAreNotPasted)
+{
+    start(windowManager, "openbox", {"--sm-disable"});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    const QString severalText =
+        "touch " + userHome + "/several-1\ntouch " + userHome + "/several-2";
+    Snippet several = snippet(severalText + "\n");
+    several.launchTarget = LaunchTarget::terminal;
+    several.needsReview = true;
+    AppData library;
+    library.loosePrompts = {list("Agents", {several})};
+
+    for (const char* shellName : {"dash", "sh", "ksh"}) {
+        SCOPED_TRACE(shellName);
+        writeLibrary(library);
+        writeAgentSettings();
+        const QString shell = QStandardPaths::findExecutable(shellName);
+        ASSERT_FALSE(shell.isEmpty()) << "scripts/install-deps.sh installs " << shellName;
+        setLoginShell(shell);
+        start(app, QStringLiteral(QUILLORY_BINARY), {});
+        ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
+
+        QProcess asked;
+        call(asked, "launch_snippet", {{"id", idOf(several)}});
+        xcb_window_t dialog = XCB_WINDOW_NONE;
+        ASSERT_TRUE(watch->waitUntil(
+            [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
+        pressIn(dialog, "Return");
+        const CallAnswer refused = answer(asked);
+        EXPECT_TRUE(refused.isError);
+        EXPECT_EQ(refused.text,
+                  QStringLiteral("Couldn’t launch in Terminal: Your login shell, %1, would run "
+                                 "each line of this text as soon as it was pasted, before you "
+                                 "press Return, so Quillory didn’t paste it. The text is on the "
+                                 "clipboard. With zsh, bash or fish as your login shell, a text "
+                                 "of several lines waits on the prompt line.")
+                      .arg(shellName));
+        EXPECT_TRUE(watch->waitForClipboardText(severalText));
+        EXPECT_FALSE(QFile::exists(userHome + "/several-1"));
+        EXPECT_FALSE(QFile::exists(userHome + "/several-2"));
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        ASSERT_TRUE(app.waitForFinished(testenv::deadline(15000)));
+    }
+    // Nothing of it ever reached a terminal.
+    QProcess search;
+    search.setProcessEnvironment(environment);
+    search.start("xdotool", {"search", "--class", "XTerm"});
+    ASSERT_TRUE(search.waitForFinished(testenv::deadline(10000)));
+    EXPECT_TRUE(search.readAllStandardOutput().isEmpty());
 }

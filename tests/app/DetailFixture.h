@@ -59,6 +59,10 @@ public:
         sent << text;
         done({});
     }
+    QString destinationSentence(const QString&, LaunchTarget target) const override
+    {
+        return LaunchApproval::destinationSentence(target);
+    }
     void runInTerminal(const QString& commandLine, const QMap<QString, QString>&,
                        Done done) override
     {

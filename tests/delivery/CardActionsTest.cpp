@@ -205,12 +205,14 @@ TEST_F(CardActionsTest, ApprovalIsAskedFirstAfterEditsAndWhileNotReviewed)
 {
     Snippet snippet = snippetWith(QStringLiteral("git status"), LaunchTarget::terminal);
     clipboard().setText(QStringLiteral("untouched"));
+    launcher.destination = QStringLiteral("Where the launcher puts it.");
 
     dialogs.answers = {Decision::cancel};
     actions.handleCardPress(library.add(snippet));
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.asked[0].preview, QStringLiteral("git status"));
     EXPECT_FALSE(dialogs.asked[0].asking.byAgent);
+    EXPECT_EQ(dialogs.asked[0].asking.destination, launcher.destination);
     EXPECT_TRUE(launcher.sent.isEmpty());
     EXPECT_EQ(clipboardText(), QStringLiteral("untouched"));
     EXPECT_FALSE(actions.copiedCardID());

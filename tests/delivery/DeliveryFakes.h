@@ -80,6 +80,11 @@ public:
         sent.append({text, target});
         pending.append(std::move(done));
     }
+    // `destination` when set, else the target's usual sentence.
+    QString destinationSentence(const QString&, LaunchTarget target) const override
+    {
+        return destination.isEmpty() ? LaunchApproval::destinationSentence(target) : destination;
+    }
     void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
                        Done done) override
     {
@@ -103,6 +108,7 @@ public:
     }
 
     QList<std::pair<QString, LaunchTarget>> sent;
+    QString destination;
     QStringList commandLines;
     QList<QMap<QString, QString>> environments;
     QList<Done> pending;

@@ -162,12 +162,17 @@ TEST(LaunchApprovalTest, TitlesAndExplanations)
         EXPECT_EQ(LaunchApproval::title(c.appRun, c.target, c.asking).toStdString(), c.title);
 
     Snippet chat = snippetWith("hi", LaunchTarget::codex);
-    EXPECT_EQ(LaunchApproval::informativeText(chat).toStdString(),
+    EXPECT_EQ(LaunchApproval::informativeText(chat, {}).toStdString(),
               "This is the first launch, or it has changed since you approved it. It goes into "
               "the Codex prompt you have open. Nothing is sent.");
+    // The launcher's own account of where a text goes replaces the target's sentence.
+    const Snippet terminal = snippetWith("a\nb", LaunchTarget::terminal);
+    EXPECT_EQ(LaunchApproval::informativeText(terminal, {.destination = "It goes elsewhere."}),
+              QStringLiteral("This is the first launch, or it has changed since you approved "
+                             "it. It goes elsewhere."));
     Snippet agentApp = snippetWith("npm run dev", LaunchTarget::terminal, app("~/a", 3000, {}));
     agentApp.needsReview = true;
-    EXPECT_EQ(LaunchApproval::informativeText(agentApp),
+    EXPECT_EQ(LaunchApproval::informativeText(agentApp, {.destination = "It goes elsewhere."}),
               QStringLiteral("An agent or an import wrote this, and you haven\u2019t reviewed it "
                              "yet. Quillory adds its own port check around the start and stop "
                              "commands."));

@@ -1,4 +1,5 @@
 #include "delivery/SnippetLauncher.h"
+#include "delivery/TerminalPrompt.h"
 
 #include "delivery/CardLauncher.h"
 #include "platform/Paths.h"
@@ -290,6 +291,59 @@ TEST_F(LauncherTest, TerminalPasteRouteForOtherShells)
     desktop.active.reset();
     EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::terminal),
               LaunchError::makePasteFailed(LaunchTarget::terminal));
+}
+
+// Into a shell that takes a pasted text as typed, a text of several lines
+// or with control characters is not pasted: no window opens, the text is on
+// the clipboard and the failure says why, as the approval said beforehand.
+TEST_F(LauncherTest, TerminalPasteRouteRefusesWhatTheShellWouldAct)
+{
+    terminal.route = TerminalLauncher::PromptRoute::Paste;
+    terminal.shell = s("dash");
+    struct Case {
+        const char* text;
+        const char* onClipboard;
+        TerminalPrompt::Landing landing;
+    };
+    const Case cases[] = {
+        {"touch PWN1\necho done > PWN2\n", "touch PWN1\necho done > PWN2",
+         TerminalPrompt::Landing::severalLines},
+        {"touch a\r\ntouch b", "touch a\r\ntouch b", TerminalPrompt::Landing::severalLines},
+        {"touch a\u2028touch b", "touch a\u2028touch b", TerminalPrompt::Landing::severalLines},
+        {"printf 'a\tb' > x  ", "printf 'a\tb' > x", TerminalPrompt::Landing::controlCharacters},
+        {"ls\x15rm -rf ~/x", "ls\x15rm -rf ~/x", TerminalPrompt::Landing::controlCharacters},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        clipboard.setText(s("old clipboard"));
+        const auto refused = TerminalPrompt::refusal(c.landing, s("dash"));
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(sendAndWait(s(c.text), LaunchTarget::terminal),
+                  LaunchError::makeFailed(LaunchTarget::terminal, *refused));
+        EXPECT_EQ(clipboard.text(), s(c.onClipboard));
+        EXPECT_EQ(launcher->destinationSentence(s(c.text), LaunchTarget::terminal),
+                  TerminalPrompt::destinationSentence(c.landing, s("dash")));
+    }
+    EXPECT_EQ(terminal.windowsOpened, 0);
+    EXPECT_TRUE(terminal.promptTexts.isEmpty());
+    EXPECT_TRUE(input.shortcuts.empty());
+    EXPECT_EQ(
+        TerminalPrompt::refusal(TerminalPrompt::Landing::severalLines, s("dash")),
+        s("Your login shell, dash, would run each line of this text as soon as it was pasted, "
+          "before you press Return, so Quillory didn’t paste it. The text is on the clipboard. "
+          "With zsh, bash or fish as your login shell, a text of several lines waits on the "
+          "prompt line."));
+
+    // One line of plain text stands on the prompt, as the approval says.
+    EXPECT_EQ(launcher->destinationSentence(s("make test\n"), LaunchTarget::terminal),
+              s("It lands on the prompt line of a new Terminal window. Nothing runs until you "
+                "press Return there."));
+    terminal.route = TerminalLauncher::PromptRoute::LineEditor;
+    EXPECT_EQ(launcher->destinationSentence(s("a\nb"), LaunchTarget::terminal),
+              s("It lands on the prompt line of a new Terminal window. Nothing runs until you "
+                "press Return there."));
+    EXPECT_EQ(launcher->destinationSentence(s("a\nb"), LaunchTarget::claude),
+              s("It goes into the Claude prompt you have open. Nothing is sent."));
 }
 
 TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)

@@ -170,6 +170,7 @@ public:
 class FakeTerminalLauncher final : public TerminalLauncher {
 public:
     PromptRoute promptRoute() const override { return route; }
+    QString shellName() const override { return shell; }
     Result<void, QString> openWithPromptText(const QString& text) override
     {
         QMutexLocker lock(&mutex);
@@ -207,6 +208,7 @@ public:
 
     QMutex mutex;
     PromptRoute route = PromptRoute::LineEditor;
+    QString shell = QStringLiteral("zsh");
     std::optional<QString> error;
     std::function<void()> onOpenWindow;
     QStringList promptTexts;

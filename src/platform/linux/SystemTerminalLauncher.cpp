@@ -210,7 +210,7 @@ std::optional<SystemTerminalLauncher::Emulator> SystemTerminalLauncher::findEmul
 
 SystemTerminalLauncher::ShellKind SystemTerminalLauncher::shellKind() const
 {
-    const QString name = QFileInfo(shellPath()).fileName();
+    const QString name = shellName();
     if (name == QLatin1String("zsh"))
         return ShellKind::Zsh;
     if (name == QLatin1String("bash"))
@@ -239,6 +239,11 @@ TerminalLauncher::PromptRoute SystemTerminalLauncher::promptRoute() const
     default:
         return PromptRoute::Paste;
     }
+}
+
+QString SystemTerminalLauncher::shellName() const
+{
+    return QFileInfo(shellPath()).fileName();
 }
 
 QStringList SystemTerminalLauncher::windowClasses() const

@@ -29,6 +29,7 @@ public:
     SystemTerminalLauncher();
 
     PromptRoute promptRoute() const override;
+    QString shellName() const override;
     Result<void, QString> openWithPromptText(const QString& text) override;
     Result<void, QString> openWindow() override;
     Result<void, QString> runCommandLine(const QString& commandLine,

@@ -1,0 +1,95 @@
+// What each login shell gets from a terminal launch: its route and what
+// becomes of a text of one line, of several lines and with a tab.
+#include "delivery/TerminalPrompt.h"
+
+#include "platform/linux/SystemTerminalLauncher.h"
+
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using Landing = TerminalPrompt::Landing;
+using Route = TerminalLauncher::PromptRoute;
+
+TEST(TerminalPromptTest, EachLoginShellGetsWhatItsPromptLineHolds)
+{
+    struct Case {
+        std::optional<QString> shell;
+        const char* name;
+        Route route;
+        Landing oneLine, severalLines, tab;
+    };
+    constexpr Landing editor = Landing::lineEditor;
+    const Case cases[] = {
+        {"/usr/bin/zsh", "zsh", Route::LineEditor, editor, editor, editor},
+        {"/bin/bash", "bash", Route::LineEditor, editor, editor, editor},
+        {"/usr/bin/fish", "fish", Route::LineEditor, editor, editor, editor},
+        {"/bin/dash", "dash", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        {"/bin/sh", "sh", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        {"/bin/ksh", "ksh", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        {"/bin/ksh93", "ksh93", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        {"/bin/mksh", "mksh", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        {"/bin/tcsh", "tcsh", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        {"/bin/csh", "csh", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        {"/bin/posh", "posh", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        {"/usr/bin/yash", "yash", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        {"/usr/bin/nu", "nu", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+        // No account record: the system's shell.
+        {std::nullopt, "sh", Route::Paste, Landing::pasted, Landing::severalLines,
+         Landing::controlCharacters},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SystemTerminalLauncher launcher(c.shell, QProcessEnvironment());
+        EXPECT_EQ(launcher.shellName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(launcher.promptRoute(), c.route);
+        const auto landing = [&](const char* text) {
+            return TerminalPrompt::landing(launcher.promptRoute(), QString::fromUtf8(text));
+        };
+        EXPECT_EQ(landing("touch PWN1"), c.oneLine);
+        EXPECT_EQ(landing("touch PWN1\necho done > PWN2"), c.severalLines);
+        EXPECT_EQ(landing("printf 'a\tb'"), c.tab);
+        EXPECT_EQ(TerminalPrompt::refusal(c.severalLines, launcher.shellName()).has_value(),
+                  c.severalLines != editor);
+        EXPECT_FALSE(TerminalPrompt::refusal(c.oneLine, launcher.shellName()).has_value());
+    }
+}
+
+// Every character that splits the approval's preview into lines is a line
+// break here too; other control characters, C1 and DEL included, are keys.
+TEST(TerminalPromptTest, LineBreaksAndControlCharactersOfAPastedText)
+{
+    struct Case {
+        const char* text;
+        Landing landing;
+    };
+    const Case cases[] = {
+        {"", Landing::pasted},
+        {"echo \u00e9t\u00e9 \u00a0 \U0001F600 'a \\ b'", Landing::pasted},
+        {"a\rb", Landing::severalLines},
+        {"a\vb", Landing::severalLines},
+        {"a\fb", Landing::severalLines},
+        {"a\u0085b", Landing::severalLines},
+        {"a\u2029b", Landing::severalLines},
+        {"a\tb\nc", Landing::severalLines},
+        {"a\x1b[200~b", Landing::controlCharacters},
+        {"a\x7f", Landing::controlCharacters},
+        {"a\u009b", Landing::controlCharacters},
+        {"a\x04", Landing::controlCharacters},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TerminalPrompt::landing(Route::Paste, QString::fromUtf8(c.text)), c.landing)
+            << c.text;
+}
