@@ -95,14 +95,14 @@ inline QString scriptText(ScriptText kind, qsizetype length)
 {
     // Thai words as running text has them, with no space between.
     static const char16_t* const thai[] = {
-        u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35",                         // sawatdi
-        u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22",                   // phasa thai
-        u"\u0e1b\u0e23\u0e30\u0e40\u0e17\u0e28",                         // prathet
+        u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35",                               // sawatdi
+        u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22",                         // phasa thai
+        u"\u0e1b\u0e23\u0e30\u0e40\u0e17\u0e28",                               // prathet
         u"\u0e04\u0e2d\u0e21\u0e1e\u0e34\u0e27\u0e40\u0e15\u0e2d\u0e23\u0e4c", // computer
-        u"\u0e42\u0e1b\u0e23\u0e41\u0e01\u0e23\u0e21",                   // program
-        u"\u0e02\u0e49\u0e2d\u0e04\u0e27\u0e32\u0e21",                   // khwam
-        u"\u0e22\u0e32\u0e27\u0e21\u0e32\u0e01",                         // yao mak
-        u"\u0e17\u0e38\u0e01\u0e04\u0e19",                               // thuk khon
+        u"\u0e42\u0e1b\u0e23\u0e41\u0e01\u0e23\u0e21",                         // program
+        u"\u0e02\u0e49\u0e2d\u0e04\u0e27\u0e32\u0e21",                         // khwam
+        u"\u0e22\u0e32\u0e27\u0e21\u0e32\u0e01",                               // yao mak
+        u"\u0e17\u0e38\u0e01\u0e04\u0e19",                                     // thuk khon
     };
     // A family, a coder, a rainbow flag, a thumb with a skin tone.
     static const char16_t* const emoji[] = {
@@ -112,14 +112,16 @@ inline QString scriptText(ScriptText kind, qsizetype length)
         u"\U0001F44D\U0001F3FD",
     };
     static const char16_t* const arabic[] = {
-        u"\u0645\u0631\u062d\u0628\u0627 ",             // marhaba
-        u"\u0628\u0627\u0644\u0639\u0627\u0644\u0645 ", // bil-alam
-        u"\u0647\u0630\u0627 ",                          // hadha
-        u"\u0646\u0635 ",                                // nass
+        u"\u0645\u0631\u062d\u0628\u0627 ",                    // marhaba
+        u"\u0628\u0627\u0644\u0639\u0627\u0644\u0645 ",        // bil-alam
+        u"\u0647\u0630\u0627 ",                                // hadha
+        u"\u0646\u0635 ",                                      // nass
         u"\u0637\u0648\u064a\u0644 \u062c\u062f\u0627\u064b ", // tawil jiddan
     };
     static const char16_t* const marks[] = {
-        u"cafe\u0301 ", u"a\u0308\u0323b\u0302c ", u"n\u0303o\u0300\u0301\u0302\u0303\u0304 ",
+        u"cafe\u0301 ",
+        u"a\u0308\u0323b\u0302c ",
+        u"n\u0303o\u0300\u0301\u0302\u0303\u0304 ",
         u"z\u0336\u0337a\u0338l ",
     };
     QString text;

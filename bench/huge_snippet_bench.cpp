@@ -426,16 +426,15 @@ std::pair<Figure, readview::Busy> pasteUntilIdle(View& view, const QString& text
     QApplication::clipboard()->setText(text);
     QCoreApplication::processEvents();
     readview::Busy busy;
-    const Figure figure = measure([&] {
-        busy = readview::runUntilIdle([&] { view.paste(); }, [] { return true; });
-    });
+    const Figure figure =
+        measure([&] { busy = readview::runUntilIdle([&] { view.paste(); }, [] { return true; }); });
     return {{double(busy.untilIdleMs), figure.guiCpuMs}, busy};
 }
 
-// A bare editor pasting `text` after a short line.
-std::pair<Figure, readview::Busy> barePaste(const QString& text)
+// A bare editor of the kind `View` pasting `text` after a short line.
+template <typename View> std::pair<Figure, readview::Busy> barePaste(const QString& text)
 {
-    QPlainTextEdit bare;
+    View bare;
     bare.resize(900, 700);
     bare.show();
     bare.setPlainText(QStringLiteral("Pasted below:\n"));
@@ -472,8 +471,10 @@ void benchText(const QString& which, const Reference& reference)
         bare = bareEditor(text);
         print("bare editor: open", bare->open, reference.open, bare->open);
         print("bare editor: keystroke at the end", bare->key, reference.key, bare->key);
-        barePasted = barePaste(text);
+        barePasted = barePaste<QPlainTextEdit>(text);
         printPaste("bare editor: pasted, until idle", *barePasted, reference, barePasted->first);
+        printPaste("bare QTextEdit: pasted, until idle", barePaste<QTextEdit>(text), reference,
+                   barePasted->first);
     } else {
         std::printf("  (no bare editor with this text: Qt's word wrapping takes minutes on it)\n");
     }
@@ -806,6 +807,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A caret blinking at the end of a long line has the line drawn again
+    // twice a second, which on a megabyte keeps any window from being idle.
+    QApplication::setCursorFlashTime(0);
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--program"))
         return program::childFigures(QString::fromLocal8Bit(argv[2]),
                                      QLatin1String(argv[3]) == QLatin1String("present"));
