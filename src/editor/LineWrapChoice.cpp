@@ -6,17 +6,39 @@
 
 namespace LineWrapChoice {
 
+namespace {
+
+// The finder is handed the text a window at a time: Qt finds break places in
+// Thai through a dictionary whose time grows with the square of the stretch
+// it is given, and a paragraph of a megabyte would take seconds, twice over
+// with the layout's own pass. Only breaks found at least `windowContext`
+// characters before a window's end are taken (the finder sees a word there
+// whole), and the next window starts at the last one taken, so the breaks are
+// the ones the whole text has; a window without one carries its run on.
+constexpr qsizetype windowLength = 4096;
+constexpr qsizetype windowContext = 256;
+
+} // namespace
+
 qint64 runCost(QStringView text)
 {
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.data(), text.size());
     qint64 cost = 0;
-    qsizetype start = 0;
-    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
-        const qint64 run = at - start;
-        cost += run * run / runCostDivisor;
-        start = at;
+    qsizetype runStart = 0;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype end = std::min(from + windowLength, text.size());
+        if (end < text.size() && QChar::isLowSurrogate(text[end].unicode()))
+            ++end;
+        const bool last = end == text.size();
+        const qsizetype takenUpTo = last ? end : end - windowContext;
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text.data() + from, end - from);
+        qsizetype taken = -1;
+        for (qsizetype at = breaks.toNextBoundary(); at >= 0 && from + at <= takenUpTo;
+             at = breaks.toNextBoundary()) {
+            const qint64 run = from + at - runStart;
+            cost += run * run / runCostDivisor;
+            runStart = taken = from + at;
+        }
+        from = last ? end : taken > from ? taken : takenUpTo;
     }
     return cost;
 }
