@@ -39,6 +39,9 @@ qint64 runCost(QStringView text)
             runStart = taken = from + at;
         }
         from = last ? end : taken > from ? taken : takenUpTo;
+        // A run carried on is picked up whole characters at a time.
+        if (from < text.size() && QChar::isLowSurrogate(text[from].unicode()))
+            --from;
     }
     return cost;
 }
