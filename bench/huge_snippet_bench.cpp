@@ -475,6 +475,21 @@ void benchText(const QString& which, const Reference& reference)
         printPaste("bare editor: pasted, until idle", *barePasted, reference, barePasted->first);
         printPaste("bare QTextEdit: pasted, until idle", barePaste<QTextEdit>(text), reference,
                    barePasted->first);
+        {
+            // The kind of view the editor and the read view are: it lays out
+            // the whole text, the part not shown in the background.
+            QTextEdit bareTextEdit;
+            bareTextEdit.resize(900, 700);
+            bareTextEdit.show();
+            QCoreApplication::processEvents();
+            readview::Busy busy;
+            const Figure opened = measure([&] {
+                busy = readview::runUntilIdle([&] { bareTextEdit.setPlainText(text); },
+                                              [] { return true; });
+            });
+            printPaste("bare QTextEdit: open, until idle",
+                       {{double(busy.untilIdleMs), opened.guiCpuMs}, busy}, reference, bare->open);
+        }
     } else {
         std::printf("  (no bare editor with this text: Qt's word wrapping takes minutes on it)\n");
     }
