@@ -4,11 +4,16 @@
 // break it), a prompt holding a 64 KB hex dump between two short lines, long
 // prompts of short lines with a token now and then and a fenced code example
 // every hundred lines, and one-paragraph texts whose runs between places to
-// break a line are of a given length or end in a given space.
+// break a line are of a given length or end in a given space; and texts in
+// other scripts: Thai without spaces (one line, or lines of 40 characters),
+// CJK ideographs without punctuation, emoji joined into sequences, Arabic
+// prose and Latin words heavy with combining marks.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+
+#include <iterator>
 
 enum class HugeText { threeLines, twelveLines, manyLines, oneLine, unbrokenLine, hexDumpPrompt };
 
@@ -79,5 +84,85 @@ inline QString runsOf(qsizetype length, qsizetype run, QChar separator = u' ')
     QString text(length, Qt::Uninitialized);
     for (qsizetype i = 0; i < length; ++i)
         text[i] = i % (run + 1) == run ? separator : QChar(char16_t(u'a' + i % 26));
+    return text;
+}
+
+enum class ScriptText { thai, thaiLines, cjk, emoji, arabic, combiningMarks };
+
+// `length` UTF-16 code units of `kind`. Pieces are whole (no surrogate pair
+// or cluster cut): the text may fall a few units short of `length`.
+inline QString scriptText(ScriptText kind, qsizetype length)
+{
+    // Thai words as running text has them, with no space between.
+    static const char16_t* const thai[] = {
+        u"\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35",                               // sawatdi
+        u"\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22",                         // phasa thai
+        u"\u0e1b\u0e23\u0e30\u0e40\u0e17\u0e28",                               // prathet
+        u"\u0e04\u0e2d\u0e21\u0e1e\u0e34\u0e27\u0e40\u0e15\u0e2d\u0e23\u0e4c", // computer
+        u"\u0e42\u0e1b\u0e23\u0e41\u0e01\u0e23\u0e21",                         // program
+        u"\u0e02\u0e49\u0e2d\u0e04\u0e27\u0e32\u0e21",                         // khwam
+        u"\u0e22\u0e32\u0e27\u0e21\u0e32\u0e01",                               // yao mak
+        u"\u0e17\u0e38\u0e01\u0e04\u0e19",                                     // thuk khon
+    };
+    // A family, a coder, a rainbow flag, a thumb with a skin tone.
+    static const char16_t* const emoji[] = {
+        u"\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",
+        u"\U0001F468\u200D\U0001F4BB",
+        u"\U0001F3F3\uFE0F\u200D\U0001F308",
+        u"\U0001F44D\U0001F3FD",
+    };
+    static const char16_t* const arabic[] = {
+        u"\u0645\u0631\u062d\u0628\u0627 ",                    // marhaba
+        u"\u0628\u0627\u0644\u0639\u0627\u0644\u0645 ",        // bil-alam
+        u"\u0647\u0630\u0627 ",                                // hadha
+        u"\u0646\u0635 ",                                      // nass
+        u"\u0637\u0648\u064a\u0644 \u062c\u062f\u0627\u064b ", // tawil jiddan
+    };
+    static const char16_t* const marks[] = {
+        u"cafe\u0301 ",
+        u"a\u0308\u0323b\u0302c ",
+        u"n\u0303o\u0300\u0301\u0302\u0303\u0304 ",
+        u"z\u0336\u0337a\u0338l ",
+    };
+    QString text;
+    text.reserve(length);
+    const auto fill = [&](const auto& pieces) {
+        const qsizetype count = qsizetype(std::size(pieces));
+        for (qsizetype i = 0;; ++i) {
+            const QStringView piece(pieces[i % count]);
+            if (text.size() + piece.size() > length)
+                return;
+            text += piece;
+        }
+    };
+    switch (kind) {
+    case ScriptText::thai:
+        fill(thai);
+        break;
+    case ScriptText::thaiLines: {
+        // Lines of 40 characters, each a run of whole words.
+        for (qsizetype i = 0; text.size() + 41 <= length; ++i) {
+            const QStringView piece(thai[i % qsizetype(std::size(thai))]);
+            const qsizetype lineStart = text.lastIndexOf(u'\n') + 1;
+            if (text.size() - lineStart + piece.size() > 40)
+                text += u'\n';
+            text += piece;
+        }
+        break;
+    }
+    case ScriptText::cjk:
+        for (qsizetype i = 0; i < length; ++i)
+            text += QChar(char16_t(0x4E00 + (i * 7919) % 0x5000));
+        break;
+    case ScriptText::emoji:
+        fill(emoji);
+        break;
+    case ScriptText::arabic:
+        fill(arabic);
+        break;
+    case ScriptText::combiningMarks:
+        fill(marks);
+        break;
+    }
     return text;
 }

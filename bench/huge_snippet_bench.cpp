@@ -24,8 +24,16 @@
 // "narrow256k"), 1 MB of runs 1,000 to 9,990 characters long ("runs1000",
 // "runs2000", "runs5000", "runs9990"), 1 MB of runs on each side of the wrap
 // cut-off ("wrapbelow", "wrapabove") and words on each side of the colouring
-// cut-off ("colorbelow", "colorabove"). The fresh-start figures run until the
-// window is idle: the last moment it was busy for more than 50 ms at a time.
+// cut-off ("colorbelow", "colorabove"). "scripts" picks texts in other
+// scripts, 256 K and 1 M characters of each ("thai256k", "thai1mb": Thai
+// without spaces on one line; "thailines…": the same in lines of 40;
+// "cjk…": ideographs without punctuation; "emoji…": emoji sequences
+// joined by zero-width joiners; "arabic…": Arabic prose; "marks…": Latin
+// words heavy with combining marks); the fonts they are drawn with change
+// the figures (scripts/install-deps.sh --bench installs the distribution's).
+// The fresh-start figures and the pastes (beside bare editors pasting the
+// same text after the same short line) run until the window is idle: the
+// last moment it was busy for more than 50 ms at a time.
 #include "BenchClock.h"
 #include "HugeTexts.h"
 
@@ -217,6 +225,27 @@ Reference warmReference()
     return {median(&Reference::open), median(&Reference::key)};
 }
 
+struct ScriptShape {
+    const char* name;
+    ScriptText kind;
+    qsizetype length;
+};
+
+const ScriptShape scriptShapes[] = {
+    {"thai256k", ScriptText::thai, 256 * 1024},
+    {"thai1mb", ScriptText::thai, megabyte},
+    {"thailines256k", ScriptText::thaiLines, 256 * 1024},
+    {"thailines1mb", ScriptText::thaiLines, megabyte},
+    {"cjk256k", ScriptText::cjk, 256 * 1024},
+    {"cjk1mb", ScriptText::cjk, megabyte},
+    {"emoji256k", ScriptText::emoji, 256 * 1024},
+    {"emoji1mb", ScriptText::emoji, megabyte},
+    {"arabic256k", ScriptText::arabic, 256 * 1024},
+    {"arabic1mb", ScriptText::arabic, megabyte},
+    {"marks256k", ScriptText::combiningMarks, 256 * 1024},
+    {"marks1mb", ScriptText::combiningMarks, megabyte},
+};
+
 // The texts the arguments name, with what each is called.
 std::optional<std::pair<const char*, QString>> textFor(const QString& which)
 {
@@ -233,6 +262,10 @@ std::optional<std::pair<const char*, QString>> textFor(const QString& which)
                          hugeText(HugeText::unbrokenLine));
     if (which == QLatin1String("dump"))
         return std::pair("a prompt holding a 64 KB hex dump", hugeText(HugeText::hexDumpPrompt));
+    for (const auto& [name, kind, length] : scriptShapes) {
+        if (which == QLatin1String(name))
+            return std::pair(name, scriptText(kind, length));
+    }
     if (which == QLatin1String("10mb"))
         return std::pair("10 MB of short lines",
                          QString(hugeText(HugeText::manyLines) + u'\n').repeated(4));
@@ -347,6 +380,79 @@ void printWindowFigures(const char* what, const QString& which, bool read,
                 figures[3].toDouble(), figures[2].toLongLong());
 }
 
+namespace readview {
+
+// What the window went through from the start of `start`: when it was last busy
+// (`start` itself, a turn of the event loop of 50 ms or more, or `ready`
+// not yet true), and its longest turn. Ends once it has stayed free for a
+// second, or after a minute: a window never idle shows as busy for that long.
+struct Busy {
+    qint64 untilIdleMs = 0;
+    qint64 longestTurnMs = 0;
+};
+
+Busy runUntilIdle(const std::function<void()>& start, const std::function<bool()>& ready)
+{
+    QElapsedTimer clock;
+    clock.start();
+    start();
+    Busy busy;
+    busy.untilIdleMs = clock.elapsed();
+    busy.longestTurnMs = busy.untilIdleMs;
+    for (;;) {
+        const qint64 before = clock.elapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 after = clock.elapsed();
+        busy.longestTurnMs = std::max(busy.longestTurnMs, after - before);
+        if (after - before >= 50 || !ready())
+            busy.untilIdleMs = after;
+        else if (after - busy.untilIdleMs >= 1000)
+            return busy;
+        if (after >= 60'000)
+            return busy;
+        if (after - before < 5)
+            QThread::msleep(1);
+    }
+}
+
+} // namespace readview
+
+// A paste of `text` at the end of `view`'s short text, from the paste until
+// the window is idle, and the GUI thread's time over it.
+template <typename View>
+std::pair<Figure, readview::Busy> pasteUntilIdle(View& view, const QString& text)
+{
+    view.setTextCursor(atEnd(view.textCursor()));
+    QApplication::clipboard()->setText(text);
+    QCoreApplication::processEvents();
+    readview::Busy busy;
+    const Figure figure =
+        measure([&] { busy = readview::runUntilIdle([&] { view.paste(); }, [] { return true; }); });
+    return {{double(busy.untilIdleMs), figure.guiCpuMs}, busy};
+}
+
+// A bare editor of the kind `View` pasting `text` after a short line.
+template <typename View> std::pair<Figure, readview::Busy> barePaste(const QString& text)
+{
+    View bare;
+    bare.resize(900, 700);
+    bare.show();
+    bare.setPlainText(QStringLiteral("Pasted below:\n"));
+    QCoreApplication::processEvents();
+    return pasteUntilIdle(bare, text);
+}
+
+void printPaste(const char* what, const std::pair<Figure, readview::Busy>& paste,
+                const Reference& reference, const std::optional<Figure>& sameText)
+{
+    print(what, paste.first, reference.open, sameText);
+    std::printf("  %-40s %9lld ms its longest turn", "", qlonglong(paste.second.longestTurnMs));
+    if (sameText)
+        std::printf(", %5.2fx the bare editor's time until idle",
+                    paste.first.wallMs / std::max(sameText->wallMs, 1.0));
+    std::printf("\n");
+}
+
 void benchText(const QString& which, const Reference& reference)
 {
     const auto [name, text] = *textFor(which);
@@ -360,15 +466,38 @@ void benchText(const QString& which, const Reference& reference)
     const double memoryBefore = bench::residentMegabytes();
 
     std::optional<Reference> bare;
+    std::optional<std::pair<Figure, readview::Busy>> barePasted;
     if (bareTakesIt) {
         bare = bareEditor(text);
         print("bare editor: open", bare->open, reference.open, bare->open);
         print("bare editor: keystroke at the end", bare->key, reference.key, bare->key);
+        barePasted = barePaste<QPlainTextEdit>(text);
+        printPaste("bare editor: pasted, until idle", *barePasted, reference, barePasted->first);
+        printPaste("bare QTextEdit: pasted, until idle", barePaste<QTextEdit>(text), reference,
+                   barePasted->first);
+        {
+            // The kind of view the editor and the read view are: it lays out
+            // the whole text, the part not shown in the background.
+            QTextEdit bareTextEdit;
+            bareTextEdit.resize(900, 700);
+            bareTextEdit.show();
+            QCoreApplication::processEvents();
+            readview::Busy busy;
+            const Figure opened = measure([&] {
+                busy = readview::runUntilIdle([&] { bareTextEdit.setPlainText(text); },
+                                              [] { return true; });
+            });
+            printPaste("bare QTextEdit: open, until idle",
+                       {{double(busy.untilIdleMs), opened.guiCpuMs}, busy}, reference, bare->open);
+        }
     } else {
         std::printf("  (no bare editor with this text: Qt's word wrapping takes minutes on it)\n");
     }
     const auto sameOpen = [&] { return bare ? std::optional(bare->open) : std::nullopt; };
     const auto sameKey = [&] { return bare ? std::optional(bare->key) : std::nullopt; };
+    const auto samePaste = [&] {
+        return barePasted ? std::optional(barePasted->first) : std::nullopt;
+    };
 
     printWindowFigures("fresh start: Edit from the card", which, false, reference, sameOpen());
     printWindowFigures("fresh start: read view from the card", which, true, reference, sameOpen());
@@ -443,13 +572,8 @@ void benchText(const QString& which, const Reference& reference)
 
     editor.setText(QStringLiteral("Pasted below:\n"));
     runUntilColoured(highlighter);
-    editor.textView()->setTextCursor(atEnd(editor.textView()->textCursor()));
-    QApplication::clipboard()->setText(text);
-    const Figure paste = measure([&] {
-        editor.textView()->paste();
-        editor.repaint();
-    });
-    print("editor: the text pasted into another", paste, reference.open, sameOpen());
+    const auto paste = pasteUntilIdle(*editor.textView(), text);
+    printPaste("editor: pasted, until idle", paste, reference, samePaste());
 
     std::printf("  memory held with the text in the editor and the read view: %.0f MB (%.0fx the "
                 "text's %.0f MB)\n\n",
@@ -462,37 +586,6 @@ void benchText(const QString& which, const Reference& reference)
 // from the text going in until the window is idle, and the memory each holds
 // for it in this run.
 namespace readview {
-
-// What the window went through from the start of `start`: when it was last busy
-// (`start` itself, a turn of the event loop of 50 ms or more, or `ready`
-// not yet true), and its longest turn. Ends once it has stayed free for a
-// second.
-struct Busy {
-    qint64 untilIdleMs = 0;
-    qint64 longestTurnMs = 0;
-};
-
-Busy runUntilIdle(const std::function<void()>& start, const std::function<bool()>& ready)
-{
-    QElapsedTimer clock;
-    clock.start();
-    start();
-    Busy busy;
-    busy.untilIdleMs = clock.elapsed();
-    busy.longestTurnMs = busy.untilIdleMs;
-    for (;;) {
-        const qint64 before = clock.elapsed();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const qint64 after = clock.elapsed();
-        busy.longestTurnMs = std::max(busy.longestTurnMs, after - before);
-        if (after - before >= 50 || !ready())
-            busy.untilIdleMs = after;
-        else if (after - busy.untilIdleMs >= 1000)
-            return busy;
-        if (after - before < 5)
-            QThread::msleep(1);
-    }
-}
 
 double settledMegabytes()
 {
@@ -729,6 +822,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A caret blinking at the end of a long line has the line drawn again
+    // twice a second, which on a megabyte keeps any window from being idle.
+    QApplication::setCursorFlashTime(0);
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--program"))
         return program::childFigures(QString::fromLocal8Bit(argv[2]),
                                      QLatin1String(argv[3]) == QLatin1String("present"));
@@ -743,6 +839,11 @@ int main(int argc, char** argv)
     if (picked.isEmpty())
         picked = {QStringLiteral("10k"), QStringLiteral("100k"), QStringLiteral("1mb"),
                   QStringLiteral("hex"), QStringLiteral("dump")};
+    if (const qsizetype at = picked.indexOf(QStringLiteral("scripts")); at >= 0) {
+        picked.removeAt(at);
+        for (const ScriptShape& shape : scriptShapes)
+            picked << QLatin1String(shape.name);
+    }
     if (const qsizetype at = picked.indexOf(QStringLiteral("shapes")); at >= 0) {
         picked.removeAt(at);
         picked += shapeNames();

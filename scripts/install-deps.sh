@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build, test and run
 # Quillory: Debian packages first, then the pinned npm packages. Quick when
-# everything is already there.
+# everything is already there. With --bench also the fonts the long-text
+# benchmark draws other scripts with (Thai, CJK, emoji), which tests leave
+# out: text measurement in tests stays the same on every machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +20,9 @@ packages=(
   xterm zsh fish ksh tcsh xdotool xclip python3 openbox trayer wrk strace libnss-wrapper
   clang libclang-rt-dev
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(fonts-thai-tlwg fonts-wqy-microhei fonts-noto-color-emoji)
+fi
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
 fi

@@ -166,6 +166,20 @@ const QTextCharFormat& EditorHighlighter::formatOf(const TextStyle& style)
     return formats_.back().second;
 }
 
+void EditorHighlighter::prepareForEdit(qsizetype from, qsizetype to, QStringView replacement)
+{
+    if (!formatsText || !isFormatting())
+        return;
+    const QString& now = text();
+    from = std::clamp<qsizetype>(from, 0, now.size());
+    to = std::clamp<qsizetype>(to, from, now.size());
+    QString next;
+    next.reserve(now.size() - (to - from) + replacement.size());
+    next.append(QStringView(now).left(from)).append(replacement).append(QStringView(now).mid(to));
+    if (!formatsText(next))
+        setFormatting(false);
+}
+
 void EditorHighlighter::followEdit(int position, int removed, int added)
 {
     // The document reports its final block separator in some changes (a

@@ -48,6 +48,12 @@ public:
     // on), switching within the edit, where the layout hears of every
     // line's new formats at once.
     std::function<bool(const QString& text)> formatsText;
+    // Before `replacement` goes in for the characters from `from` to `to`
+    // (a paste): an edit that takes the text past what is formatted turns
+    // formatting off now, while the document holds only the text around it.
+    // Switched off within the edit, clearing the lines' formats lays out
+    // the whole new text once more before the edit's own layout.
+    void prepareForEdit(qsizetype from, qsizetype to, QStringView replacement);
     bool isFormatting() const { return document() != nullptr; }
     // The rendering as it stands, kept in step with edits.
     const StyledText& coloring() const { return coloring_; }

@@ -60,8 +60,17 @@ void HeaderHostingTextView::beginReplacingText(QStringView text)
 
 void HeaderHostingTextView::prepareForEdit(qsizetype from, qsizetype to, QStringView replacement)
 {
+    if (const std::optional<qint64> cost = costAfterEdit(from, to, replacement))
+        setWrapMode(LineWrapChoice::wrapModeFor(
+            *cost, document()->characterCount() - 1 - (to - from) + replacement.size(),
+            wordWrapMode()));
+}
+
+std::optional<qint64> HeaderHostingTextView::costAfterEdit(qsizetype from, qsizetype to,
+                                                           QStringView replacement)
+{
     if (wordWrapMode() == QTextOption::WrapAnywhere)
-        return;
+        return std::nullopt;
     if (!blocksCounted_) {
         countBlocks(0, document()->characterCount());
         blocksCounted_ = true;
@@ -77,16 +86,21 @@ void HeaderHostingTextView::prepareForEdit(qsizetype from, qsizetype to, QString
     }
     const QString joined = first.text().left(from - first.position()) + replacement.toString() +
                            last.text().mid(to - last.position());
-    const qint64 cost = *runCostTotal_ - replaced + LineWrapChoice::runCost(joined);
-    const qsizetype length = document()->characterCount() - 1 - (to - from) + replacement.size();
-    if (LineWrapChoice::wrapModeFor(cost, length, wordWrapMode()) == QTextOption::WrapAnywhere)
-        setWrapMode(QTextOption::WrapAnywhere);
+    return *runCostTotal_ - replaced + LineWrapChoice::runCost(joined);
 }
 
 void HeaderHostingTextView::followChange(int position, int added)
 {
     if (replacingText_)
         return;
+    if (pastedCost_) {
+        // Decided on as a whole before it went in; its blocks are counted
+        // at the next edit, as those of a whole new text are.
+        blocksCounted_ = false;
+        setWrapMode(LineWrapChoice::wrapModeFor(*pastedCost_, document()->characterCount() - 1,
+                                                wordWrapMode()));
+        return;
+    }
     if (blocksCounted_) {
         countBlocks(position, position + added);
     } else {
@@ -235,10 +249,20 @@ void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
     // switched after, the wrap mode lays the text out again, and so does the
     // scroll bar showing up.
     const QTextCursor at = textCursor();
-    prepareForEdit(at.selectionStart(), at.selectionEnd(), *text);
+    if (onPaste)
+        onPaste(at.selectionStart(), at.selectionEnd(), *text);
+    pastedCost_ = costAfterEdit(at.selectionStart(), at.selectionEnd(), *text);
+    if (pastedCost_) {
+        setWrapMode(LineWrapChoice::wrapModeFor(*pastedCost_,
+                                                document()->characterCount() - 1 -
+                                                    (at.selectionEnd() - at.selectionStart()) +
+                                                    text->size(),
+                                                wordWrapMode()));
+    }
     keepScrollBarFor(*text);
     // As typed text goes in: in the block's and the caret's formats.
     insertPlainText(*text);
+    pastedCost_.reset();
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 

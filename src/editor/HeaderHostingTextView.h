@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class HeaderHostingTextView : public QTextEdit {
     Q_OBJECT
@@ -37,6 +39,10 @@ public:
     // holds only the text around it, so the new text is laid out once. The
     // change itself settles the mode either way once it is in.
     void prepareForEdit(qsizetype from, qsizetype to, QStringView replacement);
+
+    // Told of a paste before it goes in: the characters it replaces and
+    // the text it inserts.
+    std::function<void(qsizetype from, qsizetype to, QStringView text)> onPaste;
 
     // Margin above the header (and above the text when there is none).
     double baseTextInsetHeight() const { return baseTextInsetHeight_; }
@@ -66,6 +72,10 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
+    // What the runs of the text will cost once `replacement` is in for the
+    // characters from `from` to `to`; nothing while the text is wrapped
+    // anywhere.
+    std::optional<qint64> costAfterEdit(qsizetype from, qsizetype to, QStringView replacement);
     void followChange(int position, int added);
     // Counts the run costs of the blocks from the one holding `from` to the
     // one holding `to` whose text changed since they were last counted.
@@ -89,4 +99,7 @@ private:
     // decided on as a whole, and is counted block by block at its first edit.
     bool blocksCounted_ = true;
     bool replacingText_ = false;
+    // While a paste goes in: the run cost of the text with it, counted
+    // before it went in.
+    std::optional<qint64> pastedCost_;
 };

@@ -5,6 +5,8 @@
 #include "editor/LineWrapChoice.h"
 
 #include <QString>
+#include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,65 @@ QString runs(qsizetype total, qsizetype run, QChar separator = u' ')
     return text;
 }
 
+// The cost with every break found by one finder over the whole text.
+qint64 wholeTextRunCost(const QString& text)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qint64 cost = 0;
+    qsizetype start = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+        cost += (at - start) * (at - start) / LineWrapChoice::runCostDivisor;
+        start = at;
+    }
+    return cost;
+}
+
+// `total` characters of `words` one after another, each followed by `separator`
+// (none when null).
+QString wordsOf(qsizetype total, const QStringList& words, QChar separator = QChar())
+{
+    QString text;
+    for (qsizetype i = 0; text.size() < total; ++i) {
+        text += words[i % words.size()];
+        if (!separator.isNull())
+            text += separator;
+    }
+    return text;
+}
+
 } // namespace
+
+// Breaks are looked for a stretch at a time (a dictionary finds them in Thai,
+// in time that grows with the square of what it is handed): the stretches'
+// ends neither add breaks nor lose them.
+TEST(LineWrapChoiceTest, ALongTextCostsWhatItsBreaksFoundWholeSay)
+{
+    const QStringList thai = {QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35"),
+                              QStringLiteral("\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22"),
+                              QStringLiteral("\u0e1b\u0e23\u0e30\u0e40\u0e17\u0e28"),
+                              QStringLiteral("\u0e42\u0e1b\u0e23\u0e41\u0e01\u0e23\u0e21")};
+    const QStringList emoji = {QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467"),
+                               QStringLiteral("\U0001F44D\U0001F3FD")};
+    struct Case {
+        const char* what;
+        QString text;
+    };
+    const Case cases[] = {
+        {"runs just cheap enough", runs(64 * 1024, 900)},
+        {"runs longer than a stretch", runs(64 * 1024, 5000)},
+        {"one run", runs(20'000, 20'000)},
+        {"words joined by no-break spaces", runs(20'000, 6, QChar(0x00A0))},
+        {"lines", runs(20'000, 300, u'\n')},
+        {"Thai without spaces", wordsOf(20'000, thai)},
+        {"Thai in lines", wordsOf(20'000, thai, u'\n')},
+        {"Thai words among Latin runs",
+         wordsOf(20'000, {thai[0] + thai[1], QString(700, QLatin1Char('x'))}, u' ')},
+        {"CJK ideographs", wordsOf(20'000, {QStringLiteral("\u4e2d\u6587\u5b57")})},
+        {"emoji sequences", wordsOf(20'000, emoji)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LineWrapChoice::runCost(c.text), wholeTextRunCost(c.text)) << c.what;
+}
 
 TEST(LineWrapChoiceTest, TextsWhoseRunsCostMoreThanTheirLayoutAreWrappedAnywhere)
 {

@@ -671,7 +671,18 @@ TEST_F(SnippetEditorTest, ATextLongerThanTheLimitIsUncolouredFromTheEditThatTake
     expectColoured(true);
     QApplication::clipboard()->setText(textOf(limit));
     setCaret(int(editor->text().size()));
+    // Colouring goes off before the paste goes in (the first line's green
+    // is gone once the edit is recorded, before the layout hears of it):
+    // turned off within the paste, clearing the lines' formats would have the
+    // layout place the whole new text a second time.
+    std::optional<bool> colouredAtInsert;
+    const QMetaObject::Connection recorded =
+        QObject::connect(document(), &QTextDocument::undoCommandAdded, [&] {
+            colouredAtInsert = !document()->firstBlock().layout()->formats().isEmpty();
+        });
     view()->paste();
+    QObject::disconnect(recorded);
+    EXPECT_EQ(colouredAtInsert, false);
     settle();
     expectColoured(false);
     editor->applyFormatAction({FormatAction::Kind::undo});
