@@ -55,6 +55,14 @@ void HeaderHostingTextView::beginReplacingText(QStringView text)
         document()->clear();
         setWrapMode(mode);
     }
+    if (!isVisible() && lineWrapMode() == FixedPixelWidth) {
+        // A document with no page size is not laid out; the view gives it
+        // one again once it has its width (or is shown narrower). Whether
+        // the scroll bar is needed is known only then too.
+        document()->setPageSize(QSizeF(0, 0));
+        layoutDeferred_ = true;
+        return;
+    }
     keepScrollBarFor(text);
 }
 
@@ -133,21 +141,26 @@ void HeaderHostingTextView::setWrapMode(QTextOption::WrapMode mode)
 
 void HeaderHostingTextView::keepScrollBarFor(QStringView text)
 {
+    keepScrollBarFor(text.size(), text.count(QLatin1Char('\n')) + 1);
+}
+
+void HeaderHostingTextView::keepScrollBarFor(qsizetype characters, qsizetype lines)
+{
     // At least one line a line feed, and at least as many as the characters
     // fill at full width; a text twice the view's height will need the bar
     // whatever the exact measures.
     const QFontMetricsF metrics(document()->defaultFont());
     const double width = std::max(viewport()->width(), narrowestLayoutWidth);
-    const double filledLines = double(text.size()) * metrics.averageCharWidth() / width;
-    const double lines = std::max(double(text.count(QLatin1Char('\n')) + 1), filledLines);
-    if (lines * metrics.lineSpacing() > 2.0 * viewport()->height())
+    const double filledLines = double(characters) * metrics.averageCharWidth() / width;
+    if (std::max(double(lines), filledLines) * metrics.lineSpacing() > 2.0 * viewport()->height())
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void HeaderHostingTextView::endReplacingText()
 {
     replacingText_ = false;
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (!layoutDeferred_)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 bool HeaderHostingTextView::keepLayoutWidth()
@@ -226,15 +239,41 @@ void HeaderHostingTextView::layoutHeader()
 
 void HeaderHostingTextView::resizeEvent(QResizeEvent* event)
 {
-    if (keepLayoutWidth()) {
-        // Laid out at the new width already: the view only updates its
-        // scroll bars, as it does for a resize that keeps the width.
+    if (layoutDeferred_ && viewport()->width() >= narrowestLayoutWidth) {
+        endDeferredLayout();
+    } else if (keepLayoutWidth() || layoutDeferred_) {
+        // Laid out at the new width already, or not to be laid out yet: the
+        // view only updates its scroll bars, as it does for a resize that
+        // keeps the width.
         QResizeEvent sameWidth(event->size(), event->size());
         QTextEdit::resizeEvent(&sameWidth);
     } else {
         QTextEdit::resizeEvent(event);
     }
     layoutHeader();
+}
+
+void HeaderHostingTextView::showEvent(QShowEvent* event)
+{
+    // Shown narrower than the floor: laid out at the floor width after all.
+    endDeferredLayout();
+    QTextEdit::showEvent(event);
+}
+
+void HeaderHostingTextView::endDeferredLayout()
+{
+    if (!layoutDeferred_ || endingDeferredLayout_)
+        return;
+    // The scroll bar first, so that showing it does not lay the text out
+    // again at the narrower width; it narrows the view without a layout,
+    // since the document has no page size yet.
+    endingDeferredLayout_ = true;
+    keepScrollBarFor(document()->characterCount() - 1, document()->blockCount());
+    endingDeferredLayout_ = false;
+    layoutDeferred_ = false;
+    if (!keepLayoutWidth())
+        setLineWrapColumnOrWidth(lineWrapColumnOrWidth());
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)

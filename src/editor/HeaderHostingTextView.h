@@ -1,10 +1,12 @@
 // A rich text view holding plain text that carries one header widget (the
 // snippet's description row) in its top margin, above the first line, and
 // keeps the text's top inset in step with the header's height. It never lays
-// its text out narrower than `narrowestLayoutWidth`. It alone sets its wrap
-// mode, from every change of its text, both ways: a text whose runs cost too
-// much to break at words is wrapped anywhere (LineWrapChoice). A paste reads
-// the clipboard once and goes in as typed text does.
+// its text out narrower than `narrowestLayoutWidth`, and a text put in while
+// it is hidden and not yet given its width waits for that width (or for being
+// shown) before it is laid out. It alone sets its wrap mode, from every
+// change of its text, both ways: a text whose runs cost too much to break at
+// words is wrapped anywhere (LineWrapChoice). A paste reads the clipboard
+// once and goes in as typed text does.
 #pragma once
 
 #include <QPointer>
@@ -66,6 +68,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     // From the formats alone: Qt's own check reads the text, which uses up
     // an owner that serves one request before the paste asks for it.
@@ -84,7 +87,12 @@ private:
     void updateInsets();
     // True when the switch laid the text out again.
     bool keepLayoutWidth();
-    // Shows the vertical scroll bar now if `text` alone will need it.
+    // Lays out the text left unlaid out while hidden, once, at the width
+    // the view has now, with the scroll bar it will need from the start.
+    void endDeferredLayout();
+    // Shows the vertical scroll bar now if a text of `characters` in `lines`
+    // (split at line feeds) alone will need it.
+    void keepScrollBarFor(qsizetype characters, qsizetype lines);
     void keepScrollBarFor(QStringView text);
 
     double baseTextInsetHeight_ = 0;
@@ -99,6 +107,11 @@ private:
     // decided on as a whole, and is counted block by block at its first edit.
     bool blocksCounted_ = true;
     bool replacingText_ = false;
+    // A text put in while the view was hidden and not yet given its width
+    // is not laid out until the view has a width to show it at: laid out at
+    // the floor width first, a long text would be laid out twice.
+    bool layoutDeferred_ = false;
+    bool endingDeferredLayout_ = false;
     // While a paste goes in: the run cost of the text with it, counted
     // before it went in.
     std::optional<qint64> pastedCost_;

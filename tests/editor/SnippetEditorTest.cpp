@@ -735,9 +735,21 @@ TEST_F(SnippetEditorTest, ALongLineOpensInAnEditorNotYetShownOrSized)
         ASSERT_GE(shown->documentLayout()->documentSize().width(),
                   HeaderHostingTextView::narrowestLayoutWidth)
             << "the text of a page not yet shown is laid out at least this wide";
+        // The widths the text is laid out at (the empty document's layouts
+        // are a line high).
+        QList<double> layoutWidths;
+        QObject::connect(shown->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                         page, [&](const QSizeF& size) {
+                             if (size.height() > 1000)
+                                 layoutWidths << size.width();
+                         });
         fresh->setText(text);
+        EXPECT_EQ(shown->firstBlock().layout()->lineCount(), 0)
+            << "not laid out before the page has its width";
         stack.setCurrentWidget(page);
         QCoreApplication::processEvents();
+        EXPECT_EQ(layoutWidths, QList<double>{double(fresh->textView()->viewport()->width())})
+            << "laid out once, at the width the page is shown at, with its scroll bar";
         EXPECT_EQ(fresh->text(), text);
         EXPECT_EQ(fresh->textView()->wordWrapMode(),
                   words ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
@@ -746,6 +758,21 @@ TEST_F(SnippetEditorTest, ALongLineOpensInAnEditorNotYetShownOrSized)
             << "laid out at the width the page is shown at";
         EXPECT_GT(shown->firstBlock().layout()->lineCount(), 1000);
     }
+}
+
+// The text put in while the editor was hidden waits for a width; shown
+// narrower than the floor, it is laid out at the floor.
+TEST_F(SnippetEditorTest, ATextPutInWhileHiddenIsLaidOutWhenShownNarrow)
+{
+    SnippetEditor narrow(SnippetEditor::Timing{30, 1000}, highlighter.function(), timers);
+    narrow.resize(150, 400);
+    narrow.setText(QStringLiteral("words to lay out ").repeated(40));
+    QTextDocument* shown = narrow.textView()->document();
+    narrow.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown->documentLayout()->documentSize().width(),
+              HeaderHostingTextView::narrowestLayoutWidth);
+    EXPECT_GT(shown->firstBlock().layout()->lineCount(), 1);
 }
 
 TEST_F(SnippetEditorTest, APasteWithNowhereToBreakIsWrappedAnywhere)
