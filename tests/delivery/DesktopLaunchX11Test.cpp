@@ -6,6 +6,7 @@
 #include "delivery/SnippetLauncher.h"
 
 #include "ProcessFixtures.h"
+#include "RecordingAlerts.h"
 #include "platform/linux/LoopbackPortProbe.h"
 #include "platform/linux/SystemDesktopApps.h"
 #include "platform/linux/SystemTerminalLauncher.h"
@@ -50,16 +51,6 @@ void writeFile(const QString& path, const QString& text, bool executable = false
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                             QFileDevice::ExeOwner);
 }
-
-class RecordingAlerts final : public AlertPresenter {
-public:
-    int run(const Alert& alert) override
-    {
-        shown.push_back(alert);
-        return 0;
-    }
-    std::vector<Alert> shown;
-};
 
 class DesktopLaunchTest : public ::testing::Test {
 protected:

@@ -2,6 +2,8 @@
 #include "delivery/TerminalPrompt.h"
 
 #include "delivery/CardLauncher.h"
+
+#include "RecordingAlerts.h"
 #include "platform/Paths.h"
 #include "platform/linux/SystemDesktopApps.h"
 #include "platform/x11/X11Connection.h"
@@ -30,16 +32,6 @@ QString s(const char* text)
 {
     return QString::fromUtf8(text);
 }
-
-class RecordingAlerts final : public AlertPresenter {
-public:
-    int run(const Alert& alert) override
-    {
-        shown.push_back(alert);
-        return 0;
-    }
-    std::vector<Alert> shown;
-};
 
 AppWindow window(quint64 id, const char* windowClass, qint64 pid = 0, QRect bounds = {})
 {

@@ -8,6 +8,8 @@
 #include "delivery/SnippetLauncher.h"
 #include "delivery/TerminalPrompt.h"
 
+#include "RecordingAlerts.h"
+
 #include "platform/Clipboard.h"
 #include "platform/Paths.h"
 #include "platform/linux/SystemDesktopApps.h"
@@ -77,16 +79,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<QProcess>> owners_;
-};
-
-class RecordingAlerts final : public AlertPresenter {
-public:
-    int run(const Alert& alert) override
-    {
-        shown.push_back(alert);
-        return 0;
-    }
-    std::vector<Alert> shown;
 };
 
 class TerminalShellsTest : public ::testing::Test {

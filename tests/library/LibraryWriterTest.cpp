@@ -6,6 +6,7 @@
 #include "library/LibraryStore.h"
 
 #include "LibraryTestPrinters.h"
+#include "support/FailingFolderSync.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -15,23 +16,17 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <future>
-#include <iterator>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -396,18 +391,7 @@ TEST(LibraryWriterTest, AFileThatTookTheNameIsTheWritersOwnWhenTheSaveFailedAfte
     bool filtered = false;
     std::vector<SaveResult> results;
     std::thread([&] {
-        const unsigned folderFd = unsigned(folder.descriptor());
-        sock_filter failFolderSync[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 3),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, folderFd, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        const sock_fprog program{std::size(failFolderSync), failFolderSync};
-        filtered = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-                   ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        filtered = testenv::failFsyncOnThisThread(folder.descriptor());
         if (!filtered)
             return;
         LibraryWriter writer;

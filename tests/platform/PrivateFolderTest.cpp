@@ -2,6 +2,7 @@
 #include "platform/Paths.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/linux/SystemTerminalLauncher.h"
+#include "support/FailingFolderSync.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -21,9 +22,6 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -351,19 +349,7 @@ TEST_F(PrivateFolderTest, AReplacementWhoseNewNameIsNotOnDiskFails)
     std::optional<Result<void, QString>> written;
     bool filtered = false;
     std::thread([&] {
-        const unsigned folderFd = unsigned(folder->descriptor());
-        sock_filter failFolderSync[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 3),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, folderFd, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        const sock_fprog program{std::size(failFolderSync), failFolderSync};
-        // The filter goes with this thread.
-        filtered = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-                   ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+        filtered = testenv::failFsyncOnThisThread(folder->descriptor());
         if (filtered)
             written = folder->replaceFile(QStringLiteral("data.json"), QByteArrayLiteral("new"));
     }).join();
