@@ -227,24 +227,6 @@ struct KeptOutside {
     std::optional<LibraryFileVersion> version;
 };
 
-// The whole of the regular file open as `fd`, `size` bytes long; empty when
-// it can't be read or is larger than a library file may be.
-std::optional<QByteArray> readWhole(int fd, qint64 size)
-{
-    if (size > AppData::maxDataFileSize)
-        return std::nullopt;
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(size - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        done += n;
-    }
-    return bytes;
-}
-
 // Just before a save replaces the file `name` in `folder`: a version of it
 // whose bytes this run neither read nor wrote nor kept (`known`) is kept in
 // the backups folder first, as an outside version; a symbolic link is never
@@ -280,9 +262,9 @@ keepAnotherProgramsVersion(const PrivateFolder& folder, const QString& name,
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    const auto opened = FileIdentity::of(fd);
-    const auto bytes = opened ? readWhole(fd, opened->size) : std::nullopt;
-    if (known && bytes && known->holds(*bytes))
+    // Unread, or too large to be a library, it is kept whatever it holds.
+    const auto read = PrivateFiles::readOpenFile(fd, AppData::maxDataFileSize);
+    if (known && read && known->holds(read->bytes))
         return std::nullopt;
     const auto backups = folder.subfolder(DataFolder::backupsName);
     if (!backups)
@@ -301,8 +283,8 @@ keepAnotherProgramsVersion(const PrivateFolder& folder, const QString& name,
                .arg(QDir::toNativeSeparators(folder.filePath(name)),
                     QDir::toNativeSeparators(result.path));
     // As it is now: a second name moved its change time on.
-    if (const auto now = FileIdentity::of(fd); now && bytes)
-        result.version = LibraryFileVersion::read(*now, *bytes);
+    if (const auto now = FileIdentity::of(fd); now && read)
+        result.version = LibraryFileVersion::read(*now, read->bytes);
     return result;
 }
 

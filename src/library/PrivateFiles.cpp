@@ -46,9 +46,6 @@ bool copyFile(const QString& from, const QString& to)
     return true;
 }
 
-namespace {
-
-// Reads the file open as `fd`, which is closed after.
 Result<ReadFile, ReadError> readOpenFile(int fd, qint64 maxBytes, qsizetype padding)
 {
     using Kind = ReadError::Kind;
@@ -59,10 +56,6 @@ Result<ReadFile, ReadError> readOpenFile(int fd, qint64 maxBytes, qsizetype padd
     const auto tooLarge = [&] {
         return failed(Kind::tooLarge, QStringLiteral("It is larger than %1 bytes").arg(maxBytes));
     };
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return failed(Kind::unreadable, systemError());
@@ -101,6 +94,14 @@ Result<ReadFile, ReadError> readOpenFile(int fd, qint64 maxBytes, qsizetype padd
     return read;
 }
 
+namespace {
+
+// Closes the descriptor it was given when it goes.
+struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+};
+
 // Why an open failed; `followed` when links were followed, so that a link
 // in the way is no reason.
 ReadError openFailure(bool followed)
@@ -122,6 +123,7 @@ Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxByt
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return failure(openFailure(true));
+    const Closer closer{fd};
     auto read = readOpenFile(fd, maxBytes, padding);
     if (!read)
         return failure(read.error());
@@ -135,6 +137,7 @@ Result<ReadFile, ReadError> readRegularFileIn(const PrivateFolder& folder, const
                             O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return failure(openFailure(false));
+    const Closer closer{fd};
     return readOpenFile(fd, maxBytes, padding);
 }
 

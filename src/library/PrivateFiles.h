@@ -39,6 +39,10 @@ struct ReadFile {
     FileIdentity identity;
 };
 
+// The same for the file already open as `fd`, read from where its offset
+// stands to its end; the descriptor stays open, the caller's to close.
+Result<ReadFile, ReadError> readOpenFile(int fd, qint64 maxBytes, qsizetype padding = 0);
+
 // The same for the file `name` in `folder`, opened through the folder's
 // descriptor; a symbolic link of that name is not followed but refused as
 // unreadable.
