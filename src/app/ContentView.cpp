@@ -60,10 +60,6 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
     resize(1100, 720);
-    // Back where the user left it, as the desktop's own programs come back;
-    // the first time in the middle of the screen. Either way within the
-    // screen's free area (placed at the end of the constructor).
-    const bool restored = restoreGeometry(platform_.preferences.value(geometryKey).toByteArray());
 
     columns_ = new QSplitter(Qt::Horizontal, this);
     columns_->setChildrenCollapsible(false);
@@ -131,9 +127,11 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
                 showLibrary();
         });
     }
-    if (restored)
-        WindowPlacement::keepOnScreen(*this);
-    else
+    // Back where the user left it, as the desktop's own programs come back;
+    // the first time in the middle of the screen. Either way within the
+    // screen's free area; placed last, once the columns give the window its
+    // smallest size.
+    if (!WindowPlacement::restore(*this, platform_.preferences.value(geometryKey).toByteArray()))
         WindowPlacement::placeOnScreen(*this);
 }
 

@@ -28,6 +28,7 @@
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
 #include "support/FixedClock.h"
+#include "support/SavedWindowGeometry.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -483,6 +484,51 @@ TEST_F(ContentViewTest, ANewWindowOpensWhereAndAsLargeAsTheLastWasLeft)
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.name;
         EXPECT_EQ(left(), c.left) << c.name;
+    }
+}
+
+// Run on a screen of 1024 by 600 too (the entry app_small_screen): a window
+// left on a screen of 1920 by 1080 comes back as it was where it fits, and
+// is moved and shrunk onto the screen's free area only as far as it must be.
+TEST_F(ContentViewTest, AWindowLeftOnALargerScreenComesBackAsFarAsItFits)
+{
+    // What comes back: where it was and as large, as large only, or as large
+    // as the free area; or maximized.
+    enum class Back { asItWas, sizeOnly, freeArea, maximized };
+    const struct {
+        const char* name;
+        QRect left;
+        Back back;
+    } cases[] = {
+        {"fits as it is", QRect(40, 60, 700, 420), Back::asItWas},
+        {"off the right and the bottom", QRect(1100, 560, 700, 420), Back::sizeOnly},
+        {"larger than the screen", QRect(60, 40, 1800, 1000), Back::freeArea},
+        {"maximized", QRect(300, 200, 1200, 700), Back::maximized},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        services->platform.preferences.setValue(
+            ContentView::geometryKey, savedWindowGeometry(c.left, 1920, c.back == Back::maximized));
+        window = std::make_unique<ContentView>(services->services, dialogs);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const QRect available = window->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(window->frameGeometry()));
+        EXPECT_EQ(window->isMaximized(), c.back == Back::maximized);
+        switch (c.back) {
+        case Back::asItWas:
+            EXPECT_EQ(window->geometry(), c.left);
+            break;
+        case Back::sizeOnly:
+            EXPECT_EQ(window->size(), c.left.size());
+            break;
+        case Back::freeArea:
+            EXPECT_EQ(window->frameGeometry().size(), available.size());
+            break;
+        case Back::maximized:
+            break;
+        }
     }
 }
 
