@@ -45,6 +45,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 // The font size the cards' previews are rendered and cached for.
 constexpr double kPreviewFontSize = 15;
@@ -60,24 +62,19 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     setWindowTitle(QStringLiteral("Quillory"));
     setMinimumSize(650, 350);
     resize(1100, 720);
-    // Back where the user left it, as the desktop's own programs come back;
-    // the first time in the middle of the screen. Either way within the
-    // screen's free area (placed at the end of the constructor).
-    const bool restored = restoreGeometry(platform_.preferences.value(geometryKey).toByteArray());
 
     columns_ = new QSplitter(Qt::Horizontal, this);
     columns_->setChildrenCollapsible(false);
     setCentralWidget(columns_);
     buildMenus();
 
-    // A save that fails is reported once; the next successful save re-arms it.
-    connect(&store_, &LibraryStore::saveFailed, this, [this](const QString& message) {
-        if (saveFailureShown_)
-            return;
-        saveFailureShown_ = true;
-        QTimer::singleShot(0, this, [this, message] {
-            dialogs_.showError(this, tr("Couldn't save your library"), message);
-        });
+    // A save that fails is told by the note below, which goes by itself once
+    // a save lands, and not by an alert: one would come up while the user
+    // types, take the keys and lose them, and stay after the save it was
+    // about. The desktop is asked once to draw the eye to the window.
+    connect(&store_, &LibraryStore::saveFailed, this, [this] {
+        if (!std::exchange(saveFailureShown_, true))
+            QApplication::alert(this);
     });
     connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
     connect(&store_, &LibraryStore::outsideVersionKept, this,
@@ -85,7 +82,7 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
                 QTimer::singleShot(
                     0, this, [this, title, message] { dialogs_.showError(this, title, message); });
             });
-    // The alert is said once; while the library is unsaved the window keeps saying so.
+    // While the library is unsaved the window says so.
     unsavedNotice_ = new QLabel(this);
     unsavedNotice_->setObjectName(QStringLiteral("UnsavedLibraryNotice"));
     unsavedNotice_->setTextFormat(Qt::PlainText);
@@ -131,9 +128,11 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
                 showLibrary();
         });
     }
-    if (restored)
-        WindowPlacement::keepOnScreen(*this);
-    else
+    // Back where the user left it, as the desktop's own programs come back;
+    // the first time in the middle of the screen. Either way within the
+    // screen's free area; placed last, once the columns give the window its
+    // smallest size.
+    if (!WindowPlacement::restore(*this, platform_.preferences.value(geometryKey).toByteArray()))
         WindowPlacement::placeOnScreen(*this);
 }
 

@@ -12,6 +12,7 @@
 #include "library/LibraryJson.h"
 
 #include "library/LibraryDate.h"
+#include "text/TextUtil.h"
 
 #include <simdjson.h>
 
@@ -80,7 +81,7 @@ QString textWithLoneSurrogates(const char* p)
             ++p;
             continue;
         }
-        out += QString::fromUtf8(run, p - run);
+        out += text::decodeUtf8(run, p - run);
         if (c == '"')
             return out;
         const char escape = p[1];
@@ -155,7 +156,7 @@ public:
     QString text(od::raw_json_string raw)
     {
         return decoded<QString>(raw, [](std::string_view utf8) {
-            return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            return text::decodeUtf8(utf8.data(), qsizetype(utf8.size()));
         });
     }
 

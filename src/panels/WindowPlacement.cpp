@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDataStream>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
@@ -115,6 +116,53 @@ void keepOnScreen(QWidget& window)
     if (!screen)
         return;
     place(window, screen, window.geometry());
+}
+
+// QWidget::restoreGeometry gives up on a geometry saved on a screen more
+// than a quarter wider or narrower than the one it would go on, so that a
+// window left on a large screen opened at its default size on a small one,
+// even where it fitted. The bytes are read here instead, in the layout every
+// Qt since 4 writes, and the window goes where it was, moved and shrunk onto
+// the screen only as far as it must be.
+std::optional<SavedGeometry> savedGeometry(const QByteArray& saved)
+{
+    constexpr quint32 magic = 0x1D9D0CB;
+    constexpr quint16 newestMajorVersion = 3;
+    QDataStream stream(saved);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 storedMagic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    SavedGeometry geometry;
+    qint32 screenNumber = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    stream >> storedMagic >> major >> minor >> frame >> geometry.normal >> screenNumber >>
+        maximized >> fullScreen;
+    // Later versions add the screen's width and the geometry of the moment,
+    // which is the normal one for a window that was neither maximized nor
+    // full screen.
+    if (stream.status() != QDataStream::Ok || storedMagic != magic || major > newestMajorVersion ||
+        !geometry.normal.isValid())
+        return std::nullopt;
+    geometry.maximized = maximized != 0;
+    geometry.fullScreen = fullScreen != 0;
+    return geometry;
+}
+
+bool restore(QWidget& window, const QByteArray& saved)
+{
+    const std::optional<SavedGeometry> geometry = savedGeometry(saved);
+    if (!geometry)
+        return false;
+    window.setGeometry(geometry->normal);
+    keepOnScreen(window);
+    if (geometry->fullScreen)
+        window.setWindowState(window.windowState() | Qt::WindowFullScreen);
+    else if (geometry->maximized)
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    return true;
 }
 
 } // namespace WindowPlacement

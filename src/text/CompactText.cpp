@@ -2,6 +2,8 @@
 // one.
 #include "text/CompactText.h"
 
+#include "text/TextUtil.h"
+
 #include <QVarLengthArray>
 
 #include <cstring>
@@ -79,7 +81,7 @@ CompactText CompactText::fromUtf8(const char* data, qsizetype size)
     }
     text.latin1_ = latin1FromUtf8(data, size);
     if (text.latin1_.isNull())
-        text.wide_ = QString::fromUtf8(data, size);
+        text.wide_ = text::decodeUtf8(data, size);
     return text;
 }
 

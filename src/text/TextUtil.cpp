@@ -51,6 +51,17 @@ QStringView trimmedView(QStringView s)
     return trimView(s, isWhitespaceOrNewline);
 }
 
+QString decodeUtf8(const char* data, qsizetype size)
+{
+    constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
+    qsizetype marks = 0;
+    while (QByteArrayView(data + 3 * marks, size - 3 * marks).startsWith(byteOrderMark))
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(data, size);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(data + 3 * marks, size - 3 * marks);
+}
+
 QString endedSentence(const QString& s)
 {
     const QStringView sentence = trimView(QStringView(s), isWhitespaceOrNewline);

@@ -28,6 +28,11 @@ inline bool isBlank(const QString& s)
     return isBlank(QStringView(s));
 }
 
+// UTF-8 as text, every character kept: QString::fromUtf8 passes over a
+// U+FEFF at the start as a byte order mark, where a file's string holds it as
+// a character of the text.
+QString decodeUtf8(const char* data, qsizetype size);
+
 // `s` as a sentence another may follow: with a full stop at its end unless
 // it ends in one already (or in ! ? …, a closing quote or bracket after
 // one); trailing white space dropped. An empty text stays empty.

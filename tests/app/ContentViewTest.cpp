@@ -28,11 +28,13 @@
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
 #include "support/FixedClock.h"
+#include "support/SavedWindowGeometry.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,9 +43,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -147,6 +154,22 @@ struct FakeServices {
 
     FakePlatform platform;
     AppServices services;
+};
+
+// A library whose every save fails while a folder stands where data.json
+// should be, and a main window's services over it.
+struct UnsavableLibrary {
+    explicit UnsavableLibrary(const AppData& library)
+        : folderInTheWay(QDir().mkpath(dataFile)), store(library, dataFile),
+          services(store, dataFolderIn(dir))
+    {
+    }
+
+    QTemporaryDir dir;
+    const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+    const bool folderInTheWay;
+    LibraryStore store;
+    FakeServices services;
 };
 
 class ContentViewTest : public ::testing::Test {
@@ -486,6 +509,51 @@ TEST_F(ContentViewTest, ANewWindowOpensWhereAndAsLargeAsTheLastWasLeft)
     }
 }
 
+// Run on a screen of 1024 by 600 too (the entry app_small_screen): a window
+// left on a screen of 1920 by 1080 comes back as it was where it fits, and
+// is moved and shrunk onto the screen's free area only as far as it must be.
+TEST_F(ContentViewTest, AWindowLeftOnALargerScreenComesBackAsFarAsItFits)
+{
+    // What comes back: where it was and as large, as large only, or as large
+    // as the free area; or maximized.
+    enum class Back { asItWas, sizeOnly, freeArea, maximized };
+    const struct {
+        const char* name;
+        QRect left;
+        Back back;
+    } cases[] = {
+        {"fits as it is", QRect(40, 60, 700, 420), Back::asItWas},
+        {"off the right and the bottom", QRect(1100, 560, 700, 420), Back::sizeOnly},
+        {"larger than the screen", QRect(60, 40, 1800, 1000), Back::freeArea},
+        {"maximized", QRect(300, 200, 1200, 700), Back::maximized},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        services->platform.preferences.setValue(
+            ContentView::geometryKey, savedWindowGeometry(c.left, 1920, c.back == Back::maximized));
+        window = std::make_unique<ContentView>(services->services, dialogs);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const QRect available = window->screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(window->frameGeometry()));
+        EXPECT_EQ(window->isMaximized(), c.back == Back::maximized);
+        switch (c.back) {
+        case Back::asItWas:
+            EXPECT_EQ(window->geometry(), c.left);
+            break;
+        case Back::sizeOnly:
+            EXPECT_EQ(window->size(), c.left.size());
+            break;
+        case Back::freeArea:
+            EXPECT_EQ(window->frameGeometry().size(), available.size());
+            break;
+        case Back::maximized:
+            break;
+        }
+    }
+}
+
 // A running app's page that no browser takes is no silent failure.
 TEST_F(ContentViewTest, APageNoBrowserTakesIsSaidSo)
 {
@@ -602,20 +670,17 @@ TEST_F(ContentViewTest, LendsTheLibraryToAgentsOnlyWhileShown)
     EXPECT_EQ(services->services.writes.appDataBinding(), store.get());
 }
 
-// The alert comes once; the note in the window stays while the library is
-// unsaved and goes with the first save that succeeds.
-TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceAndTheWindowSaysUnsavedUntilASaveSucceeds)
+// The note in the window says a save failed, with no alert; it stays while
+// the library is unsaved and goes with the first save that succeeds.
+TEST(ContentViewSaveFailure, TheWindowSaysUnsavedUntilASaveSucceeds)
 {
-    QTemporaryDir dir;
-    // A folder where data.json should be: every save fails.
-    const QString dataFile = dir.filePath(QStringLiteral("data.json"));
-    QDir().mkpath(dataFile);
     AppData library;
     library.loosePrompts = {listWith(QStringLiteral("L"), {"a"})};
-    LibraryStore store(library, dataFile);
-    FakeServices services(store, dataFolderIn(dir));
+    UnsavableLibrary unsavable(library);
+    LibraryStore& store = unsavable.store;
+    const QString& dataFile = unsavable.dataFile;
     ScriptedDialogs dialogs;
-    ContentView window(services.services, dialogs);
+    ContentView window(unsavable.services.services, dialogs);
     window.show();
     auto* note = window.findChild<QLabel*>(QStringLiteral("UnsavedLibraryNotice"));
     ASSERT_TRUE(note);
@@ -628,8 +693,7 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceAndTheWindowSaysUnsavedUntilA
         store.waitForSaves();
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].startsWith(QStringLiteral("Couldn't save your library: ")));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     EXPECT_TRUE(note->isVisible());
     // The system's reason comes without a full stop; the note gives it one.
     EXPECT_EQ(note->text(), QStringLiteral("Not saved: Quillory couldn't save your library to "
@@ -642,21 +706,100 @@ TEST(ContentViewSaveFailure, AFailedSaveIsShownOnceAndTheWindowSaysUnsavedUntilA
     EXPECT_FALSE(note->isVisible());
 }
 
+// Saves that fail while the user types take none of the keys, and nothing
+// the failure brought up is left once a later save has landed. The window
+// has its real dialogs, and the keys go where the desktop sends them, to the
+// focused window. The steps run from a timer, so that they go on inside a
+// modal dialog's own event loop, as the user's typing would.
+TEST(ContentViewSaveFailure, TypingOnAFullDiskLosesNoKeyAndNothingStaysAfterTheSave)
+{
+    const struct {
+        const char* name;
+        QString typedWhileFailing;
+    } cases[] = {
+        {"typing on", QStringLiteral(" and more, typed on")},
+        {"no key", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppData library;
+        library.loosePrompts = {listWith(QStringLiteral("L"), {"a"})};
+        UnsavableLibrary unsavable(library);
+        LibraryStore& store = unsavable.store;
+        StandardMainWindowDialogs dialogs;
+        ContentView window(unsavable.services.services, dialogs);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* detail = window.findChild<DetailView*>();
+        QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
+                          Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), detail->editor()->textView());
+        auto* note = window.findChild<QLabel*>(QStringLiteral("UnsavedLibraryNotice"));
+        ASSERT_TRUE(note);
+
+        const QString typed = QStringLiteral("First") + c.typedWhileFailing;
+        qsizetype keys = 0;
+        // A key typed while no window has the focus is lost too.
+        const auto typeOneKey = [&](qsizetype until) {
+            if (keys < until) {
+                if (QWindow* focused = QGuiApplication::focusWindow())
+                    QTest::keyClick(focused, typed[keys].toLatin1());
+                ++keys;
+            }
+            return keys == until;
+        };
+        QStringList leftOpen;
+        const std::vector<std::function<bool()>> steps = {
+            // The first key makes the snippet, whose save fails.
+            [&] { return typeOneKey(5); },
+            [&] { return note->isVisible(); },
+            [&] { return typeOneKey(typed.size()); },
+            [&] {
+                EXPECT_TRUE(QDir(unsavable.dataFile).removeRecursively());
+                store.waitForSaves();
+                return true;
+            },
+            [&] {
+                for (QWidget* shown : QApplication::topLevelWidgets()) {
+                    if (shown != &window && shown->isVisible() && qobject_cast<QDialog*>(shown)) {
+                        leftOpen << shown->windowTitle();
+                        shown->close();
+                    }
+                }
+                return true;
+            },
+        };
+        size_t step = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            if (step < steps.size() && steps[step]())
+                ++step;
+        });
+        ticks.start(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return step == steps.size(); }, testenv::deadline(10000)))
+            << "step " << step;
+        ticks.stop();
+
+        const QList<Snippet>& snippets = store.value().loosePrompts[0].snippets;
+        ASSERT_EQ(snippets.size(), 2);
+        EXPECT_EQ(snippets[1].content.toString(), typed);
+        EXPECT_TRUE(store.lastSave());
+        EXPECT_FALSE(note->isVisible());
+        EXPECT_TRUE(leftOpen.isEmpty()) << leftOpen.join(u'\n').toStdString();
+    }
+}
+
 // A restore whose save fails is not announced as restored: the alert says
 // that the library in the window is not saved.
 TEST(ContentViewSaveFailure, ARestoreWhoseSaveFailsIsNotSaidToBeRestored)
 {
-    QTemporaryDir dir;
-    const QString dataFile = dir.filePath(QStringLiteral("data.json"));
-    QDir().mkpath(dataFile);
-    LibraryStore store(AppData{}, dataFile);
-    FakeServices services(store, dataFolderIn(dir));
+    UnsavableLibrary unsavable{AppData{}};
     ScriptedDialogs dialogs;
-    ContentView window(services.services, dialogs);
+    ContentView window(unsavable.services.services, dialogs);
     window.show();
     AppData archived;
     archived.loosePrompts = {listWith(QStringLiteral("Restored"), {"x", "y"})};
-    const QString archive = dir.filePath(QStringLiteral("Backup.quillory"));
+    const QString archive = unsavable.dir.filePath(QStringLiteral("Backup.quillory"));
     {
         QFile file(archive);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -666,7 +809,7 @@ TEST(ContentViewSaveFailure, ARestoreWhoseSaveFailsIsNotSaidToBeRestored)
     window.openFile(archive);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, testenv::deadline(5000)));
-    EXPECT_EQ(store.value().loosePrompts[0].title, QStringLiteral("Restored"));
+    EXPECT_EQ(unsavable.store.value().loosePrompts[0].title, QStringLiteral("Restored"));
     const QStringList restoreAlerts =
         dialogs.errors.filter(QStringLiteral("Couldn't save the restored library: "));
     ASSERT_EQ(restoreAlerts.size(), 1) << dialogs.errors.join(u'\n').toStdString();

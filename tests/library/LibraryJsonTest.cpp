@@ -667,6 +667,10 @@ TEST(LibraryJsonTest, TextsOfEveryKindRoundTripByteForByte)
         {"beyond Latin-1", QStringLiteral("café € ✓ 日本"), false},
         {"outside the BMP", QString::fromUtf16(u"ok \U0001F600"), false},
         {"a lone surrogate", QStringLiteral("a") + QChar(0xDC00), false},
+        // Not a byte order mark inside a string: a character of the text.
+        {"a U+FEFF first", QStringLiteral("\uFEFFname"), false},
+        {"two U+FEFF first, one inside", QStringLiteral("\uFEFF\uFEFFa\uFEFFb"), false},
+        {"a U+FEFF after a lone surrogate", QChar(0xDC00) + QStringLiteral("\uFEFFx"), false},
     };
     for (const auto& c : cases) {
         Snippet snippet;

@@ -575,6 +575,69 @@ TEST_F(LibraryStorageTest, MissingFileGivesTheStarterWithoutWritingIt)
     EXPECT_TRUE(QFileInfo(current()).isDir());
 }
 
+// A variable's key and label are made from its name in the text, and the
+// next start reads back exactly those, whatever invisible character the name
+// starts or ends with: the characters the name's trimming keeps (a byte order
+// mark, a zero-width space, a combining mark) stay in both, and the ones it
+// trims (a no-break space, a line separator) are in neither.
+TEST_F(LibraryStorageTest, VariableKeysAndLabelsComeBackAsTheTextMadeThem)
+{
+    const struct {
+        const char* name;
+        QString body; // between the braces
+        QString key;
+        QString label;
+    } cases[] = {
+        {"a byte order mark first", QStringLiteral("\uFEFFclient name"),
+         QStringLiteral("\uFEFFclient_name"), QStringLiteral("\uFEFFclient name")},
+        {"a byte order mark last", QStringLiteral("client\uFEFF"), QStringLiteral("client\uFEFF"),
+         QStringLiteral("Client\uFEFF")},
+        {"two byte order marks around a typed name",
+         QStringLiteral("\uFEFF\uFEFFnotes\uFEFF[[textarea]]"),
+         QStringLiteral("\uFEFF\uFEFFnotes\uFEFF"), QStringLiteral("\uFEFF\uFEFFnotes\uFEFF")},
+        {"a zero-width space first", QStringLiteral("\u200Bclient"), QStringLiteral("\u200Bclient"),
+         QStringLiteral("\u200Bclient")},
+        {"a zero-width space last", QStringLiteral("client\u200B"), QStringLiteral("client\u200B"),
+         QStringLiteral("Client\u200B")},
+        {"no-break spaces around", QStringLiteral("\u00A0city\u00A0"), QStringLiteral("city"),
+         QStringLiteral("City")},
+        {"line separators around", QStringLiteral("\u2028town\u2028"), QStringLiteral("town"),
+         QStringLiteral("Town")},
+        {"a combining mark first", QStringLiteral("\u0301accent"), QStringLiteral("\u0301accent"),
+         QStringLiteral("\u0301accent")},
+        {"a combining mark last", QStringLiteral("cafe\u0301"), QStringLiteral("cafe\u0301"),
+         QStringLiteral("Cafe\u0301")},
+    };
+    LibraryStore store(FixedClock{fixedNow}, folder());
+    Prompt list{QUuid::createUuid(), QStringLiteral("Names"), {}, fixedNow};
+    for (const auto& c : cases) {
+        Snippet snippet;
+        snippet.id = QUuid::createUuid();
+        snippet.content = QStringLiteral("Hi {{") + c.body + QStringLiteral("}}");
+        snippet.syncCustomVariables();
+        ASSERT_EQ(snippet.customVariables.size(), 1) << c.name;
+        EXPECT_EQ(snippet.customVariables[0].key, c.key) << c.name;
+        EXPECT_EQ(snippet.customVariables[0].label, c.label) << c.name;
+        list.snippets << snippet;
+    }
+    EXPECT_EQ(editAndSave(store, [&](AppData& d) { d.loosePrompts << list; }), QString());
+
+    const AppData next = AppData::loadWithReport(folder(), fixedNow).library;
+    ASSERT_EQ(next.loosePrompts.last().snippets.size(), std::size(cases));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        Snippet read = next.loosePrompts.last().snippets[i];
+        EXPECT_EQ(read, list.snippets[i]) << c.name;
+        ASSERT_EQ(read.customVariables.size(), 1) << c.name;
+        EXPECT_EQ(read.customVariables[0].key, c.key) << c.name;
+        EXPECT_EQ(read.customVariables[0].label, c.label) << c.name;
+        // The text read back gives the same variable again.
+        const QList<CustomVariable> stored = read.customVariables;
+        read.syncCustomVariables();
+        EXPECT_EQ(read.customVariables, stored) << c.name;
+    }
+}
+
 // A save replaces only the version of data.json this run read or wrote: any
 // other is kept in the backups folder first, as a file the load could not
 // use is, and a link is never replaced. Each store saves twice: the second
