@@ -197,7 +197,9 @@ QWidget* VariableFillSheetView::buildRow(const PanelRow& row, int sectionIndex, 
         auto* field = new QLineEdit(box);
         layout->addWidget(label, 1);
         layout->addWidget(field, 1);
-        connect(field, &QLineEdit::textEdited, this,
+        // Every change, the program's own included: the field keeps its text
+        // on one line, and the answer is what it shows.
+        connect(field, &QLineEdit::textChanged, this,
                 [answers, key](const QString& text) { answers->setTextAnswer(key, text); });
         refreshers_.append([field, answers, key] {
             if (field->text() != answers->textAnswer(key))
