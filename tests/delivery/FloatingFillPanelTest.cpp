@@ -273,7 +273,8 @@ TEST_F(FloatingFillPanelTest, ClosingTheWindowCancelsTheFormAndIsNeverRefused)
 // user confirms, and a failure then is shown to the user instead.
 // An edit of the snippet while its form is open (an agent's update): both
 // forms ask what the new text asks, keep the answers given, say so, and
-// copy or launch the new text; a snippet that left the library cancels them.
+// copy or launch the new text; a snippet that left the library, alone or with
+// its list or folder, cancels them.
 TEST_F(FloatingFillPanelTest, AnOpenFormFollowsAnEditOfItsSnippet)
 {
     form.findSnippet = library.lookup();
@@ -320,22 +321,33 @@ TEST_F(FloatingFillPanelTest, AnOpenFormFollowsAnEditOfItsSnippet)
             EXPECT_EQ(clipboardText(), QString("Hello Ada at "));
         }
 
-        // Gone from the library while its form is open.
-        const Snippet gone = snippetWith("Bye {{name}}");
-        if (launchForm) {
-            outcomes.clear();
-            launch(gone);
-        } else {
-            library.add(gone);
-            copy(gone);
-        }
-        ASSERT_TRUE(form.formSnippet());
-        library.snippets.remove(gone.id);
-        form.libraryChanged(LibraryChange::snippetsMoved({gone.id}, {}));
-        EXPECT_FALSE(form.formSnippet());
-        EXPECT_FALSE(form.isFilling());
-        if (launchForm) {
-            EXPECT_EQ(outcomes, std::vector{FillOutcome::of(Kind::cancelled)});
+        // Gone from the library while its form is open: to the Bin alone, or
+        // with its list or folder, which names no snippet.
+        const QUuid list = QUuid::createUuid();
+        const std::function<LibraryChange(const QUuid&)> bins[] = {
+            [&](const QUuid& id) { return LibraryChange::snippetsMoved({id}, {list}); },
+            [&](const QUuid&) { return LibraryChange::listsChanged({list}); },
+            [](const QUuid&) { return LibraryChange::folderTreeChanged({QUuid::createUuid()}); },
+        };
+        for (const auto& binned : bins) {
+            const Snippet gone = snippetWith("Bye {{name}}");
+            if (launchForm) {
+                outcomes.clear();
+                launch(gone);
+            } else {
+                library.add(gone);
+                copy(gone);
+            }
+            ASSERT_TRUE(form.formSnippet());
+            form.libraryChanged(LibraryChange::listsChanged({QUuid::createUuid()}));
+            EXPECT_TRUE(form.formSnippet()) << "another list's change";
+            library.snippets.remove(gone.id);
+            form.libraryChanged(binned(gone.id));
+            EXPECT_FALSE(form.formSnippet());
+            EXPECT_FALSE(form.isFilling());
+            if (launchForm) {
+                EXPECT_EQ(outcomes, std::vector{FillOutcome::of(Kind::cancelled)});
+            }
         }
     }
 }
