@@ -13,8 +13,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-#include <algorithm>
-
 namespace {
 
 // A line edit ends a step of its undo where its caret moves. Qt's paste ends
@@ -86,7 +84,7 @@ void LineEditPaste::paste(QLineEdit& field, QClipboard::Mode mode)
     const QPointer<QLineEdit> alive(&field);
     QString text = pastedText(QGuiApplication::clipboard()->mimeData(mode)).value_or(QString());
     // A one-line field holds one line: pasted lines are joined as a title's are.
-    if (std::any_of(text.cbegin(), text.cend(), LineJoin::isLineBreak))
+    if (LineJoin::hasLineBreak(text))
         text = LineJoin::joinedLines(text);
     if (!alive || (text.isEmpty() && !field.hasSelectedText()))
         return;

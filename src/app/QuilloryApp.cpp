@@ -9,6 +9,7 @@
 #include "app/LineEditPaste.h"
 #include "app/MCPLaunchServices.h"
 #include "app/MainWindowDialogs.h"
+#include "app/OneLineFields.h"
 #include "app/QuitConfirmation.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
@@ -199,6 +200,7 @@ void QuilloryApp::launch(const QStringList& arguments)
     new ApplicationShortcut(
         Qt::CTRL | Qt::Key_Q, [this] { quitChosen(); }, this);
     new LineEditPaste(this);
+    new OneLineFields(this);
     makeMenuBarExtra();
     showMainWindow();
     handleArguments(arguments);

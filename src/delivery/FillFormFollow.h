@@ -4,10 +4,12 @@
 // The answers already given stay with the variables still asked, by key, and
 // each choice stays with a choice control that still stands in the same
 // place with the same options. A snippet that left the library leaves the
-// form nothing to fill. All three forms (the main window's sheet, the search
+// form nothing to fill, whether it went alone or with its list or folder to
+// the Bin. All three forms (the main window's sheet, the search
 // panel's and the agent's fill window) follow their snippet through this.
 #pragma once
 
+#include "library/LibraryChange.h"
 #include "library/Snippet.h"
 #include "template/VariableOptionScanner.h"
 
@@ -35,6 +37,11 @@ struct Followed {
     QHash<QString, QString> values;
     ChoiceAnswers selections;
 };
+
+// Whether `change` may have changed the snippet or taken it out of the
+// library: an edit or a move that names it, and any change of lists or
+// folders, which takes the snippets of a list to the Bin without naming them.
+bool reaches(const LibraryChange& change, const QUuid& snippetID);
 
 // Makes a library snippet into the form's: variables brought up to date and
 // whatever this form never asks taken out.

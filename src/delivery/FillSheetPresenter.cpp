@@ -19,6 +19,19 @@ FillSheetDialog::FillSheetDialog(VariableFillSheetView* view, QWidget* parent)
     connect(view, &VariableFillSheetView::cancelRequested, this, &FillSheetDialog::cancelRequested);
 }
 
+void FillSheetDialog::replaceView(VariableFillSheetView* view)
+{
+    view->takeFocusFrom(*view_);
+    // A form may go inside a signal of its own view.
+    view_->hide();
+    view_->deleteLater();
+    view_ = view;
+    layout()->addWidget(view);
+    connect(view, &VariableFillSheetView::cancelRequested, this, &FillSheetDialog::cancelRequested);
+    if (isVisible())
+        view->show();
+}
+
 void FillSheetDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -55,20 +68,32 @@ FillSheetPresenter::~FillSheetPresenter()
 
 void FillSheetPresenter::update()
 {
+    const auto& snippet = actions_.variableFillSnippet();
+    // The open form taking an edit of its snippet, which may come while the
+    // user types in another program (an agent's update): the sheet says so
+    // and stays as it is, its window neither shown again nor activated.
+    if (dialog_ && snippet && actions_.variableFillEdited()) {
+        dialog_->replaceView(makeView(*snippet));
+        return;
+    }
     if (dialog_) {
         // Closing may happen inside a signal of the form itself.
         dialog_->hide();
         dialog_->deleteLater();
         dialog_ = nullptr;
     }
-    const auto& snippet = actions_.variableFillSnippet();
     if (!snippet)
         return;
-    auto* view = new VariableFillSheetView(*snippet, actions_.fillAnswers());
+    dialog_ = new FillSheetDialog(makeView(*snippet), window_);
+    connect(dialog_, &FillSheetDialog::cancelRequested, &actions_, &CardActions::cancelFillSheet);
+    dialog_->open();
+}
+
+VariableFillSheetView* FillSheetPresenter::makeView(const Snippet& snippet)
+{
+    auto* view = new VariableFillSheetView(snippet, actions_.fillAnswers());
     if (actions_.variableFillEdited())
         view->showNotice(VariableFillSheet::editedNotice);
-    dialog_ = new FillSheetDialog(view, window_);
-    connect(dialog_, &FillSheetDialog::cancelRequested, &actions_, &CardActions::cancelFillSheet);
     connect(view, &VariableFillSheetView::copyRequested, &actions_, &CardActions::commitFillSheet);
-    dialog_->open();
+    return view;
 }

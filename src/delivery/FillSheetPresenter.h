@@ -3,7 +3,10 @@
 // hold a snippet to fill and closes when they no longer do. Like a sheet it
 // has no title bar, so no window manager gives it minimise or maximise (some
 // offer minimise on every titled window, whatever the window asks for). Escape
-// cancels through the actions.
+// cancels through the actions. An edit of the snippet while the sheet is open
+// builds the form again inside it: the sheet stays where it is and is neither
+// shown again nor activated, so the keyboard stays with whatever window the
+// user is typing in.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +14,7 @@
 #include <QPointer>
 
 class CardActions;
+struct Snippet;
 class VariableFillSheetView;
 
 class FillSheetDialog : public QDialog {
@@ -18,6 +22,9 @@ class FillSheetDialog : public QDialog {
 public:
     FillSheetDialog(VariableFillSheetView* view, QWidget* parent);
     VariableFillSheetView* view() const { return view_; }
+    // The form built again for an edit of its snippet, in place of the one
+    // shown, which goes.
+    void replaceView(VariableFillSheetView* view);
 
 signals:
     void cancelRequested();
@@ -44,6 +51,7 @@ public:
 
 private:
     void update();
+    VariableFillSheetView* makeView(const Snippet& snippet);
 
     CardActions& actions_;
     QPointer<QWidget> window_;

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
                                      std::function<QWidget*()> ownMainWindow)
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -28,24 +30,25 @@ VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
 
 void VariableFillPanel::update()
 {
-    if (view_) {
-        // A form may go inside a signal of its own view.
-        view_->hide();
-        view_->deleteLater();
-    }
     const auto& snippet = controller_.formSnippet();
+    // The open form taking an edit of its snippet, which may come while the
+    // user types elsewhere (in the main window's editor, an agent's update).
+    const bool follows = snippet && view_ && isVisible() && controller_.formEdited();
+    QPointer<VariableFillSheetView> earlier = std::exchange(view_, nullptr);
+    if (snippet) {
+        view_ = new VariableFillSheetView(*snippet, controller_.model(), this);
+        if (follows)
+            view_->takeFocusFrom(*earlier);
+    }
+    if (earlier) {
+        // A form may go inside a signal of its own view.
+        earlier->hide();
+        earlier->deleteLater();
+    }
     if (!snippet) {
         hide();
         return;
     }
-    host_ = sheetHost();
-    if (host_) {
-        host_->setWindowState(host_->windowState() & ~Qt::WindowMinimized);
-        host_->show();
-        host_->raise();
-        host_->activateWindow();
-    }
-    view_ = new VariableFillSheetView(*snippet, controller_.model(), this);
     // The window manager draws the title on the frame.
     view_->hideTitle();
     if (controller_.formEdited())
@@ -55,6 +58,21 @@ void VariableFillPanel::update()
             &VariableFillPanelController::cancel);
     connect(view_, &VariableFillSheetView::copyRequested, &controller_,
             [this] { controller_.copyRendered(); });
+    if (follows) {
+        // It says so and keeps its place, and the keyboard and the
+        // activation stay where the user has them.
+        view_->show();
+        layout()->activate();
+        adjustSize();
+        return;
+    }
+    host_ = sheetHost();
+    if (host_) {
+        host_->setWindowState(host_->windowState() & ~Qt::WindowMinimized);
+        host_->show();
+        host_->raise();
+        host_->activateWindow();
+    }
     layout()->activate();
     adjustSize();
     place();

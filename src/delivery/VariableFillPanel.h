@@ -7,7 +7,9 @@
 // that fills a whole screen, a sheet at the top of the program's own main
 // window, which is brought forward. It shows whatever form its controller
 // holds and hides when there is none; Escape, Cancel and the close button
-// cancel through the controller.
+// cancel through the controller. The form built again for an edit of its
+// snippet stays where it is and takes neither the activation nor the keyboard
+// from the window the user is typing in.
 #pragma once
 
 #include "delivery/VariableFillSheetView.h"

@@ -5,6 +5,7 @@
 #include "delivery/LaunchApprovals.h"
 #include "platform/DesktopApps.h"
 #include "platform/Timers.h"
+#include "text/LineJoin.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -108,7 +109,7 @@ void VariableFillPanelController::show(const Snippet& snippet)
 
 void VariableFillPanelController::libraryChanged(const LibraryChange& change)
 {
-    if (!form_ || !change.touchesSnippet(form_->id))
+    if (!form_ || !FillFormFollow::reaches(change, form_->id))
         return;
     FillFormFollow::Followed followed = FillFormFollow::follow(
         *form_, findSnippet ? findSnippet(form_->id) : std::nullopt,
@@ -180,8 +181,10 @@ void VariableFillPanelController::commit(Snippet snippet, LaunchTarget target,
     const QHash<QString, QString>& values = model_.values();
     QSet<QString> agentValues;
     for (auto it = seed.constBegin(); it != seed.constEnd(); ++it) {
+        // A one-line field shows, and so answers, the agent's lines joined.
         const auto answer = values.constFind(it.key());
-        if (answer != values.constEnd() && *answer == it.value())
+        if (answer != values.constEnd() &&
+            (*answer == it.value() || *answer == LineJoin::oneLine(it.value())))
             agentValues.insert(it.key());
     }
     SnippetDelivery::Request request{snippet, model_.selections(), values, agentValues, true, {}};

@@ -197,7 +197,9 @@ QWidget* VariableFillSheetView::buildRow(const PanelRow& row, int sectionIndex, 
         auto* field = new QLineEdit(box);
         layout->addWidget(label, 1);
         layout->addWidget(field, 1);
-        connect(field, &QLineEdit::textEdited, this,
+        // Every change, the program's own included: the field keeps its text
+        // on one line, and the answer is what it shows.
+        connect(field, &QLineEdit::textChanged, this,
                 [answers, key](const QString& text) { answers->setTextAnswer(key, text); });
         refreshers_.append([field, answers, key] {
             if (field->text() != answers->textAnswer(key))
@@ -314,7 +316,11 @@ void VariableFillSheetView::stepRadio(int group, ChoiceRow* from, int step)
 
 std::optional<FocusTarget> VariableFillSheetView::focus() const
 {
-    const QWidget* focused = QApplication::focusWidget();
+    return targetOf(QApplication::focusWidget());
+}
+
+std::optional<FocusTarget> VariableFillSheetView::targetOf(const QWidget* focused) const
+{
     for (auto it = fieldWidgets_.cbegin(); it != fieldWidgets_.cend(); ++it) {
         if (it.value() == focused)
             return FocusTarget::field(it.key());
@@ -350,15 +356,42 @@ void VariableFillSheetView::copyAnswers()
     emit copyRequested(VariableFillSheet::copyAnswers(snippet_, answers_.values()));
 }
 
+void VariableFillSheetView::takeFocusFrom(const VariableFillSheetView& earlier)
+{
+    // The part of the earlier form focused last, in its window whether that
+    // is active or not.
+    const QWidget* focused = earlier.QWidget::focusWidget();
+    keptFocus_ = earlier.targetOf(focused);
+    if (const auto* line = qobject_cast<const QLineEdit*>(focused))
+        keptCaret_ = line->cursorPosition();
+    else if (const auto* text = qobject_cast<const QPlainTextEdit*>(focused))
+        keptCaret_ = text->textCursor().position();
+    else
+        keptCaret_.reset();
+}
+
 void VariableFillSheetView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (focusedOnce_)
         return;
     focusedOnce_ = true;
-    if (const auto target = firstFocus(sections_)) {
-        if (QWidget* widget = focusWidget(*target))
-            widget->setFocus(Qt::OtherFocusReason);
+    const bool keeps = keptFocus_ && focusWidget(*keptFocus_);
+    const auto target = keeps ? keptFocus_ : firstFocus(sections_);
+    QWidget* widget = target ? focusWidget(*target) : nullptr;
+    if (!widget)
+        return;
+    // In a window that is not active this only marks where the keyboard
+    // goes once the user comes back.
+    widget->setFocus(Qt::OtherFocusReason);
+    if (!keeps || !keptCaret_)
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+        line->setCursorPosition(std::min(*keptCaret_, int(line->text().size())));
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
+        QTextCursor caret = text->textCursor();
+        caret.setPosition(std::min(*keptCaret_, text->document()->characterCount() - 1));
+        text->setTextCursor(caret);
     }
 }
 

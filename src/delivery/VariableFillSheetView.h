@@ -28,6 +28,11 @@ public:
     const QList<VariableFillSheet::FillSection>& sections() const { return sections_; }
     bool hasMultiLineField() const { return multiLine_; }
     std::optional<VariableFillSheet::FocusTarget> focus() const;
+    // The form is built again in place of `earlier`, for a new version of
+    // the same snippet: it puts the keyboard where the earlier form had it
+    // (the same question, the caret where it was) instead of on its first
+    // field, when that question is still asked.
+    void takeFocusFrom(const VariableFillSheetView& earlier);
     // The widget that takes the keyboard for a focus target, if the form has it.
     QWidget* focusWidget(const VariableFillSheet::FocusTarget& target) const;
 
@@ -56,6 +61,7 @@ protected:
 private:
     QWidget* buildSection(const VariableFillSheet::FillSection& section, int sectionIndex);
     QWidget* buildRow(const VariableFillSheet::PanelRow& row, int sectionIndex, int rowIndex);
+    std::optional<VariableFillSheet::FocusTarget> targetOf(const QWidget* focused) const;
     void updateScrollHeight();
     void placeRadioTabStop(int group, const VariableFillAnswers& answers);
     // An arrow key on a radio row: the row `step` away in its group, round
@@ -69,6 +75,9 @@ private:
     QList<VariableFillSheet::FillSection> sections_;
     bool multiLine_ = false;
     bool focusedOnce_ = false;
+    // Where the form this one replaces had the keyboard.
+    std::optional<VariableFillSheet::FocusTarget> keptFocus_;
+    std::optional<int> keptCaret_;
     // Each control shows the answers again through its refresher.
     QList<std::function<void()>> refreshers_;
     QHash<QString, QWidget*> fieldWidgets_;

@@ -2,6 +2,8 @@
 
 #include "text/TextUtil.h"
 
+#include <algorithm>
+
 namespace LineJoin {
 
 bool isLineBreak(QChar c)
@@ -10,28 +12,42 @@ bool isLineBreak(QChar c)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-QString joinedLines(const QString& text)
+bool hasLineBreak(QStringView text)
 {
+    return std::any_of(text.cbegin(), text.cend(), isLineBreak);
+}
+
+QString oneLine(const QString& text, qsizetype* position)
+{
+    if (!hasLineBreak(text))
+        return text;
     QString joined;
     joined.reserve(text.size());
-    qsizetype pieceStart = 0;
-    auto takePiece = [&](qsizetype end) {
-        if (end > pieceStart) {
-            if (!joined.isEmpty())
-                joined.append(QLatin1Char(' '));
-            joined.append(QStringView(text).mid(pieceStart, end - pieceStart));
-        }
-    };
-    // A CR LF pair gives an empty piece between its halves, which is dropped
-    // like any other, so the pair needs no special case.
+    const qsizetype at = position ? *position : -1;
+    // A run of breaks after a piece owes one space, paid only when another
+    // piece follows. A CR LF pair is a run like any other.
+    bool owesSpace = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isLineBreak(text[i])) {
-            takePiece(i);
-            pieceStart = i + 1;
+        if (i == at)
+            *position = joined.size() + (owesSpace ? 1 : 0);
+        const QChar c = text[i];
+        if (isLineBreak(c)) {
+            owesSpace = !joined.isEmpty();
+            continue;
         }
+        if (owesSpace)
+            joined.append(QLatin1Char(' '));
+        owesSpace = false;
+        joined.append(c);
     }
-    takePiece(text.size());
-    return text::trimmed(joined);
+    if (position)
+        *position = at >= text.size() ? joined.size() : std::min(*position, joined.size());
+    return joined;
+}
+
+QString joinedLines(const QString& text)
+{
+    return text::trimmed(oneLine(text));
 }
 
 } // namespace LineJoin

@@ -259,6 +259,67 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+// The quick search's fill form open while the user types in a terminal, and
+// an agent's update_snippet of its snippet: the form follows the edit where
+// it stands and leaves the activation with the terminal, so what the user
+// types there goes there, and nothing is copied over their clipboard.
+TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheTerminal)
+{
+    start(windowManager, "openbox", {"--sm-disable"});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    start(app, QStringLiteral(QUILLORY_BINARY), {});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
+    const QString typed = userHome + "/typed.txt";
+    start(desktop, "xterm",
+          {"-title", "Terminal", "-e", "sh", "-c", "read line; printf %s \"$line\" > " + typed});
+    xcb_window_t terminal = XCB_WINDOW_NONE;
+    ASSERT_TRUE(watch->waitUntil([&] {
+        terminal = watch->shownWindow("Terminal");
+        return terminal != XCB_WINDOW_NONE && watch->activeWindow() == terminal;
+    }));
+    const auto activeIs = [&](const QString& title) {
+        const xcb_window_t w = watch->shownWindow(title);
+        return w != XCB_WINDOW_NONE && watch->activeWindow() == w;
+    };
+
+    xdotool({"key", "--clearmodifiers", "ctrl+super+space"});
+    ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
+    xdotool({"type", "--delay", "15", "invoice"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(watch->waitUntil([&] { return activeIs(fillTitle); }));
+    const xcb_window_t form = watch->shownWindow(fillTitle);
+    const QRect before = watch->rootGeometry(form);
+    xdotool({"windowactivate", "--sync", QString::number(terminal)});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == terminal; }));
+
+    const CallAnswer updated = callAndWait(
+        "update_snippet", {{"id", idOf(valueSnippet)}, {"content", "Invoice for {{client}} v4"}});
+    ASSERT_FALSE(updated.isError) << updated.text.toStdString();
+    // The form says so: the line that does makes it taller.
+    ASSERT_TRUE(
+        watch->waitUntil([&] { return watch->rootGeometry(form).height() > before.height(); },
+                         15000, std::chrono::milliseconds(20)));
+    // The window manager handles what it is asked in turn: once it has moved
+    // the terminal, an activation the program asked for before is done.
+    const QRect shell = watch->rootGeometry(terminal);
+    xdotool({"windowmove", "--sync", QString::number(terminal), QString::number(shell.x() + 10),
+             QString::number(shell.y())});
+    EXPECT_EQ(watch->activeWindow(), terminal);
+    EXPECT_EQ(watch->rootGeometry(form).topLeft(), before.topLeft()) << "the form kept its place";
+
+    xdotool({"type", "--delay", "15", "ls"});
+    xdotool({"key", "Return"});
+    const auto typedText = [&] {
+        QFile file(typed);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_TRUE(
+        watch->waitUntil([&] { return typedText() == "ls"; }, 15000, std::chrono::milliseconds(50)))
+        << typedText().toStdString();
+    EXPECT_NE(watch->clipboardText(), "Invoice for ls v4");
+    EXPECT_NE(watch->shownWindow(fillTitle), XCB_WINDOW_NONE);
+}
+
 // A login shell that takes a pasted text as typed: an agent's text of
 // several lines is not pasted, so nothing of it runs; the agent hears why,
 // and the text is on the clipboard for the user.

@@ -4,43 +4,21 @@
 // undo; the menus ask whether there is something to paste without using up
 // the owner.
 #include "app/LineEditPaste.h"
+#include "LineEditContextMenu.h"
 #include "app/StandardEditCommands.h"
 #include "editor/EditorDescriptionField.h"
 #include "sidebar/RenameTextField.h"
 #include "support/LeavingClipboardOwner.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-namespace {
-
 using StandardEditCommands::Command;
-
-// The Paste entry of the context menu the field shows now, or null.
-QAction* contextMenuPaste(QLineEdit& field)
-{
-    qDeleteAll(field.findChildren<QMenu*>());
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4),
-                            field.mapToGlobal(QPoint(4, 4)));
-    QApplication::sendEvent(&field, &event);
-    const QList<QMenu*> menus = field.findChildren<QMenu*>();
-    if (menus.isEmpty())
-        return nullptr;
-    for (QAction* action : menus.last()->actions()) {
-        if (action->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste"))
-            return action;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 TEST(LineEditPasteTest, EveryWayAPasteComesReadsTheClipboardOnceAndInsertsItsText)
 {

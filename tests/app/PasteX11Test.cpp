@@ -2,9 +2,11 @@
 // that serves one request and exits (xclip -loops 1, as some command-line
 // tools and password managers do): the snippet's text and its description
 // by the keys, 100 bytes and 64 KB, and the main window's search field by a
-// middle click on the X11 selection. Each paste must leave the program
-// running with what was offered in the field; it is copied back out to be
-// read. Every wait ends on the X server's word or on the owner's exit.
+// middle click on the X11 selection; and lines dragged from another program
+// and dropped there. Each must leave the program running with what was
+// offered in the field, on one line in a one-line field; it is copied back
+// out to be read. Every wait ends on the X server's word, on the other
+// program's word or on its exit.
 #include "ProgramUnderX11.h"
 #include "support/LibraryFixtures.h"
 #include "support/TestEnvironment.h"
@@ -52,7 +54,27 @@ protected:
     void TearDown() override
     {
         stop(owner);
+        stop(dragSource);
         ProgramUnderX11::TearDown();
+    }
+
+    // The program started, its main window active; the window's rectangle.
+    void startProgram(QRect& client)
+    {
+        start(windowManager, "openbox", {"--sm-disable"});
+        ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+        start(app, QStringLiteral(QUILLORY_BINARY), {});
+        xcb_window_t window = XCB_WINDOW_NONE;
+        ASSERT_TRUE(watch->waitUntil([&] {
+            window = watch->shownWindow("Quillory");
+            return window != XCB_WINDOW_NONE && watch->activeWindow() == window;
+        }));
+        client = watch->rootGeometry(window);
+    }
+    // The search field at the top of the sidebar, below the menu bar.
+    static QPoint searchField(const QRect& client)
+    {
+        return {client.left() + 100, client.top() + 35};
     }
 
     // Hands `text` to an owner that serves one request and exits, once it
@@ -90,25 +112,20 @@ protected:
         const bool copied = watch->waitForClipboardText(QString::fromUtf8(expected));
         app.waitForFinished(0); // hears of an exit
         ASSERT_EQ(app.state(), QProcess::Running) << what << ": the program ended";
-        EXPECT_TRUE(copied) << what << ": the field does not hold what was offered";
+        EXPECT_TRUE(copied) << what << ": the field does not hold what was offered: "
+                            << watch->clipboardText().toStdString();
     }
 
     QProcess owner;
+    QProcess dragSource;
 };
 
 } // namespace
 
 TEST_F(PasteX11Test, AnOwnerThatServesOnePasteAndLeavesEndsNothing)
 {
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
-    start(app, QStringLiteral(QUILLORY_BINARY), {});
-    xcb_window_t window = XCB_WINDOW_NONE;
-    ASSERT_TRUE(watch->waitUntil([&] {
-        window = watch->shownWindow("Quillory");
-        return window != XCB_WINDOW_NONE && watch->activeWindow() == window;
-    }));
-    const QRect client = watch->rootGeometry(window);
+    QRect client;
+    ASSERT_NO_FATAL_FAILURE(startProgram(client));
     // The library loads after the window shows; the previews of the list on
     // screen go to the cache once it is there, ready for a new snippet.
     const QString previews = environment.value("XDG_DATA_HOME") + "/Quillory/DisplayCache";
@@ -149,11 +166,56 @@ TEST_F(PasteX11Test, AnOwnerThatServesOnePasteAndLeavesEndsNothing)
         }
     }
 
-    // The search field at the top of the sidebar, below the menu bar.
     const QByteArray selected = offeredText(100);
     ASSERT_NO_FATAL_FAILURE(offerOnce("PRIMARY", selected));
-    xdotool({"mousemove", QString::number(client.left() + 100), QString::number(client.top() + 35),
-             "click", "2"});
+    const QPoint search = searchField(client);
+    xdotool({"mousemove", QString::number(search.x()), QString::number(search.y()), "click", "2"});
     ASSERT_NO_FATAL_FAILURE(ownerServedAndLeft("the search field, by a middle click"));
     expectFieldHolds(oneLine(selected), "the search field, by a middle click");
+}
+
+// Lines dragged out of another program over the X server's drag and drop and
+// dropped on the sidebar's search field: the field takes them on one line.
+TEST_F(PasteX11Test, LinesDroppedFromAnotherProgramGoInOnOneLine)
+{
+    QRect client;
+    ASSERT_NO_FATAL_FAILURE(startProgram(client));
+    dragSource.setProcessEnvironment(environment);
+    dragSource.setStandardErrorFile(QProcess::nullDevice());
+    dragSource.start(QStringLiteral(TEXT_DRAG_SOURCE), {QStringLiteral("d1\nd2\n")});
+    ASSERT_TRUE(dragSource.waitForStarted());
+    xcb_window_t sourceWindow = XCB_WINDOW_NONE;
+    ASSERT_TRUE(watch->waitUntil([&] {
+        sourceWindow = watch->shownWindow("Drag source");
+        return sourceWindow != XCB_WINDOW_NONE;
+    }));
+    // Away from the search field, which stays in sight.
+    xdotool({"windowmove", "--sync", QString::number(sourceWindow),
+             QString::number(client.right() - 300), QString::number(client.bottom() - 200)});
+    const QPoint from = watch->rootGeometry(sourceWindow).center();
+    const QPoint to = searchField(client);
+
+    xdotool({"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+             "mousedown", "1"});
+    // Waits for the source to say `word`, passing over what it says before.
+    const auto said = [&](const QByteArray& word) {
+        for (;;) {
+            while (!dragSource.canReadLine()) {
+                if (!dragSource.waitForReadyRead(testenv::deadline(15000)))
+                    return false;
+            }
+            if (dragSource.readLine().trimmed() == word)
+                return true;
+        }
+    };
+    ASSERT_TRUE(said("dragging")) << "the drag never started";
+    // Released once the field has said it takes the text: a drag let go
+    // before its target's word is a cancelled drag.
+    xdotool({"mousemove", "--sync", QString::number(to.x()), QString::number(to.y())});
+    ASSERT_TRUE(said("taken")) << "the search field never took the drag";
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(said("finished")) << "the drop never ended";
+
+    xdotool({"click", "1"});
+    expectFieldHolds("d1 d2", "the search field, by a drop from another program");
 }

@@ -139,7 +139,7 @@ TEST_F(CardActionsTest, APressOnASnippetWithManyVariablesTakesTimeInProportionTo
 
 // The main window's form while an agent edits its snippet: it asks what the
 // new text asks, keeps the answers given, says so and copies the new text;
-// the snippet moved to the Bin closes it.
+// the snippet going to the Bin, alone or with its list or folder, closes it.
 TEST_F(CardActionsTest, TheOpenFormFollowsAnEditOfItsSnippet)
 {
     Snippet snippet =
@@ -167,12 +167,23 @@ TEST_F(CardActionsTest, TheOpenFormFollowsAnEditOfItsSnippet)
     actions.commitFillSheet({});
     EXPECT_EQ(clipboardText(), QStringLiteral("Dear Ada of Ops casual"));
 
-    actions.handleCardPress(snippet.id);
-    ASSERT_TRUE(actions.variableFillSnippet());
-    EXPECT_FALSE(actions.variableFillEdited()) << "a new form starts afresh";
-    library.snippets.remove(snippet.id);
-    actions.libraryChanged(LibraryChange::snippetsMoved({snippet.id}, {}));
-    EXPECT_FALSE(actions.variableFillSnippet());
+    // To the Bin alone, or with its list or folder, which names no snippet.
+    const QUuid list = QUuid::createUuid();
+    const LibraryChange bins[] = {
+        LibraryChange::snippetsMoved({snippet.id}, {list}),
+        LibraryChange::listsChanged({list}),
+        LibraryChange::folderTreeChanged({QUuid::createUuid()}),
+    };
+    for (const LibraryChange& binned : bins) {
+        actions.handleCardPress(library.add(snippet));
+        ASSERT_TRUE(actions.variableFillSnippet());
+        EXPECT_FALSE(actions.variableFillEdited()) << "a new form starts afresh";
+        actions.libraryChanged(LibraryChange::listsChanged({QUuid::createUuid()}));
+        EXPECT_TRUE(actions.variableFillSnippet()) << "another list's change";
+        library.snippets.remove(snippet.id);
+        actions.libraryChanged(binned);
+        EXPECT_FALSE(actions.variableFillSnippet());
+    }
 }
 
 TEST_F(CardActionsTest, ChoiceControlsShapeTheCopiedText)

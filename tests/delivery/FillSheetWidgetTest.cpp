@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -104,6 +105,61 @@ TEST_F(FillSheetWidgetTest, TypingANameAndReturnCopiesTheFilledText)
     EXPECT_EQ(clipboardText(), QStringLiteral("Dear Ada,\nthanks"));
     EXPECT_FALSE(actions.variableFillSnippet());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.dialog(); }, testenv::deadline(5000)));
+}
+
+// An edit of the snippet while its form is open (an agent's update): the
+// form is built again in the same sheet, which says so and stays where it
+// is. The user typing in another window keeps it and the keys: nothing is
+// typed into the form and nothing copied. Back in the form, and typing in
+// it while an edit comes, the user is in the question they were in, the
+// caret where it was.
+TEST_F(FillSheetWidgetTest, AFormThatFollowsAnEditLeavesTheKeyboardWhereItIs)
+{
+    using VariableFillSheet::FocusTarget;
+    Snippet snippet = snippetWith(QStringLiteral("Main {{who}} card {{where}}"));
+    const QPointer<FillSheetDialog> dialog = openForm(snippet);
+    ASSERT_TRUE(dialog);
+    const QPoint place = dialog->pos();
+    const auto field = [&](const char* key) {
+        return qobject_cast<QLineEdit*>(
+            presenter.dialog()->view()->focusWidget(FocusTarget::field(key)));
+    };
+    const auto edit = [&](const QString& content) {
+        snippet.content = content;
+        snippet.syncCustomVariables();
+        library.add(snippet);
+        actions.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+        // What the edit set off is done before the user's next key.
+        QCoreApplication::processEvents();
+    };
+    field("where")->setFocus();
+    QTest::keyClicks(field("where"), QStringLiteral("desk"));
+    QTest::keyClick(field("where"), Qt::Key_Left);
+
+    QLineEdit terminal;
+    terminal.show();
+    QApplication::setActiveWindow(&terminal);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+    edit(QStringLiteral("Main {{who}} card {{where}} v2"));
+    EXPECT_EQ(QApplication::activeWindow(), &terminal);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ls"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(terminal.text(), QStringLiteral("ls"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("<none>"));
+    ASSERT_TRUE(presenter.dialog());
+    EXPECT_EQ(presenter.dialog(), dialog) << "the sheet is the same window";
+    EXPECT_EQ(presenter.dialog()->pos(), place);
+    EXPECT_TRUE(presenter.dialog()->view()->noticeLabel()->isVisibleTo(presenter.dialog()));
+
+    QApplication::setActiveWindow(presenter.dialog());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(presenter.dialog()));
+    EXPECT_EQ(QApplication::focusWidget(), field("where"));
+    EXPECT_EQ(field("where")->cursorPosition(), 3);
+    edit(QStringLiteral("Main {{who}} card {{where}} v3"));
+    EXPECT_EQ(QApplication::focusWidget(), field("where"));
+    EXPECT_EQ(field("where")->cursorPosition(), 3);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("k"));
+    EXPECT_EQ(actions.variableFillValues().value("where"), QStringLiteral("deskk"));
 }
 
 TEST_F(FillSheetWidgetTest, EscapeCancelsAndLeavesTheClipboardAlone)

