@@ -200,6 +200,8 @@ void QuilloryApp::launch(const QStringList& arguments)
         Qt::CTRL | Qt::Key_Q, [this] { quitChosen(); }, this);
     new LineEditPaste(this);
     makeMenuBarExtra();
+    if (const QString problem = platform_.preferences.problem(); !problem.isEmpty())
+        tellOverMainWindow({{QStringLiteral("Quillory can't use its settings file"), problem}, {}});
     showMainWindow();
     handleArguments(arguments);
 }
