@@ -202,6 +202,8 @@ void QuilloryApp::launch(const QStringList& arguments)
     new LineEditPaste(this);
     new OneLineFields(this);
     makeMenuBarExtra();
+    if (const QString problem = platform_.preferences.problem(); !problem.isEmpty())
+        tellOverMainWindow({{QStringLiteral("Quillory can't use its settings file"), problem}, {}});
     showMainWindow();
     handleArguments(arguments);
 }

@@ -101,8 +101,12 @@ QString DataFolder::displayCache() const
 
 void DataFolder::removeStaleTemporaries() const
 {
+    // Outside versions are kept beside data.json when the backups folder
+    // can't be used.
     removeFiles(folder_.descriptor(), [](const QString& name) {
-        return isTemporaryOf(name, [](const QString& file) { return file == dataFileName; });
+        return isTemporaryOf(name, [](const QString& file) {
+            return file == dataFileName || isOutsideVersionName(file);
+        });
     });
     const int backups =
         ::openat(folder_.descriptor(), "Backups", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

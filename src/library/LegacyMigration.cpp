@@ -9,10 +9,19 @@
 #include "platform/Preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,9 +29,37 @@ const QString runFlag = QStringLiteral("quillory.migrationFromLegacyNames.v1");
 const QString currentCounterPrefix =
     QStringLiteral("Quillory.systemVariable.snippetNumberSequence.");
 
+// A new current folder is filled under this name and a random tail, and
+// then renamed.
+const QString unfinishedCopyPrefix = QStringLiteral(".Quillory-copying-");
+
 QString currentFolder()
 {
     return Paths::genericDataDirectory() + QStringLiteral("/Quillory");
+}
+
+// Removes the folders that copies into a new current folder left behind
+// when the program was killed during them. One that a start running now
+// fills is locked, and stays.
+void removeUnfinishedCopies(const QString& base)
+{
+    const QDir parent(base);
+    for (const QString& name :
+         parent.entryList({unfinishedCopyPrefix + u'*'},
+                          QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
+        const QString path = parent.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            qCInfo(libraryIoLog) << "Removing" << path << "left by a copy cut short";
+            QDir(path).removeRecursively();
+        }
+        ::close(fd);
+    }
 }
 
 // Whether the start takes the folder at `path` as its data folder once it
@@ -88,10 +125,42 @@ void copyFrom(const QString& legacy, const PrivateFolder& current)
     }
 }
 
+// Copies what the earlier folders hold into a new folder that takes the
+// current name only once it holds all of it, as a folder moved there does:
+// a copy cut short leaves no current folder, and the next start copies
+// again. False when no folder took the name.
+bool copyIntoNewFolder(const QString& base, const QString& current, const QStringList& earlier)
+{
+    const QString path = base + u'/' + unfinishedCopyPrefix +
+                         QString::number(QRandomGenerator::system()->generate64(), 36);
+    const auto folder = PrivateFolder::open(path);
+    if (!folder) {
+        qCWarning(libraryIoLog) << "Nothing copied from the earlier folders:" << folder.error();
+        return false;
+    }
+    // Held until the folder has its name, or is gone: another start's
+    // clean-up leaves it alone meanwhile.
+    ::flock(folder->descriptor(), LOCK_EX);
+    for (const QString& legacy : earlier)
+        copyFrom(legacy, *folder);
+    // Never over a folder that another start made meanwhile, even an empty one.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD,
+                    QFile::encodeName(current).constData(), RENAME_NOREPLACE) == 0) {
+        qCInfo(libraryIoLog) << "Copied" << earlier << "to" << current;
+        return true;
+    }
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    qCWarning(libraryIoLog) << "Could not give the copy of" << earlier << "the name" << current
+                            << why;
+    QDir(path).removeRecursively();
+    return false;
+}
+
 } // namespace
 
 void migrateFromLegacyNamesIfNeeded(Preferences& preferences)
 {
+    removeUnfinishedCopies(Paths::genericDataDirectory());
     if (preferences.boolean(runFlag)) {
         // An earlier folder put back while the current one is missing would
         // otherwise be passed over, and the starter library shown instead.
@@ -121,15 +190,22 @@ void migrateLegacyDataFolder()
         return;
     }
     if (!currentExisted) {
+        bool moved = false;
         if (!acceptedAsDataFolder(earlier.first())) {
             qCInfo(libraryIoLog) << "Copying from" << earlier.first()
                                  << "rather than moving it: it can't be used as it is";
         } else if (QDir().rename(earlier.first(), current)) {
             qCInfo(libraryIoLog) << "Moved" << earlier.first() << "to" << current;
             earlier.removeFirst();
+            moved = true;
         } else {
             qCWarning(libraryIoLog) << "Could not move" << earlier.first() << "to" << current;
         }
+        // Unless another start made the current folder meanwhile, which is
+        // then copied into as one that existed.
+        if (!moved &&
+            (copyIntoNewFolder(base, current, earlier) || !PrivateFiles::itemExists(current)))
+            return;
     }
 
     // The program opens only the current folder: what wasn't moved into it is

@@ -2,7 +2,8 @@
 // the product's earlier names ("Tessary", then "Dorvel"). Nothing earlier is
 // deleted: a folder is moved only when the current one does not exist yet
 // and the start would take it as it is, otherwise its library and backups
-// are copied into a new private current folder; earlier settings keys stay.
+// are copied into a new private current folder, which takes the current name
+// only once the copy is whole; earlier settings keys stay.
 #pragma once
 
 class Preferences;

@@ -169,14 +169,22 @@ void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
     if (outcome.copyKept)
         keepCopyAt_.clear();
     if (!outcome.outsideVersion.isEmpty() && !std::exchange(outsideVersionTold_, true)) {
+        const QString folder = QFileInfo(dataFile_).absolutePath();
+        const QString beside =
+            QFileInfo(outcome.outsideVersion).absolutePath() == folder
+                ? QStringLiteral(" \"%1\" there is not a folder Quillory can use, so the "
+                                 "versions are kept beside the library file.")
+                      .arg(DataFolder::backupsName)
+                : QString();
         emit outsideVersionKept(
             QStringLiteral("Another program changed your library file"),
             QStringLiteral("Another program changed \"%1\" while Quillory was running. Quillory "
                            "kept that version as \"%2\" before saving your library over it. Of "
-                           "the versions other programs put in its place, the newest %3 are kept.")
+                           "the versions other programs put in its place, the newest %3 are "
+                           "kept.%4")
                 .arg(QDir::toNativeSeparators(dataFile_),
-                     QDir::toNativeSeparators(outcome.outsideVersion))
-                .arg(outsideVersionsKept));
+                     QDir::toNativeSeparators(outcome.outsideVersion),
+                     QString::number(outsideVersionsKept), beside));
     }
     if (outcome.result) {
         emit saved();

@@ -229,10 +229,11 @@ struct KeptOutside {
 
 // Just before a save replaces the file `name` in `folder`: a version of it
 // whose bytes this run neither read nor wrote nor kept (`known`) is kept in
-// the backups folder first, as an outside version; a symbolic link is never
-// replaced. Only a file whose identity moved on since is read: an ordinary
-// save finds the one it wrote. Nor is one that `kept`, the file written
-// last, shows untouched: no process opened it to write since.
+// the backups folder first, or beside it when that folder can't be used, as
+// an outside version; a symbolic link is never replaced. Only a file whose
+// identity moved on since is read: an ordinary save finds the one it wrote.
+// Nor is one that `kept`, the file written last, shows untouched: no process
+// opened it to write since.
 Result<std::optional<KeptOutside>, QString>
 keepAnotherProgramsVersion(const PrivateFolder& folder, const QString& name,
                            const std::optional<LibraryFileVersion>& known, const KeptFile& kept)
@@ -266,22 +267,25 @@ keepAnotherProgramsVersion(const PrivateFolder& folder, const QString& name,
     const auto read = PrivateFiles::readOpenFile(fd, AppData::maxDataFileSize);
     if (known && read && known->holds(read->bytes))
         return std::nullopt;
+    // A backups folder that can't be used (a link, a file) stops no save:
+    // the version is kept beside the library file instead, never through a
+    // link.
     const auto backups = folder.subfolder(DataFolder::backupsName);
-    if (!backups)
-        return failure(QStringLiteral("it is a version this session didn't read, and it "
-                                      "couldn't be kept before the save: %1")
-                           .arg(backups.error()));
-    const auto copy = keepOutsideVersion(*backups, fd, QDateTime::currentDateTimeUtc());
+    const PrivateFolder& keptIn = backups ? *backups : folder;
+    const auto copy = keepOutsideVersion(keptIn, fd, QDateTime::currentDateTimeUtc());
     if (!copy)
         return failure(QStringLiteral("it is a version this session didn't read, and it "
                                       "couldn't be kept in \"%1\" before the save: %2")
-                           .arg(QDir::toNativeSeparators(backups->path()), copy.error()));
-    KeptOutside result{backups->filePath(*copy), std::nullopt};
+                           .arg(QDir::toNativeSeparators(keptIn.path()), copy.error()));
+    KeptOutside result{keptIn.filePath(*copy), std::nullopt};
     qCWarning(libraryIoLog).noquote()
         << QStringLiteral("Another program changed \"%1\"; kept its version as \"%2\" "
-                          "before saving over it")
+                          "before saving over it%3")
                .arg(QDir::toNativeSeparators(folder.filePath(name)),
-                    QDir::toNativeSeparators(result.path));
+                    QDir::toNativeSeparators(result.path),
+                    backups
+                        ? QString()
+                        : QStringLiteral(" (not in its backups folder: %1)").arg(backups.error()));
     // As it is now: a second name moved its change time on.
     if (const auto now = FileIdentity::of(fd); now && read)
         result.version = LibraryFileVersion::read(*now, read->bytes);

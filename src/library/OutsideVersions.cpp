@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,6 +29,43 @@ QDateTime momentOf(const QString& name)
     if (!date.isValid() || !time.isValid())
         return {};
     return QDateTime(date, time, QTimeZone::utc());
+}
+
+// The first name a version kept at `from` or later can have that nothing in
+// `folder` bears, none before `before`.
+std::optional<QDateTime> firstFree(const PrivateFolder& folder, QDateTime from,
+                                   const QDateTime& before)
+{
+    for (; from < before; from = from.addMSecs(1)) {
+        struct stat info {};
+        if (!folder.entryStatus(outsideVersionName(from), info))
+            return from;
+    }
+    return std::nullopt;
+}
+
+// The name for a version kept at `moment`: just after the newest of those
+// kept (`older`, newest first) when that is not older than `moment`, so that
+// names sort in the order of keeping even after the clock was set back; and
+// nothing in `folder` may bear it. Names at the end of what a name can hold
+// (kept by a clock once set far ahead) leave no room after them: the name
+// then comes just after the newest that does. Failing all, `moment` or the
+// first free name after it, or from the first moment a name can hold.
+QString freeName(const PrivateFolder& folder, const QStringList& older, const QDateTime& moment)
+{
+    const QDateTime first(QDate(1970, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime end(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc());
+    for (const QString& name : older) {
+        const QDateTime at = momentOf(name);
+        if (at < moment)
+            break;
+        if (const auto after = firstFree(folder, at.addMSecs(1), end))
+            return outsideVersionName(*after);
+    }
+    const QDateTime from = moment >= first && moment < end ? moment : first;
+    if (const auto free = firstFree(folder, from, end))
+        return outsideVersionName(*free);
+    return outsideVersionName(firstFree(folder, first, from).value_or(from));
 }
 
 } // namespace
@@ -75,9 +113,7 @@ Result<QString, QString> keepOutsideVersion(const PrivateFolder& backups, int fd
     for (qsizetype i = outsideVersionsKept - 1; i < older.size(); ++i)
         ::unlinkat(backups.descriptor(), QFile::encodeName(older[i]).constData(), 0);
     // Two in one millisecond, or a clock set back, still sort in order.
-    const QDateTime newest = older.isEmpty() ? QDateTime() : momentOf(older.first());
-    const QString name =
-        outsideVersionName(newest.isValid() && newest >= moment ? newest.addMSecs(1) : moment);
+    const QString name = freeName(backups, older, moment);
     const auto copied = backups.writeNewCopy(name, fd);
     if (copied)
         return name;

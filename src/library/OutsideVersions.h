@@ -27,7 +27,8 @@ QStringList listOutsideVersions(const PrivateFolder& folder);
 
 // Keeps the regular file open as `fd` in the backups folder `backups` as
 // an outside version kept at `moment` (or just after the newest there, so
-// that names sort by the order of keeping), after removing the oldest ones so
+// that names sort by the order of keeping), under a name that nothing there
+// bears yet and that is always counted, after removing the oldest ones so
 // that at most outsideVersionsKept remain with it. A copy, written whole or
 // not at all; where there is no room for one (a full disk), the file itself
 // under a second name, which takes none. Answers the name, or why neither

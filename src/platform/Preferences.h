@@ -16,6 +16,9 @@ public:
     virtual void remove(const QString& key) = 0;
     virtual bool contains(const QString& key) const = 0;
     virtual QStringList allKeys() const = 0;
+    // Why the settings are not read from or kept in their file this run,
+    // for the user; empty when they are.
+    virtual QString problem() const { return {}; }
 
     QString string(const QString& key, const QString& fallback = {}) const;
     bool boolean(const QString& key, bool fallback = false) const;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -180,6 +181,54 @@ int openOrMake(int dir, const QByteArray& name)
         fd = ::openat(dir, name.constData(), folderFlags);
     }
     return fd;
+}
+
+// What a new file's rename did to the item that held the name.
+enum class Replaced {
+    // The rename was refused; errno says why.
+    notNamed,
+    // Nothing held the name.
+    nothing,
+    // The regular file that held it now holds the new file's temporary name.
+    setAside,
+    // Whatever held it is gone.
+    gone,
+};
+
+// Renames `temporary` to `final` in the folder `dir`. A regular file that
+// held the name is swapped to the temporary name rather than unlinked, where
+// the file system can swap names, so that it can be put back.
+Replaced takeName(int dir, const QByteArray& temporary, const QByteArray& final)
+{
+    struct stat there {};
+    if (::fstatat(dir, final.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT &&
+            ::renameat2(dir, temporary.constData(), dir, final.constData(), RENAME_NOREPLACE) == 0)
+            return Replaced::nothing;
+    } else if (S_ISREG(there.st_mode) && ::renameat2(dir, temporary.constData(), dir,
+                                                     final.constData(), RENAME_EXCHANGE) == 0) {
+        return Replaced::setAside;
+    }
+    if (::renameat(dir, temporary.constData(), dir, final.constData()) != 0)
+        return Replaced::notNamed;
+    return Replaced::gone;
+}
+
+// Undoes takeName once the new file holds `final`: the file set aside takes
+// the name back, or the name is removed when nothing held it. False when
+// what held the name is gone or the system refuses.
+bool putBack(int dir, Replaced replaced, const QByteArray& temporary, const QByteArray& final)
+{
+    switch (replaced) {
+    case Replaced::setAside:
+        return ::renameat(dir, temporary.constData(), dir, final.constData()) == 0;
+    case Replaced::nothing:
+        return ::unlinkat(dir, final.constData(), 0) == 0;
+    case Replaced::notNamed:
+    case Replaced::gone:
+        break;
+    }
+    return false;
 }
 
 QString openFailure(const QString& path)
@@ -467,20 +516,37 @@ Result<FileIdentity, ReplaceError> PrivateFolder::replaceFile(const QString& nam
         return fail(changedMeanwhile);
     if (::fchmod(reading.fd, 0600) != 0)
         return fail(systemError());
-    if (::renameat(*fd_, temporary.constData(), *fd_, final.constData()) != 0)
+    const Replaced replaced = takeName(*fd_, temporary, final);
+    if (replaced == Replaced::notNamed)
         return fail(systemError());
-    if (kept)
-        *kept = std::move(next);
     // The rename moved the file's change time on; unless another file took
     // the name meanwhile, its identity is the one it has now.
     FileIdentity landed = *written;
-    if (::fstatat(*fd_, final.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        FileIdentity::of(info).isSameFileAs(*written))
+    const bool named = ::fstatat(*fd_, final.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       FileIdentity::of(info).isSameFileAs(*written);
+    if (named)
         landed = FileIdentity::of(info);
     // Until the folder's entries reach the disk, a crash may bring the old
-    // file back under the name.
-    if (::fsync(*fd_) != 0)
-        return failure(ReplaceError{systemError(), landed});
+    // file back under the name. A failure is reported with what the name
+    // held before back in place, so that a write reported as failed is not
+    // what the next start reads; only when that can't be done does the new
+    // file stay, known by the identity it landed with.
+    if (::fsync(*fd_) != 0) {
+        const QString why = systemError();
+        if (named && putBack(*fd_, replaced, temporary, final)) {
+            ::fsync(*fd_);
+            return failure(ReplaceError{why, std::nullopt});
+        }
+        if (replaced == Replaced::setAside)
+            ::unlinkat(*fd_, temporary.constData(), 0);
+        if (kept)
+            *kept = std::move(next);
+        return failure(ReplaceError{why, landed});
+    }
+    if (replaced == Replaced::setAside)
+        ::unlinkat(*fd_, temporary.constData(), 0);
+    if (kept)
+        *kept = std::move(next);
     return landed;
 }
 

@@ -35,7 +35,8 @@ struct stat;
 
 // Why a file was not replaced. When the new file took the name all the same,
 // but the folder's entries that say so may not have reached the disk (a
-// crash could still bring the old file back), `landed` is its identity.
+// crash could still bring the old file back) and what held the name before
+// couldn't be put back, `landed` is its identity.
 struct ReplaceError {
     QString why;
     std::optional<FileIdentity> landed;
@@ -112,7 +113,9 @@ public:
     // it be kept: never on a file system where a lease may miss a writer,
     // so nothing is copied there. Without `kept` nothing is copied either.
     // Succeeds once the new name is on disk with the folder's entries, and
-    // answers the identity of the new file.
+    // answers the identity of the new file. When the entries don't get
+    // there, the file that held the name (or no file) is put back in its
+    // place before the failure is answered.
     Result<FileIdentity, ReplaceError> replaceFile(const QString& name, const MakePieces& make,
                                                    KeptFile* kept = nullptr,
                                                    const BeforeReplacing& before = {}) const;

@@ -206,6 +206,22 @@ TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
     EXPECT_EQ(box->text(), QStringLiteral("Couldn't open the folder ") + folder);
 }
 
+// Settings the program can't keep in their file (a named pipe or a link
+// there) are no silent loss: the start says why, over the main window.
+TEST(QuilloryAppTest, ASettingsFileThatCantBeUsedIsSaidOverTheMainWindow)
+{
+    FakePlatform platform;
+    platform.preferences.problemText = QStringLiteral("The settings file is a named pipe.");
+    QTemporaryDir dir;
+    QuilloryApp app(platform.seams, freshDataFolder(dir));
+    app.launch({});
+    ASSERT_TRUE(testenv::handlePostedEvents());
+    const QList<QMessageBox*> boxes = app.showMainWindow().findChildren<QMessageBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Quillory can't use its settings file"));
+    EXPECT_EQ(boxes[0]->informativeText(), platform.preferences.problemText);
+}
+
 // Back Up and Restore in Settings need the main window, which asks where to
 // save or what to restore: a closed one comes back and asks over itself.
 TEST(QuilloryAppTest, SettingsBacksUpAndRestoresThroughAMainWindowItBringsBack)

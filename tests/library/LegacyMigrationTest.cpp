@@ -11,10 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <tuple>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -291,4 +301,71 @@ TEST_F(LegacyMigrationTest, AFolderTheStartWouldRefuseIsCopiedFrom)
         EXPECT_EQ(tree(tessary), tessaryTree) << c.name;
         EXPECT_EQ(tree(synced), syncedBefore) << c.name;
     }
+}
+
+namespace {
+
+// Ends this process at its first rename, as kill -9 would mid-copy: the
+// copied file is written but has not taken its name.
+void killAtTheFirstRename()
+{
+    sock_filter killAtRename[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rename, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    };
+    const sock_fprog program{std::size(killAtRename), killAtRename};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+        ::_exit(2);
+}
+
+} // namespace
+
+// An earlier folder put back after the migration ran, which is copied
+// rather than moved: the copy is killed before its first file has its
+// name. The next start finds no current folder and copies again, whole; the
+// folder the cut copy filled is gone.
+TEST_F(LegacyMigrationTest, ACopyCutShortIsMadeWholeAtTheNextStart)
+{
+    file(QStringLiteral("Tessary/data.json"), "T");
+    file(QStringLiteral("Tessary/Backups/a.quillory"), "ta");
+    file(QStringLiteral("Tessary/Backups/b.quillory"), "tb");
+    // Others may write in it: the start wouldn't take it as it is.
+    ASSERT_EQ(::chmod(QFile::encodeName(base + QStringLiteral("/Tessary")).constData(), 0777), 0);
+    preferences.setValue(QStringLiteral("quillory.migrationFromLegacyNames.v1"), true);
+    EXPECT_EXIT(
+        {
+            killAtTheFirstRename();
+            migrateFromLegacyNamesIfNeeded(preferences);
+        },
+        ::testing::KilledBySignal(SIGSYS), "");
+
+    migrateFromLegacyNamesIfNeeded(preferences);
+    EXPECT_EQ(folder("Quillory"), (QStringList{QStringLiteral("Backups/a.quillory=ta"),
+                                               QStringLiteral("Backups/b.quillory=tb"),
+                                               QStringLiteral("data.json=T")}));
+    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("Quillory"), QStringLiteral("Tessary")}));
+}
+
+// A folder a start is copying into holds a lock: another start leaves it
+// alone, and removes it once no start holds it.
+TEST_F(LegacyMigrationTest, AFolderACopyFillsIsRemovedOnlyOnceNoStartHoldsIt)
+{
+    file(QStringLiteral("Quillory/data.json"), "Q");
+    file(QStringLiteral(".Quillory-copying-x1/data.json"), "T");
+    const int held = ::open(QFile::encodeName(base + QStringLiteral("/.Quillory-copying-x1")),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    migrateFromLegacyNamesIfNeeded(preferences);
+    EXPECT_EQ(folder(".Quillory-copying-x1"), QStringList{QStringLiteral("data.json=T")});
+    ::close(held);
+    migrateFromLegacyNamesIfNeeded(preferences);
+    EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/.Quillory-copying-x1")));
+    EXPECT_EQ(folder("Quillory"), QStringList{QStringLiteral("data.json=Q")});
 }

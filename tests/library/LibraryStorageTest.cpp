@@ -551,6 +551,7 @@ TEST_F(LibraryStorageTest, TheStartRemovesTemporaryCopiesLeftByACrash)
         {current() + QStringLiteral("/notes.json.Ab3xYz"), false},
         {backups() + QStringLiteral("/corrupt-x.json.Ab3xYz"), false},
         {backups() + QStringLiteral("/outside-20250307-142530.250.json.Ab3xYz"), true},
+        {current() + QStringLiteral("/outside-20250307-142530.250.json.Ab3xYz"), true},
         {backups() + QStringLiteral("/outside-x.json.Ab3xYz"), false},
         {backup, false},
     };
@@ -808,6 +809,67 @@ TEST_F(LibraryStorageTest, OnlyTheNewestOutsideVersionsAreKept)
     EXPECT_EQ(told[0][0].toString(), QStringLiteral("Another program changed your library file"));
     EXPECT_TRUE(told[0][1].toString().contains(backups() + QStringLiteral("/outside-")))
         << told[0][1].toString().toStdString();
+}
+
+// "Backups" is a link or a file, which no save writes through or over:
+// another program's version is kept beside the library file instead, the
+// saves go on, and the window is told where the versions are.
+TEST_F(LibraryStorageTest, ABackupsFolderThatCantBeUsedStopsNoSave)
+{
+    const QByteArray theirs = libraryWithSnippet(QStringLiteral(R"("content":"theirs")"));
+    const QString elsewhere = base + QStringLiteral("/elsewhere");
+    const struct {
+        const char* name;
+        std::function<void()> backupsIs;
+    } cases[] = {
+        {"a link to a folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(elsewhere));
+             ASSERT_TRUE(QFile::link(elsewhere, backups()));
+         }},
+        {"a link to a file",
+         [&] {
+             writeAll(elsewhere, "a file");
+             ASSERT_TRUE(QFile::link(elsewhere, backups()));
+         }},
+        {"a file", [&] { writeAll(backups(), "a file"); }},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        writeAll(dataFile(), libraryFile({}));
+        c.backupsIs();
+        const QStringList around = entries(base);
+        LibraryStore store(FixedClock{fixedNow}, folder());
+        store.waitForLoad();
+        QSignalSpy told(&store, &LibraryStore::outsideVersionKept);
+        for (const char* title : {"first", "second"}) {
+            writeAll(dataFile(), theirs);
+            EXPECT_EQ(editAndSave(store,
+                                  [&](AppData& d) {
+                                      d.loosePrompts = {fixtures::list(QLatin1String(title))};
+                                  }),
+                      QString())
+                << c.name << ", " << title;
+        }
+        EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value())) << c.name;
+        const QStringList kept = listOutsideVersions(folder().folder());
+        ASSERT_EQ(kept.size(), 2) << c.name;
+        for (const QString& name : kept)
+            EXPECT_EQ(readAll(current() + u'/' + name), theirs) << c.name;
+        EXPECT_EQ(QFileInfo(backups()).isSymLink(), QFileInfo(elsewhere).exists()) << c.name;
+        EXPECT_EQ(entries(base), around) << c.name;
+        if (QFileInfo(elsewhere).isDir())
+            EXPECT_EQ(entries(elsewhere), QStringList()) << c.name;
+        else if (QFileInfo::exists(elsewhere))
+            EXPECT_EQ(readAll(elsewhere), "a file") << c.name;
+        else
+            EXPECT_EQ(readAll(backups()), "a file") << c.name;
+        ASSERT_EQ(told.count(), 1) << c.name;
+        EXPECT_TRUE(told[0][1].toString().contains(
+            QStringLiteral("\"Backups\" there is not a folder Quillory can use, so the versions "
+                           "are kept beside the library file.")))
+            << c.name << ": " << told[0][1].toString().toStdString();
+    }
 }
 
 // The disk has no room for a copy of another program's version (a file-size

@@ -4,6 +4,7 @@
 #include "library/LibraryWriter.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
+#include "library/PrivateFiles.h"
 
 #include "LibraryTestPrinters.h"
 #include "support/FailingFolderSync.h"
@@ -382,12 +383,20 @@ TEST(LibraryWriterTest, AWriteGoesIntoTheCheckedFolderEvenWhenALinkTakesItsPlace
 // The new file takes the name, but the folder's entries don't reach the disk
 // (an I/O error on the folder, made here by a filter on the writer thread's
 // fsync of the folder, which the thread that makes the writer hands down to
-// it): the save fails and is tried again, and the file there is the
-// writer's own, not a version of another program to keep first.
-TEST(LibraryWriterTest, AFileThatTookTheNameIsTheWritersOwnWhenTheSaveFailedAfter)
+// it): the save fails and is tried again, and each time the file it found is
+// put back before the failure is answered, so that a kill then leaves no
+// value on disk that was answered as not saved. The file put back is the one
+// the writer knew, not a version of another program to keep first.
+TEST(LibraryWriterTest, ASaveWhoseNewNameIsNotOnDiskLeavesTheFileItFound)
 {
     QTemporaryDir dir;
     const PrivateFolder folder = *PrivateFolder::open(dir.filePath(QStringLiteral("Quillory")));
+    ASSERT_EQ(saveErrorText(
+                  LibraryWriter::writeDataFile(libraryTitled(QStringLiteral("before")), folder)),
+              QString());
+    const auto before = PrivateFiles::readRegularFileIn(folder, QStringLiteral("data.json"),
+                                                        AppData::maxDataFileSize);
+    ASSERT_TRUE(before);
     bool filtered = false;
     std::vector<SaveResult> results;
     std::thread([&] {
@@ -395,6 +404,7 @@ TEST(LibraryWriterTest, AFileThatTookTheNameIsTheWritersOwnWhenTheSaveFailedAfte
         if (!filtered)
             return;
         LibraryWriter writer;
+        writer.knowFile(LibraryFileVersion::read(before->identity, before->bytes));
         QObject::connect(
             &writer, &LibraryWriter::finished,
             [&](const LibraryWriter::Outcome& outcome) { results.push_back(outcome.result); });
@@ -415,6 +425,7 @@ TEST(LibraryWriterTest, AFileThatTookTheNameIsTheWritersOwnWhenTheSaveFailedAfte
     for (const SaveResult& result : results)
         EXPECT_TRUE(saveErrorText(result).endsWith(QString::fromLocal8Bit(std::strerror(EIO))))
             << saveErrorText(result).toStdString();
+    EXPECT_EQ(readAll(folder.filePath(QStringLiteral("data.json"))), before->bytes);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("data.json")});
 }

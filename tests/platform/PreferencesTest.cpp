@@ -2,12 +2,22 @@
 #include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -125,4 +135,160 @@ TEST(PreferencesTest, SettingsLiveInTheConfFileUsersAndToolsEdit)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("quillory.copySound=Pop"));
+}
+
+namespace {
+
+// Runs `work` on a thread of its own and answers whether it opened the
+// named pipe `fifo` to read meanwhile. Opening a pipe to write waits for a
+// reader: the one `work` makes, or, once it is done, the test's own.
+bool opensToRead(const QString& fifo, const std::function<void()>& work)
+{
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+        const int reader =
+            ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (reader >= 0)
+            ::close(reader);
+    });
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+    // Read before the writer closes: until then a read of `work` can't end.
+    const bool opened = !done;
+    if (writer >= 0)
+        ::close(writer);
+    worker.join();
+    return writer >= 0 && opened;
+}
+
+struct Item {
+    mode_t type = 0;
+    ino_t inode = 0;
+    QString target;
+
+    bool operator==(const Item&) const = default;
+};
+
+Item itemAt(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {mode_t(info.st_mode & S_IFMT), info.st_ino, QFileInfo(path).symLinkTarget()};
+}
+
+} // namespace
+
+// Only a regular file is read and replaced as the settings file. Anything
+// else there is left as it is, never opened where a read could wait for
+// ever, and no link's target is replaced: the defaults are used, changes
+// last for the run, and the reason is there to tell.
+TEST(PreferencesTest, OnlyARegularSettingsFileIsReadOrReplaced)
+{
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillory");
+    const QString path = folder + QStringLiteral("/Quillory.conf");
+    const QString elsewhere = folder + QStringLiteral("/elsewhere");
+    const QString key = QStringLiteral("quillory.copySound");
+    const QByteArray saved = "[General]\nquillory.copySound=Pop\n";
+    const auto writeFile = [](const QString& at, const QByteArray& bytes) {
+        QFile file(at);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const auto makeFifo = [](const QString& at) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+    };
+    // A node of the device /dev/null is, made here rather than linked to:
+    // a fault that replaced a link's target must not take the system's own.
+    // Only root may make one; elsewhere those cases are passed over.
+    const auto mayMakeDevice = [](const QString& at) {
+        return ::mknod(QFile::encodeName(at).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    };
+    const auto makeDevice = [&](const QString& at) { ASSERT_TRUE(mayMakeDevice(at)); };
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        // The named pipe a read of the settings would wait on.
+        QString fifo;
+        QString problem;
+        bool device = false;
+    } cases[] = {
+        {"a regular file", [&] { writeFile(path, saved); }, {}, {}},
+        {"nothing", [] {}, {}, {}},
+        {"a named pipe", [&] { makeFifo(path); }, path, QStringLiteral("a named pipe")},
+        {"a link to a file",
+         [&] {
+             writeFile(elsewhere, saved);
+             ASSERT_TRUE(QFile::link(elsewhere, path));
+         },
+         {},
+         QStringLiteral("a symbolic link")},
+        {"a link to a named pipe",
+         [&] {
+             makeFifo(elsewhere);
+             ASSERT_TRUE(QFile::link(elsewhere, path));
+         },
+         elsewhere, QStringLiteral("a symbolic link")},
+        {"a device", [&] { makeDevice(path); }, {}, QStringLiteral("a device"), true},
+        {"a link to a device",
+         [&] {
+             makeDevice(elsewhere);
+             ASSERT_TRUE(QFile::link(elsewhere, path));
+         },
+         {},
+         QStringLiteral("a symbolic link"),
+         true},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, {}, QStringLiteral("a folder")},
+    };
+    for (const auto& c : cases) {
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.device && !(mayMakeDevice(elsewhere) && QFile::remove(elsewhere)))
+            continue;
+        c.setUp();
+        const Item before = itemAt(path);
+        const Item targetBefore = itemAt(elsewhere);
+        const QByteArray targetBytes = QFileInfo(elsewhere).isFile() ? saved : QByteArray();
+
+        std::optional<SettingsPreferences> prefs;
+        QVariant read;
+        const auto make = [&] {
+            prefs.emplace();
+            read = prefs->value(key);
+        };
+        const auto change = [&] {
+            prefs->setValue(key, QStringLiteral("Glass"));
+            prefs->waitForWrites();
+        };
+        if (c.fifo.isEmpty()) {
+            make();
+            change();
+        } else {
+            EXPECT_FALSE(opensToRead(c.fifo, make)) << c.what;
+            EXPECT_FALSE(opensToRead(c.fifo, change)) << c.what;
+        }
+        // Only a regular file's setting is taken; elsewhere the defaults are.
+        EXPECT_EQ(read, before.type == S_IFREG ? QVariant(QStringLiteral("Pop")) : QVariant())
+            << c.what;
+        EXPECT_EQ(prefs->value(key), QVariant(QStringLiteral("Glass"))) << c.what;
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(prefs->problem(), QString()) << c.what;
+            prefs.reset();
+            EXPECT_EQ(SettingsPreferences().value(key), QVariant(QStringLiteral("Glass")))
+                << c.what;
+            continue;
+        }
+        EXPECT_TRUE(prefs->problem().contains(QStringLiteral("\"%1\" is %2.").arg(path, c.problem)))
+            << c.what << ": " << prefs->problem().toStdString();
+        prefs.reset();
+        EXPECT_EQ(itemAt(path), before) << c.what;
+        EXPECT_EQ(itemAt(elsewhere), targetBefore) << c.what;
+        if (!targetBytes.isEmpty()) {
+            QFile target(elsewhere);
+            ASSERT_TRUE(target.open(QIODevice::ReadOnly)) << c.what;
+            EXPECT_EQ(target.readAll(), targetBytes) << c.what;
+        }
+    }
+    QDir(folder).removeRecursively();
 }

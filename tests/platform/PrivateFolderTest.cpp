@@ -341,21 +341,43 @@ TEST_F(PrivateFolderTest, AFileBeingWrittenIsNotWrittenToByAnotherProcess)
 
 // The folder's entries that hold the new name don't reach the disk (an I/O
 // error on the folder, made here by a filter on this thread's fsync of the
-// folder): a crash could still bring the old file back, so the save fails.
-TEST_F(PrivateFolderTest, AReplacementWhoseNewNameIsNotOnDiskFails)
+// folder): a crash could still bring the old file back, so the save fails,
+// and what the name held before is back in its place when it says so.
+TEST_F(PrivateFolderTest, AReplacementWhoseNewNameIsNotOnDiskFailsAndPutsTheOldFileBack)
 {
-    const auto folder = PrivateFolder::open(at(QStringLiteral("files")));
-    ASSERT_TRUE(folder);
-    std::optional<Result<void, QString>> written;
-    bool filtered = false;
-    std::thread([&] {
-        filtered = testenv::failFsyncOnThisThread(folder->descriptor());
-        if (filtered)
-            written = folder->replaceFile(QStringLiteral("data.json"), QByteArrayLiteral("new"));
-    }).join();
-    if (!filtered)
-        GTEST_SKIP() << "this system lets no thread filter its own system calls";
-    ASSERT_TRUE(written);
-    ASSERT_FALSE(*written);
-    EXPECT_EQ(written->error(), QString::fromLocal8Bit(std::strerror(EIO)));
+    const struct {
+        const char* what;
+        std::optional<QByteArray> before;
+    } cases[] = {
+        {"a file held the name", QByteArrayLiteral("old")},
+        {"nothing held the name", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto folder = PrivateFolder::open(at(QString::fromLatin1(c.what)));
+        ASSERT_TRUE(folder) << c.what;
+        const QString name = QStringLiteral("data.json");
+        if (c.before) {
+            ASSERT_TRUE(folder->writeNewFile(name, *c.before)) << c.what;
+        }
+        std::optional<Result<void, QString>> written;
+        bool filtered = false;
+        std::thread([&] {
+            filtered = testenv::failFsyncOnThisThread(folder->descriptor());
+            if (filtered)
+                written = folder->replaceFile(name, QByteArrayLiteral("new"));
+        }).join();
+        if (!filtered)
+            GTEST_SKIP() << "this system lets no thread filter its own system calls";
+        ASSERT_TRUE(written) << c.what;
+        ASSERT_FALSE(*written) << c.what;
+        EXPECT_EQ(written->error(), QString::fromLocal8Bit(std::strerror(EIO))) << c.what;
+        QFile file(folder->filePath(name));
+        EXPECT_EQ(file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt,
+                  c.before)
+            << c.what;
+        EXPECT_EQ(
+            QDir(folder->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            c.before ? QStringList{name} : QStringList())
+            << c.what;
+    }
 }

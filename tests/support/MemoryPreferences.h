@@ -16,6 +16,10 @@ public:
     void remove(const QString& key) override { values_.remove(key); }
     bool contains(const QString& key) const override { return values_.contains(key); }
     QStringList allKeys() const override { return values_.keys(); }
+    QString problem() const override { return problemText; }
+
+    // What problem() answers.
+    QString problemText;
 
 private:
     QVariantMap values_;

@@ -2,16 +2,64 @@
 // never slashes, so they are stored as written.
 #include "platform/linux/SettingsPreferences.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QStandardPaths>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
+// Where QSettings keeps the organisation's and application's settings,
+// known without making one: a QSettings reads its file as it is made.
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quillory/Quillory.conf");
+}
+
+// Why the item at the settings file's path can't be read or replaced: any
+// but a regular file, looked at by its own status, not its target's.
+// Nothing there is a file yet to be made.
+std::optional<QString> unusable(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::nullopt;
+    const QString what = S_ISLNK(info.st_mode)    ? QStringLiteral("a symbolic link")
+                         : S_ISFIFO(info.st_mode) ? QStringLiteral("a named pipe")
+                         : S_ISDIR(info.st_mode)  ? QStringLiteral("a folder")
+                         : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)
+                             ? QStringLiteral("a device")
+                             : QStringLiteral("not a file");
+    return QStringLiteral("The settings file \"%1\" is %2. Quillory leaves it as it is and uses "
+                          "its default settings; what you change lasts until Quillory quits. "
+                          "Put a file there, or remove what is there, and start Quillory again.")
+        .arg(QDir::toNativeSeparators(path), what);
+}
+
+// Said on the terminal once a run, however many readers and writes meet it.
+void sayOnce(const QString& problem)
+{
+    static std::atomic_flag said;
+    if (!said.test_and_set())
+        qWarning().noquote() << problem;
+}
+
 void writeSettingsFile(const QList<SettingsPreferences::Change>& changes)
 {
+    // Something else may have taken the file's place since it was read.
+    if (const auto problem = unusable(settingsFile())) {
+        sayOnce(*problem);
+        return;
+    }
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillory"),
                        QStringLiteral("Quillory"));
     for (const SettingsPreferences::Change& change : changes) {
@@ -84,6 +132,11 @@ SettingsPreferences::SettingsPreferences() : SettingsPreferences(&writeSettingsF
 SettingsPreferences::SettingsPreferences(Write write)
     : writer_(std::make_unique<Writer>(std::move(write)))
 {
+    if (const auto problem = unusable(settingsFile())) {
+        problem_ = *problem;
+        sayOnce(problem_);
+        return;
+    }
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
                              QStringLiteral("Quillory"), QStringLiteral("Quillory"));
     for (const QString& key : settings.allKeys())
@@ -129,5 +182,6 @@ void SettingsPreferences::waitForWrites()
 
 void SettingsPreferences::changed(Change change)
 {
-    writer_->save(std::move(change));
+    if (problem_.isEmpty())
+        writer_->save(std::move(change));
 }

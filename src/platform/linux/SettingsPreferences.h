@@ -3,6 +3,10 @@
 // replaced with an fsync, which the GUI thread must not wait for. Changes that
 // pile up while a write runs go into the file together, merged with what
 // others wrote there meanwhile. Destroying it waits for the last write.
+// Only a regular file is read or replaced there: anything else at that path
+// (a named pipe, which would never let a read end, a device, a folder, a
+// symbolic link, whose target a write would replace) is left as it is, the
+// default settings are used, and changes last until the program ends.
 #pragma once
 
 #include "platform/Preferences.h"
@@ -33,6 +37,7 @@ public:
     void remove(const QString& key) override;
     bool contains(const QString& key) const override;
     QStringList allKeys() const override;
+    QString problem() const override { return problem_; }
 
     // Blocks until every change is written.
     void waitForWrites();
@@ -41,6 +46,7 @@ private:
     void changed(Change change);
 
     struct Writer;
+    QString problem_;
     QVariantMap values_;
     std::unique_ptr<Writer> writer_;
 };
