@@ -29,7 +29,11 @@ Landing landing(TerminalLauncher::PromptRoute route, const QString& text)
             return Landing::severalLines;
         controls = controls || isControl(c.unicode());
     }
-    return controls ? Landing::controlCharacters : Landing::pasted;
+    if (controls)
+        return Landing::controlCharacters;
+    // Counted as UTF-8, the terminal's encoding here; a legacy 8-bit
+    // encoding takes no more bytes for the characters it has.
+    return text.toUtf8().size() > maxPastedLineBytes ? Landing::tooLong : Landing::pasted;
 }
 
 QString destinationSentence(Landing landing, const QString& shellName)
@@ -47,6 +51,11 @@ QString destinationSentence(Landing landing, const QString& shellName)
         return shell + QStringLiteral(", would take the control characters in it (such as a tab) "
                                       "as keys, so Quillory won\u2019t paste it into Terminal: it "
                                       "goes on the clipboard, and no Terminal window opens.");
+    case Landing::tooLong:
+        return shell + QStringLiteral(", may get only part of a line longer than 4,095 bytes "
+                                      "and run that part when you press Return, so Quillory "
+                                      "won\u2019t paste it into Terminal: it goes on the "
+                                      "clipboard, and no Terminal window opens.");
     }
     return LaunchApproval::destinationSentence(LaunchTarget::terminal);
 }
@@ -68,6 +77,12 @@ std::optional<QString> refusal(Landing landing, const QString& shellName)
         return shell + QStringLiteral(", would take the control characters in this text (such as "
                                       "a tab) as keys, so Quillory didn\u2019t paste it. The text "
                                       "is on the clipboard.");
+    case Landing::tooLong:
+        return shell + QStringLiteral(", may get only part of a line longer than 4,095 bytes, "
+                                      "and run that part when you press Return, so Quillory "
+                                      "didn\u2019t paste it. The text is on the clipboard. With "
+                                      "zsh, bash or fish as your login shell, a line of any "
+                                      "length waits on the prompt line.");
     }
     return std::nullopt;
 }

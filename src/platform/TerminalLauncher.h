@@ -31,7 +31,9 @@ public:
     // with `environment` added to the window's environment.
     virtual Result<void, QString> runCommandLine(const QString& commandLine,
                                                  const QMap<QString, QString>& environment) = 0;
-    // The new windows' WM_CLASS names and the terminal's paste keys.
+    // The new windows' WM_CLASS names, the keys that make the terminal paste
+    // and the X selection those keys read.
     virtual QStringList windowClasses() const = 0;
     virtual InputSynth::Shortcut pasteShortcut() const = 0;
+    virtual QString pasteSelection() const = 0;
 };

@@ -93,3 +93,27 @@ TEST(TerminalPromptTest, LineBreaksAndControlCharactersOfAPastedText)
         EXPECT_EQ(TerminalPrompt::landing(Route::Paste, QString::fromUtf8(c.text)), c.landing)
             << c.text;
 }
+
+// A terminal in canonical mode hands the shell 4,095 bytes of a line,
+// counted in UTF-8; a line editor takes a line of any length.
+TEST(TerminalPromptTest, ALineLongerThanATerminalLineIsNotPasted)
+{
+    struct Case {
+        QString text;
+        Landing landing;
+    };
+    const Case cases[] = {
+        {QString(4095, u'C'), Landing::pasted},
+        {QString(4096, u'C'), Landing::tooLong},
+        {QString(1365, QChar(0x6f22)), Landing::pasted},         // 4,095 bytes
+        {QString(1365, QChar(0x6f22)) + u'C', Landing::tooLong}, // 4,096 bytes
+        {QString(2047, QChar(0xe9)) + u'C', Landing::pasted},
+        {QString(2048, QChar(0xe9)), Landing::tooLong},
+        {QString(5000, u'C') + u'\n', Landing::severalLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(TerminalPrompt::landing(Route::Paste, c.text), c.landing);
+        EXPECT_EQ(TerminalPrompt::landing(Route::LineEditor, c.text), Landing::lineEditor);
+    }
+}
