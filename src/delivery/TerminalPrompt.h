@@ -21,7 +21,8 @@ enum class Landing {
     pasted,     // one line of plain text, pasted
     severalLines,
     controlCharacters,
-    tooLong, // one line longer than a terminal's line holds
+    tooLong,  // one line longer than a terminal's line holds
+    nonAscii, // characters outside ASCII, for a line editor that can lose them
 };
 
 // The most bytes of one line a terminal in canonical mode hands the shell:

@@ -15,7 +15,9 @@ public:
     // LineEditor: the shell's own line editor takes the text (zsh, bash,
     // fish), line breaks included. Paste: the window opens empty and the text
     // is pasted into it as if typed, so every line break in it is a Return.
-    enum class PromptRoute { LineEditor, Paste };
+    // PasteAscii: the same, into a line editor that can lose part of a line
+    // of characters outside ASCII (ksh93's).
+    enum class PromptRoute { LineEditor, Paste, PasteAscii };
 
     virtual ~TerminalLauncher() = default;
 

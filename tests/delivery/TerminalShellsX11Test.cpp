@@ -25,9 +25,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/xcb_icccm.h>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,17 @@ protected:
             xcb_map_window(session.connection, bystander);
             xcb_flush(session.connection);
         });
+        // The previous test's window manager may have left its check on the
+        // root window: this one runs once it manages the bystander.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                for (const AppWindow& window : SystemDesktopApps(x11).windows()) {
+                    if (window.id == bystander)
+                        return true;
+                }
+                return false;
+            },
+            testenv::deadline(15000)));
     }
     void TearDown() override
     {
@@ -120,16 +134,49 @@ protected:
         return runs;
     }
 
-    // The terminal windows the window manager manages, asked through the
-    // program's own X connection, to which a window that vanishes meanwhile
-    // is no error.
-    QList<quint64> xtermWindows()
+    // A terminal window: its id and its process. The server hands a vanished
+    // client's window ids out again, so an id alone may name an earlier
+    // window.
+    using Terminal = std::pair<quint64, quint32>;
+
+    // The terminal windows on the server, managed by a window manager (in
+    // its frame) or not yet, asked through the program's own X connection,
+    // to which a window that vanishes meanwhile is no error.
+    QList<Terminal> xtermWindows()
     {
-        QList<quint64> found;
-        for (const AppWindow& window : SystemDesktopApps(x11).windows()) {
-            if (DesktopApps::hasClass(window, {s("XTerm")}))
-                found << window.id;
-        }
+        QList<Terminal> found;
+        x11.run([&](const X11Connection::Session& session) {
+            xcb_connection_t* c = session.connection;
+            std::vector<xcb_window_t> level{session.root};
+            for (int depth = 0; depth < 2; ++depth) {
+                std::vector<xcb_window_t> next;
+                for (const xcb_window_t parent : level) {
+                    const auto tree =
+                        X11Connection::reply(c, xcb_query_tree(c, parent), xcb_query_tree_reply);
+                    if (!tree)
+                        continue;
+                    const xcb_window_t* children = xcb_query_tree_children(tree->get());
+                    next.insert(next.end(), children,
+                                children + xcb_query_tree_children_length(tree->get()));
+                }
+                for (const xcb_window_t window : next) {
+                    xcb_icccm_get_wm_class_reply_t names;
+                    if (!xcb_icccm_get_wm_class_reply(c, xcb_icccm_get_wm_class(c, window), &names,
+                                                      nullptr))
+                        continue;
+                    const bool terminal =
+                        QLatin1String(names.class_name) == QLatin1String("XTerm");
+                    xcb_icccm_get_wm_class_reply_wipe(&names);
+                    uint32_t pid = 0;
+                    if (terminal &&
+                        xcb_ewmh_get_wm_pid_reply(session.ewmh,
+                                                  xcb_ewmh_get_wm_pid(session.ewmh, window), &pid,
+                                                  nullptr))
+                        found << Terminal{window, pid};
+                }
+                level = std::move(next);
+            }
+        });
         return found;
     }
 
@@ -209,10 +256,10 @@ TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForRetur
         SCOPED_TRACE(std::string(shell.name) + (shell.hasRecord ? "" : ", no account record"));
         // Windows other tests left behind stay out of it.
         xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
-        const QList<quint64> before = xtermWindows();
+        const QList<Terminal> before = xtermWindows();
         const auto added = [&] {
-            QList<quint64> windows = xtermWindows();
-            for (const quint64 window : before)
+            QList<Terminal> windows = xtermWindows();
+            for (const Terminal& window : before)
                 windows.removeOne(window);
             return windows;
         };
@@ -290,7 +337,7 @@ TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForRetur
         ASSERT_EQ(fits.toUtf8().size(), 4095);
         EXPECT_TRUE(send(fits + s("  \n")).has_value());
         EXPECT_EQ(alerts.shown.size(), alertsShown);
-        const QList<quint64> windows = added();
+        const QList<Terminal> windows = added();
         ASSERT_EQ(windows.size(), 1);
         EXPECT_FALSE(QFile::exists(head)) << "the text ran without Return";
         xdotool({s("key"), s("Return")});
@@ -307,7 +354,86 @@ TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForRetur
         // made active first, so that the next paste waits for its terminal.
         xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
         XWindowEvents events;
-        xdotool({s("windowkill"), QString::number(windows.first())});
+        xdotool({s("windowkill"), QString::number(windows.first().first)});
         ASSERT_TRUE(events.waitUntil([&] { return added().isEmpty(); }, 30000));
+    }
+}
+
+// zsh, bash and fish take the text in their line editor, not through the
+// terminal's line: a line of any length, in any script, waits whole on the
+// prompt line and runs whole on Return. The terminal's log shows what the
+// window printed: the text on the prompt line, and for fish no echo of the
+// terminal's answer to the status request that hands it the text (bash
+// redraws its line over that echo).
+TEST_F(TerminalShellsTest, LineEditorsTakeALineOfAnyLength)
+{
+    struct Shell {
+        const char* name;
+        bool echoShown;
+    };
+    for (const auto [shellName, echoShown] :
+         {Shell{"zsh", false}, Shell{"bash", true}, Shell{"fish", false}}) {
+        for (const bool cjk : {false, true}) {
+            SCOPED_TRACE(std::string(shellName) + (cjk ? ", CJK" : ""));
+            xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
+            const QList<Terminal> before = xtermWindows();
+            const QString shell = QStandardPaths::findExecutable(s(shellName));
+            ASSERT_FALSE(shell.isEmpty()) << "scripts/install-deps.sh installs " << shellName;
+            QTemporaryDir home;
+            QFile(home.filePath(s(".zshrc"))).open(QIODevice::WriteOnly);
+            const QString log = home.filePath(s("xterm.log"));
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(s("HOME"), home.path());
+            environment.insert(s("LANG"), s("C.UTF-8"));
+            environment.insert(s("TERMINAL"), s("xterm -l -lf ") + log);
+            SystemTerminalLauncher terminal(shell, environment);
+            const QString head = home.filePath(s("head"));
+            const QString tail = home.filePath(s("QYTAIL"));
+            const QString first = s("touch ") + head + s("; : ");
+            const QString last = s(" ; touch ") + tail;
+            const QString text =
+                first + (cjk ? QString(1430, QChar(0x6f22)) : QString(4200, u'C')) + last;
+            ASSERT_GT(text.toUtf8().size(), 4095);
+            ASSERT_TRUE(terminal.openWithPromptText(text));
+
+            // What the window printed, without its control sequences, line
+            // ends and blanks (where a line editor wraps a long line).
+            const auto printed = [&] {
+                QFile file(log);
+                if (!file.open(QIODevice::ReadOnly))
+                    return QString();
+                static const QRegularExpression controls(
+                    s("\\x1b(\\[[0-?]*[ -/]*[@-~]|\\][^\\x07]*\\x07|[()][0-9A-Za-z]|[=>])|[\\r\\n ]"));
+                return QString::fromUtf8(file.readAll()).remove(controls);
+            };
+            QString shown;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (shown = printed()).contains(QString(last).remove(u' ')); },
+                testenv::deadline(30000)))
+                << "the text never stood on the prompt line";
+            EXPECT_TRUE(echoShown || !shown.contains(s("^[[0n"))) << "the status answer was echoed";
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto active = SystemDesktopApps(x11).activeWindow();
+                    return active && DesktopApps::hasClass(*active, {s("XTerm")}) &&
+                           !before.contains(Terminal{active->id, quint32(active->pid)});
+                },
+                testenv::deadline(30000)));
+            EXPECT_FALSE(QFile::exists(head)) << "the text ran without Return";
+            xdotool({s("key"), s("Return")});
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return QFile::exists(tail); }, testenv::deadline(30000)))
+                << "Return did not run the whole line";
+            EXPECT_TRUE(QFile::exists(head));
+
+            const auto window = SystemDesktopApps(x11).activeWindow();
+            ASSERT_TRUE(window);
+            xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
+            XWindowEvents events;
+            xdotool({s("windowkill"), QString::number(window->id)});
+            ASSERT_TRUE(events.waitUntil(
+                [&] { return !xtermWindows().contains(Terminal{window->id, quint32(window->pid)}); },
+                30000));
+        }
     }
 }

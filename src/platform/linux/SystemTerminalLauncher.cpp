@@ -252,9 +252,17 @@ TerminalLauncher::PromptRoute SystemTerminalLauncher::promptRoute() const
     case ShellKind::Bash:
     case ShellKind::Fish:
         return PromptRoute::LineEditor;
-    default:
+    case ShellKind::Posix:
+        // ksh may be ksh93 under another name.
+        if (QFileInfo(QFileInfo(shellPath()).canonicalFilePath()).fileName() ==
+                QLatin1String("ksh93") ||
+            shellName() == QLatin1String("ksh93"))
+            return PromptRoute::PasteAscii;
+        return PromptRoute::Paste;
+    case ShellKind::Other:
         return PromptRoute::Paste;
     }
+    return PromptRoute::Paste;
 }
 
 QString SystemTerminalLauncher::shellName() const
