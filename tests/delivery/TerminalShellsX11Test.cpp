@@ -164,14 +164,12 @@ protected:
                     if (!xcb_icccm_get_wm_class_reply(c, xcb_icccm_get_wm_class(c, window), &names,
                                                       nullptr))
                         continue;
-                    const bool terminal =
-                        QLatin1String(names.class_name) == QLatin1String("XTerm");
+                    const bool terminal = QLatin1String(names.class_name) == QLatin1String("XTerm");
                     xcb_icccm_get_wm_class_reply_wipe(&names);
                     uint32_t pid = 0;
                     if (terminal &&
-                        xcb_ewmh_get_wm_pid_reply(session.ewmh,
-                                                  xcb_ewmh_get_wm_pid(session.ewmh, window), &pid,
-                                                  nullptr))
+                        xcb_ewmh_get_wm_pid_reply(
+                            session.ewmh, xcb_ewmh_get_wm_pid(session.ewmh, window), &pid, nullptr))
                         found << Terminal{window, pid};
                 }
                 level = std::move(next);
@@ -403,7 +401,8 @@ TEST_F(TerminalShellsTest, LineEditorsTakeALineOfAnyLength)
                 if (!file.open(QIODevice::ReadOnly))
                     return QString();
                 static const QRegularExpression controls(
-                    s("\\x1b(\\[[0-?]*[ -/]*[@-~]|\\][^\\x07]*\\x07|[()][0-9A-Za-z]|[=>])|[\\r\\n ]"));
+                    s("\\x1b(\\[[0-?]*[ -/]*[@-~]|\\][^\\x07]*\\x07|[()][0-9A-Za-z]|[=>])|[\\r\\n "
+                      "]"));
                 return QString::fromUtf8(file.readAll()).remove(controls);
             };
             QString shown;
@@ -432,7 +431,9 @@ TEST_F(TerminalShellsTest, LineEditorsTakeALineOfAnyLength)
             XWindowEvents events;
             xdotool({s("windowkill"), QString::number(window->id)});
             ASSERT_TRUE(events.waitUntil(
-                [&] { return !xtermWindows().contains(Terminal{window->id, quint32(window->pid)}); },
+                [&] {
+                    return !xtermWindows().contains(Terminal{window->id, quint32(window->pid)});
+                },
                 30000));
         }
     }
