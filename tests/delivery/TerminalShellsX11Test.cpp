@@ -103,22 +103,18 @@ protected:
             xcb_map_window(session.connection, bystander);
             xcb_flush(session.connection);
         });
-        // The previous test's window manager may have left its check on the
-        // root window: this one runs once it manages the bystander.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] {
-                for (const AppWindow& window : SystemDesktopApps(x11).windows()) {
-                    if (window.id == bystander)
-                        return true;
-                }
-                return false;
-            },
-            testenv::deadline(15000)));
     }
     void TearDown() override
     {
         windowManager.terminate();
         windowManager.waitForFinished(testenv::deadline(5000));
+        // The next test waits for its own window manager, not for this one's
+        // check left on the root window.
+        x11.run([](const X11Connection::Session& session) {
+            xcb_delete_property(session.connection, session.root,
+                                session.ewmh->_NET_SUPPORTING_WM_CHECK);
+            xcb_flush(session.connection);
+        });
     }
 
     bool windowManagerRuns()

@@ -49,7 +49,10 @@ TEST(TerminalEmulators, ArgumentsAndClassesOfKnownEmulators)
     const Case cases[] = {
         {"/usr/bin/xterm", xterm, "XTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE")},
         {"/usr/bin/uxterm", xterm, "UXTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE")},
-        {"/usr/bin/gnome-terminal.wrapper", {s("--")}, "Gnome-terminal", S::ControlShiftV,
+        {"/usr/bin/gnome-terminal.wrapper",
+         {s("--")},
+         "Gnome-terminal",
+         S::ControlShiftV,
          s("CLIPBOARD")},
         {"/usr/bin/xfce4-terminal", {s("-x")}, "Xfce4-terminal", S::ControlShiftV, s("CLIPBOARD")},
         {"/usr/bin/kitty", {}, "kitty", S::ControlShiftV, s("CLIPBOARD")},
