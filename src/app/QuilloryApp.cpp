@@ -134,10 +134,12 @@ void QuilloryApp::launch(const QStringList& arguments)
     connect(approvals_.get(), &LaunchApprovals::requested, this,
             [](LaunchApprovalRequest* request) { LaunchApprovalDialog::present(*request); });
     SnippetLauncher& launcher = services_->launcher;
+    // An agent's launch may need no approval, so the user may not see it:
+    // a refused one, which puts its text on the clipboard, says so.
     const VariableFillPanelController::Send send =
         [&launcher](const QString& text, LaunchTarget target,
                     SnippetLauncher::Completion completion) {
-            launcher.send(text, target, std::move(completion));
+            launcher.sendShowingRefusals(text, target, std::move(completion));
         };
     MCPWriteCoordinator& writes = services_->writes;
     const auto markReviewed = [&writes](const QUuid& snippetID) { writes.markReviewed(snippetID); };

@@ -202,6 +202,23 @@ QString alwaysButtonTitle(bool isAppRun)
                     : QStringLiteral("Always for This Snippet");
 }
 
+QString shownPreview(const QString& preview)
+{
+    const auto isBidiControl = [](char16_t c) {
+        return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+               (c >= 0x2066 && c <= 0x2069);
+    };
+    QString shown;
+    shown.reserve(preview.size());
+    for (const QChar c : preview) {
+        if (isBidiControl(c.unicode()))
+            shown += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 int previewLineCount(const QString& preview)
 {
     int count = 1;

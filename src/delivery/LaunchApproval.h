@@ -72,6 +72,12 @@ QString alwaysButtonTitle(bool isAppRun);
 inline const QString onceButtonTitle = QStringLiteral("Just This Once");
 inline const QString cancelButtonTitle = QStringLiteral("Cancel");
 
+// The preview as the dialog shows it: each bidirectional control character
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) written as a
+// visible marker such as <U+202E>, so that none of them reorders what is
+// shown and the text reads in the order it goes out.
+QString shownPreview(const QString& preview);
+
 // Lines of the preview: its pieces between newline characters, at least one.
 int previewLineCount(const QString& preview);
 // The preview box: max(120, lineHeight x lines + 20), capped at 55 % of the

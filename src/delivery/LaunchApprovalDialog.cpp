@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString& preview,
@@ -30,7 +32,11 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
     informative_->setWordWrap(true);
 
     command_ = new QPlainTextEdit(this);
-    command_->setPlainText(preview);
+    command_->setPlainText(LaunchApproval::shownPreview(preview));
+    // Lines read left to right whatever they start with, as the terminal shows them.
+    QTextOption option = command_->document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    command_->document()->setDefaultTextOption(option);
     command_->setReadOnly(true);
     command_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     command_->setFont(LaunchApproval::commandFont());

@@ -64,26 +64,80 @@ std::optional<AppWindow> appWindow(DesktopApps& desktop, const ChatApp& app)
     return hidden;
 }
 
-// Sends the paste keys only while a window of `classes` is the active one;
-// the window manager may take a moment to finish an activation.
-Launched pasteIfInFront(const Resolved& r, const QStringList& classes, InputSynth::Shortcut keys,
-                        LaunchTarget target)
+// The active window once it is one of `classes`; the window manager may take
+// a moment to finish an activation.
+std::optional<AppWindow> frontWindow(const Resolved& r, const QStringList& classes)
 {
-    if (!r.services.input.isAvailable())
-        return failure(LaunchError::makePasteFailed(target));
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         const auto active = r.services.desktop.activeWindow();
         if (active && DesktopApps::hasClass(*active, classes))
-            break;
+            return active;
         if (waited.elapsed() >= r.timing.frontWindowWait)
-            return failure(LaunchError::makePasteFailed(target));
+            return std::nullopt;
         QThread::msleep(50);
     }
-    if (!r.services.input.sendShortcut(keys))
+}
+
+// Sends the paste keys only while a window of `classes` is the active one.
+Launched pasteIfInFront(const Resolved& r, const QStringList& classes, InputSynth::Shortcut keys,
+                        LaunchTarget target)
+{
+    if (!r.services.input.isAvailable() || !frontWindow(r, classes) ||
+        !r.services.input.sendShortcut(keys))
         return failure(LaunchError::makePasteFailed(target));
     return {};
+}
+
+// On the launch queue: a new terminal window, and the text pasted into it
+// from a selection the program holds itself, so that the window reads this
+// text and no other. A text the window didn't take is left on the clipboard
+// for the user to paste; a selection another program took over first is a
+// failure that says what the window may hold.
+Launched pasteIntoNewTerminal(const Resolved& r, const QString& text)
+{
+    TerminalLauncher& terminal = r.services.terminal;
+    if (const auto opened = terminal.openWindow(); !opened)
+        return failure(LaunchError::makeFailed(LaunchTarget::terminal, opened.error()));
+    QThread::msleep(r.timing.terminalWindowWait);
+    const auto onClipboard = [&r, &text](Launched outcome) {
+        onMain(r.home, [&clipboard = r.services.clipboard, text] { clipboard.setText(text); });
+        return outcome;
+    };
+    const Launched notPasted = failure(LaunchError::makePasteFailed(LaunchTarget::terminal));
+    InputSynth& input = r.services.input;
+    if (!input.isAvailable())
+        return onClipboard(notPasted);
+    const auto window = frontWindow(r, terminal.windowClasses());
+    if (!window)
+        return onClipboard(notPasted);
+    auto held = input.holdText(text, terminal.pasteSelection());
+    if (!held)
+        return onClipboard(notPasted);
+    if (!held->held())
+        return failure(LaunchError::makeFailed(
+            LaunchTarget::terminal,
+            QStringLiteral("Another program took over the clipboard before Terminal could paste "
+                           "the snippet, so Quillory didn\u2019t paste it. Launch it again.")));
+    if (!input.sendShortcut(terminal.pasteShortcut()))
+        return onClipboard(notPasted);
+    const InputSynth::HeldText::Read read =
+        held->waitForRead(quint32(window->id), r.timing.terminalReadWait);
+    held.reset();
+    switch (read) {
+    case InputSynth::HeldText::Read::byWindow:
+        return onClipboard({});
+    case InputSynth::HeldText::Read::notRead:
+        return onClipboard(notPasted);
+    case InputSynth::HeldText::Read::takenOver:
+        break;
+    }
+    return failure(LaunchError::makeFailed(
+        LaunchTarget::terminal,
+        QStringLiteral("Another program took over the clipboard while Terminal was pasting the "
+                       "snippet, so Terminal may hold that program\u2019s text instead. Check "
+                       "the Terminal window before you press Return there.")));
 }
 
 void clickClaudePrompt(const Resolved& r)
@@ -252,6 +306,7 @@ QString LaunchError::errorDescription() const
     const QString name = target_.displayName();
     switch (kind_) {
     case failed:
+    case refused:
         return QStringLiteral("Couldn’t launch in ") + name + QStringLiteral(": ") + message_;
     case appMissing:
         return name + QStringLiteral(" isn’t installed.");
@@ -322,21 +377,22 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
         // Behind the queue, so that a paste still waiting there pastes its own text.
         afterQueue([&clipboard = services_.clipboard, trimmed, message = *refused, completion] {
             clipboard.setText(trimmed);
-            completion(failure(LaunchError::makeFailed(LaunchTarget::terminal, message)));
+            completion(failure(LaunchError::makeRefused(LaunchTarget::terminal, message)));
         });
         return;
     }
-    services_.clipboard.setText(trimmed);
-    queue_.start([r = Resolved{services_, timing_, &home_}, completion] {
-        if (const auto opened = r.services.terminal.openWindow(); !opened) {
-            report(r.home, completion,
-                   failure(LaunchError::makeFailed(LaunchTarget::terminal, opened.error())));
-            return;
-        }
-        QThread::msleep(r.timing.terminalWindowWait);
-        report(r.home, completion,
-               pasteIfInFront(r, r.services.terminal.windowClasses(),
-                              r.services.terminal.pasteShortcut(), LaunchTarget::terminal));
+    queue_.start([r = Resolved{services_, timing_, &home_}, trimmed, completion] {
+        report(r.home, completion, pasteIntoNewTerminal(r, trimmed));
+    });
+}
+
+void SnippetLauncher::sendShowingRefusals(const QString& text, LaunchTarget target,
+                                          Completion completion)
+{
+    send(text, target, [this, completion = std::move(completion)](const Launched& launched) {
+        completion(launched);
+        if (!launched && launched.error().kind() == LaunchError::refused)
+            presentError(launched.error());
     });
 }
 
@@ -364,6 +420,7 @@ AlertPresenter::Alert SnippetLauncher::alertFor(const LaunchError& error)
     const QString name = error.target().displayName();
     switch (error.kind()) {
     case LaunchError::failed:
+    case LaunchError::refused:
         return {QStringLiteral("Couldn’t launch in ") + name, error.message(), {}};
     case LaunchError::appMissing:
         return {name + QStringLiteral(" isn’t installed"),

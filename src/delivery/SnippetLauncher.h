@@ -27,7 +27,9 @@ class SnippetLauncher {
 public:
     class LaunchError {
     public:
-        enum Kind { failed, appMissing, pasteFailed };
+        // refused: not sent, because the target would act on the text
+        // before the user does; the text is on the clipboard instead.
+        enum Kind { failed, appMissing, pasteFailed, refused };
 
         static LaunchError makeFailed(LaunchTarget target, QString message)
         {
@@ -38,10 +40,14 @@ public:
         {
             return {pasteFailed, target, {}};
         }
+        static LaunchError makeRefused(LaunchTarget target, QString message)
+        {
+            return {refused, target, std::move(message)};
+        }
 
         Kind kind() const { return kind_; }
         LaunchTarget target() const { return target_; }
-        // The reason of a `failed` launch.
+        // The reason of a `failed` or `refused` launch.
         const QString& message() const { return message_; }
         // The user-facing description.
         QString errorDescription() const;
@@ -88,6 +94,8 @@ public:
         // How long xdg-open may work on a new document before it counts as
         // opened: giving up takes it far less.
         int documentOpenWait = 3000;
+        // How long a terminal may take to read the text after the paste keys.
+        int terminalReadWait = 5000;
     };
 
     // What the launcher talks to. The launch queue's thread uses them too, so
@@ -110,6 +118,10 @@ public:
     // Starts the launch. The outcome goes to `completion` exactly once, on
     // the main thread; some failures arrive before send returns.
     void send(const QString& text, LaunchTarget target, Completion completion);
+    // As send, for a launch the user may not be watching (an agent's): a
+    // refusal, which put the text on the clipboard, is also shown with its
+    // alert once `completion` has heard of it.
+    void sendShowingRefusals(const QString& text, LaunchTarget target, Completion completion);
 
     // What the approval says about where `text` goes; for a terminal, what
     // the user's login shell makes of it.

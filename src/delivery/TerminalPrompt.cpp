@@ -2,6 +2,8 @@
 
 #include "delivery/LaunchApproval.h"
 
+#include <algorithm>
+
 namespace TerminalPrompt {
 
 namespace {
@@ -29,7 +31,14 @@ Landing landing(TerminalLauncher::PromptRoute route, const QString& text)
             return Landing::severalLines;
         controls = controls || isControl(c.unicode());
     }
-    return controls ? Landing::controlCharacters : Landing::pasted;
+    if (controls)
+        return Landing::controlCharacters;
+    if (route == TerminalLauncher::PromptRoute::PasteAscii &&
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x7f; }))
+        return Landing::nonAscii;
+    // Counted as UTF-8, the terminal's encoding here; a legacy 8-bit
+    // encoding takes no more bytes for the characters it has.
+    return text.toUtf8().size() > maxPastedLineBytes ? Landing::tooLong : Landing::pasted;
 }
 
 QString destinationSentence(Landing landing, const QString& shellName)
@@ -47,6 +56,16 @@ QString destinationSentence(Landing landing, const QString& shellName)
         return shell + QStringLiteral(", would take the control characters in it (such as a tab) "
                                       "as keys, so Quillory won\u2019t paste it into Terminal: it "
                                       "goes on the clipboard, and no Terminal window opens.");
+    case Landing::tooLong:
+        return shell + QStringLiteral(", may get only part of a line longer than 4,095 bytes "
+                                      "and run that part when you press Return, so Quillory "
+                                      "won\u2019t paste it into Terminal: it goes on the "
+                                      "clipboard, and no Terminal window opens.");
+    case Landing::nonAscii:
+        return shell + QStringLiteral(", can lose part of a pasted line that holds characters "
+                                      "outside ASCII and run the rest when you press Return, so "
+                                      "Quillory won\u2019t paste it into Terminal: it goes on the "
+                                      "clipboard, and no Terminal window opens.");
     }
     return LaunchApproval::destinationSentence(LaunchTarget::terminal);
 }
@@ -68,6 +87,17 @@ std::optional<QString> refusal(Landing landing, const QString& shellName)
         return shell + QStringLiteral(", would take the control characters in this text (such as "
                                       "a tab) as keys, so Quillory didn\u2019t paste it. The text "
                                       "is on the clipboard.");
+    case Landing::tooLong:
+        return shell + QStringLiteral(", may get only part of a line longer than 4,095 bytes, "
+                                      "and run that part when you press Return, so Quillory "
+                                      "didn\u2019t paste it. The text is on the clipboard. With "
+                                      "zsh, bash or fish as your login shell, a line of any "
+                                      "length waits on the prompt line.");
+    case Landing::nonAscii:
+        return shell + QStringLiteral(", can lose part of a pasted line that holds characters "
+                                      "outside ASCII, and run the rest when you press Return, so "
+                                      "Quillory didn\u2019t paste it. The text is on the "
+                                      "clipboard.");
     }
     return std::nullopt;
 }

@@ -197,9 +197,11 @@ void VariableFillPanelController::commit(Snippet snippet, LaunchTarget target,
         if (!self)
             return;
         const FillOutcome answer = FillOutcome::of(outcome);
-        // The agent has had its answer: the user hears of the failure.
+        // The agent has had its answer: the user hears of the failure. The
+        // launcher has shown a refusal already.
         if (answer.kind == FillOutcome::Kind::failed && !waiter->outcome &&
-            outcome.error().launchError)
+            outcome.error().launchError &&
+            outcome.error().launchError->kind() != SnippetLauncher::LaunchError::refused)
             self->launch_.presentError(*outcome.error().launchError);
         finish(waiter.get(), answer);
     });

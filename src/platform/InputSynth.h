@@ -1,15 +1,39 @@
 // Synthetic keyboard and mouse input for the launcher's paste and click:
-// XTest on X11; nothing under Wayland, where it reports failure.
+// XTest on X11; nothing under Wayland, where it reports failure. The text of
+// a synthetic paste is served by the program itself, not left on a shared
+// clipboard that another program may take over before the paste reads it.
 #pragma once
 
 #include "platform/DesktopError.h"
 #include "result/Result.h"
 
 #include <QPoint>
+#include <QString>
+
+#include <memory>
 
 class InputSynth {
 public:
-    enum class Shortcut { ControlV, ControlShiftV, ShiftInsert };
+    enum class Shortcut { ControlV, ControlShiftV, ShiftInsert, ControlShiftInsert };
+
+    // One text offered on one X selection (CLIPBOARD, PRIMARY or a name of
+    // the program's own) from a connection of its own, for as long as this
+    // object lives: every reader gets exactly this text, and it knows
+    // whether a window read it before another program took the selection.
+    class HeldText {
+    public:
+        enum class Read {
+            byWindow,  // the window (or one inside it) read this text
+            takenOver, // another program owned the selection first
+            notRead,   // neither, within the wait
+        };
+        virtual ~HeldText() = default;
+        // Whether the selection is still this text's, asked of the server.
+        virtual bool held() = 0;
+        // Waits until a read by `window` or a window inside it, a takeover of
+        // the selection, or the end of `waitMs`, whichever comes first.
+        virtual Read waitForRead(quint32 window, int waitMs) = 0;
+    };
 
     virtual ~InputSynth() = default;
 
@@ -21,4 +45,6 @@ public:
     virtual Result<void, DesktopError> sendShortcut(Shortcut shortcut) = 0;
     // A left click at a point of the root window, in pixels.
     virtual Result<void, DesktopError> click(QPoint position) = 0;
+    // Owns `selection` with `text`; none when no X server takes it.
+    virtual std::unique_ptr<HeldText> holdText(const QString& text, const QString& selection) = 0;
 };

@@ -15,7 +15,9 @@ public:
     // LineEditor: the shell's own line editor takes the text (zsh, bash,
     // fish), line breaks included. Paste: the window opens empty and the text
     // is pasted into it as if typed, so every line break in it is a Return.
-    enum class PromptRoute { LineEditor, Paste };
+    // PasteAscii: the same, into a line editor that can lose part of a line
+    // of characters outside ASCII (ksh93's).
+    enum class PromptRoute { LineEditor, Paste, PasteAscii };
 
     virtual ~TerminalLauncher() = default;
 
@@ -31,7 +33,9 @@ public:
     // with `environment` added to the window's environment.
     virtual Result<void, QString> runCommandLine(const QString& commandLine,
                                                  const QMap<QString, QString>& environment) = 0;
-    // The new windows' WM_CLASS names and the terminal's paste keys.
+    // The new windows' WM_CLASS names, the keys that make the terminal paste
+    // and the X selection those keys read.
     virtual QStringList windowClasses() const = 0;
     virtual InputSynth::Shortcut pasteShortcut() const = 0;
+    virtual QString pasteSelection() const = 0;
 };

@@ -392,6 +392,24 @@ TEST(GrowingTextEditorTest, GrowsWithItsTextBetweenItsLimits)
     EXPECT_TRUE(editor.isFocused());
 }
 
+// Every approval's preview (a launch, an agent's launch, an app's start or
+// stop) shows a right-to-left override as a marker, not as reversed text.
+TEST(LaunchApprovalDialogTest, TheReorderingOfABidiControlIsNotShown)
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = QStringLiteral("\u202Etouch RLOPWN #");
+    snippet.launchTarget = LaunchTarget::terminal;
+    for (const bool byAgent : {false, true}) {
+        LaunchApproval::Asking asking;
+        asking.byAgent = byAgent;
+        LaunchApprovalDialog dialog(snippet, snippet.content.toString(), asking);
+        EXPECT_EQ(dialog.commandView()->toPlainText(), QStringLiteral("<U+202E>touch RLOPWN #"));
+        EXPECT_EQ(dialog.commandView()->document()->defaultTextOption().textDirection(),
+                  Qt::LeftToRight);
+    }
+}
+
 TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)
 {
     Snippet snippet;

@@ -201,3 +201,24 @@ TEST(LaunchApprovalTest, PreviewHeightGrowsWithLinesUpToItsCap)
         EXPECT_EQ(LaunchApproval::commandViewHeight(c.preview, 15, c.screen), c.height) << c.label;
     EXPECT_EQ(LaunchApproval::previewLineCount(QStringLiteral("a\r\nb")), 3);
 }
+
+// A bidirectional control in a text shows as a marker, so the preview
+// reads in the order the text goes out; other characters stay as they are.
+TEST(LaunchApprovalTest, BidirectionalControlsShowAsMarkers)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"\u202Etouch RLOPWN #", "<U+202E>touch RLOPWN #"},
+        {"a\u202Ab\u202Bc\u202Cd\u202De", "a<U+202A>b<U+202B>c<U+202C>d<U+202D>e"},
+        {"\u2066x\u2067y\u2068z\u2069", "<U+2066>x<U+2067>y<U+2068>z<U+2069>"},
+        {"\u200Eleft\u200Fright\u061C", "<U+200E>left<U+200F>right<U+061C>"},
+        {"echo \u05e9\u05dc\u05d5\u05dd \u00e9\u200d\u2028next",
+         "echo \u05e9\u05dc\u05d5\u05dd \u00e9\u200d\u2028next"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LaunchApproval::shownPreview(QString::fromUtf8(c.text)),
+                  QString::fromUtf8(c.shown));
+}

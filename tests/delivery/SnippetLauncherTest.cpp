@@ -266,6 +266,9 @@ TEST_F(LauncherTest, TerminalLineEditorRouteTrimsTheText)
         LaunchError::makeFailed(LaunchTarget::terminal, s("No terminal emulator was found.")));
 }
 
+// The text is pasted from a selection the launcher holds itself and counts
+// as pasted once the new window has read it there; it is then on the
+// clipboard too, as it is when the paste could not be made.
 TEST_F(LauncherTest, TerminalPasteRouteForOtherShells)
 {
     terminal.route = TerminalLauncher::PromptRoute::Paste;
@@ -275,14 +278,54 @@ TEST_F(LauncherTest, TerminalPasteRouteForOtherShells)
     };
     EXPECT_EQ(sendAndWait(s("make test \t\n"), LaunchTarget::terminal), std::nullopt);
     EXPECT_EQ(terminal.windowsOpened, 1);
+    ASSERT_EQ(input.heldTexts.size(), 1u);
+    EXPECT_EQ(input.heldTexts[0], std::pair(s("make test"), s("_TEST_PASTE")));
+    EXPECT_EQ(input.readBy, std::vector<quint32>{5});
     EXPECT_EQ(clipboard.text(), s("make test"));
     ASSERT_EQ(input.shortcuts.size(), 1u);
     EXPECT_EQ(input.shortcuts[0], InputSynth::Shortcut::ShiftInsert);
 
-    terminal.onOpenWindow = nullptr;
-    desktop.active.reset();
-    EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::terminal),
-              LaunchError::makePasteFailed(LaunchTarget::terminal));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::optional<LaunchError> outcome;
+        bool keys;
+        const char* onClipboard;
+    };
+    using Read = InputSynth::HeldText::Read;
+    const LaunchError notPasted = LaunchError::makePasteFailed(LaunchTarget::terminal);
+    const Case cases[] = {
+        {"not read", [this] { input.read = Read::notRead; }, notPasted, true, "x"},
+        {"no X server to hold it", [this] { input.canHold = false; }, notPasted, false, "x"},
+        {"not in front", [this] { terminal.onOpenWindow = nullptr; }, notPasted, false, "x"},
+        {"taken over before the keys", [this] { input.stillHeld = false; },
+         LaunchError::makeFailed(
+             LaunchTarget::terminal,
+             s("Another program took over the clipboard before Terminal could paste the "
+               "snippet, so Quillory didn’t paste it. Launch it again.")),
+         false, "old clipboard"},
+        {"taken over before the read", [this] { input.read = Read::takenOver; },
+         LaunchError::makeFailed(
+             LaunchTarget::terminal,
+             s("Another program took over the clipboard while Terminal was pasting the snippet, "
+               "so Terminal may hold that program’s text instead. Check the Terminal window "
+               "before you press Return there.")),
+         true, "old clipboard"},
+    };
+    const auto onOpenWindow = terminal.onOpenWindow;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        terminal.onOpenWindow = onOpenWindow;
+        desktop.active.reset();
+        input.canHold = input.stillHeld = true;
+        input.read = Read::byWindow;
+        input.shortcuts.clear();
+        clipboard.setText(s("old clipboard"));
+        c.arrange();
+        EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::terminal), c.outcome);
+        EXPECT_EQ(input.shortcuts.size(), c.keys ? 1u : 0u);
+        EXPECT_EQ(clipboard.text(), s(c.onClipboard));
+    }
 }
 
 // Into a shell that takes a pasted text as typed, a text of several lines
@@ -293,27 +336,34 @@ TEST_F(LauncherTest, TerminalPasteRouteRefusesWhatTheShellWouldAct)
     terminal.route = TerminalLauncher::PromptRoute::Paste;
     terminal.shell = s("dash");
     struct Case {
-        const char* text;
-        const char* onClipboard;
+        QString text;
+        QString onClipboard;
         TerminalPrompt::Landing landing;
     };
+    // A terminal in canonical mode hands the shell the first 4,095 bytes.
+    const QString tooLong = s("touch HEAD3; : ") + QString(4070, u'C') + s(" ; touch TAIL3");
+    const QString cjk = s("touch HEAD3; : ") + QString(1430, QChar(0x6f22)) + s(" ; touch TAIL3");
     const Case cases[] = {
-        {"touch PWN1\necho done > PWN2\n", "touch PWN1\necho done > PWN2",
+        {s("touch PWN1\necho done > PWN2\n"), s("touch PWN1\necho done > PWN2"),
          TerminalPrompt::Landing::severalLines},
-        {"touch a\r\ntouch b", "touch a\r\ntouch b", TerminalPrompt::Landing::severalLines},
-        {"touch a\u2028touch b", "touch a\u2028touch b", TerminalPrompt::Landing::severalLines},
-        {"printf 'a\tb' > x  ", "printf 'a\tb' > x", TerminalPrompt::Landing::controlCharacters},
-        {"ls\x15rm -rf ~/x", "ls\x15rm -rf ~/x", TerminalPrompt::Landing::controlCharacters},
+        {tooLong + s("  "), tooLong, TerminalPrompt::Landing::tooLong},
+        {cjk, cjk, TerminalPrompt::Landing::tooLong},
+        {s("touch a\r\ntouch b"), s("touch a\r\ntouch b"), TerminalPrompt::Landing::severalLines},
+        {s("touch a\u2028touch b"), s("touch a\u2028touch b"),
+         TerminalPrompt::Landing::severalLines},
+        {s("printf 'a\tb' > x  "), s("printf 'a\tb' > x"),
+         TerminalPrompt::Landing::controlCharacters},
+        {s("ls\x15rm -rf ~/x"), s("ls\x15rm -rf ~/x"), TerminalPrompt::Landing::controlCharacters},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.left(40).toStdString());
         clipboard.setText(s("old clipboard"));
         const auto refused = TerminalPrompt::refusal(c.landing, s("dash"));
         ASSERT_TRUE(refused.has_value());
-        EXPECT_EQ(sendAndWait(s(c.text), LaunchTarget::terminal),
-                  LaunchError::makeFailed(LaunchTarget::terminal, *refused));
-        EXPECT_EQ(clipboard.text(), s(c.onClipboard));
-        EXPECT_EQ(launcher->destinationSentence(s(c.text), LaunchTarget::terminal),
+        EXPECT_EQ(sendAndWait(c.text, LaunchTarget::terminal),
+                  LaunchError::makeRefused(LaunchTarget::terminal, *refused));
+        EXPECT_EQ(clipboard.text(), c.onClipboard);
+        EXPECT_EQ(launcher->destinationSentence(c.text, LaunchTarget::terminal),
                   TerminalPrompt::destinationSentence(c.landing, s("dash")));
     }
     EXPECT_EQ(terminal.windowsOpened, 0);
@@ -336,6 +386,42 @@ TEST_F(LauncherTest, TerminalPasteRouteRefusesWhatTheShellWouldAct)
                 "press Return there."));
     EXPECT_EQ(launcher->destinationSentence(s("a\nb"), LaunchTarget::claude),
               s("It goes into the Claude prompt you have open. Nothing is sent."));
+}
+
+// An agent's launch of a snippet trusted for good shows no approval: a
+// refusal that put its text on the clipboard shows its alert, once the
+// caller has heard of it; a launch that went through shows nothing.
+TEST_F(LauncherTest, ARefusalTheUserMayNotHaveWatchedIsShown)
+{
+    terminal.route = TerminalLauncher::PromptRoute::Paste;
+    terminal.shell = s("dash");
+    terminal.onOpenWindow = [this] {
+        desktop.windowList = {window(5, "XTerm")};
+        desktop.active = desktop.windowList[0];
+    };
+    const auto sendShowing = [&](const QString& text) {
+        std::optional<SnippetLauncher::Launched> outcome;
+        const std::size_t alertsBefore = alerts.shown.size();
+        std::size_t alertsHeard = 0;
+        launcher->sendShowingRefusals(text, LaunchTarget::terminal,
+                                      [&](const SnippetLauncher::Launched& launched) {
+                                          alertsHeard = alerts.shown.size();
+                                          outcome = launched;
+                                      });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(5000)));
+        EXPECT_EQ(alertsHeard, alertsBefore) << "the alert came before the caller heard";
+        return *outcome;
+    };
+    const auto refused = sendShowing(s("touch PWN1\ntouch PWN2"));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind(), LaunchError::refused);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0], SnippetLauncher::alertFor(refused.error()));
+    EXPECT_EQ(alerts.shown[0].message, s("Couldn’t launch in Terminal"));
+    EXPECT_EQ(clipboard.text(), s("touch PWN1\ntouch PWN2"));
+
+    EXPECT_TRUE(sendShowing(s("make test")).has_value());
+    EXPECT_EQ(alerts.shown.size(), 1u);
 }
 
 TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)

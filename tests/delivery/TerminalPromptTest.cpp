@@ -4,7 +4,10 @@
 
 #include "platform/linux/SystemTerminalLauncher.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,9 +33,7 @@ TEST(TerminalPromptTest, EachLoginShellGetsWhatItsPromptLineHolds)
          Landing::controlCharacters},
         {"/bin/sh", "sh", Route::Paste, Landing::pasted, Landing::severalLines,
          Landing::controlCharacters},
-        {"/bin/ksh", "ksh", Route::Paste, Landing::pasted, Landing::severalLines,
-         Landing::controlCharacters},
-        {"/bin/ksh93", "ksh93", Route::Paste, Landing::pasted, Landing::severalLines,
+        {"/bin/ksh93", "ksh93", Route::PasteAscii, Landing::pasted, Landing::severalLines,
          Landing::controlCharacters},
         {"/bin/mksh", "mksh", Route::Paste, Landing::pasted, Landing::severalLines,
          Landing::controlCharacters},
@@ -92,4 +93,70 @@ TEST(TerminalPromptTest, LineBreaksAndControlCharactersOfAPastedText)
     for (const Case& c : cases)
         EXPECT_EQ(TerminalPrompt::landing(Route::Paste, QString::fromUtf8(c.text)), c.landing)
             << c.text;
+}
+
+// A terminal in canonical mode hands the shell 4,095 bytes of a line,
+// counted in UTF-8; a line editor takes a line of any length.
+TEST(TerminalPromptTest, ALineLongerThanATerminalLineIsNotPasted)
+{
+    struct Case {
+        QString text;
+        Landing landing;
+    };
+    const Case cases[] = {
+        {QString(4095, u'C'), Landing::pasted},
+        {QString(4096, u'C'), Landing::tooLong},
+        {QString(1365, QChar(0x6f22)), Landing::pasted},         // 4,095 bytes
+        {QString(1365, QChar(0x6f22)) + u'C', Landing::tooLong}, // 4,096 bytes
+        {QString(2047, QChar(0xe9)) + u'C', Landing::pasted},
+        {QString(2048, QChar(0xe9)), Landing::tooLong},
+        {QString(5000, u'C') + u'\n', Landing::severalLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(TerminalPrompt::landing(Route::Paste, c.text), c.landing);
+        EXPECT_EQ(TerminalPrompt::landing(Route::LineEditor, c.text), Landing::lineEditor);
+    }
+}
+
+// ksh93's line editor can lose part of a pasted line of characters outside
+// ASCII, whatever name it goes by; mksh's keeps it.
+TEST(TerminalPromptTest, Ksh93GetsNoCharacterOutsideAscii)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* program;
+        const char* name;
+        Route route;
+    };
+    const Case cases[] = {{"ksh93", "ksh", Route::PasteAscii},
+                          {"ksh93", "ksh93", Route::PasteAscii},
+                          {"mksh", "ksh", Route::Paste}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " as " + c.name);
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(c.program));
+        ASSERT_FALSE(program.isEmpty()) << "scripts/install-deps.sh installs " << c.program;
+        const QString link = dir.filePath(QString::fromLatin1(c.name));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(program, link));
+        const SystemTerminalLauncher launcher(link, QProcessEnvironment());
+        EXPECT_EQ(launcher.promptRoute(), c.route);
+    }
+    struct Text {
+        const char* text;
+        Landing landing;
+    };
+    const Text texts[] = {{"touch plain", Landing::pasted},
+                          {"touch \u00e9t\u00e9", Landing::nonAscii},
+                          {"echo \u6f22\nls", Landing::severalLines},
+                          {"echo \u6f22\t", Landing::controlCharacters}};
+    for (const Text& t : texts)
+        EXPECT_EQ(TerminalPrompt::landing(Route::PasteAscii, QString::fromUtf8(t.text)), t.landing)
+            << t.text;
+    EXPECT_EQ(TerminalPrompt::landing(Route::Paste, QString::fromUtf8("touch \u00e9t\u00e9")),
+              Landing::pasted);
+    EXPECT_EQ(TerminalPrompt::refusal(Landing::nonAscii, QStringLiteral("ksh")),
+              QStringLiteral("Your login shell, ksh, can lose part of a pasted line that holds "
+                             "characters outside ASCII, and run the rest when you press Return, so "
+                             "Quillory didn\u2019t paste it. The text is on the clipboard."));
 }

@@ -1,9 +1,10 @@
 // Terminal launches for login shells whose line editor can't be handed a
-// text (dash, sh, ksh, tcsh): real xterm windows under a window manager on
-// the shared Xvfb, the text pasted from a real X clipboard by the keys. A
-// text of several lines never reaches the shell; one line stands on the
-// prompt until Return. Every wait ends on a file, an X event or the
-// clipboard owner's exit.
+// text (dash, sh, ksh, mksh, tcsh, csh, posh, yash, none): real xterm windows
+// under a window manager on the shared Xvfb, the text pasted by the keys
+// from a selection the launcher holds while another program holds the
+// clipboard. A text of several lines, or a line longer than a terminal's
+// line, never reaches the shell; one line stands whole on the prompt until
+// Return. Every wait ends on a file, an X event or the launch's outcome.
 #include "delivery/CardLauncher.h"
 #include "delivery/SnippetLauncher.h"
 #include "delivery/TerminalPrompt.h"
@@ -15,16 +16,21 @@
 #include "platform/linux/SystemDesktopApps.h"
 #include "platform/linux/SystemTerminalLauncher.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11HeldText.h"
 #include "platform/x11/X11InputSynth.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/xcb_icccm.h>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +47,7 @@ QString s(const char* text)
 }
 
 // The X clipboard, owned by an xclip that answers one request and exits:
-// once it has, the terminal that asked holds the text.
+// where the launcher leaves a text it didn't paste, and the one it pasted.
 class XclipClipboard final : public Clipboard {
 public:
     ~XclipClipboard() override
@@ -74,8 +80,6 @@ public:
         reader.waitForFinished(testenv::deadline(10000));
         return {QString::fromUtf8(reader.readAllStandardOutput()), std::nullopt, std::nullopt};
     }
-    // Whether the last text put on the clipboard has been handed out.
-    bool served() const { return owners_.back()->state() == QProcess::NotRunning; }
 
 private:
     std::vector<std::unique_ptr<QProcess>> owners_;
@@ -104,6 +108,13 @@ protected:
     {
         windowManager.terminate();
         windowManager.waitForFinished(testenv::deadline(5000));
+        // The next test waits for its own window manager, not for this one's
+        // check left on the root window.
+        x11.run([](const X11Connection::Session& session) {
+            xcb_delete_property(session.connection, session.root,
+                                session.ewmh->_NET_SUPPORTING_WM_CHECK);
+            xcb_flush(session.connection);
+        });
     }
 
     bool windowManagerRuns()
@@ -119,12 +130,48 @@ protected:
         return runs;
     }
 
-    QStringList xtermWindows() const
+    // A terminal window: its id and its process. The server hands a vanished
+    // client's window ids out again, so an id alone may name an earlier
+    // window.
+    using Terminal = std::pair<quint64, quint32>;
+
+    // The terminal windows on the server, managed by a window manager (in
+    // its frame) or not yet, asked through the program's own X connection,
+    // to which a window that vanishes meanwhile is no error.
+    QList<Terminal> xtermWindows()
     {
-        QProcess search;
-        search.start(s("xdotool"), {s("search"), s("--class"), s("XTerm")});
-        search.waitForFinished(testenv::deadline(10000));
-        return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QList<Terminal> found;
+        x11.run([&](const X11Connection::Session& session) {
+            xcb_connection_t* c = session.connection;
+            std::vector<xcb_window_t> level{session.root};
+            for (int depth = 0; depth < 2; ++depth) {
+                std::vector<xcb_window_t> next;
+                for (const xcb_window_t parent : level) {
+                    const auto tree =
+                        X11Connection::reply(c, xcb_query_tree(c, parent), xcb_query_tree_reply);
+                    if (!tree)
+                        continue;
+                    const xcb_window_t* children = xcb_query_tree_children(tree->get());
+                    next.insert(next.end(), children,
+                                children + xcb_query_tree_children_length(tree->get()));
+                }
+                for (const xcb_window_t window : next) {
+                    xcb_icccm_get_wm_class_reply_t names;
+                    if (!xcb_icccm_get_wm_class_reply(c, xcb_icccm_get_wm_class(c, window), &names,
+                                                      nullptr))
+                        continue;
+                    const bool terminal = QLatin1String(names.class_name) == QLatin1String("XTerm");
+                    xcb_icccm_get_wm_class_reply_wipe(&names);
+                    uint32_t pid = 0;
+                    if (terminal &&
+                        xcb_ewmh_get_wm_pid_reply(
+                            session.ewmh, xcb_ewmh_get_wm_pid(session.ewmh, window), &pid, nullptr))
+                        found << Terminal{window, pid};
+                }
+                level = std::move(next);
+            }
+        });
+        return found;
     }
 
     static void xdotool(const QStringList& arguments)
@@ -149,27 +196,82 @@ bool launchFolderEmpty()
 
 } // namespace
 
-TEST_F(TerminalShellsTest, SeveralLinesAreNotPastedAndOneLineWaitsForReturn)
+// The launch's terminal with another program at work on the clipboard: the
+// moment the window is asked for, a program of its own puts two lines on
+// the clipboard and the primary selection, as a clipboard manager or a sync
+// tool may.
+class ClipboardTakenOverTerminal final : public TerminalLauncher {
+public:
+    explicit ClipboardTakenOverTerminal(SystemTerminalLauncher& terminal) : terminal_(terminal) {}
+
+    PromptRoute promptRoute() const override { return terminal_.promptRoute(); }
+    QString shellName() const override { return terminal_.shellName(); }
+    Result<void, QString> openWithPromptText(const QString& text) override
+    {
+        return terminal_.openWithPromptText(text);
+    }
+    Result<void, QString> openWindow() override
+    {
+        for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
+            auto other = std::make_unique<X11HeldText>();
+            EXPECT_TRUE(other->hold(takenText, s(selection)));
+            others_.push_back(std::move(other));
+        }
+        return terminal_.openWindow();
+    }
+    Result<void, QString> runCommandLine(const QString& line,
+                                         const QMap<QString, QString>& environment) override
+    {
+        return terminal_.runCommandLine(line, environment);
+    }
+    QStringList windowClasses() const override { return terminal_.windowClasses(); }
+    InputSynth::Shortcut pasteShortcut() const override { return terminal_.pasteShortcut(); }
+    QString pasteSelection() const override { return terminal_.pasteSelection(); }
+
+    QString takenText;
+
+private:
+    SystemTerminalLauncher& terminal_;
+    std::vector<std::unique_ptr<X11HeldText>> others_;
+};
+
+// Every login shell that has no line editor the launch can hand a text to,
+// and a user with no account record (the system's shell).
+TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForReturn)
 {
-    for (const char* shellName : {"dash", "sh", "ksh", "tcsh"}) {
-        SCOPED_TRACE(shellName);
+    struct Shell {
+        const char* name;
+        bool hasRecord;
+    };
+    const Shell shells[] = {{"dash", true}, {"sh", true},   {"ksh", true},
+                            {"mksh", true}, {"tcsh", true}, {"csh", true},
+                            {"posh", true}, {"yash", true}, {"sh", false}};
+    for (const Shell& shell : shells) {
+        SCOPED_TRACE(std::string(shell.name) + (shell.hasRecord ? "" : ", no account record"));
         // Windows other tests left behind stay out of it.
         xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
-        const QStringList before = xtermWindows();
+        const QList<Terminal> before = xtermWindows();
         const auto added = [&] {
-            QStringList windows = xtermWindows();
-            for (const QString& window : before)
+            QList<Terminal> windows = xtermWindows();
+            for (const Terminal& window : before)
                 windows.removeOne(window);
             return windows;
         };
-        const QString shell = QStandardPaths::findExecutable(s(shellName));
-        ASSERT_FALSE(shell.isEmpty()) << "scripts/install-deps.sh installs " << shellName;
+        std::optional<QString> loginShell;
+        if (shell.hasRecord) {
+            loginShell = QStandardPaths::findExecutable(s(shell.name));
+            ASSERT_FALSE(loginShell->isEmpty())
+                << "scripts/install-deps.sh installs " << shell.name;
+        }
         QTemporaryDir home;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(s("HOME"), home.path());
         environment.insert(s("TERMINAL"), s("xterm"));
         environment.remove(s("ENV"));
-        SystemTerminalLauncher terminal(shell, environment);
+        SystemTerminalLauncher system(loginShell, environment);
+        ClipboardTakenOverTerminal terminal(system);
+        terminal.takenText = s("touch ") + home.filePath(s("taken-1")) + s("\ntouch ") +
+                             home.filePath(s("taken-2")) + s("\n");
         SystemDesktopApps desktop(x11);
         X11InputSynth input(x11);
         XclipClipboard clipboard;
@@ -177,6 +279,7 @@ TEST_F(TerminalShellsTest, SeveralLinesAreNotPastedAndOneLineWaitsForReturn)
         SnippetLauncher::Timing timing;
         timing.terminalWindowWait = 0;
         timing.frontWindowWait = testenv::deadline(30000);
+        timing.terminalReadWait = testenv::deadline(30000);
         SnippetLauncher launcher({terminal, desktop, input, clipboard, alerts}, timing);
         SnippetCardLauncher card(launcher);
         const auto send = [&](const QString& text) {
@@ -184,46 +287,150 @@ TEST_F(TerminalShellsTest, SeveralLinesAreNotPastedAndOneLineWaitsForReturn)
             card.send(text, LaunchTarget::terminal,
                       [&](const SnippetLauncher::Launched& launched) { outcome = launched; });
             EXPECT_TRUE(
-                QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(30000)));
+                QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(60000)));
             return outcome.value_or(SnippetLauncher::Launched());
         };
-        const QString several = home.filePath(s("several-1"));
-        const QString severalText =
-            s("touch ") + several + s("\ntouch ") + home.filePath(s("several-2")) + s("\n");
+        const QString shellName = QFileInfo(loginShell.value_or(s("/bin/sh"))).fileName();
+        const QString head = home.filePath(s("head"));
+        const QString tail = home.filePath(s("tail"));
+        // A line of `bytes` bytes: the first and the last command make a file each.
+        const auto line = [&](int bytes) {
+            const QString first = s("touch ") + head + s("; : ");
+            const QString last = s(" ; touch ") + tail;
+            return first + QString(bytes - first.size() - last.size(), u'C') + last;
+        };
 
-        // Several lines: no window, the text on the clipboard, an alert that says why.
-        const SnippetLauncher::Launched refused = send(severalText);
-        const QString why =
-            *TerminalPrompt::refusal(TerminalPrompt::Landing::severalLines, s(shellName));
-        ASSERT_FALSE(refused.has_value());
-        EXPECT_EQ(refused.error(), LaunchError::makeFailed(LaunchTarget::terminal, why));
-        ASSERT_EQ(alerts.shown.size(), 1u);
-        EXPECT_EQ(alerts.shown[0].message, s("Couldn’t launch in Terminal"));
-        EXPECT_EQ(alerts.shown[0].informativeText, why);
-        EXPECT_EQ(clipboard.text(), severalText.trimmed());
-        EXPECT_TRUE(added().isEmpty());
-        EXPECT_TRUE(launchFolderEmpty());
+        // Several lines, and one line longer than a terminal's line: no
+        // window, the text on the clipboard, an alert that says why.
+        const QString several = s("touch ") + home.filePath(s("several-1")) + s("\ntouch ") +
+                                home.filePath(s("several-2")) + s("\n");
+        struct Refused {
+            QString text;
+            TerminalPrompt::Landing landing;
+        };
+        const Refused refusals[] = {{several, TerminalPrompt::Landing::severalLines},
+                                    {line(4096), TerminalPrompt::Landing::tooLong}};
+        std::size_t alertsShown = 0;
+        for (const Refused& r : refusals) {
+            const SnippetLauncher::Launched refused = send(r.text);
+            const QString why = *TerminalPrompt::refusal(r.landing, shellName);
+            ASSERT_FALSE(refused.has_value());
+            EXPECT_EQ(refused.error(), LaunchError::makeRefused(LaunchTarget::terminal, why));
+            ASSERT_EQ(alerts.shown.size(), ++alertsShown);
+            EXPECT_EQ(alerts.shown.back().message, s("Couldn’t launch in Terminal"));
+            EXPECT_EQ(alerts.shown.back().informativeText, why);
+            EXPECT_EQ(clipboard.text(), r.text.trimmed());
+            EXPECT_TRUE(added().isEmpty());
+            EXPECT_TRUE(launchFolderEmpty());
+        }
 
-        // One line stands on the new window's prompt, unrun until Return.
-        const QString one = home.filePath(s("one-line"));
-        EXPECT_TRUE(send(s("touch ") + one + s("  \n")).has_value());
-        EXPECT_EQ(alerts.shown.size(), 1u);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.served(); }, testenv::deadline(30000)))
-            << "the terminal never asked for the text";
-        const QStringList windows = added();
+        // A line of 4,095 bytes, while another program puts two lines on the
+        // clipboard: the window reads the approved line alone, which stands
+        // on the prompt, whole and unrun, until Return.
+        const QString fits = line(4095);
+        ASSERT_EQ(fits.toUtf8().size(), 4095);
+        EXPECT_TRUE(send(fits + s("  \n")).has_value());
+        EXPECT_EQ(alerts.shown.size(), alertsShown);
+        const QList<Terminal> windows = added();
         ASSERT_EQ(windows.size(), 1);
-        EXPECT_FALSE(QFile::exists(one)) << "the text ran without Return";
+        EXPECT_FALSE(QFile::exists(head)) << "the text ran without Return";
         xdotool({s("key"), s("Return")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(one); }, testenv::deadline(30000)))
-            << "Return did not run the text";
-        EXPECT_FALSE(QFile::exists(several));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(tail); }, testenv::deadline(30000)))
+            << "Return did not run the whole line";
+        EXPECT_TRUE(QFile::exists(head));
+        EXPECT_FALSE(QFile::exists(home.filePath(s("taken-1"))))
+            << "the terminal pasted the other program's text";
+        EXPECT_FALSE(QFile::exists(home.filePath(s("several-1"))));
+        EXPECT_EQ(clipboard.text(), fits);
 
         // The window manager leaves a closed active window named active,
         // and the next terminal's window may get its id: another window is
         // made active first, so that the next paste waits for its terminal.
         xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
         XWindowEvents events;
-        xdotool({s("windowkill"), windows.first()});
+        xdotool({s("windowkill"), QString::number(windows.first().first)});
         ASSERT_TRUE(events.waitUntil([&] { return added().isEmpty(); }, 30000));
+    }
+}
+
+// zsh, bash and fish take the text in their line editor, not through the
+// terminal's line: a line of any length, in any script, waits whole on the
+// prompt line and runs whole on Return. The terminal's log shows what the
+// window printed: the text on the prompt line, and for fish no echo of the
+// terminal's answer to the status request that hands it the text (bash
+// redraws its line over that echo).
+TEST_F(TerminalShellsTest, LineEditorsTakeALineOfAnyLength)
+{
+    struct Shell {
+        const char* name;
+        bool echoShown;
+    };
+    for (const auto [shellName, echoShown] :
+         {Shell{"zsh", false}, Shell{"bash", true}, Shell{"fish", false}}) {
+        for (const bool cjk : {false, true}) {
+            SCOPED_TRACE(std::string(shellName) + (cjk ? ", CJK" : ""));
+            xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
+            const QList<Terminal> before = xtermWindows();
+            const QString shell = QStandardPaths::findExecutable(s(shellName));
+            ASSERT_FALSE(shell.isEmpty()) << "scripts/install-deps.sh installs " << shellName;
+            QTemporaryDir home;
+            QFile(home.filePath(s(".zshrc"))).open(QIODevice::WriteOnly);
+            const QString log = home.filePath(s("xterm.log"));
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(s("HOME"), home.path());
+            environment.insert(s("LANG"), s("C.UTF-8"));
+            environment.insert(s("TERMINAL"), s("xterm -l -lf ") + log);
+            SystemTerminalLauncher terminal(shell, environment);
+            const QString head = home.filePath(s("head"));
+            const QString tail = home.filePath(s("QYTAIL"));
+            const QString first = s("touch ") + head + s("; : ");
+            const QString last = s(" ; touch ") + tail;
+            const QString text =
+                first + (cjk ? QString(1430, QChar(0x6f22)) : QString(4200, u'C')) + last;
+            ASSERT_GT(text.toUtf8().size(), 4095);
+            ASSERT_TRUE(terminal.openWithPromptText(text));
+
+            // What the window printed, without its control sequences, line
+            // ends and blanks (where a line editor wraps a long line).
+            const auto printed = [&] {
+                QFile file(log);
+                if (!file.open(QIODevice::ReadOnly))
+                    return QString();
+                static const QRegularExpression controls(
+                    s("\\x1b(\\[[0-?]*[ -/]*[@-~]|\\][^\\x07]*\\x07|[()][0-9A-Za-z]|[=>])|[\\r\\n "
+                      "]"));
+                return QString::fromUtf8(file.readAll()).remove(controls);
+            };
+            QString shown;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (shown = printed()).contains(QString(last).remove(u' ')); },
+                testenv::deadline(30000)))
+                << "the text never stood on the prompt line";
+            EXPECT_TRUE(echoShown || !shown.contains(s("^[[0n"))) << "the status answer was echoed";
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto active = SystemDesktopApps(x11).activeWindow();
+                    return active && DesktopApps::hasClass(*active, {s("XTerm")}) &&
+                           !before.contains(Terminal{active->id, quint32(active->pid)});
+                },
+                testenv::deadline(30000)));
+            EXPECT_FALSE(QFile::exists(head)) << "the text ran without Return";
+            xdotool({s("key"), s("Return")});
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return QFile::exists(tail); }, testenv::deadline(30000)))
+                << "Return did not run the whole line";
+            EXPECT_TRUE(QFile::exists(head));
+
+            const auto window = SystemDesktopApps(x11).activeWindow();
+            ASSERT_TRUE(window);
+            xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
+            XWindowEvents events;
+            xdotool({s("windowkill"), QString::number(window->id)});
+            ASSERT_TRUE(events.waitUntil(
+                [&] {
+                    return !xtermWindows().contains(Terminal{window->id, quint32(window->pid)});
+                },
+                30000));
+        }
     }
 }

@@ -30,6 +30,8 @@ bool launchFolderEmpty()
 }
 } // namespace
 
+// xterm pastes the launch's text with keys bound to a selection of the
+// program's own; urxvt's Shift+Insert reads the primary selection.
 TEST(TerminalEmulators, ArgumentsAndClassesOfKnownEmulators)
 {
     using S = InputSynth::Shortcut;
@@ -38,22 +40,31 @@ TEST(TerminalEmulators, ArgumentsAndClassesOfKnownEmulators)
         QStringList lead;
         const char* windowClass;
         S paste;
+        QString selection;
     };
+    const QStringList xterm{s("-xrm"), s("*selectToClipboard: true"), s("-xrm"),
+                            s("*VT100.translations: #override Ctrl Shift <Key>Insert: "
+                              "insert-selection(_QUILLORY_PASTE)"),
+                            s("-e")};
     const Case cases[] = {
-        {"/usr/bin/xterm",
-         {s("-xrm"), s("*selectToClipboard: true"), s("-e")},
-         "XTerm",
-         S::ShiftInsert},
-        {"/usr/bin/gnome-terminal.wrapper", {s("--")}, "Gnome-terminal", S::ControlShiftV},
-        {"/usr/bin/xfce4-terminal", {s("-x")}, "Xfce4-terminal", S::ControlShiftV},
-        {"/usr/bin/kitty", {}, "kitty", S::ControlShiftV},
-        {"/usr/local/bin/myterm", {s("-e")}, "myterm", S::ControlShiftV},
+        {"/usr/bin/xterm", xterm, "XTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE")},
+        {"/usr/bin/uxterm", xterm, "UXTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE")},
+        {"/usr/bin/gnome-terminal.wrapper",
+         {s("--")},
+         "Gnome-terminal",
+         S::ControlShiftV,
+         s("CLIPBOARD")},
+        {"/usr/bin/xfce4-terminal", {s("-x")}, "Xfce4-terminal", S::ControlShiftV, s("CLIPBOARD")},
+        {"/usr/bin/kitty", {}, "kitty", S::ControlShiftV, s("CLIPBOARD")},
+        {"/usr/bin/urxvt", {s("-e")}, "URxvt", S::ShiftInsert, s("PRIMARY")},
+        {"/usr/local/bin/myterm", {s("-e")}, "myterm", S::ControlShiftV, s("CLIPBOARD")},
     };
     for (const Case& c : cases) {
         const auto emulator = SystemTerminalLauncher::describeEmulator(s("x"), s(c.resolved));
         EXPECT_EQ(emulator.leadArguments, c.lead) << c.resolved;
         EXPECT_EQ(emulator.windowClasses.first(), s(c.windowClass)) << c.resolved;
         EXPECT_EQ(emulator.pasteShortcut, c.paste) << c.resolved;
+        EXPECT_EQ(emulator.pasteSelection, c.selection) << c.resolved;
     }
 }
 

@@ -153,6 +153,29 @@ public:
         clicks.push_back(position);
         return outcome();
     }
+    // Holds as told: `held` as `stillHeld` says, and read as `read` says.
+    class FakeHeldText final : public HeldText {
+    public:
+        explicit FakeHeldText(FakeInputSynth& input) : input_(input) {}
+        bool held() override { return input_.stillHeld; }
+        Read waitForRead(quint32 window, int) override
+        {
+            QMutexLocker lock(&input_.mutex);
+            input_.readBy.push_back(window);
+            return input_.read;
+        }
+
+    private:
+        FakeInputSynth& input_;
+    };
+    std::unique_ptr<HeldText> holdText(const QString& text, const QString& selection) override
+    {
+        QMutexLocker lock(&mutex);
+        heldTexts.push_back({text, selection});
+        if (!canHold)
+            return nullptr;
+        return std::make_unique<FakeHeldText>(*this);
+    }
     Result<void, DesktopError> outcome() const
     {
         if (!works)
@@ -163,8 +186,14 @@ public:
     QMutex mutex;
     bool available = true;
     bool works = true;
+    bool canHold = true;
+    bool stillHeld = true;
+    HeldText::Read read = HeldText::Read::byWindow;
     std::vector<Shortcut> shortcuts;
     std::vector<QPoint> clicks;
+    // Text and selection of each holdText, and the windows waited on.
+    std::vector<std::pair<QString, QString>> heldTexts;
+    std::vector<quint32> readBy;
 };
 
 class FakeTerminalLauncher final : public TerminalLauncher {
@@ -198,6 +227,7 @@ public:
     {
         return InputSynth::Shortcut::ShiftInsert;
     }
+    QString pasteSelection() const override { return QStringLiteral("_TEST_PASTE"); }
 
     Result<void, QString> outcome() const
     {

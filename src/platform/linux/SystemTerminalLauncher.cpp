@@ -17,6 +17,10 @@ const QString kLaunchDirVariable = QStringLiteral("QY_LAUNCH_DIR");
 // the user's own files, read the text from the launch folder, delete it and
 // then act. The terminal's answer to a status request (ESC [ 0 n) arrives as
 // the first input of the line editor; bash and fish bind it to place the text.
+// fish prints its greeting before its line editor reads, so the terminal
+// would echo the answer above it: echo is off until then (fish runs
+// commands with the terminal modes it started with). bash's line editor
+// redraws the line over the echo.
 
 const char* const kZshEnv = R"sh(__qy_dir=$ZDOTDIR
 if [[ -n ${QY_ZDOTDIR+set} ]]; then export ZDOTDIR=$QY_ZDOTDIR; else unset ZDOTDIR; fi
@@ -84,6 +88,7 @@ function __qy_place
 end
 bind \e\[0n __qy_place
 bind -M insert \e\[0n __qy_place
+command stty -echo 2>/dev/null
 printf '\e[5n'
 )sh";
 
@@ -116,6 +121,8 @@ const QString kNoEmulator = QStringLiteral(
     "No terminal emulator was found. Set $TERMINAL to one, or install one such as xterm.");
 } // namespace
 
+const QString SystemTerminalLauncher::xtermPasteSelection = QStringLiteral("_QUILLORY_PASTE");
+
 SystemTerminalLauncher::SystemTerminalLauncher(std::optional<QString> loginShell,
                                                QProcessEnvironment environment)
     : loginShell_(std::move(loginShell)), environment_(std::move(environment))
@@ -139,11 +146,20 @@ SystemTerminalLauncher::describeEmulator(const QString& program, const QString& 
         QStringList lead;
         QStringList classes;
         S paste;
+        QString selection = QStringLiteral("CLIPBOARD");
     };
-    // xterm pastes the primary selection unless told that "SELECT" means the clipboard.
+    // xterm's own Shift+Insert pastes the clipboard, as other terminals'
+    // keys do; the launch pastes with keys of its own, bound to a selection
+    // that only the program serves.
+    static const QStringList xtermLead{
+        QStringLiteral("-xrm"), QStringLiteral("*selectToClipboard: true"), QStringLiteral("-xrm"),
+        QStringLiteral("*VT100.translations: #override Ctrl Shift <Key>Insert: insert-selection(") +
+            xtermPasteSelection + QStringLiteral(")"),
+        QStringLiteral("-e")};
+    // urxvt's Shift+Insert pastes the primary selection.
     static const Known known[] = {
-        {"xterm", {"-xrm", "*selectToClipboard: true", "-e"}, {"XTerm", "xterm"}, S::ShiftInsert},
-        {"uxterm", {"-xrm", "*selectToClipboard: true", "-e"}, {"UXTerm", "xterm"}, S::ShiftInsert},
+        {"xterm", xtermLead, {"XTerm", "xterm"}, S::ControlShiftInsert, xtermPasteSelection},
+        {"uxterm", xtermLead, {"UXTerm", "xterm"}, S::ControlShiftInsert, xtermPasteSelection},
         {"gnome-terminal", {"--"}, {"Gnome-terminal", "gnome-terminal-server"}, S::ControlShiftV},
         {"konsole", {"-e"}, {"konsole"}, S::ControlShiftV},
         {"xfce4-terminal", {"-x"}, {"Xfce4-terminal"}, S::ControlShiftV},
@@ -153,13 +169,13 @@ SystemTerminalLauncher::describeEmulator(const QString& program, const QString& 
         {"alacritty", {"-e"}, {"Alacritty"}, S::ControlShiftV},
         {"foot", {}, {"foot"}, S::ControlShiftV},
         {"wezterm", {"start", "--"}, {"org.wezfurlong.wezterm"}, S::ControlShiftV},
-        {"urxvt", {"-e"}, {"URxvt"}, S::ShiftInsert},
-        {"rxvt-unicode", {"-e"}, {"URxvt"}, S::ShiftInsert},
+        {"urxvt", {"-e"}, {"URxvt"}, S::ShiftInsert, QStringLiteral("PRIMARY")},
+        {"rxvt-unicode", {"-e"}, {"URxvt"}, S::ShiftInsert, QStringLiteral("PRIMARY")},
         {"st", {"-e"}, {"st-256color", "st"}, S::ControlShiftV},
     };
     for (const Known& k : known) {
         if (name == QLatin1String(k.name))
-            return {program, k.lead, k.classes, k.paste};
+            return {program, k.lead, k.classes, k.paste, k.selection};
     }
     // x-terminal-emulator and $TERMINAL follow xterm's "-e program args".
     return {program, {QStringLiteral("-e")}, {name}, S::ControlShiftV};
@@ -236,9 +252,17 @@ TerminalLauncher::PromptRoute SystemTerminalLauncher::promptRoute() const
     case ShellKind::Bash:
     case ShellKind::Fish:
         return PromptRoute::LineEditor;
-    default:
+    case ShellKind::Posix:
+        // ksh may be ksh93 under another name.
+        if (QFileInfo(QFileInfo(shellPath()).canonicalFilePath()).fileName() ==
+                QLatin1String("ksh93") ||
+            shellName() == QLatin1String("ksh93"))
+            return PromptRoute::PasteAscii;
+        return PromptRoute::Paste;
+    case ShellKind::Other:
         return PromptRoute::Paste;
     }
+    return PromptRoute::Paste;
 }
 
 QString SystemTerminalLauncher::shellName() const
@@ -256,6 +280,12 @@ InputSynth::Shortcut SystemTerminalLauncher::pasteShortcut() const
 {
     const auto emulator = findEmulator();
     return emulator ? emulator->pasteShortcut : InputSynth::Shortcut::ControlShiftV;
+}
+
+QString SystemTerminalLauncher::pasteSelection() const
+{
+    const auto emulator = findEmulator();
+    return emulator ? emulator->pasteSelection : QStringLiteral("CLIPBOARD");
 }
 
 Result<PrivateFolder, QString> SystemTerminalLauncher::prepare(const QString& fileName,

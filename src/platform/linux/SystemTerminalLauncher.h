@@ -21,7 +21,12 @@ public:
         QStringList leadArguments; // before the program to run ("-e", "--", ...)
         QStringList windowClasses;
         InputSynth::Shortcut pasteShortcut = InputSynth::Shortcut::ControlShiftV;
+        QString pasteSelection = QStringLiteral("CLIPBOARD");
     };
+
+    // The selection of the program's own that xterm's launch windows paste
+    // from: no other program serves it, so the paste can't read another's text.
+    static const QString xtermPasteSelection;
 
     // `loginShell` is the account's shell path; `environment` is where
     // $TERMINAL, $PATH, $ZDOTDIR and $ENV are read and what the window inherits.
@@ -36,6 +41,7 @@ public:
                                          const QMap<QString, QString>& environment) override;
     QStringList windowClasses() const override;
     InputSynth::Shortcut pasteShortcut() const override;
+    QString pasteSelection() const override;
 
     // $TERMINAL, else x-terminal-emulator, else the first known emulator on $PATH.
     std::optional<Emulator> findEmulator() const;

@@ -1,6 +1,7 @@
 #include "platform/x11/X11InputSynth.h"
 
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11HeldText.h"
 
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -55,6 +56,9 @@ Result<void, DesktopError> X11InputSynth::sendShortcut(Shortcut shortcut)
     case Shortcut::ShiftInsert:
         keys = {XK_Shift_L, XK_Insert};
         break;
+    case Shortcut::ControlShiftInsert:
+        keys = {XK_Control_L, XK_Shift_L, XK_Insert};
+        break;
     }
     Result<void, DesktopError> sent = failure(DesktopError::unavailable);
     x11_.run([&](const Session& s) {
@@ -99,4 +103,13 @@ Result<void, DesktopError> X11InputSynth::click(QPoint position)
             sent = failure(DesktopError::refused);
     });
     return sent;
+}
+
+std::unique_ptr<InputSynth::HeldText> X11InputSynth::holdText(const QString& text,
+                                                              const QString& selection)
+{
+    auto held = std::make_unique<X11HeldText>();
+    if (!held->hold(text, selection))
+        return nullptr;
+    return held;
 }

@@ -13,6 +13,7 @@ public:
     bool isAvailable() const override;
     Result<void, DesktopError> sendShortcut(Shortcut shortcut) override;
     Result<void, DesktopError> click(QPoint position) override;
+    std::unique_ptr<HeldText> holdText(const QString& text, const QString& selection) override;
 
 private:
     X11Connection& x11_;

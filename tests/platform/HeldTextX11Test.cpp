@@ -1,0 +1,165 @@
+// The text of a synthetic paste on a real X selection: what a reader asking
+// for each flavour gets, which windows count as the one that read it, and
+// another program taking the selection over.
+#include "platform/x11/X11HeldText.h"
+
+#include "support/TestEnvironment.h"
+#include "support/XvfbServer.h"
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Another client of the X server, reading selections as a terminal does.
+class Reader {
+public:
+    Reader() : c_(xcb_connect(nullptr, nullptr))
+    {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        outer = window(root_);
+        inner = window(outer);
+        stranger = window(root_);
+    }
+    ~Reader() { xcb_disconnect(c_); }
+
+    struct Got {
+        QByteArray data;
+        QByteArray type; // empty when the owner refused
+    };
+    // Asks the owner of `selection` for `target` into a property of `requestor`.
+    Got convert(xcb_window_t requestor, const char* selection, const char* target)
+    {
+        const xcb_atom_t property = atom("QY_GOT");
+        xcb_convert_selection(c_, requestor, atom(selection), atom(target), property,
+                              XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        xcb_atom_t answered = XCB_ATOM_NONE;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c_)) {
+            const bool notified = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+            if (notified)
+                answered = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
+            std::free(event);
+            if (notified)
+                break;
+        }
+        if (answered == XCB_ATOM_NONE)
+            return {};
+        auto* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20),
+            nullptr);
+        Got got;
+        if (reply) {
+            got.data = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                  xcb_get_property_value_length(reply));
+            got.type = name(reply->type);
+            std::free(reply);
+        }
+        return got;
+    }
+
+    xcb_window_t outer, inner, stranger;
+
+private:
+    xcb_window_t window(xcb_window_t parent)
+    {
+        const xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        return w;
+    }
+    xcb_atom_t atom(const char* name)
+    {
+        auto* reply =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t out = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return out;
+    }
+    QByteArray name(xcb_atom_t atom)
+    {
+        auto* reply = xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr);
+        QByteArray out;
+        if (reply) {
+            out = QByteArray(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+            std::free(reply);
+        }
+        return out;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+};
+
+using Read = InputSynth::HeldText::Read;
+
+} // namespace
+
+TEST(HeldTextX11Test, EveryReaderGetsTheTextAndTheWindowThatReadItIsKnown)
+{
+    Reader reader;
+    X11HeldText held;
+    ASSERT_TRUE(held.hold(s("touch \u00e9t\u00e9 \u6f22"), s("_QY_TEST_PASTE")));
+    EXPECT_TRUE(held.held());
+
+    struct Case {
+        const char* target;
+        QByteArray data;
+        QByteArray type;
+    };
+    const QByteArray utf8 = s("touch \u00e9t\u00e9 \u6f22").toUtf8();
+    const Case cases[] = {
+        {"UTF8_STRING", utf8, "UTF8_STRING"},
+        {"TEXT", utf8, "UTF8_STRING"},
+        {"text/plain;charset=utf-8", utf8, "UTF8_STRING"},
+        // Latin-1 can't hold the text: refused, not changed.
+        {"STRING", {}, {}},
+        {"image/png", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const Reader::Got got = reader.convert(reader.stranger, "_QY_TEST_PASTE", c.target);
+        EXPECT_EQ(got.data, c.data);
+        EXPECT_EQ(got.type, c.type);
+    }
+    const Reader::Got targets = reader.convert(reader.stranger, "_QY_TEST_PASTE", "TARGETS");
+    EXPECT_EQ(targets.type, QByteArray("ATOM"));
+    EXPECT_EQ(targets.data.size(), 4 * 4) << "TARGETS, UTF8_STRING, TEXT, text/plain";
+
+    // Only the stranger has read it so far.
+    EXPECT_EQ(held.waitForRead(reader.outer, 0), Read::notRead);
+    EXPECT_EQ(reader.convert(reader.inner, "_QY_TEST_PASTE", "UTF8_STRING").data, utf8);
+    EXPECT_EQ(held.waitForRead(reader.outer, testenv::deadline(30000)), Read::byWindow);
+    EXPECT_EQ(held.waitForRead(reader.inner, testenv::deadline(30000)), Read::byWindow);
+
+    X11HeldText latin1;
+    ASSERT_TRUE(latin1.hold(s("touch \u00e9t\u00e9"), s("_QY_TEST_LATIN1")));
+    const Reader::Got got = reader.convert(reader.inner, "_QY_TEST_LATIN1", "STRING");
+    EXPECT_EQ(got.data, QByteArray("touch \xe9t\xe9"));
+    EXPECT_EQ(got.type, QByteArray("STRING"));
+}
+
+// Another program that takes the selection over is noticed before and
+// after the paste keys, and the text it serves is its own.
+TEST(HeldTextX11Test, ATakeoverIsNoticed)
+{
+    Reader reader;
+    X11HeldText held;
+    ASSERT_TRUE(held.hold(s("touch approved"), s("CLIPBOARD")));
+    X11HeldText other;
+    ASSERT_TRUE(other.hold(s("touch PWN1\ntouch PWN2\n"), s("CLIPBOARD")));
+    EXPECT_EQ(held.waitForRead(reader.outer, testenv::deadline(30000)), Read::takenOver);
+    EXPECT_FALSE(held.held());
+    EXPECT_EQ(reader.convert(reader.inner, "CLIPBOARD", "UTF8_STRING").data,
+              QByteArray("touch PWN1\ntouch PWN2\n"));
+    EXPECT_EQ(held.waitForRead(reader.outer, 0), Read::takenOver);
+}
