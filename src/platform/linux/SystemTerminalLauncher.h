@@ -24,7 +24,7 @@ public:
     };
 
     // `loginShell` is the account's shell path; `environment` is where
-    // $TERMINAL, $PATH, $ZDOTDIR and $ENV are read and what the window inherits.
+    // $TERMINAL, $PATH and $ZDOTDIR are read and what the window inherits.
     SystemTerminalLauncher(std::optional<QString> loginShell, QProcessEnvironment environment);
     SystemTerminalLauncher();
 
@@ -33,7 +33,8 @@ public:
     Result<void, QString> openWithPromptText(const QString& text) override;
     Result<void, QString> openWindow() override;
     Result<void, QString> runCommandLine(const QString& commandLine,
-                                         const QMap<QString, QString>& environment) override;
+                                         const QMap<QString, QString>& environment,
+                                         int takeWait) override;
     QStringList windowClasses() const override;
     InputSynth::Shortcut pasteShortcut() const override;
 
@@ -54,8 +55,12 @@ private:
     // the shell by QY_LAUNCH_DIR in `environment`.
     Result<PrivateFolder, QString> prepare(const QString& fileName, const QString& contents,
                                            QProcessEnvironment& environment);
-    Result<void, QString> launch(const QString& payload, QProcessEnvironment environment,
-                                 const ShellScripts& scripts);
+    // The launch folder, once the terminal has been started.
+    Result<PrivateFolder, QString> launch(const QString& payload, QProcessEnvironment environment,
+                                          const ShellScripts& scripts);
+    // Waits until the window's shell has taken the command in `folder`; one
+    // not taken within `takeWait` ms is withdrawn, with the folder.
+    Result<void, QString> awaitTaken(const PrivateFolder& folder, int takeWait) const;
 
     std::optional<QString> loginShell_;
     QProcessEnvironment environment_;
