@@ -410,8 +410,11 @@ void SnippetLauncher::runInTerminal(const QString& commandLine,
                                     const QMap<QString, QString>& environment,
                                     Completion completion)
 {
-    afterQueue([&terminal = services_.terminal, commandLine, environment, completion] {
-        completion(launchedInTerminal(terminal.runCommandLine(commandLine, environment)));
+    // On the queue: the wait for the window's shell to take the command blocks.
+    queue_.start([r = Resolved{services_, timing_, &home_}, commandLine, environment, completion] {
+        report(r.home, completion,
+               launchedInTerminal(r.services.terminal.runCommandLine(
+                   commandLine, environment, r.timing.terminalCommandWait)));
     });
 }
 

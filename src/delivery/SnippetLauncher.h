@@ -96,6 +96,9 @@ public:
         int documentOpenWait = 3000;
         // How long a terminal may take to read the text after the paste keys.
         int terminalReadWait = 5000;
+        // How long a new terminal window may take to start a command line
+        // (its shell's own start-up files included) before it is withdrawn.
+        int terminalCommandWait = 30000;
     };
 
     // What the launcher talks to. The launch queue's thread uses them too, so
@@ -129,7 +132,8 @@ public:
 
     // Runs the command line in a new terminal window as if typed and
     // confirmed, with values the command line refers to in the window's
-    // environment.
+    // environment. Succeeds once the window's shell has taken the command; a
+    // window that has not within the wait fails, and the command is withdrawn.
     void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
                        Completion completion);
 

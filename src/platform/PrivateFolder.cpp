@@ -550,6 +550,11 @@ Result<FileIdentity, ReplaceError> PrivateFolder::replaceFile(const QString& nam
     return landed;
 }
 
+bool PrivateFolder::removeFile(const QString& name) const
+{
+    return ::unlinkat(*fd_, QFile::encodeName(name).constData(), 0) == 0;
+}
+
 void PrivateFolder::removeWithFiles() const
 {
     const int listing = ::dup(*fd_);

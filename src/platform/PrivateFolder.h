@@ -119,6 +119,9 @@ public:
     Result<FileIdentity, ReplaceError> replaceFile(const QString& name, const MakePieces& make,
                                                    KeptFile* kept = nullptr,
                                                    const BeforeReplacing& before = {}) const;
+    // Removes the item `name` inside (not a folder); true when this call
+    // removed it, false when nothing of that name was there to remove.
+    bool removeFile(const QString& name) const;
     // Removes this folder and the plain files directly inside it.
     void removeWithFiles() const;
 

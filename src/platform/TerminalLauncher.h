@@ -30,9 +30,13 @@ public:
     // A new window with an empty prompt line, for the paste route.
     virtual Result<void, QString> openWindow() = 0;
     // A new window that runs the command line as if typed and confirmed,
-    // with `environment` added to the window's environment.
+    // with `environment` added to the window's environment, and then stays
+    // at the login shell. Returns once the window's shell has taken the
+    // command; one that no shell took within `takeWait` ms is withdrawn, so
+    // that it never runs, and the launch fails.
     virtual Result<void, QString> runCommandLine(const QString& commandLine,
-                                                 const QMap<QString, QString>& environment) = 0;
+                                                 const QMap<QString, QString>& environment,
+                                                 int takeWait) = 0;
     // The new windows' WM_CLASS names, the keys that make the terminal paste
     // and the X selection those keys read.
     virtual QStringList windowClasses() const = 0;

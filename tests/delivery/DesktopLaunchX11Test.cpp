@@ -59,8 +59,11 @@ protected:
     // A launcher over the given terminal and desktop; the other seams are fakes.
     SnippetLauncher& useServices(TerminalLauncher& terminal, DesktopApps& desktop)
     {
+        // A loaded machine may take long to start a terminal's shell.
+        SnippetLauncher::Timing timing;
+        timing.terminalCommandWait = testenv::deadline(60000);
         launcher = std::make_unique<SnippetLauncher>(
-            SnippetLauncher::Services{terminal, desktop, input, clipboard, alerts});
+            SnippetLauncher::Services{terminal, desktop, input, clipboard, alerts}, timing);
         return *launcher;
     }
 
@@ -164,7 +167,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
                            [&](const SnippetLauncher::Launched& l) { started = errorOf(l); });
     monitor.openWhenListening(card.id, port, [] {});
     monitor.runPolling({port});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, testenv::deadline(5000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, testenv::deadline(90000)));
     EXPECT_EQ(*started, std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running().contains(port); },
                                 testenv::deadline(15000)));
@@ -178,7 +181,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     std::optional<std::optional<LaunchError>> stopped;
     launcher.runInTerminal(*stop, {},
                            [&](const SnippetLauncher::Launched& l) { stopped = errorOf(l); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, testenv::deadline(5000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, testenv::deadline(90000)));
     EXPECT_EQ(*stopped, std::nullopt);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, testenv::deadline(15000)));

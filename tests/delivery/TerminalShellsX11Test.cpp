@@ -220,9 +220,10 @@ public:
         return terminal_.openWindow();
     }
     Result<void, QString> runCommandLine(const QString& line,
-                                         const QMap<QString, QString>& environment) override
+                                         const QMap<QString, QString>& environment,
+                                         int takeWait) override
     {
-        return terminal_.runCommandLine(line, environment);
+        return terminal_.runCommandLine(line, environment, takeWait);
     }
     QStringList windowClasses() const override { return terminal_.windowClasses(); }
     InputSynth::Shortcut pasteShortcut() const override { return terminal_.pasteShortcut(); }

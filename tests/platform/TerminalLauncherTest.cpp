@@ -2,10 +2,14 @@
 #include "platform/Paths.h"
 #include "platform/linux/SystemTerminalLauncher.h"
 
+#include "support/TestEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +104,7 @@ TEST(TerminalEmulators, NoEmulatorIsAClearFailureAndLeavesNoFiles)
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(opened.error(), s("No terminal emulator was found. Set $TERMINAL to one, or install "
                                 "one such as xterm."));
-    EXPECT_FALSE(launcher.runCommandLine(s("ls"), {}).has_value());
+    EXPECT_FALSE(launcher.runCommandLine(s("ls"), {}, 0).has_value());
     EXPECT_TRUE(launchFolderEmpty());
     EXPECT_EQ(
         QFileInfo(Paths::runtimeFolder()->filePath(s("quillory-launch"))).permissions() & 0x0FF, 0);
@@ -119,9 +123,61 @@ TEST(TerminalEmulators, PromptTextIsRefusedWhereNoLineEditorTakesIt)
         EXPECT_EQ(launcher.openWithPromptText(s("secret text")).error(),
                   s("This login shell has no way to take a prompt text."));
         EXPECT_TRUE(launchFolderEmpty());
-        EXPECT_EQ(launcher.runCommandLine(s("ls"), {}).error(),
+        EXPECT_EQ(launcher.runCommandLine(s("ls"), {}, 0).error(),
                   s("No terminal emulator was found. Set $TERMINAL to one, or install one "
                     "such as xterm."));
         EXPECT_TRUE(launchFolderEmpty());
+    }
+}
+
+// A command line that no window's shell takes in time is withdrawn: the
+// launch fails and says why, the launch folder goes, and a shell that starts
+// after all runs nothing, in every shell family.
+TEST(TerminalEmulators, ACommandNoShellTookInTimeIsWithdrawnAndNeverRuns)
+{
+    struct Terminal {
+        const char* name;
+        const char* script; // the emulator: "-e" and then the program to run
+        bool startsShell;
+    };
+    const Terminal terminals[] = {
+        {"starts no shell", "#!/bin/sh\nexit 0\n", false},
+        {"starts the shell only after the wait",
+         "#!/bin/sh\nshift\n"
+         "while [ -e \"$QY_LAUNCH_DIR/command\" ]; do sleep 0.05; done\n"
+         "\"$@\" </dev/null >/dev/null 2>&1\ntouch \"$HOME/ended\"\n",
+         true},
+    };
+    for (const char* shellName : {"dash", "posh", "tcsh", "zsh", "bash", "fish"}) {
+        for (const Terminal& t : terminals) {
+            SCOPED_TRACE(std::string(shellName) + ", a terminal that " + t.name);
+            QTemporaryDir home;
+            const QString emulator = home.filePath(s("fake-terminal"));
+            writeFile(emulator, s(t.script));
+            QFile::setPermissions(emulator, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(s("HOME"), home.path());
+            environment.insert(s("XDG_CONFIG_HOME"), home.filePath(s(".config")));
+            environment.insert(s("TERMINAL"), emulator);
+            environment.remove(s("ZDOTDIR"));
+            const QString shell = QStandardPaths::findExecutable(s(shellName));
+            ASSERT_FALSE(shell.isEmpty()) << "scripts/install-deps.sh installs " << shellName;
+            SystemTerminalLauncher launcher(shell, environment);
+
+            const auto ran = launcher.runCommandLine(s("touch \"$HOME/ran\""), {}, 200);
+            ASSERT_FALSE(ran.has_value());
+            EXPECT_EQ(ran.error(),
+                      s("Nothing was run: no window of fake-terminal started the command within "
+                        "1 second, so it was withdrawn. Check that fake-terminal opens windows "
+                        "and that the login shell (") +
+                          s(shellName) + s(") starts in them."));
+            EXPECT_TRUE(launchFolderEmpty());
+            if (t.startsShell) {
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return QFile::exists(home.filePath(s("ended"))); },
+                                    testenv::deadline(30000)));
+            }
+            EXPECT_FALSE(QFile::exists(home.filePath(s("ran"))));
+        }
     }
 }

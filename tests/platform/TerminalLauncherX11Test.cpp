@@ -170,7 +170,7 @@ TEST(TerminalWindows, CommandLineRunsAsTyped)
         ASSERT_TRUE(launcher
                         .runCommandLine(s("cd \"$HOME\" && printf '%s|%s' \"it's\" \"$__1\" > "
                                           "ran.txt && exit"),
-                                        {{s("__1"), s("a 'b' $(c)")}})
+                                        {{s("__1"), s("a 'b' $(c)")}}, testenv::deadline(60000))
                         .has_value());
         ASSERT_TRUE(waitForFile([&] { return readFile(out) == s("it's|a 'b' $(c)"); }));
         // "exit" closes the window.

@@ -215,7 +215,8 @@ public:
         return outcome();
     }
     Result<void, QString> runCommandLine(const QString& line,
-                                         const QMap<QString, QString>& environment) override
+                                         const QMap<QString, QString>& environment,
+                                         int /*takeWait*/) override
     {
         QMutexLocker lock(&mutex);
         commandLines << line;

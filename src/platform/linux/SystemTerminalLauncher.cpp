@@ -3,24 +3,31 @@
 #include "platform/Paths.h"
 #include "platform/UserAccount.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
 const QString kLaunchDirVariable = QStringLiteral("QY_LAUNCH_DIR");
+const QString kCommandFile = QStringLiteral("command");
 
-// The shell's startup files restore what they borrow (ZDOTDIR, ENV), source
-// the user's own files, read the text from the launch folder, delete it and
-// then act. The terminal's answer to a status request (ESC [ 0 n) arrives as
-// the first input of the line editor; bash and fish bind it to place the text.
-// fish prints its greeting before its line editor reads, so the terminal
-// would echo the answer above it: echo is off until then (fish runs
-// commands with the terminal modes it started with). bash's line editor
-// redraws the line over the echo.
+// The startup files of zsh, bash and fish restore what they borrow
+// (ZDOTDIR), source the user's own files, read the text from the launch
+// folder, delete it and then act. The terminal's answer to a status request
+// (ESC [ 0 n) arrives as the first input of the line editor; bash and fish
+// bind it to place the text. fish prints its greeting before its line editor
+// reads, so the terminal would echo the answer above it: echo is off until
+// then (fish runs commands with the terminal modes it started with). bash's
+// line editor redraws the line over the echo.
 
 const char* const kZshEnv = R"sh(__qy_dir=$ZDOTDIR
 if [[ -n ${QY_ZDOTDIR+set} ]]; then export ZDOTDIR=$QY_ZDOTDIR; else unset ZDOTDIR; fi
@@ -42,11 +49,18 @@ command rm -rf -- "$__qy_dir"
 unset __qy_dir
 )sh";
 
+// A shell takes a command by renaming its file: the launcher withdraws one
+// that no shell took in time by deleting the file, and whichever comes first
+// wins, so a withdrawn command never runs.
 const char* const kZshRun =
-    R"sh(__qy_cmd=$(command cat -- "$__qy_dir/command"; builtin print -n x); __qy_cmd=${__qy_cmd%x}
+    R"sh(if command mv -f -- "$__qy_dir/command" "$__qy_dir/taken" 2>/dev/null; then
+  __qy_cmd=$(command cat -- "$__qy_dir/taken"; builtin print -n x); __qy_cmd=${__qy_cmd%x}
+  builtin print -rs -- "$__qy_cmd"
+else
+  __qy_cmd=; builtin print -r -- "Quillory: the command was withdrawn, as this window took too long to start. Nothing was run."
+fi
 command rm -rf -- "$__qy_dir"
 unset __qy_dir
-builtin print -rs -- "$__qy_cmd"
 builtin eval "$__qy_cmd"
 unset __qy_cmd
 )sh";
@@ -64,9 +78,13 @@ builtin printf '\033[5n'
 )sh";
 
 const char* const kBashRun =
-    R"sh(__qy_cmd=$(command cat -- "$__qy_dir/command"; printf x); __qy_cmd=${__qy_cmd%x}
+    R"sh(if command mv -f -- "$__qy_dir/command" "$__qy_dir/taken" 2>/dev/null; then
+  __qy_cmd=$(command cat -- "$__qy_dir/taken"; printf x); __qy_cmd=${__qy_cmd%x}
+  history -s "$__qy_cmd"
+else
+  __qy_cmd=; builtin printf '%s\n' "Quillory: the command was withdrawn, as this window took too long to start. Nothing was run."
+fi
 command rm -rf -- "$__qy_dir"; unset __qy_dir
-history -s "$__qy_cmd"
 builtin eval "$__qy_cmd"
 unset __qy_cmd
 )sh";
@@ -95,17 +113,42 @@ printf '\e[5n'
 // "exit" in a sourced file only leaves that file, so the command itself is
 // run by the init command (kFishRunInit) at the top level.
 const char* const kFishRun =
-    R"sh(set -g __qy_cmd (string collect --allow-empty < "$__qy_dir/command")
+    R"sh(if command mv -f -- "$__qy_dir/command" "$__qy_dir/taken" 2>/dev/null
+    set -g __qy_cmd (string collect --allow-empty < "$__qy_dir/taken")
+else
+    set -g __qy_cmd ''
+    echo "Quillory: the command was withdrawn, as this window took too long to start. Nothing was run."
+end
 command rm -rf -- "$__qy_dir"
 set -e __qy_dir
 )sh";
 
-const char* const kPosixRun = R"sh(__qy_dir=$QY_LAUNCH_DIR; unset QY_LAUNCH_DIR
-if [ -n "${QY_ENV+set}" ]; then ENV=$QY_ENV; export ENV; unset QY_ENV; [ -r "$ENV" ] && . "$ENV"; else unset ENV; fi
-__qy_cmd=$(cat -- "$__qy_dir/command"; printf x); __qy_cmd=${__qy_cmd%x}
+// Other shells differ in the start-up file they read, if any (ENV, ~/.yashrc,
+// ~/.tcshrc, none at all), so for them the terminal runs this script, with
+// the shell that runs it as $1 and the login shell as $2. The script is not
+// interactive: Control-C and Control-\ end the command but not the script,
+// which then hands the window to the login shell, in the folder the command
+// left it in; Control-Z is ignored, since nothing could bring a stopped
+// command back. A command the shell can't parse is not run: some shells
+// leave the script on a syntax error even in a command-prefixed eval.
+const char* const kCommandScript = R"sh(__qy_dir=$QY_LAUNCH_DIR; unset QY_LAUNCH_DIR
+trap : INT QUIT
+trap '' TSTP
+__qy_cmd=
+if mv -f -- "$__qy_dir/command" "$__qy_dir/taken" 2>/dev/null; then
+  if "$1" -n "$__qy_dir/taken" 2>/dev/null; then
+    __qy_cmd=$(cat -- "$__qy_dir/taken"; printf x); __qy_cmd=${__qy_cmd%x}
+  else
+    "$1" -n "$__qy_dir/taken"; echo "Quillory: the command was not run."
+  fi
+else
+  echo "Quillory: the command was withdrawn, as this window took too long to start. Nothing was run."
+fi
 rm -rf -- "$__qy_dir"; unset __qy_dir
 eval "$__qy_cmd"
 unset __qy_cmd
+trap - INT QUIT TSTP
+exec "$2"
 )sh";
 
 const QString kFishInit = QStringLiteral("source \"$QY_LAUNCH_DIR/init.fish\"");
@@ -339,12 +382,13 @@ struct SystemTerminalLauncher::ShellScripts {
     const char* bashTail;
     const char* fishTail;
     QString fishInit;
-    const char* posix; // nullptr: POSIX and other shells cannot take this launch
+    // What the terminal runs for other shells; nullptr: they cannot take this launch.
+    const char* script;
 };
 
-Result<void, QString> SystemTerminalLauncher::launch(const QString& payload,
-                                                     QProcessEnvironment environment,
-                                                     const ShellScripts& scripts)
+Result<PrivateFolder, QString> SystemTerminalLauncher::launch(const QString& payload,
+                                                              QProcessEnvironment environment,
+                                                              const ShellScripts& scripts)
 {
     const auto prepared = prepare(scripts.payloadFile, payload, environment);
     if (!prepared)
@@ -356,7 +400,7 @@ Result<void, QString> SystemTerminalLauncher::launch(const QString& payload,
     };
     bool written = false;
     QStringList command;
-    QString shell = shellPath();
+    const QString shell = shellPath();
     switch (shellKind()) {
     case ShellKind::Zsh:
         if (environment.contains(QStringLiteral("ZDOTDIR")))
@@ -377,34 +421,66 @@ Result<void, QString> SystemTerminalLauncher::launch(const QString& payload,
         command = {shell, QStringLiteral("-i"), QStringLiteral("-C"), scripts.fishInit};
         break;
     case ShellKind::Posix:
-    case ShellKind::Other:
-        if (!scripts.posix) {
+    case ShellKind::Other: {
+        if (!scripts.script) {
             folder.removeWithFiles();
             return failure(QStringLiteral("This login shell has no way to take a prompt text."));
         }
         // The command lines are POSIX shell text: a shell of another family
-        // (csh, nu, ...) hands them to /bin/sh instead.
-        if (shellKind() == ShellKind::Other)
-            shell = QStringLiteral("/bin/sh");
-        if (environment.contains(QStringLiteral("ENV")))
-            environment.insert(QStringLiteral("QY_ENV"), environment.value(QStringLiteral("ENV")));
-        environment.insert(QStringLiteral("ENV"), dir + QStringLiteral("/env.sh"));
-        written = write(QStringLiteral("env.sh"), u8(scripts.posix));
-        command = {shell, QStringLiteral("-i")};
+        // (csh, nu, ...) has /bin/sh run them.
+        const QString runner = shellKind() == ShellKind::Other ? QStringLiteral("/bin/sh") : shell;
+        written = write(QStringLiteral("start.sh"), u8(scripts.script));
+        command = {runner, dir + QStringLiteral("/start.sh"), runner, shell};
         break;
+    }
     }
     if (!written) {
         folder.removeWithFiles();
         return failure(QStringLiteral("The launch file could not be written."));
     }
-    return start(command, environment, &folder);
+    if (const auto started = start(command, environment, &folder); !started)
+        return failure(started.error());
+    return folder;
+}
+
+Result<void, QString> SystemTerminalLauncher::awaitTaken(const PrivateFolder& folder,
+                                                         int takeWait) const
+{
+    const QDeadlineTimer deadline(takeWait);
+    struct stat info {};
+    while (folder.entryStatus(kCommandFile, info)) {
+        if (!deadline.hasExpired()) {
+            QThread::msleep(50);
+            continue;
+        }
+        // The shell may take it at this very moment: only the one of us who
+        // gets the file decides.
+        if (!folder.removeFile(kCommandFile))
+            break;
+        folder.removeWithFiles();
+        const auto emulator = findEmulator();
+        const int seconds = std::max(1, (takeWait + 999) / 1000);
+        return failure(
+            QStringLiteral("Nothing was run: no window of %1 started the command within %2, so "
+                           "it was withdrawn. Check that %1 opens windows and that the login "
+                           "shell (%3) starts in them.")
+                .arg(emulator ? QFileInfo(emulator->program).fileName()
+                              : QStringLiteral("the terminal"),
+                     seconds == 1 ? QStringLiteral("1 second")
+                                  : QStringLiteral("%1 seconds").arg(seconds),
+                     shellName()));
+    }
+    return {};
 }
 
 Result<void, QString> SystemTerminalLauncher::openWithPromptText(const QString& text)
 {
-    return launch(
-        text, environment_,
-        {QStringLiteral("text"), kZshPrompt, kBashPrompt, kFishPrompt, kFishInit, nullptr});
+    const auto launched =
+        launch(text, environment_,
+               {QStringLiteral("text"), kZshPrompt, kBashPrompt, kFishPrompt, kFishInit, nullptr});
+    if (!launched)
+        return failure(launched.error());
+    return {};
 }
 
 Result<void, QString> SystemTerminalLauncher::openWindow()
@@ -414,12 +490,16 @@ Result<void, QString> SystemTerminalLauncher::openWindow()
 }
 
 Result<void, QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine,
-                                                             const QMap<QString, QString>& values)
+                                                             const QMap<QString, QString>& values,
+                                                             int takeWait)
 {
     QProcessEnvironment environment = environment_;
     for (auto it = values.begin(); it != values.end(); ++it)
         environment.insert(it.key(), it.value());
-    return launch(
-        commandLine, environment,
-        {QStringLiteral("command"), kZshRun, kBashRun, kFishRun, kFishRunInit, kPosixRun});
+    const auto launched =
+        launch(commandLine, environment,
+               {kCommandFile, kZshRun, kBashRun, kFishRun, kFishRunInit, kCommandScript});
+    if (!launched)
+        return failure(launched.error());
+    return awaitTaken(*launched, takeWait);
 }

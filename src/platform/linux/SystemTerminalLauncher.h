@@ -29,7 +29,7 @@ public:
     static const QString xtermPasteSelection;
 
     // `loginShell` is the account's shell path; `environment` is where
-    // $TERMINAL, $PATH, $ZDOTDIR and $ENV are read and what the window inherits.
+    // $TERMINAL, $PATH and $ZDOTDIR are read and what the window inherits.
     SystemTerminalLauncher(std::optional<QString> loginShell, QProcessEnvironment environment);
     SystemTerminalLauncher();
 
@@ -38,7 +38,8 @@ public:
     Result<void, QString> openWithPromptText(const QString& text) override;
     Result<void, QString> openWindow() override;
     Result<void, QString> runCommandLine(const QString& commandLine,
-                                         const QMap<QString, QString>& environment) override;
+                                         const QMap<QString, QString>& environment,
+                                         int takeWait) override;
     QStringList windowClasses() const override;
     InputSynth::Shortcut pasteShortcut() const override;
     QString pasteSelection() const override;
@@ -60,8 +61,12 @@ private:
     // the shell by QY_LAUNCH_DIR in `environment`.
     Result<PrivateFolder, QString> prepare(const QString& fileName, const QString& contents,
                                            QProcessEnvironment& environment);
-    Result<void, QString> launch(const QString& payload, QProcessEnvironment environment,
-                                 const ShellScripts& scripts);
+    // The launch folder, once the terminal has been started.
+    Result<PrivateFolder, QString> launch(const QString& payload, QProcessEnvironment environment,
+                                          const ShellScripts& scripts);
+    // Waits until the window's shell has taken the command in `folder`; one
+    // not taken within `takeWait` ms is withdrawn, with the folder.
+    Result<void, QString> awaitTaken(const PrivateFolder& folder, int takeWait) const;
 
     std::optional<QString> loginShell_;
     QProcessEnvironment environment_;
