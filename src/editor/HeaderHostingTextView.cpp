@@ -15,18 +15,27 @@
 
 namespace {
 
-// A block's share of its view's run cost, as of the block's revision.
+// A block's share of its view's run cost, as of the text it was counted
+// for. Known by the text itself, not by the block's revision: an undo and a
+// redo both set a block's revision back to the one it had before the step,
+// so a redone paste would pass for the text its undo left.
 class BlockRunCost : public QTextBlockUserData {
 public:
-    BlockRunCost(std::shared_ptr<qint64> total, qint64 cost, int revision)
-        : cost(cost), revision(revision), total_(std::move(total))
+    BlockRunCost(std::shared_ptr<qint64> total, qint64 cost, const QString& text)
+        : cost(cost), length(text.size()), hash(qHash(text)), total_(std::move(total))
     {
         *total_ += cost;
     }
     ~BlockRunCost() override { *total_ -= cost; }
 
+    bool countedFor(const QString& text) const
+    {
+        return text.size() == length && qHash(text) == hash;
+    }
+
     const qint64 cost;
-    const int revision;
+    const qsizetype length;
+    const size_t hash;
 
 private:
     std::shared_ptr<qint64> total_;
@@ -124,10 +133,10 @@ void HeaderHostingTextView::countBlocks(int from, int to)
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
         const auto* counted = static_cast<const BlockRunCost*>(block.userData());
-        if (counted && counted->revision == block.revision())
+        const QString text = block.text();
+        if (counted && counted->countedFor(text))
             continue;
-        block.setUserData(new BlockRunCost(runCostTotal_, LineWrapChoice::runCost(block.text()),
-                                           block.revision()));
+        block.setUserData(new BlockRunCost(runCostTotal_, LineWrapChoice::runCost(text), text));
     }
 }
 

@@ -810,6 +810,14 @@ TEST_F(SnippetEditorTest, TheWrapModeFollowsEveryChangeBothWays)
     const int space = 6 + int(run.size());
     const auto words = QTextOption::WrapAtWordBoundaryOrAnywhere;
     const auto anywhere = QTextOption::WrapAnywhere;
+    const auto pasteDump = [&] {
+        QApplication::clipboard()->setText(dump);
+        setCaret(int(editor->text().size()));
+        view()->paste();
+    };
+    const auto keys = [&](Qt::KeyboardModifiers modifiers, Qt::Key key) {
+        return [this, modifiers, key] { QTest::keyClick(view(), key, modifiers); };
+    };
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -817,13 +825,7 @@ TEST_F(SnippetEditorTest, TheWrapModeFollowsEveryChangeBothWays)
     };
     const Step steps[] = {
         {"a text of words opened", [&] { load(QStringLiteral("Notes:\n")); }, words},
-        {"a dump pasted",
-         [&] {
-             QApplication::clipboard()->setText(dump);
-             setCaret(int(editor->text().size()));
-             view()->paste();
-         },
-         anywhere},
+        {"a dump pasted", pasteDump, anywhere},
         {"the dump deleted",
          [&] {
              setCaret(int(editor->text().size()), 7);
@@ -844,6 +846,27 @@ TEST_F(SnippetEditorTest, TheWrapModeFollowsEveryChangeBothWays)
          words},
         {"redone", [&] { editor->applyFormatAction(FormatAction::of(FormatAction::Kind::redo)); },
          anywhere},
+        // An undo and a redo set a line's revision back to what it was
+        // before the step: the redone paste is not the text its undo left.
+        {"words opened again", [&] { load(QStringLiteral("Notes:\n")); }, words},
+        {"the dump pasted again", pasteDump, anywhere},
+        {"its paste undone by Ctrl+Z", keys(Qt::ControlModifier, Qt::Key_Z), words},
+        {"redone by Ctrl+Shift+Z", keys(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z),
+         anywhere},
+        {"undone and redone by the toolbar",
+         [&] {
+             editor->applyFormatAction(FormatAction::of(FormatAction::Kind::undo));
+             settle();
+             editor->applyFormatAction(FormatAction::of(FormatAction::Kind::redo));
+         },
+         anywhere},
+        {"all of it deleted",
+         [&] {
+             view()->selectAll();
+             QTest::keyClick(view(), Qt::Key_Delete);
+         },
+         words},
+        {"the deletion undone", keys(Qt::ControlModifier, Qt::Key_Z), anywhere},
     };
     for (const Step& step : steps) {
         step.act();
