@@ -53,6 +53,13 @@ HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent
     // the changed text is laid out in the mode it needs from the start.
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { followChange(position, added); });
+    // Reported after the layout has heard of the change.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!heldForChange_)
+            return;
+        heldForChange_ = false;
+        endDeferredLayout();
+    });
 }
 
 void HeaderHostingTextView::beginReplacingText(QStringView text)
@@ -124,8 +131,23 @@ void HeaderHostingTextView::followChange(int position, int added)
         countBlocks(0, document()->characterCount());
         blocksCounted_ = true;
     }
-    setWrapMode(LineWrapChoice::wrapModeFor(*runCostTotal_, document()->characterCount() - 1,
-                                            wordWrapMode()));
+    const QTextOption::WrapMode mode = LineWrapChoice::wrapModeFor(
+        *runCostTotal_, document()->characterCount() - 1, wordWrapMode());
+    // Switched here, the mode would have the whole text laid out at once,
+    // and the layout would then place the changed text a second time.
+    if (mode != wordWrapMode())
+        holdLayoutForChange();
+    setWrapMode(mode);
+}
+
+void HeaderHostingTextView::holdLayoutForChange()
+{
+    // A text not laid out yet waits for its width anyway.
+    if (layoutDeferred_)
+        return;
+    document()->setPageSize(QSizeF(0, 0));
+    layoutDeferred_ = true;
+    heldForChange_ = true;
 }
 
 void HeaderHostingTextView::countBlocks(int from, int to)
@@ -297,8 +319,6 @@ void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
     // switched after, the wrap mode lays the text out again, and so does the
     // scroll bar showing up.
     const QTextCursor at = textCursor();
-    if (onPaste)
-        onPaste(at.selectionStart(), at.selectionEnd(), *text);
     pastedCost_ = costAfterEdit(at.selectionStart(), at.selectionEnd(), *text);
     if (pastedCost_) {
         setWrapMode(LineWrapChoice::wrapModeFor(*pastedCost_,
