@@ -35,19 +35,23 @@
 // same text after the same short line) run until the window is idle: the
 // last moment it was busy for more than 50 ms at a time.
 #include "BenchClock.h"
+#include "EditPathTexts.h"
 #include "HugeTexts.h"
 
 #include "GeneratedLibrary.h"
 
 #include "app/ContentView.h"
+#include "app/DetailView.h"
 #include "app/MainWindowState.h"
 #include "app/QuilloryApp.h"
 #include "editor/FocusAwareTextView.h"
+#include "editor/LineWrapChoice.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
 #include "library/DataFolder.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryTree.h"
 #include "library/LibraryWriter.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
@@ -56,10 +60,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMap>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStackedWidget>
@@ -812,6 +819,312 @@ void run()
 
 } // namespace program
 
+// The paths a long text takes into the editor, each timed from the action
+// until the window is idle, on a fresh start of the whole program under
+// private folders, beside a bare QPlainTextEdit and a bare QTextEdit doing
+// the same with the same text, each a program of its own: the text opened
+// from its card, pasted into a new snippet (the program's first paste) and
+// into an open one, the paste's undo and redo (Ctrl+Shift+Z, then again by
+// the toolbar's redo), Select All + Delete and its undo, a drop and an
+// agent's write into the open editor. The texts are those of
+// EditPathTexts.h ("editpaths" picks them all; "editpath-NAME" one).
+namespace editing {
+
+using editpaths::Script;
+using editpaths::scriptNamed;
+using editpaths::scripts;
+
+// The steps of one program, as it prints them: one line each.
+void report(const char* key, const readview::Busy& busy)
+{
+    std::printf("%s %lld %lld\n", key, qlonglong(busy.untilIdleMs), qlonglong(busy.longestTurnMs));
+    std::fflush(stdout);
+}
+
+readview::Busy untilIdle(const std::function<void()>& action)
+{
+    return readview::runUntilIdle(action, [] { return true; });
+}
+
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// Drags `text` in from another program and drops it at the lower right of
+// `view`'s text area.
+void dropText(QAbstractScrollArea& view, const QString& text)
+{
+    QMimeData mime;
+    mime.setText(text);
+    QWidget* area = view.viewport();
+    const QPoint at = area->rect().bottomRight() - QPoint(8, 8);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &drop);
+}
+
+template <typename View> void toEnd(View& view)
+{
+    view.setTextCursor(atEnd(view.textCursor()));
+}
+
+// After a paste into `view`: its undo, its redo by the keys, an undo again
+// and a redo by `redoAgain`, then Select All + Delete and its undo.
+template <typename View> void undoRedoSteps(View& view, const std::function<void()>& redoAgain)
+{
+    report("undo", untilIdle([&] { view.undo(); }));
+    report("redo",
+           untilIdle([&] { sendKey(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }));
+    report("undo2", untilIdle([&] { view.undo(); }));
+    report("redo2", untilIdle(redoAgain));
+    report("clear", untilIdle([&] {
+               view.selectAll();
+               sendKey(&view, Qt::Key_Delete);
+           }));
+    report("clearundo", untilIdle([&] { view.undo(); }));
+}
+
+// Undoes the last step of `view`, drops `text` at the end of its text and
+// undoes the drop.
+template <typename View> void dropAfterUndo(View& view, const QString& text)
+{
+    view.undo();
+    toEnd(view);
+    program::runUntilAtRest();
+    report("drop", untilIdle([&] { dropText(view, text); }));
+    view.undo();
+    program::runUntilAtRest();
+}
+
+// A bare editor of the kind `View`, on a fresh start: the same steps as the
+// program's, the new snippet's paste and the open one's being the same
+// paste after a short line. It wraps the text as the editor does: at word
+// boundaries Qt lays out a long line with nowhere to break in minutes.
+template <typename View> int bareSteps(const QString& text)
+{
+    View view;
+    view.setWordWrapMode(LineWrapChoice::wrapModeFor(text));
+    view.resize(900, 700);
+    view.show();
+    program::runUntilAtRest();
+    report("open", untilIdle([&] { view.setPlainText(text); }));
+    view.setPlainText(QStringLiteral("Pasted below:\n"));
+    toEnd(view);
+    QApplication::clipboard()->setText(text);
+    program::runUntilAtRest();
+    report("paste", untilIdle([&] { view.paste(); }));
+    undoRedoSteps(view, [&] { view.redo(); });
+    dropAfterUndo(view, text);
+    report("agent", untilIdle([&] {
+               QTextCursor all(view.document());
+               all.select(QTextCursor::Document);
+               all.insertText(text);
+           }));
+    return 0;
+}
+
+// The program on a fresh start, its window shown at 1200 x 800 on a list
+// holding a short snippet and, for `opened`, the long one.
+struct Program {
+    QTemporaryDir home;
+    std::optional<LinuxPlatform> desktop;
+    std::optional<QuilloryApp> quillory;
+    ContentView* window = nullptr;
+    QUuid listID;
+
+    bool start(const QStringList& contents)
+    {
+        const std::optional<QUuid> list = writeHugeList(home, contents);
+        if (!list)
+            return false;
+        listID = *list;
+        desktop.emplace();
+        quillory.emplace(desktop->seams(), *DataFolder::open(Paths::genericDataDirectory()));
+        quillory->launch({});
+        window = &quillory->showMainWindow();
+        window->resize(1200, 800);
+        window->state().navigation().setSelection(SidebarSelection::prompt(listID));
+        program::runUntilAtRest();
+        return true;
+    }
+    MainWindowState& state() const { return window->state(); }
+    DetailView& detail() const { return *window->findChild<DetailView*>(); }
+    FocusAwareTextView& textView() const { return *detail().editor()->textView(); }
+    Snippet snippet(int index)
+    {
+        return quillory->library().value().loosePrompts.first().snippets.at(index);
+    }
+};
+
+// The new snippet's steps: its first paste, undo and redo both ways, and
+// Select All + Delete with its undo.
+int newSnippetSteps(const QString& text)
+{
+    Program program;
+    if (!program.start({QStringLiteral("A short one")}))
+        return 1;
+    program.state().showCreateSnippet();
+    QCoreApplication::processEvents();
+    FocusAwareTextView& view = program.textView();
+    view.setFocus();
+    QApplication::clipboard()->setText(text);
+    program::runUntilAtRest();
+    report("pastenew", untilIdle([&] { view.paste(); }));
+    undoRedoSteps(view, [&] { program.detail().model().redo(); });
+    return 0;
+}
+
+// The open snippet's steps: the long text opened from its card, then pasted
+// into the short one, dropped on it, and written into it by an agent.
+int openSnippetSteps(const QString& text)
+{
+    Program program;
+    if (!program.start({QStringLiteral("A short one"), text}))
+        return 1;
+    report("open", untilIdle([&] { program.state().editSnippet(program.snippet(1), false); }));
+    program.state().finishEditing();
+    program.state().editSnippet(program.snippet(0), false);
+    QCoreApplication::processEvents();
+    FocusAwareTextView& view = program.textView();
+    view.setFocus();
+    toEnd(view);
+    QApplication::clipboard()->setText(text);
+    program::runUntilAtRest();
+    report("pasteopen", untilIdle([&] { view.paste(); }));
+    dropAfterUndo(view, text);
+    const QUuid id = program.snippet(0).id;
+    report("agent", untilIdle([&] {
+               program.quillory->library().edit([&](AppData& library) {
+                   return LibraryTree::changeSnippet(library, id,
+                                                     [&](Snippet& s) { s.content = text; });
+               });
+           }));
+    return 0;
+}
+
+int childSteps(const QString& kind, const QString& script)
+{
+    const Script* picked = scriptNamed(script);
+    if (!picked)
+        return 2;
+    const QString text = picked->make();
+    if (kind == QLatin1String("plain"))
+        return bareSteps<QPlainTextEdit>(text);
+    if (kind == QLatin1String("textedit"))
+        return bareSteps<QTextEdit>(text);
+    if (kind == QLatin1String("new"))
+        return newSnippetSteps(text);
+    if (kind == QLatin1String("open"))
+        return openSnippetSteps(text);
+    return 2;
+}
+
+// The steps a program of `kind` printed, by key; a program that hangs past
+// ten minutes is ended, keeping what it printed.
+QMap<QString, readview::Busy> childRun(const QString& kind, const QString& script)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--editpath"), kind, script});
+    if (!child.waitForFinished(600'000)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    QMap<QString, readview::Busy> steps;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        if (fields.size() == 3)
+            steps.insert(QString::fromLatin1(fields[0]),
+                         {fields[1].toLongLong(), fields[2].toLongLong()});
+    }
+    return steps;
+}
+
+struct Row {
+    const char* what;
+    const char* ours;     // the key of the program's step
+    const char* oursKind; // the program that takes it
+    const char* bare;     // the bare editors' step it stands beside
+};
+
+const Row rows[] = {
+    {"opened from its card", "open", "open", "open"},
+    {"pasted into a new snippet", "pastenew", "new", "paste"},
+    {"its undo", "undo", "new", "undo"},
+    {"its redo (Ctrl+Shift+Z)", "redo", "new", "redo"},
+    {"undone again", "undo2", "new", "undo2"},
+    {"redone by the toolbar", "redo2", "new", "redo2"},
+    {"Select All + Delete", "clear", "new", "clear"},
+    {"its undo", "clearundo", "new", "clearundo"},
+    {"pasted into an open snippet", "pasteopen", "open", "paste"},
+    {"dropped on an open snippet", "drop", "open", "drop"},
+    {"an agent's write into the open editor", "agent", "open", "agent"},
+};
+
+void printScript(const Script& script)
+{
+    const QString text = script.make();
+    std::printf("%s: %lld lines, %lld characters\n", script.name,
+                qlonglong(text.count(QLatin1Char('\n')) + 1), qlonglong(text.size()));
+    std::printf("  %-40s %10s %10s %10s   until idle (longest turn), ms; ours / QPlainTextEdit, "
+                "/ QTextEdit\n",
+                "", "ours", "plain", "QTextEdit");
+    std::fflush(stdout);
+    const QString name = QLatin1String(script.name);
+    const QMap<QString, readview::Busy> plain = childRun(QStringLiteral("plain"), name);
+    const QMap<QString, readview::Busy> textEdit = childRun(QStringLiteral("textedit"), name);
+    const QMap<QString, QMap<QString, readview::Busy>> ours = {
+        {QStringLiteral("new"), childRun(QStringLiteral("new"), name)},
+        {QStringLiteral("open"), childRun(QStringLiteral("open"), name)}};
+    const auto cell = [](const QMap<QString, readview::Busy>& steps, const char* key) {
+        const auto found = steps.find(QLatin1String(key));
+        return found == steps.end() ? std::optional<readview::Busy>() : std::optional(*found);
+    };
+    for (const Row& row : rows) {
+        const auto mine = cell(ours[QLatin1String(row.oursKind)], row.ours);
+        const auto bare = cell(plain, row.bare);
+        const auto bareText = cell(textEdit, row.bare);
+        const auto shown = [](const std::optional<readview::Busy>& b) {
+            return b ? QStringLiteral("%1 (%2)").arg(b->untilIdleMs).arg(b->longestTurnMs)
+                     : QStringLiteral("no answer");
+        };
+        const auto ratio = [&](const std::optional<readview::Busy>& other) {
+            return mine && other
+                       ? QString::number(double(mine->untilIdleMs) /
+                                             double(std::max<qint64>(1, other->untilIdleMs)),
+                                         'f', 2)
+                       : QStringLiteral("-");
+        };
+        // Within a second, or within twice a bare editor that takes longer.
+        const qint64 slowerBare =
+            std::max(bare ? bare->untilIdleMs : 0, bareText ? bareText->untilIdleMs : 0);
+        const bool met = mine && mine->untilIdleMs <= std::max<qint64>(1000, 2 * slowerBare);
+        std::printf("  %-40s %14s %14s %14s   %5s %5s  %s\n", row.what, qPrintable(shown(mine)),
+                    qPrintable(shown(bare)), qPrintable(shown(bareText)), qPrintable(ratio(bare)),
+                    qPrintable(ratio(bareText)), met ? "" : "over");
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
+void run(const QStringList& names)
+{
+    for (const Script& script : scripts) {
+        if (names.isEmpty() || names.contains(QLatin1String(script.name)))
+            printScript(script);
+    }
+}
+
+} // namespace editing
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -828,6 +1141,9 @@ int main(int argc, char** argv)
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--program"))
         return program::childFigures(QString::fromLocal8Bit(argv[2]),
                                      QLatin1String(argv[3]) == QLatin1String("present"));
+    if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--editpath"))
+        return editing::childSteps(QString::fromLocal8Bit(argv[2]),
+                                   QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--window")) {
         const auto text = textFor(QString::fromLocal8Bit(argv[3]));
         return text ? windowFigures(text->second, QLatin1String(argv[2]) == QLatin1String("read"))
@@ -847,6 +1163,19 @@ int main(int argc, char** argv)
     if (const qsizetype at = picked.indexOf(QStringLiteral("shapes")); at >= 0) {
         picked.removeAt(at);
         picked += shapeNames();
+    }
+    // The editing paths pick their own texts and need no reference.
+    QStringList editPaths;
+    for (const QString& which : std::as_const(picked)) {
+        if (which == QLatin1String("editpaths"))
+            editPaths << QString();
+        else if (which.startsWith(QLatin1String("editpath-")))
+            editPaths << which.mid(9);
+    }
+    if (!editPaths.isEmpty()) {
+        editPaths.removeAll(QString());
+        editing::run(editPaths);
+        return 0;
     }
     double load[3] = {};
     if (getloadavg(load, 3) > 0)

@@ -8,6 +8,8 @@
 #include "template/VariableToken.h"
 #include "text/TextUtil.h"
 
+#include <utility>
+
 MainWindowState::MainWindowState(LibraryStore& store, Preferences& preferences, Clock& clock,
                                  QObject* parent)
     : QObject(parent), store_(store), preferences_(preferences), clock_(clock), deletionUndo_(clock)
@@ -75,21 +77,48 @@ void MainWindowState::setOpenEditorInViewMode(bool viewMode)
 void MainWindowState::setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing)
 {
     const bool editsTheEmptied =
-        editing && snippet && emptiedSnippetID_ && snippet->id == *emptiedSnippetID_;
-    if (emptiedSnippetID_ && !editsTheEmptied)
-        removeEmptiedSnippet();
+        editing && snippet && emptied_ && snippet->id == emptied_->snippet.id;
+    if (emptied_ && !editsTheEmptied)
+        recordEmptiedRemoval();
     editingSnippet_ = std::move(snippet);
     openEditorInViewMode_ = viewMode;
     isEditingSnippet_ = editing;
     emit editingChanged();
 }
 
-void MainWindowState::removeEmptiedSnippet()
+void MainWindowState::recordEmptiedRemoval()
 {
-    const QUuid snippetID = *emptiedSnippetID_;
-    emptiedSnippetID_.reset();
     deletionUndo_.setLibrary(&store_);
-    undoStack_.push(new RemoveEmptiedSnippetCommand(deletionUndo_, snippetID));
+    undoStack_.push(
+        new RemoveEmptiedSnippetCommand(deletionUndo_, *std::exchange(emptied_, std::nullopt)));
+}
+
+void MainWindowState::removeEmptiedSnippet(const QUuid& snippetID)
+{
+    if (emptied_ && emptied_->snippet.id != snippetID)
+        recordEmptiedRemoval();
+    deletionUndo_.setLibrary(&store_);
+    std::optional<SnippetDeletionUndoController::Removed> removed =
+        deletionUndo_.removeSnippet(snippetID);
+    if (!removed)
+        return;
+    emptied_ = std::move(removed);
+    // Opened from its card, it was the editor's snippet: the editor closes.
+    if (editingSnippet_ && editingSnippet_->id == snippetID)
+        setEditing(std::nullopt, false, false);
+}
+
+std::optional<Snippet> MainWindowState::putBackEmptied(const QString& content,
+                                                       const QString& description)
+{
+    SnippetDeletionUndoController::Removed back = *std::exchange(emptied_, std::nullopt);
+    back.snippet.content = content;
+    back.snippet.description = description;
+    deletionUndo_.setLibrary(&store_);
+    if (!deletionUndo_.putBack(back))
+        return std::nullopt;
+    emit snippetContentStored(back.snippet.id, content);
+    return back.snippet;
 }
 
 void MainWindowState::showCreateSnippet()
@@ -179,7 +208,7 @@ void MainWindowState::applyRestoredLibrary(const AppData& restored,
 {
     // The restored library replaces the one the emptied snippet and the
     // undo steps were in.
-    emptiedSnippetID_.reset();
+    emptied_.reset();
     undoStack_.clear();
     setEditing(std::nullopt, false, false);
     navigation_.reset();
@@ -218,31 +247,30 @@ std::optional<Snippet> MainWindowState::autoSaveSnippet(const QUuid& snippetID,
 {
     const LibraryEdits::ContentAndDescription parts =
         LibraryEdits::takeOutDescription(content, LibraryEdits::normalizedDescription(description));
-    AppData library = store_.value();
-    if (!text::isBlank(parts.content)) {
-        // Looked up wherever the snippet is now: an agent or another window
-        // may have moved it since the editor opened.
-        std::optional<Snippet> stored;
-        const LibraryChange change = LibraryTree::changeSnippet(
-            library, snippetID,
-            [&](Snippet& s) {
-                s.content = parts.content;
-                s.description = parts.description;
-                stored = s;
-            },
-            autoSavedPlace_);
-        if (!change)
-            return std::nullopt;
-        if (emptiedSnippetID_ == snippetID)
-            emptiedSnippetID_.reset();
-        store_.commit(library, change);
-        emit snippetContentStored(snippetID, parts.content);
-        return stored;
+    if (text::isBlank(parts.content)) {
+        removeEmptiedSnippet(snippetID);
+        return std::nullopt;
     }
-    // Emptied by the user: kept as it was while the editing goes on.
-    if (library.findSnippet(snippetID))
-        emptiedSnippetID_ = snippetID;
-    return std::nullopt;
+    // Written again after it was emptied: back where it was.
+    if (emptied_ && emptied_->snippet.id == snippetID)
+        return putBackEmptied(parts.content, parts.description);
+    AppData library = store_.value();
+    // Looked up wherever the snippet is now: an agent or another window
+    // may have moved it since the editor opened.
+    std::optional<Snippet> stored;
+    const LibraryChange change = LibraryTree::changeSnippet(
+        library, snippetID,
+        [&](Snippet& s) {
+            s.content = parts.content;
+            s.description = parts.description;
+            stored = s;
+        },
+        autoSavedPlace_);
+    if (!change)
+        return std::nullopt;
+    store_.commit(library, change);
+    emit snippetContentStored(snippetID, parts.content);
+    return stored;
 }
 
 void MainWindowState::editSnippet(const Snippet& snippet, bool openInViewMode)

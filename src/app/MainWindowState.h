@@ -81,8 +81,10 @@ public:
 
     // Library edits of the detail pane
     std::optional<Snippet> createSnippet(const QString& content);
-    // The snippet as stored, or nothing when nothing was stored (an
-    // emptied text is kept as it was while the editing goes on).
+    // The snippet as stored, or nothing when nothing was stored. A blank
+    // text takes the snippet out of the library at once (not to the Bin),
+    // and closes the editor when it was opened from its card; text written
+    // into it again puts it back where it was.
     std::optional<Snippet> autoSaveSnippet(const QUuid& snippetID, const QString& content,
                                            const QString& description);
     void editSnippet(const Snippet& snippet, bool openInViewMode);
@@ -106,7 +108,10 @@ signals:
 private:
     void rememberSelection(const OptionalSidebarSelection& selection);
     void setEditing(std::optional<Snippet> snippet, bool viewMode, bool editing);
-    void removeEmptiedSnippet();
+    void removeEmptiedSnippet(const QUuid& snippetID);
+    std::optional<Snippet> putBackEmptied(const QString& content, const QString& description);
+    // The emptied snippet's removal as one step of the undo history.
+    void recordEmptiedRemoval();
     // A change that no undo step made leaves the redo steps out of date:
     // they would act on the library as it was before it.
     void endRedo();
@@ -122,10 +127,11 @@ private:
     bool isEditingSnippet_ = false;
     std::optional<Snippet> editingSnippet_;
     bool openEditorInViewMode_ = false;
-    // The snippet whose text the user emptied while editing it. It keeps its
-    // last text in the library until the editing ends, so that typing more
-    // saves into it again; it goes then, as one undo step, if still empty.
-    std::optional<QUuid> emptiedSnippetID_;
+    // The snippet whose text the user emptied while editing it, as it was
+    // before, out of the library. Typing into it again puts it back; when
+    // the editing ends with it still empty, its removal becomes one undo
+    // step, which brings it back with that text.
+    std::optional<SnippetDeletionUndoController::Removed> emptied_;
     // Where the last autosave found its snippet: each keystroke stores the
     // same one again, and looking it up afresh walks every list before it.
     std::optional<LibraryTree::SnippetPlace> autoSavedPlace_;

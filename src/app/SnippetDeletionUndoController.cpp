@@ -123,23 +123,28 @@ void MoveToBinCommand::undo()
         setObsolete(true);
 }
 
-RemoveEmptiedSnippetCommand::RemoveEmptiedSnippetCommand(SnippetDeletionUndoController& controller,
-                                                         const QUuid& snippetID)
+RemoveEmptiedSnippetCommand::RemoveEmptiedSnippetCommand(
+    SnippetDeletionUndoController& controller, SnippetDeletionUndoController::Removed removed)
     : QUndoCommand(QCoreApplication::translate("RemoveEmptiedSnippetCommand", "Delete Snippet")),
-      controller_(controller), snippetID_(snippetID)
+      controller_(controller), removed_(std::move(removed))
 {
 }
 
 void RemoveEmptiedSnippetCommand::redo()
 {
-    if (auto removed = controller_.removeSnippet(snippetID_))
-        removed_ = std::move(removed);
+    // The push: the snippet is out already.
+    if (!pushed_) {
+        pushed_ = true;
+        return;
+    }
+    if (auto removed = controller_.removeSnippet(removed_.snippet.id))
+        removed_ = std::move(*removed);
     else
         setObsolete(true);
 }
 
 void RemoveEmptiedSnippetCommand::undo()
 {
-    if (!removed_ || !controller_.putBack(*removed_))
+    if (!controller_.putBack(removed_))
         setObsolete(true);
 }

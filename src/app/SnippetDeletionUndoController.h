@@ -87,19 +87,22 @@ private:
     std::optional<SnippetDeletionUndoController::Moved> recorded_;
 };
 
-// The step that removes a snippet the user emptied and left empty when the
-// editing ended. Pushing it removes the snippet; undo brings it back with the
-// last text it held.
+// The step that records the removal of a snippet the user emptied and left
+// empty when the editing ended: the snippet is already out when it is
+// pushed, as `removed` says. Undo brings it back with the last text it held.
 class RemoveEmptiedSnippetCommand : public QUndoCommand {
 public:
-    RemoveEmptiedSnippetCommand(SnippetDeletionUndoController& controller, const QUuid& snippetID);
+    RemoveEmptiedSnippetCommand(SnippetDeletionUndoController& controller,
+                                SnippetDeletionUndoController::Removed removed);
 
+    // Takes the snippet out again once an undo has put it back; leaves the
+    // history when it is gone by other means.
     void redo() override;
     // Leaves the history when the snippet can't go back, as a Move to Bin does.
     void undo() override;
 
 private:
     SnippetDeletionUndoController& controller_;
-    QUuid snippetID_;
-    std::optional<SnippetDeletionUndoController::Removed> removed_;
+    SnippetDeletionUndoController::Removed removed_;
+    bool pushed_ = false;
 };

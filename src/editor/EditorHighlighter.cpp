@@ -64,15 +64,10 @@ std::pair<qsizetype, qsizetype> changedSpan(const StyledText& a, const StyledTex
 } // namespace
 
 EditorHighlighter::EditorHighlighter(QTextDocument* document)
-    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), document_(document)
+    : QObject(document), document_(document)
 {
-    // Connected before QSyntaxHighlighter's own handler, so the rendering is
-    // up to date when the edited blocks are formatted again. The other blocks
-    // keep their formats, which are relative to their block.
     coloring_ = StyledText(plainText(document), TextStyle{});
     connect(document, &QTextDocument::contentsChange, this, &EditorHighlighter::followEdit);
-    setDocument(document);
-    setParent(document);
 }
 
 QString EditorHighlighter::plainText(const QTextDocument* document)
@@ -96,8 +91,10 @@ void EditorHighlighter::setPlainStyle(std::optional<TextStyle> style)
 
 void EditorHighlighter::setFormatting(bool on)
 {
-    if (on != isFormatting())
-        setDocument(on ? document_ : nullptr);
+    if (on == formatting_)
+        return;
+    formatting_ = on;
+    formatLines(0, document_->characterCount());
 }
 
 bool EditorHighlighter::isPlain(const TextStyle& style) const
@@ -166,20 +163,6 @@ const QTextCharFormat& EditorHighlighter::formatOf(const TextStyle& style)
     return formats_.back().second;
 }
 
-void EditorHighlighter::prepareForEdit(qsizetype from, qsizetype to, QStringView replacement)
-{
-    if (!formatsText || !isFormatting())
-        return;
-    const QString& now = text();
-    from = std::clamp<qsizetype>(from, 0, now.size());
-    to = std::clamp<qsizetype>(to, from, now.size());
-    QString next;
-    next.reserve(now.size() - (to - from) + replacement.size());
-    next.append(QStringView(now).left(from)).append(replacement).append(QStringView(now).mid(to));
-    if (!formatsText(next))
-        setFormatting(false);
-}
-
 void EditorHighlighter::followEdit(int position, int removed, int added)
 {
     // The document reports its final block separator in some changes (a
@@ -188,30 +171,59 @@ void EditorHighlighter::followEdit(int position, int removed, int added)
     if (expected_ && expected_->length() == now) {
         coloring_ = *std::exchange(expected_, std::nullopt);
         ++textRevision_;
+    } else {
+        const qsizetype before = coloring_.length();
+        const qsizetype excess = std::max<qsizetype>(0, position + qsizetype(removed) - before);
+        const qsizetype cutRemoved = removed - excess;
+        const qsizetype cutAdded = std::max<qsizetype>(0, added - excess);
+        if (position < 0 || cutRemoved < 0 || before - cutRemoved + cutAdded != now) {
+            // Not a span this rendering can follow: compared whole.
+            replaceSpan(0, before, plainText(document_));
+        } else {
+            replaceSpan(position, cutRemoved,
+                        documentSpan(document_, position, int(position + cutAdded)));
+        }
+    }
+    // Still inside the document's report of the edit: the layout hears of
+    // the lines whose formats change with the edit itself, once, when the
+    // report ends.
+    if (formatsText && formatsText(text()) != formatting_) {
+        setFormatting(!formatting_);
         return;
     }
-    const qsizetype before = coloring_.length();
-    const qsizetype excess = std::max<qsizetype>(0, position + qsizetype(removed) - before);
-    const qsizetype cutRemoved = removed - excess;
-    const qsizetype cutAdded = std::max<qsizetype>(0, added - excess);
-    if (position < 0 || cutRemoved < 0 || before - cutRemoved + cutAdded != now) {
-        // Not a span this rendering can follow: compared whole.
-        replaceSpan(0, before, plainText(document_));
-    } else {
-        replaceSpan(position, cutRemoved,
-                    documentSpan(document_, position, int(position + cutAdded)));
+    // A line that lost characters is formatted again too, as is the one
+    // after the change (its first characters may be the change's).
+    if (formatting_)
+        formatLines(position, position + added + (removed > 0 ? 1 : 0));
+}
+
+void EditorHighlighter::formatLines(int from, int to)
+{
+    if (coloring_.length() != document_->characterCount() - 1)
+        return;
+    // The span of the lines whose formats changed: each is laid out again.
+    int first = -1;
+    int end = -1;
+    for (QTextBlock block = document_->findBlock(std::max(0, from));
+         block.isValid() && block.position() <= to; block = block.next()) {
+        QTextLayout* layout = block.layout();
+        // Off, only lines that have formats are looked at: a long text has none.
+        if (!formatting_ && layout->formats().isEmpty())
+            continue;
+        QList<QTextLayout::FormatRange> formats;
+        if (formatting_) {
+            formats = blockFormats(block.position(), block.length() - 1);
+            ++formattedLines_;
+        }
+        if (formats == layout->formats())
+            continue;
+        layout->setFormats(formats);
+        if (first < 0)
+            first = block.position();
+        end = block.position() + block.length();
     }
-    if (formatsText && formatsText(text()) != isFormatting()) {
-        // Still inside the document's report of the edit: the layout hears
-        // of all the lines whose formats change once, when the report ends,
-        // where on its own each line would have the layout place every line
-        // after it again.
-        const bool on = !isFormatting();
-        setFormatting(on);
-        if (on)
-            rehighlight();
-        document_->markContentsDirty(0, document_->characterCount());
-    }
+    if (first >= 0)
+        document_->markContentsDirty(first, end - first);
 }
 
 void EditorHighlighter::replaceSpan(qsizetype from, qsizetype removed, const QString& inserted)
@@ -239,14 +251,4 @@ void EditorHighlighter::replaceSpan(qsizetype from, qsizetype removed, const QSt
         coloring_ = StyledText(piece, style);
     else
         coloring_.replace(replaced, piece, style);
-}
-
-void EditorHighlighter::highlightBlock(const QString& text)
-{
-    ++formattedLines_;
-    if (coloring_.length() != document_->characterCount() - 1)
-        return;
-    for (const QTextLayout::FormatRange& range :
-         blockFormats(currentBlock().position(), text.size()))
-        setFormat(range.start, range.length, range.format);
 }

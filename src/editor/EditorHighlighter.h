@@ -1,17 +1,22 @@
-// Puts a coloured rendering of the whole text onto a text document through
-// QSyntaxHighlighter, which draws formats without changing the document, so
-// colouring never enters the undo history. Between colourings it follows the
-// user's edits: inserted text takes the typing style, so the colours of the
-// text around an edit stay where they belong. Its rendering is kept in step
-// with the document edit by edit, so it also holds the document's text for
-// the editor without a walk over the document. A new rendering re-formats
-// only the lines whose colours it changed, and a line's runs in the style the
-// document shows unformatted get no format at all.
+// Puts a coloured rendering of the whole text onto a text document as the
+// formats of its lines' layouts, which draw without changing the document,
+// so colouring never enters the undo history. Between colourings it follows
+// the user's edits: inserted text takes the typing style, so the colours of
+// the text around an edit stay where they belong. Its rendering is kept in
+// step with the document edit by edit, so it also holds the document's text
+// for the editor without a walk over the document. Every change of the
+// document, whatever made it (typing, a paste, a drop, an undo or a redo, a
+// whole new text), is followed in the document's report of it, before the
+// layout hears of the change: the lines it touched get their formats there,
+// and a change that turns formatting on or off has every line's formats set
+// or taken off there, so the layout places the changed text once. A new
+// rendering re-formats only the lines whose colours it changed, and a line's
+// runs in the style the document shows unformatted get no format at all.
 #pragma once
 
 #include "editor/StyledText.h"
 
-#include <QSyntaxHighlighter>
+#include <QObject>
 #include <QTextLayout>
 
 #include <functional>
@@ -21,7 +26,7 @@
 
 class QTextDocument;
 
-class EditorHighlighter : public QSyntaxHighlighter {
+class EditorHighlighter : public QObject {
     Q_OBJECT
 
 public:
@@ -41,20 +46,14 @@ public:
     void setPlainStyle(std::optional<TextStyle> style);
     // Off, the document is left unformatted and not formatted again until it
     // is turned back on; the rendering and the text still follow every edit.
-    // Best switched while the document is empty: turning it on formats the
-    // whole text, and off clears every line's formats.
+    // Turning it on formats the whole text, and off clears every formatted
+    // line's formats.
     void setFormatting(bool on);
     // Decides after every edit of the text whether it is formatted (true:
-    // on), switching within the edit, where the layout hears of every
-    // line's new formats at once.
+    // on), switching within the document's report of the edit, where the
+    // layout hears of every line's new formats with the edit itself.
     std::function<bool(const QString& text)> formatsText;
-    // Before `replacement` goes in for the characters from `from` to `to`
-    // (a paste): an edit that takes the text past what is formatted turns
-    // formatting off now, while the document holds only the text around it.
-    // Switched off within the edit, clearing the lines' formats lays out
-    // the whole new text once more before the edit's own layout.
-    void prepareForEdit(qsizetype from, qsizetype to, QStringView replacement);
-    bool isFormatting() const { return document() != nullptr; }
+    bool isFormatting() const { return formatting_; }
     // The rendering as it stands, kept in step with edits.
     const StyledText& coloring() const { return coloring_; }
     // The document's text as plainText() gives it.
@@ -76,12 +75,13 @@ public:
     // changed (no-break spaces stay).
     static QString plainText(const QTextDocument* document);
 
-protected:
-    void highlightBlock(const QString& text) override;
-
 private:
     void followEdit(int position, int removed, int added);
     void replaceSpan(qsizetype from, qsizetype removed, const QString& inserted);
+    // Gives the lines from the one holding `from` to the one holding `to`
+    // the formats the rendering has for them, or none while formatting is
+    // off, and tells the document they changed.
+    void formatLines(int from, int to);
 
     // The formats of the block at `start`, `length` characters long.
     QList<QTextLayout::FormatRange> blockFormats(qsizetype start, qsizetype length);
@@ -89,6 +89,7 @@ private:
     bool isPlain(const TextStyle& style) const;
 
     QTextDocument* document_ = nullptr;
+    bool formatting_ = true;
     StyledText coloring_;
     std::optional<TextStyle> plainStyle_;
     std::optional<StyledText> expected_;

@@ -15,18 +15,27 @@
 
 namespace {
 
-// A block's share of its view's run cost, as of the block's revision.
+// A block's share of its view's run cost, as of the text it was counted
+// for. Known by the text itself, not by the block's revision: an undo and a
+// redo both set a block's revision back to the one it had before the step,
+// so a redone paste would pass for the text its undo left.
 class BlockRunCost : public QTextBlockUserData {
 public:
-    BlockRunCost(std::shared_ptr<qint64> total, qint64 cost, int revision)
-        : cost(cost), revision(revision), total_(std::move(total))
+    BlockRunCost(std::shared_ptr<qint64> total, qint64 cost, const QString& text)
+        : cost(cost), length(text.size()), hash(qHash(text)), total_(std::move(total))
     {
         *total_ += cost;
     }
     ~BlockRunCost() override { *total_ -= cost; }
 
+    bool countedFor(const QString& text) const
+    {
+        return text.size() == length && qHash(text) == hash;
+    }
+
     const qint64 cost;
-    const int revision;
+    const qsizetype length;
+    const size_t hash;
 
 private:
     std::shared_ptr<qint64> total_;
@@ -44,6 +53,13 @@ HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent
     // the changed text is laid out in the mode it needs from the start.
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { followChange(position, added); });
+    // Reported after the layout has heard of the change.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!heldForChange_)
+            return;
+        heldForChange_ = false;
+        endDeferredLayout();
+    });
 }
 
 void HeaderHostingTextView::beginReplacingText(QStringView text)
@@ -115,8 +131,23 @@ void HeaderHostingTextView::followChange(int position, int added)
         countBlocks(0, document()->characterCount());
         blocksCounted_ = true;
     }
-    setWrapMode(LineWrapChoice::wrapModeFor(*runCostTotal_, document()->characterCount() - 1,
-                                            wordWrapMode()));
+    const QTextOption::WrapMode mode = LineWrapChoice::wrapModeFor(
+        *runCostTotal_, document()->characterCount() - 1, wordWrapMode());
+    // Switched here, the mode would have the whole text laid out at once,
+    // and the layout would then place the changed text a second time.
+    if (mode != wordWrapMode())
+        holdLayoutForChange();
+    setWrapMode(mode);
+}
+
+void HeaderHostingTextView::holdLayoutForChange()
+{
+    // A text not laid out yet waits for its width anyway.
+    if (layoutDeferred_)
+        return;
+    document()->setPageSize(QSizeF(0, 0));
+    layoutDeferred_ = true;
+    heldForChange_ = true;
 }
 
 void HeaderHostingTextView::countBlocks(int from, int to)
@@ -124,10 +155,10 @@ void HeaderHostingTextView::countBlocks(int from, int to)
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
         const auto* counted = static_cast<const BlockRunCost*>(block.userData());
-        if (counted && counted->revision == block.revision())
+        const QString text = block.text();
+        if (counted && counted->countedFor(text))
             continue;
-        block.setUserData(new BlockRunCost(runCostTotal_, LineWrapChoice::runCost(block.text()),
-                                           block.revision()));
+        block.setUserData(new BlockRunCost(runCostTotal_, LineWrapChoice::runCost(text), text));
     }
 }
 
@@ -288,8 +319,6 @@ void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
     // switched after, the wrap mode lays the text out again, and so does the
     // scroll bar showing up.
     const QTextCursor at = textCursor();
-    if (onPaste)
-        onPaste(at.selectionStart(), at.selectionEnd(), *text);
     pastedCost_ = costAfterEdit(at.selectionStart(), at.selectionEnd(), *text);
     if (pastedCost_) {
         setWrapMode(LineWrapChoice::wrapModeFor(*pastedCost_,

@@ -4,15 +4,16 @@
 // its text out narrower than `narrowestLayoutWidth`, and a text put in while
 // it is hidden and not yet given its width waits for that width (or for being
 // shown) before it is laid out. It alone sets its wrap mode, from every
-// change of its text, both ways: a text whose runs cost too much to break at
-// words is wrapped anywhere (LineWrapChoice). A paste reads the clipboard
-// once and goes in as typed text does.
+// change of its text (typed, pasted, dropped, undone, redone, put in whole),
+// both ways, in the document's report of the change: a text whose runs cost
+// too much to break at words is wrapped anywhere (LineWrapChoice), and the
+// text is laid out once in its new mode. A paste reads the clipboard once
+// and goes in as typed text does.
 #pragma once
 
 #include <QPointer>
 #include <QTextEdit>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,10 +42,6 @@ public:
     // holds only the text around it, so the new text is laid out once. The
     // change itself settles the mode either way once it is in.
     void prepareForEdit(qsizetype from, qsizetype to, QStringView replacement);
-
-    // Told of a paste before it goes in: the characters it replaces and
-    // the text it inserts.
-    std::function<void(qsizetype from, qsizetype to, QStringView text)> onPaste;
 
     // Margin above the header (and above the text when there is none).
     double baseTextInsetHeight() const { return baseTextInsetHeight_; }
@@ -80,6 +77,10 @@ private:
     // anywhere.
     std::optional<qint64> costAfterEdit(qsizetype from, qsizetype to, QStringView replacement);
     void followChange(int position, int added);
+    // Inside the document's report of a change: the layout, which hears of
+    // the change after the report, lays nothing out until the report has
+    // ended, and then the whole text once, as a new text.
+    void holdLayoutForChange();
     // Counts the run costs of the blocks from the one holding `from` to the
     // one holding `to` whose text changed since they were last counted.
     void countBlocks(int from, int to);
@@ -112,6 +113,8 @@ private:
     // the floor width first, a long text would be laid out twice.
     bool layoutDeferred_ = false;
     bool endingDeferredLayout_ = false;
+    // The layout waits for the end of the document's report of a change.
+    bool heldForChange_ = false;
     // While a paste goes in: the run cost of the text with it, counted
     // before it went in.
     std::optional<qint64> pastedCost_;

@@ -13,8 +13,13 @@ namespace {
 // it is given, and a paragraph of a megabyte would take seconds, twice over
 // with the layout's own pass. Only breaks found at least `windowContext`
 // characters before a window's end are taken (the finder sees a word there
-// whole), and the next window starts at the last one taken, so the breaks are
-// the ones the whole line has; a window without one carries its run on.
+// whole). Every window starts where the line does or at the last break taken
+// before it, never inside a run: the dictionary's reading of a stretch
+// depends on where it starts (read from a place inside a run it may find
+// breaks that the reading from the line's start has none of), and from a
+// break it reads on as it does through the whole line. A window that gives
+// no break is read again from the same start, twice as long, so that a run
+// longer than a window costs a few passes over it, not a break of its own.
 constexpr qsizetype windowLength = 4096;
 constexpr qsizetype windowContext = 256;
 
@@ -27,24 +32,29 @@ qint64 lineRunCost(QStringView line)
 {
     qint64 cost = 0;
     qsizetype runStart = 0;
+    qsizetype length = windowLength;
     for (qsizetype from = 0; from < line.size();) {
-        qsizetype end = std::min(from + windowLength, line.size());
+        qsizetype end = std::min(from + length, line.size());
+        // A window ends after a whole character.
         if (end < line.size() && QChar::isLowSurrogate(line[end].unicode()))
             ++end;
         const bool last = end == line.size();
         const qsizetype takenUpTo = last ? end : end - windowContext;
         QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, line.data() + from, end - from);
-        qsizetype taken = -1;
         for (qsizetype at = breaks.toNextBoundary(); at >= 0 && from + at <= takenUpTo;
              at = breaks.toNextBoundary()) {
             const qint64 run = from + at - runStart;
             cost += run * run / runCostDivisor;
-            runStart = taken = from + at;
+            runStart = from + at;
         }
-        from = last ? end : taken > from ? taken : takenUpTo;
-        // A run carried on is picked up whole characters at a time.
-        if (from < line.size() && QChar::isLowSurrogate(line[from].unicode()))
-            --from;
+        if (last)
+            break;
+        if (runStart > from) {
+            from = runStart;
+            length = windowLength;
+        } else {
+            length *= 2;
+        }
     }
     return cost;
 }

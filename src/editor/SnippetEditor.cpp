@@ -92,9 +92,6 @@ SnippetEditor::SnippetEditor(Timing timing, SegmentHighlighter highlighter, Time
     highlighter_->formatsText = [](const QString& text) {
         return SyntaxColoring::coloursCode(text);
     };
-    textView_->onPaste = [this](qsizetype from, qsizetype to, QStringView text) {
-        highlighter_->prepareForEdit(from, to, text);
-    };
 
     descriptionField_ = new EditorDescriptionField;
     descriptionField_->onDescriptionChanged = [this](const QString& description) {

@@ -383,7 +383,7 @@ TEST_F(ContentViewTest, EditMenuActsOnTheSnippetTextAndOnlyCopiesFromTheReadView
     EXPECT_FALSE(enabled["Delete"]);
 }
 
-TEST_F(ContentViewTest, AnEmptiedSnippetStaysWhileEditedAndGoesAsOneUndoStepWhenLeftEmpty)
+TEST_F(ContentViewTest, AnEmptiedSnippetGoesAtOnceAndComesBackWrittenAgainOrByUndo)
 {
     QApplication::setActiveWindow(window.get());
     auto* detail = window->findChild<DetailView*>();
@@ -400,26 +400,27 @@ TEST_F(ContentViewTest, AnEmptiedSnippetStaysWhileEditedAndGoesAsOneUndoStepWhen
         QTest::keyClick(text, Qt::Key_Delete);
     };
 
-    // A new snippet emptied and written again keeps what was typed last.
+    // A new snippet emptied goes, its editor staying open; written again it
+    // is back, with what was typed last.
     QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
                       Qt::LeftButton);
     QWidget* text = detail->editor()->textView();
     ASSERT_EQ(QApplication::focusWidget(), text);
     QTest::keyClicks(text, QStringLiteral("First draft"));
     emptyText(text);
+    EXPECT_EQ(notesContents(), QStringList{QStringLiteral("n")});
+    EXPECT_TRUE(detail->currentPage()->isAncestorOf(detail->editor()));
     QTest::keyClicks(text, QStringLiteral("Second draft"));
     QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::done), Qt::LeftButton);
     EXPECT_EQ(notesContents(), (QStringList{QStringLiteral("n"), QStringLiteral("Second draft")}));
 
-    // An opened snippet left empty stays open and stored until Done, then
-    // goes; Undo brings it back with its last text.
+    // An opened snippet emptied goes at once, not to the Bin, and its editor
+    // closes; Undo brings it back with its last text.
     window->state().editSnippet(store->value().loosePrompts[1].snippets[1], false);
     text->setFocus();
     emptyText(text);
-    EXPECT_TRUE(detail->currentPage()->isAncestorOf(detail->editor()));
-    EXPECT_EQ(notesContents(), (QStringList{QStringLiteral("n"), QStringLiteral("Second draft")}));
-    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::done), Qt::LeftButton);
     EXPECT_EQ(notesContents(), QStringList{QStringLiteral("n")});
+    EXPECT_FALSE(detail->currentPage()->isAncestorOf(detail->editor()));
     EXPECT_TRUE(store->value().trashedSnippets.isEmpty());
     menuAction(*window, QStringLiteral("Undo"))->trigger();
     EXPECT_EQ(notesContents(), (QStringList{QStringLiteral("n"), QStringLiteral("Second draft")}));

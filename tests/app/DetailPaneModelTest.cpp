@@ -193,10 +193,10 @@ TEST_F(DetailPaneModelTest, OpeningASnippetNeverWritesIt)
     EXPECT_FALSE(dataFileWritten());
 }
 
-TEST_F(DetailPaneModelTest, BlankTextIsDeletedOnlyWhenTheUserEmptiesItAndStopsEditing)
+TEST_F(DetailPaneModelTest, BlankTextIsDeletedAtOnceOnlyWhenTheUserEmptiesIt)
 {
     const Snippet blank = snippet(QStringLiteral(" "));
-    const Snippet full = snippet(QStringLiteral("text"));
+    const Snippet full = snippet(QStringLiteral("words to keep"));
     AppData library;
     library.loosePrompts = {list(QStringLiteral("Inbox"), {blank, full})};
     open(library);
@@ -211,10 +211,13 @@ TEST_F(DetailPaneModelTest, BlankTextIsDeletedOnlyWhenTheUserEmptiesItAndStopsEd
     EXPECT_TRUE(stored(blank.id)) << "a snippet that was blank already stays";
     window->editSnippet(full, false);
     model->setSnippetContent(QString());
-    EXPECT_EQ(stored(full.id)->content, QStringLiteral("text")) << "kept while it is edited";
-    EXPECT_TRUE(window->isEditingSnippet());
-    window->finishEditing();
     EXPECT_FALSE(stored(full.id));
+    EXPECT_FALSE(window->isEditingSnippet());
+    // Gone from the file too, as a quit now would leave it.
+    ASSERT_TRUE(dataFileWritten());
+    QFile file(dir.filePath(QStringLiteral("data.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("words to keep"));
 }
 
 TEST_F(DetailPaneModelTest, AChangeMadeElsewhereReachesTheWorkingCopyBeforeTheNextKeystroke)

@@ -183,48 +183,85 @@ TEST_F(MainWindowStateTest, NothingIsCreatedForASelectedListThatIsGone)
     EXPECT_FALSE(state->createSnippet(QStringLiteral("text")).has_value());
 }
 
-TEST_F(MainWindowStateTest, AutoSaveFollowsTheSnippetAndAnEmptiedOneGoesWhenTheEditingEnds)
+TEST_F(MainWindowStateTest, AutoSaveFollowsTheSnippetAndAnEmptiedOneGoesAtOnce)
 {
     AppData library;
     Snippet s = snippet(QStringLiteral("old"));
     Prompt a = list(QStringLiteral("A"), {s});
-    Prompt b = list(QStringLiteral("B"));
+    Prompt b = list(QStringLiteral("B"), {snippet(QStringLiteral("after"))});
     library.loosePrompts = {a, b};
     start(library);
     state->handleAppear();
     state->editSnippet(s, false);
 
     // Moved to another list behind the editor's back: the save still lands.
-    store->edit([&](AppData& l) { LibraryTree::moveSnippet(l, s.id, a.id, b.id, std::nullopt); });
+    store->edit(
+        [&](AppData& l) { LibraryTree::moveSnippet(l, s.id, a.id, b.id, b.snippets[0].id); });
     state->autoSaveSnippet(s.id, QStringLiteral("new"), QStringLiteral("one\n\ntwo  \n"));
-    ASSERT_EQ(listNamed(QStringLiteral("B")).snippets.size(), 1);
+    ASSERT_EQ(listNamed(QStringLiteral("B")).snippets.size(), 2);
     EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("new"));
     EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].description, QStringLiteral("one two"));
 
-    // Emptied: kept with its last text while it is edited; typing more saves
-    // into it again.
+    // Emptied: out of the library at once, not to the Bin, and the editor it
+    // was opened in from its card closes; one undo step brings it back in
+    // its place with its last text.
     state->autoSaveSnippet(s.id, QStringLiteral("  \n"), QString());
-    ASSERT_EQ(listNamed(QStringLiteral("B")).snippets.size(), 1);
-    EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("new"));
-    EXPECT_TRUE(state->isEditingSnippet());
-    state->autoSaveSnippet(s.id, QStringLiteral("newer"), QString());
-    state->finishEditing();
-    EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("newer"));
-    EXPECT_EQ(state->undoStack().count(), 0);
-
-    // Left empty when the editing ends: removed for good, no Bin entry, and
-    // one undo step brings it back with its last text.
-    state->editSnippet(listNamed(QStringLiteral("B")).snippets[0], false);
-    state->autoSaveSnippet(s.id, QString(), QString());
-    state->finishEditing();
-    EXPECT_TRUE(listNamed(QStringLiteral("B")).snippets.isEmpty());
+    EXPECT_EQ(contents(listNamed(QStringLiteral("B"))), QStringList{QStringLiteral("after")});
     EXPECT_TRUE(value().trashedSnippets.isEmpty());
+    EXPECT_FALSE(state->isEditingSnippet());
+    EXPECT_FALSE(state->editingSnippet());
     ASSERT_EQ(state->undoStack().count(), 1);
     state->undoStack().undo();
-    ASSERT_EQ(listNamed(QStringLiteral("B")).snippets.size(), 1);
-    EXPECT_EQ(listNamed(QStringLiteral("B")).snippets[0].content, QStringLiteral("newer"));
+    EXPECT_EQ(contents(listNamed(QStringLiteral("B"))),
+              (QStringList{QStringLiteral("new"), QStringLiteral("after")}));
     state->undoStack().redo();
-    EXPECT_TRUE(listNamed(QStringLiteral("B")).snippets.isEmpty());
+    EXPECT_EQ(contents(listNamed(QStringLiteral("B"))), QStringList{QStringLiteral("after")});
+}
+
+// A new snippet's editor stays open once its text is emptied: written again,
+// the snippet is back in its place, and only the editing ending with it empty
+// makes its removal an undo step.
+TEST_F(MainWindowStateTest, ANewSnippetEmptiedComesBackWhenWrittenAgain)
+{
+    AppData library;
+    Prompt a = list(QStringLiteral("A"), {snippet(QStringLiteral("first"))});
+    library.loosePrompts = {a};
+    start(library);
+    state->handleAppear();
+    state->navigation().setSelection(SidebarSelection::prompt(a.id));
+    state->showCreateSnippet();
+    const std::optional<Snippet> made = state->createSnippet(QStringLiteral("draft"));
+    ASSERT_TRUE(made);
+    state->registerCustomVariable(made->id, QStringLiteral("tone:radio"));
+    store->edit([&](AppData& l) {
+        return LibraryTree::insertSnippet(l, snippet(QStringLiteral("by an agent")), a.id,
+                                          std::nullopt);
+    });
+
+    state->autoSaveSnippet(made->id, QString(), QString());
+    EXPECT_EQ(contents(listNamed(QStringLiteral("A"))),
+              (QStringList{QStringLiteral("first"), QStringLiteral("by an agent")}));
+    EXPECT_TRUE(state->isEditingSnippet());
+    EXPECT_EQ(state->undoStack().count(), 0);
+
+    const std::optional<Snippet> back =
+        state->autoSaveSnippet(made->id, QStringLiteral("second draft"), QString());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->id, made->id);
+    EXPECT_EQ(contents(listNamed(QStringLiteral("A"))),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second draft"),
+                           QStringLiteral("by an agent")}));
+    EXPECT_EQ(listNamed(QStringLiteral("A")).snippets[1].customVariables.size(), 1);
+
+    state->autoSaveSnippet(made->id, QStringLiteral(" "), QString());
+    state->finishEditing();
+    EXPECT_EQ(contents(listNamed(QStringLiteral("A"))),
+              (QStringList{QStringLiteral("first"), QStringLiteral("by an agent")}));
+    ASSERT_EQ(state->undoStack().count(), 1);
+    state->undoStack().undo();
+    EXPECT_EQ(contents(listNamed(QStringLiteral("A"))),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second draft"),
+                           QStringLiteral("by an agent")}));
 }
 
 TEST_F(MainWindowStateTest, MoveToBinUndoAndRedoKeepThePosition)

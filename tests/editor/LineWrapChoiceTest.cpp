@@ -53,13 +53,24 @@ QString wordsOf(qsizetype total, const QStringList& words, QChar separator = QCh
     return text;
 }
 
+// "ขอบคุณม" `count` times after `first`: Thai in which the dictionary,
+// reading from the start of the line, finds no break, though read from a
+// place inside it finds some.
+QString thaiWithoutBreaks(QStringView first, int count)
+{
+    return first.toString() +
+           QStringLiteral("\u0e02\u0e2d\u0e1a\u0e04\u0e38\u0e13\u0e21").repeated(count);
+}
+
 } // namespace
 
 // Breaks are looked for a stretch at a time (a dictionary finds them in Thai,
 // in time that grows with the square of what it is handed): the stretches'
-// ends neither add breaks nor lose them.
+// ends neither add breaks nor lose them, even where the dictionary reads a
+// stretch that starts inside a run otherwise than the whole line.
 TEST(LineWrapChoiceTest, ALongTextCostsWhatItsBreaksFoundWholeSay)
 {
+    const QString unbrokenThai = thaiWithoutBreaks(u"\u0e2a\u0e27", 3000);
     const QStringList thai = {QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35"),
                               QStringLiteral("\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22"),
                               QStringLiteral("\u0e1b\u0e23\u0e30\u0e40\u0e17\u0e28"),
@@ -80,6 +91,9 @@ TEST(LineWrapChoiceTest, ALongTextCostsWhatItsBreaksFoundWholeSay)
         {"Thai in lines", wordsOf(20'000, thai, u'\n')},
         {"Thai words among Latin runs",
          wordsOf(20'000, {thai[0] + thai[1], QString(700, QLatin1Char('x'))}, u' ')},
+        {"Thai the dictionary reads no break in from its start", unbrokenThai},
+        {"the same after Thai words", wordsOf(6'000, thai) + unbrokenThai},
+        {"the same before Thai words", unbrokenThai + u' ' + wordsOf(6'000, thai)},
         {"CJK ideographs", wordsOf(20'000, {QStringLiteral("\u4e2d\u6587\u5b57")})},
         {"emoji sequences", wordsOf(20'000, emoji)},
     };
@@ -113,6 +127,7 @@ TEST(LineWrapChoiceTest, TextsWhoseRunsCostMoreThanTheirLayoutAreWrappedAnywhere
         {"words joined by figure spaces", runs(64 * 1024, 6, QChar(0x2007)), true},
         {"words joined by narrow no-break spaces", runs(64 * 1024, 6, QChar(0x202F)), true},
         {"words joined by tabs", runs(64 * 1024, 6, u'\t'), false},
+        {"Thai the dictionary finds no break in", thaiWithoutBreaks(u"\u0e30", 1638), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LineWrapChoice::wrapModeFor(c.text),

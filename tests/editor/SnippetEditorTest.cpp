@@ -671,18 +671,7 @@ TEST_F(SnippetEditorTest, ATextLongerThanTheLimitIsUncolouredFromTheEditThatTake
     expectColoured(true);
     QApplication::clipboard()->setText(textOf(limit));
     setCaret(int(editor->text().size()));
-    // Colouring goes off before the paste goes in (the first line's green
-    // is gone once the edit is recorded, before the layout hears of it):
-    // turned off within the paste, clearing the lines' formats would have the
-    // layout place the whole new text a second time.
-    std::optional<bool> colouredAtInsert;
-    const QMetaObject::Connection recorded =
-        QObject::connect(document(), &QTextDocument::undoCommandAdded, [&] {
-            colouredAtInsert = !document()->firstBlock().layout()->formats().isEmpty();
-        });
     view()->paste();
-    QObject::disconnect(recorded);
-    EXPECT_EQ(colouredAtInsert, false);
     settle();
     expectColoured(false);
     editor->applyFormatAction({FormatAction::Kind::undo});
@@ -799,6 +788,74 @@ TEST_F(SnippetEditorTest, APasteWithNowhereToBreakIsWrappedAnywhere)
     EXPECT_EQ(view()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
+// Whatever puts a long text in, turning colouring off or switching the wrap
+// mode happens before the layout hears of the change: done as the document
+// reports the change, either would have the layout place the new text there
+// and then, when it hears of the change, a second time.
+TEST_F(SnippetEditorTest, EveryWayALongTextComesInLaysItOutOnce)
+{
+    // Past the colouring limit, in lines of words; and a line with nowhere
+    // to break.
+    const QString pastLimit =
+        (QString(99, u'w') + u'\n').repeated(SnippetEditor::longestColoredText / 100 + 10);
+    const QString unbroken = megabyteLine(false).left(256 * 1024);
+    const auto keys = [this](Qt::KeyboardModifiers modifiers) {
+        return [this, modifiers] { QTest::keyClick(view(), Qt::Key_Z, modifiers); };
+    };
+    for (const QString& text : {pastLimit, unbroken}) {
+        SCOPED_TRACE(text.size());
+        load(QStringLiteral("Pasted below:\n"));
+        QApplication::clipboard()->setText(text);
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+        };
+        const Step steps[] = {
+            {"pasted",
+             [&] {
+                 setCaret(int(editor->text().size()));
+                 view()->paste();
+             }},
+            {"undone by Ctrl+Z", keys(Qt::ControlModifier)},
+            {"redone by Ctrl+Shift+Z", keys(Qt::ControlModifier | Qt::ShiftModifier)},
+            {"undone by the toolbar",
+             [&] { editor->applyFormatAction(FormatAction::of(FormatAction::Kind::undo)); }},
+            {"redone by the toolbar",
+             [&] { editor->applyFormatAction(FormatAction::of(FormatAction::Kind::redo)); }},
+            {"all of it deleted",
+             [&] {
+                 view()->selectAll();
+                 QTest::keyClick(view(), Qt::Key_Delete);
+             }},
+            {"the deletion undone", keys(Qt::ControlModifier)},
+            {"short again from outside", [&] { editor->replaceText(QStringLiteral("Short.")); }},
+            {"written whole from outside", [&] { editor->replaceText(text); }},
+        };
+        for (const Step& step : steps) {
+            // Lines laid out, as the report of a change that puts the text
+            // in ends, in the line that holds its end.
+            std::optional<int> linesAtReport;
+            const QMetaObject::Connection watch = QObject::connect(
+                document(), &QTextDocument::contentsChange, [&](int position, int, int added) {
+                    if (added >= text.size())
+                        linesAtReport =
+                            document()->findBlock(position + added - 1).layout()->lineCount();
+                });
+            step.act();
+            QObject::disconnect(watch);
+            settle();
+            if (linesAtReport) {
+                EXPECT_LE(*linesAtReport, 1)
+                    << step.what << ": laid out before the layout heard of it";
+            }
+            EXPECT_EQ(editor->isColoringText(),
+                      editor->text().size() <= SnippetEditor::longestColoredText)
+                << step.what;
+            EXPECT_GT(document()->lastBlock().layout()->lineCount(), 0) << step.what;
+        }
+    }
+}
+
 // One owner sets the wrap mode, from every kind of change, both ways.
 TEST_F(SnippetEditorTest, TheWrapModeFollowsEveryChangeBothWays)
 {
@@ -810,6 +867,14 @@ TEST_F(SnippetEditorTest, TheWrapModeFollowsEveryChangeBothWays)
     const int space = 6 + int(run.size());
     const auto words = QTextOption::WrapAtWordBoundaryOrAnywhere;
     const auto anywhere = QTextOption::WrapAnywhere;
+    const auto pasteDump = [&] {
+        QApplication::clipboard()->setText(dump);
+        setCaret(int(editor->text().size()));
+        view()->paste();
+    };
+    const auto keys = [&](Qt::KeyboardModifiers modifiers, Qt::Key key) {
+        return [this, modifiers, key] { QTest::keyClick(view(), key, modifiers); };
+    };
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -817,13 +882,7 @@ TEST_F(SnippetEditorTest, TheWrapModeFollowsEveryChangeBothWays)
     };
     const Step steps[] = {
         {"a text of words opened", [&] { load(QStringLiteral("Notes:\n")); }, words},
-        {"a dump pasted",
-         [&] {
-             QApplication::clipboard()->setText(dump);
-             setCaret(int(editor->text().size()));
-             view()->paste();
-         },
-         anywhere},
+        {"a dump pasted", pasteDump, anywhere},
         {"the dump deleted",
          [&] {
              setCaret(int(editor->text().size()), 7);
@@ -844,6 +903,27 @@ TEST_F(SnippetEditorTest, TheWrapModeFollowsEveryChangeBothWays)
          words},
         {"redone", [&] { editor->applyFormatAction(FormatAction::of(FormatAction::Kind::redo)); },
          anywhere},
+        // An undo and a redo set a line's revision back to what it was
+        // before the step: the redone paste is not the text its undo left.
+        {"words opened again", [&] { load(QStringLiteral("Notes:\n")); }, words},
+        {"the dump pasted again", pasteDump, anywhere},
+        {"its paste undone by Ctrl+Z", keys(Qt::ControlModifier, Qt::Key_Z), words},
+        {"redone by Ctrl+Shift+Z", keys(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z),
+         anywhere},
+        {"undone and redone by the toolbar",
+         [&] {
+             editor->applyFormatAction(FormatAction::of(FormatAction::Kind::undo));
+             settle();
+             editor->applyFormatAction(FormatAction::of(FormatAction::Kind::redo));
+         },
+         anywhere},
+        {"all of it deleted",
+         [&] {
+             view()->selectAll();
+             QTest::keyClick(view(), Qt::Key_Delete);
+         },
+         words},
+        {"the deletion undone", keys(Qt::ControlModifier, Qt::Key_Z), anywhere},
     };
     for (const Step& step : steps) {
         step.act();
