@@ -11,6 +11,7 @@
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
 #include "app/SnippetListScreen.h"
+#include "app/WindowNotes.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,6 +173,55 @@ struct UnsavableLibrary {
     LibraryStore store;
     FakeServices services;
 };
+
+// Keys typed one by one into whichever window has the focus, as the desktop
+// sends them: a key typed while no window has the focus is lost too.
+struct FocusedWindowTyping {
+    QString text;
+    qsizetype typed = 0;
+
+    // Types the next key until `until` keys are typed; true once they are.
+    bool upTo(qsizetype until)
+    {
+        if (typed < until) {
+            if (QWindow* focused = QGuiApplication::focusWindow())
+                QTest::keyClick(focused, text[typed].toLatin1());
+            ++typed;
+        }
+        return typed == until;
+    }
+    bool all() { return upTo(text.size()); }
+};
+
+// Runs each step from a timer until it returns true, then the next, so that
+// the steps go on inside a modal dialog's own event loop, as the user's
+// typing would. The number of steps that ran to the end.
+size_t runSteps(const std::vector<std::function<bool()>>& steps)
+{
+    size_t step = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (step < steps.size() && steps[step]())
+            ++step;
+    });
+    ticks.start(1);
+    if (QTest::qWaitFor([&] { return step == steps.size(); }, testenv::deadline(10000)))
+        return steps.size();
+    return step;
+}
+
+// Closes the dialogs left open beside `window`; their titles.
+QStringList closeDialogsBeside(const QWidget& window)
+{
+    QStringList leftOpen;
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown != &window && shown->isVisible() && qobject_cast<QDialog*>(shown)) {
+            leftOpen << shown->windowTitle();
+            shown->close();
+        }
+    }
+    return leftOpen;
+}
 
 class ContentViewTest : public ::testing::Test {
 protected:
@@ -738,47 +789,25 @@ TEST(ContentViewSaveFailure, TypingOnAFullDiskLosesNoKeyAndNothingStaysAfterTheS
         ASSERT_TRUE(note);
 
         const QString typed = QStringLiteral("First") + c.typedWhileFailing;
-        qsizetype keys = 0;
-        // A key typed while no window has the focus is lost too.
-        const auto typeOneKey = [&](qsizetype until) {
-            if (keys < until) {
-                if (QWindow* focused = QGuiApplication::focusWindow())
-                    QTest::keyClick(focused, typed[keys].toLatin1());
-                ++keys;
-            }
-            return keys == until;
-        };
+        FocusedWindowTyping keys{typed};
         QStringList leftOpen;
         const std::vector<std::function<bool()>> steps = {
             // The first key makes the snippet, whose save fails.
-            [&] { return typeOneKey(5); },
+            [&] { return keys.upTo(5); },
             [&] { return note->isVisible(); },
-            [&] { return typeOneKey(typed.size()); },
+            [&] { return keys.all(); },
             [&] {
                 EXPECT_TRUE(QDir(unsavable.dataFile).removeRecursively());
                 store.waitForSaves();
                 return true;
             },
             [&] {
-                for (QWidget* shown : QApplication::topLevelWidgets()) {
-                    if (shown != &window && shown->isVisible() && qobject_cast<QDialog*>(shown)) {
-                        leftOpen << shown->windowTitle();
-                        shown->close();
-                    }
-                }
+                leftOpen = closeDialogsBeside(window);
                 return true;
             },
         };
-        size_t step = 0;
-        QTimer ticks;
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            if (step < steps.size() && steps[step]())
-                ++step;
-        });
-        ticks.start(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return step == steps.size(); }, testenv::deadline(10000)))
-            << "step " << step;
-        ticks.stop();
+        const size_t ran = runSteps(steps);
+        ASSERT_EQ(ran, steps.size()) << "step " << ran;
 
         const QList<Snippet>& snippets = store.value().loosePrompts[0].snippets;
         ASSERT_EQ(snippets.size(), 2);
@@ -844,9 +873,21 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     EXPECT_EQ(dialogs.errors.size(), 1);
 }
 
+// The notes shown at the bottom of the window, one per message.
+QStringList shownNotes(const ContentView& window)
+{
+    QStringList out;
+    for (const QLabel* note : window.findChildren<QLabel*>(QStringLiteral("WindowNoteText"))) {
+        if (note->isVisible())
+            out << note->text();
+    }
+    return out;
+}
+
 // Another program writes data.json twice while the window is open: each of
 // its versions is kept before a save replaces it, and the window says so
-// the first time, with where the version went.
+// the first time, with where the version went, in a note and not an alert.
+// The note goes with its OK.
 TEST_F(ContentViewTest, AWindowSaysOnceThatAnotherProgramChangedTheLibraryFile)
 {
     for (int i = 0; i < 2; ++i) {
@@ -859,11 +900,79 @@ TEST_F(ContentViewTest, AWindowSaysOnceThatAnotherProgramChangedTheLibraryFile)
         ASSERT_TRUE(store->lastSave());
         ASSERT_TRUE(testenv::handlePostedEvents());
     }
-    ASSERT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join(u'\n').toStdString();
-    EXPECT_TRUE(dialogs.errors[0].startsWith(
-        QStringLiteral("Another program changed your library file: Another program changed")));
-    EXPECT_TRUE(dialogs.errors[0].contains(dir.filePath(QStringLiteral("Backups/outside-"))))
-        << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    const QStringList notes = shownNotes(*window);
+    ASSERT_EQ(notes.size(), 1) << notes.join(u'\n').toStdString();
+    EXPECT_TRUE(notes[0].startsWith(QStringLiteral(
+        "<b>Another program changed your library file</b><br>Another program changed")));
+    EXPECT_TRUE(notes[0].contains(dir.filePath(QStringLiteral("Backups/outside-"))))
+        << notes[0].toStdString();
+    auto* note = window->findChild<WindowNotes*>();
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    auto* ok = note->findChild<QPushButton*>();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(shownNotes(*window).isEmpty());
+    EXPECT_FALSE(note->isVisible());
+}
+
+// Another program changes data.json while the user types a new snippet: the
+// save of the next key keeps its version, and the window says so in a note
+// that takes none of the keys typed on. The window has its real dialogs, and
+// the keys go where the desktop sends them, to the focused window.
+TEST(ContentViewNotes, TypingWhileAnotherProgramsVersionIsKeptLosesNoKey)
+{
+    QTemporaryDir dir;
+    const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+    AppData library;
+    library.loosePrompts = {listWith(QStringLiteral("L"), {"a"})};
+    LibraryStore store(library, dataFile);
+    FakeServices services(store, dataFolderIn(dir));
+    StandardMainWindowDialogs dialogs;
+    ContentView window(services.services, dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* detail = window.findChild<DetailView*>();
+    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
+                      Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), detail->editor()->textView());
+
+    FocusedWindowTyping keys{QStringLiteral("First and more, typed on")};
+    QStringList leftOpen;
+    const std::vector<std::function<bool()>> steps = {
+        [&] { return keys.upTo(5); },
+        [&] {
+            store.waitForSaves();
+            QFile theirs(dataFile);
+            EXPECT_TRUE(theirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            theirs.write(R"({"folders":[],"loosePrompts":[]})");
+            return true;
+        },
+        [&] { return keys.upTo(6); },
+        [&] {
+            store.waitForSaves();
+            return true;
+        },
+        [&] { return keys.all(); },
+        [&] {
+            store.waitForSaves();
+            leftOpen = closeDialogsBeside(window);
+            return true;
+        },
+    };
+    const size_t ran = runSteps(steps);
+    ASSERT_EQ(ran, steps.size()) << "step " << ran;
+
+    const QList<Snippet>& snippets = store.value().loosePrompts[0].snippets;
+    ASSERT_EQ(snippets.size(), 2);
+    EXPECT_EQ(snippets[1].content.toString(), keys.text);
+    EXPECT_TRUE(leftOpen.isEmpty()) << leftOpen.join(u'\n').toStdString();
+    const QStringList notes = shownNotes(window);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(
+        notes[0].startsWith(QStringLiteral("<b>Another program changed your library file")));
 }
 
 // The library loads while the window comes up: its first frame shows the
