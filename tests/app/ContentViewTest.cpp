@@ -193,34 +193,46 @@ struct FocusedWindowTyping {
     bool all() { return upTo(text.size()); }
 };
 
-// Runs each step from a timer until it returns true, then the next, so that
-// the steps go on inside a modal dialog's own event loop, as the user's
-// typing would. The number of steps that ran to the end.
-size_t runSteps(const std::vector<std::function<bool()>>& steps)
+// Shows the window and opens a new snippet in it, whose text has the keyboard.
+void openANewSnippet(ContentView& window)
 {
-    size_t step = 0;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        if (step < steps.size() && steps[step]())
-            ++step;
-    });
-    ticks.start(1);
-    if (QTest::qWaitFor([&] { return step == steps.size(); }, testenv::deadline(10000)))
-        return steps.size();
-    return step;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* detail = window.findChild<DetailView*>();
+    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
+                      Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), detail->editor()->textView());
 }
 
-// Closes the dialogs left open beside `window`; their titles.
-QStringList closeDialogsBeside(const QWidget& window)
-{
+struct StepsRun {
+    // How many of the steps ran to the end.
+    size_t ran = 0;
+    // The titles of the dialogs left open beside the window.
     QStringList leftOpen;
-    for (QWidget* shown : QApplication::topLevelWidgets()) {
-        if (shown != &window && shown->isVisible() && qobject_cast<QDialog*>(shown)) {
-            leftOpen << shown->windowTitle();
-            shown->close();
+};
+
+// Runs each step from a timer until it returns true, then the next, so that
+// the steps go on inside a modal dialog's own event loop, as the user's
+// typing would; then closes the dialogs left open beside `window`.
+StepsRun runSteps(const QWidget& window, const std::vector<std::function<bool()>>& steps)
+{
+    StepsRun run;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (run.ran < steps.size() && steps[run.ran]())
+            ++run.ran;
+    });
+    ticks.start(1);
+    if (QTest::qWaitFor([&] { return run.ran == steps.size(); }, testenv::deadline(10000))) {
+        ticks.stop();
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (shown != &window && shown->isVisible() && qobject_cast<QDialog*>(shown)) {
+                run.leftOpen << shown->windowTitle();
+                shown->close();
+            }
         }
     }
-    return leftOpen;
+    return run;
 }
 
 class ContentViewTest : public ::testing::Test {
@@ -779,18 +791,12 @@ TEST(ContentViewSaveFailure, TypingOnAFullDiskLosesNoKeyAndNothingStaysAfterTheS
         LibraryStore& store = unsavable.store;
         StandardMainWindowDialogs dialogs;
         ContentView window(unsavable.services.services, dialogs);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        auto* detail = window.findChild<DetailView*>();
-        QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
-                          Qt::LeftButton);
-        ASSERT_EQ(QApplication::focusWidget(), detail->editor()->textView());
+        ASSERT_NO_FATAL_FAILURE(openANewSnippet(window));
         auto* note = window.findChild<QLabel*>(QStringLiteral("UnsavedLibraryNotice"));
         ASSERT_TRUE(note);
 
         const QString typed = QStringLiteral("First") + c.typedWhileFailing;
         FocusedWindowTyping keys{typed};
-        QStringList leftOpen;
         const std::vector<std::function<bool()>> steps = {
             // The first key makes the snippet, whose save fails.
             [&] { return keys.upTo(5); },
@@ -801,20 +807,16 @@ TEST(ContentViewSaveFailure, TypingOnAFullDiskLosesNoKeyAndNothingStaysAfterTheS
                 store.waitForSaves();
                 return true;
             },
-            [&] {
-                leftOpen = closeDialogsBeside(window);
-                return true;
-            },
         };
-        const size_t ran = runSteps(steps);
-        ASSERT_EQ(ran, steps.size()) << "step " << ran;
+        const StepsRun run = runSteps(window, steps);
+        ASSERT_EQ(run.ran, steps.size()) << "step " << run.ran;
 
         const QList<Snippet>& snippets = store.value().loosePrompts[0].snippets;
         ASSERT_EQ(snippets.size(), 2);
         EXPECT_EQ(snippets[1].content.toString(), typed);
         EXPECT_TRUE(store.lastSave());
         EXPECT_FALSE(note->isVisible());
-        EXPECT_TRUE(leftOpen.isEmpty()) << leftOpen.join(u'\n').toStdString();
+        EXPECT_TRUE(run.leftOpen.isEmpty()) << run.leftOpen.join(u'\n').toStdString();
     }
 }
 
@@ -932,15 +934,9 @@ TEST(ContentViewNotes, TypingWhileAnotherProgramsVersionIsKeptLosesNoKey)
     FakeServices services(store, dataFolderIn(dir));
     StandardMainWindowDialogs dialogs;
     ContentView window(services.services, dialogs);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* detail = window.findChild<DetailView*>();
-    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
-                      Qt::LeftButton);
-    ASSERT_EQ(QApplication::focusWidget(), detail->editor()->textView());
+    ASSERT_NO_FATAL_FAILURE(openANewSnippet(window));
 
     FocusedWindowTyping keys{QStringLiteral("First and more, typed on")};
-    QStringList leftOpen;
     const std::vector<std::function<bool()>> steps = {
         [&] { return keys.upTo(5); },
         [&] {
@@ -958,17 +954,16 @@ TEST(ContentViewNotes, TypingWhileAnotherProgramsVersionIsKeptLosesNoKey)
         [&] { return keys.all(); },
         [&] {
             store.waitForSaves();
-            leftOpen = closeDialogsBeside(window);
             return true;
         },
     };
-    const size_t ran = runSteps(steps);
-    ASSERT_EQ(ran, steps.size()) << "step " << ran;
+    const StepsRun run = runSteps(window, steps);
+    ASSERT_EQ(run.ran, steps.size()) << "step " << run.ran;
 
     const QList<Snippet>& snippets = store.value().loosePrompts[0].snippets;
     ASSERT_EQ(snippets.size(), 2);
     EXPECT_EQ(snippets[1].content.toString(), keys.text);
-    EXPECT_TRUE(leftOpen.isEmpty()) << leftOpen.join(u'\n').toStdString();
+    EXPECT_TRUE(run.leftOpen.isEmpty()) << run.leftOpen.join(u'\n').toStdString();
     const QStringList notes = shownNotes(window);
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(
