@@ -8,6 +8,7 @@
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
 #include "app/StandardEditCommands.h"
+#include "app/WindowNotes.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/CardActions.h"
 #include "delivery/CardDialogs.h"
@@ -63,9 +64,17 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     setMinimumSize(650, 350);
     resize(1100, 720);
 
-    columns_ = new QSplitter(Qt::Horizontal, this);
+    // The columns, and under them the notes of what happened meanwhile.
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    columns_ = new QSplitter(Qt::Horizontal, central);
     columns_->setChildrenCollapsible(false);
-    setCentralWidget(columns_);
+    notes_ = new WindowNotes(central);
+    centralLayout->addWidget(columns_, 1);
+    centralLayout->addWidget(notes_);
+    setCentralWidget(central);
     buildMenus();
 
     // A save that fails is told by the note below, which goes by itself once
@@ -77,11 +86,6 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
             QApplication::alert(this);
     });
     connect(&store_, &LibraryStore::saved, this, [this] { saveFailureShown_ = false; });
-    connect(&store_, &LibraryStore::outsideVersionKept, this,
-            [this](const QString& title, const QString& message) {
-                QTimer::singleShot(
-                    0, this, [this, title, message] { dialogs_.showError(this, title, message); });
-            });
     // While the library is unsaved the window says so.
     unsavedNotice_ = new QLabel(this);
     unsavedNotice_->setObjectName(QStringLiteral("UnsavedLibraryNotice"));
@@ -90,6 +94,13 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(unsavedNotice_, 1);
     showSaveState();
+    // Told by a note too: the save that kept another program's version came
+    // from a key the user typed, and an alert would take the next ones.
+    connect(&store_, &LibraryStore::outsideVersionKept, this,
+            [this](const QString& title, const QString& message) {
+                notes_->add(title, message);
+                QApplication::alert(this);
+            });
     connect(&store_, &LibraryStore::saveFailed, this, &ContentView::showSaveState);
     connect(&store_, &LibraryStore::saved, this, &ContentView::showSaveState);
     connect(state_, &MainWindowState::snippetContentStored, this,

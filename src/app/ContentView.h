@@ -31,6 +31,7 @@ class QProgressBar;
 class QSplitter;
 class SidebarController;
 class SidebarView;
+class WindowNotes;
 class QUndoStack;
 
 class ContentView : public QMainWindow {
@@ -122,6 +123,7 @@ private:
     bool painted_ = false;
     bool columnsDue_ = false;
     bool saveFailureShown_ = false;
+    WindowNotes* notes_ = nullptr;
     QLabel* unsavedNotice_ = nullptr;
     std::unique_ptr<CardDialogs> cardDialogs_;
     std::unique_ptr<CardLauncher> cardLauncher_;

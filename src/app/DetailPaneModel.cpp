@@ -219,11 +219,25 @@ bool DetailPaneModel::storesWorkingCopyText(const Snippet& stored) const
 
 void DetailPaneModel::libraryChanged(const LibraryChange& change)
 {
-    if (committing_ || !isEditing_ || !editingSnippetID_ ||
-        !change.touchesSnippet(*editingSnippetID_))
+    if (committing_ || !isEditing_)
+        return;
+    // The open snippet gone from the library, to the Bin or with a library
+    // put in its place, closes the editor, as emptying its text does: every
+    // key typed so far was saved into it, and one more would be saved
+    // nowhere. A new snippet not made yet would be made in a list gone too.
+    if (!editingSnippetID_) {
+        if (change.changesOutline() && !window_.canCreateSnippet())
+            window_.finishEditing();
+        return;
+    }
+    if (!change.reachesSnippet(*editingSnippetID_))
         return;
     const std::optional<Snippet> stored = storedSnippet();
-    if (!stored || stored == knownStored_)
+    if (!stored) {
+        window_.finishEditing();
+        return;
+    }
+    if (stored == knownStored_)
         return;
     const std::optional<Snippet> known = std::exchange(knownStored_, stored);
     const bool ownText = storesWorkingCopyText(*stored);

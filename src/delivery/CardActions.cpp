@@ -306,7 +306,7 @@ bool CardActions::openFillSheetIfNeeded(const Snippet& snippet, bool startsApp)
 
 void CardActions::libraryChanged(const LibraryChange& change)
 {
-    if (!variableFillSnippet_ || !FillFormFollow::reaches(change, variableFillSnippet_->id))
+    if (!variableFillSnippet_ || !change.reachesSnippet(variableFillSnippet_->id))
         return;
     const QUuid id = variableFillSnippet_->id;
     FillFormFollow::Followed followed = FillFormFollow::follow(

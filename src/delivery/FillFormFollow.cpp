@@ -32,20 +32,6 @@ bool offersTheSame(const VariableOptionGroup& a, const VariableOptionGroup& b)
 
 } // namespace
 
-bool reaches(const LibraryChange& change, const QUuid& snippetID)
-{
-    switch (change.kind) {
-    case LibraryChange::Kind::snippetEdited:
-    case LibraryChange::Kind::snippetsMoved:
-        return change.touchesSnippet(snippetID);
-    case LibraryChange::Kind::listsChanged:
-    case LibraryChange::Kind::folderTreeChanged:
-    case LibraryChange::Kind::replaced:
-        return true;
-    }
-    return true;
-}
-
 Followed follow(const Snippet& shown, const std::optional<Snippet>& current, const Prepare& prepare,
                 const QHash<QString, QString>& values, const ChoiceAnswers& selections,
                 const QHash<QString, QString>& seed)

@@ -9,7 +9,6 @@
 // panel's and the agent's fill window) follow their snippet through this.
 #pragma once
 
-#include "library/LibraryChange.h"
 #include "library/Snippet.h"
 #include "template/VariableOptionScanner.h"
 
@@ -37,11 +36,6 @@ struct Followed {
     QHash<QString, QString> values;
     ChoiceAnswers selections;
 };
-
-// Whether `change` may have changed the snippet or taken it out of the
-// library: an edit or a move that names it, and any change of lists or
-// folders, which takes the snippets of a list to the Bin without naming them.
-bool reaches(const LibraryChange& change, const QUuid& snippetID);
 
 // Makes a library snippet into the form's: variables brought up to date and
 // whatever this form never asks taken out.

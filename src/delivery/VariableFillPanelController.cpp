@@ -109,7 +109,7 @@ void VariableFillPanelController::show(const Snippet& snippet)
 
 void VariableFillPanelController::libraryChanged(const LibraryChange& change)
 {
-    if (!form_ || !FillFormFollow::reaches(change, form_->id))
+    if (!form_ || !change.reachesSnippet(form_->id))
         return;
     FillFormFollow::Followed followed = FillFormFollow::follow(
         *form_, findSnippet ? findSnippet(form_->id) : std::nullopt,

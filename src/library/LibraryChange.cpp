@@ -58,6 +58,20 @@ bool LibraryChange::touchesSnippet(const QUuid& snippet) const
     return kind == Kind::replaced || snippets.contains(snippet);
 }
 
+bool LibraryChange::reachesSnippet(const QUuid& snippet) const
+{
+    switch (kind) {
+    case Kind::snippetEdited:
+    case Kind::snippetsMoved:
+        return snippets.contains(snippet);
+    case Kind::listsChanged:
+    case Kind::folderTreeChanged:
+    case Kind::replaced:
+        return true;
+    }
+    return true;
+}
+
 bool LibraryChange::changesOutline() const
 {
     return kind != Kind::snippetEdited;

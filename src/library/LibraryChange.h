@@ -51,6 +51,10 @@ struct LibraryChange {
     bool movesSnippetsOf(const QUuid& list) const;
     // Whether the snippet's fields may be different now.
     bool touchesSnippet(const QUuid& snippet) const;
+    // Whether the snippet may be different now or gone from the library: an
+    // edit or a move that names it, and any change of lists or folders, which
+    // takes the snippets of a list to the Bin without naming them.
+    bool reachesSnippet(const QUuid& snippet) const;
     // Whether the folder and list outline (names, nesting, order) may differ.
     bool changesOutline() const;
     // Whether the Bin may differ.

@@ -11,6 +11,7 @@
 #include "app/MainWindowDialogs.h"
 #include "app/MainWindowState.h"
 #include "app/SnippetListScreen.h"
+#include "app/WindowNotes.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -171,6 +173,67 @@ struct UnsavableLibrary {
     LibraryStore store;
     FakeServices services;
 };
+
+// Keys typed one by one into whichever window has the focus, as the desktop
+// sends them: a key typed while no window has the focus is lost too.
+struct FocusedWindowTyping {
+    QString text;
+    qsizetype typed = 0;
+
+    // Types the next key until `until` keys are typed; true once they are.
+    bool upTo(qsizetype until)
+    {
+        if (typed < until) {
+            if (QWindow* focused = QGuiApplication::focusWindow())
+                QTest::keyClick(focused, text[typed].toLatin1());
+            ++typed;
+        }
+        return typed == until;
+    }
+    bool all() { return upTo(text.size()); }
+};
+
+// Shows the window and opens a new snippet in it, whose text has the keyboard.
+void openANewSnippet(ContentView& window)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* detail = window.findChild<DetailView*>();
+    QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
+                      Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), detail->editor()->textView());
+}
+
+struct StepsRun {
+    // How many of the steps ran to the end.
+    size_t ran = 0;
+    // The titles of the dialogs left open beside the window.
+    QStringList leftOpen;
+};
+
+// Runs each step from a timer until it returns true, then the next, so that
+// the steps go on inside a modal dialog's own event loop, as the user's
+// typing would; then closes the dialogs left open beside `window`.
+StepsRun runSteps(const QWidget& window, const std::vector<std::function<bool()>>& steps)
+{
+    StepsRun run;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (run.ran < steps.size() && steps[run.ran]())
+            ++run.ran;
+    });
+    ticks.start(1);
+    if (QTest::qWaitFor([&] { return run.ran == steps.size(); }, testenv::deadline(10000))) {
+        ticks.stop();
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (shown != &window && shown->isVisible() && qobject_cast<QDialog*>(shown)) {
+                run.leftOpen << shown->windowTitle();
+                shown->close();
+            }
+        }
+    }
+    return run;
+}
 
 class ContentViewTest : public ::testing::Test {
 protected:
@@ -729,64 +792,32 @@ TEST(ContentViewSaveFailure, TypingOnAFullDiskLosesNoKeyAndNothingStaysAfterTheS
         LibraryStore& store = unsavable.store;
         StandardMainWindowDialogs dialogs;
         ContentView window(unsavable.services.services, dialogs);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        auto* detail = window.findChild<DetailView*>();
-        QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
-                          Qt::LeftButton);
-        ASSERT_EQ(QApplication::focusWidget(), detail->editor()->textView());
+        ASSERT_NO_FATAL_FAILURE(openANewSnippet(window));
         auto* note = window.findChild<QLabel*>(QStringLiteral("UnsavedLibraryNotice"));
         ASSERT_TRUE(note);
 
         const QString typed = QStringLiteral("First") + c.typedWhileFailing;
-        qsizetype keys = 0;
-        // A key typed while no window has the focus is lost too.
-        const auto typeOneKey = [&](qsizetype until) {
-            if (keys < until) {
-                if (QWindow* focused = QGuiApplication::focusWindow())
-                    QTest::keyClick(focused, typed[keys].toLatin1());
-                ++keys;
-            }
-            return keys == until;
-        };
-        QStringList leftOpen;
+        FocusedWindowTyping keys{typed};
         const std::vector<std::function<bool()>> steps = {
             // The first key makes the snippet, whose save fails.
-            [&] { return typeOneKey(5); },
+            [&] { return keys.upTo(5); },
             [&] { return note->isVisible(); },
-            [&] { return typeOneKey(typed.size()); },
+            [&] { return keys.all(); },
             [&] {
                 EXPECT_TRUE(QDir(unsavable.dataFile).removeRecursively());
                 store.waitForSaves();
                 return true;
             },
-            [&] {
-                for (QWidget* shown : QApplication::topLevelWidgets()) {
-                    if (shown != &window && shown->isVisible() && qobject_cast<QDialog*>(shown)) {
-                        leftOpen << shown->windowTitle();
-                        shown->close();
-                    }
-                }
-                return true;
-            },
         };
-        size_t step = 0;
-        QTimer ticks;
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            if (step < steps.size() && steps[step]())
-                ++step;
-        });
-        ticks.start(1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return step == steps.size(); }, testenv::deadline(10000)))
-            << "step " << step;
-        ticks.stop();
+        const StepsRun run = runSteps(window, steps);
+        ASSERT_EQ(run.ran, steps.size()) << "step " << run.ran;
 
         const QList<Snippet>& snippets = store.value().loosePrompts[0].snippets;
         ASSERT_EQ(snippets.size(), 2);
         EXPECT_EQ(snippets[1].content.toString(), typed);
         EXPECT_TRUE(store.lastSave());
         EXPECT_FALSE(note->isVisible());
-        EXPECT_TRUE(leftOpen.isEmpty()) << leftOpen.join(u'\n').toStdString();
+        EXPECT_TRUE(run.leftOpen.isEmpty()) << run.leftOpen.join(u'\n').toStdString();
     }
 }
 
@@ -845,9 +876,21 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     EXPECT_EQ(dialogs.errors.size(), 1);
 }
 
+// The notes shown at the bottom of the window, one per message.
+QStringList shownNotes(const ContentView& window)
+{
+    QStringList out;
+    for (const QLabel* note : window.findChildren<QLabel*>(QStringLiteral("WindowNoteText"))) {
+        if (note->isVisible())
+            out << note->text();
+    }
+    return out;
+}
+
 // Another program writes data.json twice while the window is open: each of
 // its versions is kept before a save replaces it, and the window says so
-// the first time, with where the version went.
+// the first time, with where the version went, in a note and not an alert.
+// The note goes with its OK.
 TEST_F(ContentViewTest, AWindowSaysOnceThatAnotherProgramChangedTheLibraryFile)
 {
     for (int i = 0; i < 2; ++i) {
@@ -860,11 +903,72 @@ TEST_F(ContentViewTest, AWindowSaysOnceThatAnotherProgramChangedTheLibraryFile)
         ASSERT_TRUE(store->lastSave());
         ASSERT_TRUE(testenv::handlePostedEvents());
     }
-    ASSERT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join(u'\n').toStdString();
-    EXPECT_TRUE(dialogs.errors[0].startsWith(
-        QStringLiteral("Another program changed your library file: Another program changed")));
-    EXPECT_TRUE(dialogs.errors[0].contains(dir.filePath(QStringLiteral("Backups/outside-"))))
-        << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    const QStringList notes = shownNotes(*window);
+    ASSERT_EQ(notes.size(), 1) << notes.join(u'\n').toStdString();
+    EXPECT_TRUE(notes[0].startsWith(QStringLiteral(
+        "<b>Another program changed your library file</b><br>Another program changed")));
+    EXPECT_TRUE(notes[0].contains(dir.filePath(QStringLiteral("Backups/outside-"))))
+        << notes[0].toStdString();
+    auto* note = window->findChild<WindowNotes*>();
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    auto* ok = note->findChild<QPushButton*>();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(shownNotes(*window).isEmpty());
+    EXPECT_FALSE(note->isVisible());
+}
+
+// Another program changes data.json while the user types a new snippet: the
+// save of the next key keeps its version, and the window says so in a note
+// that takes none of the keys typed on. The window has its real dialogs, and
+// the keys go where the desktop sends them, to the focused window.
+TEST(ContentViewNotes, TypingWhileAnotherProgramsVersionIsKeptLosesNoKey)
+{
+    QTemporaryDir dir;
+    const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+    AppData library;
+    library.loosePrompts = {listWith(QStringLiteral("L"), {"a"})};
+    LibraryStore store(library, dataFile);
+    FakeServices services(store, dataFolderIn(dir));
+    StandardMainWindowDialogs dialogs;
+    ContentView window(services.services, dialogs);
+    ASSERT_NO_FATAL_FAILURE(openANewSnippet(window));
+
+    FocusedWindowTyping keys{QStringLiteral("First and more, typed on")};
+    const std::vector<std::function<bool()>> steps = {
+        [&] { return keys.upTo(5); },
+        [&] {
+            store.waitForSaves();
+            QFile theirs(dataFile);
+            EXPECT_TRUE(theirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            theirs.write(R"({"folders":[],"loosePrompts":[]})");
+            return true;
+        },
+        [&] { return keys.upTo(6); },
+        [&] {
+            store.waitForSaves();
+            return true;
+        },
+        [&] { return keys.all(); },
+        [&] {
+            store.waitForSaves();
+            return true;
+        },
+    };
+    const StepsRun run = runSteps(window, steps);
+    ASSERT_EQ(run.ran, steps.size()) << "step " << run.ran;
+
+    const QList<Snippet>& snippets = store.value().loosePrompts[0].snippets;
+    ASSERT_EQ(snippets.size(), 2);
+    EXPECT_EQ(snippets[1].content.toString(), keys.text);
+    EXPECT_TRUE(run.leftOpen.isEmpty()) << run.leftOpen.join(u'\n').toStdString();
+    const QStringList notes = shownNotes(window);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(
+        notes[0].startsWith(QStringLiteral("<b>Another program changed your library file")));
 }
 
 // The library loads while the window comes up: its first frame shows the

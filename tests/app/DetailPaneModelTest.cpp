@@ -251,6 +251,115 @@ TEST_F(DetailPaneModelTest, AChangeMadeElsewhereReachesTheWorkingCopyBeforeTheNe
     EXPECT_EQ(stored(open_.id)->description, QStringLiteral("agent note"));
 }
 
+// The open snippet leaving the library closes the editor, as emptying its
+// text does, whichever way it goes: alone, with its list or its folder (which
+// name no snippet), or with a library put in place whole. What was typed is
+// in the Bin's copy, and a key that comes after writes nothing and brings
+// nothing back. A new snippet not made yet goes with the list it would be
+// made in. Another list's change leaves the editor open.
+TEST_F(DetailPaneModelTest, TheEditorClosesWhenItsSnippetLeavesTheLibrary)
+{
+    const Snippet open_ = snippet(QStringLiteral("draft"));
+    const Prompt inbox = list(QStringLiteral("Inbox"), {open_});
+    const Folder work = fixtures::folder(QStringLiteral("Work"), {inbox});
+    const Prompt other = list(QStringLiteral("Other"));
+    AppData library;
+    library.loosePrompts = {other};
+    library.folders = {work};
+
+    enum class Opened { stored, created, blank };
+    using Change = std::function<LibraryChange(AppData&, const QUuid& snippetID)>;
+    const Change alone = [&](AppData& data, const QUuid& id) {
+        LibraryTree::moveSnippetToBin(data, id, inbox.id, clock.now());
+        return LibraryChange::snippetsMoved({id}, {inbox.id});
+    };
+    const Change withItsList = [&](AppData& data, const QUuid&) {
+        return LibraryTree::movePromptToBin(data, inbox.id);
+    };
+    const Change withItsFolder = [&](AppData& data, const QUuid&) {
+        return LibraryTree::moveFolderToBin(data, work.id);
+    };
+    const Change replacedWhole = [&](AppData& data, const QUuid&) {
+        data = AppData{};
+        data.loosePrompts = {other};
+        return LibraryChange::replacedWhole();
+    };
+    const Change otherRenamed = [&](AppData& data, const QUuid&) {
+        return LibraryTree::renamePrompt(data, other.id, QStringLiteral("Later"));
+    };
+    const Change otherToTheBin = [&](AppData& data, const QUuid&) {
+        return LibraryTree::movePromptToBin(data, other.id);
+    };
+    const struct {
+        const char* name;
+        Opened opened;
+        Change change;
+        bool leaves;
+        bool inTheBin;
+    } cases[] = {
+        {"alone", Opened::stored, alone, true, true},
+        {"with its list", Opened::stored, withItsList, true, true},
+        {"with its folder", Opened::stored, withItsFolder, true, true},
+        {"a new snippet with its list", Opened::created, withItsList, true, true},
+        {"a new snippet with its folder", Opened::created, withItsFolder, true, true},
+        {"a blank new snippet's list", Opened::blank, withItsList, true, false},
+        {"the library replaced whole", Opened::stored, replacedWhole, true, false},
+        {"another list renamed", Opened::stored, otherRenamed, false, false},
+        {"another list to the Bin", Opened::created, otherToTheBin, false, false},
+    };
+    const auto binned = [&](const QUuid& id) -> std::optional<QString> {
+        const AppData& data = store->value();
+        for (const TrashedSnippet& entry : data.trashedSnippets) {
+            if (entry.snippet.id == id)
+                return entry.snippet.content.toString();
+        }
+        std::optional<QString> found;
+        const auto inList = [&](const Prompt& each) {
+            for (const Snippet& s : each.snippets) {
+                if (s.id == id)
+                    found = s.content.toString();
+            }
+        };
+        for (const Prompt& each : data.trashedPrompts)
+            inList(each);
+        LibraryTree::forEachListInFolders(data.trashedFolders, inList);
+        return found;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts on a library file of its own.
+        model.reset();
+        actions.reset();
+        window.reset();
+        store.reset();
+        QFile::remove(dir.filePath(QStringLiteral("data.json")));
+        open(library);
+        window->navigation().setSelection(SidebarSelection::prompt(inbox.id));
+        const QString typed = c.opened == Opened::blank ? QStringLiteral(" \n")
+                                                        : QStringLiteral("typed before it went");
+        if (c.opened == Opened::stored)
+            window->editSnippet(open_, false);
+        else
+            window->showCreateSnippet();
+        model->setSnippetContent(typed);
+        ASSERT_EQ(model->editingSnippetID().has_value(), c.opened != Opened::blank);
+        const QUuid id = model->editingSnippetID().value_or(QUuid());
+
+        store->edit([&](AppData& data) { return c.change(data, id); });
+        EXPECT_EQ(window->isEditingSnippet(), !c.leaves);
+        model->setSnippetContent(typed + QStringLiteral(", and after"));
+        if (c.opened == Opened::blank) {
+            EXPECT_FALSE(model->editingSnippetID()) << "made in no list";
+        } else if (c.leaves) {
+            EXPECT_FALSE(stored(id)) << "brought back";
+            EXPECT_EQ(binned(id), c.inTheBin ? std::optional(typed) : std::nullopt);
+        } else {
+            ASSERT_TRUE(stored(id));
+            EXPECT_EQ(stored(id)->content, typed + QStringLiteral(", and after"));
+        }
+    }
+}
+
 TEST_F(DetailPaneModelTest, ViewModeRequestIsUsedOnce)
 {
     const Snippet a = snippet(QStringLiteral("a"));
