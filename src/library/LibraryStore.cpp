@@ -32,8 +32,15 @@ LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject
 }
 
 LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite, QObject* parent)
+    : LibraryStore(std::move(initial), std::move(dataFile), LibraryWriter::dataFileWrite(), parent)
+{
+    mayOverwrite_ = mayOverwrite;
+}
+
+LibraryStore::LibraryStore(AppData initial, QString dataFile, LibraryWriter::Write write,
+                           QObject* parent)
     : QObject(parent), value_(std::move(initial)), dataFile_(std::move(dataFile)),
-      folder_(PrivateFolder::open(QFileInfo(dataFile_).absolutePath())), mayOverwrite_(mayOverwrite)
+      folder_(PrivateFolder::open(QFileInfo(dataFile_).absolutePath())), writer_(std::move(write))
 {
     if (folder_) {
         const auto read = PrivateFiles::readRegularFileIn(*folder_, QFileInfo(dataFile_).fileName(),

@@ -51,6 +51,9 @@ public:
     // holds something this session could neither read nor set aside.
     LibraryStore(AppData initial, QString dataFile, bool mayOverwrite = true,
                  QObject* parent = nullptr);
+    // The same, each value written by `write` (a write that takes its time).
+    LibraryStore(AppData initial, QString dataFile, LibraryWriter::Write write,
+                 QObject* parent = nullptr);
     ~LibraryStore() override;
 
     // The whole library; while it is still being loaded, waits for it. Any

@@ -2,10 +2,19 @@
 // count, and reports of replaced servers.
 #include "LoopbackClient.h"
 #include "TestTools.h"
+#include "agent/MCPJSONRPC.h"
 #include "agent/MCPServerController.h"
+#include "library/LibraryStore.h"
 #include "support/MemoryPreferences.h"
+#include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +155,126 @@ TEST_F(ServerControllerTest, ReplacedServersReportNothing)
     loopback::waitUntil([] { return false; }, 100);
     EXPECT_EQ(controller.status(), Status::running(port));
     controller.stop();
+}
+
+// A store's saves, held until the test lets them go: a save that takes
+// longer than the quit waits for answers, however quick the machine.
+class HeldSaves {
+public:
+    LibraryWriter::Write write()
+    {
+        return [this, written = LibraryWriter::dataFileWrite()](const LibraryWriter::Save& save) {
+            {
+                std::unique_lock lock(mutex_);
+                ++started_;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return released_; });
+            }
+            return written(save);
+        };
+    }
+    int started()
+    {
+        const std::lock_guard lock(mutex_);
+        return started_;
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int started_ = 0;
+    bool released_ = false;
+};
+
+// At the quit an agent's write is answered for what became of it, or is in
+// no save: one whose save ends while the quit waits for answers, or has
+// ended untold when the wait is over, is answered and saved; one whose save
+// outlasts the wait is taken back and never answered, and the save under
+// way is followed by one without it. A write that comes once the quit has
+// stopped waiting (its request still on a worker then) is refused.
+TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
+{
+    enum class Save { endsWithinTheWait, endedUntold, outlastsTheWait };
+    const struct {
+        const char* name;
+        Save save;
+        bool answeredAndSaved;
+    } cases[] = {
+        {"the save ends within the wait", Save::endsWithinTheWait, true},
+        {"the save has ended, untold, when the wait is over", Save::endedUntold, true},
+        {"the save outlasts the wait", Save::outlastsTheWait, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+        HeldSaves held;
+        AppData initial;
+        initial.loosePrompts = {Prompt{QUuid::createUuid(), QStringLiteral("Inbox"), {}, {}}};
+        LibraryStore store(initial, dataFile, held.write());
+        const struct Release {
+            HeldSaves& saves;
+            ~Release() { saves.release(); }
+        } releaseAtTheEnd{held};
+        testServices().writes.setAppDataBinding(&store);
+        MCPServerController controller(preferences, testTools());
+        controller.start();
+        ASSERT_TRUE(
+            loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
+
+        const int client = loopback::connectTo(port);
+        ASSERT_GE(client, 0);
+        const QByteArray request = loopback::post(
+            R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"create_snippet",)"
+            R"("arguments":{"content":"Written as Quillory quits","list_name":"Inbox"}}})");
+        ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL),
+                  request.size());
+        ASSERT_TRUE(
+            loopback::waitUntil([&] { return held.started() == 1; }, testenv::deadline(20000)));
+        switch (c.save) {
+        case Save::endsWithinTheWait:
+            held.release();
+            controller.answerWaitMs = testenv::deadline(20000);
+            break;
+        case Save::endedUntold:
+            held.release();
+            ASSERT_TRUE(store.finishSavesFromAnyThread());
+            controller.answerWaitMs = 0;
+            break;
+        case Save::outlastsTheWait:
+            controller.answerWaitMs = 0;
+            break;
+        }
+        controller.finishRequests();
+        std::optional<MethodOutcome> late;
+        MCPToolHandlers::callTool(
+            testTools(),
+            JSONValue::object({{"name", "create_snippet"},
+                               {"arguments", *JSONValue::decode(R"({"content":"Too late"})")}}),
+            [&](MethodOutcome o) { late = std::move(o); });
+        // The program's end: the server goes, and its connections with it.
+        controller.stop();
+        ASSERT_TRUE(testenv::handlePostedEvents());
+        held.release();
+        store.waitForSaves();
+
+        const QByteArray reply =
+            loopback::exchangeOn(client, {}, {.receiveTimeoutMs = testenv::deadline(5000)});
+        QFile saved(dataFile);
+        const QByteArray onDisk = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+        EXPECT_EQ(reply.contains(R"("action":"created")"), c.answeredAndSaved) << reply.constData();
+        EXPECT_EQ(onDisk.contains("Written as Quillory quits"), c.answeredAndSaved);
+        ASSERT_TRUE(late.has_value());
+        EXPECT_TRUE(late->value().member("isError")->toBool());
+        EXPECT_FALSE(onDisk.contains("Too late"));
+        testServices().writes.setAppDataBinding(nullptr);
+    }
 }
 
 } // namespace
