@@ -67,14 +67,17 @@ void LibraryWriter::save(Save save)
     wake_.notify_all();
 }
 
-void LibraryWriter::hurry()
+bool LibraryWriter::hurry()
 {
+    bool coming = false;
     {
         const std::lock_guard lock(mutex_);
         if (waiting_)
             waiting_->urgent = true;
+        coming = waiting_ || writing_;
     }
     wake_.notify_all();
+    return coming;
 }
 
 void LibraryWriter::waitForSaves()
@@ -312,6 +315,10 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         outcome.result = failure(SaveError{save.refusal});
         return outcome;
     }
+    if (save.onDisk) {
+        encoder.skipped(save.change);
+        return outcome;
+    }
     // Written into a folder that is no longer at its path, the library would
     // be missing at the next start.
     if (const auto there = save.folder->stillAtItsPath(); !there) {
@@ -348,9 +355,12 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         outcome.copyKept = true;
     }
     std::optional<FileIdentity> landed;
+    // Whether the new file was written whole, and the one at the name looked at.
+    bool replacing = false;
     const auto written = writeDataFile(
         save.library, save.change, *save.folder, save.name, encoder,
         [&]() -> Result<void, QString> {
+            replacing = true;
             const auto kept =
                 keepAnotherProgramsVersion(*save.folder, save.name, save.known, encoder.keptFile());
             if (!kept)
@@ -363,8 +373,12 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         },
         &landed);
     outcome.written = landed;
-    if (!written)
+    if (!written) {
         outcome.result = failure(written.error());
+        // A disk that is full refuses the new file: the old one stays as
+        // it was. What fails later may have met something else at the name.
+        outcome.fileAsLeft = !landed && !replacing;
+    }
     return outcome;
 }
 
