@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 QString MCPWriteCoordinator::windowUnavailableMessage()
 {
@@ -19,14 +20,15 @@ void MCPWriteCoordinator::commitWrite(const AppData& before, AppData after,
                                       MCPLibraryWrite::WriteResult result, Saved saved)
 {
     const LibraryChange change = result.change;
-    auto write = std::make_shared<PendingWrite>(
-        PendingWrite{++committed_, library_, before, after, std::move(result), std::move(saved)});
+    auto write = std::make_shared<PendingWrite>(PendingWrite{
+        ++committed_, library_, 0, before, after, std::move(result), std::move(saved)});
     pending_.push_back(write);
     library_->commit(after, change,
                      [this, alive = std::weak_ptr(alive_), write](const SaveResult& stored) {
                          if (!alive.expired())
                              saveEnded(write, stored);
                      });
+    write->generation = write->store ? write->store->generation() : 0;
 }
 
 void MCPWriteCoordinator::saveEnded(const std::shared_ptr<PendingWrite>& write,
@@ -95,6 +97,24 @@ void MCPWriteCoordinator::takeBack(const Pending& failed)
 void MCPWriteCoordinator::endWrites()
 {
     library_ = nullptr;
+    std::vector<QPointer<LibraryStore>> stores;
+    for (const auto& write : pending_) {
+        if (write->store && std::find(stores.begin(), stores.end(), write->store) == stores.end())
+            stores.push_back(write->store);
+    }
+    for (const QPointer<LibraryStore>& store : stores) {
+        for (;;) {
+            std::optional<quint64> oldest;
+            for (const auto& write : pending_) {
+                if (write->store == store)
+                    oldest = std::min(oldest.value_or(write->generation), write->generation);
+            }
+            if (!oldest || !store || store->keepFromDisk(*oldest))
+                break;
+            // Its outcome answers the writes it holds.
+            store->finishSaveUnderWay();
+        }
+    }
     takeBack(std::exchange(pending_, {}));
 }
 

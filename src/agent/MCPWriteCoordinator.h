@@ -62,10 +62,12 @@ public:
         commitWrite(before, std::move(after), std::move(*result), std::move(saved));
     }
 
-    // For a quit that can no longer answer them: takes every write whose
-    // save hasn't ended back out of the window's library, newest first, and
-    // never answers them, so that a write that is not answered is not saved
-    // either; and takes no write from then on.
+    // For a quit that can no longer wait for their saves: takes every write
+    // whose save hasn't ended back out of the window's library, newest
+    // first, and never answers them, so that a write that is not answered is
+    // not saved either: the save under way that holds one is kept from the
+    // disk, unless it got there already, in which case it is waited for and
+    // its writes answered. Takes no write from then on.
     void endWrites();
 
     // Clears the snippet's review mark in the window's library after the
@@ -85,6 +87,8 @@ private:
         // Rises with every write committed.
         quint64 order = 0;
         QPointer<LibraryStore> store;
+        // The store's generation of its commit.
+        quint64 generation = 0;
         // The library the write was made on, without the writes taken back
         // since that it built on.
         AppData before;

@@ -105,6 +105,15 @@ public:
     // Blocks until every committed value was saved, or tried once more when
     // its save failed, and the outcomes are reported.
     void waitForSaves();
+    // The generation of the newest commit: each commit that changed the
+    // library made a higher one.
+    quint64 generation() const { return committed_; }
+    // Keeps the save under way from putting a value that holds the commit
+    // of `generation` on disk, unless it did already, or does: then false,
+    // and finishSaveUnderWay() reports how it ended. For a quit that takes
+    // back the commits it can't answer, which is saved instead.
+    bool keepFromDisk(quint64 generation) { return writer_.keepFromLanding(generation); }
+    void finishSaveUnderWay() { writer_.finishWriteUnderWay(); }
     // The same from any thread, while the store's own thread may be busy
     // elsewhere: the writer already holds the newest value. The outcomes are
     // reported later on the store's thread. A failure: the newest value is

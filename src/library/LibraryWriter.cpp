@@ -80,6 +80,37 @@ bool LibraryWriter::hurry()
     return coming;
 }
 
+bool LibraryWriter::Landing::mayLand()
+{
+    int expected = writing;
+    return state_.compare_exchange_strong(expected, landing) || expected == landing;
+}
+
+bool LibraryWriter::Landing::keepFromLanding()
+{
+    int expected = writing;
+    return state_.compare_exchange_strong(expected, kept) || expected == kept;
+}
+
+bool LibraryWriter::keepFromLanding(quint64 generation)
+{
+    const std::lock_guard lock(mutex_);
+    for (const Outcome& outcome : outcomes_) {
+        if (outcome.result && outcome.generation >= generation)
+            return false;
+    }
+    return !writing_ || writingGeneration_ < generation || landing_->keepFromLanding();
+}
+
+void LibraryWriter::finishWriteUnderWay()
+{
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !writing_; });
+    }
+    reportOutcomes();
+}
+
 void LibraryWriter::waitForSaves()
 {
     finishSaves();
@@ -137,6 +168,8 @@ void LibraryWriter::run()
         waiting_.reset();
         retrying_ = false;
         save.known = known_;
+        save.landing = landing_ = std::make_shared<Landing>();
+        writingGeneration_ = save.generation;
         writing_ = true;
         lock.unlock();
         const auto started = std::chrono::steady_clock::now();
@@ -148,13 +181,25 @@ void LibraryWriter::run()
         pause_ = std::clamp<Duration>(pacing_.pauseTimes * took, pacing_.least, pacing_.most);
         deadline_ = std::clamp<Duration>(pacing_.deadlineTimes * took, pacing_.least, pacing_.most);
         ++writes_;
-        lastResult_ = outcome.result;
         // A file that took the name is this run's own, whether or not the
         // save then failed: a try again must not keep it as another's.
         if (outcome.written)
             known_ = LibraryFileVersion::written(*outcome.written, save.library);
         else if (outcome.outsideKept)
             known_ = outcome.outsideKept;
+        writing_ = false;
+        landing_.reset();
+        if (outcome.keptFromLanding) {
+            // The newer value that takes its place is written next; should
+            // none come, this one is, at once.
+            if (!waiting_) {
+                save.urgent = true;
+                waiting_ = std::move(save);
+            }
+            wake_.notify_all();
+            continue;
+        }
+        lastResult_ = outcome.result;
         if (outcome.result) {
             failuresInARow_ = 0;
         } else if (save.refusal.isEmpty() && !waiting_ && !stopping_) {
@@ -168,7 +213,6 @@ void LibraryWriter::run()
         if (!outcome.result)
             ++unreportedFailures_;
         outcomes_.push_back(std::move(outcome));
-        writing_ = false;
         wake_.notify_all();
         QMetaObject::invokeMethod(this, &LibraryWriter::reportOutcomes, Qt::QueuedConnection);
     }
@@ -369,6 +413,10 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
                 outcome.outsideVersion = (*kept)->path;
                 outcome.outsideKept = (*kept)->version;
             }
+            if (save.landing && !save.landing->mayLand()) {
+                outcome.keptFromLanding = true;
+                return failure(QStringLiteral("a newer version of the library takes its place."));
+            }
             return {};
         },
         &landed);
@@ -398,18 +446,27 @@ Result<FileIdentity, SaveError> LibraryWriter::writeDataFile(
     const QString& name, LibraryFileEncoder& encoder, const PrivateFolder::BeforeReplacing& before,
     std::optional<FileIdentity>* landed)
 {
+    bool refused = false;
+    const PrivateFolder::BeforeReplacing asked = [&]() -> Result<void, QString> {
+        if (!before)
+            return {};
+        auto answer = before();
+        refused = !answer;
+        return answer;
+    };
     const auto replace = [&] {
         return folder.replaceFile(
             name,
             [&](const std::optional<FileIdentity>& existing, const PrivateFolder::PutPiece& put) {
                 encoder.encode(library, change, existing, put);
             },
-            &encoder.keptFile(), before);
+            &encoder.keptFile(), asked);
     };
     auto written = replace();
     // Copying fails when the file changed while it was copied; the second
-    // try sees the change and encodes the library whole.
-    if (!written && !written.error().landed && encoder.copied())
+    // try sees the change and encodes the library whole. What was refused
+    // just before the replacement would only be refused again.
+    if (!written && !written.error().landed && !refused && encoder.copied())
         written = replace();
     const std::optional<FileIdentity> named =
         written ? std::optional(*written) : written.error().landed;

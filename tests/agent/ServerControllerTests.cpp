@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -158,17 +160,24 @@ TEST_F(ServerControllerTest, ReplacedServersReportNothing)
 }
 
 // A store's saves, held until the test lets them go: a save that takes
-// longer than the quit waits for answers, however quick the machine.
+// longer than the quit waits for answers, however quick the machine. Held
+// where it writes its file, or, with `pastLanding`, once nothing may keep
+// its file from taking the name any more.
 class HeldSaves {
 public:
+    explicit HeldSaves(bool pastLanding = false) : pastLanding_(pastLanding) {}
+
     LibraryWriter::Write write()
     {
         return [this, written = LibraryWriter::dataFileWrite()](const LibraryWriter::Save& save) {
+            if (pastLanding_)
+                save.landing->mayLand();
             {
                 std::unique_lock lock(mutex_);
                 ++started_;
                 changed_.notify_all();
-                changed_.wait(lock, [this] { return released_; });
+                changed_.wait(lock, [this] { return let_ > 0; });
+                --let_;
             }
             return written(save);
         };
@@ -178,29 +187,33 @@ public:
         const std::lock_guard lock(mutex_);
         return started_;
     }
-    void release()
+    // Lets the next `writes` go, or every one.
+    void release(int writes = std::numeric_limits<int>::max() / 2)
     {
         const std::lock_guard lock(mutex_);
-        released_ = true;
+        let_ += writes;
         changed_.notify_all();
     }
 
 private:
+    const bool pastLanding_;
     std::mutex mutex_;
     std::condition_variable changed_;
     int started_ = 0;
-    bool released_ = false;
+    int let_ = 0;
 };
 
 // At the quit an agent's write is answered for what became of it, or is in
-// no save: one whose save ends while the quit waits for answers, or has
-// ended untold when the wait is over, is answered and saved; one whose save
-// outlasts the wait is taken back and never answered, and the save under
-// way is followed by one without it. A write that comes once the quit has
-// stopped waiting (its request still on a worker then) is refused.
+// no save. One whose save ends while the quit waits for answers, or has
+// ended untold, or can't be kept from the disk any more when the wait is
+// over, is answered and saved. One whose save outlasts the wait is taken
+// back and never answered, and that save is kept from the disk, even before
+// the save without the write has ended (a quit's deadline may end the
+// program first). A write that comes once the quit has stopped waiting (its
+// request still on a worker then) is refused.
 TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
 {
-    enum class Save { endsWithinTheWait, endedUntold, outlastsTheWait };
+    enum class Save { endsWithinTheWait, endedUntold, landsAsTheWaitEnds, outlastsTheWait };
     const struct {
         const char* name;
         Save save;
@@ -208,13 +221,19 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
     } cases[] = {
         {"the save ends within the wait", Save::endsWithinTheWait, true},
         {"the save has ended, untold, when the wait is over", Save::endedUntold, true},
+        {"the save's file is taking the name when the wait is over", Save::landsAsTheWaitEnds,
+         true},
         {"the save outlasts the wait", Save::outlastsTheWait, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString dataFile = dir.filePath(QStringLiteral("data.json"));
-        HeldSaves held;
+        const auto onDisk = [&] {
+            QFile saved(dataFile);
+            return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+        };
+        HeldSaves held(c.save == Save::landsAsTheWaitEnds);
         AppData initial;
         initial.loosePrompts = {Prompt{QUuid::createUuid(), QStringLiteral("Inbox"), {}, {}}};
         LibraryStore store(initial, dataFile, held.write());
@@ -237,6 +256,8 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
                   request.size());
         ASSERT_TRUE(
             loopback::waitUntil([&] { return held.started() == 1; }, testenv::deadline(20000)));
+        controller.answerWaitMs = 0;
+        std::thread releasing;
         switch (c.save) {
         case Save::endsWithinTheWait:
             held.release();
@@ -245,13 +266,18 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
         case Save::endedUntold:
             held.release();
             ASSERT_TRUE(store.finishSavesFromAnyThread());
-            controller.answerWaitMs = 0;
+            break;
+        case Save::landsAsTheWaitEnds:
+            // Let go now or while the quit waits for it: either way it is
+            // already on its way to the disk.
+            releasing = std::thread([&held] { held.release(); });
             break;
         case Save::outlastsTheWait:
-            controller.answerWaitMs = 0;
             break;
         }
         controller.finishRequests();
+        if (releasing.joinable())
+            releasing.join();
         std::optional<MethodOutcome> late;
         MCPToolHandlers::callTool(
             testTools(),
@@ -261,18 +287,23 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
         // The program's end: the server goes, and its connections with it.
         controller.stop();
         ASSERT_TRUE(testenv::handlePostedEvents());
+        if (c.save == Save::outlastsTheWait) {
+            // The save that held the write ends; the one without it waits.
+            held.release(1);
+            ASSERT_TRUE(
+                loopback::waitUntil([&] { return held.started() == 2; }, testenv::deadline(20000)));
+            EXPECT_FALSE(onDisk().contains("Written as Quillory quits"));
+        }
         held.release();
         store.waitForSaves();
 
         const QByteArray reply =
             loopback::exchangeOn(client, {}, {.receiveTimeoutMs = testenv::deadline(5000)});
-        QFile saved(dataFile);
-        const QByteArray onDisk = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
         EXPECT_EQ(reply.contains(R"("action":"created")"), c.answeredAndSaved) << reply.constData();
-        EXPECT_EQ(onDisk.contains("Written as Quillory quits"), c.answeredAndSaved);
+        EXPECT_EQ(onDisk().contains("Written as Quillory quits"), c.answeredAndSaved);
         ASSERT_TRUE(late.has_value());
         EXPECT_TRUE(late->value().member("isError")->toBool());
-        EXPECT_FALSE(onDisk.contains("Too late"));
+        EXPECT_FALSE(onDisk().contains("Too late"));
         testServices().writes.setAppDataBinding(nullptr);
     }
 }
