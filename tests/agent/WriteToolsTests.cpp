@@ -68,6 +68,24 @@ protected:
         return outcome->value();
     }
 
+    // The library a restart reads once the disk has room again (a folder
+    // stood where the file goes): the store saves it and goes.
+    std::optional<AppData> restartedOnceTheDiskHasRoom(const QString& dataFile)
+    {
+        QDir(dataFile).removeRecursively();
+        store->waitForSaves();
+        if (!store->lastSave())
+            return std::nullopt;
+        store.reset();
+        QFile file(dataFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        auto restarted = LibraryJson::decodeAppData(file.readAll());
+        if (!restarted)
+            return std::nullopt;
+        return *restarted.value;
+    }
+
     QString id() const { return uuidString(note.id); }
     Snippet stored() const { return store->value().findSnippet(note.id)->snippet; }
 
@@ -373,19 +391,12 @@ TEST_F(WriteToolsTest, EveryWriteOfAFailedSaveIsTakenBackAndTheRestIsKept)
         }
         EXPECT_EQ(store->value(), expected) << qPrintable(name);
 
-        ASSERT_TRUE(QDir(dataFile).removeRecursively());
-        store->waitForSaves();
-        ASSERT_TRUE(store->lastSave()) << qPrintable(name);
-        store.reset();
-        QFile file(dataFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
-        const auto restarted = LibraryJson::decodeAppData(file.readAll());
+        const std::optional<AppData> restarted = restartedOnceTheDiskHasRoom(dataFile);
         ASSERT_TRUE(restarted) << qPrintable(name);
-        EXPECT_EQ(LibraryJson::encodeDataFile(*restarted.value),
-                  LibraryJson::encodeDataFile(expected))
+        EXPECT_EQ(LibraryJson::encodeDataFile(*restarted), LibraryJson::encodeDataFile(expected))
             << qPrintable(name);
-        EXPECT_TRUE(restarted.value->loosePrompts.last().snippets.size() == 1 &&
-                    restarted.value->loosePrompts.last().snippets[0].content == "answered")
+        EXPECT_TRUE(restarted->loosePrompts.last().snippets.size() == 1 &&
+                    restarted->loosePrompts.last().snippets[0].content == "answered")
             << qPrintable(name);
     }
 }
@@ -564,15 +575,9 @@ TEST_F(WriteToolsTest, AWriteAnsweredWithAFailureIsInNoLaterSave)
                 const QString expected = expectedShape(kind, kept);
                 EXPECT_EQ(shapeOf(store->value()), expected) << qPrintable(name);
 
-                QDir(dataFile).removeRecursively();
-                store->waitForSaves();
-                ASSERT_TRUE(store->lastSave()) << qPrintable(name);
-                store.reset();
-                QFile file(dataFile);
-                ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
-                const auto restarted = LibraryJson::decodeAppData(file.readAll());
+                const std::optional<AppData> restarted = restartedOnceTheDiskHasRoom(dataFile);
                 ASSERT_TRUE(restarted) << qPrintable(name);
-                EXPECT_EQ(shapeOf(*restarted.value), expected) << qPrintable(name);
+                EXPECT_EQ(shapeOf(*restarted), expected) << qPrintable(name);
             }
         }
     }

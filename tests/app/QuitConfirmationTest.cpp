@@ -57,6 +57,14 @@ struct Library {
 
     bool holdsTypedSnippet() const { return store->value().loosePrompts[0].snippets.size() == 2; }
 
+    // An edit saved, as a library is before its disk fills.
+    void saveAnEdit()
+    {
+        store->edit([](AppData& l) { l.loosePrompts[0].title = QStringLiteral("Saved"); });
+        store->waitForSaves();
+        ASSERT_TRUE(store->lastSave());
+    }
+
     // A quit chosen while the library is not on disk has it written first and
     // decides on the event loop once that has ended.
     void triedAgain()
@@ -202,9 +210,7 @@ TEST(QuitConfirmationTest, AQuitRightAfterAnEditWritesItFirst)
         SCOPED_TRACE(diskRefuses ? "the disk refuses it" : "the disk takes it");
         Library library;
         LibraryStore& store = *library.store;
-        store.edit([](AppData& l) { l.loosePrompts[0].title = QStringLiteral("Saved"); });
-        store.waitForSaves();
-        ASSERT_TRUE(store.lastSave());
+        library.saveAnEdit();
         if (diskRefuses) {
             ASSERT_TRUE(QFile::remove(library.dataFile()));
             ASSERT_TRUE(QDir().mkpath(library.dataFile()));
@@ -245,9 +251,7 @@ TEST(QuitConfirmationTest, TheQuestionNamesOnlyWhatIsNotOnDisk)
         SCOPED_TRACE(userTyped ? "the user typed a snippet" : "only the agents wrote");
         Library library;
         LibraryStore& store = *library.store;
-        store.edit([](AppData& l) { l.loosePrompts[0].title = QStringLiteral("Saved"); });
-        store.waitForSaves();
-        ASSERT_TRUE(store.lastSave());
+        library.saveAnEdit();
         FixedClock clock(QDateTime::currentDateTimeUtc());
         MCPWriteCoordinator writes(clock);
         writes.setAppDataBinding(&store);
