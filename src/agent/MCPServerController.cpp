@@ -3,7 +3,6 @@
 
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibrarySnapshotStore.h"
-
 #include "platform/Preferences.h"
 
 #include <QLoggingCategory>

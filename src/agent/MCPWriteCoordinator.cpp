@@ -8,7 +8,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <optional>
 
 QString MCPWriteCoordinator::windowUnavailableMessage()
 {
@@ -103,17 +102,26 @@ void MCPWriteCoordinator::endWrites()
             stores.push_back(write->store);
     }
     for (const QPointer<LibraryStore>& store : stores) {
-        for (;;) {
-            std::optional<quint64> oldest;
-            for (const auto& write : pending_) {
-                if (write->store == store)
-                    oldest = std::min(oldest.value_or(write->generation), write->generation);
-            }
-            if (!oldest || !store || store->keepFromDisk(*oldest))
-                break;
-            // Its outcome answers the writes it holds.
+        if (!store)
+            continue;
+        // The writes no save holds yet are taken back before one does: the
+        // next save is of the library without them.
+        const std::optional<quint64> underWay = store->holdSaves();
+        Pending unsaved;
+        std::erase_if(pending_, [&](const auto& write) {
+            const bool waits =
+                write->store == store && (!underWay || write->generation > *underWay);
+            if (waits)
+                unsaved.push_back(write);
+            return waits;
+        });
+        takeBack(unsaved);
+        store->releaseSaves();
+        // The save under way holds the others: how it ends answers them.
+        const bool held = std::any_of(pending_.begin(), pending_.end(),
+                                      [&](const auto& write) { return write->store == store; });
+        if (held)
             store->finishSaveUnderWay();
-        }
     }
     takeBack(std::exchange(pending_, {}));
 }

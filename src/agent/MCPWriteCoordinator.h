@@ -62,12 +62,13 @@ public:
         commitWrite(before, std::move(after), std::move(*result), std::move(saved));
     }
 
-    // For a quit that can no longer wait for their saves: takes every write
-    // whose save hasn't ended back out of the window's library, newest
+    // For a quit that can wait no longer for the saves to come: takes every
+    // write that no save holds yet back out of the window's library, newest
     // first, and never answers them, so that a write that is not answered is
-    // not saved either: the save under way that holds one is kept from the
-    // disk, unless it got there already, in which case it is waited for and
-    // its writes answered. Takes no write from then on.
+    // not saved either. The save under way, which holds the others (and the
+    // user's changes before them), is waited for, and its writes answered
+    // for how it ended; should the quit's deadline end the program first,
+    // they are in no save. Takes no write from then on.
     void endWrites();
 
     // Clears the snippet's review mark in the window's library after the

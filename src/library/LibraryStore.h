@@ -108,11 +108,13 @@ public:
     // The generation of the newest commit: each commit that changed the
     // library made a higher one.
     quint64 generation() const { return committed_; }
-    // Keeps the save under way from putting a value that holds the commit
-    // of `generation` on disk, unless it did already, or does: then false,
-    // and finishSaveUnderWay() reports how it ended. For a quit that takes
-    // back the commits it can't answer, which is saved instead.
-    bool keepFromDisk(quint64 generation) { return writer_.keepFromLanding(generation); }
+    // Starts no save until releaseSaves(), and answers the generation of the
+    // newest value whose save runs, or has ended and is not yet reported:
+    // the commits up to it are in that save, the later ones wait for the
+    // next. None while no save runs.
+    std::optional<quint64> holdSaves() { return writer_.holdWrites(); }
+    void releaseSaves() { writer_.releaseWrites(); }
+    // Blocks until the save that runs has ended, and reports its outcome.
     void finishSaveUnderWay() { writer_.finishWriteUnderWay(); }
     // The same from any thread, while the store's own thread may be busy
     // elsewhere: the writer already holds the newest value. The outcomes are

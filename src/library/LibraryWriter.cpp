@@ -80,26 +80,25 @@ bool LibraryWriter::hurry()
     return coming;
 }
 
-bool LibraryWriter::Landing::mayLand()
-{
-    int expected = writing;
-    return state_.compare_exchange_strong(expected, landing) || expected == landing;
-}
-
-bool LibraryWriter::Landing::keepFromLanding()
-{
-    int expected = writing;
-    return state_.compare_exchange_strong(expected, kept) || expected == kept;
-}
-
-bool LibraryWriter::keepFromLanding(quint64 generation)
+std::optional<quint64> LibraryWriter::holdWrites()
 {
     const std::lock_guard lock(mutex_);
-    for (const Outcome& outcome : outcomes_) {
-        if (outcome.result && outcome.generation >= generation)
-            return false;
+    held_ = true;
+    std::optional<quint64> newest;
+    if (writing_)
+        newest = writingGeneration_;
+    for (const Outcome& outcome : outcomes_)
+        newest = std::max(newest.value_or(0), outcome.generation);
+    return newest;
+}
+
+void LibraryWriter::releaseWrites()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        held_ = false;
     }
-    return !writing_ || writingGeneration_ < generation || landing_->keepFromLanding();
+    wake_.notify_all();
 }
 
 void LibraryWriter::finishWriteUnderWay()
@@ -134,7 +133,7 @@ SaveResult LibraryWriter::finishSaves()
 
 bool LibraryWriter::dueNow(std::chrono::steady_clock::time_point now) const
 {
-    if (heldForReport())
+    if (heldForReport() || (held_ && !stopping_))
         return false;
     if (stopping_ || waiting_->urgent)
         return true;
@@ -157,7 +156,7 @@ void LibraryWriter::run()
             return;
         for (auto now = std::chrono::steady_clock::now(); !dueNow(now);
              now = std::chrono::steady_clock::now()) {
-            if (heldForReport())
+            if (heldForReport() || held_)
                 wake_.wait(lock);
             else
                 wake_.wait_until(lock, dueAt());
@@ -168,7 +167,6 @@ void LibraryWriter::run()
         waiting_.reset();
         retrying_ = false;
         save.known = known_;
-        save.landing = landing_ = std::make_shared<Landing>();
         writingGeneration_ = save.generation;
         writing_ = true;
         lock.unlock();
@@ -181,25 +179,13 @@ void LibraryWriter::run()
         pause_ = std::clamp<Duration>(pacing_.pauseTimes * took, pacing_.least, pacing_.most);
         deadline_ = std::clamp<Duration>(pacing_.deadlineTimes * took, pacing_.least, pacing_.most);
         ++writes_;
+        lastResult_ = outcome.result;
         // A file that took the name is this run's own, whether or not the
         // save then failed: a try again must not keep it as another's.
         if (outcome.written)
             known_ = LibraryFileVersion::written(*outcome.written, save.library);
         else if (outcome.outsideKept)
             known_ = outcome.outsideKept;
-        writing_ = false;
-        landing_.reset();
-        if (outcome.keptFromLanding) {
-            // The newer value that takes its place is written next; should
-            // none come, this one is, at once.
-            if (!waiting_) {
-                save.urgent = true;
-                waiting_ = std::move(save);
-            }
-            wake_.notify_all();
-            continue;
-        }
-        lastResult_ = outcome.result;
         if (outcome.result) {
             failuresInARow_ = 0;
         } else if (save.refusal.isEmpty() && !waiting_ && !stopping_) {
@@ -213,6 +199,7 @@ void LibraryWriter::run()
         if (!outcome.result)
             ++unreportedFailures_;
         outcomes_.push_back(std::move(outcome));
+        writing_ = false;
         wake_.notify_all();
         QMetaObject::invokeMethod(this, &LibraryWriter::reportOutcomes, Qt::QueuedConnection);
     }
@@ -413,10 +400,6 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
                 outcome.outsideVersion = (*kept)->path;
                 outcome.outsideKept = (*kept)->version;
             }
-            if (save.landing && !save.landing->mayLand()) {
-                outcome.keptFromLanding = true;
-                return failure(QStringLiteral("a newer version of the library takes its place."));
-            }
             return {};
         },
         &landed);
@@ -446,27 +429,18 @@ Result<FileIdentity, SaveError> LibraryWriter::writeDataFile(
     const QString& name, LibraryFileEncoder& encoder, const PrivateFolder::BeforeReplacing& before,
     std::optional<FileIdentity>* landed)
 {
-    bool refused = false;
-    const PrivateFolder::BeforeReplacing asked = [&]() -> Result<void, QString> {
-        if (!before)
-            return {};
-        auto answer = before();
-        refused = !answer;
-        return answer;
-    };
     const auto replace = [&] {
         return folder.replaceFile(
             name,
             [&](const std::optional<FileIdentity>& existing, const PrivateFolder::PutPiece& put) {
                 encoder.encode(library, change, existing, put);
             },
-            &encoder.keptFile(), asked);
+            &encoder.keptFile(), before);
     };
     auto written = replace();
     // Copying fails when the file changed while it was copied; the second
-    // try sees the change and encodes the library whole. What was refused
-    // just before the replacement would only be refused again.
-    if (!written && !written.error().landed && !refused && encoder.copied())
+    // try sees the change and encodes the library whole.
+    if (!written && !written.error().landed && encoder.copied())
         written = replace();
     const std::optional<FileIdentity> named =
         written ? std::optional(*written) : written.error().landed;

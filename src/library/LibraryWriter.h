@@ -30,11 +30,9 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -54,21 +52,6 @@ using SaveResult = Result<void, SaveError>;
 class LibraryWriter : public QObject {
     Q_OBJECT
 public:
-    // Whether the write under way may still give its file the name: one that
-    // is kept from it before it does leaves the file there as it was.
-    class Landing {
-    public:
-        // Asked by the write just before its file takes the name: false
-        // once it was kept from it; from then on, true.
-        bool mayLand();
-        // False when the file takes or took the name already.
-        bool keepFromLanding();
-
-    private:
-        enum State { writing, kept, landing };
-        std::atomic<int> state_ = writing;
-    };
-
     struct Save {
         // Rises with every value handed over; an outcome covers its own
         // generation and every older one it replaced.
@@ -95,8 +78,6 @@ public:
         // read or wrote there (none: there was none). A file there with
         // other bytes is kept in the backups folder before it is replaced.
         std::optional<LibraryFileVersion> known;
-        // Filled in by the writer: asked just before the file takes the name.
-        std::shared_ptr<Landing> landing;
     };
 
     struct Outcome {
@@ -116,9 +97,6 @@ public:
         // The save failed while it wrote its new file: the one at the name
         // is as the last save left it, for all this run knows.
         bool fileAsLeft = false;
-        // The write was kept from landing: a newer value takes its place,
-        // and nobody is told of it.
-        bool keptFromLanding = false;
     };
 
     // How one value is written; the default writes data.json.
@@ -162,13 +140,12 @@ public:
     // is still to come: a value waits or is being written.
     bool hurry();
 
-    // Keeps the write under way from giving its file the name when it holds
-    // `generation` or a newer value, unless that value took or takes the
-    // name already: then false, and its outcome is still to be reported
-    // (finishWriteUnderWay()). For a quit that takes what that value holds
-    // back out and so hands over a newer value, which is written instead.
-    bool keepFromLanding(quint64 generation);
-    // Blocks until the write under way has ended, then reports the outcomes
+    // Starts no write until releaseWrites(), and answers the newest
+    // generation whose write runs, or has ended and is not yet reported;
+    // none when there is no such write.
+    std::optional<quint64> holdWrites();
+    void releaseWrites();
+    // Blocks until the write that runs has ended, then reports the outcomes
     // not yet reported.
     void finishWriteUnderWay();
 
@@ -226,9 +203,8 @@ private:
     std::chrono::steady_clock::duration deadline_{};
     int waitingForAll_ = 0;
     bool writing_ = false;
-    // The value being written, and whether it may still land.
     quint64 writingGeneration_ = 0;
-    std::shared_ptr<Landing> landing_;
+    bool held_ = false;
     bool stopping_ = false;
     // The waiting value is one whose write failed, tried again at
     // retryAt_ unless a newer one takes its place; the delay grows with each

@@ -1,9 +1,11 @@
 // The agent server's switch: stored choice, port setting, status, request
 // count, and reports of replaced servers.
+#include "HeldSaves.h"
 #include "LoopbackClient.h"
 #include "TestTools.h"
 #include "agent/MCPJSONRPC.h"
 #include "agent/MCPServerController.h"
+#include "agent/MCPToolArguments.h"
 #include "library/LibraryStore.h"
 #include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
@@ -12,9 +14,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include <condition_variable>
-#include <limits>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -159,61 +158,18 @@ TEST_F(ServerControllerTest, ReplacedServersReportNothing)
     controller.stop();
 }
 
-// A store's saves, held until the test lets them go: a save that takes
-// longer than the quit waits for answers, however quick the machine. Held
-// where it writes its file, or, with `pastLanding`, once nothing may keep
-// its file from taking the name any more.
-class HeldSaves {
-public:
-    explicit HeldSaves(bool pastLanding = false) : pastLanding_(pastLanding) {}
-
-    LibraryWriter::Write write()
-    {
-        return [this, written = LibraryWriter::dataFileWrite()](const LibraryWriter::Save& save) {
-            if (pastLanding_)
-                save.landing->mayLand();
-            {
-                std::unique_lock lock(mutex_);
-                ++started_;
-                changed_.notify_all();
-                changed_.wait(lock, [this] { return let_ > 0; });
-                --let_;
-            }
-            return written(save);
-        };
-    }
-    int started()
-    {
-        const std::lock_guard lock(mutex_);
-        return started_;
-    }
-    // Lets the next `writes` go, or every one.
-    void release(int writes = std::numeric_limits<int>::max() / 2)
-    {
-        const std::lock_guard lock(mutex_);
-        let_ += writes;
-        changed_.notify_all();
-    }
-
-private:
-    const bool pastLanding_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int started_ = 0;
-    int let_ = 0;
-};
-
 // At the quit an agent's write is answered for what became of it, or is in
 // no save. One whose save ends while the quit waits for answers, or has
-// ended untold, or can't be kept from the disk any more when the wait is
-// over, is answered and saved. One whose save outlasts the wait is taken
-// back and never answered, and that save is kept from the disk, even before
-// the save without the write has ended (a quit's deadline may end the
-// program first). A write that comes once the quit has stopped waiting (its
-// request still on a worker then) is refused.
+// ended untold, is answered and saved; so is one whose save is still under
+// way when the wait is over: that save is waited for (a quit's deadline
+// that comes first ends the program before the file takes the name). One
+// that still waits for its save then, behind another, is taken back and
+// never answered: neither the save under way nor any later one holds it,
+// even before the save without it has ended. A write that comes once the
+// quit has stopped waiting (its request still on a worker then) is refused.
 TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
 {
-    enum class Save { endsWithinTheWait, endedUntold, landsAsTheWaitEnds, outlastsTheWait };
+    enum class Save { endsWithinTheWait, endedUntold, underWay, waitsBehindAnother };
     const struct {
         const char* name;
         Save save;
@@ -221,9 +177,9 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
     } cases[] = {
         {"the save ends within the wait", Save::endsWithinTheWait, true},
         {"the save has ended, untold, when the wait is over", Save::endedUntold, true},
-        {"the save's file is taking the name when the wait is over", Save::landsAsTheWaitEnds,
-         true},
-        {"the save outlasts the wait", Save::outlastsTheWait, false},
+        {"the save is under way when the wait is over", Save::underWay, true},
+        {"the write waits behind another save when the wait is over", Save::waitsBehindAnother,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +189,7 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
             QFile saved(dataFile);
             return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
         };
-        HeldSaves held(c.save == Save::landsAsTheWaitEnds);
+        HeldSaves held;
         AppData initial;
         initial.loosePrompts = {Prompt{QUuid::createUuid(), QStringLiteral("Inbox"), {}, {}}};
         LibraryStore store(initial, dataFile, held.write());
@@ -246,16 +202,27 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
         controller.start();
         ASSERT_TRUE(
             loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
+        if (c.save == Save::waitsBehindAnother) {
+            // The user renames the list; its save is under way.
+            AppData renamed = store.value();
+            renamed.loosePrompts[0].title = QStringLiteral("Renamed");
+            store.commit(renamed, LibraryChange::listsChanged({renamed.loosePrompts[0].id}),
+                         [](const SaveResult&) {});
+            ASSERT_TRUE(
+                loopback::waitUntil([&] { return held.started() == 1; }, testenv::deadline(20000)));
+        }
 
         const int client = loopback::connectTo(port);
         ASSERT_GE(client, 0);
         const QByteArray request = loopback::post(
             R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"create_snippet",)"
-            R"("arguments":{"content":"Written as Quillory quits","list_name":"Inbox"}}})");
+            R"("arguments":{"content":"Written as Quillory quits","list_id":")" +
+            MCPToolHandlers::uuidString(initial.loosePrompts[0].id).toUtf8() + R"("}}})");
         ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL),
                   request.size());
         ASSERT_TRUE(
-            loopback::waitUntil([&] { return held.started() == 1; }, testenv::deadline(20000)));
+            loopback::waitUntil([&] { return !store.value().loosePrompts[0].snippets.isEmpty(); },
+                                testenv::deadline(20000)));
         controller.answerWaitMs = 0;
         std::thread releasing;
         switch (c.save) {
@@ -267,12 +234,13 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
             held.release();
             ASSERT_TRUE(store.finishSavesFromAnyThread());
             break;
-        case Save::landsAsTheWaitEnds:
-            // Let go now or while the quit waits for it: either way it is
-            // already on its way to the disk.
+        case Save::underWay:
+            ASSERT_TRUE(
+                loopback::waitUntil([&] { return held.started() == 1; }, testenv::deadline(20000)));
+            // Let go now or while the quit waits for it.
             releasing = std::thread([&held] { held.release(); });
             break;
-        case Save::outlastsTheWait:
+        case Save::waitsBehindAnother:
             break;
         }
         controller.finishRequests();
@@ -287,11 +255,12 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
         // The program's end: the server goes, and its connections with it.
         controller.stop();
         ASSERT_TRUE(testenv::handlePostedEvents());
-        if (c.save == Save::outlastsTheWait) {
-            // The save that held the write ends; the one without it waits.
+        if (c.save == Save::waitsBehindAnother) {
+            // The rename's save ends; the next one waits.
             held.release(1);
             ASSERT_TRUE(
                 loopback::waitUntil([&] { return held.started() == 2; }, testenv::deadline(20000)));
+            EXPECT_TRUE(onDisk().contains("Renamed"));
             EXPECT_FALSE(onDisk().contains("Written as Quillory quits"));
         }
         held.release();

@@ -1,5 +1,6 @@
 // create_snippet, update_snippet and move_snippet through tools/call and the
 // write coordinator into a library store.
+#include "HeldSaves.h"
 #include "TestTools.h"
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
@@ -583,17 +584,30 @@ TEST_F(WriteToolsTest, AWriteAnsweredWithAFailureIsInNoLaterSave)
     }
 }
 
-// A write still waiting for its save when the quit can wait no longer is
-// taken back unanswered, so that it isn't saved with nobody told.
+// A write still waiting for its save when the quit can wait no longer (the
+// save of the user's change before it under way) is taken back unanswered,
+// so that it isn't saved with nobody told: neither that save nor a later one
+// holds it.
 TEST_F(WriteToolsTest, AWriteWithdrawnUnansweredIsNotSaved)
 {
-    const AppData before = store->value();
+    HeldSaves held;
+    store = std::make_unique<LibraryStore>(store->value(), dir.filePath("data.json"), held.write());
+    const struct Release {
+        HeldSaves& saves;
+        ~Release() { saves.release(); }
+    } releaseAtTheEnd{held};
+    testServices().writes.setAppDataBinding(store.get());
+    AppData before = store->value();
+    before.loosePrompts[0].title = "Renamed";
+    store->commit(before, LibraryChange::listsChanged({notes.id}), [](const SaveResult&) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, testenv::deadline(20000)));
     std::optional<MethodOutcome> answer;
     const auto params =
         JSONValue::object({{"name", "create_snippet"},
                            {"arguments", *JSONValue::decode(R"({"content":"unanswered"})")}});
     callTool(testTools(), params, [&](MethodOutcome o) { answer = std::move(o); });
     testServices().writes.endWrites();
+    held.release();
     store->waitForSaves();
     QCoreApplication::processEvents();
     EXPECT_FALSE(answer.has_value());
