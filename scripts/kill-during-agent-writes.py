@@ -15,7 +15,9 @@ when every round passed.
 With --signals, the rounds take the listed signals in turn. A signal other
 than KILL asks the program to quit: it is sent once a random number of writes
 were answered, while the others are still coming, and the program must end
-as a quit ends (exit status 0), after its last write reached the disk.
+as a quit ends (exit status 0), after its last write reached the disk. A
+write that such a quit left unanswered must not be in data.json either: an
+agent that sends it again would make it twice.
 """
 
 import argparse
@@ -100,12 +102,18 @@ class Answers:
 
     def __init__(self):
         self.contents = []
+        # Sent but never answered, this round.
+        self.unanswered = []
         self.changed = threading.Condition()
 
     def add(self, content):
         with self.changed:
             self.contents.append(content)
             self.changed.notify_all()
+
+    def missed(self, content):
+        with self.changed:
+            self.unanswered.append(content)
 
     def wait_for(self, count, stop):
         with self.changed:
@@ -120,6 +128,7 @@ def writer(port, name, answered, failures, stop):
         n += 1
         try:
             if create_snippet(port, content) is None:
+                answered.missed(content)
                 break
         except (RuntimeError, ValueError, KeyError) as e:
             failures.append(str(e))
@@ -214,6 +223,12 @@ def main():
                 print("round %d: %d answered writes are missing, first %r"
                       % (round_number, len(missing), missing[0]))
                 return 1
+            saved_unanswered = [c for c in answered.unanswered if c in contents]
+            if sent != signal.SIGKILL and saved_unanswered:
+                print("round %d: after %s, %d writes were saved without an answer, first %r"
+                      % (round_number, sent.name, len(saved_unanswered), saved_unanswered[0]))
+                return 1
+            answered.unanswered.clear()
         backups = os.path.join(env["XDG_DATA_HOME"], "Quillory", "Backups")
         set_aside = [n for n in os.listdir(backups)] if os.path.isdir(backups) else []
         if set_aside:

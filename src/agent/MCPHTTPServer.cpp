@@ -267,3 +267,9 @@ void MCPHTTPServer::finishRequests(int waitMs)
     while (awaitingAnswers() && bound.isActive())
         loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
 }
+
+void MCPHTTPServer::sendReadyAnswers()
+{
+    workers_.waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}

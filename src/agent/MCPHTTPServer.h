@@ -84,6 +84,9 @@ public:
     // write waiting for its save) are waited for, at most `waitMs`, on the
     // event loop with user input held back.
     void finishRequests(int waitMs);
+    // Sends the answers that are ready: those the workers still make, and
+    // those handed to this server and not yet sent.
+    void sendReadyAnswers();
 
 private:
     void setUpListener();

@@ -84,21 +84,23 @@ bool hasText(const std::optional<QString>& text)
 
 // Splits off a ":::description" block: its collapsed text, when not empty,
 // replaces `description`, and the content becomes the text without it.
-void applyInlineDescription(QString& content, QString& description)
+// Whether it did replace the description.
+bool applyInlineDescription(QString& content, QString& description)
 {
     const auto extraction = StaticBlock::extractDescription(content);
     if (!extraction.found)
-        return;
+        return false;
     const QString inline_ = collapsedDescription(extraction.description.value_or(QString()));
     if (!inline_.isEmpty())
         description = inline_;
     content = extraction.body;
+    return !inline_.isEmpty();
 }
 
 WriteResult resultFor(const Snippet& snippet, const std::pair<QUuid, QString>& list,
-                      LibraryChange change)
+                      LibraryChange change, unsigned fields)
 {
-    return {snippet, list.first, list.second, std::move(change)};
+    return {snippet, list.first, list.second, std::move(change), fields};
 }
 
 qsizetype listCount(const AppData& library)
@@ -225,7 +227,8 @@ Written create(const CreateRequest& request, AppData& library, const QDateTime& 
         return failure(WriteError::listNotFound(destination->first));
     return resultFor(
         snippet, *destination,
-        withNewList(std::move(inserted), listCount(library) != listsBefore, destination->first));
+        withNewList(std::move(inserted), listCount(library) != listsBefore, destination->first),
+        SnippetField::all);
 }
 
 Written update(const UpdateRequest& request, AppData& library, const QDateTime&)
@@ -236,31 +239,40 @@ Written update(const UpdateRequest& request, AppData& library, const QDateTime&)
     if (!found)
         return failure(WriteError::snippetNotFound(request.id));
     Snippet snippet = found->snippet;
+    unsigned fields = request.description ? SnippetField::description : 0u;
     if (request.content) {
         QString content = *request.content;
         QString description =
             collapsedDescription(request.description.value_or(snippet.description));
-        applyInlineDescription(content, description);
+        if (applyInlineDescription(content, description))
+            fields |= SnippetField::description;
         if (text::isBlank(content))
             return failure(WriteError::emptyContent());
         snippet.content = content;
         snippet.description = description;
         snippet.syncCustomVariables();
+        fields |= SnippetField::content;
     } else if (request.description) {
         snippet.description = collapsedDescription(*request.description);
     }
-    if (request.launchTarget)
+    if (request.launchTarget) {
         snippet.launchTarget = *request.launchTarget;
-    if (request.appRun)
+        fields |= SnippetField::launchTarget;
+    }
+    if (request.appRun) {
         snippet.appRun = *request.appRun;
-    if (request.content || request.launchTarget || request.appRun)
+        fields |= SnippetField::appRun;
+    }
+    if (request.content || request.launchTarget || request.appRun) {
         snippet.needsReview = true;
+        fields |= SnippetField::needsReview;
+    }
     if (const auto app = checkAppPort(snippet, library.folders, library.loosePrompts); !app)
         return failure(app.error());
     if (!library.replaceSnippet(snippet, found->listID))
         return failure(WriteError::snippetNotFound(request.id));
     return WriteResult{snippet, found->listID, found->listTitle,
-                       LibraryChange::snippetEdited(snippet.id, found->listID)};
+                       LibraryChange::snippetEdited(snippet.id, found->listID), fields};
 }
 
 Written move(const MoveRequest& request, AppData& library, const QDateTime& now)
@@ -278,7 +290,8 @@ Written move(const MoveRequest& request, AppData& library, const QDateTime& now)
     const bool madeList = listCount(library) != listsBefore;
     if (destination->first == found->listID)
         return resultFor(found->snippet, *destination,
-                         withNewList(LibraryChange::none(), madeList, destination->first));
+                         withNewList(LibraryChange::none(), madeList, destination->first),
+                         SnippetField::list);
     LibraryTree::SnippetMoved moved = LibraryTree::moveSnippet(library, request.id, found->listID,
                                                                destination->first, std::nullopt);
     switch (moved.outcome) {
@@ -290,7 +303,8 @@ Written move(const MoveRequest& request, AppData& library, const QDateTime& now)
         break;
     }
     return resultFor(found->snippet, *destination,
-                     withNewList(std::move(moved.change), madeList, destination->first));
+                     withNewList(std::move(moved.change), madeList, destination->first),
+                     SnippetField::list);
 }
 
 } // namespace MCPLibraryWrite

@@ -47,12 +47,28 @@ struct MoveRequest {
     std::optional<QString> folder;
 };
 
+// What of its snippet a write set, whether or not the value it set differs
+// from the one there before: a field it set is its own to take back.
+namespace SnippetField {
+enum : unsigned {
+    content = 1u << 0, // with the variables derived from it
+    description = 1u << 1,
+    launchTarget = 1u << 2,
+    appRun = 1u << 3,
+    needsReview = 1u << 4,
+    list = 1u << 5, // the list that holds it
+    all = (1u << 6) - 1,
+};
+}
+
 struct WriteResult {
     Snippet snippet; // as stored after the write
     QUuid listID;    // the list that holds it
     QString listTitle;
     // What the write changed in the library, for its commit.
     LibraryChange change = LibraryChange::none();
+    // The SnippetField values the write set.
+    unsigned fields = SnippetField::all;
 };
 
 // Why a write was refused; nothing of the library has changed then.
@@ -99,15 +115,15 @@ Written create(const CreateRequest& request, AppData& library, const QDateTime& 
 Written update(const UpdateRequest& request, AppData& library, const QDateTime& now);
 Written move(const MoveRequest& request, AppData& library, const QDateTime& now);
 
-// Takes the write that turned `before` into `after` (having changed
-// `change`) back out of `library`, which may have changed since. What the
-// write made goes while nobody changed it since: its snippet, and a list or
-// top-level folder it made while still empty. A field it set gets its old
-// value back while it still holds the write's value, and a snippet it moved
-// goes back while it is still where the write put it. Everything else stays
-// as it is now. Answers what changed in `library`.
+// Takes the write that turned `before` into `after` (`written`) back out of
+// `library`, which may have changed since. What the write made goes while
+// nobody changed it since: its snippet, and a list or top-level folder it
+// made while still empty. A field it set gets its old value back while it
+// still holds the write's value, and a snippet it moved goes back while it
+// is still where the write put it; but not the fields in `leave`. Everything
+// else stays as it is now. Answers what changed in `library`.
 LibraryChange takeBack(AppData& library, const AppData& before, const AppData& after,
-                       const LibraryChange& change);
+                       const WriteResult& written, unsigned leave = 0);
 
 // The destination list's id and title; may create the list (and a top-level
 // folder for it, both dated `now`) in `library`.

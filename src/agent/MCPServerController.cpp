@@ -1,6 +1,8 @@
 // Starting, stopping and watching the agent server.
 #include "agent/MCPServerController.h"
 
+#include "agent/MCPWriteCoordinator.h"
+#include "library/LibrarySnapshotStore.h"
 #include "platform/Preferences.h"
 
 #include <QLoggingCategory>
@@ -84,6 +86,13 @@ void MCPServerController::finishRequests()
 {
     if (server_)
         server_->finishRequests(answerWaitMs);
+    // From here a write is answered, or in no save: one whose save outlasted
+    // the wait is taken back, and one that comes later is refused.
+    tools_.writes.endWrites();
+    // A saved write is answered once the read tools see it.
+    tools_.snapshots.waitForUpdates();
+    if (server_)
+        server_->sendReadyAnswers();
 }
 
 void MCPServerController::stop()

@@ -50,7 +50,9 @@ public:
     // Lets the requests already read be answered before the program ends:
     // the workers finish theirs, and answers still to come (a write waiting
     // for its save) are waited for, at most `answerWaitMs`, well within the
-    // quit's deadline. No connection is taken from then on.
+    // quit's deadline. No connection is taken from then on, and no write:
+    // those whose saves outlasted the wait are taken back unanswered, and
+    // those saved are answered before this returns.
     void finishRequests();
     int answerWaitMs = 2000;
 

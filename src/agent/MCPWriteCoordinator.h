@@ -2,9 +2,10 @@
 // of the library the main window holds and commits the copy only when the
 // write succeeded. The agent is answered once that library is on disk; when
 // its save fails the agent hears the save's error once the write is out of
-// the window's library again, so that no later save holds it. The window
-// hands over a guarded handle when it is shown and withdraws it when it
-// closes; without one every write fails.
+// the window's library again, so that no later save holds it, however the
+// failures of several writes fall into saves. The window hands over a
+// guarded handle when it is shown and withdraws it when it closes; without
+// one every write fails.
 #pragma once
 
 #include "agent/MCPLibraryWrite.h"
@@ -38,7 +39,10 @@ public:
     // Nothing is committed unless the write succeeded. A write whose save
     // fails is taken back out of the window's library, and so is every other
     // write that save held (the store tells them newest first), while what
-    // anybody else changed since stays.
+    // anybody else changed since stays. A write still waiting for its save
+    // that built on a failed one is left as though that one had never been
+    // made: taken back later, it goes back to what was there before both.
+    // One that changed a snippet the failed write created fails with it.
     template <class Request>
     void perform(const Request& request,
                  MCPLibraryWrite::Written (*write)(const Request&, AppData&, const QDateTime&),
@@ -55,30 +59,17 @@ public:
             saved(failure(result.error().description()));
             return;
         }
-        const LibraryChange change = result->change;
-        auto pending =
-            std::make_shared<PendingWrite>(PendingWrite{library_, before, after, change, false});
-        std::erase_if(pending_, [](const auto& each) { return each.expired(); });
-        pending_.push_back(pending);
-        library_->commit(after, change,
-                         [pending, result = std::move(*result),
-                          saved = std::move(saved)](const SaveResult& stored) {
-                             if (pending->withdrawn)
-                                 return;
-                             pending->withdrawn = true;
-                             if (stored) {
-                                 saved(result);
-                                 return;
-                             }
-                             pending->takeBack();
-                             saved(failure(stored.error().message));
-                         });
+        commitWrite(before, std::move(after), std::move(*result), std::move(saved));
     }
 
-    // Takes every write whose save hasn't ended back out of the window's
-    // library, newest first; they are never answered. For a quit that can no
-    // longer answer them: a write that is not answered is not saved either.
-    void withdrawUnanswered();
+    // For a quit that can wait no longer for the saves to come: takes every
+    // write that no save holds yet back out of the window's library, newest
+    // first, and never answers them, so that a write that is not answered is
+    // not saved either. The save under way, which holds the others (and the
+    // user's changes before them), is waited for, and its writes answered
+    // for how it ended; should the quit's deadline end the program first,
+    // they are in no save. Takes no write from then on.
+    void endWrites();
 
     // Clears the snippet's review mark in the window's library after the
     // user approved its launch; nothing without a window or such a snippet.
@@ -94,18 +85,33 @@ public:
 private:
     // A write committed to `store` whose save hasn't been told yet.
     struct PendingWrite {
+        // Rises with every write committed.
+        quint64 order = 0;
         QPointer<LibraryStore> store;
+        // The store's generation of its commit.
+        quint64 generation = 0;
+        // The library the write was made on, without the writes taken back
+        // since that it built on.
         AppData before;
         AppData after;
-        LibraryChange change;
-        // Answered, or taken back unanswered: nothing more is done for it.
-        bool withdrawn = false;
-
-        void takeBack() const;
+        MCPLibraryWrite::WriteResult result;
+        Saved saved;
     };
+    using Pending = std::vector<std::shared_ptr<PendingWrite>>;
+
+    void commitWrite(const AppData& before, AppData after, MCPLibraryWrite::WriteResult result,
+                     Saved saved);
+    void saveEnded(const std::shared_ptr<PendingWrite>& write, const SaveResult& stored);
+    // Takes `failed` (in the order committed) back out of their store's
+    // library, newest first, and out of what the writes still pending
+    // after each were made on.
+    void takeBack(const Pending& failed);
 
     const Clock& clock_;
     QPointer<LibraryStore> library_;
-    // In the order committed; each lives as long as the store may still tell it.
-    std::vector<std::weak_ptr<PendingWrite>> pending_;
+    // The writes whose saves haven't been told, in the order committed.
+    Pending pending_;
+    quint64 committed_ = 0;
+    // Gone with the coordinator: a store that outlives it tells nobody.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

@@ -27,34 +27,34 @@ std::optional<QUuid> followingSnippet(const AppData& library, const QUuid& listI
     return std::nullopt;
 }
 
-// The fields of `now` that still hold what the write set get what they held
-// before it; whether any did.
-bool restoreFields(Snippet& now, const Snippet& was, const Snippet& wrote)
+// The `fields` of `now` that still hold what the write set get what they
+// held before it; whether any did.
+bool restoreFields(Snippet& now, const Snippet& was, const Snippet& wrote, unsigned fields)
 {
     bool restored = false;
-    const auto restore = [&](auto& field, const auto& old, const auto& written) {
-        if (old != written && field == written) {
-            field = old;
+    const auto restore = [&](unsigned field, auto& value, const auto& old, const auto& written) {
+        if ((fields & field) && old != written && value == written) {
+            value = old;
             restored = true;
         }
     };
     // The variables were derived from the text: they go back with it, and a
     // text whose variables somebody has set up since is theirs.
-    if (was.content != wrote.content && now.content == wrote.content &&
-        now.customVariables == wrote.customVariables) {
+    if ((fields & SnippetField::content) && was.content != wrote.content &&
+        now.content == wrote.content && now.customVariables == wrote.customVariables) {
         now.content = was.content;
         now.customVariables = was.customVariables;
         restored = true;
     }
-    restore(now.description, was.description, wrote.description);
-    restore(now.launchTarget, was.launchTarget, wrote.launchTarget);
-    restore(now.appRun, was.appRun, wrote.appRun);
-    restore(now.needsReview, was.needsReview, wrote.needsReview);
+    restore(SnippetField::description, now.description, was.description, wrote.description);
+    restore(SnippetField::launchTarget, now.launchTarget, was.launchTarget, wrote.launchTarget);
+    restore(SnippetField::appRun, now.appRun, was.appRun, wrote.appRun);
+    restore(SnippetField::needsReview, now.needsReview, was.needsReview, wrote.needsReview);
     return restored;
 }
 
 LibraryChange takeBackSnippet(AppData& library, const AppData& before, const AppData& after,
-                              const QUuid& snippetID)
+                              const QUuid& snippetID, unsigned fields)
 {
     const std::optional<FoundSnippet> wrote = after.findSnippet(snippetID);
     const std::optional<FoundSnippet> now = library.findSnippet(snippetID);
@@ -69,12 +69,12 @@ LibraryChange takeBackSnippet(AppData& library, const AppData& before, const App
     }
     LibraryChange change = LibraryChange::none();
     Snippet snippet = now->snippet;
-    if (restoreFields(snippet, was->snippet, wrote->snippet)) {
+    if (restoreFields(snippet, was->snippet, wrote->snippet, fields)) {
         library.replaceSnippet(snippet, now->listID);
         change = LibraryChange::snippetEdited(snippetID, now->listID);
     }
-    if (was->listID != wrote->listID && now->listID == wrote->listID &&
-        LibraryTree::findList(library, was->listID)) {
+    if ((fields & SnippetField::list) && was->listID != wrote->listID &&
+        now->listID == wrote->listID && LibraryTree::findList(library, was->listID)) {
         const LibraryTree::SnippetMoved moved =
             LibraryTree::moveSnippet(library, snippetID, now->listID, was->listID,
                                      followingSnippet(before, was->listID, snippetID));
@@ -94,11 +94,13 @@ QSet<QUuid> topLevelFolders(const AppData& library)
 } // namespace
 
 LibraryChange takeBack(AppData& library, const AppData& before, const AppData& after,
-                       const LibraryChange& change)
+                       const WriteResult& written, unsigned leave)
 {
+    const LibraryChange& change = written.change;
     LibraryChange undone = LibraryChange::none();
     for (const QUuid& snippetID : change.snippets) {
-        const LibraryChange taken = takeBackSnippet(library, before, after, snippetID);
+        const LibraryChange taken =
+            takeBackSnippet(library, before, after, snippetID, written.fields & ~leave);
         if (taken)
             undone = LibraryChange::merged(undone, taken);
     }
@@ -112,9 +114,8 @@ LibraryChange takeBack(AppData& library, const AppData& before, const AppData& a
         LibraryTree::takePrompt(library, listID);
         undone = LibraryChange::merged(undone, LibraryChange::folderTreeChanged({}, {listID}));
     }
-    // A folder the write made for such a list, now empty again.
-    if (change.kind != LibraryChange::Kind::folderTreeChanged)
-        return undone;
+    // A folder the write made for such a list, now empty again. The write
+    // may have found the folder made, by a write taken back since.
     const QSet<QUuid> existed = topLevelFolders(before);
     for (const Folder& made : after.folders) {
         if (existed.contains(made.id))

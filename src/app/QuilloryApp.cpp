@@ -84,13 +84,27 @@ void QuilloryApp::quit()
     }
     // The answers to agents are sent from this thread, some only once a
     // save has ended: sent here, before the server closes their connections.
+    // A write whose save outlasted that wait is taken back, and none is
+    // taken from then on.
+    {
+        const std::lock_guard lock(endingWritesMutex_);
+        endingWrites_ = true;
+    }
     if (agentServer_)
         agentServer_->finishRequests();
-    // A write whose save outlasted that wait would be saved with nobody told.
-    if (services_)
-        services_->writes.withdrawUnanswered();
+    {
+        const std::lock_guard lock(endingWritesMutex_);
+        endingWrites_ = false;
+    }
+    writesEnded_.notify_all();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::exit(0);
+}
+
+void QuilloryApp::waitWhileEndingAgentWrites()
+{
+    std::unique_lock lock(endingWritesMutex_);
+    writesEnded_.wait(lock, [this] { return !endingWrites_; });
 }
 
 void QuilloryApp::quitChosen()

@@ -5,6 +5,7 @@
 #include "text/CountedText.h"
 #include "text/TextUtil.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -43,8 +44,8 @@ QString whatIsUnsaved(const LibraryChange& unsaved)
 
 } // namespace
 
-QuitConfirmation::QuitConfirmation(const LibraryStore& library, Ask ask,
-                                   std::function<void()> withdraw, std::function<void()> quit)
+QuitConfirmation::QuitConfirmation(LibraryStore& library, Ask ask, std::function<void()> withdraw,
+                                   std::function<void()> quit)
     : library_(library), ask_(std::move(ask)), withdraw_(std::move(withdraw)),
       quit_(std::move(quit))
 {
@@ -52,23 +53,51 @@ QuitConfirmation::QuitConfirmation(const LibraryStore& library, Ask ask,
 
 void QuitConfirmation::quitChosen()
 {
-    if (asking_)
+    if (underWay_)
         return;
-    const SaveResult& saved = library_.lastSave();
-    if (saved) {
+    if (library_.isSaved()) {
         quit_();
         return;
     }
-    asking_ = true;
+    underWay_ = true;
+    save();
+}
+
+void QuitConfirmation::save()
+{
+    // Decided on the event loop, not inside the store's report of the save:
+    // the question waits there, and so would every other report.
+    library_.saveNow([context = QPointer<QObject>(&context_), this](const SaveResult&) {
+        if (context)
+            QMetaObject::invokeMethod(
+                context, [this] { saveEnded(); }, Qt::QueuedConnection);
+    });
+}
+
+void QuitConfirmation::saveEnded()
+{
+    if (library_.isSaved()) {
+        underWay_ = false;
+        quit_();
+    } else if (library_.lastSave()) {
+        // Saved, but a newer change came meanwhile (an agent's write).
+        save();
+    } else {
+        ask();
+    }
+}
+
+void QuitConfirmation::ask()
+{
     bool withdrawn = false;
     const QMetaObject::Connection untrue =
-        QObject::connect(&library_, &LibraryStore::saved, [this, &withdrawn] {
-            if (!std::exchange(withdrawn, true))
+        QObject::connect(&library_, &LibraryStore::saved, &context_, [this, &withdrawn] {
+            if (library_.isSaved() && !std::exchange(withdrawn, true))
                 withdraw_();
         });
-    const bool quitAnyway = ask_(question(library_.unsavedChange(), saved.error()));
+    const bool quitAnyway = ask_(question(library_.unsavedChange(), library_.lastSave().error()));
     QObject::disconnect(untrue);
-    asking_ = false;
+    underWay_ = false;
     if (quitAnyway || withdrawn)
         quit_();
 }

@@ -81,7 +81,11 @@ int main(int argc, char** argv)
                      });
     quillory.launch(files);
     LibraryStore& library = quillory.library();
-    quitSignals.setLastWords([&library]() -> Result<void, QString> {
+    quitSignals.setLastWords([&library, &quillory]() -> Result<void, QString> {
+        // A quit that started late (the window busy when the signal came)
+        // may still be answering agents: the saves it takes their writes
+        // back with, or the answers, come first.
+        quillory.waitWhileEndingAgentWrites();
         if (const SaveResult saved = library.finishSavesFromAnyThread(); !saved)
             return failure(ProgramEnd::unsavedLine(saved.error()));
         return {};

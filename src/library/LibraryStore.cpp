@@ -3,6 +3,7 @@
 
 #include "library/DataFolder.h"
 #include "library/LibraryLog.h"
+#include "library/LibraryTree.h"
 #include "library/OutsideVersions.h"
 #include "library/PrivateFiles.h"
 #include "platform/Clock.h"
@@ -32,8 +33,15 @@ LibraryStore::LibraryStore(const Clock& clock, const DataFolder& folder, QObject
 }
 
 LibraryStore::LibraryStore(AppData initial, QString dataFile, bool mayOverwrite, QObject* parent)
+    : LibraryStore(std::move(initial), std::move(dataFile), LibraryWriter::dataFileWrite(), parent)
+{
+    mayOverwrite_ = mayOverwrite;
+}
+
+LibraryStore::LibraryStore(AppData initial, QString dataFile, LibraryWriter::Write write,
+                           QObject* parent)
     : QObject(parent), value_(std::move(initial)), dataFile_(std::move(dataFile)),
-      folder_(PrivateFolder::open(QFileInfo(dataFile_).absolutePath())), mayOverwrite_(mayOverwrite)
+      folder_(PrivateFolder::open(QFileInfo(dataFile_).absolutePath())), writer_(std::move(write))
 {
     if (folder_) {
         const auto read = PrivateFiles::readRegularFileIn(*folder_, QFileInfo(dataFile_).fileName(),
@@ -89,6 +97,10 @@ void LibraryStore::waitForLoad()
 void LibraryStore::commit(const AppData& next, const LibraryChange& change, SaveCallback saved)
 {
     waitForLoad();
+    // While saves fail, a change taken back (an agent's write that wasn't
+    // saved) may leave the library as it is on disk: saved, with nothing to
+    // write. Only then is it worth comparing.
+    const bool onDisk = !lastSave_ && onDisk_ && next == *onDisk_;
     if (next == value_) {
         if (!saved)
             return;
@@ -111,8 +123,13 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
         waitingForSave_.emplace_back(committed_, std::move(saved));
     // An edit that claims to have changed nothing did change the value.
     const LibraryChange made = change.isEmpty() ? LibraryChange::replacedWhole() : change;
-    LibraryWriter::Save save{committed_, value_,      {},      QFileInfo(dataFile_).fileName(),
-                             {},         keepCopyAt_, awaited, made};
+    LibraryWriter::Save save{.generation = committed_,
+                             .library = value_,
+                             .name = QFileInfo(dataFile_).fileName(),
+                             .keepCopyAt = keepCopyAt_,
+                             .urgent = awaited,
+                             .onDisk = onDisk,
+                             .change = made};
     // A folder that wasn't there to check may be there by now.
     if (!folder_)
         folder_ = PrivateFolder::open(QFileInfo(dataFile_).absolutePath());
@@ -129,7 +146,7 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
                            "somewhere safe and restart Quillory.")
                 .arg(QDir::toNativeSeparators(dataFilePath()));
     }
-    unsaved_.emplace_back(committed_, made);
+    unsaved_.push_back({committed_, made, value_});
     writer_.save(std::move(save));
     emit changed(made);
 }
@@ -137,9 +154,22 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
 LibraryChange LibraryStore::unsavedChange() const
 {
     LibraryChange unsaved = LibraryChange::none();
-    for (const auto& entry : unsaved_)
-        unsaved = LibraryChange::merged(unsaved, entry.second);
-    return unsaved;
+    for (const Unsaved& entry : unsaved_)
+        unsaved = LibraryChange::merged(unsaved, entry.change);
+    if (!onDisk_)
+        return unsaved;
+    return LibraryTree::stillDiffering(unsaved, value_, *onDisk_);
+}
+
+void LibraryStore::saveNow(SaveCallback saved)
+{
+    waitForLoad();
+    const bool coming = writer_.hurry();
+    if (settled_ == committed_ && !coming) {
+        saved(lastSave_);
+        return;
+    }
+    waitingForSave_.emplace_back(committed_, std::move(saved));
 }
 
 void LibraryStore::waitForSaves()
@@ -155,16 +185,23 @@ void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
         !lastSave_ && !outcome.result && lastSave_.error() == outcome.result.error();
     lastSave_ = outcome.result;
     const auto covered =
-        std::partition_point(unsaved_.begin(), unsaved_.end(),
-                             [&](const auto& entry) { return entry.first <= outcome.generation; });
+        std::partition_point(unsaved_.begin(), unsaved_.end(), [&](const Unsaved& entry) {
+            return entry.generation <= outcome.generation;
+        });
     if (outcome.result) {
+        if (covered != unsaved_.begin() && std::prev(covered)->generation == outcome.generation)
+            onDisk_ = std::prev(covered)->library;
         unsaved_.erase(unsaved_.begin(), covered);
-    } else if (covered != unsaved_.begin()) {
-        LibraryChange failed = LibraryChange::none();
-        for (auto entry = unsaved_.begin(); entry != covered; ++entry)
-            failed = LibraryChange::merged(failed, entry->second);
-        const auto first = unsaved_.erase(unsaved_.begin(), covered);
-        unsaved_.insert(first, {outcome.generation, failed});
+    } else {
+        if (!outcome.fileAsLeft)
+            onDisk_.reset();
+        if (covered != unsaved_.begin()) {
+            Unsaved failed{outcome.generation, LibraryChange::none(), std::prev(covered)->library};
+            for (auto entry = unsaved_.begin(); entry != covered; ++entry)
+                failed.change = LibraryChange::merged(failed.change, entry->change);
+            const auto first = unsaved_.erase(unsaved_.begin(), covered);
+            unsaved_.insert(first, std::move(failed));
+        }
     }
     if (outcome.copyKept)
         keepCopyAt_.clear();

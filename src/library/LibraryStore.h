@@ -51,6 +51,9 @@ public:
     // holds something this session could neither read nor set aside.
     LibraryStore(AppData initial, QString dataFile, bool mayOverwrite = true,
                  QObject* parent = nullptr);
+    // The same, each value written by `write` (a write that takes its time).
+    LibraryStore(AppData initial, QString dataFile, LibraryWriter::Write write,
+                 QObject* parent = nullptr);
     ~LibraryStore() override;
 
     // The whole library; while it is still being loaded, waits for it. Any
@@ -95,9 +98,24 @@ public:
         }
     }
 
+    // Has the newest value written now, without waiting for a pause, and
+    // one whose save failed tried again at once; `saved` hears how its save
+    // ended, at once when nothing is still to be tried.
+    void saveNow(SaveCallback saved);
     // Blocks until every committed value was saved, or tried once more when
     // its save failed, and the outcomes are reported.
     void waitForSaves();
+    // The generation of the newest commit: each commit that changed the
+    // library made a higher one.
+    quint64 generation() const { return committed_; }
+    // Starts no save until releaseSaves(), and answers the generation of the
+    // newest value whose save runs, or has ended and is not yet reported:
+    // the commits up to it are in that save, the later ones wait for the
+    // next. None while no save runs.
+    std::optional<quint64> holdSaves() { return writer_.holdWrites(); }
+    void releaseSaves() { writer_.releaseWrites(); }
+    // Blocks until the save that runs has ended, and reports its outcome.
+    void finishSaveUnderWay() { writer_.finishWriteUnderWay(); }
     // The same from any thread, while the store's own thread may be busy
     // elsewhere: the writer already holds the newest value. The outcomes are
     // reported later on the store's thread. A failure: the newest value is
@@ -107,8 +125,12 @@ public:
     const QString& dataFilePath() const { return dataFile_; }
     // How the last save ended: while it is a failure, the library is unsaved.
     const SaveResult& lastSave() const { return lastSave_; }
+    // Whether the newest value is on disk: its save, or a newer one's, ended
+    // well, or it is the value the last save that did left there.
+    bool isSaved() const { return unsaved_.empty(); }
     // What differs between the library and the newest one on disk, as far
-    // as the commits since then said.
+    // as the commits since then said, leaving out what holds there again
+    // what is on disk (an agent's write taken back).
     LibraryChange unsavedChange() const;
 
     // What the window tells the user about the load, once: later calls give
@@ -165,8 +187,17 @@ private:
     quint64 committed_ = 0;
     quint64 settled_ = 0;
     std::vector<std::pair<quint64, SaveCallback>> waitingForSave_;
-    // The changes of the commits not yet on disk, by generation; those a
-    // failed save covered are merged into one.
-    std::vector<std::pair<quint64, LibraryChange>> unsaved_;
+    // The commits not yet on disk, by generation, with what each changed and
+    // the value it made; those a failed save covered are merged into one.
+    struct Unsaved {
+        quint64 generation = 0;
+        LibraryChange change;
+        AppData library;
+    };
+    std::vector<Unsaved> unsaved_;
+    // The value the last save that succeeded wrote, while the file is known
+    // to hold it still: none before the first, and after a save that failed
+    // once the file had taken the name, or met another program's file.
+    std::optional<AppData> onDisk_;
     LibraryWriter writer_;
 };

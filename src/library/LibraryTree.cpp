@@ -359,4 +359,133 @@ LibraryChange moveFolderToBin(AppData& library, const QUuid& folderID)
     return LibraryChange::folderTreeChanged({folderID}, lists);
 }
 
+namespace {
+
+// Where an item of the library is, and its own fields, to tell it apart
+// between two libraries.
+struct Whereabouts {
+    bool inBin = false;
+    // The folders on the way down, outermost first, and the list it is in.
+    QList<QUuid> path;
+    qsizetype index = -1;
+    Snippet snippet;
+    QString name;
+    QDateTime createdAt;
+
+    bool operator==(const Whereabouts&) const = default;
+};
+
+// Visits every folder of `folders` with its path, then its lists, then its
+// subfolders, until `visit` returns something.
+template <class Visit>
+std::optional<Whereabouts> findInFolders(const QList<Folder>& folders, QList<QUuid>& path,
+                                         bool inBin, const Visit& visit)
+{
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const Folder& folder = folders[i];
+        if (auto found = visit(folder, path, i, inBin))
+            return found;
+        path.append(folder.id);
+        for (qsizetype j = 0; j < folder.prompts.size(); ++j) {
+            if (auto found = visit(folder.prompts[j], path, j, inBin))
+                return found;
+        }
+        auto found = findInFolders(folder.subfolders, path, inBin, visit);
+        path.removeLast();
+        if (found)
+            return found;
+    }
+    return std::nullopt;
+}
+
+// The first item `visit` finds anywhere: the loose lists and the folder
+// tree, then the Bin's lists and folders.
+template <class Visit>
+std::optional<Whereabouts> findAnywhere(const AppData& library, const Visit& visit)
+{
+    QList<QUuid> path;
+    for (const bool inBin : {false, true}) {
+        const QList<Prompt>& lists = inBin ? library.trashedPrompts : library.loosePrompts;
+        for (qsizetype i = 0; i < lists.size(); ++i) {
+            if (auto found = visit(lists[i], path, i, inBin))
+                return found;
+        }
+        if (auto found =
+                findInFolders(inBin ? library.trashedFolders : library.folders, path, inBin, visit))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<Whereabouts> snippetWhereabouts(const AppData& library, const QUuid& id)
+{
+    const auto inList = [&id](const auto& item, const QList<QUuid>& path, qsizetype,
+                              bool inBin) -> std::optional<Whereabouts> {
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, Prompt>) {
+            for (qsizetype i = 0; i < item.snippets.size(); ++i) {
+                if (item.snippets[i].id == id)
+                    return Whereabouts{inBin, path + QList<QUuid>{item.id}, i, item.snippets[i]};
+            }
+        }
+        return std::nullopt;
+    };
+    if (auto found = findAnywhere(library, inList))
+        return found;
+    for (qsizetype i = 0; i < library.trashedSnippets.size(); ++i) {
+        const TrashedSnippet& entry = library.trashedSnippets[i];
+        if (entry.snippet.id == id)
+            return Whereabouts{true, {entry.originPromptID}, i, entry.snippet};
+    }
+    return std::nullopt;
+}
+
+template <class Item>
+std::optional<Whereabouts> itemWhereabouts(const AppData& library, const QUuid& id)
+{
+    return findAnywhere(
+        library,
+        [&id](const auto& item, const QList<QUuid>& path, qsizetype index,
+              bool inBin) -> std::optional<Whereabouts> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(item)>, Item>) {
+                if (item.id == id) {
+                    if constexpr (std::is_same_v<Item, Prompt>)
+                        return Whereabouts{inBin, path, index, {}, item.title, item.createdAt};
+                    else
+                        return Whereabouts{inBin, path, index, {}, item.name, item.createdAt};
+                }
+            }
+            return std::nullopt;
+        });
+}
+
+template <class Find> QList<QUuid> differing(const QList<QUuid>& ids, const Find& find)
+{
+    QList<QUuid> kept;
+    for (const QUuid& id : ids) {
+        if (!kept.contains(id) && find(id, true) != find(id, false))
+            kept.append(id);
+    }
+    return kept;
+}
+
+} // namespace
+
+LibraryChange stillDiffering(const LibraryChange& change, const AppData& now, const AppData& then)
+{
+    if (change.kind == LibraryChange::Kind::replaced)
+        return now == then ? LibraryChange::none() : change;
+    const auto library = [&](bool ofNow) -> const AppData& { return ofNow ? now : then; };
+    LibraryChange kept = change;
+    kept.snippets = differing(change.snippets, [&](const QUuid& id, bool ofNow) {
+        return snippetWhereabouts(library(ofNow), id);
+    });
+    kept.lists = differing(change.lists, [&](const QUuid& id, bool ofNow) {
+        return itemWhereabouts<Prompt>(library(ofNow), id);
+    });
+    kept.folders = differing(change.folders, [&](const QUuid& id, bool ofNow) {
+        return itemWhereabouts<Folder>(library(ofNow), id);
+    });
+    return kept;
+}
+
 } // namespace LibraryTree

@@ -202,4 +202,10 @@ TreeMove moveFolder(AppData& library, const QUuid& folderID, const std::optional
 LibraryChange movePromptToBin(AppData& library, const QUuid& listID);
 LibraryChange moveFolderToBin(AppData& library, const QUuid& folderID);
 
+// The part of `change` that still tells `now` from `then`: the snippets,
+// lists and folders it names that are elsewhere (the Bin included), or hold
+// other fields of their own, in one library than in the other. A list's or a
+// folder's own fields leave out what it holds, which is named on its own.
+LibraryChange stillDiffering(const LibraryChange& change, const AppData& now, const AppData& then);
+
 } // namespace LibraryTree

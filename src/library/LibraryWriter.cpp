@@ -67,14 +67,47 @@ void LibraryWriter::save(Save save)
     wake_.notify_all();
 }
 
-void LibraryWriter::hurry()
+bool LibraryWriter::hurry()
 {
+    bool coming = false;
     {
         const std::lock_guard lock(mutex_);
         if (waiting_)
             waiting_->urgent = true;
+        coming = waiting_ || writing_;
     }
     wake_.notify_all();
+    return coming;
+}
+
+std::optional<quint64> LibraryWriter::holdWrites()
+{
+    const std::lock_guard lock(mutex_);
+    held_ = true;
+    std::optional<quint64> newest;
+    if (writing_)
+        newest = writingGeneration_;
+    for (const Outcome& outcome : outcomes_)
+        newest = std::max(newest.value_or(0), outcome.generation);
+    return newest;
+}
+
+void LibraryWriter::releaseWrites()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    wake_.notify_all();
+}
+
+void LibraryWriter::finishWriteUnderWay()
+{
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !writing_; });
+    }
+    reportOutcomes();
 }
 
 void LibraryWriter::waitForSaves()
@@ -100,7 +133,7 @@ SaveResult LibraryWriter::finishSaves()
 
 bool LibraryWriter::dueNow(std::chrono::steady_clock::time_point now) const
 {
-    if (heldForReport())
+    if (heldForReport() || (held_ && !stopping_))
         return false;
     if (stopping_ || waiting_->urgent)
         return true;
@@ -123,7 +156,7 @@ void LibraryWriter::run()
             return;
         for (auto now = std::chrono::steady_clock::now(); !dueNow(now);
              now = std::chrono::steady_clock::now()) {
-            if (heldForReport())
+            if (heldForReport() || held_)
                 wake_.wait(lock);
             else
                 wake_.wait_until(lock, dueAt());
@@ -134,6 +167,7 @@ void LibraryWriter::run()
         waiting_.reset();
         retrying_ = false;
         save.known = known_;
+        writingGeneration_ = save.generation;
         writing_ = true;
         lock.unlock();
         const auto started = std::chrono::steady_clock::now();
@@ -316,6 +350,10 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         outcome.result = failure(SaveError{save.refusal});
         return outcome;
     }
+    if (save.onDisk) {
+        encoder.skipped(save.change);
+        return outcome;
+    }
     // Written into a folder that is no longer at its path, the library would
     // be missing at the next start.
     if (const auto there = save.folder->stillAtItsPath(); !there) {
@@ -352,9 +390,12 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         outcome.copyKept = true;
     }
     std::optional<FileIdentity> landed;
+    // Whether the new file was written whole, and the one at the name looked at.
+    bool replacing = false;
     const auto written = writeDataFile(
         save.library, save.change, *save.folder, save.name, encoder,
         [&]() -> Result<void, QString> {
+            replacing = true;
             const auto kept =
                 keepAnotherProgramsVersion(*save.folder, save.name, save.known, encoder.keptFile());
             if (!kept)
@@ -367,8 +408,12 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         },
         &landed);
     outcome.written = landed;
-    if (!written)
+    if (!written) {
         outcome.result = failure(written.error());
+        // A disk that is full refuses the new file: the old one stays as
+        // it was. What fails later may have met something else at the name.
+        outcome.fileAsLeft = !landed && !replacing;
+    }
     return outcome;
 }
 

@@ -68,6 +68,9 @@ public:
         QString keepCopyAt;
         // Somebody waits for the outcome: written without waiting for a pause.
         bool urgent = false;
+        // The file holds this value already, as the last save that succeeded
+        // left it: nothing is written, and the save succeeds.
+        bool onDisk = false;
         // What differs from the value handed over before; a save that
         // replaces a waiting one takes over its change.
         LibraryChange change = LibraryChange::replacedWhole();
@@ -91,6 +94,9 @@ public:
         // is tried again.
         QString outsideVersion;
         std::optional<LibraryFileVersion> outsideKept;
+        // The save failed while it wrote its new file: the one at the name
+        // is as the last save left it, for all this run knows.
+        bool fileAsLeft = false;
     };
 
     // How one value is written; the default writes data.json.
@@ -129,8 +135,19 @@ public:
 
     // Queues `save`, replacing one that waits (which passes its urgency on).
     void save(Save save);
-    // The value that waits, if any, is written without waiting for a pause.
-    void hurry();
+    // The value that waits, if any, is written without waiting for a pause,
+    // and one whose write failed is tried again at once. Whether an outcome
+    // is still to come: a value waits or is being written.
+    bool hurry();
+
+    // Starts no write until releaseWrites(), and answers the newest
+    // generation whose write runs, or has ended and is not yet reported;
+    // none when there is no such write.
+    std::optional<quint64> holdWrites();
+    void releaseWrites();
+    // Blocks until the write that runs has ended, then reports the outcomes
+    // not yet reported.
+    void finishWriteUnderWay();
 
     // Blocks until every value handed over is written, but for one whose
     // write failed, which is tried once more first; then reports the
@@ -186,6 +203,8 @@ private:
     std::chrono::steady_clock::duration deadline_{};
     int waitingForAll_ = 0;
     bool writing_ = false;
+    quint64 writingGeneration_ = 0;
+    bool held_ = false;
     bool stopping_ = false;
     // The waiting value is one whose write failed, tried again at
     // retryAt_ unless a newer one takes its place; the delay grows with each

@@ -396,7 +396,7 @@ TEST(LibraryWriteTest, TakeBackLeavesWhatChangedSince)
         AppData library = after;
         c.since(lib, library, *written);
         const AppData edited = library;
-        const LibraryChange change = takeBack(library, before, after, written->change);
+        const LibraryChange change = takeBack(library, before, after, *written);
         AppData expected = before;
         c.expected(lib, expected, *written);
         EXPECT_EQ(library, expected) << c.name;

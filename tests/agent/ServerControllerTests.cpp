@@ -1,11 +1,21 @@
 // The agent server's switch: stored choice, port setting, status, request
 // count, and reports of replaced servers.
+#include "HeldSaves.h"
 #include "LoopbackClient.h"
 #include "TestTools.h"
+#include "agent/MCPJSONRPC.h"
 #include "agent/MCPServerController.h"
+#include "agent/MCPToolArguments.h"
+#include "library/LibraryStore.h"
 #include "support/MemoryPreferences.h"
+#include "support/TestEnvironment.h"
 
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +156,125 @@ TEST_F(ServerControllerTest, ReplacedServersReportNothing)
     loopback::waitUntil([] { return false; }, 100);
     EXPECT_EQ(controller.status(), Status::running(port));
     controller.stop();
+}
+
+// At the quit an agent's write is answered for what became of it, or is in
+// no save. One whose save ends while the quit waits for answers, or has
+// ended untold, is answered and saved; so is one whose save is still under
+// way when the wait is over: that save is waited for (a quit's deadline
+// that comes first ends the program before the file takes the name). One
+// that still waits for its save then, behind another, is taken back and
+// never answered: neither the save under way nor any later one holds it,
+// even before the save without it has ended. A write that comes once the
+// quit has stopped waiting (its request still on a worker then) is refused.
+TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
+{
+    enum class Save { endsWithinTheWait, endedUntold, underWay, waitsBehindAnother };
+    const struct {
+        const char* name;
+        Save save;
+        bool answeredAndSaved;
+    } cases[] = {
+        {"the save ends within the wait", Save::endsWithinTheWait, true},
+        {"the save has ended, untold, when the wait is over", Save::endedUntold, true},
+        {"the save is under way when the wait is over", Save::underWay, true},
+        {"the write waits behind another save when the wait is over", Save::waitsBehindAnother,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+        const auto onDisk = [&] {
+            QFile saved(dataFile);
+            return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+        };
+        HeldSaves held;
+        AppData initial;
+        initial.loosePrompts = {Prompt{QUuid::createUuid(), QStringLiteral("Inbox"), {}, {}}};
+        LibraryStore store(initial, dataFile, held.write());
+        const struct Release {
+            HeldSaves& saves;
+            ~Release() { saves.release(); }
+        } releaseAtTheEnd{held};
+        testServices().writes.setAppDataBinding(&store);
+        MCPServerController controller(preferences, testTools());
+        controller.start();
+        ASSERT_TRUE(
+            loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
+        if (c.save == Save::waitsBehindAnother) {
+            // The user renames the list; its save is under way.
+            AppData renamed = store.value();
+            renamed.loosePrompts[0].title = QStringLiteral("Renamed");
+            store.commit(renamed, LibraryChange::listsChanged({renamed.loosePrompts[0].id}),
+                         [](const SaveResult&) {});
+            ASSERT_TRUE(
+                loopback::waitUntil([&] { return held.started() == 1; }, testenv::deadline(20000)));
+        }
+
+        const int client = loopback::connectTo(port);
+        ASSERT_GE(client, 0);
+        const QByteArray request = loopback::post(
+            R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"create_snippet",)"
+            R"("arguments":{"content":"Written as Quillory quits","list_id":")" +
+            MCPToolHandlers::uuidString(initial.loosePrompts[0].id).toUtf8() + R"("}}})");
+        ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL),
+                  request.size());
+        ASSERT_TRUE(
+            loopback::waitUntil([&] { return !store.value().loosePrompts[0].snippets.isEmpty(); },
+                                testenv::deadline(20000)));
+        controller.answerWaitMs = 0;
+        std::thread releasing;
+        switch (c.save) {
+        case Save::endsWithinTheWait:
+            held.release();
+            controller.answerWaitMs = testenv::deadline(20000);
+            break;
+        case Save::endedUntold:
+            held.release();
+            ASSERT_TRUE(store.finishSavesFromAnyThread());
+            break;
+        case Save::underWay:
+            ASSERT_TRUE(
+                loopback::waitUntil([&] { return held.started() == 1; }, testenv::deadline(20000)));
+            // Let go now or while the quit waits for it.
+            releasing = std::thread([&held] { held.release(); });
+            break;
+        case Save::waitsBehindAnother:
+            break;
+        }
+        controller.finishRequests();
+        if (releasing.joinable())
+            releasing.join();
+        std::optional<MethodOutcome> late;
+        MCPToolHandlers::callTool(
+            testTools(),
+            JSONValue::object({{"name", "create_snippet"},
+                               {"arguments", *JSONValue::decode(R"({"content":"Too late"})")}}),
+            [&](MethodOutcome o) { late = std::move(o); });
+        // The program's end: the server goes, and its connections with it.
+        controller.stop();
+        ASSERT_TRUE(testenv::handlePostedEvents());
+        if (c.save == Save::waitsBehindAnother) {
+            // The rename's save ends; the next one waits.
+            held.release(1);
+            ASSERT_TRUE(
+                loopback::waitUntil([&] { return held.started() == 2; }, testenv::deadline(20000)));
+            EXPECT_TRUE(onDisk().contains("Renamed"));
+            EXPECT_FALSE(onDisk().contains("Written as Quillory quits"));
+        }
+        held.release();
+        store.waitForSaves();
+
+        const QByteArray reply =
+            loopback::exchangeOn(client, {}, {.receiveTimeoutMs = testenv::deadline(5000)});
+        EXPECT_EQ(reply.contains(R"("action":"created")"), c.answeredAndSaved) << reply.constData();
+        EXPECT_EQ(onDisk().contains("Written as Quillory quits"), c.answeredAndSaved);
+        ASSERT_TRUE(late.has_value());
+        EXPECT_TRUE(late->value().member("isError")->toBool());
+        EXPECT_FALSE(onDisk().contains("Too late"));
+        testServices().writes.setAppDataBinding(nullptr);
+    }
 }
 
 } // namespace

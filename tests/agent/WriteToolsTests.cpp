@@ -1,5 +1,6 @@
 // create_snippet, update_snippet and move_snippet through tools/call and the
 // write coordinator into a library store.
+#include "HeldSaves.h"
 #include "TestTools.h"
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
@@ -66,6 +67,24 @@ protected:
         if (!outcome && store)
             store->waitForSaves();
         return outcome->value();
+    }
+
+    // The library a restart reads once the disk has room again (a folder
+    // stood where the file goes): the store saves it and goes.
+    std::optional<AppData> restartedOnceTheDiskHasRoom(const QString& dataFile)
+    {
+        QDir(dataFile).removeRecursively();
+        store->waitForSaves();
+        if (!store->lastSave())
+            return std::nullopt;
+        store.reset();
+        QFile file(dataFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        auto restarted = LibraryJson::decodeAppData(file.readAll());
+        if (!restarted)
+            return std::nullopt;
+        return *restarted.value;
     }
 
     QString id() const { return uuidString(note.id); }
@@ -373,34 +392,222 @@ TEST_F(WriteToolsTest, EveryWriteOfAFailedSaveIsTakenBackAndTheRestIsKept)
         }
         EXPECT_EQ(store->value(), expected) << qPrintable(name);
 
-        ASSERT_TRUE(QDir(dataFile).removeRecursively());
-        store->waitForSaves();
-        ASSERT_TRUE(store->lastSave()) << qPrintable(name);
-        store.reset();
-        QFile file(dataFile);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(name);
-        const auto restarted = LibraryJson::decodeAppData(file.readAll());
+        const std::optional<AppData> restarted = restartedOnceTheDiskHasRoom(dataFile);
         ASSERT_TRUE(restarted) << qPrintable(name);
-        EXPECT_EQ(LibraryJson::encodeDataFile(*restarted.value),
-                  LibraryJson::encodeDataFile(expected))
+        EXPECT_EQ(LibraryJson::encodeDataFile(*restarted), LibraryJson::encodeDataFile(expected))
             << qPrintable(name);
-        EXPECT_TRUE(restarted.value->loosePrompts.last().snippets.size() == 1 &&
-                    restarted.value->loosePrompts.last().snippets[0].content == "answered")
+        EXPECT_TRUE(restarted->loosePrompts.last().snippets.size() == 1 &&
+                    restarted->loosePrompts.last().snippets[0].content == "answered")
             << qPrintable(name);
     }
 }
 
-// A write still waiting for its save when the quit can wait no longer is
-// taken back unanswered, so that it isn't saved with nobody told.
+// What the lists hold, folder by folder: each snippet's text, marked when it
+// waits for review. Lists and folders made anew get ids of their own.
+QString shapeOf(const AppData& library)
+{
+    QStringList lines;
+    const auto add = [&lines](const QString& where, const Prompt& list) {
+        QStringList items;
+        for (const Snippet& s : list.snippets)
+            items << s.content.toString() + (s.needsReview ? "*" : "");
+        lines << where + list.title + ": " + items.join(" | ");
+    };
+    for (const Prompt& list : library.loosePrompts)
+        add({}, list);
+    for (const Folder& folder : library.folders) {
+        lines << folder.name + "/";
+        for (const Prompt& list : folder.prompts)
+            add(folder.name + "/", list);
+    }
+    return lines.join('\n');
+}
+
+// Writes of one snippet or one list, failing in saves grouped every way:
+// a failure is told while the writes of later saves still wait for theirs.
+// A write answered with a failure is in no later save; when the last save
+// goes through, its writes stand, on what was there before the failed ones.
+TEST_F(WriteToolsTest, AWriteAnsweredWithAFailureIsInNoLaterSave)
+{
+    enum class Kind { update, move, createOneSnippet, createIntoOneNewList };
+    // Three more lists for the moves.
+    AppData initial;
+    initial.loosePrompts = {notes};
+    for (const char* title : {"L1", "L2", "L3"})
+        initial.loosePrompts.append(Prompt{QUuid::createUuid(), title, {}, {}});
+    const QString initialShape = shapeOf(initial);
+    // The shape when the writes `kept` (indices) stood alone.
+    const auto expectedShape = [&](Kind kind, const QList<int>& kept) {
+        if (kept.isEmpty())
+            return initialShape;
+        const int last = kept.last();
+        AppData expected = initial;
+        switch (kind) {
+        case Kind::update:
+            expected.loosePrompts[0].snippets[0].content = QStringLiteral("failed %1").arg(last);
+            expected.loosePrompts[0].snippets[0].needsReview = true;
+            break;
+        case Kind::move:
+            expected.loosePrompts[last + 1].snippets = {expected.loosePrompts[0].snippets[0]};
+            expected.loosePrompts[0].snippets.clear();
+            break;
+        case Kind::createOneSnippet: {
+            // The updates can't stand without the create.
+            if (kept.first() != 0)
+                return initialShape;
+            Snippet made;
+            made.content =
+                last == 0 ? QStringLiteral("made") : QStringLiteral("failed %1").arg(last);
+            made.needsReview = true;
+            expected.loosePrompts[0].snippets << made;
+            break;
+        }
+        case Kind::createIntoOneNewList: {
+            Folder box;
+            box.name = "Box";
+            Prompt fresh{QUuid::createUuid(), "Fresh", {}, {}};
+            for (const int i : kept) {
+                Snippet made;
+                made.content = QStringLiteral("failed %1").arg(i);
+                made.needsReview = true;
+                fresh.snippets << made;
+            }
+            box.prompts = {fresh};
+            expected.folders = {box};
+            break;
+        }
+        }
+        return shapeOf(expected);
+    };
+    const auto groupings =
+        std::vector<QList<int>>{{1}, {2}, {1, 1}, {3}, {1, 2}, {2, 1}, {1, 1, 1}};
+    for (const Kind kind :
+         {Kind::update, Kind::move, Kind::createOneSnippet, Kind::createIntoOneNewList}) {
+        for (const QList<int>& grouping : groupings) {
+            for (const bool lastSaveGoesThrough : {false, true}) {
+                if (lastSaveGoesThrough && grouping.size() == 1)
+                    continue;
+                QStringList sizes;
+                for (const int size : grouping)
+                    sizes << QString::number(size);
+                const QString name =
+                    QStringLiteral("kind %1, saves of %2 writes, the last %3")
+                        .arg(int(kind))
+                        .arg(sizes.join('+'), lastSaveGoesThrough ? "saved" : "failed");
+                QTemporaryDir folder;
+                const QString dataFile = folder.filePath("data.json");
+                // A folder where the file goes: every save fails.
+                ASSERT_TRUE(QDir().mkpath(dataFile));
+                store = std::make_unique<LibraryStore>(initial, dataFile);
+                testServices().writes.setAppDataBinding(store.get());
+
+                int writes = 0;
+                for (const int size : grouping)
+                    writes += size;
+                std::vector<std::optional<MethodOutcome>> answers(static_cast<size_t>(writes));
+                QString createdID;
+                const auto write = [&](int i) -> std::pair<QString, QString> {
+                    switch (kind) {
+                    case Kind::update:
+                        return {"update_snippet",
+                                QStringLiteral(R"({"id":"%1","content":"failed %2"})")
+                                    .arg(id())
+                                    .arg(i)};
+                    case Kind::move:
+                        return {"move_snippet",
+                                QStringLiteral(R"({"id":"%1","list_id":"%2"})")
+                                    .arg(id(), uuidString(initial.loosePrompts[i + 1].id))};
+                    case Kind::createOneSnippet:
+                        if (i == 0)
+                            return {"create_snippet", R"({"content":"made","list_name":"Notes"})"};
+                        return {"update_snippet",
+                                QStringLiteral(R"({"id":"%1","content":"failed %2"})")
+                                    .arg(createdID)
+                                    .arg(i)};
+                    case Kind::createIntoOneNewList:
+                        return {"create_snippet",
+                                QStringLiteral(
+                                    R"({"content":"failed %1","list_name":"Fresh","folder":"Box"})")
+                                    .arg(i)};
+                    }
+                    return {};
+                };
+                QList<int> kept;
+                int next = 0;
+                for (qsizetype group = 0; group < grouping.size(); ++group) {
+                    const bool last = group + 1 == grouping.size();
+                    for (int k = 0; k < grouping[group]; ++k, ++next) {
+                        const auto [tool, arguments] = write(next);
+                        const auto params = JSONValue::object(
+                            {{"name", tool},
+                             {"arguments", *JSONValue::decode(arguments.toUtf8())}});
+                        callTool(testTools(), params, [&answers, next](MethodOutcome o) {
+                            answers[size_t(next)] = std::move(o);
+                        });
+                        if (kind == Kind::createOneSnippet && next == 0) {
+                            const Prompt& list = store->value().loosePrompts[0];
+                            ASSERT_EQ(list.snippets.size(), 2) << qPrintable(name);
+                            createdID = uuidString(list.snippets[1].id);
+                        }
+                        if (last && lastSaveGoesThrough)
+                            kept << next;
+                    }
+                    // This save fails; its failure is told later.
+                    if (!(last && lastSaveGoesThrough)) {
+                        ASSERT_FALSE(store->finishSavesFromAnyThread()) << qPrintable(name);
+                    }
+                }
+                if (lastSaveGoesThrough) {
+                    // The failures are told while the last writes wait for
+                    // their save, which then goes through.
+                    ASSERT_TRUE(testenv::handlePostedEvents()) << qPrintable(name);
+                    ASSERT_TRUE(QDir(dataFile).removeRecursively());
+                }
+                store->waitForSaves();
+                if (kind == Kind::createOneSnippet && !kept.isEmpty() && kept.first() != 0)
+                    kept.clear();
+                for (int i = 0; i < writes; ++i) {
+                    ASSERT_TRUE(answers[size_t(i)].has_value())
+                        << qPrintable(name) << " write " << i;
+                    const QString error = errorText(answers[size_t(i)]->value());
+                    EXPECT_EQ(error.isEmpty(), kept.contains(i))
+                        << qPrintable(name) << " write " << i << ' ' << qPrintable(error);
+                }
+                const QString expected = expectedShape(kind, kept);
+                EXPECT_EQ(shapeOf(store->value()), expected) << qPrintable(name);
+
+                const std::optional<AppData> restarted = restartedOnceTheDiskHasRoom(dataFile);
+                ASSERT_TRUE(restarted) << qPrintable(name);
+                EXPECT_EQ(shapeOf(*restarted), expected) << qPrintable(name);
+            }
+        }
+    }
+}
+
+// A write still waiting for its save when the quit can wait no longer (the
+// save of the user's change before it under way) is taken back unanswered,
+// so that it isn't saved with nobody told: neither that save nor a later one
+// holds it.
 TEST_F(WriteToolsTest, AWriteWithdrawnUnansweredIsNotSaved)
 {
-    const AppData before = store->value();
+    HeldSaves held;
+    store = std::make_unique<LibraryStore>(store->value(), dir.filePath("data.json"), held.write());
+    const struct Release {
+        HeldSaves& saves;
+        ~Release() { saves.release(); }
+    } releaseAtTheEnd{held};
+    testServices().writes.setAppDataBinding(store.get());
+    AppData before = store->value();
+    before.loosePrompts[0].title = "Renamed";
+    store->commit(before, LibraryChange::listsChanged({notes.id}), [](const SaveResult&) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, testenv::deadline(20000)));
     std::optional<MethodOutcome> answer;
     const auto params =
         JSONValue::object({{"name", "create_snippet"},
                            {"arguments", *JSONValue::decode(R"({"content":"unanswered"})")}});
     callTool(testTools(), params, [&](MethodOutcome o) { answer = std::move(o); });
-    testServices().writes.withdrawUnanswered();
+    testServices().writes.endWrites();
+    held.release();
     store->waitForSaves();
     QCoreApplication::processEvents();
     EXPECT_FALSE(answer.has_value());

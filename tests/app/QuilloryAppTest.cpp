@@ -401,7 +401,8 @@ TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
 
         // The quit ends the event loop with 0; a program kept open reaches
         // the end of the round, a call queued behind the quit's own, whose
-        // loop ends before it (and which goes with the round).
+        // loop ends before it (and which goes with the round). A quit chosen
+        // while unsaved tries the save first and decides once it has ended.
         QObject round;
         QTimer::singleShot(0, &window, [&] {
             switch (c.path) {
@@ -421,6 +422,7 @@ TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
                 QApplication::quit();
                 break;
             }
+            library.waitForSaves();
             QMetaObject::invokeMethod(
                 &round, [] { QCoreApplication::exit(42); }, Qt::QueuedConnection);
         });

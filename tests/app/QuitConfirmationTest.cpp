@@ -4,10 +4,14 @@
 // saves, quitting without saving ends the program with status 1; a saved
 // library quits without a word.
 #include "app/QuitConfirmation.h"
+#include "agent/MCPWriteCoordinator.h"
 #include "app/ProgramEnd.h"
 #include "library/LibraryChange.h"
 #include "library/LibraryStore.h"
 #include "platform/linux/QuitSignals.h"
+#include "support/FileSizeLimit.h"
+#include "support/FixedClock.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +57,22 @@ struct Library {
 
     bool holdsTypedSnippet() const { return store->value().loosePrompts[0].snippets.size() == 2; }
 
+    // An edit saved, as a library is before its disk fills.
+    void saveAnEdit()
+    {
+        store->edit([](AppData& l) { l.loosePrompts[0].title = QStringLiteral("Saved"); });
+        store->waitForSaves();
+        ASSERT_TRUE(store->lastSave());
+    }
+
+    // A quit chosen while the library is not on disk has it written first and
+    // decides on the event loop once that has ended.
+    void triedAgain()
+    {
+        store->waitForSaves();
+        ASSERT_TRUE(testenv::handlePostedEvents());
+    }
+
     QTemporaryDir dir;
     std::optional<LibraryStore> store;
 };
@@ -90,6 +110,7 @@ TEST(QuitConfirmationTest, AQuitWhileUnsavedAsksAndDoesWhatTheAnswerSays)
             },
             [] {}, [&] { ++quits; });
         confirmation.quitChosen();
+        library.triedAgain();
         EXPECT_EQ(asked.size(), c.asked);
         EXPECT_EQ(quits, c.quits ? 1 : 0);
         if (c.unsaved) {
@@ -139,6 +160,8 @@ TEST(QuitConfirmationTest, AQuitChosenWhileTheQuestionIsUpAsksNothingMore)
         },
         [] {}, [&] { ++quits; });
     confirmation->quitChosen();
+    confirmation->quitChosen();
+    library.triedAgain();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(quits, 1);
 }
@@ -167,6 +190,7 @@ TEST(QuitConfirmationTest, ASaveWhileTheQuestionIsUpWithdrawsItAndQuits)
             },
             [&] { ++withdrawn; }, [&] { ++quits; });
         confirmation.quitChosen();
+        library.triedAgain();
         if (keepOpenFirst) {
             ASSERT_TRUE(QDir(dataFile).removeRecursively());
             store.waitForSaves();
@@ -174,6 +198,110 @@ TEST(QuitConfirmationTest, ASaveWhileTheQuestionIsUpWithdrawsItAndQuits)
         EXPECT_TRUE(store.lastSave());
         EXPECT_EQ(withdrawn, keepOpenFirst ? 0 : 1);
         EXPECT_EQ(quits, keepOpenFirst ? 0 : 1);
+    }
+}
+
+// A quit chosen right after an edit, before the writer's pause after the
+// last key is over: the edit is written first. A disk that refuses it puts
+// the question; one that takes it quits, with the edit on disk by then.
+TEST(QuitConfirmationTest, AQuitRightAfterAnEditWritesItFirst)
+{
+    for (const bool diskRefuses : {true, false}) {
+        SCOPED_TRACE(diskRefuses ? "the disk refuses it" : "the disk takes it");
+        Library library;
+        LibraryStore& store = *library.store;
+        library.saveAnEdit();
+        if (diskRefuses) {
+            ASSERT_TRUE(QFile::remove(library.dataFile()));
+            ASSERT_TRUE(QDir().mkpath(library.dataFile()));
+        }
+        // Nobody waits for this save: it waits for the typing to pause.
+        store.edit([](AppData& l) {
+            l.loosePrompts[0].snippets[0].content = QStringLiteral("Typed just now");
+        });
+        int asked = 0;
+        QList<bool> onDiskAtQuit;
+        QuitConfirmation confirmation(
+            store,
+            [&](const QuitConfirmation::Question&) {
+                ++asked;
+                return false;
+            },
+            [] {},
+            [&] {
+                QFile saved(library.dataFile());
+                onDiskAtQuit << (saved.open(QIODevice::ReadOnly) &&
+                                 saved.readAll().contains("Typed just now"));
+            });
+        confirmation.quitChosen();
+        library.triedAgain();
+        EXPECT_EQ(asked, diskRefuses ? 1 : 0);
+        EXPECT_EQ(onDiskAtQuit, diskRefuses ? QList<bool>{} : QList<bool>{true});
+    }
+}
+
+// A disk that takes no byte more (a file-size limit stands in for a full
+// one) refuses four agents' writes into new lists, which are taken back. The
+// question names only what is not on disk: the snippet the user typed. With
+// nothing of the user's unsaved, the library on disk is the newest: the quit
+// asks nothing and ends with status 0.
+TEST(QuitConfirmationTest, TheQuestionNamesOnlyWhatIsNotOnDisk)
+{
+    for (const bool userTyped : {true, false}) {
+        SCOPED_TRACE(userTyped ? "the user typed a snippet" : "only the agents wrote");
+        Library library;
+        LibraryStore& store = *library.store;
+        library.saveAnEdit();
+        FixedClock clock(QDateTime::currentDateTimeUtc());
+        MCPWriteCoordinator writes(clock);
+        writes.setAppDataBinding(&store);
+        QStringList answers;
+        std::optional<FileSizeLimit> full(std::in_place, 1);
+        if (userTyped) {
+            store.edit([](AppData& l) {
+                Snippet typed;
+                typed.id = QUuid::createUuid();
+                typed.content = QStringLiteral("Typed while the disk was full");
+                l.loosePrompts[0].snippets << typed;
+                return LibraryChange::snippetsMoved({typed.id}, {l.loosePrompts[0].id});
+            });
+        }
+        for (int i = 0; i < 4; ++i) {
+            MCPLibraryWrite::CreateRequest request;
+            request.content = QStringLiteral("Agent's %1").arg(i);
+            request.listName = QStringLiteral("Agent's list %1").arg(i);
+            writes.create(request, [&](const auto& written) {
+                answers << (written ? QString() : written.error());
+            });
+        }
+        store.waitForSaves();
+        ASSERT_EQ(answers.size(), 4);
+        for (const QString& answer : answers)
+            EXPECT_TRUE(answer.startsWith(QStringLiteral("Quillory couldn't save your library")))
+                << answer.toStdString();
+
+        QList<QuitConfirmation::Question> asked;
+        int quits = 0;
+        QuitConfirmation confirmation(
+            store,
+            [&](const QuitConfirmation::Question& question) {
+                asked << question;
+                return true;
+            },
+            [] {}, [&] { ++quits; });
+        confirmation.quitChosen();
+        library.triedAgain();
+        EXPECT_EQ(quits, 1);
+        if (userTyped) {
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_EQ(asked[0].text.toStdString(), "Your changes to 1 snippet aren\u2019t saved.");
+        } else {
+            EXPECT_TRUE(asked.isEmpty());
+        }
+        QuitSignals quitSignals;
+        EXPECT_EQ(ProgramEnd::afterEventLoop(store, quitSignals, 0), userTyped ? 1 : 0);
+        full.reset();
+        writes.setAppDataBinding(nullptr);
     }
 }
 

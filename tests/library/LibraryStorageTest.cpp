@@ -8,6 +8,7 @@
 #include "library/OutsideVersions.h"
 #include "library/PrivateFiles.h"
 #include "platform/Paths.h"
+#include "support/FileSizeLimit.h"
 #include "support/FixedClock.h"
 #include "support/TestEnvironment.h"
 #include "template/ApplySelections.h"
@@ -31,10 +32,7 @@
 #include <thread>
 #include <utility>
 
-#include <csignal>
-
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,28 +106,6 @@ QList<Snippet> allSnippets(const QList<Folder>& folders, const QList<Prompt>& li
         out += allSnippets(f.subfolders, f.prompts);
     return out;
 }
-
-// A file-size limit for the test's scope, which refuses a larger write as a
-// full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    void (*signal_)(int);
-    rlimit previous_{};
-};
 
 // Commits `change` and waits for its save: the save's error, empty once saved.
 template <class F> QString editAndSave(LibraryStore& store, F change)

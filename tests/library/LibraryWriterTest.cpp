@@ -8,6 +8,7 @@
 
 #include "LibraryTestPrinters.h"
 #include "support/FailingFolderSync.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -17,16 +18,15 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -242,8 +242,9 @@ TEST(LibraryWriterTest, WaitingForTheSavesTriesAFailedValueOnceMore)
     };
     for (const auto& c : cases) {
         FailingWrite write(c.succeedsAt);
-        LibraryWriter writer([&](const LibraryWriter::Save& save) { return write(save); },
-                             {.retryFirst = std::chrono::hours(24)});
+        LibraryWriter writer(
+            [&](const LibraryWriter::Save& save) { return write(save); },
+            {.retryFirst = std::chrono::hours(24), .retryMost = std::chrono::hours(24)});
         writer.save({.generation = 1, .refusal = c.refusal});
         EXPECT_EQ(saveErrorText(writer.finishSaves()), QStringLiteral("No space left on device"))
             << c.name;
@@ -263,33 +264,42 @@ TEST(LibraryWriterTest, WaitingForTheSavesTriesAFailedValueOnceMore)
 // After a failed write nothing is written, not even a value somebody waits
 // for, until the failure has been reported: whoever hears of it may first
 // hand over what is to be written instead (a value without what it took
-// back), and no other value gets to disk in between.
+// back), and no other value gets to disk in between. The value waiting is
+// handed over during the failed write itself, so that the writer decides
+// about it before the report can come: the report waits for the writer's
+// lock, which the writer holds from the end of the failed write until it
+// either holds the value back or has taken it to write.
 TEST(LibraryWriterTest, NothingIsWrittenAfterAFailureUntilItIsReported)
 {
     std::mutex mutex;
     std::vector<quint64> written;
-    LibraryWriter writer(
-        [&](const LibraryWriter::Save& save) -> LibraryWriter::Outcome {
+    std::optional<LibraryWriter> writer;
+    writer.emplace([&](const LibraryWriter::Save& save) -> LibraryWriter::Outcome {
+        {
             const std::lock_guard lock(mutex);
             written.push_back(save.generation);
-            if (save.generation == 1)
-                return {save.generation, failure(SaveError{QStringLiteral("No space left")})};
+        }
+        if (save.generation != 1)
             return {save.generation, {}};
-        },
-        // Only the wait for the saves writes the first value, once.
-        {.least = std::chrono::hours(1),
-         .most = std::chrono::hours(1),
-         .retryFirst = std::chrono::hours(24)});
+        writer->save({.generation = 2, .urgent = true});
+        return {save.generation, failure(SaveError{QStringLiteral("No space left")})};
+    });
     std::vector<quint64> reported;
-    QObject::connect(&writer, &LibraryWriter::finished, [&](const LibraryWriter::Outcome& o) {
+    QObject::connect(&*writer, &LibraryWriter::finished, [&](const LibraryWriter::Outcome& o) {
         reported.push_back(o.generation);
         if (!o.result)
-            writer.save({.generation = 3, .urgent = true});
+            writer->save({.generation = 3, .urgent = true});
     });
-    writer.save({.generation = 1});
-    ASSERT_FALSE(writer.finishSaves());
-    writer.save({.generation = 2, .urgent = true});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reported.size() == 2; }, testenv::deadline(10000)));
+    writer->save({.generation = 1, .urgent = true});
+    // A second value is written either way: the one handed over during the
+    // failure, or the one handed over when it was reported.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return written.size() >= 2;
+        },
+        testenv::deadline(10000)));
+    writer->waitForSaves();
     EXPECT_EQ(reported, (std::vector<quint64>{1, 3}));
     const std::lock_guard lock(mutex);
     EXPECT_EQ(written, (std::vector<quint64>{1, 3}));
@@ -340,16 +350,9 @@ TEST(LibraryWriterTest, AWriteTheSystemRefusesSaysWhyAndKeepsTheOldFile)
 
     QString error;
     {
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous{};
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit small = previous;
-        small.rlim_cur = 4096;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const FileSizeLimit full(4096);
         error = saveErrorText(
             LibraryWriter::writeDataFile(libraryTitled(QString(20000, u'x')), folder));
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
     }
     EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
         << error.toStdString();
