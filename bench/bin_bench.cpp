@@ -13,9 +13,16 @@
 //   change_closed  the same with the popover closed
 // and the large Bin's figure over the small one's.
 //   bin_bench [--snippets N] [--lists M]
+// With --restore-all instead: the whole program restoring and deleting the
+// whole of a Bin of 5,000 to 40,000 snippets (see restoreall below).
 #include "BenchClock.h"
+#include "ChildProgram.h"
+#include "GeneratedLibrary.h"
+
+#include "WholeProgram.h"
 
 #include "library/LibraryStore.h"
+#include "library/LibraryWriter.h"
 #include "sidebar/BinController.h"
 #include "sidebar/SidebarIcons.h"
 #include "sidebar/SidebarTrashPopover.h"
@@ -32,19 +39,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
 
 const QDateTime t0(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC);
 
-AppData binOf(int snippets, int lists)
+// The one live list, "Home", with `snippets` short snippets.
+Prompt homeList(int snippets)
 {
-    AppData data;
     Prompt home;
     home.id = QUuid::createUuid();
     home.title = QStringLiteral("Home");
     home.createdAt = t0;
+    for (int i = 0; i < snippets; ++i) {
+        Snippet kept;
+        kept.id = QUuid::createUuid();
+        kept.content = QStringLiteral("Kept reply %1").arg(i);
+        home.snippets.append(kept);
+    }
+    return home;
+}
+
+AppData binOf(int snippets, int lists)
+{
+    AppData data;
+    const Prompt home = homeList(0);
     data.loosePrompts = {home};
     for (int i = 0; i < lists; ++i) {
         Prompt list;
@@ -171,6 +192,115 @@ void print(const char* name, const Figure& large, const Figure& small)
                 small.cpu > 0 ? large.cpu / small.cpu : 0);
 }
 
+// "Restore N items" and "Delete N items permanently" of a whole Bin of
+// snippets, on a fresh start of the whole program (each a program of its
+// own, the bench started again with --restore-child), the Bin's popover
+// open: from the click until the window is idle, and the window's longest
+// turn. The snippets came out of a list of 2,000, at places spread over it;
+// with `lost` the lists of four in five of them are gone, and each of those
+// comes back in a list made for it.
+namespace restoreall {
+
+const int sizes[] = {5000, 10000, 20000, 40000};
+
+AppData binOfAll(int snippets, bool lost)
+{
+    AppData data = binOf(snippets, 0);
+    data.loosePrompts.first().snippets = homeList(2000).snippets;
+    for (qsizetype i = 0; i < data.trashedSnippets.size(); ++i) {
+        TrashedSnippet& entry = data.trashedSnippets[i];
+        if (lost && i % 5 != 0)
+            entry.originPromptID = QUuid::createUuid();
+        entry.originIndex = (i * 7919) % 2000;
+    }
+    return data;
+}
+
+// Prints "idle-ms longest-turn-ms gui-cpu-ms" for the action on the whole Bin.
+int child(int snippets, bool lost, bool restore)
+{
+    QTemporaryDir home;
+    bench::usePrivateFolders(home);
+    QApplication::setOrganizationName(QStringLiteral("Quillory"));
+    QApplication::setApplicationName(QStringLiteral("Quillory"));
+    if (!LibraryWriter::writeDataFile(binOfAll(snippets, lost), bench::dataFolder().folder()))
+        return 1;
+    bench::WholeProgram program;
+    // The sidebar, and the Bin's controller with it, come with the library.
+    BinController* bin = nullptr;
+    bench::runUntilIdle([] {},
+                        [&] {
+                            bin = program.window().findChild<BinController*>();
+                            return bin && bin->hasTrashedItems();
+                        });
+    if (!bin)
+        return 1;
+    bin->setShowTrash(true);
+    bench::runUntilIdle([] {}, [] { return true; });
+    const QList<TrashSelection> rows = bin->visibleTrashEntries();
+    bin->selectTrashItem(rows.first());
+    bin->extendTrashSelection(rows.last());
+    bench::runUntilIdle([] {}, [] { return true; });
+    const double cpu = bench::threadCpuMilliseconds();
+    const bench::Busy busy = bench::runUntilIdle(
+        [&] { restore ? bin->restoreSelectedTrashItems() : bin->deleteSelectedTrashItems(); },
+        [] { return true; });
+    std::printf("%lld %lld %.0f\n", qlonglong(busy.untilIdleMs), qlonglong(busy.longestTurnMs),
+                bench::threadCpuMilliseconds() - cpu);
+    return 0;
+}
+
+struct Figures {
+    bench::Busy busy;
+    double guiCpuMs = 0;
+};
+
+std::optional<Figures> childRun(int snippets, bool lost, bool restore)
+{
+    const std::optional<QByteArray> output =
+        bench::childOutput({QStringLiteral("--restore-child"), QString::number(snippets),
+                            lost ? QStringLiteral("lost") : QStringLiteral("kept"),
+                            restore ? QStringLiteral("restore") : QStringLiteral("delete")},
+                           600'000);
+    if (!output)
+        return std::nullopt;
+    const QList<QByteArray> figures = output->split(' ');
+    if (figures.size() != 3)
+        return std::nullopt;
+    return Figures{{figures[0].toLongLong(), figures[1].toLongLong()}, figures[2].toDouble()};
+}
+
+// Each size's restore and delete: the time until idle, the longest turn and
+// the GUI thread's processor time (which a busy machine disturbs less), the
+// restore's per entry, and the restore's over the delete's of the same Bin.
+void run()
+{
+    std::printf("%-24s %30s %30s %9s %9s\n", "whole Bin of N snippets",
+                "restore: idle / longest / cpu", "delete: idle / longest / cpu", "cpu/N",
+                "cpu ratio");
+    for (const bool lost : {false, true}) {
+        for (const int size : sizes) {
+            const auto restored = childRun(size, lost, true);
+            const auto deleted = childRun(size, lost, false);
+            const char* kind = lost ? "(4/5 lists gone)" : "(lists kept)";
+            if (!restored || !deleted) {
+                std::printf("%6d %-17s a program failed or did not come back\n", size, kind);
+                continue;
+            }
+            std::printf("%6d %-17s %8lld %8lld %8.0f ms %8lld %8lld %8.0f ms %6.1f us %8.1fx\n",
+                        size, kind, qlonglong(restored->busy.untilIdleMs),
+                        qlonglong(restored->busy.longestTurnMs), restored->guiCpuMs,
+                        qlonglong(deleted->busy.untilIdleMs),
+                        qlonglong(deleted->busy.longestTurnMs), deleted->guiCpuMs,
+                        1000.0 * restored->guiCpuMs / size,
+                        restored->guiCpuMs / std::max(deleted->guiCpuMs, 1.0));
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace restoreall
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,6 +308,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 5 && QLatin1String(argv[1]) == QLatin1String("--restore-child"))
+        return restoreall::child(std::atoi(argv[2]),
+                                 QLatin1String(argv[3]) == QLatin1String("lost"),
+                                 QLatin1String(argv[4]) == QLatin1String("restore"));
+    if (argc == 2 && QLatin1String(argv[1]) == QLatin1String("--restore-all")) {
+        restoreall::run();
+        return 0;
+    }
     int snippets = 5000;
     int lists = 300;
     for (int i = 1; i + 1 < argc; i += 2) {

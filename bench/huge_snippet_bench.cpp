@@ -35,8 +35,10 @@
 // same text after the same short line) run until the window is idle: the
 // last moment it was busy for more than 50 ms at a time.
 #include "BenchClock.h"
+#include "ChildProgram.h"
 #include "EditPathTexts.h"
 #include "HugeTexts.h"
+#include "WholeProgram.h"
 
 #include "GeneratedLibrary.h"
 
@@ -44,6 +46,8 @@
 #include "app/DetailView.h"
 #include "app/MainWindowState.h"
 #include "app/QuilloryApp.h"
+#include "app/SnippetCard.h"
+#include "delivery/VariableFillSheetView.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/LineWrapChoice.h"
 #include "editor/SharedHighlighter.h"
@@ -53,6 +57,7 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
 #include "library/LibraryWriter.h"
+#include "library/RecentSnippetsStore.h"
 #include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -66,9 +71,12 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMap>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -389,38 +397,8 @@ void printWindowFigures(const char* what, const QString& which, bool read,
 
 namespace readview {
 
-// What the window went through from the start of `start`: when it was last busy
-// (`start` itself, a turn of the event loop of 50 ms or more, or `ready`
-// not yet true), and its longest turn. Ends once it has stayed free for a
-// second, or after a minute: a window never idle shows as busy for that long.
-struct Busy {
-    qint64 untilIdleMs = 0;
-    qint64 longestTurnMs = 0;
-};
-
-Busy runUntilIdle(const std::function<void()>& start, const std::function<bool()>& ready)
-{
-    QElapsedTimer clock;
-    clock.start();
-    start();
-    Busy busy;
-    busy.untilIdleMs = clock.elapsed();
-    busy.longestTurnMs = busy.untilIdleMs;
-    for (;;) {
-        const qint64 before = clock.elapsed();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const qint64 after = clock.elapsed();
-        busy.longestTurnMs = std::max(busy.longestTurnMs, after - before);
-        if (after - before >= 50 || !ready())
-            busy.untilIdleMs = after;
-        else if (after - busy.untilIdleMs >= 1000)
-            return busy;
-        if (after >= 60'000)
-            return busy;
-        if (after - before < 5)
-            QThread::msleep(1);
-    }
-}
+using bench::Busy;
+using bench::runUntilIdle;
 
 } // namespace readview
 
@@ -1125,6 +1103,208 @@ void run(const QStringList& names)
 
 } // namespace editing
 
+// The paths that read a huge snippet or lay it out outside the editor, each on
+// a fresh start of the whole program in a program of its own, with the snippet
+// in the list the window shows: the start itself ("start"), the start with the
+// snippet among the recently copied ones, whose titles the tray's rows show
+// ("recents"), a click on its card that copies it ("copy"), a click on the
+// card of the same text asking for a value ("form": the fill form opening,
+// then its Copy), and a click on the card of a short snippet that pastes the
+// clipboard, which holds the text ("clipboard"). Each is timed from the start
+// or the click until the window is idle, a copy until its card's feedback and
+// its values' animation are over too (six seconds), with the window's longest
+// turn (how long it did not answer) and the GUI thread's time, beside a bare
+// QPlainTextEdit and a bare QTextEdit given the same text in this run.
+//   huge_snippet_bench readpaths [texts…]
+// names the texts as the other cases do ("scripts" for all of the other
+// scripts'); Thai in lines of 40 and on one line, 1 MB of words and 100,000
+// lines when none is named.
+namespace readpaths {
+
+const char* const paths[] = {"start", "recents", "copy", "form", "clipboard"};
+
+QString recentID(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// A left click in the middle of `target`.
+void click(QWidget* target)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// Runs `start` and the event loop until the window is idle, at least
+// `atLeastMs` have passed and `ready` (when given) holds; prints "what
+// idle-ms longest-turn-ms gui-cpu-ms".
+void timed(const char* what, qint64 atLeastMs, const std::function<void()>& start,
+           const std::function<bool()>& ready = {})
+{
+    QElapsedTimer clock;
+    const double cpu = bench::threadCpuMilliseconds();
+    const readview::Busy busy = readview::runUntilIdle(
+        [&] {
+            clock.start();
+            start();
+        },
+        [&] { return clock.elapsed() >= atLeastMs && (!ready || ready()); });
+    std::printf("%s %lld %lld %.1f\n", what, qlonglong(busy.untilIdleMs),
+                qlonglong(busy.longestTurnMs), bench::threadCpuMilliseconds() - cpu);
+    std::fflush(stdout);
+}
+
+// The card's "Copied" feedback and the animation of its values, with room.
+constexpr qint64 afterCopyMs = 6000;
+
+// Whether the tray's menu lists a recent snippet: once the library's first
+// snapshot is out, which can take longer than a second of the window's rest.
+// The tray's menu is the one without a parent (the window's menus are
+// windows too) that ends in Quit.
+bool trayListsARecent()
+{
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        const auto* menu = qobject_cast<QMenu*>(shown);
+        if (menu && !menu->parent() && !menu->actions().isEmpty() &&
+            menu->actions().constLast()->text() == QLatin1String("Quit"))
+            return menu->actions().constFirst()->text() != QLatin1String("No recent snippets");
+    }
+    return false;
+}
+
+// In a program of its own (the bench started again with "--readpath"):
+// prints a line of figures for each step of `path`.
+int childFigures(const QString& path, const QString& text)
+{
+    QTemporaryDir home;
+    const bool form = path == QLatin1String("form");
+    const bool pastes = path == QLatin1String("clipboard");
+    const QString content = form     ? QStringLiteral("Dear {{who}},\n") + text
+                            : pastes ? QStringLiteral("Pasted: {{clipboard}}")
+                                     : text;
+    const std::optional<QUuid> listID =
+        writeHugeList(home, {QStringLiteral("A short one"), content});
+    if (!listID)
+        return 1;
+    const QUuid hugeID = AppData::loadWithReport(bench::dataFolder(), QDateTime::currentDateTime())
+                             .library.loosePrompts.first()
+                             .snippets.last()
+                             .id;
+    if (pastes)
+        QApplication::clipboard()->setText(text);
+    std::unique_ptr<bench::WholeProgram> program;
+    ContentView* window = nullptr;
+    const bool recents = path == QLatin1String("recents");
+    const auto start = [&] {
+        program = std::make_unique<bench::WholeProgram>([&](Preferences& settings) {
+            if (recents)
+                settings.setValue(RecentSnippetsStore::defaultsKey, QStringList{recentID(hugeID)});
+        });
+        window = &program->window();
+        window->state().navigation().setSelection(SidebarSelection::prompt(*listID));
+    };
+    timed("start", 0, start, [&] { return !recents || trayListsARecent(); });
+    if (path == QLatin1String("start") || path == QLatin1String("recents"))
+        return 0;
+    SnippetCard* card = nullptr;
+    for (SnippetCard* shown : window->findChildren<SnippetCard*>()) {
+        if (shown->snippet().id == hugeID)
+            card = shown;
+    }
+    if (!card)
+        return 1;
+    if (!form) {
+        timed("copy", afterCopyMs, [&] { click(card); });
+        return 0;
+    }
+    timed("click", 0, [&] { click(card); });
+    auto* sheet = window->findChild<VariableFillSheetView*>();
+    if (!sheet || !sheet->isVisible())
+        return 1;
+    if (QWidget* field = QApplication::focusWidget())
+        typeCharacter(field);
+    timed("formcopy", afterCopyMs, [&] { sheet->primaryButton()->click(); });
+    return 0;
+}
+
+void run(const QString& which)
+{
+    const auto [name, text] = *textFor(which);
+    std::printf("read paths, %s: %lld lines, %lld characters\n", name,
+                qlonglong(text.count(QLatin1Char('\n')) + 1), qlonglong(text.size()));
+    std::optional<Figure> plain;
+    std::optional<readview::Shown> rich;
+    if (bareEditorTakes(which)) {
+        plain = bareEditor(text).open;
+        rich = readview::bareTextEdit(text, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        std::printf("  %-34s %8.1f ms (GUI thread %.1f ms)\n", "bare QPlainTextEdit: open",
+                    plain->wallMs, plain->guiCpuMs);
+        std::printf("  %-34s %8lld ms, longest turn %lld ms\n", "bare QTextEdit: open until idle",
+                    qlonglong(rich->busy.untilIdleMs), qlonglong(rich->busy.longestTurnMs));
+    } else {
+        std::printf("  (no bare editor with this text: Qt's word wrapping takes minutes on it)\n");
+    }
+    // A longest turn beside the bare editors' own: the time each held its window.
+    const auto ratios = [&](double ms) {
+        if (plain && rich)
+            std::printf("   %5.2fx the bare QPlainTextEdit, %5.2fx the bare QTextEdit",
+                        ms / std::max(plain->wallMs, 1.0),
+                        ms / std::max(double(rich->busy.longestTurnMs), 1.0));
+    };
+    for (const char* path : paths) {
+        const std::optional<QByteArray> output =
+            bench::childOutput({QStringLiteral("--readpath"), QLatin1String(path), which}, 300'000);
+        if (!output) {
+            std::printf("  %-10s not back after 300 s\n", path);
+            continue;
+        }
+        for (const QByteArray& line : output->split('\n')) {
+            const QList<QByteArray> figures = line.split(' ');
+            if (figures.size() != 4) {
+                std::printf("  %-10s failed\n", path);
+                break;
+            }
+            std::printf("  %-10s %-9s idle after %8lld ms, longest turn %8lld ms, GUI thread "
+                        "%8.1f ms",
+                        path, figures[0].constData(), figures[1].toLongLong(),
+                        figures[2].toLongLong(), figures[3].toDouble());
+            ratios(figures[2].toDouble());
+            std::printf("\n");
+        }
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+int main(const QStringList& arguments)
+{
+    QStringList picked;
+    for (const QString& which : arguments) {
+        if (which == QLatin1String("scripts")) {
+            for (const ScriptShape& shape : scriptShapes)
+                picked << QLatin1String(shape.name);
+        } else if (textFor(which)) {
+            picked << which;
+        }
+    }
+    if (picked.isEmpty())
+        picked = {QStringLiteral("thailines1mb"), QStringLiteral("thai1mb"), QStringLiteral("1mb"),
+                  QStringLiteral("100k")};
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);
+    for (const QString& which : picked)
+        run(which);
+    return 0;
+}
+
+} // namespace readpaths
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1144,6 +1324,12 @@ int main(int argc, char** argv)
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--editpath"))
         return editing::childSteps(QString::fromLocal8Bit(argv[2]),
                                    QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--readpath")) {
+        const auto text = textFor(QString::fromLocal8Bit(argv[3]));
+        return text ? readpaths::childFigures(QString::fromLocal8Bit(argv[2]), text->second) : 2;
+    }
+    if (argc >= 2 && QLatin1String(argv[1]) == QLatin1String("readpaths"))
+        return readpaths::main(QCoreApplication::arguments().mid(2));
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--window")) {
         const auto text = textFor(QString::fromLocal8Bit(argv[3]));
         return text ? windowFigures(text->second, QLatin1String(argv[2]) == QLatin1String("read"))

@@ -17,9 +17,14 @@ Usage:
 Make a library with ../shared/perf/gen_library.py 10000 LIB 7. With
 --reference, the start-up figures of another build's startup_bench (for
 example one of main before a change) are measured in the same run,
-alternating with this build's, and their ratios printed.
+alternating with this build's, and their ratios printed. With --long-thai N
+the library gets a list of N snippets of 1 M Thai characters (words without
+spaces in lines of 40, as the long-text benchmark's "thailines1mb") besides
+its own, and only the start-up figures are taken: how soon the search finds
+the library when long texts in a script with no spaces between words are in it.
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -29,6 +34,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 
 def free_port():
@@ -129,6 +135,46 @@ def traced_main_pid(trace):
             if "execve(" in line:
                 return int(line.split()[0])
     return -1
+
+
+# Thai words as running text has them, with no space between (HugeTexts.h).
+THAI_WORDS = ["\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", "\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22",
+              "\u0e1b\u0e23\u0e30\u0e40\u0e17\u0e28",
+              "\u0e04\u0e2d\u0e21\u0e1e\u0e34\u0e27\u0e40\u0e15\u0e2d\u0e23\u0e4c",
+              "\u0e42\u0e1b\u0e23\u0e41\u0e01\u0e23\u0e21", "\u0e02\u0e49\u0e2d\u0e04\u0e27\u0e32\u0e21",
+              "\u0e22\u0e32\u0e27\u0e21\u0e32\u0e01", "\u0e17\u0e38\u0e01\u0e04\u0e19"]
+
+
+def thai_lines(length):
+    """About `length` characters of Thai words in lines of at most 40."""
+    lines, line, total = [], "", 0
+    i = 0
+    while total + 41 <= length:
+        word = THAI_WORDS[i % len(THAI_WORDS)]
+        i += 1
+        if len(line) + len(word) > 40:
+            lines.append(line)
+            total += 1
+            line = ""
+        line += word
+        total += len(word)
+    lines.append(line)
+    return "\n".join(lines)
+
+
+def with_long_thai(data_json, count, folder):
+    """A copy of the library file in `folder` with a list of `count` long Thai snippets."""
+    with open(data_json) as f:
+        library = json.load(f)
+    text = thai_lines(1048576)
+    snippets = [{"id": str(uuid.uuid4()).upper(), "content": text} for _ in range(count)]
+    library["loosePrompts"] = [{"id": str(uuid.uuid4()).upper(), "title": "Long Thai",
+                                "createdAt": 700000000.0, "snippets": snippets}] + \
+        library.get("loosePrompts", [])
+    target = os.path.join(folder, "data.json")
+    with open(target, "w") as f:
+        json.dump(library, f, ensure_ascii=False)
+    return target
 
 
 def median(values):
@@ -249,6 +295,9 @@ def main():
     parser.add_argument("--startup-only", action="store_true",
                         help="only the start-up figures with an empty preview cache (filling "
                              "the cache of a very large library takes long)")
+    parser.add_argument("--long-thai", type=int, default=0, metavar="N",
+                        help="add a list of N snippets of 1 M Thai characters to the library; "
+                             "start-up figures only")
     args = parser.parse_args()
     if not args.data and not args.starter:
         parser.error("give --data or --starter")
@@ -268,6 +317,11 @@ def run(args):
     if args.starter:
         startup_figures(args, None, None, "starter library")
         strace_figures(args, None, None, "starter library")
+        return
+    if args.long_thai:
+        with tempfile.TemporaryDirectory() as folder:
+            data = with_long_thai(args.data, args.long_thai, folder)
+            startup_figures(args, data, None, "%d long Thai snippets" % args.long_thai)
         return
     if args.startup_only:
         startup_figures(args, args.data, None, "empty preview cache")

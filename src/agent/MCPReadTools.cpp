@@ -6,8 +6,6 @@
 #include "text/LineJoin.h"
 #include "text/TextUtil.h"
 
-#include <QTextBoundaryFinder>
-
 #include <algorithm>
 
 namespace MCPToolHandlers {
@@ -47,26 +45,8 @@ JSONValue folderJSON(const LibraryStructure::FolderNode& folder, bool includeLis
 QString preview(const FlatSnippet& snippet)
 {
     const QString line = LineJoin::joinedLines(snippet.fenceFreeCardText());
-    // Characters are counted in a window at the start of the line, widened
-    // while it holds too few: whether a character ends somewhere depends only
-    // on the text up to there, so every end found before the window's own is
-    // one of the line's. A long card text is then never read whole.
-    for (qsizetype window = std::min(line.size(), 2 * previewLength + 8);;
-         window = std::min(line.size(), 2 * window)) {
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line.constData(), window);
-        qsizetype taken = 0;
-        qsizetype end = 0;
-        for (qsizetype next; taken < previewLength && (next = finder.toNextBoundary()) != -1;) {
-            if (next == window && window < line.size())
-                break;
-            end = next;
-            ++taken;
-        }
-        if (taken == previewLength)
-            return end < line.size() ? line.left(end) + QChar(0x2026) : line;
-        if (window == line.size())
-            return line;
-    }
+    const QString shown = text::leftCharacters(line, previewLength);
+    return shown.size() == line.size() ? line : shown + QChar(0x2026);
 }
 
 ToolOutcome searchSnippets(const JSONValue& arguments, const LibrarySnapshot& snapshot)

@@ -73,7 +73,11 @@ void SnippetListCards::refresh(const Snippet& snippet, quint64 revision, const M
             fill.append({s.placeholderInner, s.displayInner, s.leadingPlaceholderCharCount});
         inputs.request.fillStates = fill;
     }
-    inputs.maxLines = made.values.capped ? SnippetCardValues::cappedMaxLines : 0;
+    // A copy's values can make the text any length: the card then shows no
+    // more lines than an expanded card.
+    inputs.maxLines = made.values.capped ? SnippetCardValues::cappedMaxLines
+                      : copied           ? SnippetCardValues::expandedMaxLines
+                                         : 0;
     made.card->setContent(snippet, made.values, inputs);
 
     SnippetCardState state;

@@ -4,6 +4,8 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
 
+#include <algorithm>
+
 namespace {
 
 // The shown list without its snippets: its title and what else the pane shows.
@@ -11,6 +13,11 @@ bool sameListFields(const Prompt& a, const Prompt& b)
 {
     return a.id == b.id && a.title == b.title && a.createdAt == b.createdAt;
 }
+
+// More rows than this coming at once (a restore from the Bin) reset the
+// model: a reset costs what showing the list costs, where each row inserted
+// on its own moves every row after it along, here and in the view.
+constexpr qsizetype mostRowsInserted = 64;
 
 } // namespace
 
@@ -129,6 +136,27 @@ void SnippetListModel::followList(const LibraryChange& change)
     storedIDs.reserve(size_t(stored.size()));
     for (const Snippet& snippet : stored)
         storedIDs.insert(snippet.id);
+    const bool compareAll = change.kind == LibraryChange::Kind::replaced;
+    const IdentifierSet named(change.snippets.cbegin(), change.snippets.cend());
+    // Whether the row's snippet may differ from the one shown.
+    const auto mayDiffer = [&](const QUuid& id) { return compareAll || named.contains(id); };
+
+    const auto isNew = [&](const Snippet& snippet) { return rowOf(snippet.id) < 0; };
+    if (std::count_if(stored.cbegin(), stored.cend(), isNew) > mostRowsInserted) {
+        beginResetModel();
+        for (const Snippet& snippet : stored) {
+            // A new row, or one whose snippet changed, is read anew.
+            const qsizetype at = rowOf(snippet.id);
+            if (at < 0 || (mayDiffer(snippet.id) && !(shown[at] == snippet)))
+                bump(snippet.id);
+        }
+        page_ = *list;
+        indexRows();
+        endResetModel();
+        if (fieldsChanged)
+            emit pageChanged();
+        return;
+    }
 
     // Rows that went, from the bottom up.
     for (int row = int(shown.size()) - 1; row >= 0; --row) {
@@ -160,10 +188,8 @@ void SnippetListModel::followList(const LibraryChange& change)
         indexRows();
     }
     // The rows now stand as stored; the ones whose snippet may differ say so.
-    const bool compareAll = change.kind == LibraryChange::Kind::replaced;
     for (int row = 0; row < stored.size(); ++row) {
-        const bool named = change.snippets.contains(stored[row].id);
-        if (!(named || compareAll) || shown[row] == stored[row])
+        if (!mayDiffer(stored[row].id) || shown[row] == stored[row])
             continue;
         shown[row] = stored[row];
         bump(stored[row].id);

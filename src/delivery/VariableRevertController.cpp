@@ -34,39 +34,33 @@ QString withReplacements(const QString& text,
     return out;
 }
 
+// A value is typed back over its first so many characters at most, and the
+// rest of it goes with the item's last step: a card shows no more of a value,
+// and counting the characters of a long text costs more than the whole
+// animation may take.
+constexpr qsizetype typedCharacters = 1000;
+// The most of a value a card is given, in UTF-16 units: a card shows twelve
+// lines at most, far fewer characters than this, and the text it is given
+// is styled anew at every step.
+constexpr qsizetype shownUnits = 65536;
+// An item takes about one step a frame at the most: a long one types back
+// several characters a step, in the same time.
+constexpr int mostStepsPerItem = 48;
+
+qsizetype typedCount(const QString& s)
+{
+    return text::characterCount(text::leftCharacters(s, typedCharacters));
+}
+
 int span(const QString& display, const QString& placeholder)
 {
-    return static_cast<int>(
-        std::max(text::characterCount(display), text::characterCount(placeholder) + 4));
+    return static_cast<int>(std::max(typedCount(display), typedCount(placeholder) + 4));
 }
 
-// The span of the animation's item `varIndex`: filled variables first, then
-// system-variable tokens; 0 past the end.
-int itemSpan(const QList<VariableRevertController::FilledVar>& filled,
-             const QList<SystemVariableAnimationToken>& systemTokens, int varIndex)
+// The characters one step of an item of span `m` types back.
+int stride(int m)
 {
-    if (varIndex < filled.size()) {
-        const auto& item = filled.at(varIndex);
-        return span(item.displayValue, item.originalInner.value_or(item.label));
-    }
-    if (varIndex - filled.size() < systemTokens.size()) {
-        const auto& item = systemTokens.at(varIndex - filled.size());
-        return span(item.expandedDisplay, item.inner);
-    }
-    return 0;
-}
-
-// The grapheme clusters of a text, so that blending never splits one.
-QStringList characters(const QString& s)
-{
-    QStringList out;
-    qsizetype taken = 0;
-    for (qsizetype n = 1; taken < s.size(); ++n) {
-        const QString prefix = text::leftCharacters(s, n);
-        out.append(s.mid(taken, prefix.size() - taken));
-        taken = prefix.size();
-    }
-    return out;
+    return (m + mostStepsPerItem) / mostStepsPerItem;
 }
 
 struct Item {
@@ -130,6 +124,8 @@ struct VariableRevertController::Placement {
     std::vector<std::optional<int>> itemOfToken;
     // For each token of the card text, the content's token it is.
     std::vector<std::optional<size_t>> cardTokens;
+    // Each item's span.
+    QList<int> spans;
 };
 
 std::optional<VariableRevertController::Placement>
@@ -169,7 +165,7 @@ VariableRevertController::placement(const Snippet& snippet) const
             variable.originalInner ? *variable.originalInner
                                    : tokenInner(p.content, variable.label).value_or(variable.label);
         const int item = static_cast<int>(p.items.size());
-        p.items.append({variable.displayValue, placeholder});
+        p.items.append({text::leftUnits(variable.displayValue, shownUnits), placeholder});
         while (next < p.tokens.size() && bodyOf(p.content, p.tokens[next]) != placeholder)
             ++next;
         if (next < p.tokens.size()) {
@@ -192,7 +188,7 @@ VariableRevertController::placement(const Snippet& snippet) const
     size_t candidate = 0;
     for (const SystemVariableAnimationToken& system : systemTokens) {
         const int item = static_cast<int>(p.items.size());
-        p.items.append({system.expandedDisplay, system.inner});
+        p.items.append({text::leftUnits(system.expandedDisplay, shownUnits), system.inner});
         while (candidate < expanded.size() && expanded[candidate].second != system.inner)
             ++candidate;
         if (candidate < expanded.size())
@@ -200,6 +196,7 @@ VariableRevertController::placement(const Snippet& snippet) const
     }
 
     p.cardTokens = cardTokenSources(p.content, p.tokens);
+    p.spans = spans_.value(snippet.id);
     return p;
 }
 
@@ -240,18 +237,13 @@ QList<VariableRevertController::FilledVar> VariableRevertController::buildFilled
 
 QString VariableRevertController::blend(const QString& display, const QString& placeholder, int k)
 {
-    const QStringList a = characters(display);
-    const QStringList b = characters(placeholder);
-    const qsizetype n = std::max(a.size(), b.size());
-    if (k >= n)
+    // Character i of the placeholder below k, of the value from k on: each
+    // read for characters only as far as k reaches.
+    const qsizetype valueFrom = text::charactersEnd(display, k);
+    const qsizetype placeholderEnd = text::charactersEnd(placeholder, k);
+    if (valueFrom == display.size() && placeholderEnd == placeholder.size())
         return placeholder;
-    QString out;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QStringList& from = i < k ? b : a;
-        if (i < from.size())
-            out += from.at(i);
-    }
-    return out;
+    return placeholder.left(placeholderEnd) + display.mid(valueFrom);
 }
 
 std::optional<QString> VariableRevertController::tokenInner(const QString& content,
@@ -279,6 +271,15 @@ void VariableRevertController::beginRevert(const QUuid& card, const QList<Filled
     else
         system_.insert(card, systemTokens);
     progress_.remove(card);
+    QList<int> spans;
+    for (const FilledVar& item : filled)
+        spans.append(span(item.displayValue, item.originalInner.value_or(item.label)));
+    for (const SystemVariableAnimationToken& item : systemTokens)
+        spans.append(span(item.expandedDisplay, item.inner));
+    if (spans.isEmpty())
+        spans_.remove(card);
+    else
+        spans_.insert(card, spans);
     startIfNeeded(card);
     emit cardChanged(card);
 }
@@ -294,6 +295,7 @@ void VariableRevertController::cancelAll()
     timers_.clear();
     filled_.clear();
     system_.clear();
+    spans_.clear();
     progress_.clear();
     for (const QUuid& card : cards)
         emit cardChanged(card);
@@ -324,13 +326,10 @@ void VariableRevertController::startIfNeeded(const QUuid& card)
 
 void VariableRevertController::scheduleStep(const QUuid& card, int varIndex, int charProgress)
 {
-    const QList<FilledVar> filled = filled_.value(card);
-    const QList<SystemVariableAnimationToken> systemTokens = system_.value(card);
-    const int total = static_cast<int>(filled.size() + systemTokens.size());
-
     int delay = timing_.hold;
     if (varIndex != 0 || charProgress != 0) {
-        delay = timing_.itemDuration / (itemSpan(filled, systemTokens, varIndex) + 1);
+        const int m = spans_.value(card).value(varIndex);
+        delay = timing_.itemDuration * stride(m) / (m + 1);
     }
 
     cancelPending(card);
@@ -341,26 +340,26 @@ void VariableRevertController::scheduleStep(const QUuid& card, int varIndex, int
             timers_.remove(card);
             timer->deleteLater();
         }
-        advance(card, varIndex, charProgress, filled, systemTokens, total);
+        advance(card, varIndex, charProgress);
     });
     timers_.insert(card, timer);
     timer->start(delay);
 }
 
-void VariableRevertController::advance(const QUuid& card, int varIndex, int charProgress,
-                                       const QList<FilledVar>& filled,
-                                       const QList<SystemVariableAnimationToken>& systemTokens,
-                                       int total)
+void VariableRevertController::advance(const QUuid& card, int varIndex, int charProgress)
 {
-    const int m = itemSpan(filled, systemTokens, varIndex);
+    const QList<int> spans = spans_.value(card);
+    const int m = spans.value(varIndex);
     int v = varIndex;
-    int c = charProgress + 1;
+    // The item's last step types back to its span exactly.
+    int c = charProgress >= m ? m + 1 : std::min(charProgress + stride(m), m);
     if (c >= m + 1) {
         ++v;
         c = 0;
-        if (v >= total) {
+        if (v >= spans.size()) {
             filled_.remove(card);
             system_.remove(card);
+            spans_.remove(card);
             progress_.remove(card);
             cancelPending(card);
             emit cardChanged(card);
@@ -443,7 +442,7 @@ VariableRevertController::fillStatesOf(const Placement& p,
         const Item& shown = p.items.at(*item);
         int leading = 0;
         if (progress && *item < progress->varIndex)
-            leading = span(shown.display, shown.placeholder);
+            leading = p.spans.value(*item);
         else if (progress && *item == progress->varIndex)
             leading = progress->charProgress;
         out.append({shown.placeholder, shown.display, leading});

@@ -1,6 +1,7 @@
 // The card's after-copy animation: the tokens of a copied card show the
 // values that went out, hold for a moment, then the placeholders are typed
-// back over the values one character at a time, one token after another.
+// back over the values one character at a time, one token after another (a
+// long value several characters a step, over its start).
 #pragma once
 
 #include "library/CustomVariable.h"
@@ -107,12 +108,13 @@ private:
     void cancelPending(const QUuid& card);
     void startIfNeeded(const QUuid& card);
     void scheduleStep(const QUuid& card, int varIndex, int charProgress);
-    void advance(const QUuid& card, int varIndex, int charProgress, const QList<FilledVar>& filled,
-                 const QList<SystemVariableAnimationToken>& systemTokens, int total);
+    void advance(const QUuid& card, int varIndex, int charProgress);
 
     Timing timing_;
     QHash<QUuid, QList<FilledVar>> filled_;
     QHash<QUuid, QList<SystemVariableAnimationToken>> system_;
+    // Each item's span, in the animation's order, counted once per copy.
+    QHash<QUuid, QList<int>> spans_;
     QHash<QUuid, RevertProgress> progress_;
     QHash<QUuid, QTimer*> timers_;
 };

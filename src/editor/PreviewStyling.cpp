@@ -7,8 +7,6 @@
 #include "text/Regex.h"
 #include "text/TextUtil.h"
 
-#include <QTextBoundaryFinder>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -16,19 +14,6 @@
 namespace SnippetHighlightedPreview {
 
 namespace {
-
-QStringList graphemes(const QString& s)
-{
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    qsizetype from = 0;
-    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        if (next > from)
-            out.append(s.mid(from, next - from));
-        from = next;
-    }
-    return out;
-}
 
 // One Markdown step: each match, unless guarded and monospaced, gives way to
 // its replacement. The replacements read the text as it was before the step
@@ -320,16 +305,19 @@ StyledText applyFilledValuesToCardText(const StyledText& base, const QString& pl
         const TokenMatch& a = placeholders[j];
         if (fillStates && qsizetype(j) < fillStates->size()) {
             const FillState& st = fillStates->at(qsizetype(j));
-            const QStringList ph =
-                graphemes(QStringLiteral("{{") + st.placeholderInner + QStringLiteral("}}"));
-            const QStringList d = graphemes(st.displayInner);
+            const QString braced =
+                QStringLiteral("{{") + st.placeholderInner + QStringLiteral("}}");
             const qsizetype placeholderCount = text::characterCount(st.placeholderInner);
-            const qsizetype maxN = std::max<qsizetype>(d.size(), placeholderCount + 4);
             const qsizetype lead = std::max(0, st.leadingPlaceholderCharCount);
-            if (lead >= maxN)
+            // The placeholder's first `lead` characters, then the value's
+            // from there on: a long value is read for characters only as far
+            // as `lead` reaches. Done once the placeholder, with four more
+            // steps, and the value are both typed over.
+            const qsizetype valueFrom = text::charactersEnd(st.displayInner, lead);
+            if (lead >= placeholderCount + 4 && valueFrom == st.displayInner.size())
                 continue;
             const QString tokenText =
-                ph.mid(0, lead).join(QString()) + d.mid(std::min(lead, d.size())).join(QString());
+                braced.left(text::charactersEnd(braced, lead)) + st.displayInner.mid(valueFrom);
             const TextStyle startStyle = base.styleAt(a.range.location);
             const std::optional<DisplayColor> innerColor = base.styleAt(a.body.location).foreground;
             // The typed-back name, after the two opening braces, takes the

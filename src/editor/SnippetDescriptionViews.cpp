@@ -35,7 +35,7 @@ QString normalized(const QString& description)
 QString shownLine(const QString& description)
 {
     const QString shown = normalized(description);
-    if (text::characterCount(shown) <= kMaxShown)
+    if (text::leftCharacters(shown, kMaxShown).size() == shown.size())
         return shown;
     return text::leftCharacters(shown, kMaxShown - 1) + QStringLiteral("…");
 }

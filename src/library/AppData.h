@@ -119,3 +119,9 @@ struct LibraryLoadResult {
 // loose list, created at `now`, when that list is gone. True when a new list
 // was made. The caller removes the entry from trashedSnippets.
 bool restoreTrashedSnippet(const TrashedSnippet& entry, AppData& library, const QDateTime& now);
+// Puts the entries' snippets back as restoreTrashedSnippet puts back each,
+// one after the other in their order, in one walk of the library and one
+// pass over each list that takes some, however many there are. Answers the
+// ids of the lists made, in the order they were appended.
+QList<QUuid> restoreTrashedSnippets(const QList<TrashedSnippet>& entries, AppData& library,
+                                    const QDateTime& now);

@@ -9,36 +9,6 @@ namespace {
 const QString emptySnippetText = QStringLiteral("Empty snippet");
 constexpr qsizetype titleLength = 60;
 
-// Below U+0300 every UTF-16 unit is a character of its own, except CR LF
-// (two units, one character); the one-line texts here hold no CR. When that
-// holds for the units up to `end`, units and characters agree there and the
-// boundary search can be skipped.
-bool unitsAreCharacters(const QString& text, qsizetype end)
-{
-    for (qsizetype i = 0; i < end; ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit >= 0x300 || unit == u'\r')
-            return false;
-    }
-    return true;
-}
-
-// The first `count` characters.
-QString leftCharacters(const QString& text, qsizetype count)
-{
-    if (text.size() <= count)
-        return text;
-    // The unit after the cut must not join the last character kept either.
-    if (unitsAreCharacters(text, count + 1))
-        return text.left(count);
-    return text::leftCharacters(text, count);
-}
-
-qsizetype characterCount(const QString& text)
-{
-    return unitsAreCharacters(text, text.size()) ? text.size() : text::characterCount(text);
-}
-
 } // namespace
 
 struct FlatSnippet::Derived {
@@ -113,9 +83,8 @@ QString FlatSnippet::title() const
     const QString& joined = texts->joined;
     if (joined.isEmpty())
         return emptySnippetText;
-    if (characterCount(joined) <= titleLength)
-        return joined;
-    return leftCharacters(joined, titleLength) + QChar(0x2026);
+    const QString shown = text::leftCharacters(joined, titleLength);
+    return shown.size() == joined.size() ? joined : shown + QChar(0x2026);
 }
 
 QString FlatSnippet::fenceFreeCardText() const
@@ -128,7 +97,7 @@ FlatSnippet::SearchTexts FlatSnippet::searchTexts(const QString& content)
     SearchTexts texts;
     texts.cardText = contentWithoutCodeFences(content, true);
     const QString joined = LineJoin::joinedLines(texts.cardText);
-    texts.display =
-        joined.isEmpty() ? emptySnippetText : leftCharacters(joined, SearchTexts::displayLength);
+    texts.display = joined.isEmpty() ? emptySnippetText
+                                     : text::leftCharacters(joined, SearchTexts::displayLength);
     return texts;
 }

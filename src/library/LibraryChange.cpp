@@ -1,15 +1,24 @@
 // Building, reading and folding changes.
 #include "library/LibraryChange.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
 
+// `a`, then the ids of `b` it lacks, each once: in one pass over both, so
+// that folding the changes of many items one by one stays linear.
 QList<QUuid> unionOf(QList<QUuid> a, const QList<QUuid>& b)
 {
+    if (b.isEmpty())
+        return a;
+    QSet<QUuid> held(a.cbegin(), a.cend());
     for (const QUuid& id : b) {
-        if (!a.contains(id))
+        if (!held.contains(id)) {
+            held.insert(id);
             a.append(id);
+        }
     }
     return a;
 }

@@ -40,9 +40,10 @@ QString plainTitle(const FlatSnippet& flat)
     const QString text = flat.collapsedText();
     const QString read = text::leftCharacters(text, 4 * titleLength);
     const QString plain = SnippetHighlightedPreview::plainPreviewLine(read);
-    if (read.size() == text.size() && text::characterCount(plain) <= titleLength)
+    const QString shown = text::leftCharacters(plain, titleLength);
+    if (read.size() == text.size() && shown.size() == plain.size())
         return plain;
-    return text::leftCharacters(plain, titleLength) + QChar(0x2026);
+    return shown + QChar(0x2026);
 }
 
 } // namespace

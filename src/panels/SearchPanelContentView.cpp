@@ -192,13 +192,7 @@ QString SearchPanelContentView::lineStart(const QString& line)
 {
     // A row shows far fewer characters than this, so measuring and
     // eliding more of a long text would only cost time.
-    constexpr qsizetype shown = 400;
-    if (line.size() <= shown)
-        return line;
-    qsizetype end = shown;
-    if (line.at(end - 1).isHighSurrogate())
-        --end;
-    return line.left(end);
+    return text::leftUnits(line, 400);
 }
 
 QString SearchPanelContentView::descriptionLine(const FlatSnippet& flat)

@@ -34,6 +34,57 @@ auto holdsSnippet(const QUuid& id)
     return [id](const TrashedSnippet& entry) { return entry.snippet.id == id; };
 }
 
+// What the Bin's entries are found by: a folder's or list's own id, a snippet entry's snippet's.
+constexpr auto ownID = [](const auto& item) { return item.id; };
+constexpr auto entrySnippetID = [](const TrashedSnippet& entry) { return entry.snippet.id; };
+
+// Takes out of `list`, in one pass, the first element with each id of `ids`
+// (as `idOf` reads it) and answers them in the list's order.
+template <class List, class IdOf>
+QList<typename List::value_type> takeFirstOfEach(List& list, const QSet<QUuid>& ids, IdOf idOf)
+{
+    QList<typename List::value_type> taken;
+    if (ids.isEmpty())
+        return taken;
+    QSet<QUuid> found;
+    List kept;
+    for (const auto& item : std::as_const(list)) {
+        const QUuid id = idOf(item);
+        if (ids.contains(id) && !found.contains(id)) {
+            found.insert(id);
+            taken.append(item);
+        } else {
+            kept.append(item);
+        }
+    }
+    if (!taken.isEmpty())
+        list = kept;
+    return taken;
+}
+
+template <class List> QList<QUuid> idsOf(const List& items)
+{
+    QList<QUuid> ids;
+    ids.reserve(items.size());
+    for (const auto& item : items)
+        ids.append(item.id);
+    return ids;
+}
+
+QSet<QUuid>& idsOfKind(QSet<QUuid>& folders, QSet<QUuid>& prompts, QSet<QUuid>& snippets,
+                       const TrashSelection& entry)
+{
+    switch (entry.kind) {
+    case TrashSelection::Kind::folder:
+        return folders;
+    case TrashSelection::Kind::prompt:
+        return prompts;
+    case TrashSelection::Kind::snippet:
+        break;
+    }
+    return snippets;
+}
+
 // A snippet back from the Bin: in the list it came from, or in the new loose
 // list made for it.
 LibraryChange restoreSnippet(const TrashedSnippet& entry, AppData& draft, const QDateTime& now)
@@ -201,33 +252,42 @@ void BinController::toggleTrashFolderExpansion(const QUuid& folderID)
 
 void BinController::restoreSelectedTrashItems()
 {
+    QSet<QUuid> folderIDs, promptIDs, snippetIDs;
+    for (const TrashSelection& entry : std::as_const(trashMultiSelection_))
+        idsOfKind(folderIDs, promptIDs, snippetIDs, entry).insert(entry.id);
     AppData draft = library();
+    // Each id takes the first entry of the Bin that has it, in the Bin's order.
+    const QList<Prompt> lists = takeFirstOfEach(draft.trashedPrompts, promptIDs, ownID);
+    const QList<Folder> folders = takeFirstOfEach(draft.trashedFolders, folderIDs, ownID);
+    draft.loosePrompts.append(lists);
+    draft.folders.append(folders);
+    // A snippet takes the first entry too, and the others with its id go.
+    const QList<TrashedSnippet> snippets =
+        takeFirstOfEach(draft.trashedSnippets, snippetIDs, entrySnippetID);
+    removeAll(draft.trashedSnippets,
+              [&](const TrashedSnippet& entry) { return snippetIDs.contains(entry.snippet.id); });
+    // Newest deletion first, as the Bin shows them: each goes back into a
+    // list as it was before the ones deleted after it, so snippets deleted
+    // from one list come back in their old order.
+    const QList<TrashedSnippet> inOrder = sortTrashedSnippets(snippets);
+    const QList<QUuid> made = restoreTrashedSnippets(inOrder, draft, clock_.now());
+
     LibraryChange change = LibraryChange::none();
-    const TrashSelectionSet entries = trashMultiSelection_;
-    for (const TrashSelection& entry : entries) {
-        if (entry.kind == TrashSelection::Kind::prompt) {
-            if (auto prompt = takeFirst(draft.trashedPrompts, hasID(entry.id))) {
-                draft.loosePrompts.push_back(*prompt);
-                change = LibraryChange::merged(change, LibraryChange::listsChanged({entry.id}));
-            }
-        } else if (entry.kind == TrashSelection::Kind::folder) {
-            if (auto folder = takeFirst(draft.trashedFolders, hasID(entry.id))) {
-                draft.folders.push_back(*folder);
-                change =
-                    LibraryChange::merged(change, LibraryChange::folderTreeChanged({entry.id}));
+    if (!folders.isEmpty())
+        change = LibraryChange::folderTreeChanged(idsOf(folders));
+    if (!lists.isEmpty() || !made.isEmpty())
+        change = LibraryChange::merged(change, LibraryChange::listsChanged(idsOf(lists) + made));
+    if (!inOrder.isEmpty()) {
+        QList<QUuid> restored, into;
+        QSet<QUuid> intoSeen;
+        for (const TrashedSnippet& entry : inOrder) {
+            restored.append(entry.snippet.id);
+            if (!intoSeen.contains(entry.originPromptID)) {
+                intoSeen.insert(entry.originPromptID);
+                into.append(entry.originPromptID);
             }
         }
-    }
-    for (const TrashSelection& entry : entries) {
-        if (entry.kind != TrashSelection::Kind::snippet)
-            continue;
-        auto found = std::find_if(draft.trashedSnippets.begin(), draft.trashedSnippets.end(),
-                                  holdsSnippet(entry.id));
-        if (found == draft.trashedSnippets.end())
-            continue;
-        const TrashedSnippet restored = *found;
-        removeAll(draft.trashedSnippets, holdsSnippet(entry.id));
-        change = LibraryChange::merged(change, restoreSnippet(restored, draft, clock_.now()));
+        change = LibraryChange::merged(change, LibraryChange::snippetsMoved(restored, into + made));
     }
     store_.commit(draft, change);
     setTrashSelection({});
@@ -236,19 +296,8 @@ void BinController::restoreSelectedTrashItems()
 void BinController::deleteSelectedTrashItems()
 {
     QSet<QUuid> folderIDs, promptIDs, snippetIDs;
-    for (const TrashSelection& entry : trashMultiSelection_) {
-        switch (entry.kind) {
-        case TrashSelection::Kind::folder:
-            folderIDs.insert(entry.id);
-            break;
-        case TrashSelection::Kind::prompt:
-            promptIDs.insert(entry.id);
-            break;
-        case TrashSelection::Kind::snippet:
-            snippetIDs.insert(entry.id);
-            break;
-        }
-    }
+    for (const TrashSelection& entry : std::as_const(trashMultiSelection_))
+        idsOfKind(folderIDs, promptIDs, snippetIDs, entry).insert(entry.id);
     AppData draft = library();
     removeAll(draft.trashedPrompts, [&](const Prompt& p) { return promptIDs.contains(p.id); });
     removeAll(draft.trashedFolders, [&](const Folder& f) { return folderIDs.contains(f.id); });

@@ -211,7 +211,7 @@ QString applyModifier(const QString& modifier, const QString& value)
         // A count too large for an integer can never be below the value's length.
         bool ok = false;
         const qint64 count = match->captured(m, 1).toLongLong(&ok);
-        if (ok && count < text::characterCount(value))
+        if (ok)
             return text::leftCharacters(value, count);
     }
     return value;

@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <atomic>
 
 namespace text {
 
@@ -144,30 +145,82 @@ TextRange lineRange(const QString& s, TextRange range)
     return {start, end - start};
 }
 
+namespace {
+
+std::atomic<quint64> unitsRead{0};
+
+// A grapheme search over the first `length` units of `s`.
+QTextBoundaryFinder graphemesOf(QStringView s, qsizetype length)
+{
+    unitsRead.fetch_add(quint64(length), std::memory_order_relaxed);
+    return QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, s.data(), length);
+}
+
+} // namespace
+
 qsizetype characterCount(const QString& s)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    QTextBoundaryFinder finder = graphemesOf(s, s.size());
     qsizetype count = 0;
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
 }
 
-QString leftCharacters(const QString& s, qsizetype count)
+qsizetype charactersEnd(QStringView s, qsizetype count)
 {
     if (count <= 0)
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    qsizetype taken = 0;
-    qsizetype pos = 0;
-    while (taken < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            break;
-        pos = next;
-        ++taken;
+        return 0;
+    // Every character is at least one unit.
+    if (count >= s.size())
+        return s.size();
+    // Below U+0300 every unit is a character of its own, but for CR LF: a
+    // start made of such units, the unit after the cut included (it must not
+    // join the last one kept), needs no search.
+    if (std::all_of(s.begin(), s.begin() + count + 1,
+                    [](QChar c) { return c.unicode() < 0x300 && c != u'\r'; }))
+        return count;
+    // Whether a character ends at an index depends on the text before it and
+    // on the character that starts there, never on the text after that: an
+    // end found inside a window of the text's start, short of the window's
+    // own end, is an end in the whole text. The window starts at a few units
+    // a character and doubles while it holds too few (a cluster can be any
+    // length), never cutting a surrogate pair.
+    for (qsizetype window = std::min(s.size(), 4 * count + 16);;
+         window = std::min(s.size(), 2 * window)) {
+        if (window < s.size() && s[window - 1].isHighSurrogate() && s[window].isLowSurrogate())
+            ++window;
+        QTextBoundaryFinder finder = graphemesOf(s, window);
+        qsizetype taken = 0;
+        qsizetype end = 0;
+        for (qsizetype next; taken < count && (next = finder.toNextBoundary()) != -1;) {
+            if (next == window && window < s.size())
+                break;
+            end = next;
+            ++taken;
+        }
+        if (taken == count || window == s.size())
+            return end;
     }
-    return s.left(pos);
+}
+
+QString leftCharacters(const QString& s, qsizetype count)
+{
+    return s.left(charactersEnd(s, count));
+}
+
+QString leftUnits(const QString& s, qsizetype count)
+{
+    if (s.size() <= count)
+        return s;
+    if (count > 0 && s[count - 1].isHighSurrogate())
+        --count;
+    return s.left(std::max<qsizetype>(count, 0));
+}
+
+quint64 characterUnitsRead()
+{
+    return unitsRead.load(std::memory_order_relaxed);
 }
 
 } // namespace text

@@ -45,7 +45,20 @@ TextRange lineRange(const QString& s, TextRange range);
 
 // User-perceived characters (grapheme clusters).
 qsizetype characterCount(const QString& s);
-// The first `count` characters, never cutting a cluster.
+// Where the first `count` characters of `s` end: the index just after them,
+// or s.size() when it holds no more. Reads the text only a little past that
+// index, however long it is.
+qsizetype charactersEnd(QStringView s, qsizetype count);
+// The first `count` characters, never cutting a cluster; reads as little of
+// `s` as charactersEnd.
 QString leftCharacters(const QString& s, qsizetype count);
+// The first `count` UTF-16 units of `s`, one fewer where the cut would part
+// a surrogate pair: the start of a text too long to read for characters,
+// where a cluster cut short does not matter.
+QString leftUnits(const QString& s, qsizetype count);
+// How many units of text the searches for characters above have read in
+// this process so far: what tells a search of a text's start from one that
+// read the whole text.
+quint64 characterUnitsRead();
 
 } // namespace text

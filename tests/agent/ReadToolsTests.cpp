@@ -2,6 +2,7 @@
 #include "agent/MCPToolArguments.h"
 #include "agent/MCPToolHandlers.h"
 #include "library/AppData.h"
+#include "support/LibraryFixtures.h"
 #include "text/TextUtil.h"
 
 #include "QtPrinters.h"
@@ -110,6 +111,14 @@ TEST(ReadToolsTest, PreviewCutsAt120Characters)
     const QString longMark = QStringLiteral("e") + QString(200, QChar(0x0301));
     EXPECT_EQ(preview(flat(QString(119, u'a') + longMark + QStringLiteral(" tail"))),
               QString(119, u'a') + longMark + QChar(0x2026));
+
+    // A long text in a script without spaces: only its start is read for characters.
+    const FlatSnippet thai = flat(fixtures::longThaiLines());
+    const quint64 before = text::characterUnitsRead();
+    const QString shown = preview(thai);
+    EXPECT_LT(text::characterUnitsRead() - before, 10'000u);
+    EXPECT_EQ(text::characterCount(shown.chopped(1)), 120);
+    EXPECT_TRUE(thai.collapsedText().startsWith(shown.chopped(1)));
 }
 
 TEST(ReadToolsTest, GetSnippet)

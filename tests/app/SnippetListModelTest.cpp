@@ -138,6 +138,37 @@ TEST_F(SnippetListModelTest, AnEditGivesItsRowANewRevisionAndLeavesTheOthers)
     EXPECT_EQ(rows->revisionOf(a), 0u);
 }
 
+// Many rows coming at once (a restore from the Bin) reset the rows once, and
+// the rows that came or changed are read anew.
+TEST_F(SnippetListModelTest, ManyRowsComingAtOnceResetTheRowsOnce)
+{
+    const QUuid a = idOf("a");
+    const QUuid b = idOf("b");
+    QSignalSpy inserted(rows.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(rows.get(), &QAbstractItemModel::modelReset);
+    AppData next = store->value();
+    QList<Snippet>& snippets = next.loosePrompts[0].snippets;
+    snippets[1].content = QStringLiteral("b!");
+    QList<QUuid> came;
+    QStringList expected{"a", "b!", "c"};
+    for (int i = 0; i < 100; ++i) {
+        const Snippet s = snippet(QStringLiteral("new %1").arg(i));
+        snippets.insert(1 + 2 * (i % 2), s);
+        expected.insert(1 + 2 * (i % 2), s.content.toString());
+        came << s.id;
+    }
+    came << b;
+    store->commit(next, LibraryChange::snippetsMoved(came, {inbox().id}));
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(shown(), expected);
+    for (const QUuid& id : std::as_const(came))
+        EXPECT_NE(rows->revisionOf(id), 0u);
+    EXPECT_EQ(rows->revisionOf(a), 0u);
+    for (int row = 0; row < rows->rowCount(); ++row)
+        EXPECT_EQ(rows->rowOf(rows->snippetAt(row).id), row);
+}
+
 TEST_F(SnippetListModelTest, AListThatGoesLeavesNoPageAndNoRows)
 {
     QSignalSpy pages(rows.get(), &SnippetListModel::pageChanged);
@@ -168,6 +199,40 @@ TEST(SnippetListModelGrowthTest, ShowingAListOfCollidingIdsGrowsLinearly)
             rows.showList(listID);
         };
     }));
+}
+
+// As many rows as the list holds coming into it at once, between its rows:
+// following them costs each row the same, however many there are.
+TEST(SnippetListModelGrowthTest, RowsComingAtOnceGrowLinearly)
+{
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<LibraryStore>> stores;
+    EXPECT_TRUE(growth::growsLinearly(
+        [&](int n) {
+            QList<Snippet> snippets;
+            for (int k = 0; k < n; ++k)
+                snippets.append(snippet(QStringLiteral("kept")));
+            AppData library;
+            library.loosePrompts = {list(QStringLiteral("All"), snippets)};
+            AppData restored = library;
+            QList<QUuid> came;
+            for (int k = 0; k < n; ++k) {
+                const Snippet s = snippet(QStringLiteral("came"));
+                restored.loosePrompts[0].snippets.insert(2 * k, s);
+                came << s.id;
+            }
+            const QUuid listID = library.loosePrompts[0].id;
+            return [&, library, restored, came, listID] {
+                // A store of its own each run, saving to a file of its own.
+                const QString file =
+                    dir.filePath(QStringLiteral("data-%1.json").arg(stores.size()));
+                stores.push_back(std::make_unique<LibraryStore>(library, file));
+                SnippetListModel rows(*stores.back());
+                rows.showList(listID);
+                stores.back()->commit(restored, LibraryChange::snippetsMoved(came, {listID}));
+            };
+        },
+        1024));
 }
 
 } // namespace

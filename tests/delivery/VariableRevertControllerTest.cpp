@@ -2,8 +2,10 @@
 // the card text at each stage.
 #include "delivery/VariableRevertController.h"
 #include "library/Snippet.h"
+#include "support/LibraryFixtures.h"
 #include "support/TestEnvironment.h"
 #include "template/StaticBlock.h"
+#include "text/TextUtil.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -257,6 +259,42 @@ TEST(VariableRevertControllerTest, ProgressShapesTextAndStates)
     controller.beginRevert(snippet.id, {}, {});
     EXPECT_FALSE(controller.displayText(snippet));
     EXPECT_FALSE(controller.hasPendingStep(snippet.id));
+}
+
+// A long value (a clipboard of a million units): the animation keeps to about
+// a step a frame, types back the value's first thousand characters, the rest
+// going with the last step; the card drawn at every step is given the
+// value's start only and reads fewer units for characters in all than the
+// value holds.
+TEST(VariableRevertControllerTest, ALongValueIsTypedBackInFewStepsOverItsStart)
+{
+    VariableRevertController controller({1, 200});
+    const Snippet snippet = snippetWith(QStringLiteral("Pasted: {{clipboard}}"));
+    const QString value = fixtures::longThaiLines();
+    StepRecorder recorder(controller, snippet.id);
+    QStringList shown;
+    qsizetype longest = 0;
+    QObject::connect(&controller, &VariableRevertController::cardChanged, &recorder.context, [&] {
+        if (const auto display = controller.cardDisplay(snippet)) {
+            shown << display->text.left(40);
+            longest = std::max(longest, display->text.size());
+        }
+    });
+    const quint64 before = text::characterUnitsRead();
+    controller.beginRevert(snippet.id, {}, {{QStringLiteral("clipboard"), value}});
+    ASSERT_TRUE(waitUntil([&] { return !controller.hasPendingStep(snippet.id); }));
+    EXPECT_LT(text::characterUnitsRead() - before, quint64(value.size()));
+    EXPECT_LE(longest, 70'000);
+
+    // The hold, the steps, the end.
+    ASSERT_GE(recorder.steps.size(), 3);
+    EXPECT_LE(recorder.steps.size(), 48 + 2);
+    EXPECT_EQ(recorder.steps.constLast(), std::nullopt);
+    const std::optional<Progress> last = recorder.steps.at(recorder.steps.size() - 2);
+    EXPECT_EQ(last, (Progress{0, 1000}));
+    EXPECT_EQ(shown.constFirst(), QStringLiteral("Pasted: {{") + value.left(30));
+    const QString rest = value.mid(text::charactersEnd(value, 1000));
+    EXPECT_EQ(shown.constLast(), (QStringLiteral("Pasted: {{clipboard") + rest).left(40));
 }
 
 TEST(VariableRevertControllerTest, FallsBackToTheTokenThatNamesTheLabel)

@@ -1,6 +1,8 @@
 #include "library/FlatSnippet.h"
 
+#include "library/SnippetSearchIndex.h"
 #include "support/LibraryFixtures.h"
+#include "text/TextUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -51,4 +53,27 @@ TEST(FlatSnippetTest, DerivedTextsFollowContentChangesOfCopies)
     FlatSnippet refreshed(snippet("Third\n```\ncode\n```"), QUuid::createUuid(), "L");
     refreshed.adoptDerivedTexts(original);
     EXPECT_EQ(refreshed.collapsedText(), QStringLiteral("Third code"));
+}
+
+// The title and the search's texts of a long text in a script without
+// spaces take their characters from its start: the search for characters
+// reads a few thousand units, not the million the text holds.
+TEST(FlatSnippetTest, TitlesOfALongTextReadOnlyItsStart)
+{
+    const QString text = longThaiLines();
+    const FlatSnippet flat(snippet(text), QUuid::createUuid(), "L");
+    const QString collapsed = flat.collapsedText();
+    const quint64 before = text::characterUnitsRead();
+
+    const QString title = flat.title();
+    EXPECT_TRUE(title.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(collapsed.startsWith(title.chopped(1)));
+    EXPECT_EQ(text::characterCount(title.chopped(1)), 60);
+    const QString display = FlatSnippet::searchTexts(text).display;
+    EXPECT_TRUE(collapsed.startsWith(display));
+    EXPECT_EQ(text::characterCount(display), FlatSnippet::SearchTexts::displayLength);
+    const SnippetSearchIndex index(FlatSnippetList(QList<FlatSnippet>{flat}));
+    EXPECT_EQ(index.size(), 1);
+
+    EXPECT_LT(text::characterUnitsRead() - before, 10'000u);
 }

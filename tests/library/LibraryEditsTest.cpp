@@ -1,4 +1,5 @@
 #include "library/AppData.h"
+#include "library/LibraryTree.h"
 #include "library/PortDetection.h"
 
 #include "LibraryTestPrinters.h"
@@ -272,6 +273,85 @@ TEST(RestoreTrashedSnippetTest, ClampsIndexAndFallsBackToANewList)
         if (c.madeList) {
             EXPECT_EQ(target.createdAt, madeAt) << c.name;
         }
+    }
+}
+
+// Restoring many entries at once gives the library that restoring them one
+// after the other gives: the same places, clamped as each finds its list,
+// the first list of an id in library order, and the lists made for entries
+// whose list is gone appended in the entries' order.
+TEST(RestoreTrashedSnippetTest, RestoringManyAtOnceIsRestoringEachInTurn)
+{
+    QList<Snippet> three;
+    for (const char* name : {"l0", "l1", "l2"})
+        three << snippetWith(QLatin1String(name));
+    const Prompt loose = listOf(QStringLiteral("Loose"), three);
+    Prompt twin = listOf(QStringLiteral("Twin"), {snippetWith(QStringLiteral("t0"))});
+    Prompt deep = listOf(QStringLiteral("Deep"), {snippetWith(QStringLiteral("d0"))});
+    Prompt sameIDLater = listOf(QStringLiteral("Same id, later"), {});
+    sameIDLater.id = deep.id;
+    Folder inner;
+    inner.id = QUuid::createUuid();
+    inner.prompts = {deep};
+    Folder outer;
+    outer.id = QUuid::createUuid();
+    outer.prompts = {twin};
+    outer.subfolders = {inner};
+    AppData library;
+    library.loosePrompts = {loose};
+    library.folders = {outer, Folder{QUuid::createUuid(), QStringLiteral("Later"), {sameIDLater}}};
+
+    const auto entry = [](const QUuid& origin, qint64 index, const QString& title = {}) {
+        return TrashedSnippet{snippetWith(QStringLiteral("r")), origin, title, index, {}};
+    };
+    QList<TrashedSnippet> spread;
+    for (int i = 0; i < 200; ++i)
+        spread << entry(i % 3 ? loose.id : deep.id, (i * 7919) % 151 - 20);
+    const QUuid gone = QUuid::createUuid();
+    const struct {
+        const char* name;
+        QList<TrashedSnippet> entries;
+    } cases[] = {
+        {"none", {}},
+        {"each place of a short list, past its end and before its start",
+         {entry(loose.id, 1), entry(loose.id, 1), entry(loose.id, 9), entry(loose.id, -2),
+          entry(loose.id, 4), entry(loose.id, 0)}},
+        {"lists in folders, the first of an id",
+         {entry(deep.id, 1), entry(twin.id, 0), entry(deep.id, 0), entry(twin.id, 5)}},
+        {"lists gone, with and without a title",
+         {entry(gone, 3, QStringLiteral("Old")), entry(loose.id, 2), entry(gone, 0),
+          entry(QUuid::createUuid(), 1, QStringLiteral("Older"))}},
+        {"many at places spread over two lists", spread},
+    };
+    const QDateTime madeAt(QDate(2025, 6, 1), QTime(8, 0), Qt::UTC);
+    // The libraries alike but for the ids of the lists made.
+    const auto shape = [](const AppData& d) {
+        QStringList out;
+        LibraryTree::forEachList(d, [&](const Prompt& list) {
+            QStringList snippets;
+            for (const Snippet& s : list.snippets)
+                snippets << s.id.toString();
+            out << list.title + u'@' + list.createdAt.toString(Qt::ISODate) + u':' +
+                       snippets.join(u',');
+        });
+        return out;
+    };
+    for (const auto& c : cases) {
+        AppData inTurn = library;
+        QList<QUuid> madeInTurn;
+        for (const TrashedSnippet& e : c.entries) {
+            if (restoreTrashedSnippet(e, inTurn, madeAt))
+                madeInTurn << inTurn.loosePrompts.last().id;
+        }
+        AppData atOnce = library;
+        const QList<QUuid> made = restoreTrashedSnippets(c.entries, atOnce, madeAt);
+        EXPECT_EQ(shape(atOnce), shape(inTurn)) << c.name;
+        EXPECT_EQ(made.size(), madeInTurn.size()) << c.name;
+        QList<QUuid> lastLists;
+        for (qsizetype i = atOnce.loosePrompts.size() - made.size(); i < atOnce.loosePrompts.size();
+             ++i)
+            lastLists << atOnce.loosePrompts[i].id;
+        EXPECT_EQ(made, lastLists) << c.name;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "library/LibrarySnapshotStore.h"
 #include "library/RecentSnippetsStore.h"
 #include "support/MemoryPreferences.h"
+#include "text/TextUtil.h"
 
 #include "support/LibraryFixtures.h"
 
@@ -117,6 +118,22 @@ TEST_F(MenuBarTest, RowsShowMarkdownAsPlainText)
     publish({s});
     use({s.id});
     EXPECT_EQ(titles().first(), QString(58, u'x') + QStringLiteral(" y…"));
+}
+
+// A recent snippet of a long text in a script without spaces: its row reads
+// the characters of the text's start, not of the million units it holds.
+TEST_F(MenuBarTest, ARowOfALongTextReadsOnlyItsStart)
+{
+    const Snippet s = snippet(longThaiLines());
+    publish({s});
+    use({s.id});
+    const quint64 before = text::characterUnitsRead();
+    ASSERT_EQ(titles().size(), 1);
+    const QString title = titles().first();
+    EXPECT_LT(text::characterUnitsRead() - before, 10'000u);
+    EXPECT_TRUE(title.endsWith(QChar(0x2026)));
+    EXPECT_EQ(text::characterCount(title.chopped(1)), 60);
+    EXPECT_TRUE(snapshots.snippets().first().collapsedText().startsWith(title.chopped(1)));
 }
 
 TEST_F(MenuBarTest, DescriptionStandsAboveTheTitleWhenItHasText)

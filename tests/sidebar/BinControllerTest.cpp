@@ -1,6 +1,8 @@
 // The Bin's selection, restore, permanent delete and empty.
 #include "ControllerHarness.h"
 
+#include "support/LinearGrowth.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -203,4 +205,82 @@ TEST_F(BinControllerTest, OnlyChangesThatReachTheBinAreNewsToIt)
         h.store().commit(next, c.change);
         EXPECT_EQ(contentChanges, c.reachesBin ? 1 : 0) << c.what;
     }
+}
+
+namespace {
+
+// Selects every entry of the Bin, as a Shift-click from the first row to the
+// last does, and restores them.
+void restoreWholeBin(BinController& bin)
+{
+    const QList<TrashSelection> rows = bin.visibleTrashEntries();
+    bin.selectTrashItem(rows.first());
+    bin.extendTrashSelection(rows.last());
+    bin.restoreSelectedTrashItems();
+}
+
+} // namespace
+
+// Snippets restored together go back newest deletion first, as the Bin lists
+// them, each to the place it left: snippets deleted one after another from a
+// list come back in their old order, and those whose list is gone come back
+// in lists made in that order.
+TEST(BinRestoreTest, SnippetsRestoredTogetherComeBackInTheirOldOrder)
+{
+    // Inbox was [a, b, c, d, e]: b left it at 1, then d at 2, then a at 0.
+    AppData data;
+    data.loosePrompts = {list("Inbox", {snippet("c"), snippet("e")})};
+    data.trashedSnippets = {
+        trashed("d", "Inbox", 2, t0.addSecs(2)), trashed("b", "Inbox", 1, t0.addSecs(1)),
+        trashed("x", "Gone", 0, t0.addSecs(3)), trashed("a", "Inbox", 0, t0.addSecs(4)),
+        trashed("y", "Gone too", 0, t0.addSecs(5))};
+    ControllerHarness h(data);
+    restoreWholeBin(h.bin());
+
+    const auto names = [](const Prompt& list) {
+        QStringList out;
+        for (const Snippet& s : list.snippets) {
+            for (const char* name : {"a", "b", "c", "d", "e", "x", "y"}) {
+                if (s.id == idOf(name))
+                    out << name;
+            }
+        }
+        return list.title + ": " + out.join(QLatin1Char(' '));
+    };
+    QStringList lists;
+    for (const Prompt& list : h.library().loosePrompts)
+        lists << names(list);
+    EXPECT_EQ(lists, (QStringList{"Inbox: a b c d e", "Gone too: y", "Gone: x"}));
+    EXPECT_TRUE(h.library().trashedSnippets.isEmpty());
+}
+
+// Restoring the whole Bin costs each entry the same, however many there are:
+// taking the entries out, putting each back into its list or a list made for
+// it, and the change that names them all.
+TEST(BinRestoreTest, RestoringTheWholeBinGrowsLinearly)
+{
+    QTemporaryDir dir;
+    int runs = 0;
+    MemoryPreferences preferences;
+    const FixedClock clock(t0.addDays(30));
+    EXPECT_TRUE(growth::growsLinearly(
+        [&](int entries) {
+            AppData data;
+            data.loosePrompts = {list("Inbox", {snippet("c"), snippet("e")})};
+            for (int i = 0; i < entries; ++i) {
+                // One in five goes back to Inbox, the others to lists made for them.
+                TrashedSnippet entry = trashed(QStringLiteral("s%1").arg(i),
+                                               i % 5 ? QStringLiteral("Gone %1").arg(i) : "Inbox",
+                                               (i * 7919) % (entries + 3), t0.addSecs(i));
+                data.trashedSnippets.append(entry);
+            }
+            return [&, data] {
+                LibraryStore store(data,
+                                   dir.filePath(QStringLiteral("data-%1.json").arg(++runs)));
+                BinController bin(store, preferences, clock);
+                restoreWholeBin(bin);
+                store.waitForSaves();
+            };
+        },
+        8192));
 }

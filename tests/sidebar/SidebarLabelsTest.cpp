@@ -1,6 +1,9 @@
 // Counted labels of the sidebar and the Bin, and Bin snippet titles.
 #include "sidebar/SidebarLabels.h"
 
+#include "support/LibraryFixtures.h"
+#include "text/TextUtil.h"
+
 #include <gtest/gtest.h>
 
 TEST(SidebarLabels, CountedTexts)
@@ -46,4 +49,12 @@ TEST(SidebarLabels, TrashedSnippetTitles)
         EXPECT_EQ(SidebarLabels::trashedSnippetTitle(c.description, c.content, withoutStars),
                   c.expected)
             << c.content.toStdString();
+
+    // One long line in a script without spaces: its start is read, not all of it.
+    const QString line = fixtures::longThaiLines().remove(QLatin1Char('\n'));
+    const quint64 before = text::characterUnitsRead();
+    const QString title = SidebarLabels::trashedSnippetTitle({}, line, withoutStars);
+    EXPECT_LT(text::characterUnitsRead() - before, 10'000u);
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_TRUE(line.startsWith(title));
 }

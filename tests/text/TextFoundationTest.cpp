@@ -1,7 +1,13 @@
 #include "text/Regex.h"
 #include "text/TextUtil.h"
 
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 TEST(RegexTest, OffsetsAreUtf16Indexes)
 {
@@ -58,6 +64,55 @@ TEST(TextUtilTest, GraphemeClusters)
     const QString s = QStringLiteral("e\u0301") + family + QStringLiteral("x");
     EXPECT_EQ(text::characterCount(s), 3);
     EXPECT_EQ(text::leftCharacters(s, 2), QStringLiteral("e\u0301") + family);
+}
+
+// The first characters of a long text come from its start alone, and are the
+// ones a search over the whole text finds: for every count, in texts whose
+// characters are one unit, several units (surrogate pairs, joined
+// sequences, regional indicator pairs, combining marks, Hangul jamo, CR LF)
+// and in a script broken with a dictionary, whatever unit the search's first
+// window ends on, and past a character longer than that window.
+TEST(TextUtilTest, FirstCharactersOfALongTextReadOnlyItsStart)
+{
+    const struct {
+        const char* name;
+        QString piece;
+    } texts[] = {
+        {"ASCII", QStringLiteral("plain words ")},
+        {"Latin-1 with CR LF", QStringLiteral("caf\u00e9\r\nna\u00efve ")},
+        {"Thai without spaces", QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e20\u0e32"
+                                               "\u0e29\u0e32\u0e44\u0e17\u0e22\u0e02\u0e49\u0e2d"
+                                               "\u0e04\u0e27\u0e32\u0e21\u0e19\u0e49\u0e33")},
+        {"emoji sequences",
+         QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467\U0001F44D\U0001F3FD"
+                        "\U0001F3F3\uFE0F\u200D\U0001F308x")},
+        {"flags", QStringLiteral("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE")},
+        {"combining marks", QStringLiteral("n\u0303o\u0300\u0301\u0302a\u0308\u0323 ")},
+        {"Hangul jamo", QStringLiteral("\u1100\u1161\u11A8\u1102\u1165 ")},
+        {"CJK", QStringLiteral("\u4E00\u4E8C\u4E09\u56DB\U00020000")},
+        {"a character longer than the first window",
+         QStringLiteral("e") + QString(3000, QChar(0x0301)) + QStringLiteral("x")},
+    };
+    for (const auto& [name, piece] : texts) {
+        const QString text = piece.repeated(std::max<qsizetype>(2, 60'000 / piece.size()));
+        std::vector<qsizetype> ends;
+        QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype end = whole.toNextBoundary(); end != -1; end = whole.toNextBoundary())
+            ends.push_back(end);
+        for (qsizetype count = 1; count <= 300; ++count) {
+            const quint64 before = text::characterUnitsRead();
+            const QString first = text::leftCharacters(text, count);
+            const quint64 read = text::characterUnitsRead() - before;
+            const qsizetype end =
+                size_t(count) <= ends.size() ? ends[size_t(count) - 1] : text.size();
+            ASSERT_EQ(first.size(), end) << name << ", " << count;
+            EXPECT_LE(read, quint64(4 * (first.size() + 256))) << name << ", " << count;
+        }
+        EXPECT_EQ(text::leftCharacters(text, qsizetype(ends.size())), text) << name;
+        EXPECT_EQ(text::leftCharacters(text, qsizetype(ends.size()) + 1), text) << name;
+        EXPECT_EQ(text::leftCharacters(text, std::numeric_limits<qsizetype>::max()), text) << name;
+        EXPECT_EQ(text::leftCharacters(text, 0), QString()) << name;
+    }
 }
 
 // A message another sentence follows gets one full stop, never two.
