@@ -4,6 +4,7 @@
 #include "TestTools.h"
 #include "agent/MCPServerController.h"
 #include "support/MemoryPreferences.h"
+#include "support/TestEnvironment.h"
 
 #include <QTcpServer>
 
@@ -68,13 +69,13 @@ TEST_F(ServerControllerTest, SwitchingOnRunsTheServerAndCountsRequests)
     EXPECT_TRUE(preferences.boolean(MCPServerController::enabledKey));
     EXPECT_EQ(controller.status(), Status::starting());
     EXPECT_FALSE(controller.endpointURL());
-    ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
+    loopback::waitUntil([&] { return controller.status() == Status::running(port); });
     EXPECT_EQ(controller.endpointURL(), QStringLiteral("http://127.0.0.1:%1/mcp").arg(port));
 
     loopback::exchange(port, loopback::post(R"({"id":1,"method":"ping"})"));
     loopback::exchange(port, loopback::post(R"({"method":"notifications/initialized"})"));
     loopback::exchange(port, "GET / HTTP/1.1\r\n\r\n"); // refused, not counted
-    loopback::waitUntil([&] { return controller.requestCount() == 2; }, 500);
+    // A request is counted before its answer is sent.
     EXPECT_EQ(controller.requestCount(), 2);
 
     controller.setEnabled(true); // the current value: nothing happens
@@ -116,7 +117,7 @@ TEST_F(ServerControllerTest, BusyPortFailsButStaysEnabled)
     MCPServerController controller(preferences, testTools());
     controller.configureServer = [](MCPHTTPServer& server) { server.bindRetryDelayMs = 5; };
     controller.setEnabled(true);
-    ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() != Status::starting(); }));
+    loopback::waitUntil([&] { return controller.status() != Status::starting(); });
     EXPECT_EQ(controller.status(),
               Status::failed(QStringLiteral("Port %1 is already in use by another app").arg(port)));
     EXPECT_TRUE(controller.isEnabled());
@@ -134,16 +135,18 @@ TEST_F(ServerControllerTest, ReplacedServersReportNothing)
     record(controller);
     controller.start();
     controller.start(); // the first server's late "stopped" must not show
-    ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
-    loopback::waitUntil([] { return false; }, 100);
+    loopback::waitUntil([&] { return controller.status() == Status::running(port); });
+    // A server posts its reports as it starts and stops: those of the
+    // replaced one have all come by now.
+    testenv::handlePostedEvents();
     EXPECT_EQ(controller.status(), Status::running(port));
     for (const Status& s : statuses)
         EXPECT_NE(s, Status::stopped());
 
     controller.stop();
     controller.start();
-    ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
-    loopback::waitUntil([] { return false; }, 100);
+    loopback::waitUntil([&] { return controller.status() == Status::running(port); });
+    testenv::handlePostedEvents();
     EXPECT_EQ(controller.status(), Status::running(port));
     controller.stop();
 }

@@ -202,7 +202,7 @@ TEST_F(WriteToolsTest, AWriteAskedOnAWorkerCommitsOnTheMainThreadAndAnswersThere
         });
     });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return outcome.has_value(); });
     EXPECT_EQ(committedOn, QThread::currentThread());
     EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_EQ(errorText(outcome->value()), "");
@@ -235,7 +235,7 @@ TEST_F(WriteToolsTest, ABatchGoesOnThroughItsResumeAfterAWrite)
             });
     });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return answered.load(); });
     workers.waitForDone();
     EXPECT_EQ(resumed, 1);
     EXPECT_NE(answeredOn, QThread::currentThread());

@@ -8,6 +8,7 @@
 #include "library/LibraryChange.h"
 #include "library/LibraryStore.h"
 #include "platform/linux/QuitSignals.h"
+#include "support/RepairedSaves.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ TEST(QuitConfirmationTest, AQuitWhileUnsavedAsksAndDoesWhatTheAnswerSays)
             // Kept open, the saves go on: once the disk takes the file, the
             // typed snippet is on it.
             ASSERT_TRUE(QDir(dataFile).removeRecursively());
-            store.waitForSaves();
+            saveAfterRepair(store);
             EXPECT_TRUE(store.lastSave());
             QFile saved(dataFile);
             ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -161,7 +162,7 @@ TEST(QuitConfirmationTest, ASaveWhileTheQuestionIsUpWithdrawsItAndQuits)
             [&](const QuitConfirmation::Question&) {
                 if (!keepOpenFirst) {
                     EXPECT_TRUE(QDir(dataFile).removeRecursively());
-                    store.waitForSaves();
+                    saveAfterRepair(store);
                 }
                 return false;
             },
@@ -169,7 +170,7 @@ TEST(QuitConfirmationTest, ASaveWhileTheQuestionIsUpWithdrawsItAndQuits)
         confirmation.quitChosen();
         if (keepOpenFirst) {
             ASSERT_TRUE(QDir(dataFile).removeRecursively());
-            store.waitForSaves();
+            saveAfterRepair(store);
         }
         EXPECT_TRUE(store.lastSave());
         EXPECT_EQ(withdrawn, keepOpenFirst ? 0 : 1);
