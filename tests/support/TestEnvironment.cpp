@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -180,16 +181,23 @@ void waitForSignal(QSignalSpy& spy, std::source_location where)
 
 void waitForExposed(QWidget* widget, std::source_location where)
 {
-    const Awaiting awaiting(where);
-    while (!QTest::qWaitForWindowExposed(widget, turnMs)) {
-    }
+    // The window may be made while this waits.
+    waitFor(
+        [widget] {
+            const QWindow* window = widget->window()->windowHandle();
+            return window && window->isExposed();
+        },
+        where);
 }
 
 void waitForActive(QWidget* widget, std::source_location where)
 {
-    const Awaiting awaiting(where);
-    while (!QTest::qWaitForWindowActive(widget, turnMs)) {
-    }
+    waitFor(
+        [widget] {
+            const QWindow* window = widget->window()->windowHandle();
+            return window && window->isActive();
+        },
+        where);
 }
 
 bool waitForExit(QProcess& process, std::source_location where)
