@@ -18,9 +18,13 @@ were answered, while the others are still coming, and the program must end
 as a quit ends (exit status 0), after its last write reached the disk. A
 write that such a quit left unanswered must not be in data.json either: an
 agent that sends it again would make it twice.
+
+Every wait lasts until what it waits for has happened or can no longer
+happen; a round that goes on unusually long prints where each thread waits.
 """
 
 import argparse
+import faulthandler
 import http.client
 import json
 import os
@@ -34,8 +38,8 @@ import threading
 import time
 
 CLIENTS = 3
-STARTUP_SECONDS = 30
-QUIT_SECONDS = 30
+# A round that has run this long says where it waits, and again as often.
+REPORT_SECONDS = 30
 
 
 def free_port():
@@ -64,16 +68,13 @@ def enable_agent_server(env, port):
 
 
 def wait_until_listening(process, port):
-    deadline = time.monotonic() + STARTUP_SECONDS
-    while time.monotonic() < deadline:
-        if process.poll() is not None:
-            raise RuntimeError("quillory ended before its agent server came up")
+    while process.poll() is None:
         try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            socket.create_connection(("127.0.0.1", port)).close()
             return
         except OSError:
             time.sleep(0.02)
-    raise RuntimeError("the agent server did not come up in %d s" % STARTUP_SECONDS)
+    raise RuntimeError("quillory ended before its agent server came up")
 
 
 def create_snippet(port, content):
@@ -84,7 +85,7 @@ def create_snippet(port, content):
                    "arguments": {"content": content, "list_name": "Crash test"}},
     })
     try:
-        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        connection = http.client.HTTPConnection("127.0.0.1", port)
         connection.request("POST", "/mcp", body, {"Content-Type": "application/json",
                                                   "Accept": "application/json"})
         reply = connection.getresponse().read()
@@ -117,8 +118,7 @@ class Answers:
 
     def wait_for(self, count, stop):
         with self.changed:
-            return self.changed.wait_for(lambda: len(self.contents) >= count or stop.is_set(),
-                                         timeout=STARTUP_SECONDS)
+            return self.changed.wait_for(lambda: len(self.contents) >= count or stop.is_set())
 
 
 def writer(port, name, answered, failures, stop):
@@ -184,6 +184,7 @@ def main():
                                        stderr=subprocess.DEVNULL)
             stop = threading.Event()
             threads = []
+            faulthandler.dump_traceback_later(REPORT_SECONDS, repeat=True)
             try:
                 wait_until_listening(process, port)
                 threads = [threading.Thread(target=writer, daemon=True,
@@ -198,14 +199,11 @@ def main():
                     answered.wait_for(len(answered.contents) + rng.randint(1, 20), stop)
             finally:
                 process.send_signal(sent)
-                try:
-                    status = process.wait(timeout=QUIT_SECONDS)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    status = process.wait()
+                status = process.wait()
             stop.set()
             for t in threads:
                 t.join()
+            faulthandler.cancel_dump_traceback_later()
             if failures:
                 print("round %d: %s" % (round_number, failures[0]))
                 return 1

@@ -4,8 +4,6 @@
 # suite: the tests of build/, then every fuzz harness of build-fuzz/ over its
 # corpus. A test runs once: one failure fails the suite. Builds run
 # CMAKE_BUILD_PARALLEL_LEVEL jobs at once (one per core when it is not set).
-# QUILLORY_TEST_TIME_SCALE (default 1) stretches every deadline the tests
-# wait against, for slow or loaded machines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -35,10 +35,9 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted(testenv::deadline(10000)))
+    if (!process.waitForStarted(-1))
         return std::nullopt;
-    if (!loopback::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000))
-        return std::nullopt;
+    loopback::waitUntil([&] { return process.state() == QProcess::NotRunning; });
     const QByteArray out = process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << ": " << out.toStdString()

@@ -6,6 +6,7 @@
 #include "agent/MCPPeerCheck.h"
 #include "support/TestEnvironment.h"
 
+#include <QEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -23,6 +24,19 @@
 namespace {
 
 using State = MCPHTTPServer::ServerState;
+
+// Counts the queued calls made on an object from any thread.
+class QueuedCalls final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+
+    int count = 0;
+};
 
 quint16 freePort()
 {
@@ -45,7 +59,7 @@ protected:
     void startAndWait()
     {
         server->start();
-        ASSERT_TRUE(loopback::waitUntil([&] { return !states.empty(); }));
+        loopback::waitUntil([&] { return !states.empty(); });
         ASSERT_EQ(states.back(), State::running(port));
     }
 
@@ -115,7 +129,7 @@ TEST_F(HTTPServerTest, AnswersOneRequestPerConnection)
         } else {
             EXPECT_EQ(reply, c.reply) << c.name;
         }
-        loopback::waitUntil([&] { return served >= c.served; }, 500);
+        // A request is counted before its answer is sent.
         EXPECT_EQ(served, c.served) << c.name;
     }
 }
@@ -142,7 +156,6 @@ TEST_F(HTTPServerTest, AnswersAPeerThatShutDownItsSendingSide)
         const QByteArray reply =
             loopback::exchange(port, c.request, {.shutdownAfterSending = true});
         EXPECT_TRUE(reply.startsWith(c.replyStart)) << c.name << ": " << reply.constData();
-        loopback::waitUntil([&] { return served >= c.served; }, 500);
         EXPECT_EQ(served, c.served) << c.name;
     }
 }
@@ -156,8 +169,6 @@ TEST_F(HTTPServerTest, RefusesPeersOfOtherUsersAtOnceWithoutHoldingASlot)
     const auto replies = loopback::whileServing<std::pair<QByteArray, QByteArray>>([&] {
         // Sends nothing at all and keeps its socket open: refused all the same.
         const int lingering = loopback::connectTo(port);
-        timeval timeout{5, 0};
-        ::setsockopt(lingering, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         QByteArray refused;
         char buffer[256];
         for (ssize_t n; (n = ::recv(lingering, buffer, sizeof buffer, 0)) > 0;)
@@ -199,7 +210,7 @@ TEST_F(HTTPServerTest, ARequestWaitingForItsAnswerHoldsNoSlot)
     const int waiting = loopback::connectTo(port);
     const QByteArray wait = loopback::post("wait");
     ::send(waiting, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
-    ASSERT_TRUE(loopback::waitUntil([&] { return parking.parked.size() == 1; }));
+    loopback::waitUntil([&] { return parking.parked.size() == 1; });
     EXPECT_EQ(
         loopback::exchange(port, loopback::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})")),
         pingReply);
@@ -217,20 +228,20 @@ TEST_F(HTTPServerTest, APeerThatClosesEndsItsWaitingRequest)
     const int halfClosed = loopback::connectTo(port);
     ::send(halfClosed, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
     ::shutdown(halfClosed, SHUT_WR);
-    ASSERT_TRUE(loopback::waitUntil([&] { return parking.parked.size() == 1; }));
+    loopback::waitUntil([&] { return parking.parked.size() == 1; });
     const int gone = loopback::connectTo(port);
     ::send(gone, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
-    ASSERT_TRUE(loopback::waitUntil([&] { return parking.parked.size() == 2; }));
+    loopback::waitUntil([&] { return parking.parked.size() == 2; });
     ASSERT_EQ(server->openConnections(), 2);
     ::close(gone);
-    EXPECT_TRUE(loopback::waitUntil([&] { return server->openConnections() == 1; }));
+    loopback::waitUntil([&] { return server->openConnections() == 1; });
 
     parking.parked[1](QByteArray("{}")); // goes nowhere
     parking.parked[0](QByteArray("{}"));
     const QByteArray answer = loopback::whileServing<QByteArray>(
         [halfClosed] { return loopback::exchangeOn(halfClosed, {}, {}); });
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n")) << answer.constData();
-    EXPECT_TRUE(loopback::waitUntil([&] { return server->openConnections() == 0; }));
+    loopback::waitUntil([&] { return server->openConnections() == 0; });
     EXPECT_EQ(served, 2);
 }
 
@@ -254,9 +265,8 @@ TEST_F(HTTPServerTest, ARequestWhosePeerHasGoneIsCarriedOut)
         ::send(gone, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
         ::close(gone);
     }
-    ASSERT_TRUE(loopback::waitUntil(
-        [&] { return parking.parked.size() == 3 && server->openConnections() == 0; },
-        testenv::deadline(5000)));
+    loopback::waitUntil(
+        [&] { return parking.parked.size() == 3 && server->openConnections() == 0; });
     EXPECT_GT(asked, 0);
     for (const auto& reply : parking.parked)
         reply(QByteArray("{}"));
@@ -282,8 +292,6 @@ QByteArray answerToAnotherUser(quint16 port)
             ::_exit(1);
         const int fd = loopback::connectTo(port);
         if (fd >= 0) {
-            timeval timeout{5, 0};
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
             ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
             char buffer[512];
             for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
@@ -294,6 +302,9 @@ QByteArray answerToAnotherUser(quint16 port)
         ::_exit(0);
     }
     ::close(channel[1]);
+    // The test's thread turns no events meanwhile: the refusal comes from
+    // the server's accepting thread, or never.
+    const testenv::Awaiting awaiting;
     QByteArray answer;
     char buffer[512];
     for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
@@ -343,25 +354,24 @@ TEST_F(HTTPServerTest, ConnectionsBeyondTheCapWaitForASlot)
     const int idle2 = loopback::connectTo(port);
     ::send(idle1, "POST", 4, MSG_NOSIGNAL);
     ::send(idle2, "POST", 4, MSG_NOSIGNAL);
-    ASSERT_TRUE(loopback::waitUntil([this] { return server->openConnections() == 2; },
-                                    testenv::deadline(5000)));
-    const auto result =
-        loopback::whileServing<std::pair<QByteArray, QByteArray>>([this, idle1, idle2] {
-            const int third = loopback::connectTo(port);
-            const QByteArray ping = loopback::post(R"({"id":1,"method":"ping"})");
-            ::send(third, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL);
-            char buffer[4096];
-            timeval shortWait{0, 400000};
-            ::setsockopt(third, SOL_SOCKET, SO_RCVTIMEO, &shortWait, sizeof shortWait);
-            const ssize_t early = ::recv(third, buffer, sizeof buffer, 0);
-            QByteArray before = early > 0 ? QByteArray(buffer, early) : QByteArray();
-            ::close(idle1);
-            const QByteArray after = loopback::exchangeOn(third, {}, {});
-            ::close(idle2);
-            return std::make_pair(before, after);
-        });
-    EXPECT_TRUE(result.first.isEmpty()) << result.first.constData();
-    EXPECT_EQ(result.second, pingReply);
+    loopback::waitUntil([this] { return server->openConnections() == 2; });
+    // What the server's accepting thread finds in the queue it hands on as
+    // a queued call: a connection to serve, or, with every slot held, a look
+    // for an idle connection to end (these two have sent part of a request).
+    QueuedCalls calls;
+    server->installEventFilter(&calls);
+    const int third = loopback::connectTo(port);
+    const QByteArray ping = loopback::post(R"({"id":1,"method":"ping"})");
+    ::send(third, ping.constData(), size_t(ping.size()), MSG_NOSIGNAL);
+    loopback::waitUntil([&] { return calls.count > 0; });
+    EXPECT_EQ(server->openConnections(), 2) << "the third was taken beyond the cap";
+    EXPECT_EQ(served, 0);
+    const QByteArray after = loopback::whileServing<QByteArray>([&] {
+        ::close(idle1);
+        return loopback::exchangeOn(third, {}, {});
+    });
+    ::close(idle2);
+    EXPECT_EQ(after, pingReply);
 }
 
 // While every slot is held, a client that sends its request takes the slot
@@ -376,18 +386,14 @@ TEST_F(HTTPServerTest, AnIdleConnectionMakesRoomForOneThatWorks)
     const int working = loopback::connectTo(port);
     ::send(working, ping.constData(), 4, MSG_NOSIGNAL);
     const int idle = loopback::connectTo(port);
-    ASSERT_TRUE(loopback::waitUntil([this] { return server->openConnections() == 2; },
-                                    testenv::deadline(5000)));
-    const loopback::Options patient{.receiveTimeoutMs = testenv::deadline(20000)};
-    const auto replies = loopback::whileServing<std::vector<QByteArray>>(
-        [&] {
-            const int third = loopback::connectTo(port);
-            const QByteArray answered = loopback::exchangeOn(third, ping, patient);
-            const QByteArray evicted = loopback::exchangeOn(idle, {}, patient);
-            const QByteArray finished = loopback::exchangeOn(working, ping.mid(4), patient);
-            return std::vector<QByteArray>{answered, evicted, finished};
-        },
-        testenv::deadline(60000));
+    loopback::waitUntil([this] { return server->openConnections() == 2; });
+    const auto replies = loopback::whileServing<std::vector<QByteArray>>([&] {
+        const int third = loopback::connectTo(port);
+        const QByteArray answered = loopback::exchangeOn(third, ping, {});
+        const QByteArray evicted = loopback::exchangeOn(idle, {}, {});
+        const QByteArray finished = loopback::exchangeOn(working, ping.mid(4), {});
+        return std::vector<QByteArray>{answered, evicted, finished};
+    });
     EXPECT_EQ(replies[0], pingReply);
     EXPECT_EQ(replies[1],
               "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -406,7 +412,7 @@ TEST_F(HTTPServerTest, FinishingTakesNoMoreAndWaitsForNoAnswerForever)
     const int waiting = loopback::connectTo(port);
     const QByteArray wait = loopback::post("wait");
     ::send(waiting, wait.constData(), size_t(wait.size()), MSG_NOSIGNAL);
-    ASSERT_TRUE(loopback::waitUntil([&] { return parking.parked.size() == 1; }));
+    loopback::waitUntil([&] { return parking.parked.size() == 1; });
     server->finishRequests(50);
     EXPECT_EQ(loopback::connectTo(port), -1);
     ::close(waiting);
@@ -417,7 +423,7 @@ TEST_F(HTTPServerTest, PortHeldForGoodFailsAfterSixRetries)
     QTcpServer holder;
     ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port));
     server->start();
-    ASSERT_TRUE(loopback::waitUntil([&] { return !states.empty(); }));
+    loopback::waitUntil([&] { return !states.empty(); });
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0],
               State::failed(QStringLiteral("Port %1 is already in use by another app").arg(port)));
@@ -430,8 +436,10 @@ TEST_F(HTTPServerTest, PortReleasedDuringRetriesStartsWithoutFailure)
     ASSERT_TRUE(holder->listen(QHostAddress::LocalHost, port));
     server->bindRetryDelayMs = 100;
     server->start();
-    QTimer::singleShot(150, [&] { holder.reset(); });
-    ASSERT_TRUE(loopback::waitUntil([&] { return !states.empty(); }));
+    // Let go once a try has found the port taken: the next one finds it free.
+    loopback::waitUntil([&] { return server->bindRetries() > 0; });
+    holder.reset();
+    loopback::waitUntil([&] { return !states.empty(); });
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0], State::running(port));
     EXPECT_GT(server->bindRetries(), 0);
@@ -442,7 +450,7 @@ TEST_F(HTTPServerTest, StopRefusesNewConnectionsAndReportsStopped)
     startAndWait();
     server->stop();
     server.reset(); // the owner drops it at once
-    ASSERT_TRUE(loopback::waitUntil([&] { return states.size() == 2; }));
+    loopback::waitUntil([&] { return states.size() == 2; });
     EXPECT_EQ(states[1], State::stopped());
     EXPECT_EQ(loopback::exchange(port, loopback::post("{}")), "<refused>");
 }
@@ -458,7 +466,7 @@ TEST_F(HTTPServerTest, DroppingTheServerClosesItsOpenConnections)
     const int fd = loopback::connectTo(port);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::send(fd, ping.constData(), size_t(half), MSG_NOSIGNAL), half);
-    ASSERT_TRUE(loopback::waitUntil([&] { return server->openConnections() == 1; }));
+    loopback::waitUntil([&] { return server->openConnections() == 1; });
     server.reset();
     const QByteArray reply = loopback::whileServing<QByteArray>(
         [&] { return loopback::exchangeOn(fd, ping.mid(half), {}); });
@@ -470,7 +478,8 @@ TEST_F(HTTPServerTest, ListensOnIPv4LoopbackOnly)
     startAndWait();
     QTcpSocket v6;
     v6.connectToHost(QHostAddress::LocalHostIPv6, port);
-    EXPECT_FALSE(v6.waitForConnected(testenv::deadline(500)));
+    // Refused at once, or unreachable where the machine has no IPv6.
+    EXPECT_FALSE(v6.waitForConnected(-1));
 }
 
 // The application starts the server before it builds the main window, which
@@ -487,7 +496,7 @@ TEST_F(HTTPServerTest, ListensBeforeTheEventLoopTurns)
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
     EXPECT_TRUE(states.empty()); // reported through the loop, as ever
-    ASSERT_TRUE(loopback::waitUntil([&] { return !states.empty(); }));
+    loopback::waitUntil([&] { return !states.empty(); });
     EXPECT_EQ(states.back(), State::running(port));
 }
 

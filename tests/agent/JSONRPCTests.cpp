@@ -166,7 +166,7 @@ TEST(JSONRPCTest, ALongBatchIsAnsweredOffTheEventLoop)
                                        result = std::move(r);
                                    });
     EXPECT_FALSE(result.has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, testenv::deadline(30000)));
+    testenv::waitFor([&] { return result.has_value(); });
     EXPECT_TRUE(otherWorkRanFirst);
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ(JSONValue::decode(**result)->toArray().size(), 50000u);

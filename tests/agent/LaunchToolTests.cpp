@@ -19,6 +19,7 @@
 #include "support/FixedClock.h"
 #include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ protected:
             JSONValue::object({{"name", "launch_snippet"},
                                {"arguments", *JSONValue::decode(argumentsJSON.toUtf8())}});
         callTool(context, params, [&](MethodOutcome o) { outcome = std::move(o); });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+        testenv::waitFor([&] { return outcome.has_value(); });
         return outcome ? outcome->value() : JSONValue();
     }
     JSONValue call(const Snippet& s, const QString& more = {})

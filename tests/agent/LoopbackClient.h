@@ -3,15 +3,16 @@
 #pragma once
 
 #include "QtPrinters.h"
+#include "support/TestEnvironment.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <future>
 #include <netinet/in.h>
+#include <source_location>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ namespace loopback {
 
 struct Options {
     bool shutdownAfterSending = false;
-    int receiveTimeoutMs = 5000;
+    // How long one read may wait for bytes; 0: until they come or the server closes.
+    int receiveTimeoutMs = 0;
 };
 
 // Connects to 127.0.0.1:port, or -1.
@@ -40,8 +42,10 @@ inline int connectTo(quint16 port)
 // Sends `request`, then reads until the server closes; what arrived.
 inline QByteArray exchangeOn(int fd, const QByteArray& request, Options options)
 {
-    timeval timeout{options.receiveTimeoutMs / 1000, (options.receiveTimeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (options.receiveTimeoutMs > 0) {
+        timeval timeout{options.receiveTimeoutMs / 1000, (options.receiveTimeoutMs % 1000) * 1000};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
     qsizetype sent = 0;
     while (sent < request.size()) {
         const ssize_t n =
@@ -65,36 +69,35 @@ inline QByteArray exchangeOn(int fd, const QByteArray& request, Options options)
 }
 
 // Runs `work` on another thread while processing events here; its result.
-template <typename T> T whileServing(std::function<T()> work, int limitMs = 15000)
+template <typename T>
+T whileServing(std::function<T()> work,
+               std::source_location where = std::source_location::current())
 {
+    const testenv::Awaiting awaiting(where);
     auto future = std::async(std::launch::async, std::move(work));
-    QElapsedTimer timer;
-    timer.start();
-    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
-           timer.elapsed() < limitMs)
+    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return future.get();
 }
 
-inline QByteArray exchange(quint16 port, const QByteArray& request, Options options = {})
+inline QByteArray exchange(quint16 port, const QByteArray& request, Options options = {},
+                           std::source_location where = std::source_location::current())
 {
-    return whileServing<QByteArray>([=] {
-        const int fd = connectTo(port);
-        return fd < 0 ? QByteArray("<refused>") : exchangeOn(fd, request, options);
-    });
+    return whileServing<QByteArray>(
+        [=] {
+            const int fd = connectTo(port);
+            return fd < 0 ? QByteArray("<refused>") : exchangeOn(fd, request, options);
+        },
+        where);
 }
 
-// Processes events until `done` holds or the time runs out.
-template <typename F> bool waitUntil(F done, int limitMs = 5000)
+// Processes events until `done` holds.
+template <typename F>
+void waitUntil(F done, std::source_location where = std::source_location::current())
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMs)
-            return false;
+    const testenv::Awaiting awaiting(where);
+    while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 inline QByteArray post(const QByteArray& body, const QByteArray& extraHeaders = {})

@@ -54,8 +54,8 @@ TEST(McpClientEndToEnd, SdkClientSearchesCreatesUpdatesMovesAndReadsBack)
     node.start(QStringLiteral("node"),
                {QStringLiteral(QT_TESTCASE_SOURCEDIR "/mcp-client/end-to-end.mjs"), server.url(),
                 seedID.toString(QUuid::WithoutBraces).toUpper()});
-    ASSERT_TRUE(node.waitForStarted(testenv::deadline(10000))) << "node is required for this test";
-    ASSERT_TRUE(loopback::waitUntil([&] { return node.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(node.waitForStarted(-1)) << "node is required for this test";
+    loopback::waitUntil([&] { return node.state() == QProcess::NotRunning; });
     const QString out = QString::fromUtf8(node.readAllStandardOutput());
     const QString err = QString::fromUtf8(node.readAllStandardError());
     ASSERT_EQ(node.exitStatus(), QProcess::NormalExit);

@@ -45,8 +45,8 @@ TEST(PeerCheckTest, ALiveConnectionFromThisProcessIsTheSameUser)
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    ASSERT_TRUE(client.waitForConnected(testenv::deadline(2000)));
-    ASSERT_TRUE(server.waitForNewConnection(testenv::deadline(2000)));
+    ASSERT_TRUE(client.waitForConnected(-1));
+    ASSERT_TRUE(server.waitForNewConnection(-1));
     QTcpSocket* accepted = server.nextPendingConnection();
     const QHostAddress peer = accepted->peerAddress();
     const QHostAddress local = accepted->localAddress();

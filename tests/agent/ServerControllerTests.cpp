@@ -78,13 +78,13 @@ TEST_F(ServerControllerTest, SwitchingOnRunsTheServerAndCountsRequests)
     EXPECT_TRUE(preferences.boolean(MCPServerController::enabledKey));
     EXPECT_EQ(controller.status(), Status::starting());
     EXPECT_FALSE(controller.endpointURL());
-    ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
+    loopback::waitUntil([&] { return controller.status() == Status::running(port); });
     EXPECT_EQ(controller.endpointURL(), QStringLiteral("http://127.0.0.1:%1/mcp").arg(port));
 
     loopback::exchange(port, loopback::post(R"({"id":1,"method":"ping"})"));
     loopback::exchange(port, loopback::post(R"({"method":"notifications/initialized"})"));
     loopback::exchange(port, "GET / HTTP/1.1\r\n\r\n"); // refused, not counted
-    loopback::waitUntil([&] { return controller.requestCount() == 2; }, 500);
+    // A request is counted before its answer is sent.
     EXPECT_EQ(controller.requestCount(), 2);
 
     controller.setEnabled(true); // the current value: nothing happens
@@ -126,7 +126,7 @@ TEST_F(ServerControllerTest, BusyPortFailsButStaysEnabled)
     MCPServerController controller(preferences, testTools());
     controller.configureServer = [](MCPHTTPServer& server) { server.bindRetryDelayMs = 5; };
     controller.setEnabled(true);
-    ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() != Status::starting(); }));
+    loopback::waitUntil([&] { return controller.status() != Status::starting(); });
     EXPECT_EQ(controller.status(),
               Status::failed(QStringLiteral("Port %1 is already in use by another app").arg(port)));
     EXPECT_TRUE(controller.isEnabled());
@@ -144,16 +144,18 @@ TEST_F(ServerControllerTest, ReplacedServersReportNothing)
     record(controller);
     controller.start();
     controller.start(); // the first server's late "stopped" must not show
-    ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
-    loopback::waitUntil([] { return false; }, 100);
+    loopback::waitUntil([&] { return controller.status() == Status::running(port); });
+    // A server posts its reports as it starts and stops: those of the
+    // replaced one have all come by now.
+    testenv::handlePostedEvents();
     EXPECT_EQ(controller.status(), Status::running(port));
     for (const Status& s : statuses)
         EXPECT_NE(s, Status::stopped());
 
     controller.stop();
     controller.start();
-    ASSERT_TRUE(loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
-    loopback::waitUntil([] { return false; }, 100);
+    loopback::waitUntil([&] { return controller.status() == Status::running(port); });
+    testenv::handlePostedEvents();
     EXPECT_EQ(controller.status(), Status::running(port));
     controller.stop();
 }
@@ -200,16 +202,14 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
         testServices().writes.setAppDataBinding(&store);
         MCPServerController controller(preferences, testTools());
         controller.start();
-        ASSERT_TRUE(
-            loopback::waitUntil([&] { return controller.status() == Status::running(port); }));
+        loopback::waitUntil([&] { return controller.status() == Status::running(port); });
         if (c.save == Save::waitsBehindAnother) {
             // The user renames the list; its save is under way.
             AppData renamed = store.value();
             renamed.loosePrompts[0].title = QStringLiteral("Renamed");
             store.commit(renamed, LibraryChange::listsChanged({renamed.loosePrompts[0].id}),
                          [](const SaveResult&) {});
-            ASSERT_TRUE(
-                loopback::waitUntil([&] { return held.started() == 1; }, testenv::deadline(20000)));
+            loopback::waitUntil([&] { return held.started() == 1; });
         }
 
         const int client = loopback::connectTo(port);
@@ -220,23 +220,20 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
             MCPToolHandlers::uuidString(initial.loosePrompts[0].id).toUtf8() + R"("}}})");
         ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL),
                   request.size());
-        ASSERT_TRUE(
-            loopback::waitUntil([&] { return !store.value().loosePrompts[0].snippets.isEmpty(); },
-                                testenv::deadline(20000)));
+        loopback::waitUntil([&] { return !store.value().loosePrompts[0].snippets.isEmpty(); });
         controller.answerWaitMs = 0;
         std::thread releasing;
         switch (c.save) {
         case Save::endsWithinTheWait:
             held.release();
-            controller.answerWaitMs = testenv::deadline(20000);
+            controller.answerWaitMs = testenv::outlastsTheTestMs;
             break;
         case Save::endedUntold:
             held.release();
             ASSERT_TRUE(store.finishSavesFromAnyThread());
             break;
         case Save::underWay:
-            ASSERT_TRUE(
-                loopback::waitUntil([&] { return held.started() == 1; }, testenv::deadline(20000)));
+            loopback::waitUntil([&] { return held.started() == 1; });
             // Let go now or while the quit waits for it.
             releasing = std::thread([&held] { held.release(); });
             break;
@@ -254,12 +251,11 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
             [&](MethodOutcome o) { late = std::move(o); });
         // The program's end: the server goes, and its connections with it.
         controller.stop();
-        ASSERT_TRUE(testenv::handlePostedEvents());
+        testenv::handlePostedEvents();
         if (c.save == Save::waitsBehindAnother) {
             // The rename's save ends; the next one waits.
             held.release(1);
-            ASSERT_TRUE(
-                loopback::waitUntil([&] { return held.started() == 2; }, testenv::deadline(20000)));
+            loopback::waitUntil([&] { return held.started() == 2; });
             EXPECT_TRUE(onDisk().contains("Renamed"));
             EXPECT_FALSE(onDisk().contains("Written as Quillory quits"));
         }
@@ -267,7 +263,7 @@ TEST_F(ServerControllerTest, AtTheQuitAWriteIsAnsweredOrInNoSave)
         store.waitForSaves();
 
         const QByteArray reply =
-            loopback::exchangeOn(client, {}, {.receiveTimeoutMs = testenv::deadline(5000)});
+            loopback::exchangeOn(client, {}, {});
         EXPECT_EQ(reply.contains(R"("action":"created")"), c.answeredAndSaved) << reply.constData();
         EXPECT_EQ(onDisk().contains("Written as Quillory quits"), c.answeredAndSaved);
         ASSERT_TRUE(late.has_value());

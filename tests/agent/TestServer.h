@@ -34,10 +34,12 @@ public:
     }
 
     // Waits for the server to report; whether it runs on its port.
-    bool waitUntilRunning()
+    bool waitUntilRunning(std::source_location where = std::source_location::current())
     {
-        return port_ != 0 && loopback::waitUntil([&] { return state_.has_value(); }) &&
-               *state_ == MCPHTTPServer::ServerState::running(port_);
+        if (port_ == 0)
+            return false;
+        loopback::waitUntil([&] { return state_.has_value(); }, where);
+        return *state_ == MCPHTTPServer::ServerState::running(port_);
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/mcp").arg(port_); }
 

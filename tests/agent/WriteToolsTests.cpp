@@ -221,7 +221,7 @@ TEST_F(WriteToolsTest, AWriteAskedOnAWorkerCommitsOnTheMainThreadAndAnswersThere
         });
     });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return outcome.has_value(); });
     EXPECT_EQ(committedOn, QThread::currentThread());
     EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_EQ(errorText(outcome->value()), "");
@@ -254,7 +254,7 @@ TEST_F(WriteToolsTest, ABatchGoesOnThroughItsResumeAfterAWrite)
             });
     });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return answered.load(); });
     workers.waitForDone();
     EXPECT_EQ(resumed, 1);
     EXPECT_NE(answeredOn, QThread::currentThread());
@@ -560,7 +560,7 @@ TEST_F(WriteToolsTest, AWriteAnsweredWithAFailureIsInNoLaterSave)
                 if (lastSaveGoesThrough) {
                     // The failures are told while the last writes wait for
                     // their save, which then goes through.
-                    ASSERT_TRUE(testenv::handlePostedEvents()) << qPrintable(name);
+                    testenv::handlePostedEvents();
                     ASSERT_TRUE(QDir(dataFile).removeRecursively());
                 }
                 store->waitForSaves();
@@ -600,7 +600,7 @@ TEST_F(WriteToolsTest, AWriteWithdrawnUnansweredIsNotSaved)
     AppData before = store->value();
     before.loosePrompts[0].title = "Renamed";
     store->commit(before, LibraryChange::listsChanged({notes.id}), [](const SaveResult&) {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, testenv::deadline(20000)));
+    testenv::waitFor([&] { return held.started() == 1; });
     std::optional<MethodOutcome> answer;
     const auto params =
         JSONValue::object({{"name", "create_snippet"},

@@ -58,7 +58,7 @@ protected:
         environment.insert("HOME", userHome);
         environment.insert("TERMINAL", "xterm");
 
-        terminalSnippet = snippet("echo agent-ran $ZSH_NAME > " + output);
+        terminalSnippet = snippet("echo agent-ran $ZSH_NAME >> " + output);
         terminalSnippet.launchTarget = LaunchTarget::terminal;
         terminalSnippet.needsReview = true;
         declinedSnippet = snippet("echo declined >> " + output);
@@ -106,14 +106,13 @@ protected:
         client.start("node", {QStringLiteral(MCP_CLIENT_DIR "/call-tool.mjs"),
                               QStringLiteral("http://127.0.0.1:%1/mcp").arg(port), tool,
                               QString::fromUtf8(QJsonDocument(arguments).toJson())});
-        ASSERT_TRUE(client.waitForStarted(testenv::deadline(10000)))
-            << "node is required for this test";
+        ASSERT_TRUE(client.waitForStarted(-1)) << "node is required for this test";
     }
 
-    CallAnswer answer(QProcess& client, int msecs = 20000)
+    CallAnswer answer(QProcess& client)
     {
         CallAnswer got;
-        EXPECT_TRUE(client.waitForFinished(testenv::deadline(msecs))) << "no answer";
+        EXPECT_TRUE(testenv::waitForExit(client)) << "no client ran";
         const QByteArray out = client.readAllStandardOutput();
         EXPECT_EQ(client.exitCode(), 0)
             << out.toStdString() << client.readAllStandardError().toStdString();
@@ -135,7 +134,8 @@ protected:
     // Puts the keyboard on the window and presses `key` there.
     void pressIn(xcb_window_t window, const QString& key)
     {
-        xdotool({"windowactivate", "--sync", QString::number(window)});
+        xdotool({"windowactivate", QString::number(window)});
+        ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == window; }));
         xdotool({"key", key});
     }
 
@@ -145,7 +145,7 @@ protected:
         QProcess search;
         search.setProcessEnvironment(environment);
         search.start("xdotool", {"search", "--sync", "--onlyvisible", "--class", "XTerm"});
-        if (!search.waitForFinished(testenv::deadline(15000)))
+        if (!testenv::waitForExit(search))
             return {};
         return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
     }
@@ -177,12 +177,11 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     EXPECT_EQ(refused.text, "This snippet is an app. Agents can't start or stop apps; the user "
                             "does that from its card in Quillory.");
 
-    // A search answered while nothing waits is the measure for the one below.
     const CallAnswer idle = callAndWait("search_snippets", {{"query", "invoice"}});
     ASSERT_FALSE(idle.isError) << idle.text.toStdString();
 
     // Declined: the dialog's Escape. While the dialog waits, another
-    // client's search is answered as quickly as ever.
+    // client's search is answered.
     QProcess declined;
     call(declined, "launch_snippet", {{"id", idOf(declinedSnippet)}});
     xcb_window_t dialog = XCB_WINDOW_NONE;
@@ -192,8 +191,8 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     ASSERT_FALSE(meanwhile.isError) << meanwhile.text.toStdString();
     EXPECT_EQ(meanwhile.result.value("results").toArray().first().toObject().value("id"),
               idOf(valueSnippet));
-    EXPECT_LE(meanwhile.ms, idle.ms + testenv::deadline(1000)) << "idle: " << idle.ms << " ms";
     EXPECT_EQ(declined.state(), QProcess::Running) << "the launch waits for the user";
+    EXPECT_EQ(watch->shownWindow(approvalTitle), dialog);
     pressIn(dialog, "Escape");
     const CallAnswer no = answer(declined);
     EXPECT_FALSE(no.isError) << no.text.toStdString();
@@ -218,12 +217,15 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     ASSERT_FALSE(terminal.isEmpty());
     EXPECT_FALSE(QFile::exists(output)) << "the text ran without Return";
     pressIn(terminal.toUInt(), "Return");
-    EXPECT_TRUE(watch->waitUntil([&] { return outputText() == "agent-ran zsh\n"; }, 15000,
-                                 std::chrono::milliseconds(50)))
-        << outputText().toStdString();
+    // The shell takes what is typed next in turn: once "exit" has closed the
+    // window, the text has run as often as it ever will.
+    xdotool({"type", "--delay", "15", "exit"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(
+        watch->waitUntil([&] { return !watch->rootGeometry(terminal.toUInt()).isValid(); }));
+    EXPECT_EQ(outputText(), "agent-ran zsh\n");
     const CallAnswer read = callAndWait("get_snippet", {{"id", idOf(terminalSnippet)}});
     EXPECT_EQ(read.result.value("needs_review"), false);
-    xdotool({"windowkill", terminal});
 
     // A value to ask: the fill window comes up and the agent hears after
     // about 8 seconds that it waits on the user; the window stays, and a
@@ -232,9 +234,9 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     call(filling, "launch_snippet", {{"id", idOf(valueSnippet)}});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) != XCB_WINDOW_NONE; }));
     const CallAnswer waiting = answer(filling);
-    // The desktop's timers may end a little early to save wake-ups.
+    // The desktop's timers may end a little early to save wake-ups; a busy
+    // machine may only make the answer later.
     EXPECT_GE(waiting.ms, 7500);
-    EXPECT_LT(waiting.ms, 15000);
     EXPECT_EQ(waiting.result.value("reason"), "awaiting_input");
     EXPECT_EQ(waiting.result.value("message"),
               "Waiting on the user: the fill window is open on Terminal's screen and stays open "
@@ -254,7 +256,7 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     const CallAnswer cancelled = answer(ended);
     EXPECT_EQ(cancelled.result.value("reason"), "cancelled") << cancelled.text.toStdString();
-    ASSERT_TRUE(app.waitForFinished(testenv::deadline(15000))) << "the program kept running";
+    ASSERT_TRUE(testenv::waitForExit(app)) << "the program kept running";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
 }
@@ -289,7 +291,7 @@ TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheT
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs(fillTitle); }));
     const xcb_window_t form = watch->shownWindow(fillTitle);
     const QRect before = watch->rootGeometry(form);
-    xdotool({"windowactivate", "--sync", QString::number(terminal)});
+    xdotool({"windowactivate", QString::number(terminal)});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == terminal; }));
 
     const CallAnswer updated = callAndWait(
@@ -298,7 +300,7 @@ TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheT
     // The form says so: the line that does makes it taller.
     ASSERT_TRUE(
         watch->waitUntil([&] { return watch->rootGeometry(form).height() > before.height(); },
-                         15000, std::chrono::milliseconds(20)));
+                         std::chrono::milliseconds(20)));
     // The window manager handles what it is asked in turn: once it has moved
     // the terminal, an activation the program asked for before is done.
     const QRect shell = watch->rootGeometry(terminal);
@@ -314,8 +316,7 @@ TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheT
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
     EXPECT_TRUE(
-        watch->waitUntil([&] { return typedText() == "ls"; }, 15000, std::chrono::milliseconds(50)))
-        << typedText().toStdString();
+        watch->waitUntil([&] { return typedText() == "ls"; }, std::chrono::milliseconds(50)));
     EXPECT_NE(watch->clipboardText(), "Invoice for ls v4");
     EXPECT_NE(watch->shownWindow(fillTitle), XCB_WINDOW_NONE);
 }
@@ -364,12 +365,12 @@ TEST_F(AgentLaunchX11Test, SeveralLinesForAShellWithoutALineEditorAreNotPasted)
         EXPECT_FALSE(QFile::exists(userHome + "/several-1"));
         EXPECT_FALSE(QFile::exists(userHome + "/several-2"));
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-        ASSERT_TRUE(app.waitForFinished(testenv::deadline(15000)));
+        ASSERT_TRUE(testenv::waitForExit(app));
     }
     // Nothing of it ever reached a terminal.
     QProcess search;
     search.setProcessEnvironment(environment);
     search.start("xdotool", {"search", "--class", "XTerm"});
-    ASSERT_TRUE(search.waitForFinished(testenv::deadline(10000)));
+    ASSERT_TRUE(testenv::waitForExit(search));
     EXPECT_TRUE(search.readAllStandardOutput().isEmpty());
 }

@@ -2,6 +2,7 @@
 // not only from the main window's menu, and leave a field that records a
 // key combination alone.
 #include "app/ApplicationShortcut.h"
+#include "support/TestEnvironment.h"
 
 #include <QKeySequenceEdit>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ TEST(ApplicationShortcutTest, WorksFromAnyWindowButARecordingField)
         layout->addWidget(recorder);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        testenv::waitForActive(&window);
 
         for (QWidget* target : {static_cast<QWidget*>(&window), static_cast<QWidget*>(field)}) {
             target->setFocus();

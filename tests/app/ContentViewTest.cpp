@@ -29,6 +29,7 @@
 #include "sidebar/SidebarView.h"
 #include "support/FakePlatform.h"
 #include "support/FixedClock.h"
+#include "support/RepairedSaves.h"
 #include "support/SavedWindowGeometry.h"
 #include "support/TestEnvironment.h"
 
@@ -197,7 +198,7 @@ struct FocusedWindowTyping {
 void openANewSnippet(ContentView& window)
 {
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    testenv::waitForActive(&window);
     auto* detail = window.findChild<DetailView*>();
     QTest::mouseClick(detail->toolbar()->button(DetailToolbar::Action::showCreateSnippet),
                       Qt::LeftButton);
@@ -223,13 +224,12 @@ StepsRun runSteps(const QWidget& window, const std::vector<std::function<bool()>
             ++run.ran;
     });
     ticks.start(1);
-    if (QTest::qWaitFor([&] { return run.ran == steps.size(); }, testenv::deadline(10000))) {
-        ticks.stop();
-        for (QWidget* shown : QApplication::topLevelWidgets()) {
-            if (shown != &window && shown->isVisible() && qobject_cast<QDialog*>(shown)) {
-                run.leftOpen << shown->windowTitle();
-                shown->close();
-            }
+    testenv::waitFor([&] { return run.ran == steps.size(); });
+    ticks.stop();
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown != &window && shown->isVisible() && qobject_cast<QDialog*>(shown)) {
+            run.leftOpen << shown->windowTitle();
+            shown->close();
         }
     }
     return run;
@@ -254,7 +254,7 @@ protected:
             new QAbstractItemModelTester(
                 model, QAbstractItemModelTester::FailureReportingMode::Fatal, model);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        testenv::waitForExposed(window.get());
     }
 
     QTemporaryDir dir;
@@ -330,7 +330,7 @@ TEST_F(ContentViewTest, BinRowsShowASnippetsFirstLineAsPlainText)
     BinController& bin = window->findChild<SidebarView*>()->bin();
     bin.setShowTrash(true);
     SidebarTrashPopover* popover = window->findChild<SidebarView*>()->trashPopover();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return popover->isVisible(); });
     EXPECT_TRUE(
         popover->rowTexts().contains(QStringLiteral("Press Start: then open localhost · Replies")))
         << popover->rowTexts().join(QLatin1Char('|')).toStdString();
@@ -428,8 +428,7 @@ TEST_F(ContentViewTest, EditMenuActsOnTheSnippetTextAndOnlyCopiesFromTheReadView
     auto* read = detail->documentView()->findChild<QTextEdit*>();
     ASSERT_TRUE(read);
     // The read view shows its text once it is rendered.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !read->toPlainText().isEmpty(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return !read->toPlainText().isEmpty(); });
     read->setFocus();
     QMap<QString, bool> enabled = enabledWhileOpen(menu(*window, "&Edit"));
     EXPECT_TRUE(enabled["Select All"]);
@@ -515,7 +514,7 @@ TEST_F(ContentViewTest, ToggleSidebarHidesAndRestoresItAndARestartKeepsIt)
     window.reset();
     ContentView again(services->services, dialogs);
     again.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    testenv::waitForExposed(&again);
     EXPECT_FALSE(again.findChild<SidebarView*>()->isVisible());
     menuAction(again, "Toggle Sidebar")->trigger();
     EXPECT_TRUE(again.findChild<SidebarView*>()->isVisible());
@@ -534,7 +533,7 @@ TEST_F(ContentViewTest, OpensWithinTheScreen)
             window.reset();
             window = std::make_unique<ContentView>(services->services, dialogs);
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            testenv::waitForExposed(window.get());
         }
         const QRect available = window->screen()->availableGeometry();
         EXPECT_TRUE(available.contains(window->frameGeometry()))
@@ -561,14 +560,13 @@ TEST_F(ContentViewTest, ANewWindowOpensWhereAndAsLargeAsTheLastWasLeft)
         window->move(c.left.topLeft());
         // The place is the frame's, as move() takes it.
         const auto left = [&] { return QRect(window->pos(), window->size()); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return left() == c.left; }, testenv::deadline(5000)))
-            << c.name;
+        testenv::waitFor([&] { return left() == c.left; });
         if (c.closedFirst)
             window->close();
         window.reset();
         window = std::make_unique<ContentView>(services->services, dialogs);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.name;
+        testenv::waitForExposed(window.get());
         EXPECT_EQ(left(), c.left) << c.name;
     }
 }
@@ -598,7 +596,7 @@ TEST_F(ContentViewTest, AWindowLeftOnALargerScreenComesBackAsFarAsItFits)
             ContentView::geometryKey, savedWindowGeometry(c.left, 1920, c.back == Back::maximized));
         window = std::make_unique<ContentView>(services->services, dialogs);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        testenv::waitForExposed(window.get());
         const QRect available = window->screen()->availableGeometry();
         EXPECT_TRUE(available.contains(window->frameGeometry()));
         EXPECT_EQ(window->isMaximized(), c.back == Back::maximized);
@@ -638,7 +636,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
     const QString archive = elsewhere.filePath(QStringLiteral("Backup.quillory"));
     dialogs.savePath = archive;
     emit services->services.libraryIO.backUpLibrary();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(archive); }, testenv::deadline(3000)));
+    testenv::waitFor([&] { return QFile::exists(archive); });
     EXPECT_TRUE(dialogs.proposed.startsWith(QStringLiteral("Quillory Library ")));
 
     store->edit([](AppData& l) { l.loosePrompts.removeLast(); });
@@ -653,8 +651,7 @@ TEST_F(ContentViewTest, BackUpThenRestoreAfterConfirmationWithASafetyBackup)
 
     QFile::copy(archive, dir.filePath(QStringLiteral("Copy.QUILLORY")));
     window->openFile(dir.filePath(QStringLiteral("Copy.QUILLORY")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->value().loosePrompts.size() == 2; },
-                                testenv::deadline(5000)));
+    testenv::waitFor([&] { return store->value().loosePrompts.size() == 2; });
     EXPECT_EQ(dialogs.confirmations, 1);
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(listSafetyBackups(services->services.dataFolder.backups()).size(), backupsBefore + 1);
@@ -693,15 +690,12 @@ TEST_F(ContentViewTest, ARestoreConfirmationActsOnTheArchiveItNamed)
         QSignalSpy changed(&io, &LibraryIOCoordinator::changed);
         window->openFile(other);
         // Read and counted: the busy indicator is off again.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty() && !io.isBusy(); },
-                                    testenv::deadline(5000)));
+        testenv::waitFor([&] { return !changed.isEmpty() && !io.isBusy(); });
         dialogs.replace = false;
     };
     window->openFile(named);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return dialogs.confirmations == 2; }, testenv::deadline(10000)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store->value().loosePrompts.size() == 1; },
-                                testenv::deadline(5000)));
+    testenv::waitFor([&] { return dialogs.confirmations == 2; });
+    testenv::waitFor([&] { return store->value().loosePrompts.size() == 1; });
     EXPECT_EQ(store->value().loosePrompts[0].title, QStringLiteral("Named"));
     EXPECT_TRUE(dialogs.asked[0].contains(QStringLiteral("Named.quillory")));
     EXPECT_TRUE(dialogs.asked[1].contains(QStringLiteral("Other.quillory")));
@@ -719,8 +713,7 @@ TEST_F(ContentViewTest, CancelledRestoreLeavesTheLibrary)
     dialogs.replace = false;
     const AppData before = store->value();
     window->openFile(archive);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return dialogs.confirmations == 1; }, testenv::deadline(3000)));
+    testenv::waitFor([&] { return dialogs.confirmations == 1; });
     EXPECT_EQ(store->value(), before);
     EXPECT_FALSE(window->libraryIO().pendingRestore().has_value());
 }
@@ -766,7 +759,7 @@ TEST(ContentViewSaveFailure, TheWindowSaysUnsavedUntilASaveSucceeds)
                                 .arg(dataFile));
 
     ASSERT_TRUE(QDir(dataFile).removeRecursively());
-    store.waitForSaves();
+    saveAfterRepair(store);
     EXPECT_FALSE(note->isVisible());
 }
 
@@ -805,7 +798,7 @@ TEST(ContentViewSaveFailure, TypingOnAFullDiskLosesNoKeyAndNothingStaysAfterTheS
             [&] { return keys.all(); },
             [&] {
                 EXPECT_TRUE(QDir(unsavable.dataFile).removeRecursively());
-                store.waitForSaves();
+                saveAfterRepair(store);
                 return true;
             },
         };
@@ -839,8 +832,7 @@ TEST(ContentViewSaveFailure, ARestoreWhoseSaveFailsIsNotSaidToBeRestored)
                                         QDateTime::currentDateTimeUtc()));
     }
     window.openFile(archive);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return !dialogs.errors.isEmpty(); });
     EXPECT_EQ(unsavable.store.value().loosePrompts[0].title, QStringLiteral("Restored"));
     const QStringList restoreAlerts =
         dialogs.errors.filter(QStringLiteral("Couldn't save the restored library: "));
@@ -864,8 +856,7 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     ScriptedDialogs dialogs;
     ContentView window(services.services, dialogs);
     window.show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, testenv::deadline(2000)));
+    testenv::waitFor([&] { return !dialogs.errors.isEmpty(); });
     EXPECT_TRUE(dialogs.errors[0].startsWith(
         QStringLiteral("Your library file couldn't be read: Quillory couldn't read")))
         << dialogs.errors[0].toStdString();
@@ -901,7 +892,7 @@ TEST_F(ContentViewTest, AWindowSaysOnceThatAnotherProgramChangedTheLibraryFile)
         store->edit([&](AppData& d) { d.loosePrompts[0].title = QString::number(i); });
         store->waitForSaves();
         ASSERT_TRUE(store->lastSave());
-        ASSERT_TRUE(testenv::handlePostedEvents());
+        testenv::handlePostedEvents();
     }
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     const QStringList notes = shownNotes(*window);
@@ -989,8 +980,7 @@ TEST(ContentViewLoading, TheFrameComesFirstAndTheColumnsWithTheWholeLibrary)
     EXPECT_EQ(window.findChild<DetailView*>(), nullptr) << "columns before the library";
     EXPECT_EQ(window.menuBar()->actions().size(), 4);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<DetailView*>() != nullptr; },
-                                testenv::deadline(5000)));
+    testenv::waitFor([&] { return window.findChild<DetailView*>() != nullptr; });
     // "Notes" sorts before "Replies".
     EXPECT_EQ(window.state().navigation().selection(),
               SidebarSelection::prompt(library.loosePrompts[1].id));
@@ -1009,8 +999,7 @@ TEST_F(ContentViewTest, AKeystrokeReachesTheSidebarTheListAndTheSnapshotAsAnEdit
     const SnippetListModel& rows = detail->listScreen()->rows();
     ASSERT_EQ(rows.rowOf(note.id), 0);
     window->state().editSnippet(note, false);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return detail->editor()->isVisible(); }, testenv::deadline(3000)));
+    testenv::waitFor([&] { return detail->editor()->isVisible(); });
     detail->editor()->textView()->setFocus();
     QTextCursor cursor = detail->editor()->textView()->textCursor();
     cursor.movePosition(QTextCursor::End);

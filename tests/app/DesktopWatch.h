@@ -13,12 +13,15 @@
 #include <xcb/xcb_icccm.h>
 
 #include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <source_location>
 #include <vector>
 
 // Watches the root window: windows coming and
@@ -43,31 +46,42 @@ public:
     }
     ~DesktopWatch()
     {
+        endWaitsWith(0);
         xcb_ewmh_connection_wipe(&ewmh_);
         xcb_disconnect(c_);
     }
 
-    // Checks `condition` now and after every batch of events until it holds;
-    // false when `msecs` (stretched by the test time scale) passed first.
-    bool waitUntil(const std::function<bool()>& condition, int msecs = 15000)
+    // From now on a wait also ends, unmet, once process `pid` has ended (0:
+    // none): the program whose windows and answers the test waits for.
+    void endWaitsWith(qint64 pid)
     {
-        return waitUntil(condition, msecs, std::chrono::milliseconds::max());
+        if (ended_ >= 0)
+            ::close(ended_);
+        ended_ = pid > 0 ? int(::syscall(SYS_pidfd_open, pid_t(pid), 0)) : -1;
+    }
+
+    // Checks `condition` now and after every batch of events until it holds;
+    // false when the connection to the server broke first, or the process
+    // waits end with has ended.
+    bool waitUntil(const std::function<bool()>& condition,
+                   std::source_location where = std::source_location::current())
+    {
+        return waitUntil(condition, std::chrono::milliseconds::max(), where);
     }
 
     // The same for what changes deep in the window tree, where the root window
     // hears nothing (a tray mapping the icon it embedded, a title set after
     // mapping): `condition` is also checked every `recheck` without events.
-    bool waitUntil(const std::function<bool()>& condition, int msecs,
-                   std::chrono::milliseconds recheck)
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds recheck,
+                   std::source_location where = std::source_location::current())
     {
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(testenv::deadline(msecs));
-        for (;;) {
-            if (condition())
-                return true;
-            if (!waitForEvents(end, recheck))
-                return false;
+        const testenv::Awaiting awaiting(where);
+        while (!condition()) {
+            if (xcb_connection_has_error(c_) || hasEnded())
+                return condition();
+            waitForEvents(recheck);
         }
+        return true;
     }
 
     // What an earlier test on the same server may have left behind: the
@@ -131,26 +145,27 @@ public:
         return active;
     }
 
-    // The clipboard's text as its owner answers now; empty without one.
+    // The clipboard's text as its owner answers now; empty without one, or
+    // when the owner went away before it answered.
     QString clipboardText()
     {
+        const xcb_window_t owner = selectionOwner("CLIPBOARD");
         xcb_convert_selection(c_, own_, clipboard_, utf8_, target_, XCB_CURRENT_TIME);
         xcb_flush(c_);
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(testenv::deadline(5000));
-        while (std::chrono::steady_clock::now() < end) {
-            xcb_generic_event_t* event = xcb_poll_for_event(c_);
-            if (!event) {
-                pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
-                poll(&fd, 1, 100);
-                continue;
-            }
+        // The server answers at once where nobody owns the clipboard, and
+        // passes the request on to the owner where someone does. An owner
+        // that ends unasked destroys its window, a child of the root's.
+        const testenv::Awaiting awaiting;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(c_)) {
             const bool answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
             const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
             const bool converted = answered && notify->property != XCB_NONE;
             std::free(event);
-            if (!answered)
+            if (!answered) {
+                if (selectionOwner("CLIPBOARD") != owner)
+                    return {};
                 continue;
+            }
             if (!converted)
                 return {};
             auto* reply = xcb_get_property_reply(
@@ -169,10 +184,11 @@ public:
     // Waits until the clipboard's owner answers `text`. A new owner is news to
     // no one but the old owner, so the clipboard is also asked again every
     // 50 ms without events.
-    bool waitForClipboardText(const QString& text, int msecs = 15000)
+    bool waitForClipboardText(const QString& text,
+                              std::source_location where = std::source_location::current())
     {
-        return waitUntil([&] { return clipboardText() == text; }, msecs,
-                         std::chrono::milliseconds(50));
+        return waitUntil([&] { return clipboardText() == text; }, std::chrono::milliseconds(50),
+                         where);
     }
 
     // Whether another client holds the keyboard now (a passive grab that
@@ -362,20 +378,23 @@ private:
         }
         return heard;
     }
-    bool waitForEvents(std::chrono::steady_clock::time_point end, std::chrono::milliseconds recheck)
+    bool hasEnded() const
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
+        pollfd fd{ended_, POLLIN, 0};
+        return ended_ >= 0 && poll(&fd, 1, 0) > 0;
+    }
+    // Returns after a batch of events or the end of the process waits end
+    // with, or after `recheck` without either.
+    void waitForEvents(std::chrono::milliseconds recheck)
+    {
         // The replies the condition waited for may have brought events along:
         // xcb has read them off the socket already, so poll() would not see them.
         if (dropEvents())
-            return true;
-        pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
-        poll(&fd, 1, int(std::min(left, recheck).count()));
+            return;
+        pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {ended_, POLLIN, 0}};
+        poll(fds, ended_ >= 0 ? 2 : 1,
+             recheck == std::chrono::milliseconds::max() ? -1 : int(recheck.count()));
         dropEvents();
-        return true;
     }
 
     xcb_connection_t* c_;
@@ -383,4 +402,5 @@ private:
     xcb_window_t own_ = XCB_WINDOW_NONE;
     xcb_ewmh_connection_t ewmh_{};
     xcb_atom_t clipboard_ = XCB_NONE, utf8_ = XCB_NONE, target_ = XCB_NONE;
+    int ended_ = -1; // a pidfd
 };

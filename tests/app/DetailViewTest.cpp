@@ -133,8 +133,7 @@ TEST_F(DetailViewTest, AClickCopiesAndTheBadgeShowsForItsTime)
     EXPECT_TRUE(second->feedbackLabel()->isVisible());
     EXPECT_TRUE(second->feedbackLabel()->text().endsWith(QStringLiteral("Copied to clipboard")));
     EXPECT_FALSE(card(0)->feedbackLabel()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->feedbackLabel()->isVisible(); },
-                                testenv::deadline(1000)));
+    testenv::waitFor([&] { return !second->feedbackLabel()->isVisible(); });
 }
 
 TEST_F(DetailViewTest, CtrlAndShiftClicksSelectWithoutCopying)
@@ -168,16 +167,13 @@ TEST_F(DetailViewTest, ALongCardExpandsAndCollapsesWithItsChevronAndEscape)
     EXPECT_TRUE(c->values().expanded);
     EXPECT_EQ(c->preview()->inputs().maxLines, 0);
     EXPECT_FALSE(clipboard.contents().plainText) << "the chevron does not copy";
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return c->height() > collapsedHeight; }, testenv::deadline(1000)));
+    testenv::waitFor([&] { return c->height() > collapsedHeight; });
 
     screen().setFocus();
     QTest::keyClick(&screen(), Qt::Key_Escape);
     EXPECT_FALSE(c->values().expanded);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return c->height() == collapsedHeight && c->preview()->minimumHeight() == 0; },
-        testenv::deadline(1000)))
-        << "the collapse eases back to the capped height and leaves no height pinned";
+    testenv::waitFor(
+        [&] { return c->height() == collapsedHeight && c->preview()->minimumHeight() == 0; });
 
     // Opening the editor and coming back gives a fresh list.
     screen().model().toggleExpanded(c->snippet().id);
@@ -243,14 +239,11 @@ TEST_F(DetailViewTest, ACardCapsAtWrappedLinesAndShowsThoseWhole)
         SnippetHighlightedPreview::View* preview = card->preview();
         EXPECT_EQ(preview->inputs().maxLines, c.maxLines);
         EXPECT_EQ(card->values().bottomControl, c.bottom);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !preview->isPreliminary(); }, testenv::deadline(10000)));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                QApplication::processEvents();
-                return preview->height() == preview->heightForWidth(preview->width());
-            },
-            testenv::deadline(5000)));
+        testenv::waitFor([&] { return !preview->isPreliminary(); });
+        testenv::waitFor([&] {
+            QApplication::processEvents();
+            return preview->height() == preview->heightForWidth(preview->width());
+        });
         const QList<QRectF> lines = preview->lineRects();
         ASSERT_EQ(lines.size(), c.shownLines);
         EXPECT_LE(lines.last().bottom(), preview->height()) << "the last line is whole";
@@ -293,31 +286,30 @@ TEST_F(DetailViewTest, ACardOfATextTooLongToColourHoldsItsStartButShowsTheValues
     library.loosePrompts = {list(QStringLiteral("Inbox"), {snippet(content)})};
     show(library);
     SnippetHighlightedPreview::View* preview = card(0)->preview();
-    const auto shows = [&](const QString& text) {
-        return QTest::qWaitFor(
+    const auto shows = [&](const QString& text,
+                           std::source_location where = std::source_location::current()) {
+        testenv::waitFor(
             [&] {
                 return !preview->isPreliminary() && preview->shownText().text().startsWith(text);
             },
-            testenv::deadline(10000));
+            where);
     };
     EXPECT_LE(preview->inputs().request.content.size(), SnippetCardValues::longestPreviewStart);
     EXPECT_TRUE(content.startsWith(preview->inputs().request.content));
-    ASSERT_TRUE(shows(start));
+    shows(start);
 
     QTest::mouseClick(card(0), Qt::LeftButton, Qt::NoModifier, card(0)->rect().center());
     QApplication::processEvents();
     ASSERT_TRUE(preview->inputs().request.variableOverride);
     EXPECT_TRUE(preview->inputs().request.content == content);
-    ASSERT_TRUE(shows(QStringLiteral("Sent on ")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->shownText().text().startsWith(start); },
-                                testenv::deadline(10000)))
-        << "the date copied shows in place of its token";
+    shows(QStringLiteral("Sent on "));
+    testenv::waitFor([&] { return !preview->shownText().text().startsWith(start); });
 
     actions->revertController().cancelAll();
     QApplication::processEvents();
     EXPECT_FALSE(preview->inputs().request.variableOverride);
     EXPECT_LE(preview->inputs().request.content.size(), SnippetCardValues::longestPreviewStart);
-    EXPECT_TRUE(shows(start));
+    shows(start);
 }
 
 TEST_F(DetailViewTest, ACardDroppedOnAnotherMovesBeforeIt)
@@ -512,8 +504,7 @@ TEST_F(DetailViewTest, TheFeedbackTakesTheClicksWhereTheToolbarStood)
         }
         ASSERT_TRUE(pressed);
         QTest::mouseClick(pressed, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c->feedbackLabel()->isVisible(); },
-                                    testenv::deadline(5000)));
+        testenv::waitFor([&] { return c->feedbackLabel()->isVisible(); });
         const int launches = launcher.sent.size() + launcher.commandLines.size();
         const int asked = dialogs.asked;
         ASSERT_EQ(launches, i + 1);
@@ -775,9 +766,7 @@ TEST_F(DetailViewTest, TheCardShowsEachCopiedValueInItsOwnToken)
     const QString copied = clipboard.contents().plainText.value_or(QString());
     ASSERT_TRUE(copied.endsWith(QStringLiteral(" B WXYZ\nKey s3cr3t"))) << copied.toStdString();
     const QString shown = copied.section(QLatin1Char('\n'), 0, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return card(0)->preview()->shownText().text() == shown; },
-                                testenv::deadline(5000)))
-        << card(0)->preview()->shownText().text().toStdString();
+    testenv::waitFor([&] { return card(0)->preview()->shownText().text() == shown; });
 }
 
 } // namespace
@@ -818,11 +807,7 @@ TEST_F(DetailViewTest, TheEditorsOwnKeystrokesAreNeverWrittenBackIntoIt)
     show(library);
     window->editSnippet(open, false);
     SnippetEditor* editor = view->editor();
-    // Waits on the highlighter's thread for as long as it takes.
-    const auto waitUntil = [](const std::function<bool()>& done) {
-        return QTest::qWaitFor(done, std::numeric_limits<int>::max());
-    };
-    ASSERT_TRUE(waitUntil([&] { return editor->hasCompletedFirstHighlight(); }));
+    testenv::waitFor([&] { return editor->hasCompletedFirstHighlight(); });
     QTextDocument* document = editor->textView()->document();
     int wholeTextChanges = 0;
     QObject::connect(document, &QTextDocument::contentsChange, view.get(),
@@ -840,7 +825,7 @@ TEST_F(DetailViewTest, TheEditorsOwnKeystrokesAreNeverWrittenBackIntoIt)
     QApplication::processEvents();
     // The colouring after the typing, on the highlighter's thread.
     viewTimers.advance(EditorColoringSchedule::Timing{}.highlightDelayMs);
-    ASSERT_TRUE(waitUntil([] { return testHighlighter().isIdle(); }));
+    testenv::waitFor([] { return testHighlighter().isIdle(); });
     QApplication::processEvents();
 
     EXPECT_EQ(contents(), QStringList{lines.join(u'\n') + QStringLiteral("abc")});
@@ -1016,12 +1001,12 @@ TEST_F(DetailViewTest, TheCopiedBadgeEasesInAndOutAroundItsTime)
     QApplication::processEvents();
     EXPECT_TRUE(badge->isVisible());
     EXPECT_LT(opacity(badge), 1.0) << "it eases in";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return opacity(badge) == 1.0; }, testenv::deadline(1000)));
+    testenv::waitFor([&] { return opacity(badge) == 1.0; });
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen().copiedCardID(); }, testenv::deadline(1000)));
+    testenv::waitFor([&] { return !screen().copiedCardID(); });
     EXPECT_TRUE(badge->isVisible()) << "it eases out after its time";
     EXPECT_TRUE(badge->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !badge->isVisible(); }, testenv::deadline(1000)));
+    testenv::waitFor([&] { return !badge->isVisible(); });
     EXPECT_EQ(opacity(badge), 0.0);
 }
 
@@ -1040,12 +1025,12 @@ TEST_F(DetailViewTest, SwitchingBetweenEditingAndReadingFadesTheLeavingPageOut)
     EXPECT_EQ(view->currentPage(), view->documentView()) << "the new page is there at once";
     ASSERT_TRUE(view->modeFade());
     EXPECT_TRUE(view->modeFade()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->modeFade(); }, testenv::deadline(1000)));
+    testenv::waitFor([&] { return !view->modeFade(); });
 
     view->model().enterEditMode();
     EXPECT_EQ(view->currentPage(), view->editor()->parentWidget());
     EXPECT_TRUE(view->modeFade());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->modeFade(); }, testenv::deadline(1000)));
+    testenv::waitFor([&] { return !view->modeFade(); });
 }
 
 TEST_F(DetailViewTest, ToolbarIconsAndCardChipsFollowASwitchToDark)
@@ -1247,13 +1232,11 @@ TEST_F(DetailViewTest, ExpandingACardMovesTheCardsBelowItAndCollapsingMovesThemB
 
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
     // The card grows with an ease, and the cards below keep clear of it.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return below->y() > collapsedY + 40 && below->y() >= card(0)->geometry().bottom() - 8;
-        },
-        testenv::deadline(1000)));
+    testenv::waitFor([&] {
+        return below->y() > collapsedY + 40 && below->y() >= card(0)->geometry().bottom() - 8;
+    });
     QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return below->y() == collapsedY; }, testenv::deadline(1000)));
+    testenv::waitFor([&] { return below->y() == collapsedY; });
 }
 
 } // namespace

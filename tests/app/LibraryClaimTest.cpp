@@ -228,7 +228,7 @@ TEST_F(LibraryClaimTest, TheFirstStartShowsTheEarlierLibraryAndKeepsItsEdits)
             LibraryClaim second(platform.preferences, Paths::runtimeFolder(),
                                 {QuilloryApp::toggleSearchOption});
             EXPECT_EQ(second.outcome(), LibraryClaim::Outcome::forwarded) << c.name;
-            EXPECT_TRUE(reached.wait(testenv::deadline(5000))) << c.name;
+            testenv::waitForSignal(reached);
 
             app.library().edit([](AppData& library) {
                 library.loosePrompts[0].snippets.append(fixtures::snippet(QStringLiteral("new")));

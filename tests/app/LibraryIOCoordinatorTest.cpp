@@ -65,9 +65,8 @@ protected:
     // Waits until the worker's result has come back to the main thread.
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return coordinator.pendingRestore() || coordinator.errorAlert() || applied; },
-            testenv::deadline(5000)));
+        testenv::waitFor(
+            [&] { return coordinator.pendingRestore() || coordinator.errorAlert() || applied; });
     }
 
     // Puts the restored library in `applied`; its save ends as `restoredSave`.
@@ -215,7 +214,7 @@ TEST_F(LibraryIOCoordinatorTest, AConfirmationRestoresTheArchiveItNamed)
     // While the user reads the confirmation, another archive comes in.
     QSignalSpy changed(&coordinator, &LibraryIOCoordinator::changed);
     coordinator.openFromFileManager(later, AppData{});
-    ASSERT_TRUE(changed.wait(testenv::deadline(5000)));
+    testenv::waitForSignal(changed);
     EXPECT_EQ(coordinator.pendingRestore()->id, shown.id);
 
     coordinator.confirmRestore(shown, AppData{}, applyHere());
@@ -362,8 +361,7 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
     coordinator.exportLibrary(library, path, QDateTime::currentDateTime());
     // Written on a thread of its own: the window hears of it from its event loop.
     EXPECT_FALSE(coordinator.banner().has_value());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return coordinator.banner().has_value(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return coordinator.banner().has_value(); });
     EXPECT_EQ(coordinator.banner()->message,
               QStringLiteral("Library backed up — Quillory Library 2026-12-16.quillory"));
     QFile written(path);
@@ -372,8 +370,7 @@ TEST_F(LibraryIOCoordinatorTest, BackupWritesAnArchiveOrReportsWhyNot)
 
     coordinator.exportLibrary(library, dir.filePath(QStringLiteral("no/such/folder/x.quillory")),
                               QDateTime::currentDateTime());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator.errorAlert().has_value(); },
-                                testenv::deadline(5000)));
+    testenv::waitFor([&] { return coordinator.errorAlert().has_value(); });
     EXPECT_EQ(coordinator.errorAlert()->title, QStringLiteral("Couldn't back up library"));
     EXPECT_TRUE(coordinator.errorAlert()->message.startsWith(
         QStringLiteral("Quillory couldn't save the backup. ")));
@@ -428,8 +425,7 @@ TEST_F(LibraryIOCoordinatorTest, ABackupIntoTheDataFolderIsRefused)
         const QString path = dir.filePath(QString::fromUtf8(c.path));
         const bool existed = QFileInfo::exists(path);
         guarded.exportLibrary(library, path, QDateTime::currentDateTime());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return guarded.errorAlert() || guarded.banner(); },
-                                    testenv::deadline(5000)));
+        testenv::waitFor([&] { return guarded.errorAlert() || guarded.banner(); });
         EXPECT_EQ(guarded.errorAlert().has_value(), c.refused);
         EXPECT_EQ(guarded.banner().has_value(), !c.refused);
         EXPECT_EQ(QFileInfo::exists(path), existed || !c.refused);
@@ -456,8 +452,7 @@ TEST_F(LibraryIOCoordinatorTest, QuickWorkNeverShowsTheBusyIndicator)
     QSignalSpy changes(&quick, &LibraryIOCoordinator::changed);
     const QString path = writeFile(QStringLiteral("q.quillory"), "[]");
     quick.openFromFileManager(path, AppData{});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return quick.errorAlert().has_value(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return quick.errorAlert().has_value(); });
     EXPECT_FALSE(quick.isBusy());
     timers.advance(350);
     EXPECT_FALSE(quick.isBusy());
@@ -470,30 +465,28 @@ TEST_F(LibraryIOCoordinatorTest, AWindowThatGoesWaitsForNoArchiveWork)
     std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    // Whether the work was let go before its wait ran out.
-    std::promise<bool> releasedInTime;
     auto leaving = std::make_unique<LibraryIOCoordinator>(
         LibraryIOCoordinator::Timing{}, timers,
-        [&entered, released, &releasedInTime](const AppData&,
-                                              const QString&) -> Result<QString, SnapshotError> {
+        [&entered, released](const AppData&, const QString&) -> Result<QString, SnapshotError> {
             entered.set_value();
-            releasedInTime.set_value(released.wait_for(std::chrono::milliseconds(
-                                         testenv::deadline(10000))) == std::future_status::ready);
+            released.wait();
             return QStringLiteral("backup.quillory");
         });
     const QString path = writeFile(QStringLiteral("big.quillory"),
                                    encodeLibraryArchive(AppData{}, QStringLiteral("1.0 (0)"),
                                                         QDateTime::currentDateTimeUtc()));
     leaving->openFromFileManager(path, AppData{});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return leaving->pendingRestore().has_value(); },
-                                testenv::deadline(5000)));
+    testenv::waitFor([&] { return leaving->pendingRestore().has_value(); });
     bool appliedAfterLeaving = false;
     leaving->confirmRestore(*leaving->pendingRestore(), AppData{},
                             [&](const AppData&, auto) { appliedAfterLeaving = true; });
     entered.get_future().wait();
-    leaving.reset();
+    {
+        // One that waited for the work would wait for good: the work is let go only after.
+        const testenv::Awaiting awaiting;
+        leaving.reset();
+    }
     release.set_value();
-    EXPECT_TRUE(releasedInTime.get_future().get());
     QCoreApplication::processEvents();
     EXPECT_FALSE(appliedAfterLeaving);
 }

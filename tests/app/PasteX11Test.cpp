@@ -94,13 +94,13 @@ protected:
                 const xcb_window_t now = watch->selectionOwner(selection);
                 return now != XCB_WINDOW_NONE && now != before;
             },
-            15000, std::chrono::milliseconds(20)))
+            std::chrono::milliseconds(20)))
             << "xclip never took the " << selection;
     }
 
     void ownerServedAndLeft(const char* what)
     {
-        ASSERT_TRUE(owner.waitForFinished(testenv::deadline(15000)))
+        ASSERT_TRUE(testenv::waitForExit(owner))
             << what << ": the paste never asked the owner for its text";
     }
 
@@ -129,7 +129,7 @@ TEST_F(PasteX11Test, AnOwnerThatServesOnePasteAndLeavesEndsNothing)
     // The library loads after the window shows; the previews of the list on
     // screen go to the cache once it is there, ready for a new snippet.
     const QString previews = environment.value("XDG_DATA_HOME") + "/Quillory/DisplayCache";
-    ASSERT_TRUE(watch->waitUntil([&] { return !QDir(previews).isEmpty(QDir::Files); }, 30000,
+    ASSERT_TRUE(watch->waitUntil([&] { return !QDir(previews).isEmpty(QDir::Files); },
                                  std::chrono::milliseconds(20)));
 
     // A new snippet, from the list's context menu: its text has the keyboard.
@@ -183,7 +183,7 @@ TEST_F(PasteX11Test, LinesDroppedFromAnotherProgramGoInOnOneLine)
     dragSource.setProcessEnvironment(environment);
     dragSource.setStandardErrorFile(QProcess::nullDevice());
     dragSource.start(QStringLiteral(TEXT_DRAG_SOURCE), {QStringLiteral("d1\nd2\n")});
-    ASSERT_TRUE(dragSource.waitForStarted());
+    ASSERT_TRUE(dragSource.waitForStarted(-1));
     xcb_window_t sourceWindow = XCB_WINDOW_NONE;
     ASSERT_TRUE(watch->waitUntil([&] {
         sourceWindow = watch->shownWindow("Drag source");
@@ -201,7 +201,7 @@ TEST_F(PasteX11Test, LinesDroppedFromAnotherProgramGoInOnOneLine)
     const auto said = [&](const QByteArray& word) {
         for (;;) {
             while (!dragSource.canReadLine()) {
-                if (!dragSource.waitForReadyRead(testenv::deadline(15000)))
+                if (!dragSource.waitForReadyRead(-1))
                     return false;
             }
             if (dragSource.readLine().trimmed() == word)

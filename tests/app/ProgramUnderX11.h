@@ -49,15 +49,13 @@ protected:
         watch.reset();
     }
 
-    // Ends a process the test started, politely first.
+    // Ends a process the test started, politely: each of them ends when asked.
     static void stop(QProcess& process)
     {
         if (process.state() == QProcess::NotRunning)
             return;
         process.terminate();
-        if (!process.waitForFinished(testenv::deadline(3000)))
-            process.kill();
-        process.waitForFinished(testenv::deadline(3000));
+        testenv::waitForExit(process);
     }
 
     void writeLibrary(const AppData& library)
@@ -85,7 +83,10 @@ protected:
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
         process.start(program, arguments);
-        ASSERT_TRUE(process.waitForStarted()) << program.toStdString();
+        ASSERT_TRUE(process.waitForStarted(-1)) << program.toStdString();
+        // Whatever the test waits for from the program can't come once it has ended.
+        if (&process == &app)
+            watch->endWaitsWith(app.processId());
     }
 
     void xdotool(const QStringList& arguments)
@@ -93,7 +94,7 @@ protected:
         QProcess tool;
         tool.setProcessEnvironment(environment);
         tool.start("xdotool", arguments);
-        ASSERT_TRUE(tool.waitForFinished(testenv::deadline(10000)));
+        ASSERT_TRUE(testenv::waitForExit(tool));
         ASSERT_EQ(tool.exitCode(), 0) << arguments.join(' ').toStdString();
     }
 

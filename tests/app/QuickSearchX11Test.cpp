@@ -109,7 +109,7 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     for (const bool shown : {true, false}) {
         QProcess toggle;
         start(toggle, QStringLiteral(QUILLORY_BINARY), {"--toggle-search"});
-        ASSERT_TRUE(toggle.waitForFinished(testenv::deadline(10000)));
+        ASSERT_TRUE(testenv::waitForExit(toggle));
         ASSERT_TRUE(watch->waitUntil([&] { return panelShown() == shown; })) << shown;
     }
 }

@@ -130,7 +130,7 @@ TEST(QuilloryAppTest, TheWholeProgramRunsOverFakeSeams)
     QuilloryApp app(platform.seams, freshDataFolder(dir));
     app.launch({});
     ContentView& window = app.showMainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testenv::waitForExposed(&window);
     // Without a screen nothing is grabbed.
     EXPECT_TRUE(platform.hotkey.registered.isEmpty());
 
@@ -138,13 +138,11 @@ TEST(QuilloryAppTest, TheWholeProgramRunsOverFakeSeams)
     app.library().commit(library);
     window.state().navigation().setSelection(SidebarSelection::prompt(library.loosePrompts[0].id));
     SnippetCard* card = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const QList<SnippetCard*> cards = window.findChildren<SnippetCard*>();
-            card = cards.isEmpty() ? nullptr : cards.first();
-            return card && card->isVisible();
-        },
-        testenv::deadline(5000)));
+    testenv::waitFor([&] {
+        const QList<SnippetCard*> cards = window.findChildren<SnippetCard*>();
+        card = cards.isEmpty() ? nullptr : cards.first();
+        return card && card->isVisible();
+    });
     QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, card->rect().center());
     QApplication::processEvents();
     EXPECT_EQ(platform.clipboard.contents().plainText, QStringLiteral("Hello from the root"));
@@ -163,7 +161,7 @@ TEST(QuilloryAppTest, AClosedMainWindowIsMadeAnewAndEverythingOpenGoesWithTheRoo
         app.launch({});
         QPointer<ContentView> first = &app.showMainWindow();
         first->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, testenv::deadline(5000)));
+        testenv::waitFor([&] { return first.isNull(); });
         ContentView& second = app.showMainWindow();
         EXPECT_TRUE(second.isVisible());
         app.openSettings();
@@ -215,7 +213,7 @@ TEST(QuilloryAppTest, ASettingsFileThatCantBeUsedIsSaidOverTheMainWindow)
     QTemporaryDir dir;
     QuilloryApp app(platform.seams, freshDataFolder(dir));
     app.launch({});
-    ASSERT_TRUE(testenv::handlePostedEvents());
+    testenv::handlePostedEvents();
     const QList<QMessageBox*> boxes = app.showMainWindow().findChildren<QMessageBox*>();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("Quillory can't use its settings file"));
@@ -243,7 +241,7 @@ TEST(QuilloryAppTest, SettingsBacksUpAndRestoresThroughAMainWindowItBringsBack)
         SCOPED_TRACE(action.question);
         QPointer<ContentView> closed = &app.showMainWindow();
         closed->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, testenv::deadline(5000)));
+        testenv::waitFor([&] { return closed.isNull(); });
         // The file dialog is modal: it is looked at and cancelled while it runs.
         QString asked;
         QWidget* over = nullptr;
@@ -257,7 +255,7 @@ TEST(QuilloryAppTest, SettingsBacksUpAndRestoresThroughAMainWindowItBringsBack)
         });
         answerer.start(10);
         emit(settings->*action.request)();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, testenv::deadline(5000)));
+        testenv::waitFor([&] { return !asked.isEmpty(); });
         EXPECT_EQ(asked, QString::fromUtf8(action.question));
         auto* window = qobject_cast<ContentView*>(over);
         ASSERT_TRUE(window);
@@ -281,7 +279,7 @@ TEST(QuilloryAppTest, AnAgentWriteUnderWayAtTheQuitIsAnswered)
     QTemporaryDir dir;
     auto app = std::make_unique<QuilloryApp>(platform.seams, freshDataFolder(dir));
     app->launch({});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->showMainWindow()));
+    testenv::waitForExposed(&app->showMainWindow());
     bool quit = false;
     QObject::connect(&app->library(), &LibraryStore::changed, [&] {
         if (!std::exchange(quit, true))
@@ -294,16 +292,14 @@ TEST(QuilloryAppTest, AnAgentWriteUnderWayAtTheQuitIsAnswered)
     ASSERT_GE(client, 0);
     ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), MSG_NOSIGNAL),
               request.size());
-    QTimer stuck;
-    stuck.setSingleShot(true);
-    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    stuck.start(testenv::deadline(20000));
-    EXPECT_EQ(QCoreApplication::exec(), 0);
+    {
+        const testenv::Awaiting awaiting;
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+    }
     EXPECT_TRUE(quit);
     // The program's end: the server and its connections go with it.
     app.reset();
-    const QByteArray reply =
-        loopback::exchangeOn(client, {}, {.receiveTimeoutMs = testenv::deadline(5000)});
+    const QByteArray reply = loopback::exchangeOn(client, {}, {});
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n")) << reply.constData();
     EXPECT_TRUE(reply.contains(R"("action":"created")")) << reply.constData();
     QFile saved(dir.filePath(QStringLiteral("data.json")));
@@ -329,9 +325,7 @@ TEST(QuilloryAppTest, AQuitStoresTheNameTypedIntoAnOpenRename)
                 ContentView& window = app.showMainWindow();
                 app.library().commit(library);
                 // The columns come once the library has loaded.
-                if (!QTest::qWaitFor([&] { return window.findChild<SidebarView*>() != nullptr; },
-                                     testenv::deadline(5000)))
-                    std::_Exit(2);
+                testenv::waitFor([&] { return window.findChild<SidebarView*>() != nullptr; });
                 SidebarController& sidebar = window.findChild<SidebarView*>()->controller();
                 sidebar.beginRename(SidebarSelection::prompt(library.loosePrompts[0].id));
                 sidebar.setEditingText(QStringLiteral("Outbox"));
@@ -387,7 +381,7 @@ TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
                         std::make_unique<AnsweringDialogs>(c.quitWithoutSaving, asked));
         app.launch({});
         ContentView& window = app.showMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        testenv::waitForExposed(&window);
         LibraryStore& library = app.library();
         library.waitForLoad();
         // A folder where data.json should be: every save fails.

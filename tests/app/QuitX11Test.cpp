@@ -3,6 +3,7 @@
 // private X server with a window manager (openbox), driven with xdotool.
 #include "ProgramUnderX11.h"
 #include "support/LibraryFixtures.h"
+#include "support/TestEnvironment.h"
 
 using namespace fixtures;
 
@@ -47,7 +48,7 @@ TEST_F(QuitX11Test, ControlQQuitsFromTheGuideAndFromSettings)
         xdotool({"key", "--clearmodifiers", window.opening});
         ASSERT_TRUE(watch->waitUntil([&] { return activeIs(window.title); }));
         xdotool({"key", "--clearmodifiers", "ctrl+q"});
-        EXPECT_TRUE(app.waitForFinished(testenv::deadline(20000)));
+        EXPECT_TRUE(testenv::waitForExit(app));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
         stop(app);

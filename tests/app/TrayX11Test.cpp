@@ -6,6 +6,7 @@
 // menu's Quit. Every wait ends on an X event.
 #include "ProgramUnderX11.h"
 #include "support/LibraryFixtures.h"
+#include "support/TestEnvironment.h"
 
 using namespace fixtures;
 
@@ -73,7 +74,7 @@ TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRo
             icon = tray ? watch->shownWindowBelow("Quillory", tray) : xcb_window_t(XCB_WINDOW_NONE);
             return icon != XCB_WINDOW_NONE;
         },
-        15000, deepChange))
+        deepChange))
         << "the icon never appeared in the tray";
 
     // One recent snippet, so the rows are: it, "Search…", "Settings…", each
@@ -88,7 +89,7 @@ TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRo
     // A click on the icon while the panel is open closes it, for good.
     ASSERT_TRUE(openPanel().isValid());
     clickAt(watch->rootGeometry(icon).center());
-    EXPECT_TRUE(watch->waitUntil([&] { return !panelShown(); }, 15000, deepChange));
+    EXPECT_TRUE(watch->waitUntil([&] { return !panelShown(); }, deepChange));
 
     panel = openPanel();
     ASSERT_TRUE(panel.isValid());
@@ -117,7 +118,9 @@ TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRo
     for (const char* title : {"Quillory Settings", "Quillory"}) {
         const xcb_window_t window = watch->shownWindow(title);
         ASSERT_NE(window, xcb_window_t(XCB_WINDOW_NONE)) << title;
-        xdotool({"windowactivate", "--sync", QString::number(window), "key", "alt+F4"});
+        xdotool({"windowactivate", QString::number(window)});
+        ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == window; })) << title;
+        xdotool({"key", "alt+F4"});
         ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow(title) == XCB_WINDOW_NONE; }))
             << title;
     }
@@ -131,7 +134,7 @@ TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRo
     })) << "the program ended with its last window";
     const QRect menuArea = watch->rootGeometry(menu);
     clickAt({menuArea.center().x(), menuArea.bottom() - 8});
-    ASSERT_TRUE(app.waitForFinished(15000));
+    ASSERT_TRUE(testenv::waitForExit(app));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
 }

@@ -2,6 +2,7 @@
 // block no other window: a fill form that comes up meanwhile keeps the
 // keyboard.
 #include "delivery/AlertPresenter.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ TEST(AlertPresenterTest, ANoticeReturnsAtOnceAndLeavesOtherWindowsTheKeyboard)
     QLineEdit form;
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    testenv::waitForActive(&form);
     QTest::keyClicks(&form, "ok");
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_EQ(form.text(), QString("ok"));
@@ -47,17 +48,17 @@ TEST(AlertPresenterTest, ANoticeOverAWindowIsItsDialogAndReportsBeingSeenOnce)
 {
     QWidget window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testenv::waitForExposed(&window);
     MessageBoxAlertPresenter alerts;
     int seen = 0;
     alerts.notify({"This desktop shows no system tray.", {}, {}}, &window, [&] { ++seen; });
     auto* box = window.findChild<QMessageBox*>();
     ASSERT_TRUE(box);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    testenv::waitForExposed(box);
     EXPECT_EQ(box->windowHandle()->transientParent(), window.windowHandle());
     EXPECT_EQ(seen, 1);
     box->hide();
     box->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    testenv::waitForExposed(box);
     EXPECT_EQ(seen, 1);
 }

@@ -53,18 +53,18 @@ class MonitorTest : public ::testing::Test {
 protected:
     // Steps the clock to the next poll and waits until that pass has
     // published and the one after it is due.
-    bool nextPoll()
+    void nextPoll(std::source_location where = std::source_location::current())
     {
         timers.advance(fastTiming().pollInterval);
-        return QTest::qWaitFor([&] { return timers.waiting() == 1; }, testenv::deadline(3000));
+        testenv::waitFor([&] { return timers.waiting() == 1; }, where);
     }
     // Steps the clock to the next probe of the one wait to open and waits
     // until it found the port silent: the probe after it and the deadline
     // are due again.
-    bool nextOpenProbe()
+    void nextOpenProbe(std::source_location where = std::source_location::current())
     {
         timers.advance(fastTiming().openInterval);
-        return QTest::qWaitFor([&] { return timers.waiting() == 2; }, testenv::deadline(3000));
+        testenv::waitFor([&] { return timers.waiting() == 2; }, where);
     }
 
     MemoryPreferences preferences;
@@ -94,11 +94,11 @@ TEST_F(MonitorTest, IsListeningTriesIPv6AfterIPv4)
     Server v6(QHostAddress::LocalHostIPv6);
     std::optional<bool> answer;
     monitor.isListening(v6.port(), [&](bool listens) { answer = listens; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, testenv::deadline(3000)));
+    testenv::waitFor([&] { return answer.has_value(); });
     EXPECT_TRUE(*answer);
     answer.reset();
     monitor.isListening(70000, [&](bool listens) { answer = listens; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, testenv::deadline(3000)));
+    testenv::waitFor([&] { return answer.has_value(); });
     EXPECT_FALSE(*answer);
 }
 
@@ -108,7 +108,7 @@ TEST_F(MonitorTest, NextFreePortSkipsTakenBusyAndOutOfRange)
     const auto next = [&](int port, QSet<int> taken) {
         std::optional<std::optional<int>> result;
         monitor.nextFreePort(port, taken, [&](std::optional<int> found) { result = found; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, testenv::deadline(10000)));
+        testenv::waitFor([&] { return result.has_value(); });
         return result.value_or(std::nullopt);
     };
     // Two busy ports after the base are passed over; taken ports are
@@ -143,21 +143,20 @@ TEST_F(MonitorTest, PollingPublishesListeningWatchedPorts)
     const int down = reserved.port();
     QSignalSpy changed(&monitor, &AppPortMonitor::runningChanged);
     monitor.runPolling({up.port(), down});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running() == QSet<int>{up.port()}; },
-                                testenv::deadline(3000)));
+    testenv::waitFor([&] { return monitor.running() == QSet<int>{up.port()}; });
     for (int pass = 0; pass < 3; ++pass)
-        ASSERT_TRUE(nextPoll());
+        nextPoll();
     EXPECT_EQ(changed.count(), 1);
 
     up.server.close();
-    ASSERT_TRUE(nextPoll());
+    nextPoll();
     EXPECT_TRUE(monitor.running().isEmpty());
 
     // An empty set stops polling and leaves the last answer alone.
     monitor.runPolling({});
     monitor.stopPolling();
     timers.advance(3 * fastTiming().pollInterval);
-    ASSERT_TRUE(testenv::handlePostedEvents());
+    testenv::handlePostedEvents();
     EXPECT_TRUE(monitor.running().isEmpty());
 }
 
@@ -175,8 +174,7 @@ TEST_F(MonitorTest, RecordedPortWinsUntilAPassFindsItSilent)
     EXPECT_EQ(monitor.port(card), silent);
 
     monitor.runPolling({silent, running.port()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.startedOn().contains(card.id); },
-                                testenv::deadline(3000)));
+    testenv::waitFor([&] { return !monitor.startedOn().contains(card.id); });
     monitor.stopPolling();
     EXPECT_EQ(monitor.port(card), 3000);
     EXPECT_EQ(monitor.port(other), running.port());
@@ -244,13 +242,11 @@ TEST_F(MonitorTest, NudgeProbesSoonAfterAStart)
     Server server;
     monitor.runPolling({server.port()});
     monitor.stopPolling();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !monitor.running().isEmpty(); }, testenv::deadline(3000)));
+    testenv::waitFor([&] { return !monitor.running().isEmpty(); });
     server.server.close();
     monitor.nudge();
     timers.advance(fastTiming().nudgeDelays.front());
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, testenv::deadline(3000)));
+    testenv::waitFor([&] { return monitor.running().isEmpty(); });
 }
 
 TEST_F(MonitorTest, OpenWhenListening)
@@ -262,12 +258,11 @@ TEST_F(MonitorTest, OpenWhenListening)
     const int port = unusedPort();
     int callbacks = 0;
     monitor.openWhenListening(id, port, [&] { ++callbacks; });
-    ASSERT_TRUE(nextOpenProbe());
+    nextOpenProbe();
     QTcpServer late;
     ASSERT_TRUE(late.listen(QHostAddress::LocalHost, port));
     timers.advance(fastTiming().openInterval);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !desktop.openedUrls().isEmpty(); }, testenv::deadline(3000)));
+    testenv::waitFor([&] { return !desktop.openedUrls().isEmpty(); });
     EXPECT_EQ(desktop.openedUrls(), QList<QUrl>{QUrl(s("http://localhost:%1").arg(port))});
     EXPECT_EQ(callbacks, 1);
     EXPECT_FALSE(monitor.hasPendingOpen(id));
@@ -280,8 +275,8 @@ TEST_F(MonitorTest, OpenWhenListening)
     monitor.openWhenListening(id, port, [&] { ++firstCallbacks; });
     monitor.openWhenListening(id, silent, [] {});
     for (int probe = 0; probe < 3; ++probe)
-        ASSERT_TRUE(nextOpenProbe());
-    ASSERT_TRUE(testenv::handlePostedEvents());
+        nextOpenProbe();
+    testenv::handlePostedEvents();
     EXPECT_EQ(firstCallbacks, 0);
     monitor.cancelPendingOpen(id);
     EXPECT_FALSE(monitor.hasPendingOpen(id));

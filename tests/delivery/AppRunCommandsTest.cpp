@@ -187,15 +187,12 @@ public:
     QString opened() const
     {
         QString text;
-        const bool written = QTest::qWaitFor(
-            [&] {
-                QFile file(opened_);
-                text =
-                    file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-                return text.endsWith(QLatin1Char('\n'));
-            },
-            testenv::deadline(30000));
-        return written ? text : QString();
+        testenv::waitFor([&] {
+            QFile file(opened_);
+            text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            return text.endsWith(QLatin1Char('\n'));
+        });
+        return text;
     }
 
 private:
@@ -334,7 +331,7 @@ TEST(AppRunScripts, StopScriptRefusesWhatIsNotThisApp)
                                .replace(s("%2"), name)
                                .replace(s("%3"), QDir(other).canonicalPath()));
         if (listener) {
-            EXPECT_TRUE(listener->running());
+            EXPECT_TRUE(runsUnsignalled(listener->pid()));
         }
     }
 }
@@ -356,8 +353,11 @@ TEST(AppRunScripts, StopScriptSignalsGroupOnlyForItsOwnLeader)
         const ShellRun run = runner.run(stopScript, folder, {QString::number(port)});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out, s("Quillory: stopped (port %1).\n").arg(port));
-        EXPECT_TRUE(waitForSilence(port));
-        EXPECT_EQ(processAlive(group.pid()), !leaderInFolder);
+        waitForSilence(port);
+        if (leaderInFolder)
+            testenv::waitFor([&] { return !processAlive(group.pid()); });
+        else
+            EXPECT_TRUE(runsUnsignalled(group.pid()));
     }
 }
 

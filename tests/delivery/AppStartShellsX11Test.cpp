@@ -53,7 +53,7 @@ QString xdotool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(s("xdotool"), arguments);
-    tool.waitForFinished(testenv::deadline(10000));
+    testenv::waitForExit(tool);
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
@@ -106,7 +106,7 @@ TEST(AppStartShells, StartAndStopRunForEveryLoginShell)
         MemoryClipboard clipboard;
         RecordingAlerts alerts;
         SnippetLauncher::Timing timing;
-        timing.terminalCommandWait = testenv::deadline(60000);
+        timing.terminalCommandWait = testenv::outlastsTheTestMs;
         SnippetLauncher launcher({terminal, desktop, input, clipboard, alerts}, timing);
         SnippetCardLauncher card(launcher);
 
@@ -129,14 +129,11 @@ TEST(AppStartShells, StartAndStopRunForEveryLoginShell)
             std::optional<SnippetLauncher::Launched> outcome;
             card.runInTerminal(line, {},
                                [&](const SnippetLauncher::Launched& ran) { outcome = ran; });
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(90000)));
+            testenv::waitFor([&] { return outcome.has_value(); });
             ASSERT_TRUE(outcome->has_value()) << outcome->error().message().toStdString();
             EXPECT_TRUE(alerts.shown.empty());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(app + u'/' + file) == app + u'\n'; },
-                                        testenv::deadline(30000)))
-                << "the command did not run";
-            EXPECT_TRUE(QTest::qWaitFor(launchFolderEmpty, testenv::deadline(30000)));
+            testenv::waitFor([&] { return readFile(app + u'/' + file) == app + u'\n'; });
+            testenv::waitFor(launchFolderEmpty);
 
             // The window stays, at the user's login shell.
             QStringList windows = xtermWindows();
@@ -144,13 +141,11 @@ TEST(AppStartShells, StartAndStopRunForEveryLoginShell)
                 windows.removeOne(window);
             ASSERT_EQ(windows.size(), 1);
             const QString xterm = xdotool({s("getwindowpid"), windows.first()});
-            EXPECT_TRUE(QTest::qWaitFor([&] { return childProgram(xterm) == expectedShell; },
-                                        testenv::deadline(30000)))
-                << "the window's shell is " << childProgram(xterm).toStdString();
+            testenv::waitFor([&] { return childProgram(xterm) == expectedShell; });
             XWindowEvents events;
             xdotool({s("windowkill"), windows.first()});
             ASSERT_TRUE(
-                events.waitUntil([&] { return !xtermWindows().contains(windows.first()); }, 30000));
+                events.waitUntil([&] { return !xtermWindows().contains(windows.first()); }));
         }
     }
 }

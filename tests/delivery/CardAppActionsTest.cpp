@@ -27,11 +27,6 @@ namespace {
 
 using Decision = LaunchApproval::Decision;
 
-bool waitUntil(const std::function<bool()>& done, int limit = 8000)
-{
-    return QTest::qWaitFor(done, testenv::deadline(limit));
-}
-
 using Holder = PortProbe::Holder;
 
 class CardAppActionsTest : public ::testing::Test {
@@ -93,7 +88,7 @@ TEST_F(CardAppActionsTest, StartAsksOnceRunsAndShowsTheBadgeAfterTheRun)
     const Snippet card = appCard(QStringLiteral("python3 -m http.server {{port}}"), port);
     dialogs.answers = {Decision::always};
     actions.handleCardPress(library.add(card));
-    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+    testenv::waitFor([&] { return !launcher.commandLines.isEmpty(); });
 
     const QString text = QStringLiteral("python3 -m http.server \"$QY_PORT\"");
     ASSERT_EQ(dialogs.asked.size(), 1);
@@ -133,7 +128,7 @@ TEST_F(CardAppActionsTest, StopAsksAboutTheStopOnThePortItStops)
     EXPECT_EQ(dialogs.asked[0].preview,
               QStringLiteral("Folder:  /srv/site\nPort:    5174\n"
                              "Stop:    whatever this folder runs on the port"));
-    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+    testenv::waitFor([&] { return !launcher.commandLines.isEmpty(); });
     EXPECT_EQ(launcher.commandLines[0],
               AppRunCommands::stopCommand(card, 5174, AppRunCommands::loginShellKind()));
 }
@@ -143,8 +138,8 @@ TEST_F(CardAppActionsTest, ACancelledStartRunsNothing)
     const Snippet card = appCard(QStringLiteral("npm run dev"), 3000);
     dialogs.answers = {Decision::cancel};
     actions.startApp(library.add(card));
-    ASSERT_TRUE(waitUntil([&] { return !dialogs.asked.isEmpty(); }));
-    ASSERT_TRUE(testenv::handlePostedEvents());
+    testenv::waitFor([&] { return !dialogs.asked.isEmpty(); });
+    testenv::handlePostedEvents();
     EXPECT_TRUE(launcher.commandLines.isEmpty());
     EXPECT_FALSE(ports.hasPendingOpen(card.id));
     EXPECT_TRUE(reviewed.isEmpty());
@@ -159,9 +154,9 @@ TEST_F(CardAppActionsTest, ASecondStartWhileTheAppStartsIsRefusedQuietly)
     dialogs.holding = true;
     actions.startApp(id);
     actions.startApp(id); // its port is being probed
-    ASSERT_TRUE(waitUntil([&] { return !dialogs.open.isEmpty(); }));
+    testenv::waitFor([&] { return !dialogs.open.isEmpty(); });
     actions.handleCardPress(id); // its approval is open
-    ASSERT_TRUE(testenv::handlePostedEvents());
+    testenv::handlePostedEvents();
     EXPECT_EQ(dialogs.asked.size(), 1);
     dialogs.answerNext(Decision::always);
     ASSERT_EQ(launcher.commandLines.size(), 1);
@@ -170,7 +165,7 @@ TEST_F(CardAppActionsTest, ASecondStartWhileTheAppStartsIsRefusedQuietly)
     ASSERT_EQ(actions.copiedCardID(), id);
     actions.startApp(id); // the card says "Started"
     actions.handleCardPress(id);
-    ASSERT_TRUE(testenv::handlePostedEvents());
+    testenv::handlePostedEvents();
     EXPECT_EQ(launcher.commandLines.size(), 1);
     EXPECT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(dialogs.notSetUpShown, 0);
@@ -179,7 +174,7 @@ TEST_F(CardAppActionsTest, ASecondStartWhileTheAppStartsIsRefusedQuietly)
     timers.advance(60000);
     ASSERT_FALSE(actions.copiedCardID());
     actions.startApp(id);
-    EXPECT_TRUE(waitUntil([&] { return launcher.commandLines.size() == 2; }));
+    testenv::waitFor([&] { return launcher.commandLines.size() == 2; });
 }
 
 // A start that ended without running, or whose terminal failed, leaves the
@@ -214,9 +209,9 @@ TEST_F(CardAppActionsTest, AStartThatEndedWithoutRunningLeavesTheNextOneFree)
             SCOPED_TRACE(round);
             dialogs.answers = {c.answer};
             actions.startApp(id);
-            ASSERT_TRUE(waitUntil(
-                [&] { return !dialogs.asked.isEmpty() || desktop.openedUrls().size() == round; }));
-            ASSERT_TRUE(testenv::handlePostedEvents());
+            testenv::waitFor(
+                [&] { return !dialogs.asked.isEmpty() || desktop.openedUrls().size() == round; });
+            testenv::handlePostedEvents();
             if (!launcher.pending.isEmpty())
                 launcher.answerNext(c.terminalRuns);
             dialogs.asked.clear();
@@ -245,7 +240,7 @@ TEST_F(CardAppActionsTest, AnswersAndSystemValuesReachTheStartAsEnvironment)
     actions.fillAnswers().setTextAnswer("port", QStringLiteral("1; rm -rf ~"));
     dialogs.answers = {Decision::once};
     actions.commitFillSheet({});
-    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+    testenv::waitFor([&] { return !launcher.commandLines.isEmpty(); });
 
     // The command only names the values; the terminal's environment holds them.
     const QString text =
@@ -273,7 +268,7 @@ TEST_F(CardAppActionsTest, ABusyPreferredPortMovesToTheNextFreeOneNotTaken)
     LaunchApproval::rememberTrust(card, preferences);
     actions.takenAppPorts = [&](const std::optional<QUuid>&) { return QSet<int>{preferred + 1}; };
     actions.startApp(library.add(card));
-    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+    testenv::waitFor([&] { return !launcher.commandLines.isEmpty(); });
 
     const QString text = QStringLiteral("vite --port \"$QY_PORT\"");
     const auto expected = AppRunCommands::startCommand(card, text, preferred + 2);
@@ -283,7 +278,7 @@ TEST_F(CardAppActionsTest, ABusyPreferredPortMovesToTheNextFreeOneNotTaken)
     // Once the app listens on that port, it is recorded as the card's port.
     portProbe.set(preferred + 2, Holder::thisUser);
     timers.advance(20); // the wait's next probe
-    ASSERT_TRUE(waitUntil([&] { return ports.startedOn().value(card.id) == preferred + 2; }));
+    testenv::waitFor([&] { return ports.startedOn().value(card.id) == preferred + 2; });
     EXPECT_EQ(ports.port(card), preferred + 2);
 }
 
@@ -309,7 +304,7 @@ TEST_F(CardAppActionsTest, APortHeldByAnotherUserIsBusy)
         LaunchApproval::rememberTrust(card, preferences);
         const qsizetype before = launcher.commandLines.size();
         actions.startApp(library.add(card));
-        ASSERT_TRUE(waitUntil([&] { return launcher.commandLines.size() > before; })) << c.content;
+        testenv::waitFor([&] { return launcher.commandLines.size() > before; });
         EXPECT_EQ(launcher.commandLines.last(),
                   AppRunCommands::startCommand(card, QString::fromUtf8(c.rendered), c.alternative))
             << c.content;
@@ -323,7 +318,7 @@ TEST_F(CardAppActionsTest, APressOnARunningAppOpensItsPage)
     portProbe.set(port, Holder::thisUser);
     const Snippet card = appCard(QStringLiteral("npm run dev"), port);
     ports.runPolling({port});
-    ASSERT_TRUE(waitUntil([&] { return ports.running().contains(port); }));
+    testenv::waitFor([&] { return ports.running().contains(port); });
 
     actions.handleCardPress(library.add(card));
     EXPECT_EQ(desktop.openedUrls(), QList<QUrl>{*AppPortMonitor::localURL(port)});
@@ -359,7 +354,7 @@ TEST_F(CardAppActionsTest, TheStarterExampleAppStartsAndStops)
 
     dialogs.answers = {Decision::always};
     actions.handleCardPress(library.add(card));
-    ASSERT_TRUE(waitUntil([&] { return !launcher.commandLines.isEmpty(); }));
+    testenv::waitFor([&] { return !launcher.commandLines.isEmpty(); });
     const bool fish = AppRunCommands::loginShellKind() == AppRunCommands::Shell::Fish;
     const QString shell = fish ? QStringLiteral("fish") : QStringLiteral("/bin/sh");
     // The page is opened by a stand-in: no browser starts here.
@@ -376,8 +371,8 @@ TEST_F(CardAppActionsTest, TheStarterExampleAppStartsAndStops)
     QProcess app;
     app.setProcessEnvironment(environment);
     app.start(shell, {QStringLiteral("-c"), launcher.commandLines[0]});
-    ASSERT_TRUE(app.waitForStarted());
-    EXPECT_TRUE(waitForListening(port)) << app.readAllStandardError().toStdString();
+    ASSERT_TRUE(app.waitForStarted(-1));
+    ASSERT_TRUE(waitForListening(port, app)) << app.readAllStandardError().toStdString();
     launcher.answerNext(true);
 
     actions.stopApp(card.id);
@@ -385,7 +380,7 @@ TEST_F(CardAppActionsTest, TheStarterExampleAppStartsAndStops)
     const ShellRun stop = runProgram(shell, {QStringLiteral("-c"), launcher.commandLines[1]},
                                      QDir::homePath(), environment);
     EXPECT_EQ(stop.exitCode, 0) << stop.err.toStdString();
-    EXPECT_TRUE(waitForSilence(port));
-    EXPECT_TRUE(app.waitForFinished(testenv::deadline(8000)));
+    waitForSilence(port);
+    EXPECT_TRUE(testenv::waitForExit(app));
     ports.stopPolling();
 }

@@ -81,7 +81,7 @@ protected:
         const QString path = dir.filePath(QStringLiteral("fake-play"));
         QFile script(path);
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/played\"\nexec sleep 30\n");
+        script.write("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/played\"\nexec sleep 600\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
@@ -110,13 +110,13 @@ TEST_F(ProcessSoundPlayerTest, PlaysTheFileAsAChildAndStopsIt)
 {
     ProcessSoundPlayer player({dir.filePath(QStringLiteral("missing-player")), writePlayer()});
     player.play(QStringLiteral("/sounds/one.oga"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !played().isEmpty(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return !played().isEmpty(); });
     EXPECT_EQ(played(), QStringList{QStringLiteral("/sounds/one.oga")});
 
     // A second play stops the first before it starts; stop() returns only
     // after the child is gone.
     player.play(QStringLiteral("/sounds/two.oga"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return played().size() >= 2; }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return played().size() >= 2; });
     EXPECT_EQ(played().value(1), QStringLiteral("/sounds/two.oga"));
     player.stop();
 }
@@ -129,7 +129,7 @@ TEST_F(ProcessSoundPlayerTest, QuitStopsTheSoundOfALivePlayerOnly)
     const QString program = dir.filePath(QStringLiteral("pid-play"));
     QFile script(program);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 30\n");
+    script.write("#!/bin/sh\necho $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 600\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile pid(dir.filePath(QStringLiteral("pid")));
@@ -139,7 +139,7 @@ TEST_F(ProcessSoundPlayerTest, QuitStopsTheSoundOfALivePlayerOnly)
     }
     ProcessSoundPlayer player({program});
     player.play(QStringLiteral("/sounds/one.oga"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pid.size() > 0; }, 5000));
+    testenv::waitFor([&] { return pid.size() > 0; });
     ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
     const QString child = QStringLiteral("/proc/") + QString::fromLatin1(pid.readAll()).trimmed();
     ASSERT_TRUE(QFileInfo::exists(child));

@@ -61,7 +61,7 @@ protected:
     {
         // A loaded machine may take long to start a terminal's shell.
         SnippetLauncher::Timing timing;
-        timing.terminalCommandWait = testenv::deadline(60000);
+        timing.terminalCommandWait = testenv::outlastsTheTestMs;
         launcher = std::make_unique<SnippetLauncher>(
             SnippetLauncher::Services{terminal, desktop, input, clipboard, alerts}, timing);
         return *launcher;
@@ -111,10 +111,9 @@ TEST_F(DesktopLaunchTest, TextEditorGetsADocumentWithTheExactText)
     std::optional<std::optional<LaunchError>> outcome;
     launcher.send(text, LaunchTarget::textEdit,
                   [&](const SnippetLauncher::Launched& l) { outcome = errorOf(l); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return outcome.has_value(); });
     EXPECT_EQ(*outcome, std::nullopt);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return QFile(result).size() > 0; }, testenv::deadline(10000)));
+    testenv::waitFor([&] { return QFile(result).size() > 0; });
     QFile file(result);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), text);
@@ -146,6 +145,7 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     AppPortMonitor::Timing timing;
     timing.pollInterval = 200;
     timing.openInterval = 100;
+    timing.openDeadline = testenv::outlastsTheTestMs;
     // A real app starts: the monitor's waits come due on their own.
     SystemTimers timers;
     AppPortMonitor monitor(preferences, browser, portProbe, timers, timing);
@@ -167,12 +167,10 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
                            [&](const SnippetLauncher::Launched& l) { started = errorOf(l); });
     monitor.openWhenListening(card.id, port, [] {});
     monitor.runPolling({port});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, testenv::deadline(90000)));
+    testenv::waitFor([&] { return started.has_value(); });
     EXPECT_EQ(*started, std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.running().contains(port); },
-                                testenv::deadline(15000)));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !browser.openedUrls().isEmpty(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return monitor.running().contains(port); });
+    testenv::waitFor([&] { return !browser.openedUrls().isEmpty(); });
     EXPECT_EQ(browser.openedUrls().first(), QUrl(s("http://localhost:%1").arg(port)));
 
     const auto stop =
@@ -181,10 +179,9 @@ TEST_F(DesktopLaunchTest, AppCardStartsShowsRunningOpensAndStops)
     std::optional<std::optional<LaunchError>> stopped;
     launcher.runInTerminal(*stop, {},
                            [&](const SnippetLauncher::Launched& l) { stopped = errorOf(l); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.has_value(); }, testenv::deadline(90000)));
+    testenv::waitFor([&] { return stopped.has_value(); });
     EXPECT_EQ(*stopped, std::nullopt);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return monitor.running().isEmpty(); }, testenv::deadline(15000)));
-    EXPECT_TRUE(waitForSilence(port, testenv::deadline(1000)));
+    testenv::waitFor([&] { return monitor.running().isEmpty(); });
+    waitForSilence(port);
     monitor.stopPolling();
 }

@@ -57,7 +57,7 @@ protected:
         FillSheetDialog* dialog = presenter.dialog();
         if (dialog) {
             QApplication::setActiveWindow(dialog);
-            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            testenv::waitForActive(dialog);
         }
         return dialog;
     }
@@ -104,7 +104,7 @@ TEST_F(FillSheetWidgetTest, TypingANameAndReturnCopiesTheFilledText)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(clipboardText(), QStringLiteral("Dear Ada,\nthanks"));
     EXPECT_FALSE(actions.variableFillSnippet());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.dialog(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return !presenter.dialog(); });
 }
 
 // An edit of the snippet while its form is open (an agent's update): the
@@ -139,7 +139,7 @@ TEST_F(FillSheetWidgetTest, AFormThatFollowsAnEditLeavesTheKeyboardWhereItIs)
     QLineEdit terminal;
     terminal.show();
     QApplication::setActiveWindow(&terminal);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+    testenv::waitForActive(&terminal);
     edit(QStringLiteral("Main {{who}} card {{where}} v2"));
     EXPECT_EQ(QApplication::activeWindow(), &terminal);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ls"));
@@ -152,7 +152,7 @@ TEST_F(FillSheetWidgetTest, AFormThatFollowsAnEditLeavesTheKeyboardWhereItIs)
     EXPECT_TRUE(presenter.dialog()->view()->noticeLabel()->isVisibleTo(presenter.dialog()));
 
     QApplication::setActiveWindow(presenter.dialog());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(presenter.dialog()));
+    testenv::waitForActive(presenter.dialog());
     EXPECT_EQ(QApplication::focusWidget(), field("where"));
     EXPECT_EQ(field("where")->cursorPosition(), 3);
     edit(QStringLiteral("Main {{who}} card {{where}} v3"));
@@ -387,8 +387,7 @@ TEST(GrowingTextEditorTest, GrowsWithItsTextBetweenItsLimits)
 
     editor.editor()->setFocus();
     QApplication::setActiveWindow(&editor);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return editor.focusRingOpacity() == 1.0; }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return editor.focusRingOpacity() == 1.0; });
     EXPECT_TRUE(editor.isFocused());
 }
 

@@ -17,6 +17,7 @@
 #include "support/ManualTimers.h"
 #include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
+#include "support/TestEnvironment.h"
 #include "template/PlainTextCache.h"
 
 #include <QApplication>
@@ -369,7 +370,7 @@ TEST_F(FloatingFillPanelTest, AFormThatFollowsAnEditLeavesTheKeyboardWhereItIs)
     copy(snippet);
     ASSERT_TRUE(panel.isVisible());
     QApplication::setActiveWindow(&panel);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    testenv::waitForActive(&panel);
     const QPoint place = panel.pos();
     const auto field = [&](const char* key) {
         return qobject_cast<QLineEdit*>(panel.view()->focusWidget(FocusTarget::field(key)));
@@ -387,7 +388,7 @@ TEST_F(FloatingFillPanelTest, AFormThatFollowsAnEditLeavesTheKeyboardWhereItIs)
     QLineEdit terminal;
     terminal.show();
     QApplication::setActiveWindow(&terminal);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&terminal));
+    testenv::waitForActive(&terminal);
     edit("Main {{who}} card {{where}} v2");
     EXPECT_EQ(QApplication::activeWindow(), &terminal);
     QTest::keyClicks(QApplication::focusWidget(), "ls");
@@ -400,7 +401,7 @@ TEST_F(FloatingFillPanelTest, AFormThatFollowsAnEditLeavesTheKeyboardWhereItIs)
     EXPECT_TRUE(panel.view()->noticeLabel()->isVisibleTo(&panel));
 
     QApplication::setActiveWindow(&panel);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    testenv::waitForActive(&panel);
     EXPECT_EQ(QApplication::focusWidget(), field("where"));
     EXPECT_EQ(field("where")->cursorPosition(), 3);
     edit("Main {{who}} card {{where}} v3");

@@ -3,12 +3,10 @@
 #include "platform/linux/LoopbackPortProbe.h"
 #include "support/TestEnvironment.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTest>
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -25,11 +23,8 @@ ShellRun runProgram(const QString& program, const QStringList& arguments, const 
         process.setWorkingDirectory(directory);
     process.start(program, arguments);
     ShellRun run;
-    if (!process.waitForFinished(testenv::deadline(20000))) {
-        process.kill();
-        process.waitForFinished();
+    if (!testenv::waitForExit(process))
         return run;
-    }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
@@ -61,19 +56,19 @@ ReservedPort::~ReservedPort()
         ::close(socket_);
 }
 
-bool waitForListening(int port, int msecs)
+bool waitForListening(int port, const QProcess& server, std::source_location where)
 {
-    return QTest::qWaitFor([&] { return LoopbackPortProbe::probe(false, port); },
-                           testenv::deadline(msecs));
+    return testenv::waitFor([&] { return LoopbackPortProbe::probe(false, port); },
+                            [&] { return server.state() == QProcess::NotRunning; }, where);
 }
 
-bool waitForSilence(int port, int msecs)
+void waitForSilence(int port, std::source_location where)
 {
-    return QTest::qWaitFor(
+    testenv::waitFor(
         [&] {
             return !LoopbackPortProbe::probe(false, port) && !LoopbackPortProbe::probe(true, port);
         },
-        testenv::deadline(msecs));
+        where);
 }
 
 QString python3Path()
@@ -118,7 +113,7 @@ void Listener::start(const std::function<void(int port)>& run)
     for (int attempt = 0; attempt < 10 && !started_; ++attempt) {
         port_ = unusedPort();
         run(port_);
-        started_ = process_.waitForStarted(testenv::deadline(30000)) && serving();
+        started_ = process_.waitForStarted(-1) && serving();
         if (!started_)
             stop();
     }
@@ -128,13 +123,12 @@ void Listener::start(const std::function<void(int port)>& run)
 // traceback when the port was taken in the meantime.
 bool Listener::serving()
 {
-    QDeadlineTimer deadline(testenv::deadline(30000));
+    const testenv::Awaiting awaiting;
     QByteArray said;
     while (!said.contains("Serving HTTP")) {
-        if (said.contains("Error") || process_.state() == QProcess::NotRunning ||
-            deadline.hasExpired())
+        if (said.contains("Error") || process_.state() == QProcess::NotRunning)
             return false;
-        process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        process_.waitForReadyRead(-1);
         said += process_.readAll();
     }
     return true;
@@ -145,7 +139,7 @@ void Listener::stop()
     if (process_.state() != QProcess::NotRunning) {
         ::kill(-static_cast<pid_t>(process_.processId()), SIGKILL);
         process_.kill();
-        process_.waitForFinished(testenv::deadline(10000));
+        testenv::waitForExit(process_);
     }
 }
 
@@ -159,11 +153,6 @@ qint64 Listener::pid() const
     return process_.processId();
 }
 
-bool Listener::running() const
-{
-    return process_.state() != QProcess::NotRunning;
-}
-
 bool processAlive(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -172,4 +161,18 @@ bool processAlive(qint64 pid)
     const QByteArray line = status.readAll();
     const qsizetype close = line.lastIndexOf(')');
     return close >= 0 && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool runsUnsignalled(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!processAlive(pid) || !status.open(QIODevice::ReadOnly))
+        return false;
+    // The signals pending for the thread and for the whole process, in hex.
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:")) &&
+            line.mid(7).trimmed().toULongLong(nullptr, 16) != 0)
+            return false;
+    }
+    return processAlive(pid);
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <source_location>
 
 struct ShellRun {
     int exitCode = -1;
@@ -16,7 +17,7 @@ struct ShellRun {
     QString err;
 };
 
-// Runs `program arguments` in `directory` and waits at most 20 s (stretched).
+// Runs `program arguments` in `directory` and waits until it has exited.
 ShellRun
 runProgram(const QString& program, const QStringList& arguments, const QString& directory = {},
            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
@@ -41,9 +42,12 @@ private:
     int port_ = 0;
 };
 
-// Waits until `port` accepts loopback connections (true) or `msecs` (stretched) pass.
-bool waitForListening(int port, int msecs = 8000);
-bool waitForSilence(int port, int msecs = 8000);
+// Waits until `port` accepts loopback connections (true), or until `server`,
+// which is to listen on it, has exited without (false).
+bool waitForListening(int port, const QProcess& server,
+                      std::source_location where = std::source_location::current());
+// Waits until nothing listens on `port`, over IPv4 or IPv6.
+void waitForSilence(int port, std::source_location where = std::source_location::current());
 
 // "python3 -m http.server" on 127.0.0.1, run from `directory` by `program` (a
 // link named like another program changes its process name), on a port it
@@ -62,7 +66,6 @@ public:
     int port() const { return port_; }
     qint64 pid() const;
     bool started() const { return started_; }
-    bool running() const;
 
 private:
     void start(const std::function<void(int port)>& run);
@@ -76,5 +79,10 @@ private:
 
 // True while a process with this pid exists (zombies excluded).
 bool processAlive(qint64 pid);
+
+// True while that process runs with no signal on its way to it. A signal is
+// pending from the moment kill() returns until the process acts on it, so
+// once whoever might have signalled it has ended, this decides whether it did.
+bool runsUnsignalled(qint64 pid);
 
 QString python3Path();

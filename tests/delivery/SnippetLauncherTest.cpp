@@ -60,11 +60,11 @@ protected:
             ++calls;
             outcome = error;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, testenv::deadline(5000)));
+        testenv::waitFor([&] { return calls > 0; });
         // The launcher's end waits for its queue: a second report made there
         // has been posted by then, and is handled before the count.
         launcher.reset();
-        EXPECT_TRUE(testenv::handlePostedEvents());
+        testenv::handlePostedEvents();
         EXPECT_EQ(calls, 1);
         launcher = std::make_unique<SnippetLauncher>(services(), timing);
         return outcome;
@@ -233,8 +233,8 @@ TEST_F(LauncherTest, ClaudeClickNeedsClassAndProcess)
     const QString fake = dir.path() + s("/claude");
     ASSERT_TRUE(QFile::link(QFileInfo(s("/bin/sleep")).canonicalFilePath(), fake));
     QProcess claude;
-    claude.start(fake, {s("10")});
-    ASSERT_TRUE(claude.waitForStarted());
+    claude.start(fake, {s("600")});
+    ASSERT_TRUE(claude.waitForStarted(-1));
 
     desktop.windowList = {
         window(1, "Claude", claude.processId(), QRect(100, 50, 800, 600)),
@@ -250,7 +250,7 @@ TEST_F(LauncherTest, ClaudeClickNeedsClassAndProcess)
     EXPECT_EQ(sendAndWait(s("hi"), LaunchTarget::claude), std::nullopt);
     EXPECT_TRUE(input.clicks.empty());
     claude.kill();
-    claude.waitForFinished();
+    testenv::waitForExit(claude);
 }
 
 TEST_F(LauncherTest, TerminalLineEditorRouteTrimsTheText)
@@ -408,7 +408,7 @@ TEST_F(LauncherTest, ARefusalTheUserMayNotHaveWatchedIsShown)
                                           alertsHeard = alerts.shown.size();
                                           outcome = launched;
                                       });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(5000)));
+        testenv::waitFor([&] { return outcome.has_value(); });
         EXPECT_EQ(alertsHeard, alertsBefore) << "the alert came before the caller heard";
         return *outcome;
     };
@@ -434,7 +434,7 @@ TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)
                                 outcome = error;
                                 done = true;
                             });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return done; });
     EXPECT_EQ(outcome, std::nullopt);
     EXPECT_EQ(terminal.commandLines, QStringList{s("cd '/p' && (\nnpm start\n)  \n")});
 }
@@ -466,7 +466,7 @@ TEST_F(LauncherTest, ADocumentNoEditorTakesIsAFailedLaunchWithItsAlert)
     bool reported = false;
     SnippetCardLauncher(*launcher).send(s("notes"), LaunchTarget::textEdit,
                                         [&](const SnippetLauncher::Launched&) { reported = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reported; }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return reported; });
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0], SnippetLauncher::alertFor(noEditor));
     for (const QUrl& opened : desktop.openedUrls())
@@ -498,11 +498,11 @@ TEST_F(LauncherTest, ADocumentXdgOpenStillHoldsCountsAsOpenedAfterTheWait)
                                             [&](const SnippetLauncher::Launched& launched) {
                                                 outcomes.push_back(errorOf(launched));
                                             });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, testenv::deadline(5000)));
+        testenv::waitFor([&] { return !outcomes.empty(); });
         ASSERT_TRUE(desktop.stillOpening);
         const QString document = desktop.openedUrls().last().toLocalFile();
         std::exchange(desktop.stillOpening, {})(c.end);
-        EXPECT_TRUE(testenv::handlePostedEvents());
+        testenv::handlePostedEvents();
         EXPECT_EQ(outcomes, (std::vector<std::optional<LaunchError>>{std::nullopt}));
         EXPECT_TRUE(QFileInfo::exists(document));
     }
@@ -591,7 +591,7 @@ TEST_F(XdgOpenStandInTest, OnlyANormalExitZeroHandsTheDocumentOver)
         {"kill -KILL $$", s("xdg-open could not open the document: it was ended by a signal.")},
     };
     // The answer waits for xdg-open's end, however long a busy machine takes.
-    timing.documentOpenWait = 24 * 60 * 60 * 1000;
+    timing.documentOpenWait = testenv::outlastsTheTestMs;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         standIn(s(c.body));
@@ -601,7 +601,7 @@ TEST_F(XdgOpenStandInTest, OnlyANormalExitZeroHandsTheDocumentOver)
         launcher->send(
             s("notes"), LaunchTarget::textEdit,
             [&](const SnippetLauncher::Launched& launched) { outcome = errorOf(launched); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(20000)));
+        testenv::waitFor([&] { return outcome.has_value(); });
         const std::optional<LaunchError> expected =
             c.failure ? std::optional(LaunchError::makeFailed(LaunchTarget::textEdit, *c.failure))
                       : std::nullopt;
@@ -633,15 +633,14 @@ TEST_F(XdgOpenStandInTest, ALateEndAfterTheWaitNeitherAlertsNorDeletes)
                                             [&](const SnippetLauncher::Launched& launched) {
                                                 outcomes.push_back(errorOf(launched));
                                             });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, testenv::deadline(20000)));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !documentFolder().isEmpty(); }, testenv::deadline(20000)));
+        testenv::waitFor([&] { return !outcomes.empty(); });
+        testenv::waitFor([&] { return !documentFolder().isEmpty(); });
         const QString folder = documentFolder();
 
         QFile(release).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return counted.ends == 1; }, testenv::deadline(20000)));
+        testenv::waitFor([&] { return counted.ends == 1; });
         launcher.reset();
-        EXPECT_TRUE(testenv::handlePostedEvents());
+        testenv::handlePostedEvents();
         EXPECT_EQ(outcomes, (std::vector<std::optional<LaunchError>>{std::nullopt}));
         EXPECT_TRUE(QFileInfo::exists(folder));
     }
@@ -655,7 +654,7 @@ TEST_F(LauncherTest, LaunchesRunOneAfterAnother)
     std::vector<int> order;
     launcher->send(s("a"), LaunchTarget::cursor, [&](auto) { order.push_back(1); });
     launcher->send(s("b"), LaunchTarget::textEdit, [&](auto) { order.push_back(2); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return order.size() == 2; });
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
@@ -664,7 +663,7 @@ TEST_F(LauncherTest, RunInTerminalHandsTheValuesToTheWindow)
     bool done = false;
     launcher->runInTerminal(s("echo \"$__1\""), {{s("__1"), s("it's")}},
                             [&](const SnippetLauncher::Launched&) { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return done; });
     ASSERT_EQ(terminal.environments.size(), 1);
     EXPECT_EQ(terminal.environments[0].value(s("__1")), s("it's"));
 }

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -54,7 +55,7 @@ public:
     {
         for (const auto& owner : owners_) {
             owner->kill();
-            owner->waitForFinished();
+            testenv::waitForExit(*owner);
         }
     }
     void setContents(const ClipboardContents& contents) override
@@ -64,12 +65,12 @@ public:
         owner->setReadChannel(QProcess::StandardError);
         owner->start(s("xclip"),
                      {s("-quiet"), s("-loops"), s("1"), s("-selection"), s("clipboard"), s("-i")});
-        owner->waitForStarted();
+        owner->waitForStarted(-1);
         owner->write(contents.plainText.value_or(QString()).toUtf8());
         owner->closeWriteChannel();
         // xclip says it waits for a request once it owns the clipboard.
         QByteArray said;
-        while (!said.contains("Waiting") && owner->waitForReadyRead(testenv::deadline(10000)))
+        while (!said.contains("Waiting") && owner->waitForReadyRead(-1))
             said += owner->readAll();
         owners_.push_back(std::move(owner));
     }
@@ -77,7 +78,7 @@ public:
     {
         QProcess reader;
         reader.start(s("xclip"), {s("-o"), s("-selection"), s("clipboard")});
-        reader.waitForFinished(testenv::deadline(10000));
+        testenv::waitForExit(reader);
         return {QString::fromUtf8(reader.readAllStandardOutput()), std::nullopt, std::nullopt};
     }
 
@@ -92,9 +93,8 @@ protected:
         windowManager.setStandardOutputFile(QProcess::nullDevice());
         windowManager.setStandardErrorFile(QProcess::nullDevice());
         windowManager.start(s("openbox"), {s("--sm-disable")});
-        ASSERT_TRUE(windowManager.waitForStarted());
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return windowManagerRuns(); }, testenv::deadline(15000)));
+        ASSERT_TRUE(windowManager.waitForStarted(-1));
+        testenv::waitFor([this] { return windowManagerRuns(); });
         x11.run([this](const X11Connection::Session& session) {
             bystander = xcb_generate_id(session.connection);
             xcb_create_window(session.connection, XCB_COPY_FROM_PARENT, bystander, session.root, 0,
@@ -107,7 +107,7 @@ protected:
     void TearDown() override
     {
         windowManager.terminate();
-        windowManager.waitForFinished(testenv::deadline(5000));
+        testenv::waitForExit(windowManager);
         // The next test waits for its own window manager, not for this one's
         // check left on the root window.
         x11.run([](const X11Connection::Session& session) {
@@ -174,11 +174,50 @@ protected:
         return found;
     }
 
+    // Makes the test's own window the active one, once the window manager
+    // manages it: asked as a pager asks, and waited for on the root window,
+    // where both show.
+    void activateBystander()
+    {
+        XWindowEvents events;
+        const auto managed = [this] {
+            bool found = false;
+            x11.run([&](const X11Connection::Session& session) {
+                xcb_ewmh_get_windows_reply_t clients{};
+                if (!xcb_ewmh_get_client_list_reply(
+                        session.ewmh, xcb_ewmh_get_client_list(session.ewmh, session.screenNumber),
+                        &clients, nullptr))
+                    return;
+                found = std::find(clients.windows, clients.windows + clients.windows_len,
+                                  bystander) != clients.windows + clients.windows_len;
+                xcb_ewmh_get_windows_reply_wipe(&clients);
+            });
+            return found;
+        };
+        const auto active = [this] {
+            xcb_window_t window = XCB_WINDOW_NONE;
+            x11.run([&](const X11Connection::Session& session) {
+                xcb_ewmh_get_active_window_reply(
+                    session.ewmh, xcb_ewmh_get_active_window(session.ewmh, session.screenNumber),
+                    &window, nullptr);
+            });
+            return window == bystander;
+        };
+        ASSERT_TRUE(events.waitUntil(managed));
+        x11.run([this](const X11Connection::Session& session) {
+            xcb_ewmh_request_change_active_window(session.ewmh, session.screenNumber, bystander,
+                                                  XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                                  XCB_CURRENT_TIME, XCB_WINDOW_NONE);
+            xcb_flush(session.connection);
+        });
+        ASSERT_TRUE(events.waitUntil(active));
+    }
+
     static void xdotool(const QStringList& arguments)
     {
         QProcess tool;
         tool.start(s("xdotool"), arguments);
-        ASSERT_TRUE(tool.waitForFinished(testenv::deadline(10000)));
+        ASSERT_TRUE(testenv::waitForExit(tool));
         ASSERT_EQ(tool.exitCode(), 0) << arguments.join(u' ').toStdString();
     }
 
@@ -250,7 +289,7 @@ TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForRetur
     for (const Shell& shell : shells) {
         SCOPED_TRACE(std::string(shell.name) + (shell.hasRecord ? "" : ", no account record"));
         // Windows other tests left behind stay out of it.
-        xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
+        activateBystander();
         const QList<Terminal> before = xtermWindows();
         const auto added = [&] {
             QList<Terminal> windows = xtermWindows();
@@ -279,16 +318,15 @@ TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForRetur
         RecordingAlerts alerts;
         SnippetLauncher::Timing timing;
         timing.terminalWindowWait = 0;
-        timing.frontWindowWait = testenv::deadline(30000);
-        timing.terminalReadWait = testenv::deadline(30000);
+        timing.frontWindowWait = testenv::outlastsTheTestMs;
+        timing.terminalReadWait = testenv::outlastsTheTestMs;
         SnippetLauncher launcher({terminal, desktop, input, clipboard, alerts}, timing);
         SnippetCardLauncher card(launcher);
         const auto send = [&](const QString& text) {
             std::optional<SnippetLauncher::Launched> outcome;
             card.send(text, LaunchTarget::terminal,
                       [&](const SnippetLauncher::Launched& launched) { outcome = launched; });
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return outcome.has_value(); }, testenv::deadline(60000)));
+            testenv::waitFor([&] { return outcome.has_value(); });
             return outcome.value_or(SnippetLauncher::Launched());
         };
         const QString shellName = QFileInfo(loginShell.value_or(s("/bin/sh"))).fileName();
@@ -336,8 +374,7 @@ TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForRetur
         ASSERT_EQ(windows.size(), 1);
         EXPECT_FALSE(QFile::exists(head)) << "the text ran without Return";
         xdotool({s("key"), s("Return")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(tail); }, testenv::deadline(30000)))
-            << "Return did not run the whole line";
+        testenv::waitFor([&] { return QFile::exists(tail); });
         EXPECT_TRUE(QFile::exists(head));
         EXPECT_FALSE(QFile::exists(home.filePath(s("taken-1"))))
             << "the terminal pasted the other program's text";
@@ -347,10 +384,10 @@ TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForRetur
         // The window manager leaves a closed active window named active,
         // and the next terminal's window may get its id: another window is
         // made active first, so that the next paste waits for its terminal.
-        xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
+        activateBystander();
         XWindowEvents events;
         xdotool({s("windowkill"), QString::number(windows.first().first)});
-        ASSERT_TRUE(events.waitUntil([&] { return added().isEmpty(); }, 30000));
+        ASSERT_TRUE(events.waitUntil([&] { return added().isEmpty(); }));
     }
 }
 
@@ -370,7 +407,7 @@ TEST_F(TerminalShellsTest, LineEditorsTakeALineOfAnyLength)
          {Shell{"zsh", false}, Shell{"bash", true}, Shell{"fish", false}}) {
         for (const bool cjk : {false, true}) {
             SCOPED_TRACE(std::string(shellName) + (cjk ? ", CJK" : ""));
-            xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
+            activateBystander();
             const QList<Terminal> before = xtermWindows();
             const QString shell = QStandardPaths::findExecutable(s(shellName));
             ASSERT_FALSE(shell.isEmpty()) << "scripts/install-deps.sh installs " << shellName;
@@ -403,35 +440,28 @@ TEST_F(TerminalShellsTest, LineEditorsTakeALineOfAnyLength)
                 return QString::fromUtf8(file.readAll()).remove(controls);
             };
             QString shown;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return (shown = printed()).contains(QString(last).remove(u' ')); },
-                testenv::deadline(30000)))
-                << "the text never stood on the prompt line";
+            testenv::waitFor(
+                [&] { return (shown = printed()).contains(QString(last).remove(u' ')); });
             EXPECT_TRUE(echoShown || !shown.contains(s("^[[0n"))) << "the status answer was echoed";
-            ASSERT_TRUE(QTest::qWaitFor(
+            testenv::waitFor(
                 [&] {
                     const auto active = SystemDesktopApps(x11).activeWindow();
                     return active && DesktopApps::hasClass(*active, {s("XTerm")}) &&
                            !before.contains(Terminal{active->id, quint32(active->pid)});
-                },
-                testenv::deadline(30000)));
+                });
             EXPECT_FALSE(QFile::exists(head)) << "the text ran without Return";
             xdotool({s("key"), s("Return")});
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return QFile::exists(tail); }, testenv::deadline(30000)))
-                << "Return did not run the whole line";
+            testenv::waitFor([&] { return QFile::exists(tail); });
             EXPECT_TRUE(QFile::exists(head));
 
             const auto window = SystemDesktopApps(x11).activeWindow();
             ASSERT_TRUE(window);
-            xdotool({s("windowactivate"), s("--sync"), QString::number(bystander)});
+            activateBystander();
             XWindowEvents events;
             xdotool({s("windowkill"), QString::number(window->id)});
-            ASSERT_TRUE(events.waitUntil(
-                [&] {
-                    return !xtermWindows().contains(Terminal{window->id, quint32(window->pid)});
-                },
-                30000));
+            ASSERT_TRUE(events.waitUntil([&] {
+                return !xtermWindows().contains(Terminal{window->id, quint32(window->pid)});
+            }));
         }
     }
 }

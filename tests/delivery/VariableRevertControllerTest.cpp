@@ -45,11 +45,6 @@ struct StepRecorder {
     QList<std::optional<Progress>> steps;
 };
 
-bool waitUntil(const std::function<bool()>& done, int limit = 5000)
-{
-    return QTest::qWaitFor(done, testenv::deadline(limit));
-}
-
 } // namespace
 
 TEST(VariableRevertControllerTest, BuildsOneEntryPerTokenOfAnAskedVariable)
@@ -109,7 +104,7 @@ TEST(VariableRevertControllerTest, HoldsThenStepsThroughEachItemAndClears)
     EXPECT_EQ(controller.displayText(snippet), QStringLiteral("Dear {{Adam}}, {{Mar 5}}"));
     EXPECT_FALSE(controller.revertProgress(snippet.id));
 
-    ASSERT_TRUE(waitUntil([&] { return !controller.hasPendingStep(snippet.id); }));
+    testenv::waitFor([&] { return !controller.hasPendingStep(snippet.id); });
     QList<std::optional<Progress>> expected{std::nullopt};
     for (int c = 1; c <= 8; ++c)
         expected.append(Progress{0, c});
@@ -242,7 +237,7 @@ TEST(VariableRevertControllerTest, ProgressShapesTextAndStates)
                            {{"First", "Ada", QStringLiteral("first"), "Ada"},
                             {"Second", "Lovelace", QStringLiteral("second"), "Lovelace"}},
                            {});
-    ASSERT_TRUE(waitUntil([&] { return controller.revertProgress(snippet.id).has_value(); }));
+    testenv::waitFor([&] { return controller.revertProgress(snippet.id).has_value(); });
     EXPECT_EQ(controller.revertProgress(snippet.id), (Progress{0, 1}));
     EXPECT_EQ(controller.displayText(snippet), QStringLiteral("{{fda}} {{Lovelace}}"));
     const auto states = controller.innerFillStates(snippet);
@@ -282,7 +277,7 @@ TEST(VariableRevertControllerTest, ALongValueIsTypedBackInFewStepsOverItsStart)
     });
     const quint64 before = text::characterUnitsRead();
     controller.beginRevert(snippet.id, {}, {{QStringLiteral("clipboard"), value}});
-    ASSERT_TRUE(waitUntil([&] { return !controller.hasPendingStep(snippet.id); }));
+    testenv::waitFor([&] { return !controller.hasPendingStep(snippet.id); });
     EXPECT_LT(text::characterUnitsRead() - before, quint64(value.size()));
     EXPECT_LE(longest, 70'000);
 

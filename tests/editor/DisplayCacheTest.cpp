@@ -33,9 +33,9 @@ class DisplayCacheTest : public ::testing::Test {
 protected:
     QString directory() const { return dir.path() + QStringLiteral("/DisplayCache"); }
     PreviewCache& memory() { return highlighter.previewCache(); }
-    bool waitUntilIdle()
+    void waitUntilIdle(std::source_location where = std::source_location::current())
     {
-        return QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(20000));
+        testenv::waitFor([&] { return highlighter.isIdle(); }, where);
     }
     static void touch(const QString& path)
     {
@@ -201,9 +201,9 @@ TEST_F(DisplayCacheTest, AFileHoldingAnotherTextIsNotUsed)
                      std::nullopt, std::nullopt},
                     0,
                     false});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isPreliminary(); }, testenv::deadline(10000)));
+    testenv::waitFor([&] { return !card.isPreliminary(); });
     EXPECT_EQ(card.shownText().text(), QStringLiteral("Deploy to staging\nmake deploy"));
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     memory().clear();
     EXPECT_TRUE(cachedPreview(memory(), directory(), asked, ColorScheme::Dark, 15));
 }
@@ -219,7 +219,7 @@ TEST_F(DisplayCacheTest, ARebuildRendersOnlyMissingFilesOnTheHighlightersThread)
         return info.st_ino;
     };
     scheduleListPreviewRebuild(highlighter, palettes, {}, looseList({content}), 15);
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     ASSERT_TRUE(QFile::exists(previewCacheFilePath(directory(), card, ColorScheme::Light, 15)));
     ASSERT_TRUE(QFile::exists(previewCacheFilePath(directory(), card, ColorScheme::Dark, 15)));
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
@@ -233,7 +233,7 @@ TEST_F(DisplayCacheTest, ARebuildRendersOnlyMissingFilesOnTheHighlightersThread)
     scheduleListPreviewRebuild(
         highlighter, palettes, {},
         looseList({content + QStringLiteral("\n\n"), QStringLiteral(" \n\t\n")}), 15);
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     EXPECT_EQ(inode(ColorScheme::Light), light);
     EXPECT_EQ(inode(ColorScheme::Dark), dark);
     EXPECT_EQ(QDir(directory()).entryList(QDir::Files).size(), 2);
@@ -248,7 +248,7 @@ TEST_F(DisplayCacheTest, AnEditedSnippetIsRenderedIntoMemoryOnly)
         schedulePreviewRender(highlighter, palettes, snippet, QString::fromLatin1(typed), 15);
     schedulePreviewRender(highlighter, palettes, QUuid::createUuid(), QStringLiteral(" \n\t\n"),
                           15);
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
         EXPECT_TRUE(memory().hasHighlight(
             SnippetHighlightedPreview::highlightCacheKey(QStringLiteral("see you"), scheme, 15)));
@@ -269,7 +269,7 @@ TEST_F(DisplayCacheTest, SnippetsWhoseIdentifiersShareQtsHashAreBothRendered)
     schedulePreviewRender(highlighter, palettes, first, QStringLiteral("first card"), 15);
     schedulePreviewRender(highlighter, palettes, second, QStringLiteral("second card"), 15);
     blocked.release();
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     for (const char* card : {"first card", "second card"}) {
         for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark})
             EXPECT_TRUE(memory().hasHighlight(SnippetHighlightedPreview::highlightCacheKey(
@@ -288,7 +288,7 @@ TEST_F(DisplayCacheTest, ALibraryRebuildIsReplacedByTheNextOne)
     scheduleListPreviewRebuild(highlighter, palettes, {},
                                looseList({QStringLiteral("second"), QString()}), 15);
     blocked.release();
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     EXPECT_TRUE(QFile::exists(
         previewCacheFilePath(directory(), QStringLiteral("second"), ColorScheme::Dark, 15)));
     EXPECT_EQ(QDir(directory()).entryList(QDir::Files).size(), 2) << "nothing of the first walk";
@@ -303,7 +303,7 @@ TEST_F(DisplayCacheTest, AFinishedRebuildHoldsNothingOfTheLibrary)
     folder = {};
     const QList<Prompt> loose = looseList({QStringLiteral("loose %1").arg(1)});
     scheduleListPreviewRebuild(highlighter, palettes, folders, loose, 15);
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     EXPECT_TRUE(folders.isDetached());
     EXPECT_TRUE(loose.isDetached());
     EXPECT_TRUE(folders.first().prompts.first().snippets.first().content.isDetached());
@@ -333,7 +333,7 @@ TEST_F(DisplayCacheTest, ARebuildThatPrunesDeletesOnlyStaleRegularFiles)
 
     const QList<Prompt> library = looseList({QStringLiteral("kept")});
     scheduleListPreviewRebuild(highlighter, palettes, {}, library, 15);
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     pruneDisplayCache(directory(), {}, library, noBudget);
     const QStringList left =
         QDir(directory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -380,7 +380,7 @@ TEST_F(DisplayCacheTest, APruneKeepsTheStrippedAndTheWholeCardTextOfEverySnippet
     touch(cache + displayCacheStem(QStringLiteral("other")) +
           QStringLiteral("-light-15-g6t3.qydc"));
     scheduleListPreviewRebuild(highlighter, palettes, {folder}, looseList({QString()}), 15);
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     pruneDisplayCache(directory(), {folder}, looseList({QString()}), noBudget);
     const QStringList left = QDir(directory()).entryList(QDir::Files);
     for (const QString& f : kept)
@@ -445,8 +445,7 @@ TEST_F(DisplayCacheTest, StartAfterStartKeepsEveryPreviewOfTheListShown)
     QHash<QString, ino_t> written;
     for (int start = 1; start <= 3; ++start) {
         scheduleListPreviewRebuild(highlighter, palettes, {}, library, 15);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(120000)));
+        testenv::waitFor([&] { return highlighter.isIdle(); });
         startPrune(directory(), {}, library).join();
         QHash<QString, ino_t> left;
         for (const QString& card : cards) {
@@ -489,7 +488,7 @@ TEST_F(DisplayCacheTest, AListShownAgainKeepsItsPreviewsOverOnesShownSince)
     const qint64 againBytes = storeAt(again, 1'000'000);
     storeAt(since, 1'000'000 + 3600);
     scheduleListPreviewRebuild(highlighter, palettes, {}, looseList(again), 15);
-    ASSERT_TRUE(waitUntilIdle());
+    waitUntilIdle();
     pruneDisplayCache(directory(), {}, looseList(again + since), againBytes);
     for (const QStringList& list : {again, since}) {
         for (const QString& card : list) {

@@ -189,12 +189,10 @@ TEST(EditorTextViewTest, EditorColoursFencesAndTokensWithTheSharedHighlighter)
     editor.setSyntaxPalette({0, 0, 0.85});
     const QString text = QStringLiteral("Say {{date}}\n```python\ndef f(): pass\n```\n");
     editor.setText(text);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return editor.coloring().styleAt(text.indexOf("def")).foreground ==
-                   DisplayColor::hex(0xC678DD);
-        },
-        testenv::deadline(5000)));
+    testenv::waitFor([&] {
+        return editor.coloring().styleAt(text.indexOf("def")).foreground ==
+               DisplayColor::hex(0xC678DD);
+    });
     const StyledText& coloring = editor.coloring();
     ASSERT_EQ(coloring.text(), text);
     EXPECT_TRUE(editor.isRevealed());

@@ -41,10 +41,10 @@ PreviewRequest request(const QString& content, ColorScheme scheme = ColorScheme:
     return {content, SyntaxPalette{0.8, 0.65, 0.85}, scheme, 15, std::nullopt, std::nullopt};
 }
 
-bool waitUntilRendered(const View& view)
+void waitUntilRendered(const View& view,
+                       std::source_location where = std::source_location::current())
 {
-    return QTest::qWaitFor([&] { return !view.shownText().isEmpty() && !view.isPreliminary(); },
-                           testenv::deadline(10000));
+    testenv::waitFor([&] { return !view.shownText().isEmpty() && !view.isPreliminary(); }, where);
 }
 
 } // namespace
@@ -112,7 +112,7 @@ TEST_F(PreviewCacheTest, ColdPreviewShowsStandInThenRenderingThenServesFromCache
     EXPECT_EQ(view.shownText().styleAt(0).foreground->alpha, 0);
     EXPECT_GT(view.heightForWidth(300), 0);
     blocked.release();
-    ASSERT_TRUE(waitUntilRendered(view));
+    waitUntilRendered(view);
     EXPECT_EQ(view.generation(), 1);
     EXPECT_EQ(view.shownText().text(), QStringLiteral("Title\nx = 1"));
     EXPECT_TRUE(view.shownText().styleAt(0).font.bold);
@@ -145,9 +145,9 @@ TEST_F(PreviewCacheTest, OnlyTheNewestOfTwoQuickRendersIsKept)
     view.setInputs({request(second), 0, false});
     EXPECT_EQ(view.generation(), 2);
     blocked.release();
-    ASSERT_TRUE(waitUntilRendered(view));
+    waitUntilRendered(view);
     // Both renders have finished: the highlighter answers in order.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return highlighter.isIdle(); });
     EXPECT_EQ(view.shownText().text(), second);
     EXPECT_FALSE(highlighter.previewCache().cachedHighlight(
         highlightCacheKey(first, ColorScheme::Dark, 15)));
@@ -186,20 +186,17 @@ TEST_F(PreviewCacheTest, AViewShowsTheLastTextItWasGivenWhateverRenderLandsAfter
         SCOPED_TRACE(c.what);
         highlighter.previewCache().clear();
         c.give(before);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.shown() == before; }, testenv::deadline(10000)));
+        testenv::waitFor([&] { return c.shown() == before; });
         {
             BlockedHighlighter blocked(highlighter);
             c.give(changed);
             c.give(before);
             EXPECT_EQ(c.shown(), before);
         }
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return highlighter.isIdle() &&
-                       highlighter.previewCache().cachedHighlight(
-                           highlightCacheKey(changed, ColorScheme::Dark, 15));
-            },
-            testenv::deadline(10000)));
+        testenv::waitFor([&] {
+            return highlighter.isIdle() && highlighter.previewCache().cachedHighlight(
+                                               highlightCacheKey(changed, ColorScheme::Dark, 15));
+        });
         // The render's answer reaches the GUI thread through the event loop.
         QCoreApplication::processEvents();
         EXPECT_EQ(c.shown(), before);
@@ -238,22 +235,21 @@ TEST_F(PreviewCacheTest, AnEmptyRenderingIsShownAndCachedLikeAnyOther)
     };
     const QString hiddenRender =
         renderCacheKey(hidden, ColorScheme::Dark, request(hidden).palette, 15);
-    auto rendered = [&] {
-        return QTest::qWaitFor(
+    auto rendered = [&](std::source_location where = std::source_location::current()) {
+        testenv::waitFor(
             [&] {
                 return highlighter.isIdle() &&
                        highlighter.previewCache().cachedRender(hiddenRender);
             },
-            testenv::deadline(10000));
+            where);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         highlighter.previewCache().clear();
         c.give(visible);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return c.shown() == visible; }, testenv::deadline(10000)));
+        testenv::waitFor([&] { return c.shown() == visible; });
         c.give(hidden);
-        ASSERT_TRUE(rendered());
+        rendered();
         QCoreApplication::processEvents();
         EXPECT_EQ(c.shown(), QString());
         // From the caches both ways, and the same inputs again change nothing.
@@ -267,14 +263,13 @@ TEST_F(PreviewCacheTest, AnEmptyRenderingIsShownAndCachedLikeAnyOther)
         // The empty text's render lands after a text shown from the caches.
         highlighter.previewCache().clear();
         c.give(visible);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return c.shown() == visible; }, testenv::deadline(10000)));
+        testenv::waitFor([&] { return c.shown() == visible; });
         {
             BlockedHighlighter blocked(highlighter);
             c.give(hidden);
             c.give(visible);
         }
-        ASSERT_TRUE(rendered());
+        rendered();
         QCoreApplication::processEvents();
         EXPECT_EQ(c.shown(), visible);
     }
@@ -286,7 +281,7 @@ TEST_F(PreviewCacheTest, MaxLinesLimitsTheHeight)
     view.resize(300, 100);
     const QString content = QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix");
     view.setInputs({request(content), 0, false});
-    ASSERT_TRUE(waitUntilRendered(view));
+    waitUntilRendered(view);
     const int all = view.heightForWidth(300);
     EXPECT_FALSE(view.isTruncated());
     view.setInputs({request(content), 2, false});
@@ -322,7 +317,7 @@ TEST_F(PreviewCacheTest, ACappedViewOfAHugeLineLaysOutOnlyItsStart)
     view.resize(300, 100);
     const QString content = QStringLiteral("word ").repeated(200000) + QStringLiteral("\nnext");
     view.setInputs({request(content), 4, false});
-    ASSERT_TRUE(waitUntilRendered(view));
+    waitUntilRendered(view);
     const int height = view.heightForWidth(300);
     EXPECT_TRUE(view.isTruncated());
     EXPECT_GT(height, 0);
@@ -336,7 +331,7 @@ TEST_F(PreviewCacheTest, SelectionOnlyWhenAllowed)
     view.resize(400, 100);
     const QString content = QStringLiteral("alpha beta\ngamma");
     view.setInputs({request(content), 0, false});
-    ASSERT_TRUE(waitUntilRendered(view));
+    waitUntilRendered(view);
     const int lineHeight = view.heightForWidth(400) / 2;
     // Without selection the press is left to the card underneath.
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), view.mapToGlobal(QPointF(1, 1)),
@@ -361,7 +356,7 @@ TEST_F(PreviewCacheTest, FilledValuesAreShownButNotCached)
     // The coloured card text lines up with the override even across fences.
     const QString content = QStringLiteral("Hi {{name}}\n```bash\necho {{name}}\n```\n");
     view.setInputs({request(content), 0, false});
-    ASSERT_TRUE(waitUntilRendered(view));
+    waitUntilRendered(view);
     PreviewRequest filled = request(content);
     filled.variableOverride = QStringLiteral("Hi {{Ana}}\n```bash\necho {{Ana}}\n```\n");
     view.setInputs({filled, 0, false});
@@ -379,8 +374,7 @@ TEST_F(PreviewCacheTest, DocumentViewSharesTheCachesButNotTheDisk)
     const QString content = QStringLiteral("Intro\n```bash\necho hi\n```");
     view.setInputs({request(content), QStringLiteral("  About\nthis ")});
     EXPECT_EQ(view.header()->line()->text(), QStringLiteral("About this"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(10000)));
+    testenv::waitFor([&] { return !view.shownText().isEmpty(); });
     EXPECT_EQ(view.textView()->toPlainText(), QStringLiteral("Intro\necho hi"));
     EXPECT_FALSE(QFile::exists(
         DisplayCache::previewCacheFilePath(cacheFolder(), content, ColorScheme::Dark, 15)));
@@ -401,8 +395,7 @@ TEST_F(PreviewCacheTest, DocumentViewLaysOutALongTextAScreenAtATime)
     view.resize(800, 600);
     view.show();
     view.setInputs({request(lines.join(u'\n')), QString()});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(30000)));
+    testenv::waitFor([&] { return !view.shownText().isEmpty(); });
     QCoreApplication::processEvents();
     QTextDocument* document = view.textView()->document();
     EXPECT_EQ(document->blockCount(), 100000);
@@ -416,16 +409,14 @@ TEST_F(PreviewCacheTest, DocumentViewPutsTheSameInputsInOnce)
     SnippetHighlightedDocumentView view(highlighter);
     const QString content = QStringLiteral("Once is enough");
     view.setInputs({request(content), QString()});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(10000)));
+    testenv::waitFor([&] { return !view.shownText().isEmpty(); });
     int changes = 0;
     QObject::connect(view.textView()->document(), &QTextDocument::contentsChange,
                      [&] { ++changes; });
     view.setInputs({request(content), QString()});
     EXPECT_EQ(changes, 0);
     view.setInputs({request(content + QLatin1Char('!')), QString()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownText().text().endsWith(u'!'); },
-                                testenv::deadline(10000)));
+    testenv::waitFor([&] { return view.shownText().text().endsWith(u'!'); });
 }
 
 TEST_F(PreviewCacheTest, DocumentViewSaysWhenATextIsTooLongToColour)
@@ -460,11 +451,11 @@ TEST_F(PreviewCacheTest, ASnippetTooLongToColourIsUncolouredWhateverPartOfItAVie
         }
         return names.size();
     };
-    const auto settled = [&](const std::function<QString()>& shown) {
-        return QTest::qWaitFor([&] { return highlighter.isIdle() && shown() == expected; },
-                               testenv::deadline(20000)) &&
-               // The last render's answer reaches the GUI thread through the event loop.
-               (QCoreApplication::processEvents(), true);
+    const auto settled = [&](const std::function<QString()>& shown,
+                             std::source_location where = std::source_location::current()) {
+        testenv::waitFor([&] { return highlighter.isIdle() && shown() == expected; }, where);
+        // The last render's answer reaches the GUI thread through the event loop.
+        QCoreApplication::processEvents();
     };
 
     SnippetHighlightedDocumentView reader(highlighter);
@@ -482,15 +473,14 @@ TEST_F(PreviewCacheTest, ASnippetTooLongToColourIsUncolouredWhateverPartOfItAVie
         SCOPED_TRACE(c.what);
         reader.setInputs({request(c.snippet), QString()});
         EXPECT_EQ(reader.coloringOffLabel()->isVisible(), !c.coloured);
-        ASSERT_TRUE(settled([&] { return reader.shownText().text(); }));
+        settled([&] { return reader.shownText().text(); });
         EXPECT_EQ(colours(reader.shownText()) > 2, c.coloured) << "read view";
 
         // The card is given its card text, and told of the whole snippet.
         PreviewRequest cardRequest = request(visible);
         cardRequest.codeColoured = SyntaxColoring::coloursCode(c.snippet);
         card.setInputs({cardRequest, 0, false});
-        ASSERT_TRUE(
-            settled([&] { return card.isPreliminary() ? QString() : card.shownText().text(); }));
+        settled([&] { return card.isPreliminary() ? QString() : card.shownText().text(); });
         EXPECT_EQ(colours(card.shownText()) > 2, c.coloured) << "card";
     }
 }
@@ -500,13 +490,11 @@ TEST_F(PreviewCacheTest, DocumentViewPutAwayHoldsNoTextAndShowsTheNextInputsAfre
     SnippetHighlightedDocumentView view(highlighter);
     const PreviewRequest shown = request(QStringLiteral("Shown, then put away"));
     view.setInputs({shown, QString()});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(10000)));
+    testenv::waitFor([&] { return !view.shownText().isEmpty(); });
     view.release();
     EXPECT_TRUE(view.shownText().isEmpty());
     EXPECT_TRUE(view.textView()->document()->isEmpty());
     view.setInputs({shown, QString()});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !view.shownText().isEmpty(); }, testenv::deadline(10000)));
+    testenv::waitFor([&] { return !view.shownText().isEmpty(); });
     EXPECT_EQ(view.textView()->toPlainText(), QStringLiteral("Shown, then put away"));
 }

@@ -112,9 +112,7 @@ TEST(PreviewPipelineTest, ThePreviewDrawsThoseColours)
         View view(testHighlighter(), clipboard);
         view.resize(520, 10);
         view.setInputs({{kSnippet, c.palette, c.scheme, 15, std::nullopt, std::nullopt}, 0, false});
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !view.isPreliminary() && !view.shownText().isEmpty(); },
-                            testenv::deadline(10000)));
+        testenv::waitFor([&] { return !view.isPreliminary() && !view.shownText().isEmpty(); });
         view.resize(520, view.heightForWidth(520));
         QImage image(view.size(), QImage::Format_RGB32);
         image.fill(c.scheme == ColorScheme::Dark ? QColor(0x28, 0x2c, 0x34) : QColor(Qt::white));

@@ -19,9 +19,10 @@ namespace {
 
 using Lane = SharedHighlighter::Lane;
 
-bool waitUntilIdle(const SharedHighlighter& highlighter)
+void waitUntilIdle(const SharedHighlighter& highlighter,
+                   std::source_location where = std::source_location::current())
 {
-    return QTest::qWaitFor([&] { return highlighter.isIdle(); }, testenv::deadline(10000));
+    testenv::waitFor([&] { return highlighter.isIdle(); }, where);
 }
 
 TEST(SharedHighlighterQueue, LanesRunInOrderAndAKeyKeepsOnlyItsNewestJob)
@@ -44,7 +45,7 @@ TEST(SharedHighlighterQueue, LanesRunInOrderAndAKeyKeepsOnlyItsNewestJob)
     });
     EXPECT_FALSE(highlighter.isIdle());
     blocked.release();
-    ASSERT_TRUE(waitUntilIdle(highlighter));
+    waitUntilIdle(highlighter);
     EXPECT_EQ(blocked.ran(), (QStringList{"other card", "card, new", "saved", "walk 1", "walk 2"}));
 }
 
@@ -56,7 +57,7 @@ TEST(SharedHighlighterQueue, ALaneDropsItsOldestJobsBeyondItsBound)
         highlighter.queue(SharedHighlighter::newKey(), Lane::saved,
                           blocked.noting(QString::number(i)));
     blocked.release();
-    ASSERT_TRUE(waitUntilIdle(highlighter));
+    waitUntilIdle(highlighter);
     const QStringList ran = blocked.ran();
     ASSERT_EQ(ran.size(), SharedHighlighter::maxWaiting);
     EXPECT_EQ(ran.first(), QStringLiteral("10"));
@@ -75,7 +76,7 @@ TEST(SharedHighlighterQueue, ShutdownDropsWhatWaitsAndLetsTheRunningJobFinish)
     std::thread quitting([&] { highlighter.shutdown(); });
     // The waiting request is given up before the shutdown waits for the job
     // under way.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return request.isCanceled(); }, testenv::deadline(10000)));
+    testenv::waitFor([&] { return request.isCanceled(); });
     blocked.release();
     quitting.join();
     EXPECT_TRUE(blocked.ran().isEmpty());
@@ -114,27 +115,27 @@ TEST(SharedHighlighterEngine, EndsAfterARestAndStartsAgainForTheNextCode)
             .highlightedText(QStringLiteral("```python\nx = 1\n```"), ColorScheme::Dark, 15, 0.85)
             .result();
     };
-    const auto restBegins = [&timers] {
-        return QTest::qWaitFor([&] { return timers.waiting() == 1; }, testenv::deadline(10000));
+    const auto restBegins = [&timers](std::source_location where =
+                                          std::source_location::current()) {
+        testenv::waitFor([&] { return timers.waiting() == 1; }, where);
     };
     const std::optional<StyledText> first = colour();
     ASSERT_TRUE(first);
-    ASSERT_TRUE(restBegins());
+    restBegins();
     timers.advance(SharedHighlighter::engineRestMsecs - 1);
-    ASSERT_TRUE(waitUntilIdle(highlighter));
+    waitUntilIdle(highlighter);
     EXPECT_TRUE(highlighter.hasScriptEngine()) << "not rested long enough";
 
     {
         BlockedHighlighter blocked(highlighter);
         timers.advance(1);
         blocked.release();
-        ASSERT_TRUE(waitUntilIdle(highlighter));
+        waitUntilIdle(highlighter);
         EXPECT_TRUE(highlighter.hasScriptEngine()) << "work ran when the rest ran out";
     }
-    ASSERT_TRUE(restBegins()) << "the rest begins again after that work";
+    restBegins(); // again after that work
     timers.advance(SharedHighlighter::engineRestMsecs);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !highlighter.hasScriptEngine(); }, testenv::deadline(10000)));
+    testenv::waitFor([&] { return !highlighter.hasScriptEngine(); });
 
     EXPECT_EQ(colour(), first);
     EXPECT_TRUE(highlighter.hasScriptEngine());
@@ -184,15 +185,14 @@ TEST(SharedHighlighterEngine, CodeIsColouredUpToTheOneLimitInEveryView)
 
         QFuture<std::optional<StyledText>> card =
             highlighter.highlightedText(text, ColorScheme::Light, 15, 0.8);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return card.isFinished(); }, testenv::deadline(60000)));
+        testenv::waitFor([&] { return card.isFinished(); });
         ASSERT_TRUE(card.result().has_value());
         EXPECT_EQ(colourCount(*card.result(), intro.size()) > 2, c.colored) << "card and read view";
         // The editor asks for no colouring past the limit.
         if (c.colored) {
             QFuture<StyledText> editor =
                 highlighter.editorColoring(text, ColorScheme::Light, 15, -1, 0.8);
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return editor.isFinished(); }, testenv::deadline(60000)));
+            testenv::waitFor([&] { return editor.isFinished(); });
             EXPECT_GT(colourCount(editor.result(), intro.size()), 2) << "editor";
         }
     }

@@ -10,6 +10,7 @@
 #include "editor/HeaderHostingTextView.h"
 #include "editor/VariableAutocompletePanel.h"
 #include "support/ManualTimers.h"
+#include "support/TestEnvironment.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -137,7 +138,7 @@ TEST_F(SnippetEditorTest, FirstColouringIsImmediateAndReveals)
     FakeHighlighter answering;
     SnippetEditor unstepped(SnippetEditor::Timing{40, 60}, answering.function(), timers);
     unstepped.setText(QStringLiteral("hello"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unstepped.isRevealed(); }));
+    testenv::waitFor([&] { return unstepped.isRevealed(); });
     EXPECT_TRUE(unstepped.hasCompletedFirstHighlight());
     EXPECT_EQ(unstepped.coloring().text(), QStringLiteral("hello"));
 

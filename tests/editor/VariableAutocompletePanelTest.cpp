@@ -2,6 +2,7 @@
 // list scrolls with the highlighted row always in view.
 #include "editor/VariableAutocompletePanel.h"
 #include "EditorTestPrinters.h"
+#include "support/TestEnvironment.h"
 
 #include <QKeyEvent>
 #include <QScrollArea>
@@ -112,7 +113,7 @@ TEST(VariableAutocompletePanelTest, LongListsScrollToTheHighlightedRow)
         VariableAutocompletePanel panel;
         panel.updateSuggestions(systemRows(count), AutocompleteLevel::rootVariables());
         panel.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        testenv::waitForExposed(&panel);
         const int last = count - 1;
         EXPECT_TRUE(panel.isRowVisible(0));
         EXPECT_FALSE(panel.isRowVisible(last)) << "more rows than fit: the list must scroll";

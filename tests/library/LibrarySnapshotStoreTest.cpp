@@ -277,7 +277,7 @@ TEST(LibrarySnapshotStoreTest, ReadersKeepTheCurrentSnapshotUntilTheNewOneIsPubl
     // Made on a worker, published on this thread's next turns of the loop.
     EXPECT_EQ(store.snapshot(), before);
     EXPECT_EQ(snippetsChanged.count(), 0);
-    ASSERT_TRUE(snippetsChanged.wait(testenv::deadline(5000)));
+    testenv::waitForSignal(snippetsChanged);
     EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library));
     EXPECT_EQ(contents(before->snippets().toList()).first(), QStringLiteral("loose"));
 }
@@ -299,7 +299,7 @@ TEST(LibrarySnapshotStoreTest, UpdatesInARowEndWithTheNewestAndTellWhoWaitsForIt
             seen.emplace_back(i, store.snippets().first().snippet.content.toString().toInt());
         });
     }
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), size_t(20), 5000);
+    testenv::waitFor([&] { return seen.size() == 20; });
     for (const auto& [waitedFor, published] : seen)
         EXPECT_GE(published, waitedFor);
     EXPECT_EQ(store.snippets(), LibrarySnapshotStore::flatten(library));

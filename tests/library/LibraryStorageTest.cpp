@@ -16,6 +16,7 @@
 
 #include "LibraryTestPrinters.h"
 #include "support/LibraryFixtures.h"
+#include "support/RepairedSaves.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,8 +119,7 @@ template <class F> QString editAndSave(LibraryStore& store, F change)
 
 // Waits until `path` was written `times` times while `child` runs: watched on
 // its folder for a save that replaces the file and on the file for one that
-// writes into it. False when the child ended first or took longer than a
-// running save loop ever needs.
+// writes into it. False when the child ended first.
 bool waitForSaves(const QString& path, int times, const QProcess& child)
 {
     QFileSystemWatcher watcher({QFileInfo(path).absolutePath()});
@@ -144,9 +144,8 @@ bool waitForSaves(const QString& path, int times, const QProcess& child)
     look();
     QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, look);
     QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, look);
-    return QTest::qWaitFor([&] { return saves >= times || child.state() != QProcess::Running; },
-                           30'000) &&
-           saves >= times;
+    return testenv::waitFor([&] { return saves >= times; },
+                            [&] { return child.state() != QProcess::Running; });
 }
 
 class LibraryStorageTest : public ::testing::Test {
@@ -944,7 +943,7 @@ TEST_F(LibraryStorageTest, ASaveIntoAFolderNoLongerAtItsPathIsRefused)
             ASSERT_TRUE(QDir(current()).removeRecursively()) << c.name;
         }
         ASSERT_TRUE(QDir().rename(moved, current())) << c.name;
-        store.waitForSaves();
+        saveAfterRepair(store);
         EXPECT_TRUE(store.lastSave()) << c.name;
         EXPECT_EQ(readAll(dataFile()), LibraryJson::encodeDataFile(store.value())) << c.name;
     }
@@ -978,7 +977,7 @@ TEST_F(LibraryStorageTest, ASaveThatFailedIsTriedAgainUntilItSucceeds)
         EXPECT_FALSE(QFile::exists(dataFile())) << c.name;
         switch (c.then) {
         case Then::wait:
-            EXPECT_TRUE(saved.wait(testenv::deadline(10000))) << c.name;
+            testenv::waitForSignal(saved);
             break;
         case Then::quit:
             store.waitForSaves();
@@ -1144,10 +1143,10 @@ TEST_F(LibraryStorageTest, SaveLoopSurvivesBeingKilled)
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=LibraryStoreChild.SaveLoop")});
-        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForStarted(-1));
         const bool saved = waitForSaves(dataFile(), 1 + round * 3, child);
         child.kill();
-        child.waitForFinished();
+        testenv::waitForExit(child);
         ASSERT_TRUE(saved) << "round " << round << ": the saves didn't come";
         const LibraryLoadResult loaded = AppData::loadWithReport(folder(), fixedNow);
         EXPECT_TRUE(loaded.setAsidePath.isEmpty()) << "round " << round;

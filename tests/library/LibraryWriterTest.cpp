@@ -9,6 +9,7 @@
 #include "LibraryTestPrinters.h"
 #include "support/FailingFolderSync.h"
 #include "support/FileSizeLimit.h"
+#include "support/RepairedSaves.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -142,7 +143,7 @@ TEST(LibraryWriterTest, ABurstNobodyWaitsForIsWrittenOnceAndAnAwaitedValueAtOnce
         hand(generation, false);
     // Generation 31's urgency passed on to whatever replaced it.
     QSignalSpy outcomes(&writer, &LibraryWriter::finished);
-    ASSERT_TRUE(outcomes.wait(60'000));
+    testenv::waitForSignal(outcomes);
     {
         const std::lock_guard lock(mutex);
         EXPECT_LE(written.size(), 2u);
@@ -151,7 +152,7 @@ TEST(LibraryWriterTest, ABurstNobodyWaitsForIsWrittenOnceAndAnAwaitedValueAtOnce
     hand(41, false);
     hand(42, false);
     writer.hurry();
-    ASSERT_TRUE(outcomes.wait(60'000));
+    testenv::waitForSignal(outcomes);
     const std::lock_guard lock(mutex);
     EXPECT_EQ(written.back(), 42u);
     EXPECT_EQ(std::count(written.begin(), written.end(), 42u), 1);
@@ -188,7 +189,7 @@ TEST(LibraryWriterTest, AFailedWriteIsTriedAgainUntilItSucceeds)
     QObject::connect(&writer, &LibraryWriter::finished,
                      [&](const LibraryWriter::Outcome& o) { finished.push_back(o); });
     writer.save({.generation = 1, .urgent = true});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 4; }, testenv::deadline(10000)));
+    testenv::waitFor([&] { return finished.size() == 4; });
     for (const LibraryWriter::Outcome& outcome : finished)
         EXPECT_EQ(outcome.generation, 1u);
     EXPECT_EQ(saveErrorText(finished[2].result), QStringLiteral("No space left on device"));
@@ -249,14 +250,9 @@ TEST(LibraryWriterTest, WaitingForTheSavesTriesAFailedValueOnceMore)
         EXPECT_EQ(saveErrorText(writer.finishSaves()), QStringLiteral("No space left on device"))
             << c.name;
         // Without the try at once this wait would last until the next try, a
-        // day off: past its bound the value is hurried, and the case fails.
-        auto waited = std::async(std::launch::async, [&writer] { return writer.finishSaves(); });
-        if (waited.wait_for(std::chrono::milliseconds(testenv::deadline(5000))) !=
-            std::future_status::ready) {
-            ADD_FAILURE() << c.name << ": the failed value was not tried again when waited for";
-            writer.hurry();
-        }
-        EXPECT_EQ(saveErrorText(waited.get()), c.result) << c.name;
+        // day off.
+        const testenv::Awaiting awaiting;
+        EXPECT_EQ(saveErrorText(writer.finishSaves()), c.result) << c.name;
         EXPECT_EQ(write.tries, c.tries) << c.name;
     }
 }
@@ -293,12 +289,10 @@ TEST(LibraryWriterTest, NothingIsWrittenAfterAFailureUntilItIsReported)
     writer->save({.generation = 1, .urgent = true});
     // A second value is written either way: the one handed over during the
     // failure, or the one handed over when it was reported.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const std::lock_guard lock(mutex);
-            return written.size() >= 2;
-        },
-        testenv::deadline(10000)));
+    testenv::waitFor([&] {
+        const std::lock_guard lock(mutex);
+        return written.size() >= 2;
+    });
     writer->waitForSaves();
     EXPECT_EQ(reported, (std::vector<quint64>{1, 3}));
     const std::lock_guard lock(mutex);
@@ -537,7 +531,7 @@ TEST_F(LibraryStoreSavesTest, TheUnsavedChangeNamesWhatIsNotOnDisk)
     EXPECT_EQ(unsaved.lists, QList<QUuid>{list});
 
     ASSERT_TRUE(QDir(dataFile()).removeRecursively());
-    store.waitForSaves();
+    saveAfterRepair(store);
     ASSERT_TRUE(store.lastSave());
     EXPECT_TRUE(store.unsavedChange().isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "panels/HelpWindowScene.h"
 #include "panels/HelpWindowState.h"
 #include "panels/ToneLabel.h"
+#include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        testenv::waitForExposed(&window);
     }
 
     HelpSidebar& sidebar() { return *window.findChild<HelpSidebar*>(); }
@@ -295,7 +296,7 @@ TEST(HelpWindowClosing, CtrlWAndEscapeCloseTheWindow)
         HelpWindowView window;
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.name;
+        testenv::waitForActive(&window);
         QWidget* target = window.findChild<HelpPageView*>();
         if (c.inSearchField) {
             // Set, not typed: offscreen, once a window closed with keys typed

@@ -11,6 +11,7 @@
 #include "platform/linux/SystemClock.h"
 #include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
+#include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -107,7 +108,7 @@ TEST_F(IntegrationsPaneTest, RunningServerCopiesEachSetupWithItsNotice)
     MCPSettingsPane pane(model);
     pane.enableSwitch()->click();
     EXPECT_TRUE(preferences.boolean(MCPServerController::enabledKey));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.showsSetup(); }));
+    testenv::waitFor([&] { return model.showsSetup(); });
     EXPECT_FALSE(pane.setupSection()->isHidden());
     EXPECT_EQ(pane.chipText(), QStringLiteral("Running"));
     EXPECT_TRUE(model.showsReadOnlyNotice()) << "no main window holds the library";
@@ -151,7 +152,7 @@ TEST_F(IntegrationsPaneTest, TakenPortShowsTheErrorAndNoSetup)
     ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port));
     MCPSettingsPane pane(model);
     pane.enableSwitch()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.status().kind == Status::Kind::failed; }));
+    testenv::waitFor([&] { return server.status().kind == Status::Kind::failed; });
     EXPECT_EQ(pane.chipText(),
               QStringLiteral("Error · Port %1 is already in use by another app").arg(port));
     EXPECT_TRUE(pane.setupSection()->isHidden());

@@ -59,7 +59,7 @@ protected:
     {
         controller.show();
         ASSERT_TRUE(controller.panel());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(controller.panel()));
+        testenv::waitForActive(controller.panel());
         QCoreApplication::processEvents();
     }
 
@@ -126,7 +126,7 @@ TEST_F(SearchPanelControllerTest, ReturnWithoutRowsKeepsThePanelOpen)
     QTest::keyClicks(field(), "zzzzqqqq");
     QSignalSpy arrived(&controller.model(), &SearchPanelModel::resultsChanged);
     press(Qt::Key_Return);
-    ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
+    testenv::waitForSignal(arrived);
     EXPECT_TRUE(controller.model().results().isEmpty());
     EXPECT_TRUE(controller.isShown());
     EXPECT_TRUE(copied.isEmpty());
@@ -152,7 +152,7 @@ TEST_F(SearchPanelControllerTest, AQueryWithoutMatchesSaysNoMatches)
             press(Qt::Key_Backspace);
         timers.advance(70);
         if (arrived.isEmpty()) {
-            ASSERT_TRUE(arrived.wait(testenv::deadline(5000))) << c.typed;
+            testenv::waitForSignal(arrived);
         }
         EXPECT_EQ(noMatches->isVisible(), c.saysNoMatches) << c.typed;
         EXPECT_EQ(noMatches->text(), QString("No matches"));
@@ -168,7 +168,7 @@ TEST_F(SearchPanelControllerTest, ReturnRightAfterTypingCopiesWhatWasTyped)
     QSignalSpy arrived(&controller.model(), &SearchPanelModel::resultsChanged);
     press(Qt::Key_Return);
     if (copied.isEmpty()) {
-        ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
+        testenv::waitForSignal(arrived);
     }
     EXPECT_EQ(copiedTexts(), QStringList{"Standup notes"});
     EXPECT_FALSE(controller.isShown());

@@ -72,7 +72,7 @@ protected:
         model.setQuery(text);
         timers.advance(70);
         if (arrived.isEmpty()) {
-            ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
+            testenv::waitForSignal(arrived);
         }
     }
 
@@ -124,7 +124,7 @@ TEST_F(SearchPanelModelTest, TheRowsFollowTheTyping70msAfterTheLastKeystroke)
     EXPECT_EQ(contents(model.results()), QStringList{"Weekly report"});
 
     timers.advance(1);
-    ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
+    testenv::waitForSignal(arrived);
     EXPECT_EQ(contents(model.results()), QStringList{"Deploy to staging"});
 }
 
@@ -156,7 +156,9 @@ TEST_F(SearchPanelModelTest, TheHighlightStaysInsideTheRows)
              model.setQuery("invoice");
              model.setSelectedIndex(3);
              timers.advance(70);
-             QSignalSpy(&model, &SearchPanelModel::resultsChanged).wait(testenv::deadline(5000));
+             // The search runs on the worker: its rows come through the event loop.
+             QSignalSpy arrived(&model, &SearchPanelModel::resultsChanged);
+             testenv::waitForSignal(arrived);
          },
          1},
         {"a query without rows", [&] { search("zzzzqqqq"); }, 0},
@@ -180,7 +182,7 @@ TEST_F(SearchPanelModelTest, LibraryChangesShowWhileActiveAndNotWhileHidden)
     publish();
     // The new rows may already have come in while publishing turned the loop.
     if (arrived.isEmpty()) {
-        ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
+        testenv::waitForSignal(arrived);
     }
     EXPECT_EQ(model.results().size(), 2);
 
@@ -216,7 +218,7 @@ TEST_F(SearchPanelModelTest, ReturnBeforeThePauseRanOutCopiesTheTypedQuerysFirst
     QSignalSpy arrived(&model, &SearchPanelModel::resultsChanged);
     model.commitSelection([&](const FlatSnippet& flat) { committed = flat; });
     if (!committed) {
-        ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
+        testenv::waitForSignal(arrived);
     }
     ASSERT_TRUE(committed);
     EXPECT_EQ(committed->snippet.content, QString("Deploy to staging"));
@@ -237,7 +239,7 @@ TEST_F(SearchPanelModelTest, ReturnBeforeThePauseCommitsNothingWhenTheTypingFind
     bool committed = false;
     QSignalSpy arrived(&model, &SearchPanelModel::resultsChanged);
     model.commitSelection([&](const FlatSnippet&) { committed = true; });
-    ASSERT_TRUE(arrived.wait(testenv::deadline(5000)));
+    testenv::waitForSignal(arrived);
     EXPECT_FALSE(committed);
     EXPECT_TRUE(model.results().isEmpty());
 }
@@ -272,8 +274,7 @@ TEST(SearchPanelWhileLoadingTest, TypingIsKeptAndSearchedOnceTheLibraryIsLoaded)
     EXPECT_FALSE(waitedForTheLoad);
     EXPECT_EQ(model.query(), QStringLiteral("invoice"));
 
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !model.results().isEmpty(); }, testenv::deadline(5000)));
+    testenv::waitFor([&] { return !model.results().isEmpty(); });
     EXPECT_EQ(contents(model.results()), QStringList{"Invoice reminder"});
     EXPECT_FALSE(waitedForTheLoad);
 }

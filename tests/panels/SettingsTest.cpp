@@ -27,6 +27,7 @@
 #include "support/FixedAppearance.h"
 #include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
+#include "support/TestEnvironment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -213,7 +214,7 @@ TEST_F(SettingsFixture, ColorCodingPreviewsTheAppearanceOnlyWhileItIsShown)
 
     ColorCodingSettings::choosePreview(palette, true);
     EXPECT_FALSE(palette.settingsPreviewIsDark()) << "stored on the next turn of the loop";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return palette.settingsPreviewIsDark(); }));
+    testenv::waitFor([&] { return palette.settingsPreviewIsDark(); });
     EXPECT_EQ(applied.back(), ColorScheme::Dark);
     EXPECT_TRUE(preferences.boolean(QStringLiteral("settingsColorsPreviewIsDark")));
 
@@ -258,7 +259,7 @@ TEST_F(SettingsFixture, SlidersWriteThePreviewedAppearanceAndSwitchingWritesNone
         return values;
     }();
     pane.darkButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return palette.settingsPreviewIsDark(); }));
+    testenv::waitFor([&] { return palette.settingsPreviewIsDark(); });
     EXPECT_EQ(pane.slider(Slider::syntaxColors)->value(), 800);
     EXPECT_EQ(pane.percentageText(Slider::syntaxColors), QStringLiteral("80%"));
     for (const QString& key : preferences.allKeys()) {
@@ -349,7 +350,7 @@ TEST_F(WindowPlacementSettingsTest, SettingsOpensWithinTheScreen)
     scene.open();
     SettingsView* window = scene.window();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    testenv::waitForExposed(window);
     const QRect available = window->screen()->availableGeometry();
     EXPECT_TRUE(available.contains(window->frameGeometry()))
         << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
@@ -404,7 +405,7 @@ TEST_F(SettingsFixture, CtrlWAndEscapeCloseTheWindowButNotWhileTheShortcutIsReco
         SettingsView& view = window.view;
         view.show();
         view.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&view)) << c.name;
+        testenv::waitForActive(&view);
         QWidget* target = view.categoryButton(SettingsCategory::general);
         if (c.inShortcutField) {
             target = view.generalPane()->shortcutField();
@@ -457,7 +458,7 @@ TEST_F(SettingsFixture, TheColorCodingPaneIsReadableInEveryPreview)
             SettingsColorPane pane(palette);
             pane.resize(520, 720);
             pane.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+            testenv::waitForExposed(&pane);
             desktop.setPreview(preview);
             palette.setSettingsPreviewIsDark(preview == ColorScheme::Dark);
             QCoreApplication::processEvents();

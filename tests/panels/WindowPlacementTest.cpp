@@ -5,6 +5,7 @@
 #include "panels/HelpPageView.h"
 #include "panels/HelpWindowScene.h"
 #include "support/SavedWindowGeometry.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QScreen>
@@ -49,10 +50,10 @@ TEST(WindowPlacementTest, ASavedGeometryIsReadFromAnyScreen)
     QWidget left;
     left.setGeometry(60, 80, 700, 420);
     left.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&left));
+    testenv::waitForExposed(&left);
     const QByteArray leftHere = left.saveGeometry();
     left.showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left.isMaximized(); }));
+    testenv::waitFor([&] { return left.isMaximized(); });
     const QByteArray leftMaximized = left.saveGeometry();
 
     const QRect normal(1100, 560, 700, 420);
@@ -138,7 +139,7 @@ TEST(WindowPlacementTest, TheGuideOpensWithinTheScreen)
     scene.open();
     QWidget* guide = scene.window();
     ASSERT_TRUE(guide);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(guide));
+    testenv::waitForExposed(guide);
     const QRect available = guide->screen()->availableGeometry();
     if (available.height() > 700)
         GTEST_SKIP() << "The guide fits this screen; the entry panels_small_screen runs this on "

@@ -4,6 +4,7 @@
 #include "platform/linux/SystemDesktopApps.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11InputSynth.h"
+#include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
 #include <QProcess>
@@ -91,7 +92,7 @@ TEST(DesktopWindows, FindActivateAndSynthesizeInput)
     QProcess first, second;
     for (auto [process, name] : {std::pair{&first, "QyFirst"}, std::pair{&second, "QySecond"}}) {
         process->start(s("xterm"), {s("-class"), s(name), s("-e"), s("sleep"), s("600")});
-        ASSERT_TRUE(process->waitForStarted());
+        ASSERT_TRUE(process->waitForStarted(-1));
     }
     X11Connection x11;
     SystemDesktopApps apps(x11);
@@ -102,7 +103,7 @@ TEST(DesktopWindows, FindActivateAndSynthesizeInput)
         }
         return std::nullopt;
     };
-    ASSERT_TRUE(events.waitUntil([&] { return find("QyFirst") && find("QySecond"); }, 30000));
+    ASSERT_TRUE(events.waitUntil([&] { return find("QyFirst") && find("QySecond"); }));
     const auto a = find("qyfirst");
     const auto b = find("QySecond");
     ASSERT_TRUE(a && b);
@@ -120,9 +121,9 @@ TEST(DesktopWindows, FindActivateAndSynthesizeInput)
     EXPECT_TRUE(input.click(a->bounds.center()));
     first.kill();
     second.kill();
-    first.waitForFinished();
-    second.waitForFinished();
-    EXPECT_TRUE(events.waitUntil([&] { return !find("QyFirst") && !find("QySecond"); }, 30000));
+    testenv::waitForExit(first);
+    testenv::waitForExit(second);
+    EXPECT_TRUE(events.waitUntil([&] { return !find("QyFirst") && !find("QySecond"); }));
 }
 
 // The window manager's list can name a window that its application has

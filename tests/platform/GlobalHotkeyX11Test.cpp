@@ -8,7 +8,6 @@
 #include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <xcb/xcb_keysyms.h>
@@ -88,6 +87,18 @@ private:
     xcb_key_symbols_t* symbols_;
 };
 
+// Once this returns, the shortcut's connection has handed its listener every
+// event the server sent it before: the server tells a client of events
+// before it answers a later request, and the connection hands what it heard
+// to its listener before its next task is done.
+void roundTrip(X11Connection& x11)
+{
+    x11.run([](const X11Connection::Session& session) {
+        std::free(xcb_get_input_focus_reply(session.connection,
+                                            xcb_get_input_focus(session.connection), nullptr));
+    });
+}
+
 class GlobalHotkeyX11Test : public testing::Test {
 protected:
     void SetUp() override
@@ -135,17 +146,21 @@ TEST_F(GlobalHotkeyX11Test, FiresOnceWhenTheKeysAreReleased)
         // The key held down: the repeats of a held key are presses alone.
         keyboard->send(XCB_KEY_PRESS, codes.back());
         keyboard->send(XCB_KEY_PRESS, codes.back());
-        QCoreApplication::processEvents();
+        // What the presses fired has reached this thread.
+        roundTrip(x11);
+        testenv::handlePostedEvents();
         EXPECT_TRUE(released.isEmpty()) << c.name << ": nothing fires while the keys are down";
         keyboard->release(codes);
-        ASSERT_TRUE(released.wait(testenv::deadline(5000))) << c.name;
+        testenv::waitForSignal(released);
         EXPECT_EQ(released.takeFirst().value(0).toString(), QString("toggleSearchPanel"));
         if (c.lock)
             keyboard->tap(c.lock);
         // A second press fires again, once.
         keyboard->press(codes);
         keyboard->release(codes);
-        ASSERT_TRUE(released.wait(testenv::deadline(5000))) << c.name;
+        testenv::waitForSignal(released);
+        roundTrip(x11);
+        testenv::handlePostedEvents();
         EXPECT_EQ(released.size(), 1) << c.name;
     }
 }
@@ -182,16 +197,11 @@ TEST_F(GlobalHotkeyX11Test, AKeyThatMovesIsTakenAgain)
     keyboard->map(before, XCB_NO_SYMBOL);
     keyboard->map(after, spaceKey);
 
-    // The server tells every client of the change before it answers a later
-    // request, and the connection hands what it heard to its listener before
-    // its next task is done.
-    x11.run([](const X11Connection::Session& session) {
-        std::free(xcb_get_input_focus_reply(session.connection,
-                                            xcb_get_input_focus(session.connection), nullptr));
-    });
+    // The shortcut has heard of the change.
+    roundTrip(x11);
     keyboard->press({keyboard->code(controlKey), keyboard->code(superKey), after});
     keyboard->release({keyboard->code(controlKey), keyboard->code(superKey), after});
-    ASSERT_TRUE(released.wait(testenv::deadline(5000)));
+    testenv::waitForSignal(released);
     keyboard->map(after, XCB_NO_SYMBOL);
     keyboard->map(before, spaceKey);
 }
@@ -214,12 +224,12 @@ TEST_F(GlobalHotkeyX11Test, ANewCombinationThatCantBeHadLeavesTheOldOne)
                                               keyboard->code(spaceKey)};
     keyboard->press(codes);
     keyboard->release(codes);
-    ASSERT_TRUE(released.wait(testenv::deadline(5000))) << "the old combination still fires";
+    testenv::waitForSignal(released); // the old combination still fires
 
     // Registering the combination it already holds changes nothing.
     preferences.remove("toggleSearchPanel");
     EXPECT_TRUE(hotkey.registerShortcut("toggleSearchPanel", searchDefault));
     keyboard->press(codes);
     keyboard->release(codes);
-    ASSERT_TRUE(released.wait(testenv::deadline(5000)));
+    testenv::waitForSignal(released);
 }

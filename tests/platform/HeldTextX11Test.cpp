@@ -138,8 +138,8 @@ TEST(HeldTextX11Test, EveryReaderGetsTheTextAndTheWindowThatReadItIsKnown)
     // Only the stranger has read it so far.
     EXPECT_EQ(held.waitForRead(reader.outer, 0), Read::notRead);
     EXPECT_EQ(reader.convert(reader.inner, "_QY_TEST_PASTE", "UTF8_STRING").data, utf8);
-    EXPECT_EQ(held.waitForRead(reader.outer, testenv::deadline(30000)), Read::byWindow);
-    EXPECT_EQ(held.waitForRead(reader.inner, testenv::deadline(30000)), Read::byWindow);
+    EXPECT_EQ(held.waitForRead(reader.outer, testenv::outlastsTheTestMs), Read::byWindow);
+    EXPECT_EQ(held.waitForRead(reader.inner, testenv::outlastsTheTestMs), Read::byWindow);
 
     X11HeldText latin1;
     ASSERT_TRUE(latin1.hold(s("touch \u00e9t\u00e9"), s("_QY_TEST_LATIN1")));
@@ -157,7 +157,7 @@ TEST(HeldTextX11Test, ATakeoverIsNoticed)
     ASSERT_TRUE(held.hold(s("touch approved"), s("CLIPBOARD")));
     X11HeldText other;
     ASSERT_TRUE(other.hold(s("touch PWN1\ntouch PWN2\n"), s("CLIPBOARD")));
-    EXPECT_EQ(held.waitForRead(reader.outer, testenv::deadline(30000)), Read::takenOver);
+    EXPECT_EQ(held.waitForRead(reader.outer, testenv::outlastsTheTestMs), Read::takenOver);
     EXPECT_FALSE(held.held());
     EXPECT_EQ(reader.convert(reader.inner, "CLIPBOARD", "UTF8_STRING").data,
               QByteArray("touch PWN1\ntouch PWN2\n"));

@@ -4,6 +4,7 @@
 // the keys went up fires the shortcut. Without the portal it is unsupported.
 #include "platform/portal/PortalGlobalHotkey.h"
 #include "support/MemoryPreferences.h"
+#include "support/TestEnvironment.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -28,13 +29,13 @@ public:
     PrivateBus()
     {
         daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        if (daemon_.waitForStarted() && daemon_.waitForReadyRead(10000))
+        if (daemon_.waitForStarted(-1) && daemon_.waitForReadyRead(-1))
             address_ = QString::fromUtf8(daemon_.readLine().trimmed());
     }
     ~PrivateBus()
     {
         daemon_.terminate();
-        daemon_.waitForFinished(3000);
+        testenv::waitForExit(daemon_);
     }
     const QString& address() const { return address_; }
 
@@ -137,7 +138,7 @@ TEST(PortalGlobalHotkeyTest, BindsThroughThePortalAndFiresWhenItsKeysGoUp)
     QSignalSpy bound(&portal, &FakePortal::shortcutsBound);
     ASSERT_TRUE(hotkey.registerShortcut("toggleSearchPanel",
                                         QKeySequence(Qt::CTRL | Qt::META | Qt::Key_Space)));
-    ASSERT_TRUE(bound.wait(5000)) << "the shortcut was never bound";
+    testenv::waitForSignal(bound); // the shortcut is bound
     QString session;
     {
         QMutexLocker lock(&portal.mutex);
@@ -151,7 +152,7 @@ TEST(PortalGlobalHotkeyTest, BindsThroughThePortalAndFiresWhenItsKeysGoUp)
     deactivated << QVariant::fromValue(QDBusObjectPath(session)) << QString("toggleSearchPanel")
                 << qulonglong(0) << QVariantMap();
     portalBus.send(deactivated);
-    ASSERT_TRUE(released.wait(5000));
+    testenv::waitForSignal(released);
     EXPECT_EQ(released.first().value(0).toString(), QString("toggleSearchPanel"));
     portalBus.unregisterObject(portalPath);
 }

@@ -93,7 +93,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsArgumentsToTheFirst)
 
     EXPECT_EQ(instance()->claimOrForward({QStringLiteral("/tmp/My Library.quillory")}),
               SingleInstance::Claim::forwarded);
-    ASSERT_TRUE(received.wait(testenv::deadline(2000)));
+    testenv::waitForSignal(received);
     EXPECT_EQ(received.at(0).at(0).toStringList(),
               QStringList{QStringLiteral("/tmp/My Library.quillory")});
 }
@@ -164,19 +164,18 @@ TEST_F(SingleInstanceTest, IdleConnectionsAreCappedAndTimedOut)
     for (int i = 0; i < clients; ++i) {
         idle.push_back(std::make_unique<QLocalSocket>());
         idle.back()->connectToServer(first->socketPath());
-        ASSERT_TRUE(idle.back()->waitForConnected(testenv::deadline(2000)));
+        ASSERT_TRUE(idle.back()->waitForConnected(-1));
     }
     int mostHeld = 0;
     int mostAccepted = 0;
-    EXPECT_TRUE(QTest::qWaitFor(
+    testenv::waitFor(
         [&] {
             mostHeld = std::max(mostHeld, first->connectionCount());
             mostAccepted = std::max(mostAccepted, acceptedConnections());
             return std::all_of(idle.begin(), idle.end(), [](const auto& client) {
                 return client->state() == QLocalSocket::UnconnectedState;
             });
-        },
-        testenv::deadline(30000)));
+        });
     EXPECT_EQ(mostHeld, limits.maxConnections);
     EXPECT_GE(mostAccepted, limits.maxConnections);
     EXPECT_LE(mostAccepted, 2 * limits.maxConnections + 2);

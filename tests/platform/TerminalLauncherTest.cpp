@@ -173,9 +173,7 @@ TEST(TerminalEmulators, ACommandNoShellTookInTimeIsWithdrawnAndNeverRuns)
                           s(shellName) + s(") starts in them."));
             EXPECT_TRUE(launchFolderEmpty());
             if (t.startsShell) {
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return QFile::exists(home.filePath(s("ended"))); },
-                                    testenv::deadline(30000)));
+                testenv::waitFor([&] { return QFile::exists(home.filePath(s("ended"))); });
             }
             EXPECT_FALSE(QFile::exists(home.filePath(s("ran"))));
         }

@@ -6,7 +6,6 @@
 #include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,11 +34,6 @@ void writeFile(const QString& path, const QString& text)
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(text.toUtf8());
-}
-
-bool waitForFile(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, testenv::deadline(30000));
 }
 
 bool launchFolderEmpty()
@@ -94,27 +88,24 @@ public:
         QProcess process;
         process.setProcessEnvironment(environment_);
         process.start(s("xdotool"), arguments);
-        process.waitForFinished(testenv::deadline(30000));
+        testenv::waitForExit(process);
         return process.readAllStandardOutput();
     }
 
     // Whether the window's prompt line comes to hold `expected`, read through
     // the Control-T binding: asked again while the shell shows another line
     // (an empty one until it has placed a launch's text).
-    bool promptLineBecomes(const QString& window, const QString& expected) const
+    void promptLineBecomes(const QString& window, const QString& expected) const
     {
         const QString line = home_ + s("/line.txt");
-        QDeadlineTimer deadline(testenv::deadline(30000));
-        while (!deadline.hasExpired()) {
+        for (;;) {
             QFile::remove(line);
             xdotool({s("windowfocus"), s("--sync"), window});
             xdotool({s("key"), s("ctrl+t")});
-            if (!waitForFile([&] { return QFile::exists(line); }))
-                return false;
+            testenv::waitFor([&] { return QFile::exists(line); });
             if (withoutTrailingSpace(readFile(line)) == expected)
-                return true;
+                return;
         }
-        return false;
     }
 
 private:
@@ -143,16 +134,16 @@ TEST(TerminalWindows, PromptTextStandsUnrunInEachShell)
 
         QStringList windows;
         ASSERT_TRUE(
-            events.waitUntil([&] { return !(windows = session.xtermWindows()).isEmpty(); }, 30000));
-        ASSERT_TRUE(waitForFile(launchFolderEmpty));
-        ASSERT_TRUE(session.promptLineBecomes(windows.first(), withoutTrailingSpace(text)));
+            events.waitUntil([&] { return !(windows = session.xtermWindows()).isEmpty(); }));
+        testenv::waitFor(launchFolderEmpty);
+        session.promptLineBecomes(windows.first(), withoutTrailingSpace(text));
         EXPECT_FALSE(QFile::exists(out)) << "the text ran without Return";
 
         session.xdotool({s("key"), s("Return")});
-        ASSERT_TRUE(waitForFile([&] { return readFile(out).endsWith(s("two\n")); }));
+        testenv::waitFor([&] { return readFile(out).endsWith(s("two\n")); });
         EXPECT_EQ(readFile(out), s("say \"hi\"\nback\\slash\n") + s(shellName) + s("\ntwo\n"));
         session.xdotool({s("windowkill"), windows.first()});
-        ASSERT_TRUE(events.waitUntil([&] { return session.xtermWindows().isEmpty(); }, 30000));
+        ASSERT_TRUE(events.waitUntil([&] { return session.xtermWindows().isEmpty(); }));
     }
 }
 
@@ -170,10 +161,10 @@ TEST(TerminalWindows, CommandLineRunsAsTyped)
         ASSERT_TRUE(launcher
                         .runCommandLine(s("cd \"$HOME\" && printf '%s|%s' \"it's\" \"$__1\" > "
                                           "ran.txt && exit"),
-                                        {{s("__1"), s("a 'b' $(c)")}}, testenv::deadline(60000))
+                                        {{s("__1"), s("a 'b' $(c)")}}, testenv::outlastsTheTestMs)
                         .has_value());
-        ASSERT_TRUE(waitForFile([&] { return readFile(out) == s("it's|a 'b' $(c)"); }));
+        testenv::waitFor([&] { return readFile(out) == s("it's|a 'b' $(c)"); });
         // "exit" closes the window.
-        EXPECT_TRUE(events.waitUntil([&] { return session.xtermWindows().isEmpty(); }, 30000));
+        EXPECT_TRUE(events.waitUntil([&] { return session.xtermWindows().isEmpty(); }));
     }
 }

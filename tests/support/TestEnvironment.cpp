@@ -5,13 +5,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include <sys/vfs.h>
 
@@ -40,23 +49,169 @@ QString leaseRoot()
     return dir.isValid() ? dir.path() : root();
 }
 
-int deadline(int msecs)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The waits under way on every thread, and a thread that reports those that
+// last long. It only writes to stderr: what ends a wait is its event or the
+// ctest TIMEOUT.
+class WaitReporter {
+public:
+    WaitReporter() : thread_([this] { run(); }) {}
+    ~WaitReporter()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    std::uint64_t add(std::string description)
+    {
+        const std::lock_guard lock(mutex_);
+        const std::uint64_t id = ++lastId_;
+        waits_.emplace(id, Wait{std::move(description), Clock::now(), firstReport});
+        changed_.notify_all();
+        return id;
+    }
+
+    void remove(std::uint64_t id)
+    {
+        const std::lock_guard lock(mutex_);
+        waits_.erase(id);
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr std::chrono::seconds firstReport{30};
+
+    struct Wait {
+        std::string description;
+        Clock::time_point since;
+        std::chrono::seconds reportAfter;
+    };
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            auto next = Clock::time_point::max();
+            for (const auto& [id, wait] : waits_)
+                next = std::min(next, wait.since + wait.reportAfter);
+            if (next == Clock::time_point::max()) {
+                changed_.wait(lock);
+                continue;
+            }
+            changed_.wait_until(lock, next);
+            const auto now = Clock::now();
+            for (auto& [id, wait] : waits_) {
+                if (now < wait.since + wait.reportAfter)
+                    continue;
+                std::fprintf(stderr, "still waiting after %lld s: %s\n",
+                             static_cast<long long>(wait.reportAfter.count()),
+                             wait.description.c_str());
+                wait.reportAfter *= 2;
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::uint64_t, Wait> waits_;
+    std::uint64_t lastId_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+WaitReporter& reporter()
 {
-    static const double scale = [] {
-        bool ok = false;
-        const double value = qEnvironmentVariable("QUILLORY_TEST_TIME_SCALE").toDouble(&ok);
-        return ok && value > 0 ? value : 1.0;
-    }();
-    return static_cast<int>(std::lround(msecs * scale));
+    static WaitReporter instance;
+    return instance;
 }
 
-bool handlePostedEvents()
+std::string describe(const std::source_location& where)
 {
-    // Shared: the marker may run after a failed wait has returned.
-    const auto handled = std::make_shared<bool>(false);
+    std::string file = where.file_name();
+    // The place within the source tree is name enough.
+    if (const auto tests = file.rfind("/tests/"); tests != std::string::npos)
+        file.erase(0, tests + 1);
+    std::string description = file + ':' + std::to_string(where.line());
+    if (const auto* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        description =
+            std::string(test->test_suite_name()) + '.' + test->name() + " at " + description;
+    return description;
+}
+
+// Qt's own waits, run in turns that end only to be taken up again.
+constexpr int turnMs = 1000;
+
+} // namespace
+
+Awaiting::Awaiting(std::source_location where) : id_(reporter().add(describe(where))) {}
+
+Awaiting::~Awaiting()
+{
+    reporter().remove(id_);
+}
+
+void waitFor(const std::function<bool()>& condition, std::source_location where)
+{
+    const Awaiting awaiting(where);
+    while (!QTest::qWaitFor(condition, turnMs)) {
+    }
+}
+
+bool waitFor(const std::function<bool()>& condition, const std::function<bool()>& ended,
+             std::source_location where)
+{
+    const Awaiting awaiting(where);
+    while (!QTest::qWaitFor([&] { return condition() || ended(); }, turnMs)) {
+    }
+    return condition();
+}
+
+void waitForSignal(QSignalSpy& spy, std::source_location where)
+{
+    const qsizetype caught = spy.size();
+    waitFor([&] { return spy.size() > caught; }, where);
+}
+
+void waitForExposed(QWidget* widget, std::source_location where)
+{
+    // The window may be made while this waits.
+    waitFor(
+        [widget] {
+            const QWindow* window = widget->window()->windowHandle();
+            return window && window->isExposed();
+        },
+        where);
+}
+
+void waitForActive(QWidget* widget, std::source_location where)
+{
+    waitFor(
+        [widget] {
+            const QWindow* window = widget->window()->windowHandle();
+            return window && window->isActive();
+        },
+        where);
+}
+
+bool waitForExit(QProcess& process, std::source_location where)
+{
+    const Awaiting awaiting(where);
+    return process.waitForFinished(-1);
+}
+
+void handlePostedEvents(std::source_location where)
+{
+    bool handled = false;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handled] { *handled = true; }, Qt::QueuedConnection);
-    return QTest::qWaitFor([&] { return *handled; }, deadline(5000));
+        QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
+    waitFor([&] { return handled; }, where);
 }
 
 int runTests(int argc, char** argv, testing::Environment* environment)

@@ -1,8 +1,20 @@
 // Every test process runs against private, empty XDG folders so that no test
-// reads or writes the user's real settings or library.
+// reads or writes the user's real settings or library. Tests wait for events,
+// never against a clock: a wait lasts until what it waits for has happened, or
+// until it can no longer happen. The ctest TIMEOUT of the test entry ends a
+// wait that never ends; one that goes on unusually long says on stderr where
+// it waits, so the output of a killed test names what it waited for.
 #pragma once
 
 #include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <source_location>
+
+class QProcess;
+class QSignalSpy;
+class QWidget;
 
 namespace testing {
 class Environment;
@@ -19,15 +31,52 @@ QString root();
 // the temporary root.
 QString leaseRoot();
 
-// `msecs` stretched by QUILLORY_TEST_TIME_SCALE (a number, default 1): the
-// one factor by which a slow or loaded machine gives every wait more time.
-int deadline(int msecs);
+// For a time limit of the program's own that a test must never see run out
+// (how long a terminal is given to take a command): longer than any test runs.
+constexpr int outlastsTheTestMs = 24 * 60 * 60 * 1000;
+
+// Marks the calling thread as waiting at `where` for as long as this lives.
+// A wait that has lasted 30 s is reported on stderr with the running test's
+// name and the wait's place, again at 60, 120 and 240 s; nothing fails.
+// waitFor and the other waits here mark themselves; a test names a wait that
+// blocks the thread in a call of its own (a future, a socket) with one.
+class Awaiting {
+public:
+    explicit Awaiting(std::source_location where = std::source_location::current());
+    ~Awaiting();
+    Awaiting(const Awaiting&) = delete;
+    Awaiting& operator=(const Awaiting&) = delete;
+
+private:
+    std::uint64_t id_ = 0;
+};
+
+// Runs the event loop until `condition` holds.
+void waitFor(const std::function<bool()>& condition,
+             std::source_location where = std::source_location::current());
+
+// Runs the event loop until `condition` holds (true), or until `ended` holds
+// and `condition` still does not (false): what would have brought it is gone,
+// such as a process that has exited.
+[[nodiscard]] bool waitFor(const std::function<bool()>& condition,
+                           const std::function<bool()>& ended,
+                           std::source_location where = std::source_location::current());
+
+// Runs the event loop until `spy` has caught one more signal than now.
+void waitForSignal(QSignalSpy& spy, std::source_location where = std::source_location::current());
+
+// Runs the event loop until the widget's window is exposed, or active.
+void waitForExposed(QWidget* widget, std::source_location where = std::source_location::current());
+void waitForActive(QWidget* widget, std::source_location where = std::source_location::current());
+
+// Blocks until `process` has exited: false when it was not running.
+bool waitForExit(QProcess& process, std::source_location where = std::source_location::current());
 
 // Runs the event loop until everything posted to the main thread before the
-// call has been handled (a marker posted now has run); false if the deadline
-// passed first. Whether something did not happen is decided after this, once
-// what other threads post has been waited for by its own means.
-bool handlePostedEvents();
+// call has been handled (a marker posted now has run). Whether something did
+// not happen is decided after this, once what other threads post has been
+// waited for by its own means.
+void handlePostedEvents(std::source_location where = std::source_location::current());
 
 // The body of every test executable's main(): private XDG folders, the
 // offscreen platform, a QApplication for the widget tests, and `environment`

@@ -2,8 +2,6 @@
 
 #include "TestEnvironment.h"
 
-#include <QDeadlineTimer>
-
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -20,13 +18,13 @@ XvfbServer::XvfbServer()
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                     QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!process_.waitForStarted(testenv::deadline(30000)))
+    const testenv::Awaiting awaiting;
+    if (!process_.waitForStarted(-1))
         return;
     // A fresh server compiles its keymap first, which takes long on a loaded machine.
-    QDeadlineTimer ready(testenv::deadline(60000));
     QByteArray number;
     while (!number.endsWith('\n') && process_.state() == QProcess::Running &&
-           process_.waitForReadyRead(static_cast<int>(ready.remainingTime())))
+           process_.waitForReadyRead(-1))
         number += process_.readAllStandardOutput();
     bool ok = false;
     const int display = number.trimmed().toInt(&ok);
@@ -36,11 +34,10 @@ XvfbServer::XvfbServer()
 
 XvfbServer::~XvfbServer()
 {
+    // Asked to end, the server removes its socket and lock files for the
+    // next one to take the number.
     process_.terminate();
-    if (!process_.waitForFinished(testenv::deadline(10000))) {
-        process_.kill();
-        process_.waitForFinished();
-    }
+    testenv::waitForExit(process_);
 }
 
 namespace {
@@ -100,12 +97,12 @@ XWindowEvents::~XWindowEvents()
     xcb_disconnect(connection_->connection);
 }
 
-bool XWindowEvents::waitUntil(const std::function<bool()>& condition, int msecs)
+bool XWindowEvents::waitUntil(const std::function<bool()>& condition, std::source_location where)
 {
+    const testenv::Awaiting awaiting(where);
     xcb_connection_t* connection = connection_->connection;
-    QDeadlineTimer deadline(testenv::deadline(msecs));
     while (!condition()) {
-        if (xcb_connection_has_error(connection) || deadline.hasExpired())
+        if (xcb_connection_has_error(connection))
             return false;
         bool heard = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
@@ -114,7 +111,7 @@ bool XWindowEvents::waitUntil(const std::function<bool()>& condition, int msecs)
         }
         if (!heard) {
             pollfd events{xcb_get_file_descriptor(connection), POLLIN, 0};
-            poll(&events, 1, static_cast<int>(deadline.remainingTime()));
+            poll(&events, 1, -1);
         }
     }
     return true;

@@ -2,7 +2,7 @@
 // events. Xvfb picks a free display number itself and reports it once it
 // accepts connections, so test processes running side by side never race for
 // one number. The X11 test executables share one server among their tests
-// (XvfbEnvironment); every wait is stretched by testenv::deadline.
+// (XvfbEnvironment).
 #pragma once
 
 #include <QProcess>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <source_location>
 
 class XvfbServer {
 public:
@@ -54,8 +55,9 @@ public:
     XWindowEvents& operator=(const XWindowEvents&) = delete;
 
     // Checks `condition` now and after each batch of events until it holds;
-    // false when `msecs` (stretched) passed first.
-    bool waitUntil(const std::function<bool()>& condition, int msecs);
+    // false when the connection to the server broke first.
+    bool waitUntil(const std::function<bool()>& condition,
+                   std::source_location where = std::source_location::current());
 
 private:
     struct Connection;
