@@ -65,6 +65,12 @@ JSONValue buildToolList()
 {
     const QString listNameCreated = QStringLiteral(
         "Optional. Name of a top-level folder to create list_name inside (created if missing).");
+    // A request that arrived whole is carried out even when its client gave
+    // up on the answer, so an agent must look before it sends a write again.
+    const QString lostAnswer = QStringLiteral(
+        " A write whose answer was lost (a timeout, a closed connection) may have been carried "
+        "out: read the library with search_snippets, get_snippet or list_folders before "
+        "sending it again.");
     A tools;
     tools.push_back(tool(
         "search_snippets", "Search snippets",
@@ -113,7 +119,8 @@ JSONValue buildToolList()
                        "named \"AI Inbox\" (auto-created). Target a specific list with list_id or "
                        "list_name, optionally inside a folder. Embed a description either via the "
                        "description field or a :::description block in content. Declare "
-                       "interactive inputs with {{variable_name}} — see get_syntax_guide."),
+                       "interactive inputs with {{variable_name}} — see get_syntax_guide.") +
+            lostAnswer,
         O{{QStringLiteral("content"),
            prop("string",
                 QStringLiteral("The snippet body. May include {{variables}}, :::static literal "
@@ -145,7 +152,8 @@ JSONValue buildToolList()
         "update_snippet", "Update a snippet",
         QStringLiteral("Modify an existing snippet by id. Pass content, description, "
                        "launch_target, and/or app_run — whichever you provide is updated (the "
-                       "rest is left unchanged). Get the id from search_snippets or get_snippet."),
+                       "rest is left unchanged). Get the id from search_snippets or get_snippet.") +
+            lostAnswer,
         O{{QStringLiteral("id"), prop("string", QStringLiteral("UUID of the snippet to update."))},
           {QStringLiteral("content"),
            prop("string", QStringLiteral("Optional. New snippet body. Re-parses variables and any "
@@ -164,7 +172,8 @@ JSONValue buildToolList()
         "move_snippet", "Move a snippet",
         QStringLiteral("Move a snippet to a different list — e.g. filing an item out of the AI "
                        "Inbox into its proper list. Identify the destination by list_id, or by "
-                       "list_name (created if missing, optionally inside folder)."),
+                       "list_name (created if missing, optionally inside folder).") +
+            lostAnswer,
         O{{QStringLiteral("id"), prop("string", QStringLiteral("UUID of the snippet to move."))},
           {QStringLiteral("list_id"),
            prop("string", QStringLiteral("Optional. UUID of the destination list (from "

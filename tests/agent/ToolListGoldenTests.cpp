@@ -26,7 +26,7 @@ const char* const golden = R"json({"tools": [
   "description": "Return the Quillory snippet authoring reference: interactive {{variables}}, auto-filled system variables, modifiers, literal/static blocks, form controls, the embedded description block, never-copied :::note blocks, and :::hide blocks (copied but kept off the card). Read this before authoring snippets that use any of these.",
   "inputSchema": {"type": "object", "properties": {}, "required": []}},
  {"name": "create_snippet", "title": "Create a snippet",
-  "description": "Save a new snippet into the library. By default it lands in a review list named \"AI Inbox\" (auto-created). Target a specific list with list_id or list_name, optionally inside a folder. Embed a description either via the description field or a :::description block in content. Declare interactive inputs with {{variable_name}} — see get_syntax_guide.",
+  "description": "Save a new snippet into the library. By default it lands in a review list named \"AI Inbox\" (auto-created). Target a specific list with list_id or list_name, optionally inside a folder. Embed a description either via the description field or a :::description block in content. Declare interactive inputs with {{variable_name}} — see get_syntax_guide. A write whose answer was lost (a timeout, a closed connection) may have been carried out: read the library with search_snippets, get_snippet or list_folders before sending it again.",
   "inputSchema": {"type": "object", "required": ["content"], "properties": {
     "content": {"type": "string", "description": "The snippet body. May include {{variables}}, :::static literal blocks, a :::description block, a :::note block (never-copied prose that reads as the card preview), and :::hide blocks (copied, but kept off the card). Do not nest one ::: block inside another."},
     "description": {"type": "string", "description": "Optional human note describing what the snippet is for. Never pasted. Overridden by a :::description block in content."},
@@ -42,7 +42,7 @@ const char* const golden = R"json({"tools": [
         "stop_command": {"type": "string", "description": "Optional. Replaces stop-by-port; required when the app runs in Docker (e.g. docker compose down)."}},
       "required": ["folder"]}}}},
  {"name": "update_snippet", "title": "Update a snippet",
-  "description": "Modify an existing snippet by id. Pass content, description, launch_target, and/or app_run — whichever you provide is updated (the rest is left unchanged). Get the id from search_snippets or get_snippet.",
+  "description": "Modify an existing snippet by id. Pass content, description, launch_target, and/or app_run — whichever you provide is updated (the rest is left unchanged). Get the id from search_snippets or get_snippet. A write whose answer was lost (a timeout, a closed connection) may have been carried out: read the library with search_snippets, get_snippet or list_folders before sending it again.",
   "inputSchema": {"type": "object", "required": ["id"], "properties": {
     "id": {"type": "string", "description": "UUID of the snippet to update."},
     "content": {"type": "string", "description": "Optional. New snippet body. Re-parses variables and any :::description, :::note, or :::hide block."},
@@ -56,7 +56,7 @@ const char* const golden = R"json({"tools": [
         "stop_command": {"type": "string", "description": "Optional. Replaces stop-by-port; required when the app runs in Docker (e.g. docker compose down)."}},
       "required": ["folder"]}}}},
  {"name": "move_snippet", "title": "Move a snippet",
-  "description": "Move a snippet to a different list — e.g. filing an item out of the AI Inbox into its proper list. Identify the destination by list_id, or by list_name (created if missing, optionally inside folder).",
+  "description": "Move a snippet to a different list — e.g. filing an item out of the AI Inbox into its proper list. Identify the destination by list_id, or by list_name (created if missing, optionally inside folder). A write whose answer was lost (a timeout, a closed connection) may have been carried out: read the library with search_snippets, get_snippet or list_folders before sending it again.",
   "inputSchema": {"type": "object", "required": ["id"], "properties": {
     "id": {"type": "string", "description": "UUID of the snippet to move."},
     "list_id": {"type": "string", "description": "Optional. UUID of the destination list (from list_folders)."},
