@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/linux/SystemTerminalLauncher.h"
 #include "support/FakePlatform.h"
+#include "support/FileText.h"
 #include "support/MemoryClipboard.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
@@ -35,12 +36,6 @@ namespace {
 QString s(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 bool launchFolderEmpty()
@@ -68,7 +63,7 @@ QString childProgram(const QString& parent)
     const QStringList pids =
         QDir(s("/proc")).entryList({s("[0-9]*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& pid : pids) {
-        const QString stat = readFile(s("/proc/") + pid + s("/stat"));
+        const QString stat = fileText(s("/proc/") + pid + s("/stat"));
         // pid (comm) state ppid ...: comm may hold spaces and parentheses.
         const QStringList after =
             stat.mid(stat.lastIndexOf(u')') + 2).split(u' ', Qt::SkipEmptyParts);
@@ -132,7 +127,7 @@ TEST(AppStartShells, StartAndStopRunForEveryLoginShell)
             testenv::waitFor([&] { return outcome.has_value(); });
             ASSERT_TRUE(outcome->has_value()) << outcome->error().message().toStdString();
             EXPECT_TRUE(alerts.shown.empty());
-            testenv::waitFor([&] { return readFile(app + u'/' + file) == app + u'\n'; });
+            testenv::waitFor([&] { return fileText(app + u'/' + file) == app + u'\n'; });
             testenv::waitFor(launchFolderEmpty);
 
             // The window stays, at the user's login shell.

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/TerminalLauncher.h"
 #include "platform/linux/SystemTerminalLauncher.h"
+#include "support/FileText.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
@@ -20,12 +21,6 @@ namespace {
 QString s(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void writeFile(const QString& path, const QString& text)
@@ -103,7 +98,7 @@ public:
             xdotool({s("windowfocus"), s("--sync"), window});
             xdotool({s("key"), s("ctrl+t")});
             testenv::waitFor([&] { return QFile::exists(line); });
-            if (withoutTrailingSpace(readFile(line)) == expected)
+            if (withoutTrailingSpace(fileText(line)) == expected)
                 return;
         }
     }
@@ -140,8 +135,8 @@ TEST(TerminalWindows, PromptTextStandsUnrunInEachShell)
         EXPECT_FALSE(QFile::exists(out)) << "the text ran without Return";
 
         session.xdotool({s("key"), s("Return")});
-        testenv::waitFor([&] { return readFile(out).endsWith(s("two\n")); });
-        EXPECT_EQ(readFile(out), s("say \"hi\"\nback\\slash\n") + s(shellName) + s("\ntwo\n"));
+        testenv::waitFor([&] { return fileText(out).endsWith(s("two\n")); });
+        EXPECT_EQ(fileText(out), s("say \"hi\"\nback\\slash\n") + s(shellName) + s("\ntwo\n"));
         session.xdotool({s("windowkill"), windows.first()});
         ASSERT_TRUE(events.waitUntil([&] { return session.xtermWindows().isEmpty(); }));
     }
@@ -163,7 +158,7 @@ TEST(TerminalWindows, CommandLineRunsAsTyped)
                                           "ran.txt && exit"),
                                         {{s("__1"), s("a 'b' $(c)")}}, testenv::outlastsTheTestMs)
                         .has_value());
-        testenv::waitFor([&] { return readFile(out) == s("it's|a 'b' $(c)"); });
+        testenv::waitFor([&] { return fileText(out) == s("it's|a 'b' $(c)"); });
         // "exit" closes the window.
         EXPECT_TRUE(events.waitUntil([&] { return session.xtermWindows().isEmpty(); }));
     }
