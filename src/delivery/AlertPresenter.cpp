@@ -52,6 +52,7 @@ int MessageBoxAlertPresenter::run(const Alert& alert)
                                      i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    new ButtonArming(&box, buttons, timing_);
     box.exec();
     return std::max<int>(0, static_cast<int>(buttons.indexOf(box.clickedButton())));
 }

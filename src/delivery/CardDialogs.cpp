@@ -7,7 +7,7 @@
 void WidgetCardDialogs::confirmLaunch(const Snippet& snippet, const QString& preview,
                                       LaunchApproval::Asking asking, Answer answer)
 {
-    auto* dialog = new LaunchApprovalDialog(snippet, preview, asking, parent_);
+    auto* dialog = new LaunchApprovalDialog(snippet, preview, asking, approvalTiming_, parent_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [dialog, answer = std::move(answer)] { answer(dialog->decision()); });

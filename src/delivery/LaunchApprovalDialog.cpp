@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 
 LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString& preview,
-                                           LaunchApproval::Asking asking, QWidget* parent)
+                                           LaunchApproval::Asking asking, Timing timing,
+                                           QWidget* parent)
     : QDialog(parent)
 {
     const bool appRun = LaunchApproval::isAppRun(snippet);
@@ -64,6 +65,7 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
         accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    arming_ = new ButtonArming(this, {always_, once_}, timing);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -79,9 +81,10 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-LaunchApprovalDialog* LaunchApprovalDialog::present(LaunchApprovalRequest& request)
+LaunchApprovalDialog* LaunchApprovalDialog::present(LaunchApprovalRequest& request, Timing timing)
 {
-    auto* dialog = new LaunchApprovalDialog(request.snippet(), request.preview(), request.asking());
+    auto* dialog =
+        new LaunchApprovalDialog(request.snippet(), request.preview(), request.asking(), timing);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     QPointer<LaunchApprovalRequest> asked(&request);

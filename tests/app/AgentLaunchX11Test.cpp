@@ -75,12 +75,16 @@ protected:
         writeAgentSettings();
     }
 
-    // The agent server on, and no launch trusted yet.
-    void writeAgentSettings()
+    // The agent server on, no launch trusted yet, and the approval's buttons
+    // armed as soon as it is up (`armDelay` ms after), so that the keys the
+    // test presses in it are answered.
+    void writeAgentSettings(int armDelay = 0)
     {
         writeSettings(QStringLiteral("[General]\nquillory.noTrayTold=true\n"
-                                     "quillory.mcp.enabled=true\nquillory.mcp.port=%1\n")
+                                     "quillory.mcp.enabled=true\nquillory.mcp.port=%1\n"
+                                     "quillory.answerArmDelay=%2\n")
                           .arg(port)
+                          .arg(armDelay)
                           .toLatin1());
     }
 
@@ -259,6 +263,32 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     ASSERT_TRUE(testenv::waitForExit(app)) << "the program kept running";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// An agent's approval comes up while the user types elsewhere: the Return
+// that reaches it as it becomes active approves nothing, and the Escape
+// after it declines at once.
+TEST_F(AgentLaunchX11Test, AReturnThatReachesTheApprovalAsItComesUpApprovesNothing)
+{
+    writeAgentSettings(testenv::outlastsTheTestMs);
+    start(windowManager, "openbox", {"--sm-disable"});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    start(app, QStringLiteral(QUILLORY_BINARY), {});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
+
+    QProcess asked;
+    call(asked, "launch_snippet", {{"id", idOf(terminalSnippet)}});
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    ASSERT_TRUE(watch->waitUntil(
+        [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
+    pressIn(dialog, "Return");
+    pressIn(dialog, "Escape");
+    const CallAnswer got = answer(asked);
+    EXPECT_FALSE(got.isError) << got.text.toStdString();
+    EXPECT_EQ(got.result.value("reason"), "declined");
+    EXPECT_EQ(got.result.value("launched"), false);
+    const CallAnswer read = callAndWait("get_snippet", {{"id", idOf(terminalSnippet)}});
+    EXPECT_EQ(read.result.value("needs_review"), true);
 }
 
 // The quick search's fill form open while the user types in a terminal, and

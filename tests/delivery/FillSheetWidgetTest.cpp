@@ -402,7 +402,7 @@ TEST(LaunchApprovalDialogTest, TheReorderingOfABidiControlIsNotShown)
     for (const bool byAgent : {false, true}) {
         LaunchApproval::Asking asking;
         asking.byAgent = byAgent;
-        LaunchApprovalDialog dialog(snippet, snippet.content.toString(), asking);
+        LaunchApprovalDialog dialog(snippet, snippet.content.toString(), asking, {});
         EXPECT_EQ(dialog.commandView()->toPlainText(), QStringLiteral("<U+202E>touch RLOPWN #"));
         EXPECT_EQ(dialog.commandView()->document()->defaultTextOption().textDirection(),
                   Qt::LeftToRight);
@@ -424,7 +424,7 @@ TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)
                           {2, LaunchApproval::Decision::cancel},
                           {3, LaunchApproval::Decision::cancel}};
     for (const Case& c : cases) {
-        LaunchApprovalDialog dialog(snippet, QStringLiteral("git push"), {});
+        LaunchApprovalDialog dialog(snippet, QStringLiteral("git push"), {}, {.armDelay = 0});
         EXPECT_EQ(dialog.titleLabel()->text(), QStringLiteral("Paste this into Terminal?"));
         EXPECT_EQ(dialog.alwaysButton()->text(), QStringLiteral("Always for This Snippet"));
         EXPECT_EQ(dialog.onceButton()->text(), QStringLiteral("Just This Once"));
@@ -433,6 +433,7 @@ TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)
         EXPECT_EQ(dialog.commandView()->size(), QSize(680, 120));
         QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.open();
+        testenv::waitFor([&] { return dialog.arming().isArmed(); });
         switch (c.button) {
         case 0:
             dialog.alwaysButton()->click();
@@ -460,6 +461,7 @@ bool answerApproval(int button)
     auto* dialog = qobject_cast<LaunchApprovalDialog*>(QApplication::activeModalWidget());
     if (!dialog)
         return false;
+    testenv::waitFor([dialog] { return dialog->arming().isArmed(); });
     QPushButton* buttons[] = {dialog->alwaysButton(), dialog->onceButton(), dialog->cancelButton()};
     buttons[button]->click();
     return true;
@@ -469,7 +471,7 @@ bool answerApproval(int button)
 
 TEST_F(FillSheetWidgetTest, TheApprovalDialogAsksFirstNotAfterAlwaysAndAgainAfterAnEdit)
 {
-    WidgetCardDialogs widgetDialogs(&window);
+    WidgetCardDialogs widgetDialogs(&window, {.armDelay = 0});
     CardActions gated({clipboard, sound, preferences, clock, recents, plainTexts, widgetDialogs,
                        launcher, ports, timers},
                       {60000, 60000, {60000, 60000}});

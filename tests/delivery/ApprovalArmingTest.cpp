@@ -1,0 +1,230 @@
+// The launch approval and the launcher's alerts come up on their own, while
+// the user may be typing in another window: a key or click that reaches
+// them right after they come up or become active answers nothing, and
+// Escape and Cancel answer at once. Armed, every approving way answers.
+#include "delivery/AlertPresenter.h"
+#include "delivery/LaunchApprovalDialog.h"
+#include "delivery/LaunchApprovals.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using Decision = LaunchApproval::Decision;
+
+namespace {
+
+// One way a key or click reaches the dialog.
+enum class Way {
+    returnKey,
+    enterKey,
+    spaceOnAlways,
+    spaceOnOnce,
+    clickAlways,
+    clickOnce,
+    escape,
+    clickCancel
+};
+
+const char* nameOf(Way way)
+{
+    switch (way) {
+    case Way::returnKey:
+        return "Return";
+    case Way::enterKey:
+        return "keypad Enter";
+    case Way::spaceOnAlways:
+        return "Space on Always";
+    case Way::spaceOnOnce:
+        return "Space on Just This Once";
+    case Way::clickAlways:
+        return "click on Always";
+    case Way::clickOnce:
+        return "click on Just This Once";
+    case Way::escape:
+        return "Escape";
+    case Way::clickCancel:
+        return "click on Cancel";
+    }
+    return "";
+}
+
+// Keys go where the window system sends them: to the dialog's focus widget,
+// which passes what it does not take on to the dialog. Space is typed on a
+// button the user has moved the focus to, as far as it can take the focus.
+void reach(LaunchApprovalDialog& dialog, Way way)
+{
+    const auto keyTo = [&dialog](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* focus = dialog.focusWidget();
+        QTest::keyClick(focus ? focus : &dialog, key, modifiers);
+    };
+    switch (way) {
+    case Way::returnKey:
+        keyTo(Qt::Key_Return);
+        break;
+    case Way::enterKey:
+        keyTo(Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    case Way::spaceOnAlways:
+        dialog.alwaysButton()->setFocus(Qt::TabFocusReason);
+        keyTo(Qt::Key_Space);
+        break;
+    case Way::spaceOnOnce:
+        dialog.onceButton()->setFocus(Qt::TabFocusReason);
+        keyTo(Qt::Key_Space);
+        break;
+    case Way::clickAlways:
+        QTest::mouseClick(dialog.alwaysButton(), Qt::LeftButton);
+        break;
+    case Way::clickOnce:
+        QTest::mouseClick(dialog.onceButton(), Qt::LeftButton);
+        break;
+    case Way::escape:
+        keyTo(Qt::Key_Escape);
+        break;
+    case Way::clickCancel:
+        QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+        break;
+    }
+}
+
+Snippet agentSnippet()
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = QStringLiteral("rm -rf ~/build");
+    snippet.launchTarget = LaunchTarget::terminal;
+    snippet.needsReview = true;
+    return snippet;
+}
+
+// An agent's question, shown as the program shows it, and its answer.
+struct AgentQuestion {
+    explicit AgentQuestion(ButtonArming::Timing timing)
+    {
+        approvals.confirm(agentSnippet(), QStringLiteral("rm -rf ~/build"), {.byAgent = true},
+                          [this](Decision decision) { answer = decision; });
+        dialog = LaunchApprovalDialog::present(*approvals.pending().first(), timing);
+        testenv::waitForActive(dialog);
+    }
+    ~AgentQuestion()
+    {
+        if (dialog)
+            dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    LaunchApprovals approvals;
+    QPointer<LaunchApprovalDialog> dialog;
+    std::optional<Decision> answer;
+};
+
+} // namespace
+
+// Right after it comes up, before its buttons are armed, the approval
+// answers no approving key or click, and Escape and Cancel decline at once.
+TEST(ApprovalArmingTest, WhatReachesTheApprovalAsItComesUpApprovesNothing)
+{
+    struct Case {
+        Way way;
+        std::optional<Decision> answer;
+    };
+    const Case cases[] = {
+        {Way::returnKey, std::nullopt},     {Way::enterKey, std::nullopt},
+        {Way::spaceOnAlways, std::nullopt}, {Way::spaceOnOnce, std::nullopt},
+        {Way::clickAlways, std::nullopt},   {Way::clickOnce, std::nullopt},
+        {Way::escape, Decision::cancel},    {Way::clickCancel, Decision::cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nameOf(c.way));
+        AgentQuestion question({.armDelay = testenv::outlastsTheTestMs});
+        reach(*question.dialog, c.way);
+        testenv::handlePostedEvents();
+        EXPECT_EQ(question.answer, c.answer);
+        EXPECT_EQ(bool(question.dialog && question.dialog->isVisible()), !c.answer.has_value());
+    }
+}
+
+// Once armed, every way answers as its button says.
+TEST(ApprovalArmingTest, OnceArmedEveryWayAnswers)
+{
+    const std::pair<Way, Decision> cases[] = {
+        {Way::returnKey, Decision::always},     {Way::enterKey, Decision::always},
+        {Way::spaceOnAlways, Decision::always}, {Way::spaceOnOnce, Decision::once},
+        {Way::clickAlways, Decision::always},   {Way::clickOnce, Decision::once},
+        {Way::escape, Decision::cancel},        {Way::clickCancel, Decision::cancel},
+    };
+    for (const auto& [way, decision] : cases) {
+        SCOPED_TRACE(nameOf(way));
+        // Inert for a moment, so that the arming itself is what lets it answer.
+        AgentQuestion question({.armDelay = 1});
+        testenv::waitFor([&] { return question.dialog->arming().isArmed(); });
+        reach(*question.dialog, way);
+        testenv::handlePostedEvents();
+        EXPECT_EQ(question.answer, decision);
+    }
+}
+
+// Coming back to the front counts as coming up: the buttons go inert again
+// and are armed anew.
+TEST(ApprovalArmingTest, TheApprovalIsArmedAnewEachTimeItBecomesActive)
+{
+    AgentQuestion question({.armDelay = 1});
+    testenv::waitFor([&] { return question.dialog->arming().isArmed(); });
+
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    testenv::waitForActive(&other);
+    // The activation is told to the dialog before this returns, with no
+    // event loop in between that could arm it.
+    QApplication::setActiveWindow(question.dialog);
+    EXPECT_FALSE(question.dialog->alwaysButton()->isEnabled());
+    EXPECT_FALSE(question.dialog->onceButton()->isEnabled());
+    EXPECT_TRUE(question.dialog->cancelButton()->isEnabled());
+    testenv::waitFor([&] { return question.dialog->arming().isArmed(); });
+    reach(*question.dialog, Way::returnKey);
+    EXPECT_EQ(question.answer, Decision::always);
+}
+
+// A launch failure told on its own: a key that reaches the alert as it comes
+// up does not close it unread; armed, Return closes it.
+TEST(ApprovalArmingTest, ALaunchAlertIsNotClosedByAKeyAsItComesUp)
+{
+    for (const bool armedFirst : {false, true}) {
+        SCOPED_TRACE(armedFirst ? "armed" : "as it comes up");
+        MessageBoxAlertPresenter alerts({.armDelay = armedFirst ? 0 : testenv::outlastsTheTestMs});
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            testenv::waitForActive(box);
+            if (armedFirst) {
+                auto* arming = box->findChild<ButtonArming*>();
+                testenv::waitFor([arming] { return arming->isArmed(); });
+            }
+            QPointer<QMessageBox> alive(box);
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
+                testenv::handlePostedEvents();
+                if (!alive || !box->isVisible())
+                    return;
+            }
+            stayedOpen = true;
+            box->done(0);
+        });
+        EXPECT_EQ(alerts.run({QStringLiteral("Couldn’t launch in Terminal"),
+                              QStringLiteral("The text is on the clipboard."),
+                              {}}),
+                  0);
+        EXPECT_EQ(stayedOpen, !armedFirst);
+    }
+}
