@@ -441,8 +441,12 @@ VariableRevertController::fillStatesOf(const Placement& p,
         }
         const Item& shown = p.items.at(*item);
         int leading = 0;
+        // A token typed back reaches past its value too: a long value's span
+        // covers only the start that was typed back over, and the card would
+        // show the value's rest after the placeholder. Its units are at least
+        // its characters and are counted without reading it.
         if (progress && *item < progress->varIndex)
-            leading = p.spans.value(*item);
+            leading = std::max(p.spans.value(*item), int(shown.display.size()));
         else if (progress && *item == progress->varIndex)
             leading = progress->charProgress;
         out.append({shown.placeholder, shown.display, leading});

@@ -4,10 +4,30 @@
 #include "text/LineJoin.h"
 #include "text/TextUtil.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString emptySnippetText = QStringLiteral("Empty snippet");
 constexpr qsizetype titleLength = 60;
+
+// The first `count` characters of the card text's lines joined, read from a
+// start of it that holds them: a long text is not joined whole for a few
+// characters. Joining a start gives a start of the whole text's joined
+// lines, and a character followed by another within it ends where it does
+// in the whole; the start grows while it holds too few.
+QString joinedStart(const QString& cardText, qsizetype count)
+{
+    for (qsizetype window = std::min(cardText.size(), 4 * count + 16);;
+         window = std::min(cardText.size(), 2 * window)) {
+        if (window < cardText.size() && cardText[window - 1].isHighSurrogate())
+            ++window;
+        const QString joined =
+            LineJoin::joinedLines(window == cardText.size() ? cardText : cardText.left(window));
+        if (window == cardText.size() || text::charactersEnd(joined, count) < joined.size())
+            return text::leftCharacters(joined, count);
+    }
+}
 
 } // namespace
 
@@ -96,8 +116,7 @@ FlatSnippet::SearchTexts FlatSnippet::searchTexts(const QString& content)
 {
     SearchTexts texts;
     texts.cardText = contentWithoutCodeFences(content, true);
-    const QString joined = LineJoin::joinedLines(texts.cardText);
-    texts.display = joined.isEmpty() ? emptySnippetText
-                                     : text::leftCharacters(joined, SearchTexts::displayLength);
+    const QString display = joinedStart(texts.cardText, SearchTexts::displayLength);
+    texts.display = display.isEmpty() ? emptySnippetText : display;
     return texts;
 }

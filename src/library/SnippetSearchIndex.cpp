@@ -583,6 +583,7 @@ SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin,
     size_t descriptionUnits = 0;
     size_t displayUnits = 0;
     size_t cardUnits = 0;
+    size_t wideCardUnits = 0;
     qsizetype described = 0;
     const FlatSnippetList::const_iterator first = snippets.iteratorAt(begin);
     auto at = first;
@@ -592,6 +593,8 @@ SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin,
         descriptionUnits += size_t(flat.snippet.description.size());
         described += flat.snippet.description.isEmpty() ? 0 : 1;
         cardUnits += size_t(flat.snippet.content.size());
+        if (!flat.snippet.content.isLatin1())
+            wideCardUnits += size_t(flat.snippet.content.size());
         displayUnits +=
             size_t(std::min(flat.snippet.content.size(), FlatSnippet::SearchTexts::displayLength));
     }
@@ -611,7 +614,10 @@ SnippetSearchIndex::Part::Part(const FlatSnippetList& snippets, qsizetype begin,
         }
     }
     // Most card texts are their snippets' contents and take no room here: the
-    // card buffers grow as they go.
+    // Latin-1 buffer grows as it goes. A wide card text is about as long as
+    // its content, and a few long ones would be copied over and over while
+    // their buffer grows.
+    cardUnits_.reserve(wideCardUnits);
     units_.reserve(titleUnits);
     descriptionUnits_.reserve(descriptionUnits);
     // A display text is at most so many characters, two units each at worst.

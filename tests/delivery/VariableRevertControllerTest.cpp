@@ -292,6 +292,48 @@ TEST(VariableRevertControllerTest, ALongValueIsTypedBackInFewStepsOverItsStart)
     EXPECT_EQ(shown.constLast(), (QStringLiteral("Pasted: {{clipboard") + rest).left(40));
 }
 
+// Once a token is typed back and the next one's turn has come, its state
+// tells the card it is done: its leading count reaches past the braced
+// placeholder and past every character of the value, whose start alone was
+// typed back when it was long. Otherwise the card shows the placeholder and
+// the value's rest after it until the animation ends.
+TEST(VariableRevertControllerTest, ATokenTypedBackStaysBackWhileTheNextOneTypes)
+{
+    const struct {
+        const char* name;
+        QString value;
+    } cases[] = {
+        {"short value", QStringLiteral("Ada")},
+        {"value longer than what is typed back", QString(3000, u'x')},
+        {"long value in a script without spaces", fixtures::longThaiLines().left(5000)},
+    };
+    for (const auto& c : cases) {
+        VariableRevertController controller({1, 50});
+        const Snippet snippet = snippetWith(QStringLiteral("{{first}} {{second}}"));
+        // The card as drawn at the second token's first step.
+        std::optional<VariableRevertController::CardDisplay> display;
+        QObject context;
+        QObject::connect(&controller, &VariableRevertController::cardChanged, &context, [&] {
+            const auto progress = controller.revertProgress(snippet.id);
+            if (!display && progress && progress->varIndex == 1)
+                display = controller.cardDisplay(snippet);
+        });
+        controller.beginRevert(snippet.id,
+                               {{"First", c.value, QStringLiteral("first"), c.value},
+                                {"Second", "Lovelace", QStringLiteral("second"), "Lovelace"}},
+                               {});
+        testenv::waitFor([&] { return !controller.hasPendingStep(snippet.id); });
+        ASSERT_TRUE(display) << c.name;
+        EXPECT_TRUE(display->text.startsWith(QStringLiteral("{{first}} {{"))) << c.name;
+        const VariableRevertController::VariableInnerFillState first = display->fillStates.at(0);
+        EXPECT_GE(first.leadingPlaceholderCharCount, text::characterCount(first.displayInner))
+            << c.name;
+        EXPECT_GE(first.leadingPlaceholderCharCount,
+                  text::characterCount(first.placeholderInner) + 4)
+            << c.name;
+    }
+}
+
 TEST(VariableRevertControllerTest, FallsBackToTheTokenThatNamesTheLabel)
 {
     VariableRevertController controller({60000, 60000});

@@ -2,6 +2,7 @@
 
 #include "library/SnippetSearchIndex.h"
 #include "support/LibraryFixtures.h"
+#include "text/LineJoin.h"
 #include "text/TextUtil.h"
 
 #include <gtest/gtest.h>
@@ -76,4 +77,45 @@ TEST(FlatSnippetTest, TitlesOfALongTextReadOnlyItsStart)
     EXPECT_EQ(index.size(), 1);
 
     EXPECT_LT(text::characterUnitsRead() - before, 10'000u);
+}
+
+// The search's display text is the first characters of the card text's
+// lines joined, however far into the text they reach: past runs of line
+// breaks and of spaces longer than the start first read, past a character
+// of many units, with a surrogate pair, a CR LF or an emoji and its
+// modifier at every place the start read may end.
+TEST(FlatSnippetTest, DisplayIsTheStartOfTheJoinedLines)
+{
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+    const struct {
+        const char* name;
+        QString head;
+        QString piece;
+    } shapes[] = {
+        {"line breaks", QString(70, u'a'), QStringLiteral("\n\n\r\nb")},
+        {"spaces before a break", QStringLiteral("a"), QStringLiteral("  \n c")},
+        {"emoji with a modifier", QString(70, u'a') + QString(250, u'\n'), thumb},
+        // The 80th character ends, at some shift, where the start first read
+        // ends: before its combining mark, or inside its modifier's pair.
+        {"a mark at the end of the start read", QString(250, u'\n') + QString(79, u'a'),
+         QStringLiteral("e\u0301")},
+        {"a modifier at the end of the start read", QString(250, u'\n') + QString(79, u'a'), thumb},
+        {"CR LF runs", QString(75, u'a'), QStringLiteral("\r\n")},
+        {"a long character", QStringLiteral("x"), QStringLiteral("e") + QString(500, QChar(0x301))},
+        {"Thai lines", QString(), fixtures::longThaiLines().left(41)},
+        {"short", QStringLiteral("one\ntwo"), QString()},
+        {"only breaks", QString(), QStringLiteral("\n \r\n")},
+    };
+    for (const auto& [name, head, piece] : shapes) {
+        for (int shift = 0; shift < 12; ++shift) {
+            const QString text = QString(shift, u'\n') + head +
+                                 piece.repeated(piece.isEmpty() ? 0 : 400 / piece.size() + 40);
+            const QString joined = LineJoin::joinedLines(text);
+            const QString expected =
+                joined.isEmpty()
+                    ? QStringLiteral("Empty snippet")
+                    : text::leftCharacters(joined, FlatSnippet::SearchTexts::displayLength);
+            EXPECT_EQ(FlatSnippet::searchTexts(text).display, expected) << name << ", " << shift;
+        }
+    }
 }

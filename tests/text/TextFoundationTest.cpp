@@ -90,6 +90,10 @@ TEST(TextUtilTest, FirstCharactersOfALongTextReadOnlyItsStart)
         {"combining marks", QStringLiteral("n\u0303o\u0300\u0301\u0302a\u0308\u0323 ")},
         {"Hangul jamo", QStringLiteral("\u1100\u1161\u11A8\u1102\u1165 ")},
         {"CJK", QStringLiteral("\u4E00\u4E8C\u4E09\u56DB\U00020000")},
+        {"Khmer with subscript consonants",
+         QStringLiteral("\u1797\u17B6\u179F\u17B6\u1781\u17D2\u1798\u17C2\u179A")},
+        {"Lao without spaces", QStringLiteral("\u0E9E\u0EB2\u0EAA\u0EB2\u0EA5\u0EB2\u0EA7")},
+        {"Burmese", QStringLiteral("\u1019\u103C\u1014\u103A\u1019\u102C\u1005\u102C")},
         {"a character longer than the first window",
          QStringLiteral("e") + QString(3000, QChar(0x0301)) + QStringLiteral("x")},
     };
