@@ -5,6 +5,7 @@ reads and holds every write the agent server answered as done.
 
     scripts/kill-during-agent-writes.py BUILD/src/app/quillory [--rounds N] [--seed S]
                                         [--signals KILL,TERM,INT,HUP]
+                                        [--library-snippets N] [--signal-within SECONDS]
 
 Each round starts the program on the library the previous round left (so a
 damaged file would be set aside and the check would fail), lets a few agent
@@ -18,6 +19,12 @@ were answered, while the others are still coming, and the program must end
 as a quit ends (exit status 0), after its last write reached the disk. A
 write that such a quit left unanswered must not be in data.json either: an
 agent that sends it again would make it twice.
+
+--library-snippets starts from a library of that many snippets of about 800
+characters each (100,000 make a file of about 90 MB), so that the first save
+after each start, which writes the whole file, outlasts the quit's wait for
+answers. --signal-within sends the signal at a random moment up to that many
+seconds after the first write was sent, rather than after some answers.
 
 Every wait lasts until what it waits for has happened or can no longer
 happen; a round that goes on unusually long prints where each thread waits.
@@ -140,6 +147,38 @@ def writer(port, name, answered, failures, stop):
         answered.changed.notify_all()
 
 
+def write_large_library(data_file, snippets, rng):
+    """A library of `snippets` snippets in lists of a hundred."""
+    def uid():
+        return "%08X-%04X-4%03X-8%03X-%012X" % (rng.getrandbits(32), rng.getrandbits(16),
+                                                rng.getrandbits(12), rng.getrandbits(12),
+                                                rng.getrandbits(48))
+    filler = "lorem ipsum dolor sit amet " * 30
+    lists = []
+    for first in range(0, snippets, 100):
+        lists.append({
+            "id": uid(), "title": "List %d" % (first // 100), "createdAt": 0,
+            "snippets": [{"id": uid(), "content": "Snippet %d %s" % (n, filler),
+                          "customVariables": []}
+                         for n in range(first, min(first + 100, snippets))],
+        })
+    os.makedirs(os.path.dirname(data_file), mode=0o700, exist_ok=True)
+    with open(data_file, "w") as f:
+        json.dump({"schemaVersion": 1, "folders": [], "loosePrompts": lists,
+                   "trashedFolders": [], "trashedPrompts": [], "trashedSnippets": []}, f)
+
+
+def call_tool(port, name, arguments):
+    body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": "tools/call",
+                       "params": {"name": name, "arguments": arguments}})
+    connection = http.client.HTTPConnection("127.0.0.1", port)
+    connection.request("POST", "/mcp", body, {"Content-Type": "application/json",
+                                              "Accept": "application/json"})
+    reply = connection.getresponse().read()
+    connection.close()
+    return reply
+
+
 def library_contents(data_file):
     if not os.path.exists(data_file):
         return set()  # killed before the first save
@@ -165,6 +204,10 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--signals", default="KILL",
                         help="comma-separated signal names the rounds take in turn")
+    parser.add_argument("--library-snippets", type=int, default=0,
+                        help="start from a library of that many snippets")
+    parser.add_argument("--signal-within", type=float, default=None,
+                        help="send the signal up to that many seconds after the first write")
     args = parser.parse_args()
     signals = [signal.Signals["SIG" + name.strip().upper()] for name in args.signals.split(",")]
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
@@ -174,6 +217,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="quillory-kill-") as root:
         env = private_home(root)
         data_file = os.path.join(env["XDG_DATA_HOME"], "Quillory", "data.json")
+        if args.library_snippets:
+            write_large_library(data_file, args.library_snippets, rng)
         answered = Answers()
         failures = []
         for round_number in range(args.rounds):
@@ -187,13 +232,18 @@ def main():
             faulthandler.dump_traceback_later(REPORT_SECONDS, repeat=True)
             try:
                 wait_until_listening(process, port)
+                if args.library_snippets:
+                    # The library has loaded once a read is answered.
+                    call_tool(port, "list_folders", {})
                 threads = [threading.Thread(target=writer, daemon=True,
                                             args=(port, "r%d c%d" % (round_number, c),
                                                   answered, failures, stop))
                            for c in range(CLIENTS)]
                 for t in threads:
                     t.start()
-                if sent == signal.SIGKILL:
+                if args.signal_within is not None:
+                    time.sleep(rng.uniform(0.01, args.signal_within))
+                elif sent == signal.SIGKILL:
                     time.sleep(rng.uniform(0.0, 0.8))
                 else:
                     answered.wait_for(len(answered.contents) + rng.randint(1, 20), stop)

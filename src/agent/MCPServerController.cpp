@@ -86,11 +86,14 @@ void MCPServerController::finishRequests()
 {
     if (server_)
         server_->finishRequests(answerWaitMs);
+    // A saved write is answered from here without waiting for the read tools
+    // to see it: nobody reads after the quit, and the snapshot of a large
+    // library, made after the save, would leave the quit's deadline time to
+    // end the program between the save and its answer.
+    tools_.snapshots.endWaits();
     // From here a write is answered, or in no save: one whose save outlasted
     // the wait is taken back, and one that comes later is refused.
     tools_.writes.endWrites();
-    // A saved write is answered once the read tools see it.
-    tools_.snapshots.waitForUpdates();
     if (server_)
         server_->sendReadyAnswers();
 }

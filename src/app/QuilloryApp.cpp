@@ -109,6 +109,10 @@ void QuilloryApp::waitWhileEndingAgentWrites()
 
 void QuilloryApp::quitChosen()
 {
+    // A name typed into an open rename is the newest text too: stored
+    // before the quit decides, so that it is written first and asked about.
+    if (window_)
+        window_->commitOpenRename();
     if (quitConfirmation_)
         quitConfirmation_->quitChosen();
     else

@@ -67,20 +67,24 @@ void QuitConfirmation::save()
 {
     // Decided on the event loop, not inside the store's report of the save:
     // the question waits there, and so would every other report.
-    library_.saveNow([context = QPointer<QObject>(&context_), this](const SaveResult&) {
+    library_.saveNow([context = QPointer<QObject>(&context_), this](const SaveResult& saved) {
         if (context)
             QMetaObject::invokeMethod(
-                context, [this] { saveEnded(); }, Qt::QueuedConnection);
+                context, [this, wrote = bool(saved)] { saveEnded(wrote); }, Qt::QueuedConnection);
     });
 }
 
-void QuitConfirmation::saveEnded()
+void QuitConfirmation::saveEnded(bool wroteWhatWasThere)
 {
-    if (library_.isSaved()) {
+    // What came after the library that was written (an agent's write, and
+    // the next while an agent goes on writing) is the quit's own: it answers
+    // the agents' writes or takes them back, and its last save writes the
+    // rest. Waiting for a moment with nothing newer could wait for ever.
+    if (library_.isSaved() || (wroteWhatWasThere && library_.lastSave())) {
         underWay_ = false;
         quit_();
     } else if (library_.lastSave()) {
-        // Saved, but a newer change came meanwhile (an agent's write).
+        // A newer save went through since the one that failed.
         save();
     } else {
         ask();

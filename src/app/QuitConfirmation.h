@@ -1,8 +1,9 @@
 // A quit the user chose in a window (Ctrl+Q, File > Quit, the tray's Quit):
 // the newest library is first written at once, without waiting for the
 // pause the writer leaves after the last key, and a save that failed is
-// tried again. While the newest library is still not on disk after that, it
-// asks first, naming what isn't saved and why. Keeping Quillory open keeps
+// tried again. While the library as it was then is still not on disk after
+// that, it asks first, naming what isn't saved and why; what an agent writes
+// meanwhile holds the quit up no longer. Keeping Quillory open keeps
 // the work, and the saves go on being tried; quitting without saving ends
 // the program as any quit that leaves the library unsaved does (status 1,
 // the reason on stderr). A save that succeeds while the question is up
@@ -47,9 +48,10 @@ public:
     static Question question(const LibraryChange& unsaved, const SaveError& error);
 
 private:
-    // Has the newest library written, and decides once that has ended.
+    // Has the newest library written, and decides once that has ended:
+    // whether that library is on disk.
     void save();
-    void saveEnded();
+    void saveEnded(bool wroteWhatWasThere);
     void ask();
 
     LibraryStore& library_;

@@ -2,6 +2,8 @@
 
 #include "library/LibraryStore.h"
 
+#include <utility>
+
 LibrarySnapshotStore::LibrarySnapshotStore(Loader loader, QObject* parent)
     : QObject(parent), loader_(std::move(loader))
 {
@@ -179,10 +181,17 @@ void LibrarySnapshotStore::whenCurrent(std::function<void()> published)
         wanted = requested_;
         already = published_ >= wanted;
     }
-    if (already)
+    if (already || waitsEnded_)
         published();
     else
         whenPublished_.emplace_back(wanted, std::move(published));
+}
+
+void LibrarySnapshotStore::endWaits()
+{
+    waitsEnded_ = true;
+    for (const auto& waiting : std::exchange(whenPublished_, {}))
+        waiting.second();
 }
 
 void LibrarySnapshotStore::follow(LibraryStore& store)

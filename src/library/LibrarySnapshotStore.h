@@ -57,6 +57,10 @@ public:
     // Calls `published` on this store's thread once everything passed to
     // update() so far is published: at once when it already is.
     void whenCurrent(std::function<void()> published);
+    // From now on whenCurrent() calls back at once, and those that wait are
+    // called now: at the program's end nobody reads the snapshots any more,
+    // and what waits for one of a large library may be cut off by the end.
+    void endWaits();
 
     // From now on this store mirrors `store`'s library: updated at once (or
     // once `store` has loaded it) and after every change `store` announces.
@@ -100,6 +104,7 @@ private:
     quint64 requested_ = 0;
     quint64 published_ = 0;
     std::vector<std::pair<quint64, std::function<void()>>> whenPublished_;
+    bool waitsEnded_ = false;
     // One build at a time, each starting from the snapshot made before it.
     QThreadPool builder_;
 };

@@ -100,7 +100,7 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
     // While saves fail, a change taken back (an agent's write that wasn't
     // saved) may leave the library as it is on disk: saved, with nothing to
     // write. Only then is it worth comparing.
-    const bool onDisk = !lastSave_ && onDisk_ && next == *onDisk_;
+    const bool onDisk = !lastSave_ && onDisk_ && next == onDisk_->second;
     if (next == value_) {
         if (!saved)
             return;
@@ -128,7 +128,7 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
                              .name = QFileInfo(dataFile_).fileName(),
                              .keepCopyAt = keepCopyAt_,
                              .urgent = awaited,
-                             .onDisk = onDisk,
+                             .onDiskAs = onDisk ? std::optional(onDisk_->first) : std::nullopt,
                              .change = made};
     // A folder that wasn't there to check may be there by now.
     if (!folder_)
@@ -158,7 +158,7 @@ LibraryChange LibraryStore::unsavedChange() const
         unsaved = LibraryChange::merged(unsaved, entry.change);
     if (!onDisk_)
         return unsaved;
-    return LibraryTree::stillDiffering(unsaved, value_, *onDisk_);
+    return LibraryTree::stillDiffering(unsaved, value_, onDisk_->second);
 }
 
 void LibraryStore::saveNow(SaveCallback saved)
@@ -190,7 +190,7 @@ void LibraryStore::saveFinished(const LibraryWriter::Outcome& outcome)
         });
     if (outcome.result) {
         if (covered != unsaved_.begin() && std::prev(covered)->generation == outcome.generation)
-            onDisk_ = std::prev(covered)->library;
+            onDisk_.emplace(outcome.generation, std::prev(covered)->library);
         unsaved_.erase(unsaved_.begin(), covered);
     } else {
         if (!outcome.fileAsLeft)

@@ -195,9 +195,10 @@ private:
         AppData library;
     };
     std::vector<Unsaved> unsaved_;
-    // The value the last save that succeeded wrote, while the file is known
-    // to hold it still: none before the first, and after a save that failed
-    // once the file had taken the name, or met another program's file.
-    std::optional<AppData> onDisk_;
+    // The generation and value the last save that succeeded wrote, while the
+    // file is known to hold it still: none before the first, and after a
+    // save that failed once the file had taken the name, or met another
+    // program's file.
+    std::optional<std::pair<quint64, AppData>> onDisk_;
     LibraryWriter writer_;
 };

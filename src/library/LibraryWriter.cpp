@@ -167,6 +167,8 @@ void LibraryWriter::run()
         waiting_.reset();
         retrying_ = false;
         save.known = known_;
+        if (save.onDiskAs != fileHolds_)
+            save.onDiskAs.reset();
         writingGeneration_ = save.generation;
         writing_ = true;
         lock.unlock();
@@ -186,6 +188,10 @@ void LibraryWriter::run()
             known_ = LibraryFileVersion::written(*outcome.written, save.library);
         else if (outcome.outsideKept)
             known_ = outcome.outsideKept;
+        if (outcome.result)
+            fileHolds_ = save.generation;
+        else if (!outcome.fileAsLeft)
+            fileHolds_.reset();
         if (outcome.result) {
             failuresInARow_ = 0;
         } else if (save.refusal.isEmpty() && !waiting_ && !stopping_) {
@@ -350,7 +356,7 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
         outcome.result = failure(SaveError{save.refusal});
         return outcome;
     }
-    if (save.onDisk) {
+    if (save.onDiskAs) {
         encoder.skipped(save.change);
         return outcome;
     }

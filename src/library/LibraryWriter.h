@@ -68,9 +68,10 @@ public:
         QString keepCopyAt;
         // Somebody waits for the outcome: written without waiting for a pause.
         bool urgent = false;
-        // The file holds this value already, as the last save that succeeded
-        // left it: nothing is written, and the save succeeds.
-        bool onDisk = false;
+        // The file holds this value already, as the save of this generation
+        // that succeeded left it: nothing is written, and the save succeeds;
+        // unless another write has run since, which may have changed the file.
+        std::optional<quint64> onDiskAs;
         // What differs from the value handed over before; a save that
         // replaces a waiting one takes over its change.
         LibraryChange change = LibraryChange::replacedWhole();
@@ -216,6 +217,10 @@ private:
     quint64 writes_ = 0;
     SaveResult lastResult_;
     std::optional<LibraryFileVersion> known_;
+    // The generation whose value the file holds as its save left it: none
+    // before the first success, and after a failed write that may have
+    // changed the file.
+    std::optional<quint64> fileHolds_;
     std::vector<Outcome> outcomes_;
     // Failed writes among the outcomes not reported yet.
     int unreportedFailures_ = 0;

@@ -349,7 +349,8 @@ TEST(QuilloryAppTest, AQuitStoresTheNameTypedIntoAnOpenRename)
 // Quit, the tray's Quit) asks first and does what the answer says; a quit
 // nobody can be asked about (the quit signals and the session's end reach
 // QApplication::quit()) ends the program without a question. Saved, no
-// quit asks.
+// quit asks. A name typed into an open rename is stored before the quit
+// decides: a disk that refuses it puts the question too.
 TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
 {
     enum class Path { controlQ, fileQuit, trayQuit, quitSignal };
@@ -360,6 +361,7 @@ TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
         bool quitWithoutSaving;
         int asked;
         bool quits;
+        bool renaming = false;
     } cases[] = {
         {"Ctrl+Q, kept open", Path::controlQ, true, false, 1, false},
         {"Ctrl+Q, quit without saving", Path::controlQ, true, true, 1, true},
@@ -370,6 +372,9 @@ TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
         {"a quit signal", Path::quitSignal, true, false, 0, true},
         {"Ctrl+Q, saved", Path::controlQ, false, false, 0, true},
         {"the tray's Quit, saved", Path::trayQuit, false, false, 0, true},
+        {"Ctrl+Q in an open rename, kept open", Path::controlQ, true, false, 1, false, true},
+        {"the tray's Quit while a rename is open, kept open", Path::trayQuit, true, false, 1, false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,13 +390,24 @@ TEST(QuilloryAppTest, AQuitChosenWhileUnsavedAsksFirstAndASignalsQuitDoesNot)
         LibraryStore& library = app.library();
         library.waitForLoad();
         // A folder where data.json should be: every save fails.
-        if (c.unsaved) {
+        const auto fillTheDisk = [&] {
+            ASSERT_TRUE(QFile::remove(folder.dataFile()) || !QFile::exists(folder.dataFile()));
             ASSERT_TRUE(QDir().mkpath(folder.dataFile() + QStringLiteral("/in-the-way")));
-        }
-        const AppData typed = libraryWith(QStringLiteral("Typed while the disk was full"));
+        };
+        if (c.unsaved && !c.renaming)
+            fillTheDisk();
+        AppData typed = libraryWith(QStringLiteral("Typed while the disk was full"));
         library.commit(typed);
         library.waitForSaves();
-        ASSERT_EQ(bool(library.lastSave()), !c.unsaved);
+        ASSERT_EQ(bool(library.lastSave()), !c.unsaved || c.renaming);
+        if (c.renaming) {
+            fillTheDisk();
+            testenv::waitFor([&] { return window.findChild<SidebarView*>() != nullptr; });
+            SidebarController& sidebar = window.findChild<SidebarView*>()->controller();
+            sidebar.beginRename(SidebarSelection::prompt(typed.loosePrompts[0].id));
+            sidebar.setEditingText(QStringLiteral("Outbox"));
+            typed.loosePrompts[0].title = QStringLiteral("Outbox");
+        }
 
         // The quit ends the event loop with 0; a program kept open reaches
         // the end of the round, a call queued behind the quit's own, whose

@@ -306,6 +306,46 @@ TEST(QuitConfirmationTest, TheQuestionNamesOnlyWhatIsNotOnDisk)
     }
 }
 
+// An agent that sends its next write as soon as the last one is answered
+// keeps something newer than the disk in the library all the time. The quit
+// goes ahead once what was there when it was chosen is on disk; what the
+// agent writes after that is the quit's own to answer or take back.
+TEST(QuitConfirmationTest, AnAgentWritingOnDoesNotHoldTheQuitUp)
+{
+    Library library;
+    LibraryStore& store = *library.store;
+    FixedClock clock(QDateTime::currentDateTimeUtc());
+    MCPWriteCoordinator writes(clock);
+    writes.setAppDataBinding(&store);
+    constexpr int agentWrites = 20;
+    int answered = 0;
+    std::function<void()> writeNext = [&] {
+        MCPLibraryWrite::CreateRequest request;
+        request.content = QStringLiteral("Agent's %1").arg(answered);
+        writes.create(request, [&](const auto& written) {
+            EXPECT_TRUE(written);
+            if (++answered < agentWrites)
+                writeNext();
+        });
+    };
+    writeNext();
+    int asked = 0;
+    std::optional<int> answeredAtQuit;
+    QuitConfirmation confirmation(
+        store,
+        [&](const QuitConfirmation::Question&) {
+            ++asked;
+            return false;
+        },
+        [] {}, [&] { answeredAtQuit = answered; });
+    confirmation.quitChosen();
+    testenv::waitFor([&] { return answeredAtQuit.has_value(); });
+    EXPECT_EQ(asked, 0);
+    EXPECT_LT(*answeredAtQuit, agentWrites);
+    testenv::waitFor([&] { return answered == agentWrites; });
+    writes.setAppDataBinding(nullptr);
+}
+
 // The question names what the commits since the last save said they
 // changed, and ends the save's error with one full stop.
 TEST(QuitConfirmationQuestionTest, NamesWhatIsUnsavedAndWhy)

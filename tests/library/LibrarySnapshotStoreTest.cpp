@@ -306,6 +306,26 @@ TEST(LibrarySnapshotStoreTest, UpdatesInARowEndWithTheNewestAndTellWhoWaitsForIt
     EXPECT_GE(snippetsChanged.count(), 1);
 }
 
+// At the quit nobody reads any more: whoever waits to hear that the snapshot
+// is current (an agent's answer) hears it at once, while the newest is still
+// being made, and so does whoever asks from then on.
+TEST(LibrarySnapshotStoreTest, OnceTheWaitsEndWhoeverWaitsIsCalledAtOnce)
+{
+    LibrarySnapshotStore store([] { return AppData{}; });
+    store.update(nestedLibrary());
+    int called = 0;
+    store.whenCurrent([&] { ++called; });
+    // Published on this thread's next turns of the loop: still waiting.
+    EXPECT_EQ(called, 0);
+    store.endWaits();
+    EXPECT_EQ(called, 1);
+    store.update(nestedLibrary());
+    store.whenCurrent([&] { ++called; });
+    EXPECT_EQ(called, 2);
+    store.waitForUpdates();
+    EXPECT_EQ(called, 2);
+}
+
 // Readers pass over what a change does not name: each snapshot is announced
 // with every change folded into it, the first one as a whole new library.
 TEST(LibrarySnapshotStoreTest, EachSnapshotIsAnnouncedWithTheChangesItHolds)

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -496,6 +497,73 @@ TEST_F(LibraryStoreSavesTest, AFailedSaveAnswersWithItsErrorAndTheNextSuccessRep
     EXPECT_EQ(error, QString());
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(saveErrorText(store.lastSave()), QString());
+}
+
+// While saves fail and leave the file as it was, a change back to what is
+// on disk (an agent's write taken back, an undo) is saved with nothing to
+// write; but not once another try has run since: a try of the failed value
+// that goes through puts that value on disk, and the file must then get the
+// library as it is now.
+TEST_F(LibraryStoreSavesTest, AChangeBackToTheFileIsWrittenWhenATryHasRunSince)
+{
+    std::atomic<bool> full = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int writes = 0;
+    bool held = false;
+    LibraryStore store(
+        libraryTitled(QStringLiteral("start")), dataFile(),
+        [&, write = LibraryWriter::dataFileWrite()](const LibraryWriter::Save& save) {
+            if (full) {
+                // A full disk refuses the new file's first block.
+                LibraryWriter::Outcome refused{save.generation,
+                                               failure(SaveError{QStringLiteral("Disk full")})};
+                refused.fileAsLeft = true;
+                return refused;
+            }
+            {
+                std::unique_lock lock(mutex);
+                ++writes;
+                changed.notify_all();
+                changed.wait(lock, [&] { return !held; });
+            }
+            return write(save);
+        });
+    AppData saved = store.value();
+    saved.loosePrompts[0].title = QStringLiteral("saved");
+    store.commit(saved);
+    store.waitForSaves();
+    ASSERT_TRUE(store.lastSave());
+
+    full = true;
+    AppData typed = saved;
+    typed.loosePrompts[0].title = QStringLiteral("typed while the disk was full");
+    store.commit(typed);
+    store.waitForSaves();
+    ASSERT_FALSE(store.lastSave());
+
+    // The disk has room again; the try of the typed value runs while the
+    // change back to the saved library comes.
+    full = false;
+    {
+        const std::lock_guard lock(mutex);
+        held = true;
+    }
+    store.saveNow([](const SaveResult&) {});
+    {
+        const testenv::Awaiting awaiting;
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return writes == 2; });
+    }
+    store.commit(saved);
+    {
+        const std::lock_guard lock(mutex);
+        held = false;
+    }
+    changed.notify_all();
+    store.waitForSaves();
+    EXPECT_TRUE(store.isSaved());
+    EXPECT_EQ(readAll(dataFile()).toStdString(), LibraryJson::encodeDataFile(saved).toStdString());
 }
 
 // What the store holds that is not on disk: the changes of every commit
