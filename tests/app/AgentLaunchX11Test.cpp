@@ -166,8 +166,7 @@ protected:
 
 TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
 {
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     start(app, QStringLiteral(QUILLORY_BINARY), {});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
 
@@ -267,8 +266,7 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
 // types there goes there, and nothing is copied over their clipboard.
 TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheTerminal)
 {
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     start(app, QStringLiteral(QUILLORY_BINARY), {});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
     const QString typed = userHome + "/typed.txt";
@@ -326,8 +324,7 @@ TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheT
 // and the text is on the clipboard for the user.
 TEST_F(AgentLaunchX11Test, SeveralLinesForAShellWithoutALineEditorAreNotPasted)
 {
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     const QString severalText =
         "touch " + userHome + "/several-1\ntouch " + userHome + "/several-2";
     Snippet several = snippet(severalText + "\n");
