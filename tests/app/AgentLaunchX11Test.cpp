@@ -170,8 +170,7 @@ protected:
 
 TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
 {
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     start(app, QStringLiteral(QUILLORY_BINARY), {});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
 
@@ -297,8 +296,7 @@ TEST_F(AgentLaunchX11Test, AReturnThatReachesTheApprovalAsItComesUpApprovesNothi
 // types there goes there, and nothing is copied over their clipboard.
 TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheTerminal)
 {
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     start(app, QStringLiteral(QUILLORY_BINARY), {});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
     const QString typed = userHome + "/typed.txt";
@@ -356,8 +354,7 @@ TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheT
 // and the text is on the clipboard for the user.
 TEST_F(AgentLaunchX11Test, SeveralLinesForAShellWithoutALineEditorAreNotPasted)
 {
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     const QString severalText =
         "touch " + userHome + "/several-1\ntouch " + userHome + "/several-2";
     Snippet several = snippet(severalText + "\n");

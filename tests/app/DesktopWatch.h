@@ -95,20 +95,34 @@ public:
         std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     }
 
-    // The root's word is not enough: a window manager of an earlier test on
-    // the same server leaves it behind, naming a window that is gone. A live
-    // one's window names itself.
-    bool windowManagerRuns()
+    // Runs `start`, which starts a window manager, and waits until that
+    // manages every window mapped from then on. One that has named itself on
+    // the root still passes over windows mapped meanwhile, until it has
+    // framed the windows it found on screen: a window of the watch's own is
+    // mapped before it starts, and once that one is framed, every window
+    // mapped after it is too. The window is gone again afterwards.
+    bool startWindowManager(const std::function<void()>& start)
     {
-        xcb_window_t check = XCB_WINDOW_NONE;
-        if (!xcb_ewmh_get_supporting_wm_check_reply(
-                &ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, root_), &check, nullptr) ||
-            check == XCB_WINDOW_NONE)
-            return false;
-        xcb_window_t itself = XCB_WINDOW_NONE;
-        return xcb_ewmh_get_supporting_wm_check_reply(
-                   &ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, check), &itself, nullptr) &&
-               itself == check;
+        const xcb_window_t first = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, first, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(c_, first);
+        // Mapped by the server before the window manager can connect.
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        start();
+        const bool managed = waitUntil([&] { return isManaged(first); });
+        xcb_destroy_window(c_, first);
+        xcb_flush(c_);
+        return managed;
+    }
+
+    // Whether a window manager has framed `w`, a window of the root's.
+    bool isManaged(xcb_window_t w)
+    {
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+        const bool framed = tree && tree->parent != root_;
+        std::free(tree);
+        return framed;
     }
 
     // The first managed window whose title is `title` and that is on screen.

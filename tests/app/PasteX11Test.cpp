@@ -61,8 +61,7 @@ protected:
     // The program started, its main window active; the window's rectangle.
     void startProgram(QRect& client)
     {
-        start(windowManager, "openbox", {"--sm-disable"});
-        ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+        ASSERT_TRUE(startWindowManager());
         start(app, QStringLiteral(QUILLORY_BINARY), {});
         xcb_window_t window = XCB_WINDOW_NONE;
         ASSERT_TRUE(watch->waitUntil([&] {

@@ -89,6 +89,14 @@ protected:
             watch->endWaitsWith(app.processId());
     }
 
+    // Starts the window manager, and waits until it manages every window
+    // mapped from now on.
+    [[nodiscard]] bool startWindowManager()
+    {
+        return watch->startWindowManager(
+            [this] { start(windowManager, "openbox", {"--sm-disable"}); });
+    }
+
     void xdotool(const QStringList& arguments)
     {
         QProcess tool;

@@ -52,8 +52,7 @@ protected:
 
 TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
 {
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     start(app, QStringLiteral(QUILLORY_BINARY), {});
     // The shortcut is taken before the main window is built.
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));

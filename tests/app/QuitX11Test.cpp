@@ -39,8 +39,7 @@ TEST_F(QuitX11Test, ControlQQuitsFromTheGuideAndFromSettings)
         {"Quillory User Guide", "F1"},
         {"Quillory Settings", "ctrl+comma"},
     };
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     for (const auto& window : windows) {
         SCOPED_TRACE(window.title);
         start(app, QStringLiteral(QUILLORY_BINARY), {});

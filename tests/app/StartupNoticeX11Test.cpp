@@ -35,8 +35,7 @@ TEST_F(StartupNoticeX11Test, EachNoticeOpensOverTheActiveMainWindow)
         {"no tray runs", "", false},
         {"another program holds the shortcut", "[General]\nquillory.noTrayTold=true\n", true},
     };
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     for (const Case& c : cases) {
         writeSettings(c.settings);
         DesktopWatch other;

@@ -53,8 +53,7 @@ protected:
 
 TEST_F(TrayX11Test, IconOpensTheRecentSnippetsWhichCopyAndTheSearchAndSettingsRows)
 {
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     start(desktop, "trayer",
           {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
            "--SetDockType", "true"});

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -88,46 +89,48 @@ private:
 
 class TerminalShellsTest : public ::testing::Test {
 protected:
+    // The window manager starts once the bystander is on screen: one that
+    // has named itself on the root still passes over windows mapped
+    // meanwhile, until it has framed the windows it found there. Once it has
+    // framed the bystander, it takes every window mapped after it.
     void SetUp() override
     {
-        windowManager.setStandardOutputFile(QProcess::nullDevice());
-        windowManager.setStandardErrorFile(QProcess::nullDevice());
-        windowManager.start(s("openbox"), {s("--sm-disable")});
-        ASSERT_TRUE(windowManager.waitForStarted(-1));
-        testenv::waitFor([this] { return windowManagerRuns(); });
         x11.run([this](const X11Connection::Session& session) {
             bystander = xcb_generate_id(session.connection);
             xcb_create_window(session.connection, XCB_COPY_FROM_PARENT, bystander, session.root, 0,
                               0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                               0, nullptr);
             xcb_map_window(session.connection, bystander);
-            xcb_flush(session.connection);
+            std::free(xcb_get_input_focus_reply(session.connection,
+                                                xcb_get_input_focus(session.connection), nullptr));
         });
+        XWindowEvents events;
+        windowManager.setStandardOutputFile(QProcess::nullDevice());
+        windowManager.setStandardErrorFile(QProcess::nullDevice());
+        windowManager.start(s("openbox"), {s("--sm-disable")});
+        ASSERT_TRUE(windowManager.waitForStarted(-1));
+        ASSERT_TRUE(events.waitUntil([this] { return bystanderFramed(); }));
     }
     void TearDown() override
     {
         windowManager.terminate();
         testenv::waitForExit(windowManager);
-        // The next test waits for its own window manager, not for this one's
-        // check left on the root window.
-        x11.run([](const X11Connection::Session& session) {
-            xcb_delete_property(session.connection, session.root,
-                                session.ewmh->_NET_SUPPORTING_WM_CHECK);
+        x11.run([this](const X11Connection::Session& session) {
+            xcb_destroy_window(session.connection, bystander);
             xcb_flush(session.connection);
         });
     }
 
-    bool windowManagerRuns()
+    bool bystanderFramed()
     {
-        bool runs = false;
+        bool framed = false;
         x11.run([&](const X11Connection::Session& session) {
-            xcb_window_t check = XCB_WINDOW_NONE;
-            runs = xcb_ewmh_get_supporting_wm_check_reply(
-                       session.ewmh, xcb_ewmh_get_supporting_wm_check(session.ewmh, session.root),
-                       &check, nullptr) &&
-                   check != XCB_WINDOW_NONE;
+            const auto tree = X11Connection::reply(session.connection,
+                                                   xcb_query_tree(session.connection, bystander),
+                                                   xcb_query_tree_reply);
+            framed = tree && (*tree)->parent != session.root;
         });
-        return runs;
+        return framed;
     }
 
     // A terminal window: its id and its process. The server hands a vanished

@@ -73,9 +73,11 @@ public:
     const QString& home() const { return home_; }
     const QProcessEnvironment& environment() const { return environment_; }
 
+    // On screen: a window that is not yet mapped can't take the keyboard.
     QStringList xtermWindows() const
     {
-        return QString::fromUtf8(xdotool({s("search"), s("--class"), s("XTerm")}))
+        return QString::fromUtf8(
+                   xdotool({s("search"), s("--onlyvisible"), s("--class"), s("XTerm")}))
             .split(s("\n"), Qt::SkipEmptyParts);
     }
     QByteArray xdotool(const QStringList& arguments) const
