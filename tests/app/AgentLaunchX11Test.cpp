@@ -270,8 +270,7 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
 TEST_F(AgentLaunchX11Test, AReturnThatReachesTheApprovalAsItComesUpApprovesNothing)
 {
     writeAgentSettings(testenv::outlastsTheTestMs);
-    start(windowManager, "openbox", {"--sm-disable"});
-    ASSERT_TRUE(watch->waitUntil([&] { return watch->windowManagerRuns(); }));
+    ASSERT_TRUE(startWindowManager());
     start(app, QStringLiteral(QUILLORY_BINARY), {});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
 
