@@ -317,6 +317,12 @@ TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheT
     xdotool({"key", "Return"});
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs(fillTitle); }));
     const xcb_window_t form = watch->shownWindow(fillTitle);
+    // The form may still have its place put right once the window manager has
+    // framed it, by a call queued on the program's main thread. An agent's
+    // write of another snippet is carried out there after that call.
+    const CallAnswer settled = callAndWait(
+        "update_snippet", {{"id", idOf(terminalSnippet)}, {"description", "Another one"}});
+    ASSERT_FALSE(settled.isError) << settled.text.toStdString();
     const QRect before = watch->rootGeometry(form);
     xdotool({"windowactivate", QString::number(terminal)});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == terminal; }));
