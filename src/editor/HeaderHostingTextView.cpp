@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -117,27 +118,36 @@ void HeaderHostingTextView::followChange(int position, int added)
 {
     if (replacingText_)
         return;
+    qint64 cost = 0;
     if (pastedCost_) {
         // Decided on as a whole before it went in; its blocks are counted
         // at the next edit, as those of a whole new text are.
         blocksCounted_ = false;
-        setWrapMode(LineWrapChoice::wrapModeFor(*pastedCost_, document()->characterCount() - 1,
-                                                wordWrapMode()));
-        return;
-    }
-    if (blocksCounted_) {
+        cost = *pastedCost_;
+    } else if (blocksCounted_) {
         countBlocks(position, position + added);
+        cost = *runCostTotal_;
     } else {
         countBlocks(0, document()->characterCount());
         blocksCounted_ = true;
+        cost = *runCostTotal_;
     }
-    const QTextOption::WrapMode mode = LineWrapChoice::wrapModeFor(
-        *runCostTotal_, document()->characterCount() - 1, wordWrapMode());
+    const QTextOption::WrapMode mode =
+        LineWrapChoice::wrapModeFor(cost, document()->characterCount() - 1, wordWrapMode());
     // Switched here, the mode would have the whole text laid out at once,
-    // and the layout would then place the changed text a second time.
-    if (mode != wordWrapMode())
+    // and the layout would then place the changed text a second time. So
+    // would the scroll bar a text taller than the view needs, shown only
+    // once the layout has found the text's height: it narrows the view.
+    if (mode != wordWrapMode() || scrollBarComesWithChange())
         holdLayoutForChange();
     setWrapMode(mode);
+}
+
+bool HeaderHostingTextView::scrollBarComesWithChange() const
+{
+    return verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+           !verticalScrollBar()->isVisibleTo(this) &&
+           needsScrollBar(document()->characterCount() - 1, document()->blockCount());
 }
 
 void HeaderHostingTextView::holdLayoutForChange()
@@ -175,7 +185,7 @@ void HeaderHostingTextView::keepScrollBarFor(QStringView text)
     keepScrollBarFor(text.size(), text.count(QLatin1Char('\n')) + 1);
 }
 
-void HeaderHostingTextView::keepScrollBarFor(qsizetype characters, qsizetype lines)
+bool HeaderHostingTextView::needsScrollBar(qsizetype characters, qsizetype lines) const
 {
     // At least one line a line feed, and at least as many as the characters
     // fill at full width; a text twice the view's height will need the bar
@@ -183,7 +193,13 @@ void HeaderHostingTextView::keepScrollBarFor(qsizetype characters, qsizetype lin
     const QFontMetricsF metrics(document()->defaultFont());
     const double width = std::max(viewport()->width(), narrowestLayoutWidth);
     const double filledLines = double(characters) * metrics.averageCharWidth() / width;
-    if (std::max(double(lines), filledLines) * metrics.lineSpacing() > 2.0 * viewport()->height())
+    return std::max(double(lines), filledLines) * metrics.lineSpacing() >
+           2.0 * viewport()->height();
+}
+
+void HeaderHostingTextView::keepScrollBarFor(qsizetype characters, qsizetype lines)
+{
+    if (needsScrollBar(characters, lines))
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
@@ -315,9 +331,10 @@ void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
     const std::optional<QString> text = pastedText(source);
     if (!text || isReadOnly())
         return;
-    // Both set before the text goes in, or a long paste is laid out twice:
-    // switched after, the wrap mode lays the text out again, and so does the
-    // scroll bar showing up.
+    // Set before the text goes in, while the layout holds only the text
+    // around it: switched after, the wrap mode would lay the text out again.
+    // The scroll bar the text needs comes in the document's report of the
+    // change, which a drop's insertion makes only once the drop has ended.
     const QTextCursor at = textCursor();
     pastedCost_ = costAfterEdit(at.selectionStart(), at.selectionEnd(), *text);
     if (pastedCost_) {
@@ -327,11 +344,9 @@ void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
                                                     text->size(),
                                                 wordWrapMode()));
     }
-    keepScrollBarFor(*text);
     // As typed text goes in: in the block's and the caret's formats.
     insertPlainText(*text);
     pastedCost_.reset();
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 bool HeaderHostingTextView::canInsertFromMimeData(const QMimeData* source) const

@@ -7,8 +7,9 @@
 // change of its text (typed, pasted, dropped, undone, redone, put in whole),
 // both ways, in the document's report of the change: a text whose runs cost
 // too much to break at words is wrapped anywhere (LineWrapChoice), and the
-// text is laid out once in its new mode. A paste reads the clipboard once
-// and goes in as typed text does.
+// text is laid out once in its new mode; a change that makes the text need
+// the vertical scroll bar has it before the text is laid out. A paste reads
+// the clipboard once and goes in as typed text does.
 #pragma once
 
 #include <QPointer>
@@ -91,8 +92,14 @@ private:
     // Lays out the text left unlaid out while hidden, once, at the width
     // the view has now, with the scroll bar it will need from the start.
     void endDeferredLayout();
+    // Whether a text of `characters` in `lines` (split at line feeds) alone
+    // is certain to need the vertical scroll bar.
+    bool needsScrollBar(qsizetype characters, qsizetype lines) const;
+    // In the document's report of a change: the text now needs the scroll
+    // bar, which the view does not show yet.
+    bool scrollBarComesWithChange() const;
     // Shows the vertical scroll bar now if a text of `characters` in `lines`
-    // (split at line feeds) alone will need it.
+    // alone will need it.
     void keepScrollBarFor(qsizetype characters, qsizetype lines);
     void keepScrollBarFor(QStringView text);
 

@@ -15,8 +15,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -112,6 +114,19 @@ protected:
         cursor.setPosition(anchor < 0 ? position : anchor);
         cursor.setPosition(position, QTextCursor::KeepAnchor);
         view()->setTextCursor(cursor);
+    }
+
+    // Drops `data`, dragged in from another program, at `at` in the text.
+    void dropAt(const QPoint& at, const QMimeData& data)
+    {
+        QWidget* area = view()->viewport();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &dropped);
+        ASSERT_TRUE(dropped.isAccepted());
     }
 
     void load(const QString& text)
@@ -792,7 +807,9 @@ TEST_F(SnippetEditorTest, APasteWithNowhereToBreakIsWrappedAnywhere)
 // Whatever puts a long text in, turning colouring off or switching the wrap
 // mode happens before the layout hears of the change: done as the document
 // reports the change, either would have the layout place the new text there
-// and then, when it hears of the change, a second time.
+// and then, when it hears of the change, a second time. So does the scroll
+// bar the text needs: shown once the text is laid out, it narrows the view
+// and has the text laid out again.
 TEST_F(SnippetEditorTest, EveryWayALongTextComesInLaysItOutOnce)
 {
     // Past the colouring limit, in lines of words; and a line with nowhere
@@ -830,9 +847,26 @@ TEST_F(SnippetEditorTest, EveryWayALongTextComesInLaysItOutOnce)
              }},
             {"the deletion undone", keys(Qt::ControlModifier)},
             {"short again from outside", [&] { editor->replaceText(QStringLiteral("Short.")); }},
+            {"dropped from another program",
+             [&] {
+                 QMimeData dragged;
+                 dragged.setText(text);
+                 dropAt(view()->viewport()->rect().bottomRight(), dragged);
+             }},
+            {"short again by undoing the drop", keys(Qt::ControlModifier)},
             {"written whole from outside", [&] { editor->replaceText(text); }},
         };
         for (const Step& step : steps) {
+            // The widths the long text is laid out at (a short one is a
+            // few lines high).
+            QList<double> layoutWidths;
+            const QMetaObject::Connection widths = QObject::connect(
+                document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                [&](const QSizeF& size) {
+                    if (size.height() > 2 * view()->viewport()->height() &&
+                        (layoutWidths.isEmpty() || layoutWidths.last() != size.width()))
+                        layoutWidths << size.width();
+                });
             // Lines laid out, as the report of a change that puts the text
             // in ends, in the line that holds its end.
             std::optional<int> linesAtReport;
@@ -845,9 +879,13 @@ TEST_F(SnippetEditorTest, EveryWayALongTextComesInLaysItOutOnce)
             step.act();
             QObject::disconnect(watch);
             settle();
+            QObject::disconnect(widths);
             if (linesAtReport) {
                 EXPECT_LE(*linesAtReport, 1)
                     << step.what << ": laid out before the layout heard of it";
+                EXPECT_EQ(layoutWidths, QList<double>{double(view()->viewport()->width())})
+                    << step.what
+                    << ": laid out once, at the width it is shown at, with its scroll bar";
             }
             EXPECT_EQ(editor->isColoringText(),
                       editor->text().size() <= SnippetEditor::longestColoredText)
