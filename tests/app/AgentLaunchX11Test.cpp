@@ -5,6 +5,7 @@
 // wait ends on an X event, a file or the client's answer. The login shell is
 // zsh through nss_wrapper, so a terminal launch lands on a zsh prompt.
 #include "ProgramUnderX11.h"
+#include "support/FileText.h"
 #include "support/LibraryFixtures.h"
 #include "support/TestEnvironment.h"
 
@@ -154,11 +155,7 @@ protected:
         return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
     }
 
-    QString outputText()
-    {
-        QFile file(output);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString outputText() { return fileText(output); }
 
     quint16 port = 0;
     QString userHome;
@@ -344,12 +341,8 @@ TEST_F(AgentLaunchX11Test, AFormThatFollowsAnAgentsEditLeavesTheKeyboardWithTheT
 
     xdotool({"type", "--delay", "15", "ls"});
     xdotool({"key", "Return"});
-    const auto typedText = [&] {
-        QFile file(typed);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
     EXPECT_TRUE(
-        watch->waitUntil([&] { return typedText() == "ls"; }, std::chrono::milliseconds(50)));
+        watch->waitUntil([&] { return fileText(typed) == "ls"; }, std::chrono::milliseconds(50)));
     EXPECT_NE(watch->clipboardText(), "Invoice for ls v4");
     EXPECT_NE(watch->shownWindow(fillTitle), XCB_WINDOW_NONE);
 }

@@ -2,6 +2,7 @@
 
 #include "ProcessFixtures.h"
 #include "platform/DesktopApps.h"
+#include "support/FileText.h"
 #include "support/TestEnvironment.h"
 #include "template/PlainTextCache.h"
 #include "template/StaticBlock.h"
@@ -188,8 +189,7 @@ public:
     {
         QString text;
         testenv::waitFor([&] {
-            QFile file(opened_);
-            text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            text = fileText(opened_);
             return text.endsWith(QLatin1Char('\n'));
         });
         return text;
