@@ -4,8 +4,6 @@
 #include "text/LineJoin.h"
 #include "text/TextUtil.h"
 
-#include <algorithm>
-
 namespace {
 
 const QString emptySnippetText = QStringLiteral("Empty snippet");
@@ -18,14 +16,13 @@ constexpr qsizetype titleLength = 60;
 // in the whole; the start grows while it holds too few.
 QString joinedStart(const QString& cardText, qsizetype count)
 {
-    for (qsizetype window = std::min(cardText.size(), 4 * count + 16);;
-         window = std::min(cardText.size(), 2 * window)) {
-        if (window < cardText.size() && cardText[window - 1].isHighSurrogate())
-            ++window;
+    for (qsizetype window = text::firstStartWindow(cardText, count);;
+         window = text::nextStartWindow(cardText, window)) {
         const QString joined =
             LineJoin::joinedLines(window == cardText.size() ? cardText : cardText.left(window));
-        if (window == cardText.size() || text::charactersEnd(joined, count) < joined.size())
-            return text::leftCharacters(joined, count);
+        const qsizetype end = text::charactersEnd(joined, count);
+        if (window == cardText.size() || end < joined.size())
+            return joined.left(end);
     }
 }
 

@@ -156,7 +156,26 @@ QTextBoundaryFinder graphemesOf(QStringView s, qsizetype length)
     return QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, s.data(), length);
 }
 
+// `least` units of `s`, or one more where the cut would part a surrogate
+// pair; all of it where it is shorter.
+qsizetype startWithoutPartedPair(QStringView s, qsizetype least)
+{
+    if (least >= s.size())
+        return s.size();
+    return s[least - 1].isHighSurrogate() && s[least].isLowSurrogate() ? least + 1 : least;
+}
+
 } // namespace
+
+qsizetype firstStartWindow(QStringView s, qsizetype count)
+{
+    return startWithoutPartedPair(s, 4 * count + 16);
+}
+
+qsizetype nextStartWindow(QStringView s, qsizetype window)
+{
+    return startWithoutPartedPair(s, 2 * window);
+}
 
 qsizetype characterCount(const QString& s)
 {
@@ -185,11 +204,8 @@ qsizetype charactersEnd(QStringView s, qsizetype count)
     // end found inside a window of the text's start, short of the window's
     // own end, is an end in the whole text. The window starts at a few units
     // a character and doubles while it holds too few (a cluster can be any
-    // length), never cutting a surrogate pair.
-    for (qsizetype window = std::min(s.size(), 4 * count + 16);;
-         window = std::min(s.size(), 2 * window)) {
-        if (window < s.size() && s[window - 1].isHighSurrogate() && s[window].isLowSurrogate())
-            ++window;
+    // length).
+    for (qsizetype window = firstStartWindow(s, count);; window = nextStartWindow(s, window)) {
         QTextBoundaryFinder finder = graphemesOf(s, window);
         qsizetype taken = 0;
         qsizetype end = 0;

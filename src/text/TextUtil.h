@@ -49,6 +49,12 @@ qsizetype characterCount(const QString& s);
 // or s.size() when it holds no more. Reads the text only a little past that
 // index, however long it is.
 qsizetype charactersEnd(QStringView s, qsizetype count);
+// The windows over a text's start that a search for its first `count`
+// characters reads, one after another while a window holds too few: a few
+// units a character first, then twice the last, each ending where it parts
+// no surrogate pair, the last one the whole of `s`.
+qsizetype firstStartWindow(QStringView s, qsizetype count);
+qsizetype nextStartWindow(QStringView s, qsizetype window);
 // The first `count` characters, never cutting a cluster; reads as little of
 // `s` as charactersEnd.
 QString leftCharacters(const QString& s, qsizetype count);
