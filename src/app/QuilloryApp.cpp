@@ -130,7 +130,7 @@ bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void QuilloryApp::launch(const QStringList& arguments)
+void QuilloryApp::launch(const QStringList& arguments, const QString& migrationProblem)
 {
     library_ = std::make_unique<LibraryStore>(platform_.clock, dataFolder_);
     services_ = std::make_unique<AppServices>(platform_, *library_, dataFolder_);
@@ -226,6 +226,10 @@ void QuilloryApp::launch(const QStringList& arguments)
     makeMenuBarExtra();
     if (const QString problem = platform_.preferences.problem(); !problem.isEmpty())
         tellOverMainWindow({{QStringLiteral("Quillory can't use its settings file"), problem}, {}});
+    if (!migrationProblem.isEmpty())
+        tellOverMainWindow({{QStringLiteral("Quillory couldn't bring over your earlier library"),
+                             migrationProblem},
+                            {}});
     showMainWindow();
     handleArguments(arguments);
 }

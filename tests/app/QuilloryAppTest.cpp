@@ -204,20 +204,39 @@ TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
     EXPECT_EQ(box->text(), QStringLiteral("Couldn't open the folder ") + folder);
 }
 
-// Settings the program can't keep in their file (a named pipe or a link
-// there) are no silent loss: the start says why, over the main window.
-TEST(QuilloryAppTest, ASettingsFileThatCantBeUsedIsSaidOverTheMainWindow)
+// What the start could not do is no silent loss: settings the program can't
+// keep in their file (a named pipe there), an earlier library the move of the
+// earlier names could not bring over. The start says why, over the main
+// window.
+TEST(QuilloryAppTest, WhatTheStartCouldntDoIsSaidOverTheMainWindow)
 {
-    FakePlatform platform;
-    platform.preferences.problemText = QStringLiteral("The settings file is a named pipe.");
-    QTemporaryDir dir;
-    QuilloryApp app(platform.seams, freshDataFolder(dir));
-    app.launch({});
-    testenv::handlePostedEvents();
-    const QList<QMessageBox*> boxes = app.showMainWindow().findChildren<QMessageBox*>();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Quillory can't use its settings file"));
-    EXPECT_EQ(boxes[0]->informativeText(), platform.preferences.problemText);
+    const struct {
+        const char* name;
+        QString settingsProblem;
+        QString migrationProblem;
+        QString title;
+    } cases[] = {
+        {"settings file",
+         QStringLiteral("The settings file is a named pipe."),
+         {},
+         QStringLiteral("Quillory can't use its settings file")},
+        {"earlier library",
+         {},
+         QStringLiteral("Quillory couldn't bring your library over."),
+         QStringLiteral("Quillory couldn't bring over your earlier library")},
+    };
+    for (const auto& c : cases) {
+        FakePlatform platform;
+        platform.preferences.problemText = c.settingsProblem;
+        QTemporaryDir dir;
+        QuilloryApp app(platform.seams, freshDataFolder(dir));
+        app.launch({}, c.migrationProblem);
+        testenv::handlePostedEvents();
+        const QList<QMessageBox*> boxes = app.showMainWindow().findChildren<QMessageBox*>();
+        ASSERT_EQ(boxes.size(), 1) << c.name;
+        EXPECT_EQ(boxes[0]->text(), c.title) << c.name;
+        EXPECT_EQ(boxes[0]->informativeText(), c.settingsProblem + c.migrationProblem) << c.name;
+    }
 }
 
 // Back Up and Restore in Settings need the main window, which asks where to
