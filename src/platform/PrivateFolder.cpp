@@ -2,6 +2,8 @@
 // made relative to the checked folder.
 #include "platform/PrivateFolder.h"
 
+#include "platform/Descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,20 +127,6 @@ QString notPrivate(const QString& path, const QString& why)
     return QStringLiteral("The folder \"%1\" is not private: %2.")
         .arg(QDir::toNativeSeparators(path), why);
 }
-
-// Closes the descriptor it holds unless it was taken.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int take() { return std::exchange(fd, -1); }
-};
 
 bool ownedByUserOrSystem(const struct stat& info)
 {

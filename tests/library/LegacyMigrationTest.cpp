@@ -1,7 +1,7 @@
 #include "library/LegacyMigration.h"
 #include "platform/Paths.h"
+#include "support/FailingFolderSync.h"
 #include "support/MemoryPreferences.h"
-#include "support/RefusedRenameFlags.h"
 
 #include "LibraryTestPrinters.h"
 
@@ -25,7 +25,6 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -321,9 +320,7 @@ bool atEveryRename(unsigned action)
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_RET | BPF_K, action),
     };
-    const sock_fprog program{std::size(atRename), atRename};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+    return testenv::filterThisThread({std::size(atRename), atRename});
 }
 
 // Ends this process at its first rename, as kill -9 would mid-copy: the

@@ -3,7 +3,6 @@
 #include "platform/TerminalLauncher.h"
 #include "platform/linux/SystemTerminalLauncher.h"
 #include "support/FailingFolderSync.h"
-#include "support/RefusedRenameFlags.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>

@@ -2,6 +2,8 @@
 // never slashes, so they are stored as written.
 #include "platform/linux/SettingsPreferences.h"
 
+#include "platform/Descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,19 +79,6 @@ void sayOnce(const QString& problem)
     if (!said.test_and_set())
         qWarning().noquote() << problem;
 }
-
-// Closes the descriptor it holds.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // The bytes of the regular file at `path`, empty when nothing is there;
 // never waits on what is not a regular file.
