@@ -8,7 +8,8 @@
 // folder. Only a regular file is read or replaced: anything else at that path
 // or where its link leads (a named pipe, which would never let a read end, a
 // device, a folder) is left as it is, the default settings are used, and
-// changes last until the program ends.
+// changes last until the program ends. A write that fails is told, and its
+// changes go into the file with the next one.
 #pragma once
 
 #include "platform/Preferences.h"
