@@ -6,7 +6,7 @@
 LibraryClaim::LibraryClaim(Preferences& preferences, Result<PrivateFolder, QString> runtimeFolder,
                            const QStringList& arguments, SingleInstance::Limits limits)
 {
-    migrateFromLegacyNamesIfNeeded(preferences);
+    migrationProblem_ = migrateFromLegacyNamesIfNeeded(preferences);
     auto folder = DataFolder::open(Paths::genericDataDirectory());
     if (!folder) {
         problem_ = folder.error();

@@ -40,6 +40,9 @@ public:
     // Why the start is refused; while running, why the instance takes no
     // messages, or empty.
     const QString& problem() const { return problem_; }
+    // Why the library an earlier name left was not brought over, for the
+    // window to say; empty when it was, or there was none.
+    const QString& migrationProblem() const { return migrationProblem_; }
     // While running: the data folder this process holds, and the instance
     // that hears from later starts.
     const DataFolder& dataFolder() const { return *dataFolder_; }
@@ -48,6 +51,7 @@ public:
 private:
     Outcome outcome_ = Outcome::refused;
     QString problem_;
+    QString migrationProblem_;
     std::optional<DataFolder> dataFolder_;
     std::unique_ptr<SingleInstance> instance_;
 };

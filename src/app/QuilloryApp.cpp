@@ -61,6 +61,7 @@ QuilloryApp::QuilloryApp(const Platform& platform, DataFolder dataFolder,
 
 QuilloryApp::~QuilloryApp()
 {
+    platform_.preferences.tellWriteFailures({});
     // Requests still on a worker read the tools' context.
     if (agentServer_)
         agentServer_->stop();
@@ -130,8 +131,18 @@ bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void QuilloryApp::launch(const QStringList& arguments)
+void QuilloryApp::launch(const QStringList& arguments, const QString& migrationProblem)
 {
+    // A setting that isn't kept would be lost at the next start without a word.
+    platform_.preferences.tellWriteFailures([this](const QString& why) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                tellOverMainWindow(
+                    {{QStringLiteral("Quillory couldn't save its settings"), why}, {}});
+            },
+            Qt::QueuedConnection);
+    });
     library_ = std::make_unique<LibraryStore>(platform_.clock, dataFolder_);
     services_ = std::make_unique<AppServices>(platform_, *library_, dataFolder_);
     quitConfirmation_ = std::make_unique<QuitConfirmation>(
@@ -226,6 +237,10 @@ void QuilloryApp::launch(const QStringList& arguments)
     makeMenuBarExtra();
     if (const QString problem = platform_.preferences.problem(); !problem.isEmpty())
         tellOverMainWindow({{QStringLiteral("Quillory can't use its settings file"), problem}, {}});
+    if (!migrationProblem.isEmpty())
+        tellOverMainWindow({{QStringLiteral("Quillory couldn't bring over your earlier library"),
+                             migrationProblem},
+                            {}});
     showMainWindow();
     handleArguments(arguments);
 }

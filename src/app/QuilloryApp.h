@@ -54,8 +54,9 @@ public:
     ~QuilloryApp() override;
 
     // Runs the launch steps and opens the main window; `arguments` may name
-    // archives to restore.
-    void launch(const QStringList& arguments);
+    // archives to restore. `migrationProblem`, when not empty, says over the
+    // window why the library an earlier name left was not brought over.
+    void launch(const QStringList& arguments, const QString& migrationProblem = {});
     // Shows the main window, making a new one when the last was closed.
     ContentView& showMainWindow();
     // Opens Settings, or brings the open window forward.

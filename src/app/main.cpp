@@ -79,7 +79,7 @@ int main(int argc, char** argv)
                              quillory.showMainWindow();
                          quillory.handleArguments(arguments);
                      });
-    quillory.launch(files);
+    quillory.launch(files, claim.migrationProblem());
     LibraryStore& library = quillory.library();
     quitSignals.setLastWords([&library, &quillory]() -> Result<void, QString> {
         // A quit that started late (the window busy when the signal came)

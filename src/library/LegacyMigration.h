@@ -6,12 +6,16 @@
 // only once the copy is whole; earlier settings keys stay.
 #pragma once
 
+#include <QString>
+
 class Preferences;
 
 // Runs the two steps below unless the run flag
 // "quillory.migrationFromLegacyNames.v1" is set, then sets it. Once it is
 // set, the data folder's step runs again whenever the current folder is
 // missing, so that an earlier folder put back is still taken over.
-void migrateFromLegacyNamesIfNeeded(Preferences& preferences);
-void migrateLegacyDataFolder();
+// Both answer, for the user, why an earlier library was not brought over,
+// when the current folder is left without one; empty otherwise.
+QString migrateFromLegacyNamesIfNeeded(Preferences& preferences);
+QString migrateLegacyDataFolder();
 void migrateLegacyDefaults(Preferences& preferences);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class Preferences {
 public:
     virtual ~Preferences() = default;
@@ -19,6 +21,13 @@ public:
     // Why the settings are not read from or kept in their file this run,
     // for the user; empty when they are.
     virtual QString problem() const { return {}; }
+    // Why changes are not kept in the settings file, for the user: told on
+    // any thread when a write fails after one that didn't; the changes last
+    // for the run.
+    using WriteFailed = std::function<void(const QString& why)>;
+    // `told` takes the place of the one given before, which is not called
+    // once this returns; an empty one tells nobody.
+    virtual void tellWriteFailures(WriteFailed) {}
 
     QString string(const QString& key, const QString& fallback = {}) const;
     bool boolean(const QString& key, bool fallback = false) const;

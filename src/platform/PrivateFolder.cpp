@@ -2,6 +2,8 @@
 // made relative to the checked folder.
 #include "platform/PrivateFolder.h"
 
+#include "platform/Descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,20 +128,6 @@ QString notPrivate(const QString& path, const QString& why)
         .arg(QDir::toNativeSeparators(path), why);
 }
 
-// Closes the descriptor it holds unless it was taken.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int take() { return std::exchange(fd, -1); }
-};
-
 bool ownedByUserOrSystem(const struct stat& info)
 {
     return info.st_uid == ::geteuid() || info.st_uid == 0;
@@ -189,39 +177,77 @@ enum class Replaced {
     notNamed,
     // Nothing held the name.
     nothing,
-    // The regular file that held it now holds the new file's temporary name.
+    // The regular file that held it now holds only another name.
     setAside,
     // Whatever held it is gone.
     gone,
 };
 
+// Gives the item `name` in the folder `dir` a second name "name.XXXXXX" (a
+// hard link); empty, with errno set, when the system refuses.
+QByteArray secondName(int dir, const QByteArray& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray other = name + '.' + randomLetters(6);
+        if (::linkat(dir, name.constData(), dir, other.constData(), 0) == 0)
+            return other;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
 // Renames `temporary` to `final` in the folder `dir`. A regular file that
-// held the name is swapped to the temporary name rather than unlinked, where
-// the file system can swap names, so that it can be put back.
-Replaced takeName(int dir, const QByteArray& temporary, const QByteArray& final)
+// held the name keeps another, `aside`, rather than being unlinked, so that
+// it can be put back; a new name never replaces what took it meanwhile.
+// Where the file system refuses to swap two names or to rename without
+// replacing (a FUSE mount, NFS, eCryptfs), hard links do the same: the old
+// file gets its second name before the rename, and the new file gets its
+// name as a link, which fails where an item holds it.
+Replaced takeName(int dir, const QByteArray& temporary, const QByteArray& final, QByteArray& aside)
 {
     struct stat there {};
     if (::fstatat(dir, final.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT &&
-            ::renameat2(dir, temporary.constData(), dir, final.constData(), RENAME_NOREPLACE) == 0)
-            return Replaced::nothing;
-    } else if (S_ISREG(there.st_mode) && ::renameat2(dir, temporary.constData(), dir,
-                                                     final.constData(), RENAME_EXCHANGE) == 0) {
-        return Replaced::setAside;
+        if (errno == ENOENT) {
+            if (::renameat2(dir, temporary.constData(), dir, final.constData(), RENAME_NOREPLACE) ==
+                0)
+                return Replaced::nothing;
+            if (errno == EINVAL &&
+                ::linkat(dir, temporary.constData(), dir, final.constData(), 0) == 0) {
+                ::unlinkat(dir, temporary.constData(), 0);
+                return Replaced::nothing;
+            }
+        }
+    } else if (S_ISREG(there.st_mode)) {
+        if (::renameat2(dir, temporary.constData(), dir, final.constData(), RENAME_EXCHANGE) == 0) {
+            aside = temporary;
+            return Replaced::setAside;
+        }
+        if (errno == EINVAL) {
+            aside = secondName(dir, final);
+            if (!aside.isEmpty()) {
+                if (::renameat(dir, temporary.constData(), dir, final.constData()) == 0)
+                    return Replaced::setAside;
+                const int why = errno;
+                ::unlinkat(dir, aside.constData(), 0);
+                errno = why;
+                return Replaced::notNamed;
+            }
+        }
     }
     if (::renameat(dir, temporary.constData(), dir, final.constData()) != 0)
         return Replaced::notNamed;
     return Replaced::gone;
 }
 
-// Undoes takeName once the new file holds `final`: the file set aside takes
-// the name back, or the name is removed when nothing held it. False when
-// what held the name is gone or the system refuses.
-bool putBack(int dir, Replaced replaced, const QByteArray& temporary, const QByteArray& final)
+// Undoes takeName once the new file holds `final`: the file set aside as
+// `aside` takes the name back, or the name is removed when nothing held it.
+// False when what held the name is gone or the system refuses.
+bool putBack(int dir, Replaced replaced, const QByteArray& aside, const QByteArray& final)
 {
     switch (replaced) {
     case Replaced::setAside:
-        return ::renameat(dir, temporary.constData(), dir, final.constData()) == 0;
+        return ::renameat(dir, aside.constData(), dir, final.constData()) == 0;
     case Replaced::nothing:
         return ::unlinkat(dir, final.constData(), 0) == 0;
     case Replaced::notNamed:
@@ -516,7 +542,8 @@ Result<FileIdentity, ReplaceError> PrivateFolder::replaceFile(const QString& nam
         return fail(changedMeanwhile);
     if (::fchmod(reading.fd, 0600) != 0)
         return fail(systemError());
-    const Replaced replaced = takeName(*fd_, temporary, final);
+    QByteArray aside;
+    const Replaced replaced = takeName(*fd_, temporary, final, aside);
     if (replaced == Replaced::notNamed)
         return fail(systemError());
     // The rename moved the file's change time on; unless another file took
@@ -533,18 +560,18 @@ Result<FileIdentity, ReplaceError> PrivateFolder::replaceFile(const QString& nam
     // file stay, known by the identity it landed with.
     if (::fsync(*fd_) != 0) {
         const QString why = systemError();
-        if (named && putBack(*fd_, replaced, temporary, final)) {
+        if (named && putBack(*fd_, replaced, aside, final)) {
             ::fsync(*fd_);
             return failure(ReplaceError{why, std::nullopt});
         }
         if (replaced == Replaced::setAside)
-            ::unlinkat(*fd_, temporary.constData(), 0);
+            ::unlinkat(*fd_, aside.constData(), 0);
         if (kept)
             *kept = std::move(next);
         return failure(ReplaceError{why, landed});
     }
     if (replaced == Replaced::setAside)
-        ::unlinkat(*fd_, temporary.constData(), 0);
+        ::unlinkat(*fd_, aside.constData(), 0);
     if (kept)
         *kept = std::move(next);
     return landed;

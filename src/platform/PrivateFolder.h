@@ -115,7 +115,8 @@ public:
     // Succeeds once the new name is on disk with the folder's entries, and
     // answers the identity of the new file. When the entries don't get
     // there, the file that held the name (or no file) is put back in its
-    // place before the failure is answered.
+    // place before the failure is answered, on every file system that can
+    // swap two names or make hard links.
     Result<FileIdentity, ReplaceError> replaceFile(const QString& name, const MakePieces& make,
                                                    KeptFile* kept = nullptr,
                                                    const BeforeReplacing& before = {}) const;

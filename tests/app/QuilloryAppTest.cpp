@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -204,20 +205,55 @@ TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
     EXPECT_EQ(box->text(), QStringLiteral("Couldn't open the folder ") + folder);
 }
 
-// Settings the program can't keep in their file (a named pipe or a link
-// there) are no silent loss: the start says why, over the main window.
-TEST(QuilloryAppTest, ASettingsFileThatCantBeUsedIsSaidOverTheMainWindow)
+// What the program could not keep is no silent loss: settings it can't keep
+// in their file (a named pipe there, a write that failed), an earlier library
+// the move of the earlier names could not bring over. The program says why,
+// over the main window.
+TEST(QuilloryAppTest, WhatTheProgramCouldntKeepIsSaidOverTheMainWindow)
 {
-    FakePlatform platform;
-    platform.preferences.problemText = QStringLiteral("The settings file is a named pipe.");
-    QTemporaryDir dir;
-    QuilloryApp app(platform.seams, freshDataFolder(dir));
-    app.launch({});
-    testenv::handlePostedEvents();
-    const QList<QMessageBox*> boxes = app.showMainWindow().findChildren<QMessageBox*>();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0]->text(), QStringLiteral("Quillory can't use its settings file"));
-    EXPECT_EQ(boxes[0]->informativeText(), platform.preferences.problemText);
+    const struct {
+        const char* name;
+        QString settingsProblem;
+        QString migrationProblem;
+        QString writeFailure;
+        QString title;
+    } cases[] = {
+        {"settings file",
+         QStringLiteral("The settings file is a named pipe."),
+         {},
+         {},
+         QStringLiteral("Quillory can't use its settings file")},
+        {"earlier library",
+         {},
+         QStringLiteral("Quillory couldn't bring your library over."),
+         {},
+         QStringLiteral("Quillory couldn't bring over your earlier library")},
+        {"settings write",
+         {},
+         {},
+         QStringLiteral("Quillory couldn't save its settings to it."),
+         QStringLiteral("Quillory couldn't save its settings")},
+    };
+    for (const auto& c : cases) {
+        FakePlatform platform;
+        platform.preferences.problemText = c.settingsProblem;
+        QTemporaryDir dir;
+        QuilloryApp app(platform.seams, freshDataFolder(dir));
+        app.launch({}, c.migrationProblem);
+        if (!c.writeFailure.isEmpty()) {
+            ASSERT_TRUE(platform.preferences.writeFailed) << c.name;
+            // From the thread that writes the settings.
+            std::thread([&] { platform.preferences.writeFailed(c.writeFailure); }).join();
+        }
+        const ContentView& window = app.showMainWindow();
+        testenv::waitFor([&] { return !window.findChildren<QMessageBox*>().isEmpty(); });
+        const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+        ASSERT_EQ(boxes.size(), 1) << c.name;
+        EXPECT_EQ(boxes[0]->text(), c.title) << c.name;
+        EXPECT_EQ(boxes[0]->informativeText(),
+                  c.settingsProblem + c.migrationProblem + c.writeFailure)
+            << c.name;
+    }
 }
 
 // Back Up and Restore in Settings need the main window, which asks where to

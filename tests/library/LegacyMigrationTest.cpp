@@ -1,5 +1,6 @@
 #include "library/LegacyMigration.h"
 #include "platform/Paths.h"
+#include "support/FailingFolderSync.h"
 #include "support/MemoryPreferences.h"
 
 #include "LibraryTestPrinters.h"
@@ -11,17 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <iterator>
+#include <thread>
 #include <tuple>
 
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -305,21 +308,26 @@ TEST_F(LegacyMigrationTest, AFolderTheStartWouldRefuseIsCopiedFrom)
 
 namespace {
 
-// Ends this process at its first rename, as kill -9 would mid-copy: the
-// copied file is written but has not taken its name.
-void killAtTheFirstRename()
+// Meets every rename of this thread, and of the threads it starts, with
+// `action`; false where the system lets no thread filter its own calls.
+bool atEveryRename(unsigned action)
 {
-    sock_filter killAtRename[] = {
+    sock_filter atRename[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rename, 3, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat, 2, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, action),
     };
-    const sock_fprog program{std::size(killAtRename), killAtRename};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+    return testenv::filterThisThread({std::size(atRename), atRename});
+}
+
+// Ends this process at its first rename, as kill -9 would mid-copy: the
+// copied file is written but has not taken its name.
+void killAtTheFirstRename()
+{
+    if (!atEveryRename(SECCOMP_RET_KILL_PROCESS))
         ::_exit(2);
 }
 
@@ -368,4 +376,55 @@ TEST_F(LegacyMigrationTest, AFolderACopyFillsIsRemovedOnlyOnceNoStartHoldsIt)
     migrateFromLegacyNamesIfNeeded(preferences);
     EXPECT_FALSE(QFileInfo::exists(base + QStringLiteral("/.Quillory-copying-x1")));
     EXPECT_EQ(folder("Quillory"), QStringList{QStringLiteral("data.json=Q")});
+}
+
+// A folder copied rather than moved, where the file system can't rename
+// without replacing (a FUSE mount, NFS, eCryptfs), still takes the current
+// name with all it holds. When no rename goes through at all, the start is
+// told that the earlier library stayed behind, and where.
+TEST_F(LegacyMigrationTest, ACopyTakesTheNameWhereRenamesCantRefuseToReplaceOrSaysWhyNot)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> filter;
+        QStringList quillory;
+        bool told;
+    } cases[] = {
+        {"no rename without replacing",
+         [] { return testenv::refuseRenameFlagsOnThisThread(RENAME_NOREPLACE | RENAME_EXCHANGE); },
+         {QStringLiteral("Backups/a.quillory=ta"), QStringLiteral("data.json=T")},
+         false},
+        {"no rename at all",
+         [] { return atEveryRename(SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)); },
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        QDir(base).removeRecursively();
+        file(QStringLiteral("Tessary/data.json"), "T");
+        file(QStringLiteral("Tessary/Backups/a.quillory"), "ta");
+        // Others may write in it: the start wouldn't take it as it is.
+        const QString tessary = base + QStringLiteral("/Tessary");
+        ASSERT_EQ(::chmod(QFile::encodeName(tessary).constData(), 0777), 0);
+        MemoryPreferences fresh;
+        bool filtered = false;
+        QString problem;
+        std::thread([&] {
+            filtered = c.filter();
+            if (filtered)
+                problem = migrateFromLegacyNamesIfNeeded(fresh);
+        }).join();
+        if (!filtered)
+            GTEST_SKIP() << "this system lets no thread filter its own system calls";
+        EXPECT_EQ(folder("Quillory"), c.quillory) << c.name;
+        EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  c.told ? QStringList{QStringLiteral("Tessary")}
+                         : (QStringList{QStringLiteral("Quillory"), QStringLiteral("Tessary")}))
+            << c.name;
+        EXPECT_EQ(folder("Tessary"), (QStringList{QStringLiteral("Backups/a.quillory=ta"),
+                                                  QStringLiteral("data.json=T")}))
+            << c.name;
+        EXPECT_EQ(problem.contains(u'"' + tessary + u'"'), c.told)
+            << c.name << ": " << problem.toStdString();
+    }
 }

@@ -1,4 +1,5 @@
 #include "platform/linux/SettingsPreferences.h"
+#include "support/FileSizeLimit.h"
 #include "support/MemoryClipboard.h"
 #include "support/MemoryPreferences.h"
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -57,6 +59,7 @@ TEST(PreferencesTest, ChangesAreWrittenOffTheThreadThatMakesThem)
             writers.push_back(std::this_thread::get_id());
             written.push_back(changes);
             released.wait(lock, [&] { return release; });
+            return Result<void, QString>();
         });
         prefs.setValue(QStringLiteral("first"), 1);
         prefs.setValue(QStringLiteral("second"), 2);
@@ -141,25 +144,35 @@ namespace {
 
 // Runs `work` on a thread of its own and answers whether it opened the
 // named pipe `fifo` to read meanwhile. Opening a pipe to write waits for a
-// reader: the one `work` makes, or, once it is done, the test's own.
+// reader: one that `work` makes, as often as it makes one, or, once it is
+// done, the test's own, held open until the test has seen it.
 bool opensToRead(const QString& fifo, const std::function<void()>& work)
 {
     std::atomic<bool> done = false;
+    std::promise<void> seen;
     std::thread worker([&] {
         work();
         done = true;
         const int reader =
             ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        seen.get_future().wait();
         if (reader >= 0)
             ::close(reader);
     });
-    const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
-    // Read before the writer closes: until then a read of `work` can't end.
-    const bool opened = !done;
-    if (writer >= 0)
-        ::close(writer);
+    bool opened = false;
+    for (;;) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+        // Read before the writer closes: until then a read of `work` can't end.
+        const bool after = done;
+        if (writer >= 0)
+            ::close(writer);
+        if (writer < 0 || after)
+            break;
+        opened = true;
+    }
+    seen.set_value();
     worker.join();
-    return writer >= 0 && opened;
+    return opened;
 }
 
 struct Item {
@@ -180,15 +193,20 @@ Item itemAt(const QString& path)
 
 } // namespace
 
-// Only a regular file is read and replaced as the settings file. Anything
-// else there is left as it is, never opened where a read could wait for
-// ever, and no link's target is replaced: the defaults are used, changes
-// last for the run, and the reason is there to tell.
+// Only a regular file is read and replaced as the settings file, also where
+// a symbolic link there leads to it (as dotfiles managers make one): the
+// file is replaced in its own folder and the link stays. Anything else there
+// or where the link leads is left as it is, never opened where a read could
+// wait for ever: the defaults are used, changes last for the run, and the
+// reason is there to tell. No other file is opened, neither the file of the
+// settings' organisation beside their folder nor a lock beside the file.
 TEST(PreferencesTest, OnlyARegularSettingsFileIsReadOrReplaced)
 {
-    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillory");
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString folder = config + QStringLiteral("/Quillory");
     const QString path = folder + QStringLiteral("/Quillory.conf");
     const QString elsewhere = folder + QStringLiteral("/elsewhere");
+    const QString organisation = config + QStringLiteral("/Quillory.conf");
     const QString key = QStringLiteral("quillory.copySound");
     const QByteArray saved = "[General]\nquillory.copySound=Pop\n";
     const auto writeFile = [](const QString& at, const QByteArray& bytes) {
@@ -223,13 +241,13 @@ TEST(PreferencesTest, OnlyARegularSettingsFileIsReadOrReplaced)
              ASSERT_TRUE(QFile::link(elsewhere, path));
          },
          {},
-         QStringLiteral("a symbolic link")},
+         {}},
         {"a link to a named pipe",
          [&] {
              makeFifo(elsewhere);
              ASSERT_TRUE(QFile::link(elsewhere, path));
          },
-         elsewhere, QStringLiteral("a symbolic link")},
+         elsewhere, QStringLiteral("a symbolic link to a named pipe")},
         {"a device", [&] { makeDevice(path); }, {}, QStringLiteral("a device"), true},
         {"a link to a device",
          [&] {
@@ -237,46 +255,78 @@ TEST(PreferencesTest, OnlyARegularSettingsFileIsReadOrReplaced)
              ASSERT_TRUE(QFile::link(elsewhere, path));
          },
          {},
-         QStringLiteral("a symbolic link"),
+         QStringLiteral("a symbolic link to a device"),
          true},
         {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(path)); }, {}, QStringLiteral("a folder")},
+        {"a link to a folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(elsewhere));
+             ASSERT_TRUE(QFile::link(elsewhere, path));
+         },
+         {},
+         QStringLiteral("a symbolic link to a folder")},
+        {"a named pipe as the organisation's file",
+         [&] {
+             writeFile(path, saved);
+             makeFifo(organisation);
+         },
+         organisation,
+         {}},
+        {"a named pipe as the lock",
+         [&] {
+             writeFile(path, saved);
+             makeFifo(path + QStringLiteral(".lock"));
+         },
+         path + QStringLiteral(".lock"),
+         {}},
     };
     for (const auto& c : cases) {
         QDir(folder).removeRecursively();
+        QFile::remove(organisation);
         ASSERT_TRUE(QDir().mkpath(folder));
         if (c.device && !(mayMakeDevice(elsewhere) && QFile::remove(elsewhere)))
             continue;
         c.setUp();
         const Item before = itemAt(path);
+        const bool readable = QFileInfo(path).isFile();
         const Item targetBefore = itemAt(elsewhere);
         const QByteArray targetBytes = QFileInfo(elsewhere).isFile() ? saved : QByteArray();
+        const auto run = [&](const std::function<void()>& work) {
+            if (c.fifo.isEmpty())
+                work();
+            else
+                EXPECT_FALSE(opensToRead(c.fifo, work)) << c.what;
+        };
 
         std::optional<SettingsPreferences> prefs;
         QVariant read;
-        const auto make = [&] {
+        run([&] {
             prefs.emplace();
             read = prefs->value(key);
-        };
-        const auto change = [&] {
+        });
+        run([&] {
             prefs->setValue(key, QStringLiteral("Glass"));
             prefs->waitForWrites();
-        };
-        if (c.fifo.isEmpty()) {
-            make();
-            change();
-        } else {
-            EXPECT_FALSE(opensToRead(c.fifo, make)) << c.what;
-            EXPECT_FALSE(opensToRead(c.fifo, change)) << c.what;
-        }
+        });
         // Only a regular file's setting is taken; elsewhere the defaults are.
-        EXPECT_EQ(read, before.type == S_IFREG ? QVariant(QStringLiteral("Pop")) : QVariant())
-            << c.what;
+        EXPECT_EQ(read, readable ? QVariant(QStringLiteral("Pop")) : QVariant()) << c.what;
         EXPECT_EQ(prefs->value(key), QVariant(QStringLiteral("Glass"))) << c.what;
         if (c.problem.isEmpty()) {
             EXPECT_EQ(prefs->problem(), QString()) << c.what;
             prefs.reset();
-            EXPECT_EQ(SettingsPreferences().value(key), QVariant(QStringLiteral("Glass")))
-                << c.what;
+            run([&] { read = SettingsPreferences().value(key); });
+            EXPECT_EQ(read, QVariant(QStringLiteral("Glass"))) << c.what;
+            if (before.type == S_IFLNK) {
+                EXPECT_EQ(itemAt(path), before) << c.what;
+                EXPECT_EQ(itemAt(elsewhere).type, mode_t(S_IFREG)) << c.what;
+            }
+            // No copy that a write made is left behind.
+            QStringList copies = QDir(folder).entryList({QStringLiteral("*.*")},
+                                                        QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot);
+            copies.removeAll(QStringLiteral("Quillory.conf"));
+            copies.removeAll(QStringLiteral("Quillory.conf.lock"));
+            EXPECT_EQ(copies, QStringList()) << c.what;
             continue;
         }
         EXPECT_TRUE(prefs->problem().contains(QStringLiteral("\"%1\" is %2.").arg(path, c.problem)))
@@ -289,6 +339,71 @@ TEST(PreferencesTest, OnlyARegularSettingsFileIsReadOrReplaced)
             ASSERT_TRUE(target.open(QIODevice::ReadOnly)) << c.what;
             EXPECT_EQ(target.readAll(), targetBytes) << c.what;
         }
+    }
+    QDir(folder).removeRecursively();
+    QFile::remove(organisation);
+}
+
+// A change the settings file can't take (its folder is a file, the disk is
+// full) is not lost without a word: the first failure is told, not each one
+// after it, and the change goes into the file with the next write once the
+// cause is gone.
+TEST(PreferencesTest, AChangeTheSettingsFileCantTakeIsToldAndKeptForTheNextWrite)
+{
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillory");
+    const QString path = folder + QStringLiteral("/Quillory.conf");
+    const struct {
+        const char* what;
+        std::function<void()> setUp;
+        bool full = false;
+    } cases[] = {
+        {"the folder is a file",
+         [&] {
+             QFile file(folder);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }},
+        {"the disk is full",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(folder));
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("[General]\nquillory.copySound=Pop\n");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        c.setUp();
+        std::mutex mutex;
+        QStringList told;
+        {
+            SettingsPreferences prefs;
+            prefs.tellWriteFailures([&](const QString& why) {
+                const std::lock_guard lock(mutex);
+                told << why;
+            });
+            {
+                std::optional<FileSizeLimit> full;
+                if (c.full)
+                    full.emplace(8);
+                prefs.setValue(QStringLiteral("quillory.copySound"), QStringLiteral("Glass"));
+                prefs.waitForWrites();
+                prefs.setValue(QStringLiteral("quillory.mcp.port"), 51703);
+                prefs.waitForWrites();
+            }
+            ASSERT_EQ(told.size(), 1) << c.what;
+            EXPECT_TRUE(told[0].contains(u'"' + path + u'"'))
+                << c.what << ": " << told[0].toStdString();
+            QFile::remove(folder);
+            prefs.setValue(QStringLiteral("treeSortBy"), QStringLiteral("name"));
+        }
+        EXPECT_EQ(told.size(), 1) << c.what;
+        SettingsPreferences reread;
+        EXPECT_EQ(reread.value(QStringLiteral("quillory.copySound")),
+                  QVariant(QStringLiteral("Glass")))
+            << c.what;
+        EXPECT_EQ(reread.integer(QStringLiteral("quillory.mcp.port")), 51703) << c.what;
     }
     QDir(folder).removeRecursively();
 }

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -342,15 +343,21 @@ TEST_F(PrivateFolderTest, AFileBeingWrittenIsNotWrittenToByAnotherProcess)
 // The folder's entries that hold the new name don't reach the disk (an I/O
 // error on the folder, made here by a filter on this thread's fsync of the
 // folder): a crash could still bring the old file back, so the save fails,
-// and what the name held before is back in its place when it says so.
+// and what the name held before is back in its place when it says so. Also
+// where the file system can't swap two names or rename without replacing
+// (a FUSE mount, NFS, eCryptfs).
 TEST_F(PrivateFolderTest, AReplacementWhoseNewNameIsNotOnDiskFailsAndPutsTheOldFileBack)
 {
     const struct {
         const char* what;
         std::optional<QByteArray> before;
+        unsigned refusedFlags;
     } cases[] = {
-        {"a file held the name", QByteArrayLiteral("old")},
-        {"nothing held the name", std::nullopt},
+        {"a file held the name", QByteArrayLiteral("old"), 0},
+        {"nothing held the name", std::nullopt, 0},
+        {"a file held the name, no swap", QByteArrayLiteral("old"),
+         RENAME_EXCHANGE | RENAME_NOREPLACE},
+        {"nothing held the name, no swap", std::nullopt, RENAME_EXCHANGE | RENAME_NOREPLACE},
     };
     for (const auto& c : cases) {
         const auto folder = PrivateFolder::open(at(QString::fromLatin1(c.what)));
@@ -362,7 +369,8 @@ TEST_F(PrivateFolderTest, AReplacementWhoseNewNameIsNotOnDiskFailsAndPutsTheOldF
         std::optional<Result<void, QString>> written;
         bool filtered = false;
         std::thread([&] {
-            filtered = testenv::failFsyncOnThisThread(folder->descriptor());
+            filtered = testenv::failFsyncOnThisThread(folder->descriptor()) &&
+                       (!c.refusedFlags || testenv::refuseRenameFlagsOnThisThread(c.refusedFlags));
             if (filtered)
                 written = folder->replaceFile(name, QByteArrayLiteral("new"));
         }).join();

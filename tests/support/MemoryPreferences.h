@@ -17,9 +17,12 @@ public:
     bool contains(const QString& key) const override { return values_.contains(key); }
     QStringList allKeys() const override { return values_.keys(); }
     QString problem() const override { return problemText; }
+    void tellWriteFailures(WriteFailed told) override { writeFailed = std::move(told); }
 
     // What problem() answers.
     QString problemText;
+    // Whom a test tells that a write failed.
+    WriteFailed writeFailed;
 
 private:
     QVariantMap values_;

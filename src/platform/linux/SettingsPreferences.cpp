@@ -2,50 +2,77 @@
 // never slashes, so they are stored as written.
 #include "platform/linux/SettingsPreferences.h"
 
+#include "platform/Descriptor.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Where QSettings keeps the organisation's and application's settings,
-// known without making one: a QSettings reads its file as it is made.
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The settings file: where QSettings keeps the application's settings.
 QString settingsFile()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/Quillory/Quillory.conf");
 }
 
-// Why the item at the settings file's path can't be read or replaced: any
-// but a regular file, looked at by its own status, not its target's.
-// Nothing there is a file yet to be made.
-std::optional<QString> unusable(const QString& path)
+QString kindOf(const struct stat& info)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
-        return std::nullopt;
-    const QString what = S_ISLNK(info.st_mode)    ? QStringLiteral("a symbolic link")
-                         : S_ISFIFO(info.st_mode) ? QStringLiteral("a named pipe")
-                         : S_ISDIR(info.st_mode)  ? QStringLiteral("a folder")
-                         : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)
-                             ? QStringLiteral("a device")
-                             : QStringLiteral("not a file");
-    return QStringLiteral("The settings file \"%1\" is %2. Quillory leaves it as it is and uses "
-                          "its default settings; what you change lasts until Quillory quits. "
-                          "Put a file there, or remove what is there, and start Quillory again.")
-        .arg(QDir::toNativeSeparators(path), what);
+    return S_ISFIFO(info.st_mode)                           ? QStringLiteral("a named pipe")
+           : S_ISDIR(info.st_mode)                          ? QStringLiteral("a folder")
+           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? QStringLiteral("a device")
+                                                            : QStringLiteral("not a file");
 }
 
-// Said on the terminal once a run, however many readers and writes meet it.
+// The file the settings are read from and written to: the settings file,
+// or the regular file its symbolic link leads to. Nothing there is a file
+// yet to be made. Anything else can't be read or replaced: why, for the user.
+Result<QString, QString> settingsTarget()
+{
+    const QString path = settingsFile();
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return path;
+    QString what = kindOf(info);
+    if (S_ISLNK(info.st_mode)) {
+        // Every link on the way resolved: what is left is no link.
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (!target.isEmpty() && ::lstat(QFile::encodeName(target).constData(), &info) == 0 &&
+            S_ISREG(info.st_mode))
+            return target;
+        what = target.isEmpty() ? QStringLiteral("a symbolic link that leads nowhere")
+                                : QStringLiteral("a symbolic link to ") + kindOf(info);
+    }
+    return failure(
+        QStringLiteral("The settings file \"%1\" is %2. Quillory leaves it as it is and uses "
+                       "its default settings; what you change lasts until Quillory quits. "
+                       "Put a file there, or remove what is there, and start Quillory again.")
+            .arg(QDir::toNativeSeparators(path), what));
+}
+
+// Said on the terminal once a run, however many readers meet it.
 void sayOnce(const QString& problem)
 {
     static std::atomic_flag said;
@@ -53,22 +80,120 @@ void sayOnce(const QString& problem)
         qWarning().noquote() << problem;
 }
 
-void writeSettingsFile(const QList<SettingsPreferences::Change>& changes)
+// The bytes of the regular file at `path`, empty when nothing is there;
+// never waits on what is not a regular file.
+Result<QByteArray, QString> readIfThere(const QString& path)
+{
+    const Descriptor fd(::open(QFile::encodeName(path).constData(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.fd < 0 && errno == ENOENT)
+        return QByteArray();
+    if (fd.fd < 0)
+        return failure(systemError());
+    struct stat info {};
+    if (::fstat(fd.fd, &info) != 0)
+        return failure(systemError());
+    if (!S_ISREG(info.st_mode))
+        return failure(kindOf(info));
+    QFile file;
+    if (!file.open(fd.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return failure(file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failure(file.errorString());
+    return bytes;
+}
+
+// Writes `changes` into a copy of the settings file as it is now, made
+// beside the file it replaces, flushed to disk, then renamed over it: a link
+// that leads to the file stays, and a reader never sees half a file. The
+// copy's name is new each time, and so is the lock QSettings takes beside
+// it. Writers of this program take turns on the folder.
+Result<void, QString> writeSettingsFile(const QList<SettingsPreferences::Change>& changes)
 {
     // Something else may have taken the file's place since it was read.
-    if (const auto problem = unusable(settingsFile())) {
-        sayOnce(*problem);
-        return;
+    const auto target = settingsTarget();
+    if (!target)
+        return failure(target.error());
+    const QString folder = QFileInfo(*target).absolutePath();
+    const auto cantWrite = [&](const QString& why) {
+        return failure(QStringLiteral("Quillory couldn't save its settings to \"%1\": %2. What "
+                                      "you change lasts until Quillory quits.")
+                           .arg(QDir::toNativeSeparators(*target), why));
+    };
+    if (!QDir().mkpath(folder))
+        return cantWrite((QFileInfo::exists(folder)
+                              ? QStringLiteral("\"%1\" is not a folder")
+                              : QStringLiteral("the folder \"%1\" can't be made"))
+                             .arg(QDir::toNativeSeparators(folder)));
+    const Descriptor turn(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (turn.fd < 0)
+        return cantWrite(systemError());
+    ::flock(turn.fd, LOCK_EX);
+    const auto now = readIfThere(*target);
+    if (!now)
+        return cantWrite(now.error());
+
+    struct stat info {};
+    const mode_t mode = ::stat(QFile::encodeName(*target).constData(), &info) == 0
+                            ? mode_t(info.st_mode & 0777)
+                            : mode_t(0600);
+    QString copy;
+    for (int attempt = 0; copy.isEmpty(); ++attempt) {
+        const QString name =
+            *target + u'.' + QString::number(QRandomGenerator::system()->generate64(), 36);
+        const Descriptor fd(::open(QFile::encodeName(name).constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd.fd < 0 && (errno != EEXIST || attempt == 100))
+            return cantWrite(systemError());
+        if (fd.fd < 0)
+            continue;
+        copy = name;
+        for (qsizetype done = 0; done < now->size();) {
+            const ssize_t n = ::write(fd.fd, now->constData() + done, size_t(now->size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                errno = EIO;
+            if (n <= 0) {
+                const QString why = systemError();
+                QFile::remove(copy);
+                return cantWrite(why);
+            }
+            done += n;
+        }
     }
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quillory"),
-                       QStringLiteral("Quillory"));
-    for (const SettingsPreferences::Change& change : changes) {
-        if (change.value)
-            settings.setValue(change.key, *change.value);
-        else
-            settings.remove(change.key);
+    const auto removeCopy = [&] {
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral(".lock"));
+    };
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        for (const SettingsPreferences::Change& change : changes) {
+            if (change.value)
+                settings.setValue(change.key, *change.value);
+            else
+                settings.remove(change.key);
+        }
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            removeCopy();
+            return cantWrite(QStringLiteral("the file could not be written"));
+        }
     }
-    settings.sync();
+    const Descriptor written(::open(QFile::encodeName(copy).constData(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (written.fd < 0 || ::fsync(written.fd) != 0 ||
+        ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(*target).constData()) !=
+            0) {
+        const QString why = systemError();
+        removeCopy();
+        return cantWrite(why);
+    }
+    if (::fsync(turn.fd) != 0)
+        return cantWrite(systemError());
+    return {};
 }
 
 } // namespace
@@ -108,20 +233,43 @@ struct SettingsPreferences::Writer {
             wake.wait(lock, [this] { return !waiting.isEmpty() || stopping; });
             if (waiting.isEmpty())
                 return;
-            const QList<Change> changes = std::exchange(waiting, {});
+            // Changes a write failed to keep go with the next one.
+            const QList<Change> changes = std::exchange(unwritten, {}) + std::exchange(waiting, {});
             writing = true;
             lock.unlock();
-            write(changes);
+            const Result<void, QString> written = write(changes);
+            tell(written);
             lock.lock();
+            if (!written)
+                unwritten = changes;
             writing = false;
             wake.notify_all();
         }
     }
 
+    // The first failure after a write that went through is told.
+    void tell(const Result<void, QString>& written)
+    {
+        const std::lock_guard telling(toldMutex);
+        if (written) {
+            failing = false;
+            return;
+        }
+        if (std::exchange(failing, true))
+            return;
+        qWarning().noquote() << written.error();
+        if (told)
+            told(written.error());
+    }
+
     const Write write;
+    std::mutex toldMutex;
+    WriteFailed told;
+    bool failing = false;
     std::mutex mutex;
     std::condition_variable wake;
     QList<Change> waiting;
+    QList<Change> unwritten;
     bool writing = false;
     bool stopping = false;
     std::thread thread;
@@ -132,13 +280,14 @@ SettingsPreferences::SettingsPreferences() : SettingsPreferences(&writeSettingsF
 SettingsPreferences::SettingsPreferences(Write write)
     : writer_(std::make_unique<Writer>(std::move(write)))
 {
-    if (const auto problem = unusable(settingsFile())) {
-        problem_ = *problem;
+    const auto target = settingsTarget();
+    if (!target) {
+        problem_ = target.error();
         sayOnce(problem_);
         return;
     }
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                             QStringLiteral("Quillory"), QStringLiteral("Quillory"));
+    // By its path: QSettings would also read the files it falls back on.
+    const QSettings settings(*target, QSettings::IniFormat);
     for (const QString& key : settings.allKeys())
         values_.insert(key, settings.value(key));
 }
@@ -173,6 +322,12 @@ bool SettingsPreferences::contains(const QString& key) const
 QStringList SettingsPreferences::allKeys() const
 {
     return values_.keys();
+}
+
+void SettingsPreferences::tellWriteFailures(WriteFailed told)
+{
+    const std::lock_guard telling(writer_->toldMutex);
+    writer_->told = std::move(told);
 }
 
 void SettingsPreferences::waitForWrites()
