@@ -17,9 +17,33 @@ namespace {
 // before it, never inside a run: the dictionary's reading of a stretch
 // depends on where it starts (read from a place inside a run it may find
 // breaks that the reading from the line's start has none of), and from a
-// break it reads on as it does through the whole line. A window that gives
+// break it mostly reads on as it does through the whole line. A window that gives
 // no break is read again from the same start, twice as long, so that a run
 // longer than a window costs a few passes over it, not a break of its own.
+//
+// Where the breaks found differ from one pass over the whole line (which is
+// what the layout breaks by): Qt gives a character of no script of its own
+// (a space, a punctuation mark, an emoji, a no-break space) the script of
+// the letter before it, or at the start of the text it is handed the script
+// of the letter after it, and breaks a stretch of Thai or Myanmar, with all
+// such characters it takes in, by that script's own rules alone. In Thai
+// those find no break between two emoji, nor where the stretch starts; in
+// Myanmar they find one between every two UTF-16 units. A window sees only
+// its own text: characters at its start that one pass gives to the Thai or
+// Myanmar letters before the window are broken there as characters of no
+// script are, characters at its start that one pass gives to the letter
+// before them are given to the one after them when that letter is Thai or
+// Myanmar, and a Thai stretch longer than the context a window keeps may be
+// read from another start. So near a Thai or Myanmar letter a window can
+// find breaks one pass does not, or miss some it does, and the cost counted
+// is then above or below the layout's. Compared over 6,000 random lines of
+// up to 40,000 units mixing Thai, Myanmar, emoji, flags, spaces, no-break
+// spaces, hyphens, Latin, Devanagari, Khmer and CJK, the costs differed in
+// about a quarter of the lines holding Thai or Myanmar (at worst 14,837
+// counted where one pass counts none), and the wrap mode in 40 of the 6,000;
+// 3,000 lines holding neither script came out the same. Agreeing exactly
+// would mean reading each such stretch whole, which is what the windows are
+// there to avoid.
 constexpr qsizetype windowLength = 4096;
 constexpr qsizetype windowContext = 256;
 
