@@ -34,6 +34,9 @@
 // The fresh-start figures and the pastes (beside bare editors pasting the
 // same text after the same short line) run until the window is idle: the
 // last moment it was busy for more than 50 ms at a time.
+// "caret [script]" (Thai when none is named) leaves the caret blinking in a
+// long line after a paste, a redo or an agent's write, and counts
+// how late the event loop answers, beside bare editors given the same paste.
 #include "BenchClock.h"
 #include "ChildProgram.h"
 #include "EditPathTexts.h"
@@ -1101,6 +1104,143 @@ void run(const QStringList& names)
     }
 }
 
+// The caret blinking in a long line the text went in as: after `action`,
+// the caret blinking at Qt's usual rate in a focused view, a ping
+// every 100 ms for 15 s. Prints how many of the pings after the first 5 s
+// came over 0.2 s after the one before, how many pings there were, the
+// longest wait, and the GUI thread's CPU time over the 15 s.
+void reportCaretPings(QWidget& view, const std::function<void()>& action)
+{
+    QApplication::setCursorFlashTime(1000);
+    QApplication::setActiveWindow(view.window());
+    view.setFocus();
+    const double cpu = bench::threadCpuMilliseconds();
+    QElapsedTimer clock;
+    clock.start();
+    action();
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    int late = 0;
+    int pings = 0;
+    qint64 longest = 0;
+    QTimer ping;
+    ping.setInterval(100);
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+        const qint64 waited = sinceLast.restart();
+        if (clock.elapsed() < 5000)
+            return;
+        ++pings;
+        late += waited > 200 ? 1 : 0;
+        longest = std::max(longest, waited);
+    });
+    ping.start();
+    bench::runFor(int(std::max<qint64>(0, 15000 - clock.elapsed())));
+    std::printf("%d %d %lld %.0f\n", late, pings, qlonglong(longest),
+                bench::threadCpuMilliseconds() - cpu);
+}
+
+// In a program of its own: the caret blinking after `step` of `text`: a paste
+// into a bare editor of `kind` ("plain", "textedit") or into a new snippet
+// ("paste"), that paste undone and redone ("redo"), or an agent's write into
+// the open snippet ("agent").
+int caretChild(const QString& kind, const QString& script)
+{
+    const Script* picked = scriptNamed(script);
+    if (!picked)
+        return 2;
+    const QString text = picked->make();
+    const auto bare = [&](auto& view) {
+        view.setWordWrapMode(LineWrapChoice::wrapModeFor(text));
+        view.resize(900, 700);
+        view.show();
+        view.setPlainText(QStringLiteral("Pasted below:\n"));
+        toEnd(view);
+        QApplication::clipboard()->setText(text);
+        program::runUntilAtRest();
+        reportCaretPings(view, [&] { view.paste(); });
+        return 0;
+    };
+    if (kind == QLatin1String("plain")) {
+        QPlainTextEdit view;
+        return bare(view);
+    }
+    if (kind == QLatin1String("textedit")) {
+        QTextEdit view;
+        return bare(view);
+    }
+    Program program;
+    if (kind == QLatin1String("agent")) {
+        if (!program.start({QStringLiteral("A short one")}))
+            return 1;
+        program.state().editSnippet(program.snippet(0), false);
+        QCoreApplication::processEvents();
+        FocusAwareTextView& view = program.textView();
+        toEnd(view);
+        program::runUntilAtRest();
+        const QUuid id = program.snippet(0).id;
+        reportCaretPings(view, [&] {
+            program.quillory->library().edit([&](AppData& library) {
+                return LibraryTree::changeSnippet(library, id,
+                                                  [&](Snippet& s) { s.content = text; });
+            });
+        });
+        return 0;
+    }
+    if (!program.start({QStringLiteral("A short one")}))
+        return 1;
+    program.state().showCreateSnippet();
+    QCoreApplication::processEvents();
+    FocusAwareTextView& view = program.textView();
+    QApplication::clipboard()->setText(text);
+    program::runUntilAtRest();
+    if (kind == QLatin1String("paste")) {
+        reportCaretPings(view, [&] { view.paste(); });
+        return 0;
+    }
+    view.setFocus();
+    view.paste();
+    view.undo();
+    program::runUntilAtRest();
+    reportCaretPings(view,
+                     [&] { sendKey(&view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    return 0;
+}
+
+void runCaret(const QStringList& names)
+{
+    const char* const kinds[][2] = {
+        {"plain", "bare QPlainTextEdit, pasted"},
+        {"textedit", "bare QTextEdit, pasted"},
+        {"paste", "pasted into a new snippet"},
+        {"redo", "its undo and redo (Ctrl+Shift+Z)"},
+        {"agent", "an agent's write into the open editor"},
+    };
+    for (const Script& script : scripts) {
+        if (!(names.isEmpty() ? QLatin1String(script.name) == QLatin1String("thai")
+                              : names.contains(QLatin1String(script.name))))
+            continue;
+        std::printf("%s, the caret blinking after the text went in: pings over 0.2 s late of "
+                    "those after 5 s, the longest, the GUI thread's CPU over 15 s\n",
+                    script.name);
+        for (const auto& [kind, what] : kinds) {
+            const std::optional<QByteArray> output = bench::childOutput(
+                {QStringLiteral("--caret"), QLatin1String(kind), QLatin1String(script.name)},
+                120'000);
+            const QList<QByteArray> figures =
+                output ? output->trimmed().split(' ') : QList<QByteArray>();
+            if (figures.size() != 4) {
+                std::printf("  %-40s failed\n", what);
+                continue;
+            }
+            std::printf("  %-40s %3s of %3s late, longest %5s ms, CPU %6s ms\n", what,
+                        figures[0].constData(), figures[1].constData(), figures[2].constData(),
+                        figures[3].constData());
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace editing
 
 // The paths that read a huge snippet or lay it out outside the editor, each on
@@ -1324,6 +1464,13 @@ int main(int argc, char** argv)
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--editpath"))
         return editing::childSteps(QString::fromLocal8Bit(argv[2]),
                                    QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--caret"))
+        return editing::caretChild(QString::fromLocal8Bit(argv[2]),
+                                   QString::fromLocal8Bit(argv[3]));
+    if (argc >= 2 && QLatin1String(argv[1]) == QLatin1String("caret")) {
+        editing::runCaret(QCoreApplication::arguments().mid(2));
+        return 0;
+    }
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--readpath")) {
         const auto text = textFor(QString::fromLocal8Bit(argv[3]));
         return text ? readpaths::childFigures(QString::fromLocal8Bit(argv[2]), text->second) : 2;

@@ -140,8 +140,8 @@ QString dragTitle(const QString& content)
         pieces.begin() == pieces.end() ? QString() : text::trimmed((*pieces.begin()).toString());
     if (first.isEmpty())
         return QStringLiteral("Snippet");
-    if (first.size() > 72)
-        return first.left(71) + QStringLiteral("\u2026");
+    if (text::charactersEnd(first, 72) < first.size())
+        return text::leftCharacters(first, 71) + QStringLiteral("\u2026");
     return first;
 }
 

@@ -52,15 +52,43 @@ HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent
     keepLayoutWidth();
     // Heard before the layout takes the change in, whatever else listens, so
     // the changed text is laid out in the mode it needs from the start.
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { followChange(position, added); });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        // A block split or joined may hand its layout to the other part.
+        for (QTextBlock block = document()->findBlock(position);
+             block.isValid() && block.position() <= position + added; block = block.next())
+            block.layout()->setCacheEnabled(false);
+        followChange(position, added);
+    });
     // Reported after the layout has heard of the change.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        keepCaretBlockShaped();
         if (!heldForChange_)
             return;
         heldForChange_ = false;
         endDeferredLayout();
     });
+    connect(this, &QTextEdit::cursorPositionChanged, this,
+            &HeaderHostingTextView::keepCaretBlockShaped);
+}
+
+void HeaderHostingTextView::keepCaretBlockShaped()
+{
+    // Qt lets go of a block's shaped text after each layout and paint, and
+    // shapes the whole block again to draw the caret in it: at every blink,
+    // over half a second for a line of a million Thai characters, whose
+    // breaks a dictionary finds. Only the caret's block is drawn that often.
+    const QTextBlock caret = textCursor().block();
+    // Not yet placed while a text goes in whole.
+    if (!caret.isValid())
+        return;
+    if (!shapedBlock_.isNull() && shapedBlock_.document() == document()) {
+        const QTextBlock left = shapedBlock_.block();
+        if (left != caret && left.layout())
+            left.layout()->setCacheEnabled(false);
+    }
+    caret.layout()->setCacheEnabled(true);
+    shapedBlock_ = QTextCursor(caret);
+    shapedBlock_.setKeepPositionOnInsert(true);
 }
 
 void HeaderHostingTextView::beginReplacingText(QStringView text)

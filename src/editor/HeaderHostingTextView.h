@@ -9,10 +9,13 @@
 // too much to break at words is wrapped anywhere (LineWrapChoice), and the
 // text is laid out once in its new mode; a change that makes the text need
 // the vertical scroll bar has it before the text is laid out. A paste reads
-// the clipboard once and goes in as typed text does.
+// the clipboard once and goes in as typed text does. The block that holds
+// the caret keeps its shaped text, so that the caret's blink does not shape
+// a long paragraph again twice a second.
 #pragma once
 
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <memory>
@@ -78,6 +81,9 @@ private:
     // anywhere.
     std::optional<qint64> costAfterEdit(qsizetype from, qsizetype to, QStringView replacement);
     void followChange(int position, int added);
+    // Has the block that holds the caret keep its shaped text between
+    // layouts and paints, and the block the caret left let go of it.
+    void keepCaretBlockShaped();
     // Inside the document's report of a change: the layout, which hears of
     // the change after the report, lays nothing out until the report has
     // ended, and then the whole text once, as a new text.
@@ -125,4 +131,7 @@ private:
     // While a paste goes in: the run cost of the text with it, counted
     // before it went in.
     std::optional<qint64> pastedCost_;
+    // At the start of the block whose layout keeps its shaped text; it
+    // follows the block through edits before it.
+    QTextCursor shapedBlock_;
 };

@@ -26,7 +26,8 @@ inline constexpr qint64 leastAnywhereCost = 100'000;
 
 // What the runs of `text` cost the layout beyond its characters when it is
 // wrapped at word boundaries. Breaks are found by the rules Qt's layout
-// breaks by (QTextBoundaryFinder in line mode); a line feed ends every run.
+// breaks by (QTextBoundaryFinder in line mode), a window of a line at a
+// time; a line feed ends every run.
 qint64 runCost(QStringView text);
 
 // The wrap mode for a text of `length` characters whose runs cost `cost`,

@@ -1,9 +1,11 @@
 #include "text/TextUtil.h"
 
-#include <QTextBoundaryFinder>
+#include <unicode/ubrk.h>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
+#include <memory>
 
 namespace text {
 
@@ -149,12 +151,74 @@ namespace {
 
 std::atomic<quint64> unitsRead{0};
 
-// A grapheme search over the first `length` units of `s`.
-QTextBoundaryFinder graphemesOf(QStringView s, qsizetype length)
-{
-    unitsRead.fetch_add(quint64(length), std::memory_order_relaxed);
-    return QTextBoundaryFinder(QTextBoundaryFinder::Grapheme, s.data(), length);
-}
+struct CloseIterator {
+    void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
+};
+using CharacterIterator = std::unique_ptr<UBreakIterator, CloseIterator>;
+
+// Opening an iterator costs far more than pointing it at a text, and a
+// search for a title's characters is short: each thread keeps one.
+thread_local CharacterIterator spareIterator;
+
+// The ends of the characters of the first `length` units of `s`, one after
+// another. They come from ICU's character break rules: Qt's grapheme finder,
+// given a text that holds Thai, Devanagari, Khmer or Myanmar anywhere, ends a
+// character between every two units of an emoji, a flag or CR LF. An end
+// between a high and a low surrogate is passed over whatever the rules say.
+// ICU reads at most 2^31 - 1 units, more than any text the program holds.
+class CharacterEnds {
+public:
+    CharacterEnds(QStringView s, qsizetype length)
+        : s_(s.first(std::min<qsizetype>(length, std::numeric_limits<int32_t>::max()))),
+          iterator_(spareIterator ? std::move(spareIterator) : open())
+    {
+        unitsRead.fetch_add(quint64(s_.size()), std::memory_order_relaxed);
+        UErrorCode status = U_ZERO_ERROR;
+        if (iterator_)
+            ubrk_setText(iterator_.get(), reinterpret_cast<const UChar*>(s_.utf16()),
+                         int32_t(s_.size()), &status);
+        if (U_FAILURE(status))
+            iterator_.reset();
+    }
+    ~CharacterEnds()
+    {
+        if (iterator_)
+            spareIterator = std::move(iterator_);
+    }
+    CharacterEnds(const CharacterEnds&) = delete;
+    CharacterEnds& operator=(const CharacterEnds&) = delete;
+
+    // The end of the next character, or -1 after the last.
+    qsizetype next()
+    {
+        for (;;) {
+            if (iterator_) {
+                const int32_t at = ubrk_next(iterator_.get());
+                end_ = at == UBRK_DONE ? -1 : at;
+            } else if (end_ >= 0 && end_ < s_.size()) {
+                // Without ICU's rules every code point is a character.
+                ++end_;
+            } else {
+                end_ = -1;
+            }
+            if (end_ <= 0 || end_ == s_.size() ||
+                !(s_[end_ - 1].isHighSurrogate() && s_[end_].isLowSurrogate()))
+                return end_;
+        }
+    }
+
+private:
+    static CharacterIterator open()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        CharacterIterator iterator(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+        return U_SUCCESS(status) ? std::move(iterator) : CharacterIterator();
+    }
+
+    QStringView s_;
+    CharacterIterator iterator_;
+    qsizetype end_ = 0;
+};
 
 // `least` units of `s`, or one more where the cut would part a surrogate
 // pair; all of it where it is shorter.
@@ -179,9 +243,9 @@ qsizetype nextStartWindow(QStringView s, qsizetype window)
 
 qsizetype characterCount(const QString& s)
 {
-    QTextBoundaryFinder finder = graphemesOf(s, s.size());
+    CharacterEnds ends(s, s.size());
     qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
+    while (ends.next() != -1)
         ++count;
     return count;
 }
@@ -206,10 +270,10 @@ qsizetype charactersEnd(QStringView s, qsizetype count)
     // a character and doubles while it holds too few (a cluster can be any
     // length).
     for (qsizetype window = firstStartWindow(s, count);; window = nextStartWindow(s, window)) {
-        QTextBoundaryFinder finder = graphemesOf(s, window);
+        CharacterEnds ends(s, window);
         qsizetype taken = 0;
         qsizetype end = 0;
-        for (qsizetype next; taken < count && (next = finder.toNextBoundary()) != -1;) {
+        for (qsizetype next; taken < count && (next = ends.next()) != -1;) {
             if (next == window && window < s.size())
                 break;
             end = next;

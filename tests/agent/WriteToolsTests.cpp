@@ -6,6 +6,7 @@
 #include "agent/MCPToolHandlers.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "library/LibraryJson.h"
+#include "library/LibrarySnapshotStore.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryTree.h"
 
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -164,6 +166,48 @@ TEST_F(WriteToolsTest, ALoneSurrogateIsStoredAsSent)
     QFile file(dir.filePath("data.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains(R"("content":"a\ud800b")"));
+}
+
+// What an agent writes, found again by a search: the preview's 120
+// characters end after a whole emoji, whatever script comes before it, in the
+// text part and the structured content alike; the answer holds no lone
+// surrogate a strict JSON reader would refuse.
+TEST_F(WriteToolsTest, ASearchPreviewEndsAfterAWholeCharacter)
+{
+    LibrarySnapshotStore snapshots([] { return AppData(); });
+    snapshots.follow(*store);
+    const MCPToolHandlers::Context reads{snapshots, testServices().writes, {}};
+    const QString emoji = QStringLiteral("\U0001F600");
+    for (const QString& letter : {QStringLiteral("\u0E01"), QStringLiteral("\u0915"),
+                                  QStringLiteral("\u1780"), QStringLiteral("a")}) {
+        const QString content = letter.repeated(119) + emoji + QStringLiteral(" tail");
+        const JSONValue created =
+            call("create_snippet",
+                 JSONValue::object({{"content", content}, {"list_name", letter}}).compactText());
+        ASSERT_EQ(errorText(created), "");
+        snapshots.waitForUpdates();
+        std::optional<MethodOutcome> outcome;
+        callTool(reads,
+                 JSONValue::object({{"name", "search_snippets"},
+                                    {"arguments", JSONValue::object({{"query", "tail"}})}}),
+                 [&](MethodOutcome o) { outcome = std::move(o); });
+        testenv::waitFor([&] { return outcome.has_value(); });
+        const JSONValue result = outcome->value();
+        const QByteArray wire = *result.encoded();
+        EXPECT_FALSE(wire.toLower().contains("\\ud8")) << wire.toStdString();
+        const QString shown = letter.repeated(119) + emoji + QChar(0x2026);
+        const std::optional<JSONValue> textPart = JSONValue::decode(
+            result.member("content")->toArray()[0].member("text")->toString().toUtf8());
+        ASSERT_TRUE(textPart);
+        for (const JSONValue* found : {&*textPart, result.member("structuredContent")}) {
+            const JSONValue::Array rows = found->member("results")->toArray();
+            const auto row = std::find_if(rows.begin(), rows.end(), [&](const JSONValue& r) {
+                return *r.member("id") == *created.member("structuredContent")->member("id");
+            });
+            ASSERT_NE(row, rows.end()) << wire.toStdString();
+            EXPECT_EQ(row->member("preview")->toString(), shown);
+        }
+    }
 }
 
 TEST_F(WriteToolsTest, UpdateNamesOnlyWhatIsGiven)

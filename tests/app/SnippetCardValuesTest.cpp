@@ -370,6 +370,7 @@ TEST(CardToolbarPlacement, TheToolbarStandsAboveTheTextWhereBesideItWouldSqueeze
 
 TEST(SnippetCardContent, DragTitle)
 {
+    const QString emoji = QStringLiteral("\U0001F600");
     struct Case {
         QString content;
         QString title;
@@ -381,6 +382,13 @@ TEST(SnippetCardContent, DragTitle)
         {QStringLiteral("  Hello  \nworld"), QStringLiteral("Hello")},
         {QString(80, QLatin1Char('x')), QString(71, QLatin1Char('x')) + QStringLiteral("\u2026")},
         {QString(72, QLatin1Char('y')), QString(72, QLatin1Char('y'))},
+        // Characters, not UTF-16 units: 72 characters in 74 units stay whole,
+        // and a cut keeps each emoji whole.
+        {QString(70, QLatin1Char('x')) + emoji.repeated(2),
+         QString(70, QLatin1Char('x')) + emoji.repeated(2)},
+        {emoji.repeated(80), emoji.repeated(71) + QStringLiteral("\u2026")},
+        {QString(70, QLatin1Char('x')) + emoji.repeated(3),
+         QString(70, QLatin1Char('x')) + emoji + QStringLiteral("\u2026")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CardContent::dragTitle(withContent(c.content)), c.title)

@@ -181,6 +181,49 @@ TEST(EditorTextViewTest, PastedLinesTakeTheEditorsOwnLineHeight)
     }
 }
 
+// The block that holds the caret keeps its shaped text between paints,
+// however the caret or the text came there, and the block the caret left
+// lets go of its own: the caret's blink would otherwise shape a long
+// paragraph again each time it is drawn.
+TEST(EditorTextViewTest, OnlyTheCaretsBlockKeepsItsShapedText)
+{
+    ManualTimers timers;
+    SnippetEditor editor(testHighlighter(), timers);
+    FocusAwareTextView* view = editor.textView();
+    view->resize(400, 300);
+    view->show();
+    const QString thai = QStringLiteral("\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35").repeated(200);
+    const auto toLine = [&](int line) {
+        QTextCursor at(view->document()->findBlockByNumber(line));
+        view->setTextCursor(at);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> step;
+        int caretLine;
+    } ways[] = {
+        {"text put in whole", [&] { editor.setText(QStringLiteral("first\n") + thai); }, 0},
+        {"caret moved", [&] { toLine(1); }, 1},
+        {"caret moved by a key", [&] { QTest::keyClick(view, Qt::Key_Up); }, 0},
+        {"pasted",
+         [&] {
+             LeavingClipboardOwner::offer(QStringLiteral("text/plain"),
+                                          QStringLiteral("\n") + thai + QStringLiteral("\nlast"));
+             view->paste();
+         },
+         2},
+        {"undone", [&] { view->undo(); }, 0},
+        {"redone", [&] { view->redo(); }, 2},
+    };
+    for (const auto& [way, step, caretLine] : ways) {
+        step();
+        ASSERT_EQ(view->textCursor().blockNumber(), caretLine) << way;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            EXPECT_EQ(block.layout()->cacheEnabled(), block.blockNumber() == caretLine)
+                << way << ", line " << block.blockNumber();
+    }
+}
+
 TEST(EditorTextViewTest, EditorColoursFencesAndTokensWithTheSharedHighlighter)
 {
     SystemTimers timers;

@@ -67,7 +67,8 @@ QString thaiWithoutBreaks(QStringView first, int count)
 // Breaks are looked for a stretch at a time (a dictionary finds them in Thai,
 // in time that grows with the square of what it is handed): the stretches'
 // ends neither add breaks nor lose them, even where the dictionary reads a
-// stretch that starts inside a run otherwise than the whole line.
+// stretch that starts inside a run otherwise than the whole line, or where
+// the script of what a stretch starts with comes from the letters around it.
 TEST(LineWrapChoiceTest, ALongTextCostsWhatItsBreaksFoundWholeSay)
 {
     const QString unbrokenThai = thaiWithoutBreaks(u"\u0e2a\u0e27", 3000);
@@ -77,6 +78,7 @@ TEST(LineWrapChoiceTest, ALongTextCostsWhatItsBreaksFoundWholeSay)
                               QStringLiteral("\u0e42\u0e1b\u0e23\u0e41\u0e01\u0e23\u0e21")};
     const QStringList emoji = {QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467"),
                                QStringLiteral("\U0001F44D\U0001F3FD")};
+    const QString smile = QStringLiteral("\U0001F600");
     struct Case {
         const char* what;
         QString text;
@@ -96,6 +98,13 @@ TEST(LineWrapChoiceTest, ALongTextCostsWhatItsBreaksFoundWholeSay)
         {"the same before Thai words", unbrokenThai + u' ' + wordsOf(6'000, thai)},
         {"CJK ideographs", wordsOf(20'000, {QStringLiteral("\u4e2d\u6587\u5b57")})},
         {"emoji sequences", wordsOf(20'000, emoji)},
+        // Characters of no script of their own take one from the letters
+        // around them, and Thai and Myanmar break what they take by their own
+        // rules: the stretches' starts give them the line's script.
+        {"emoji before Thai at the line's start", smile.repeated(6000) + thai[0]},
+        {"emoji after Latin, then Thai", QStringLiteral("abc ") + smile.repeated(6000) + thai[0]},
+        {"no-break spaces after a Myanmar letter",
+         QStringLiteral("\u1019") + QString(10'000, QChar(0x00A0)) + QStringLiteral(" x")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LineWrapChoice::runCost(c.text), wholeTextRunCost(c.text)) << c.what;

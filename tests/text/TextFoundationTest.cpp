@@ -1,9 +1,8 @@
 #include "text/Regex.h"
 #include "text/TextUtil.h"
 
-#include <QTextBoundaryFinder>
-
 #include <gtest/gtest.h>
+#include <unicode/ubrk.h>
 
 #include <algorithm>
 #include <limits>
@@ -66,12 +65,52 @@ TEST(TextUtilTest, GraphemeClusters)
     EXPECT_EQ(text::leftCharacters(s, 2), QStringLiteral("e\u0301") + family);
 }
 
+// A character of several units stays whole beside letters of any script:
+// before the letters, after them, and where a cut falls.
+TEST(TextUtilTest, CharactersAreWholeWhateverScriptSurroundsThem)
+{
+    const struct {
+        const char* name;
+        QString letter;
+    } scripts[] = {
+        {"Latin", QStringLiteral("a")},           {"Thai", QStringLiteral("\u0E01")},
+        {"Devanagari", QStringLiteral("\u0915")}, {"Khmer", QStringLiteral("\u1780")},
+        {"Myanmar", QStringLiteral("\u1000")},    {"Lao", QStringLiteral("\u0E81")},
+        {"CJK", QStringLiteral("\u4E00")},
+    };
+    const struct {
+        const char* name;
+        QString character;
+    } atTheCut[] = {
+        {"an emoji", QStringLiteral("\U0001F600")},
+        {"a flag", QStringLiteral("\U0001F1E9\U0001F1EA")},
+        {"an emoji ZWJ sequence", QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467")},
+        {"CR LF", QStringLiteral("\r\n")},
+        {"combining marks", QStringLiteral("e\u0301\u0323")},
+    };
+    for (const auto& [script, letter] : scripts) {
+        for (const auto& [what, character] : atTheCut) {
+            const QString letters = letter.repeated(119);
+            const QString text = letters + character + QStringLiteral(" tail");
+            EXPECT_EQ(text::characterCount(text), 125) << script << ", " << what;
+            EXPECT_EQ(text::leftCharacters(text, 119), letters) << script << ", " << what;
+            EXPECT_EQ(text::leftCharacters(text, 120), letters + character)
+                << script << ", " << what;
+            const QString leading = character.repeated(10) + letter;
+            EXPECT_EQ(text::characterCount(leading), 11) << script << ", " << what << " leading";
+            EXPECT_EQ(text::leftCharacters(leading, 1), character)
+                << script << ", " << what << " leading";
+        }
+    }
+}
+
 // The first characters of a long text come from its start alone, and are the
 // ones a search over the whole text finds: for every count, in texts whose
 // characters are one unit, several units (surrogate pairs, joined
 // sequences, regional indicator pairs, combining marks, Hangul jamo, CR LF)
-// and in a script broken with a dictionary, whatever unit the search's first
-// window ends on, and past a character longer than that window.
+// and in scripts broken with a dictionary, alone and among emoji, whatever
+// unit the search's first window ends on, and past a character longer than
+// that window.
 TEST(TextUtilTest, FirstCharactersOfALongTextReadOnlyItsStart)
 {
     const struct {
@@ -94,15 +133,23 @@ TEST(TextUtilTest, FirstCharactersOfALongTextReadOnlyItsStart)
          QStringLiteral("\u1797\u17B6\u179F\u17B6\u1781\u17D2\u1798\u17C2\u179A")},
         {"Lao without spaces", QStringLiteral("\u0E9E\u0EB2\u0EAA\u0EB2\u0EA5\u0EB2\u0EA7")},
         {"Burmese", QStringLiteral("\u1019\u103C\u1014\u103A\u1019\u102C\u1005\u102C")},
+        {"Thai among emoji, flags and CR LF",
+         QStringLiteral("\u0E01\U0001F600\U0001F1E9\U0001F1EA\r\n\u0915\U0001F468\u200D"
+                        "\U0001F469\u0E01\u0E49")},
         {"a character longer than the first window",
          QStringLiteral("e") + QString(3000, QChar(0x0301)) + QStringLiteral("x")},
     };
     for (const auto& [name, piece] : texts) {
         const QString text = piece.repeated(std::max<qsizetype>(2, 60'000 / piece.size()));
         std::vector<qsizetype> ends;
-        QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, text);
-        for (qsizetype end = whole.toNextBoundary(); end != -1; end = whole.toNextBoundary())
+        UErrorCode status = U_ZERO_ERROR;
+        UBreakIterator* whole =
+            ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()),
+                      int32_t(text.size()), &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        for (int32_t end = ubrk_next(whole); end != UBRK_DONE; end = ubrk_next(whole))
             ends.push_back(end);
+        ubrk_close(whole);
         for (qsizetype count = 1; count <= 300; ++count) {
             const quint64 before = text::characterUnitsRead();
             const QString first = text::leftCharacters(text, count);
