@@ -49,7 +49,6 @@
 #include "app/SnippetCard.h"
 #include "delivery/VariableFillSheetView.h"
 #include "editor/FocusAwareTextView.h"
-#include "editor/LineWrapChoice.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
@@ -62,6 +61,7 @@
 #include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/SystemTimers.h"
+#include "text/LineWrapChoice.h"
 
 #include <QApplication>
 #include <QClipboard>
