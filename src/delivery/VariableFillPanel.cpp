@@ -117,6 +117,13 @@ void VariableFillPanel::reject()
     controller_.cancel();
 }
 
+void VariableFillPanel::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+        controller_.formLeft();
+}
+
 // Accepted: a refused close would also refuse the program's quit.
 void VariableFillPanel::closeEvent(QCloseEvent* event)
 {

@@ -36,6 +36,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Tells the controller when the user goes from the form to another window.
+    void changeEvent(QEvent* event) override;
 
 private:
     void update();

@@ -250,6 +250,78 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnceTheLastPanelHasGone)
     focus.leave(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(desktop.activated.isEmpty());
+
+    // Opened later from the program's own window: the window of the earlier
+    // visit is not the one the user came from.
+    desktop.active = windowOf(99, QCoreApplication::applicationPid());
+    focus.enter();
+    focus.leave(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desktop.activated.isEmpty());
+}
+
+// The window the form was opened from gets the keyboard back only when the
+// user closes the form while it has the keyboard: not when the program closes
+// it because its snippet left the library (to the Bin alone, with its list or
+// folder, or by a restore that drops it), and not once the user has been to
+// another window meanwhile.
+TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormThatHadIt)
+{
+    form.findSnippet = library.lookup();
+    VariableFillPanel panel(form);
+    const QUuid list = QUuid::createUuid();
+    const auto removed = [&](const std::function<LibraryChange(const QUuid&)>& change) {
+        return [&, change](const QUuid& id) {
+            library.snippets.remove(id);
+            form.libraryChanged(change(id));
+        };
+    };
+    const auto cancel = [&](const QUuid&) { form.cancel(); };
+    struct Case {
+        const char* what;
+        bool visitedElsewhere;
+        std::function<void(const QUuid&)> end;
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"Cancel", false, cancel, true},
+        {"the window closed", false, [&](const QUuid&) { panel.close(); }, true},
+        {"Cancel after a visit to another window", true, cancel, false},
+        {"snippet to the Bin", false,
+         removed([&](const QUuid& id) { return LibraryChange::snippetsMoved({id}, {list}); }),
+         false},
+        {"its list to the Bin", false,
+         removed([&](const QUuid&) { return LibraryChange::listsChanged({list}); }), false},
+        {"its folder to the Bin", false, removed([](const QUuid&) {
+             return LibraryChange::folderTreeChanged({QUuid::createUuid()});
+         }),
+         false},
+        {"a restore without it", false,
+         removed([](const QUuid&) { return LibraryChange::replacedWhole(); }), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop.active = windowOf(7, 4242);
+        desktop.activated.clear();
+        const Snippet snippet = snippetWith("Hi {{name}}");
+        library.add(snippet);
+        copy(snippet);
+        ASSERT_TRUE(panel.isVisible());
+        QApplication::setActiveWindow(&panel);
+        testenv::waitForActive(&panel);
+        if (c.visitedElsewhere) {
+            QLineEdit elsewhere;
+            elsewhere.show();
+            QApplication::setActiveWindow(&elsewhere);
+            testenv::waitForActive(&elsewhere);
+            QApplication::setActiveWindow(&panel);
+            testenv::waitForActive(&panel);
+        }
+        c.end(snippet.id);
+        ASSERT_FALSE(form.formSnippet());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(desktop.activated, c.givenBack ? QList<quint64>{7} : QList<quint64>{});
+    }
 }
 
 using Kind = VariableFillPanelController::FillOutcome::Kind;
