@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
@@ -64,6 +65,7 @@ void VariableFillPanel::update()
         view_->show();
         layout()->activate();
         adjustSize();
+        keepOnScreen();
         return;
     }
     host_ = sheetHost();
@@ -110,6 +112,18 @@ void VariableFillPanel::place()
     if (!screen)
         return;
     move(VariableFillPanelController::placePanel(screen->availableGeometry(), frame));
+}
+
+void VariableFillPanel::keepOnScreen()
+{
+    const QScreen* shown = screen();
+    if (host_ || !shown)
+        return;
+    const QRect free = shown->availableGeometry();
+    const QRect frame(frameGeometry().topLeft(), frameGeometry().size().expandedTo(size()));
+    const int below = frame.bottom() - free.bottom();
+    if (below > 0)
+        move(frame.left(), std::max(free.top(), frame.top() - below));
 }
 
 void VariableFillPanel::reject()

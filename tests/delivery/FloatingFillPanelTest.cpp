@@ -485,6 +485,40 @@ TEST_F(FloatingFillPanelTest, AFormThatFollowsAnEditLeavesTheKeyboardWhereItIs)
     EXPECT_EQ(QApplication::focusWidget(), field("who"));
 }
 
+// A form that grows with an edit of its snippet (20 more questions) stays
+// within the screen's free area, as the same form opened afresh does; also
+// run on a screen of 1024 x 600 (delivery_small_screen).
+TEST_F(FloatingFillPanelTest, AFormThatGrowsWithAnEditStaysOnTheScreen)
+{
+    form.findSnippet = library.lookup();
+    VariableFillPanel panel(form);
+    const auto onScreen = [&] {
+        const QRect free = panel.screen()->availableGeometry();
+        const QRect frame = panel.frameGeometry();
+        return ::testing::AssertionResult(free.contains(frame))
+               << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+               << " in " << free.width() << "x" << free.height();
+    };
+    const Snippet snippet = snippetWith("Ask {{v0}}");
+    library.add(snippet);
+    copy(snippet);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel.isVisible());
+    QString grown = QStringLiteral("Ask");
+    for (int i = 0; i <= 20; ++i)
+        grown += QStringLiteral(" {{v%1}}").arg(i);
+    rewrite(snippet.id, grown);
+    form.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.formEdited());
+    EXPECT_TRUE(onScreen()) << "grown";
+
+    form.cancel();
+    copy(library.snippets[snippet.id]);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(onScreen()) << "afresh";
+}
+
 TEST_F(FloatingFillPanelTest, ALaunchFormAnswersOnceAndLaunchesWhenTheUserConfirms)
 {
     const Snippet snippet = snippetWith("Deploy {{service}} to {{env}}");
