@@ -46,6 +46,14 @@ protected:
     }
 
     void pressShortcut() { xdotool({"key", "--clearmodifiers", "ctrl+super+space"}); }
+    // The shortcut, then `query` typed and Return pressed in the panel.
+    void pick(const QString& query)
+    {
+        pressShortcut();
+        ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
+        xdotool({"type", "--delay", "15", query});
+        xdotool({"key", "Return"});
+    }
 
     // The program, its main window shown, and the terminal holding the keyboard.
     void startWithTerminal()
@@ -100,17 +108,12 @@ TEST_F(QuickSearchX11Test, TheShortcutTypingAndReturnCopyFromAnyApplication)
     ASSERT_TRUE(watch->waitUntil([&] { return !panelShown() && activeIsTerminal(); }));
 
     // A snippet with a variable asks for it in the floating form first.
-    pressShortcut();
-    ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
-    xdotool({"type", "--delay", "15", "invoice"});
-    xdotool({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(pick("invoice"));
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Fill in variables"); }));
     xdotool({"type", "--delay", "15", "ACME"});
     xdotool({"key", "Return"});
     ASSERT_TRUE(watch->waitForClipboardText("Invoice reminder for ACME"));
-    ASSERT_TRUE(watch->waitUntil([&] {
-        return watch->shownWindow("Fill in variables") == XCB_WINDOW_NONE && activeIsTerminal();
-    }));
+    ASSERT_TRUE(watch->waitUntil([&] { return !formShown() && activeIsTerminal(); }));
 
     // An empty query lists the recent copies, newest first: Down picks the second.
     pressShortcut();
@@ -143,17 +146,11 @@ TEST_F(QuickSearchX11Test, AFormThatClosesAsItsSnippetGoesLeavesTheKeyboardWhere
 {
     ASSERT_NO_FATAL_FAILURE(startWithTerminal());
     // The program owns the clipboard from here on.
-    pressShortcut();
-    ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
-    xdotool({"type", "--delay", "15", "deploy"});
-    xdotool({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(pick("deploy"));
     ASSERT_TRUE(watch->waitForClipboardText("Deploy the staging server"));
     ASSERT_TRUE(watch->waitUntil([&] { return !panelShown() && activeIsTerminal(); }));
 
-    pressShortcut();
-    ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Quillory Search"); }));
-    xdotool({"type", "--delay", "15", "invoice"});
-    xdotool({"key", "Return"});
+    ASSERT_NO_FATAL_FAILURE(pick("invoice"));
     ASSERT_TRUE(watch->waitUntil([&] { return activeIs("Fill in variables"); }));
 
     const xcb_window_t mainWindow = watch->shownWindow("Quillory");
