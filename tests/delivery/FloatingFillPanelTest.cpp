@@ -260,11 +260,11 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnceTheLastPanelHasGone)
     EXPECT_TRUE(desktop.activated.isEmpty());
 }
 
-// The window the form was opened from gets the keyboard back only when the
-// user closes the form while it has the keyboard: not when the program closes
-// it because its snippet left the library (to the Bin alone, with its list or
-// folder, or by a restore that drops it), and not once the user has been to
-// another window meanwhile.
+// The window a form (a copy's or an agent's launch form) was opened from gets
+// the keyboard back only when the user closes the form while it has the
+// keyboard: not when the program closes it because its snippet left the
+// library (to the Bin alone, with its list or folder, or by a restore that
+// drops it), and not once the user has been to another window meanwhile.
 TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormThatHadIt)
 {
     form.findSnippet = library.lookup();
@@ -299,28 +299,34 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormTha
         {"a restore without it", false,
          removed([](const QUuid&) { return LibraryChange::replacedWhole(); }), false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        desktop.active = windowOf(7, 4242);
-        desktop.activated.clear();
-        const Snippet snippet = snippetWith("Hi {{name}}");
-        library.add(snippet);
-        copy(snippet);
-        ASSERT_TRUE(panel.isVisible());
-        QApplication::setActiveWindow(&panel);
-        testenv::waitForActive(&panel);
-        if (c.visitedElsewhere) {
-            QLineEdit elsewhere;
-            elsewhere.show();
-            QApplication::setActiveWindow(&elsewhere);
-            testenv::waitForActive(&elsewhere);
+    for (const bool launchForm : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (launchForm ? ", launch form" : ", copy form"));
+            desktop.active = windowOf(7, 4242);
+            desktop.activated.clear();
+            const Snippet snippet = snippetWith("Hi {{name}}");
+            if (launchForm) {
+                launch(snippet);
+            } else {
+                library.add(snippet);
+                copy(snippet);
+            }
+            ASSERT_TRUE(panel.isVisible());
             QApplication::setActiveWindow(&panel);
             testenv::waitForActive(&panel);
+            if (c.visitedElsewhere) {
+                QLineEdit elsewhere;
+                elsewhere.show();
+                QApplication::setActiveWindow(&elsewhere);
+                testenv::waitForActive(&elsewhere);
+                QApplication::setActiveWindow(&panel);
+                testenv::waitForActive(&panel);
+            }
+            c.end(snippet.id);
+            ASSERT_FALSE(form.formSnippet());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(desktop.activated, c.givenBack ? QList<quint64>{7} : QList<quint64>{});
         }
-        c.end(snippet.id);
-        ASSERT_FALSE(form.formSnippet());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(desktop.activated, c.givenBack ? QList<quint64>{7} : QList<quint64>{});
     }
 }
 
