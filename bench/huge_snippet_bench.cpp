@@ -37,6 +37,10 @@
 // "caret [script]" (Thai when none is named) leaves the caret blinking in a
 // long line after a paste, a redo or an agent's write, and counts
 // how late the event loop answers, beside bare editors given the same paste.
+// "longviews" times the views outside the editor that show a long text whole,
+// on letters without spaces: an agent's launch approval of 250 K and 1 M of
+// them, and 250 K pasted into the fill form's multi-line field, then a key
+// typed there.
 #include "BenchClock.h"
 #include "ChildProgram.h"
 #include "EditPathTexts.h"
@@ -50,9 +54,10 @@
 #include "app/MainWindowState.h"
 #include "app/QuilloryApp.h"
 #include "app/SnippetCard.h"
+#include "delivery/LaunchApprovalDialog.h"
+#include "delivery/VariableFillAnswers.h"
 #include "delivery/VariableFillSheetView.h"
 #include "editor/FocusAwareTextView.h"
-#include "editor/LineWrapChoice.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetEditor.h"
 #include "editor/SnippetHighlightedDocumentView.h"
@@ -65,6 +70,7 @@
 #include "platform/Paths.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/SystemTimers.h"
+#include "text/LineWrapChoice.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -92,6 +98,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -1445,6 +1452,90 @@ int main(const QStringList& arguments)
 
 } // namespace readpaths
 
+// The views outside the editor that show a long text whole.
+namespace longviews {
+
+// `length` letters with nowhere to break a line.
+QString letters(qsizetype length)
+{
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = QLatin1Char(char('a' + (i * 7 + i / 5) % 26));
+    return text;
+}
+
+void report(const char* what, const readview::Busy& busy, double guiMs)
+{
+    std::printf("  %-52s idle after %7lld ms, longest turn %7lld ms, GUI thread %8.1f ms\n", what,
+                qlonglong(busy.untilIdleMs), qlonglong(busy.longestTurnMs), guiMs);
+    std::fflush(stdout);
+}
+
+// From the approval's making until it is on screen and the window idle.
+void approval(qsizetype length)
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = letters(length);
+    snippet.launchTarget = LaunchTarget::terminal;
+    LaunchApproval::Asking asking;
+    asking.byAgent = true;
+    std::unique_ptr<LaunchApprovalDialog> dialog;
+    const double cpu = bench::threadCpuMilliseconds();
+    const readview::Busy busy = readview::runUntilIdle(
+        [&] {
+            dialog = std::make_unique<LaunchApprovalDialog>(snippet, snippet.content.toString(),
+                                                            asking, ButtonArming::Timing{});
+            dialog->show();
+        },
+        [&] { return dialog->isVisible(); });
+    const QByteArray what =
+        QStringLiteral("an agent's approval of %1 K letters").arg(length / 1024).toUtf8();
+    report(what.constData(), busy, bench::threadCpuMilliseconds() - cpu);
+}
+
+// A paste into the fill form's multi-line field until the window is idle,
+// then a key typed at the text's end.
+void fillField(qsizetype length)
+{
+    Snippet snippet;
+    snippet.id = QUuid::createUuid();
+    snippet.content = QStringLiteral("Notes: {{notes [[textarea]]}}");
+    snippet.syncCustomVariables();
+    VariableFillAnswers answers;
+    VariableFillSheetView form(snippet, answers);
+    form.show();
+    readview::runUntilIdle([] {}, [] { return true; });
+    auto* field = form.findChild<QPlainTextEdit*>();
+    if (!field) {
+        std::printf("  no multi-line field\n");
+        return;
+    }
+    field->setFocus();
+    QApplication::clipboard()->setText(letters(length));
+    double cpu = bench::threadCpuMilliseconds();
+    readview::Busy busy = readview::runUntilIdle([&] { field->paste(); }, [] { return true; });
+    const QByteArray what =
+        QStringLiteral("%1 K letters pasted into the fill form").arg(length / 1024).toUtf8();
+    report(what.constData(), busy, bench::threadCpuMilliseconds() - cpu);
+    cpu = bench::threadCpuMilliseconds();
+    busy = readview::runUntilIdle([&] { typeCharacter(field); }, [] { return true; });
+    report("  then a key typed at its end", busy, bench::threadCpuMilliseconds() - cpu);
+}
+
+void run()
+{
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);
+    std::printf("long texts outside the editor:\n");
+    approval(256 * 1024);
+    approval(megabyte);
+    fillField(256 * 1024);
+}
+
+} // namespace longviews
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1474,6 +1565,10 @@ int main(int argc, char** argv)
     if (argc == 4 && QLatin1String(argv[1]) == QLatin1String("--readpath")) {
         const auto text = textFor(QString::fromLocal8Bit(argv[3]));
         return text ? readpaths::childFigures(QString::fromLocal8Bit(argv[2]), text->second) : 2;
+    }
+    if (argc == 2 && QLatin1String(argv[1]) == QLatin1String("longviews")) {
+        longviews::run();
+        return 0;
     }
     if (argc >= 2 && QLatin1String(argv[1]) == QLatin1String("readpaths"))
         return readpaths::main(QCoreApplication::arguments().mid(2));

@@ -11,11 +11,16 @@ FocusReturn::FocusReturn(DesktopApps& desktop, QObject* parent) : QObject(parent
 
 void FocusReturn::enter()
 {
+    // A panel that comes while another is up, or right after one went (the
+    // copy's form after the search panel), comes from where that one did.
+    const bool takesOver = panels_ > 0 || givingBack_ > 0;
     ++entries_;
     ++panels_;
     const std::optional<AppWindow> active = desktop_.activeWindow();
     if (active && active->pid != QCoreApplication::applicationPid())
         window_ = active->id;
+    else if (!takesOver)
+        window_.reset();
 }
 
 void FocusReturn::leave(bool giveBack)
@@ -24,7 +29,9 @@ void FocusReturn::leave(bool giveBack)
         --panels_;
     if (!giveBack || !window_)
         return;
+    ++givingBack_;
     QTimer::singleShot(0, this, [this, entries = entries_, window = *window_] {
+        --givingBack_;
         if (panels_ == 0 && entries == entries_)
             desktop_.activate(window);
     });

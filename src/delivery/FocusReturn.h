@@ -1,8 +1,9 @@
 // Gives the keyboard back to the window the user was typing in before one of
 // this program's floating panels took it: the search panel, and the fill
 // form that a copy from it may open right after. The panels take turns, so a
-// window is given back only once the last of them has gone, and not when the
-// user left them by clicking into another window.
+// window is given back only once the last of them has gone, and only when the
+// user closed the panel while it had the keyboard: not when the user left it
+// by clicking into another window, nor when the program closed it.
 #pragma once
 
 #include <QObject>
@@ -17,12 +18,17 @@ public:
     explicit FocusReturn(DesktopApps& desktop, QObject* parent = nullptr);
 
     // A panel is about to take the keyboard. The window that has it now is
-    // remembered unless it is one of this program's own.
+    // remembered unless it is one of this program's own, which is left to
+    // the window manager to give back to.
     void enter();
     // A panel has gone. With `giveBack`, the remembered window is activated
     // again on the next turn of the event loop, unless another panel
     // entered meanwhile.
     void leave(bool giveBack);
+    // The user went from a panel that stays open to another window: the
+    // window remembered is no longer the one they came from, and none is
+    // given back until a panel enters again.
+    void forget() { window_.reset(); }
 
     std::optional<quint64> rememberedWindow() const { return window_; }
 
@@ -32,4 +38,6 @@ private:
     int panels_ = 0;
     // Counts entries, so that a give-back scheduled before one is dropped.
     quint64 entries_ = 0;
+    // Give-backs scheduled and not yet run.
+    int givingBack_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "delivery/GrowingTextEditor.h"
 
 #include "platform/Clipboard.h"
+#include "text/LineWrapChoice.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QVariantAnimation>
 
@@ -19,6 +21,9 @@ namespace {
 constexpr int editorInsetX = 5;
 constexpr int editorInsetY = 4;
 constexpr int measureInsetX = 6;
+// The start of the text measured first, in characters; the next measure
+// takes twice as much.
+constexpr qsizetype firstMeasuredLength = 4096;
 
 // A paste reads the clipboard's data once: an owner that serves one request
 // has left by then. Whether there is something to paste is asked of the
@@ -80,6 +85,10 @@ GrowingTextEditor::GrowingTextEditor(const QString& placeholder, QWidget* parent
         update();
     });
 
+    // Heard before the layout takes the change in, so that the changed text
+    // is laid out in the mode it needs.
+    connect(editor_->document(), &QTextDocument::contentsChange, this,
+            &GrowingTextEditor::chooseWrapMode);
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         placeholder_->setVisible(editor_->document()->isEmpty());
         remeasure();
@@ -115,14 +124,36 @@ QSize GrowingTextEditor::minimumSizeHint() const
     return {80, sizeHint().height()};
 }
 
+void GrowingTextEditor::chooseWrapMode()
+{
+    const QString shown = text();
+    const QTextOption::WrapMode mode = LineWrapChoice::wrapModeFor(
+        LineWrapChoice::runCost(shown), shown.size(), editor_->wordWrapMode());
+    editor_->setWordWrapMode(mode);
+}
+
 void GrowingTextEditor::remeasure()
 {
     const QRect box = contentsRect();
     const int width = std::max(1, box.width() - 2 * measureInsetX);
-    const QString shown = text().isEmpty() ? QStringLiteral(" ") : text();
+    const QString whole = text().isEmpty() ? QStringLiteral(" ") : text();
     const QFontMetrics metrics(editor_->font());
-    const int height =
-        metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, shown).height();
+    const int flags = editor_->wordWrapMode() == QTextOption::WrapAnywhere ? Qt::TextWrapAnywhere
+                                                                           : Qt::TextWordWrap;
+    // The box is never taller than its text's start fills: the start is
+    // measured in windows that double, until it fills the tallest box or is
+    // the whole text. Wrapping a long text at word boundaries costs the
+    // square of its runs' lengths.
+    int height = 0;
+    for (qsizetype length = firstMeasuredLength;; length *= 2) {
+        qsizetype end = std::min(length, whole.size());
+        if (end < whole.size() && whole.at(end).isLowSurrogate())
+            ++end;
+        height =
+            metrics.boundingRect(QRect(0, 0, width, 1 << 20), flags, whole.first(end)).height();
+        if (end == whole.size() || boxHeight(height) == maximumBoxHeight)
+            break;
+    }
     if (height == measured_)
         return;
     measured_ = height;

@@ -1,6 +1,8 @@
 // The multi-line answer field of the fill form: a plain text editor in a
 // rounded box that grows with its text from 58 to 232 points, shows a
-// placeholder while empty and a fading focus ring while it has focus.
+// placeholder while empty and a fading focus ring while it has focus. A long
+// text is wrapped and measured as the snippet editor wraps it, so that a
+// line with nowhere to break it does not hold the window.
 #pragma once
 
 #include <QWidget>
@@ -24,7 +26,8 @@ public:
 
     QPlainTextEdit* editor() const { return editor_; }
     QLabel* placeholderLabel() const { return placeholder_; }
-    // The last measured height of the text (a single space when empty).
+    // The last measured height of the text (a single space when empty), or
+    // of as much of its start as fills the tallest box.
     int measured() const { return measured_; }
     bool isFocused() const { return focused_; }
     qreal focusRingOpacity() const { return ringOpacity_; }
@@ -45,6 +48,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // From every change of the text, before it is laid out: a text whose
+    // runs cost too much to break at words is wrapped anywhere, as the
+    // snippet editor does (LineWrapChoice).
+    void chooseWrapMode();
     void remeasure();
     void setFocused(bool focused);
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
@@ -64,6 +65,7 @@ void VariableFillPanel::update()
         view_->show();
         layout()->activate();
         adjustSize();
+        keepOnScreen();
         return;
     }
     host_ = sheetHost();
@@ -112,9 +114,28 @@ void VariableFillPanel::place()
     move(VariableFillPanelController::placePanel(screen->availableGeometry(), frame));
 }
 
+void VariableFillPanel::keepOnScreen()
+{
+    const QScreen* shown = screen();
+    if (host_ || !shown)
+        return;
+    const QRect free = shown->availableGeometry();
+    const QRect frame(frameGeometry().topLeft(), frameGeometry().size().expandedTo(size()));
+    const int below = frame.bottom() - free.bottom();
+    if (below > 0)
+        move(frame.left(), std::max(free.top(), frame.top() - below));
+}
+
 void VariableFillPanel::reject()
 {
     controller_.cancel();
+}
+
+void VariableFillPanel::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow())
+        controller_.formLeft();
 }
 
 // Accepted: a refused close would also refuse the program's quit.

@@ -61,7 +61,7 @@ void VariableFillPanelController::present(const Snippet& snippet,
     launchTarget_.reset();
     seed_.clear();
     onCopyRendered_ = [this] { copyFromPanel(); };
-    onCancel_ = [this] { closeWindows(); };
+    onCancel_ = [this](bool giveBack) { closeWindows(giveBack); };
     placement_ = {};
     show(snippet);
 }
@@ -80,9 +80,9 @@ void VariableFillPanelController::fillAndLaunch(const Snippet& snippet, LaunchTa
     launchTarget_ = target;
     seed_ = seed;
     onCopyRendered_ = [this, target, seed] { commit(*form_, target, seed); };
-    onCancel_ = [this] {
+    onCancel_ = [this](bool giveBack) {
         isFilling_ = false;
-        closeWindows();
+        closeWindows(giveBack);
         finish(std::exchange(waiter_, nullptr).get(),
                FillOutcome::of(FillOutcome::Kind::cancelled));
     };
@@ -122,7 +122,9 @@ void VariableFillPanelController::libraryChanged(const LibraryChange& change)
         model_.values(), model_.selections(), seed_);
     switch (followed.kind) {
     case FillFormFollow::Followed::Kind::removed:
-        cancel();
+        // The program closes it, not the user: whatever window the user is
+        // in keeps the keyboard.
+        onCancel_(false);
         return;
     case FillFormFollow::Followed::Kind::unchanged:
         form_ = std::move(followed.snippet);
@@ -156,7 +158,13 @@ void VariableFillPanelController::copyRendered()
 void VariableFillPanelController::cancel()
 {
     if (form_ && onCancel_)
-        onCancel_();
+        onCancel_(true);
+}
+
+void VariableFillPanelController::formLeft()
+{
+    if (form_)
+        focus_.forget();
 }
 
 void VariableFillPanelController::windowWillClose()

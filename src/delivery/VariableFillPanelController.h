@@ -109,6 +109,9 @@ public:
     // The form's Copy, and its Cancel or Escape.
     void copyRendered();
     void cancel();
+    // The user went from the open form to another window: closing the form
+    // later no longer takes them back to the window they opened it from.
+    void formLeft();
     // The window's close button.
     void windowWillClose();
 
@@ -168,5 +171,6 @@ private:
     std::shared_ptr<Waiter> waiter_;
     // What the open form's buttons do.
     std::function<void()> onCopyRendered_;
-    std::function<void()> onCancel_;
+    // Cancels; `giveBack` as closeWindows takes it.
+    std::function<void(bool giveBack)> onCancel_;
 };

@@ -2,9 +2,9 @@
 // that resizing it never touches the document (and with it the undo history).
 #include "editor/HeaderHostingTextView.h"
 
-#include "editor/LineWrapChoice.h"
 #include "editor/PastedText.h"
 #include "platform/Clipboard.h"
+#include "text/LineWrapChoice.h"
 
 #include <QFontMetricsF>
 #include <QResizeEvent>

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -406,6 +407,52 @@ TEST(LaunchApprovalDialogTest, TheReorderingOfABidiControlIsNotShown)
         EXPECT_EQ(dialog.commandView()->toPlainText(), QStringLiteral("<U+202E>touch RLOPWN #"));
         EXPECT_EQ(dialog.commandView()->document()->defaultTextOption().textDirection(),
                   Qt::LeftToRight);
+    }
+}
+
+// Where a long text is shown whole outside the editor, a line with nowhere to
+// break it is wrapped anywhere, as the editor wraps it: breaking it at words,
+// Qt walks each run to its end for every line it fills (the approval of an
+// agent's launch of 1 M letters held the window half a minute). A text of
+// words keeps them whole, also in a field that held such a line before.
+TEST(LongTextViewsTest, ALineWithNowhereToBreakIsWrappedAnywhere)
+{
+    using Mode = QTextOption::WrapMode;
+    const QString unbroken(256 * 1024, u'x');
+    const QString words = QStringLiteral("echo some words ").repeated(16 * 1024);
+    const std::pair<QString, Mode> texts[] = {{unbroken, QTextOption::WrapAnywhere},
+                                              {words, QTextOption::WrapAtWordBoundaryOrAnywhere}};
+    GrowingTextEditor field(QStringLiteral("Enter value..."));
+    struct Way {
+        const char* what;
+        std::function<Mode(const QString&)> shown;
+    };
+    const Way ways[] = {
+        {"an approval's preview",
+         [](const QString& text) {
+             Snippet snippet;
+             snippet.id = QUuid::createUuid();
+             snippet.content = text;
+             snippet.launchTarget = LaunchTarget::terminal;
+             const LaunchApprovalDialog dialog(snippet, text, {}, {});
+             return dialog.commandView()->wordWrapMode();
+         }},
+        {"the field's value set",
+         [&](const QString& text) {
+             field.setText(text);
+             return field.editor()->wordWrapMode();
+         }},
+        {"pasted into the field",
+         [&](const QString& text) {
+             field.setText(QString());
+             QApplication::clipboard()->setText(text);
+             field.editor()->paste();
+             return field.editor()->wordWrapMode();
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const auto& [text, mode] : texts)
+            EXPECT_EQ(way.shown(text), mode) << way.what << ", " << text.left(12).toStdString();
     }
 }
 

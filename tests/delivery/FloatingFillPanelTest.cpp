@@ -250,6 +250,84 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnceTheLastPanelHasGone)
     focus.leave(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(desktop.activated.isEmpty());
+
+    // Opened later from the program's own window: the window of the earlier
+    // visit is not the one the user came from.
+    desktop.active = windowOf(99, QCoreApplication::applicationPid());
+    focus.enter();
+    focus.leave(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desktop.activated.isEmpty());
+}
+
+// The window a form (a copy's or an agent's launch form) was opened from gets
+// the keyboard back only when the user closes the form while it has the
+// keyboard: not when the program closes it because its snippet left the
+// library (to the Bin alone, with its list or folder, or by a restore that
+// drops it), and not once the user has been to another window meanwhile.
+TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormThatHadIt)
+{
+    form.findSnippet = library.lookup();
+    VariableFillPanel panel(form);
+    const QUuid list = QUuid::createUuid();
+    const auto removed = [&](const std::function<LibraryChange(const QUuid&)>& change) {
+        return [&, change](const QUuid& id) {
+            library.snippets.remove(id);
+            form.libraryChanged(change(id));
+        };
+    };
+    const auto cancel = [&](const QUuid&) { form.cancel(); };
+    struct Case {
+        const char* what;
+        bool visitedElsewhere;
+        std::function<void(const QUuid&)> end;
+        bool givenBack;
+    };
+    const Case cases[] = {
+        {"Cancel", false, cancel, true},
+        {"the window closed", false, [&](const QUuid&) { panel.close(); }, true},
+        {"Cancel after a visit to another window", true, cancel, false},
+        {"snippet to the Bin", false,
+         removed([&](const QUuid& id) { return LibraryChange::snippetsMoved({id}, {list}); }),
+         false},
+        {"its list to the Bin", false,
+         removed([&](const QUuid&) { return LibraryChange::listsChanged({list}); }), false},
+        {"its folder to the Bin", false, removed([](const QUuid&) {
+             return LibraryChange::folderTreeChanged({QUuid::createUuid()});
+         }),
+         false},
+        {"a restore without it", false,
+         removed([](const QUuid&) { return LibraryChange::replacedWhole(); }), false},
+    };
+    for (const bool launchForm : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (launchForm ? ", launch form" : ", copy form"));
+            desktop.active = windowOf(7, 4242);
+            desktop.activated.clear();
+            const Snippet snippet = snippetWith("Hi {{name}}");
+            if (launchForm) {
+                launch(snippet);
+            } else {
+                library.add(snippet);
+                copy(snippet);
+            }
+            ASSERT_TRUE(panel.isVisible());
+            QApplication::setActiveWindow(&panel);
+            testenv::waitForActive(&panel);
+            if (c.visitedElsewhere) {
+                QLineEdit elsewhere;
+                elsewhere.show();
+                QApplication::setActiveWindow(&elsewhere);
+                testenv::waitForActive(&elsewhere);
+                QApplication::setActiveWindow(&panel);
+                testenv::waitForActive(&panel);
+            }
+            c.end(snippet.id);
+            ASSERT_FALSE(form.formSnippet());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(desktop.activated, c.givenBack ? QList<quint64>{7} : QList<quint64>{});
+        }
+    }
 }
 
 using Kind = VariableFillPanelController::FillOutcome::Kind;
@@ -411,6 +489,40 @@ TEST_F(FloatingFillPanelTest, AFormThatFollowsAnEditLeavesTheKeyboardWhereItIs)
     EXPECT_EQ(form.model().textAnswer("where"), QString("deskk"));
     edit("Main {{who}} card v4");
     EXPECT_EQ(QApplication::focusWidget(), field("who"));
+}
+
+// A form that grows with an edit of its snippet (20 more questions) stays
+// within the screen's free area, as the same form opened afresh does; also
+// run on a screen of 1024 x 600 (delivery_small_screen).
+TEST_F(FloatingFillPanelTest, AFormThatGrowsWithAnEditStaysOnTheScreen)
+{
+    form.findSnippet = library.lookup();
+    VariableFillPanel panel(form);
+    const auto onScreen = [&] {
+        const QRect free = panel.screen()->availableGeometry();
+        const QRect frame = panel.frameGeometry();
+        return ::testing::AssertionResult(free.contains(frame))
+               << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+               << " in " << free.width() << "x" << free.height();
+    };
+    const Snippet snippet = snippetWith("Ask {{v0}}");
+    library.add(snippet);
+    copy(snippet);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(panel.isVisible());
+    QString grown = QStringLiteral("Ask");
+    for (int i = 0; i <= 20; ++i)
+        grown += QStringLiteral(" {{v%1}}").arg(i);
+    rewrite(snippet.id, grown);
+    form.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.formEdited());
+    EXPECT_TRUE(onScreen()) << "grown";
+
+    form.cancel();
+    copy(library.snippets[snippet.id]);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(onScreen()) << "afresh";
 }
 
 TEST_F(FloatingFillPanelTest, ALaunchFormAnswersOnceAndLaunchesWhenTheUserConfirms)

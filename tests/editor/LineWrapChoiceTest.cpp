@@ -2,7 +2,7 @@
 // (by the layout's own rules, no-break spaces included) would cost the layout
 // more than their characters do, and back at word boundaries once they cost
 // clearly less.
-#include "editor/LineWrapChoice.h"
+#include "text/LineWrapChoice.h"
 
 #include <QString>
 #include <QStringList>

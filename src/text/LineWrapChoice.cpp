@@ -1,4 +1,4 @@
-#include "editor/LineWrapChoice.h"
+#include "text/LineWrapChoice.h"
 
 #include <QTextBoundaryFinder>
 
