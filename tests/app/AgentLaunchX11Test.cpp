@@ -5,8 +5,10 @@
 // wait ends on an X event, a file or the client's answer. The login shell is
 // zsh through nss_wrapper, so a terminal launch lands on a zsh prompt.
 #include "ProgramUnderX11.h"
+#include "delivery/LaunchApproval.h"
 #include "support/FileText.h"
 #include "support/LibraryFixtures.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 
@@ -69,8 +72,10 @@ protected:
         appSnippet = snippet("npm run dev");
         appSnippet.launchTarget = LaunchTarget::terminal;
         appSnippet.appRun = AppRun{"~/web", 5173, std::nullopt};
-        agentLibrary.loosePrompts = {
-            list("Agents", {terminalSnippet, declinedSnippet, valueSnippet, appSnippet})};
+        refusedSnippet = snippet("echo one >> " + output + "\necho two >> " + output);
+        refusedSnippet.launchTarget = LaunchTarget::terminal;
+        agentLibrary.loosePrompts = {list("Agents", {terminalSnippet, declinedSnippet, valueSnippet,
+                                                     appSnippet, refusedSnippet})};
         writeLibrary(agentLibrary);
         writeAgentSettings();
     }
@@ -82,6 +87,18 @@ protected:
                                      "quillory.mcp.enabled=true\nquillory.mcp.port=%1\n")
                           .arg(port)
                           .toLatin1());
+    }
+
+    // Launches of `trusted` go out without an approval from the program's
+    // next start on.
+    void trust(const Snippet& trusted)
+    {
+        MemoryPreferences approved;
+        LaunchApproval::rememberTrust(trusted, approved);
+        QSettings settings(environment.value("XDG_CONFIG_HOME") + "/Quillory/Quillory.conf",
+                           QSettings::IniFormat);
+        settings.setValue(LaunchApproval::trustedKey, approved.value(LaunchApproval::trustedKey));
+        settings.sync();
     }
 
     // The account's login shell as the program's next start reads it.
@@ -139,6 +156,15 @@ protected:
         xdotool({"key", key});
     }
 
+    // Hands the keyboard to the window behind the window manager's back, as
+    // a window manager that gives a new window the keyboard whatever it says
+    // it takes would, and presses `key` there.
+    void pressForcedIn(xcb_window_t window, const QString& key)
+    {
+        xdotool({"windowfocus", "--sync", QString::number(window)});
+        xdotool({"key", key});
+    }
+
     // Goes to a window that came up on its own as the user does, with a
     // click into its margin, and presses `key` there.
     void answerIn(xcb_window_t window, const QString& key)
@@ -176,6 +202,9 @@ protected:
     QString userHome;
     QString output;
     Snippet terminalSnippet, declinedSnippet, valueSnippet, appSnippet;
+    // Two lines, which a shell without a line editor would run as pasted: a
+    // launch into it is refused with an alert.
+    Snippet refusedSnippet;
     AppData agentLibrary;
 };
 
@@ -209,7 +238,7 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
               idOf(valueSnippet));
     EXPECT_EQ(declined.state(), QProcess::Running) << "the launch waits for the user";
     EXPECT_EQ(watch->shownWindow(approvalTitle), dialog);
-    pressIn(dialog, "Escape");
+    answerIn(dialog, "Escape");
     const CallAnswer no = answer(declined);
     EXPECT_FALSE(no.isError) << no.text.toStdString();
     EXPECT_EQ(no.result.value("reason"), "declined");
@@ -261,7 +290,7 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     const CallAnswer busy = callAndWait("launch_snippet", {{"id", idOf(valueSnippet)}});
     EXPECT_EQ(busy.result.value("reason"), "busy");
     EXPECT_NE(watch->shownWindow(fillTitle), XCB_WINDOW_NONE);
-    pressIn(watch->shownWindow(fillTitle), "Escape");
+    answerIn(watch->shownWindow(fillTitle), "Escape");
     EXPECT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) == XCB_WINDOW_NONE; }));
 
     // SIGTERM with a fill window open and its agent waiting: the agent hears
@@ -291,8 +320,8 @@ TEST_F(AgentLaunchX11Test, AReturnThatReachesTheApprovalAsItComesUpApprovesNothi
     xcb_window_t dialog = XCB_WINDOW_NONE;
     ASSERT_TRUE(watch->waitUntil(
         [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
-    pressIn(dialog, "Return");
-    pressIn(dialog, "Escape");
+    pressForcedIn(dialog, "Return");
+    pressForcedIn(dialog, "Escape");
     const CallAnswer got = answer(asked);
     EXPECT_FALSE(got.isError) << got.text.toStdString();
     EXPECT_EQ(got.result.value("reason"), "declined");
@@ -418,9 +447,10 @@ TEST_F(AgentLaunchX11Test, SeveralLinesForAShellWithoutALineEditorAreNotPasted)
 namespace {
 
 // A window that an agent's launch brings up while the user types in their
-// own terminal: the approval, the fill window, and the fill window built
-// again for the agent's edit after the user went back to the terminal.
-enum class Raised { approval, fillWindow, fillWindowEdited };
+// own terminal: the approval, the fill window, the fill window built again
+// for the agent's edit after the user went back to the terminal, and the
+// alert of a launch refused without an approval (a trusted text).
+enum class Raised { approval, fillWindow, fillWindowEdited, launchAlert };
 // How the keys meant for the terminal come.
 enum class Typing { onAtACommandASecond, heldReturn, asTheWindowMaps, twoSecondsLater };
 
@@ -433,6 +463,8 @@ const char* nameOf(Raised raised)
         return "fill window";
     case Raised::fillWindowEdited:
         return "fill window built again for an edit";
+    case Raised::launchAlert:
+        return "launch alert";
     }
     return "";
 }
@@ -467,7 +499,8 @@ TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTermin
     const QString typed = userHome + "/typed.txt";
     const auto lines = [&] { return fileText(typed).split('\n', Qt::SkipEmptyParts); };
     const auto lineCount = [&] { return fileText(typed).count('\n'); };
-    for (const Raised raised : {Raised::approval, Raised::fillWindow, Raised::fillWindowEdited}) {
+    for (const Raised raised :
+         {Raised::approval, Raised::fillWindow, Raised::fillWindowEdited, Raised::launchAlert}) {
         for (const Typing typing : {Typing::onAtACommandASecond, Typing::heldReturn,
                                     Typing::asTheWindowMaps, Typing::twoSecondsLater}) {
             SCOPED_TRACE(std::string(nameOf(raised)) + ", " + nameOf(typing));
@@ -475,8 +508,14 @@ TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTermin
             QFile::remove(output);
             writeLibrary(agentLibrary);
             writeAgentSettings();
+            setLoginShell(
+                QStandardPaths::findExecutable(raised == Raised::launchAlert ? "dash" : "zsh"));
+            if (raised == Raised::launchAlert)
+                trust(refusedSnippet);
             start(app, QStringLiteral(QUILLORY_BINARY), {});
-            ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
+            xcb_window_t mainWindow = XCB_WINDOW_NONE;
+            ASSERT_TRUE(watch->waitUntil(
+                [&] { return (mainWindow = watch->shownWindow("Quillory")) != XCB_WINDOW_NONE; }));
             start(desktop, "xterm",
                   {"-title", "Typing", "-e", "sh", "-c",
                    "while IFS= read -r line; do printf '%s\\n' \"$line\" >> " + typed + "; done"});
@@ -486,12 +525,28 @@ TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTermin
                 return terminal != XCB_WINDOW_NONE && watch->activeWindow() == terminal;
             }));
 
-            const QString title = raised == Raised::approval ? approvalTitle : fillTitle;
+            // The window on screen, none once it has gone.
+            const auto shown = [&] {
+                switch (raised) {
+                case Raised::approval:
+                    return watch->shownWindow(approvalTitle);
+                case Raised::fillWindow:
+                case Raised::fillWindowEdited:
+                    return watch->shownWindow(fillTitle);
+                case Raised::launchAlert:
+                    break;
+                }
+                for (const xcb_window_t w : watch->stackedWindowsOf(app.processId())) {
+                    if (w != mainWindow)
+                        return w;
+                }
+                return xcb_window_t(XCB_WINDOW_NONE);
+            };
+            const Snippet& launched = raised == Raised::approval      ? terminalSnippet
+                                      : raised == Raised::launchAlert ? refusedSnippet
+                                                                      : valueSnippet;
             QProcess agent;
-            if (raised == Raised::approval)
-                call(agent, "launch_snippet", {{"id", idOf(terminalSnippet)}});
-            else
-                call(agent, "launch_snippet", {{"id", idOf(valueSnippet)}});
+            call(agent, "launch_snippet", {{"id", idOf(launched)}});
             xcb_window_t window = XCB_WINDOW_NONE;
             QRect formBefore;
             if (raised == Raised::fillWindowEdited) {
@@ -515,8 +570,8 @@ TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTermin
                     [&] { return watch->rootGeometry(window).height() > formBefore.height(); },
                     std::chrono::milliseconds(20)));
             } else {
-                ASSERT_TRUE(watch->waitUntil(
-                    [&] { return (window = watch->shownWindow(title)) != XCB_WINDOW_NONE; }));
+                ASSERT_TRUE(
+                    watch->waitUntil([&] { return (window = shown()) != XCB_WINDOW_NONE; }));
             }
 
             QStringList meant;
@@ -533,10 +588,7 @@ TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTermin
                 // the window came up, or the window has gone.
                 const int before = lineCount();
                 watch->waitUntil(
-                    [&] {
-                        return lineCount() >= before + 20 ||
-                               watch->shownWindow(title) == XCB_WINDOW_NONE;
-                    },
+                    [&] { return lineCount() >= before + 20 || shown() == XCB_WINDOW_NONE; },
                     std::chrono::milliseconds(50));
                 xdotool({"keyup", "Return"});
                 break;
@@ -559,19 +611,19 @@ TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTermin
             ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == terminal; }));
             xdotool({"type", "end"});
             xdotool({"key", "Return"});
-            ASSERT_TRUE(watch->waitUntil([&] { return lines().value(lines().size() - 1) == "end"; },
+            ASSERT_TRUE(watch->waitUntil([&] { return fileText(typed).endsWith("end\n"); },
                                          std::chrono::milliseconds(50)));
 
             EXPECT_EQ(lines(), meant + QStringList{"end"}) << "keys typed for the terminal";
-            EXPECT_EQ(watch->shownWindow(title), window) << "the window answered";
-            if (raised != Raised::approval) {
+            EXPECT_EQ(shown(), window) << "the window answered";
+            if (raised == Raised::fillWindow || raised == Raised::fillWindowEdited) {
                 EXPECT_EQ(watch->shownWindow(approvalTitle), XCB_WINDOW_NONE)
                     << "the form's Launch was pressed";
             }
             EXPECT_EQ(shownTerminals(), QStringList{QString::number(terminal)})
                 << "a launch went out";
             EXPECT_FALSE(QFile::exists(output)) << "the agent's text ran";
-            if (agent.state() == QProcess::NotRunning) {
+            if (raised != Raised::launchAlert && agent.state() == QProcess::NotRunning) {
                 const CallAnswer heard = answer(agent);
                 EXPECT_EQ(heard.result.value("reason"), "awaiting_input")
                     << heard.text.toStdString();
