@@ -606,13 +606,18 @@ TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTermin
             }
             // The user's last line, typed where they put the keyboard
             // themselves: once it is there, every key before it has been
-            // taken by whichever window had it.
+            // taken by whichever window had it. A window that takes the
+            // keyboard from the terminal meanwhile has the line instead.
             xdotool({"windowactivate", QString::number(terminal)});
             ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == terminal; }));
             xdotool({"type", "end"});
             xdotool({"key", "Return"});
-            ASSERT_TRUE(watch->waitUntil([&] { return fileText(typed).endsWith("end\n"); },
-                                         std::chrono::milliseconds(50)));
+            watch->waitUntil(
+                [&] {
+                    return fileText(typed).endsWith("end\n") || watch->activeWindow() != terminal;
+                },
+                std::chrono::milliseconds(50));
+            EXPECT_EQ(watch->activeWindow(), terminal) << "a window took the keyboard";
 
             EXPECT_EQ(lines(), meant + QStringList{"end"}) << "keys typed for the terminal";
             EXPECT_EQ(shown(), window) << "the window answered";
