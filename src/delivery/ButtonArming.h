@@ -53,7 +53,7 @@ private:
     void takeFocus(bool takes);
     bool isInWindow(QObject* object) const;
 
-    QWidget* window_;
+    QWidget* window_ = nullptr;
     QList<QPointer<QAbstractButton>> buttons_;
     Raised raised_;
     bool armed_ = true;
