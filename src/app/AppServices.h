@@ -7,7 +7,6 @@
 #include "app/LibraryIONotifications.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/AppPortMonitor.h"
-#include "delivery/ButtonArming.h"
 #include "delivery/SnippetLauncher.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SyntaxPaletteStore.h"
@@ -42,12 +41,6 @@ public:
     SyntaxPaletteStore palettes;
     SharedHighlighter highlighter;
     AppPortMonitor ports;
-    // How long the answering buttons of the launch approval and of the
-    // launcher's alerts stay inert after coming up: the default, or the
-    // milliseconds under `answerArmDelayKey`, which the tests that drive the
-    // program from outside set.
-    const ButtonArming::Timing answerArming;
-    static inline const QString answerArmDelayKey = QStringLiteral("quillory.answerArmDelay");
     MessageBoxAlertPresenter alerts;
     SnippetLauncher launcher;
     LibraryIONotifications libraryIO;

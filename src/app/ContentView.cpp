@@ -173,7 +173,7 @@ void ContentView::buildColumns()
     detailColumn_->setObjectName(QStringLiteral("DetailColumn"));
     detailColumn_->setLayout(new QVBoxLayout);
     detailColumn_->layout()->setContentsMargins(0, 0, 0, 0);
-    cardDialogs_ = std::make_unique<WidgetCardDialogs>(this, services_.answerArming);
+    cardDialogs_ = std::make_unique<WidgetCardDialogs>(this);
     cardLauncher_ = std::make_unique<SnippetCardLauncher>(services_.launcher);
     cardActions_ =
         new CardActions({platform_.clipboard, platform_.sound, platform_.preferences,

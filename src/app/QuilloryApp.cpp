@@ -161,9 +161,7 @@ void QuilloryApp::launch(const QStringList& arguments, const QString& migrationP
     focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
     approvals_ = std::make_unique<LaunchApprovals>();
     connect(approvals_.get(), &LaunchApprovals::requested, this,
-            [this](LaunchApprovalRequest* request) {
-                LaunchApprovalDialog::present(*request, services_->answerArming);
-            });
+            [this](LaunchApprovalRequest* request) { LaunchApprovalDialog::present(*request); });
     SnippetLauncher& launcher = services_->launcher;
     // An agent's launch may need no approval, so the user may not see it:
     // a refused one, which puts its text on the clipboard, says so.

@@ -1,5 +1,7 @@
 #include "delivery/AlertPresenter.h"
 
+#include "delivery/ButtonArming.h"
+
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,7 +54,7 @@ int MessageBoxAlertPresenter::run(const Alert& alert)
                                      i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-    new ButtonArming(&box, buttons, timing_);
+    new ButtonArming(&box, buttons, ButtonArming::Raised::onItsOwn);
     box.exec();
     return std::max<int>(0, static_cast<int>(buttons.indexOf(box.clickedButton())));
 }

@@ -2,8 +2,6 @@
 // tested without a screen.
 #pragma once
 
-#include "delivery/ButtonArming.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -35,19 +33,13 @@ public:
 
 class MessageBoxAlertPresenter final : public AlertPresenter {
 public:
-    explicit MessageBoxAlertPresenter(ButtonArming::Timing timing = {}) : timing_(timing) {}
-
     // A failure may be told long after the user's action, while they type
-    // elsewhere: the alert's buttons are inert for a moment each time it
-    // comes up or becomes active, so that a key meant for another window
-    // does not close it unread.
+    // elsewhere: the alert comes up on its own (ButtonArming), so that a key
+    // meant for another window does not close it unread.
     int run(const Alert& alert) override;
     // Shows a notice that needs no answer and returns at once. It blocks no
     // other window: a form that comes up meanwhile keeps its keyboard. Over
     // `over` when given: a dialog of that window, which the window manager
     // keeps above it. `seen` runs once the notice has reached the screen.
     void notify(const Alert& alert, QWidget* over = nullptr, std::function<void()> seen = {});
-
-private:
-    ButtonArming::Timing timing_;
 };

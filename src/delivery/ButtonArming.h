@@ -1,14 +1,20 @@
-// The answering buttons of a window that may come up on its own, while the
-// user types in another window: they stay inert for a moment each time the
-// window is shown or becomes active, so that a Return, Space or click meant
-// for the other window answers nothing. Buttons left out (a Cancel) work
-// at once.
+// The answering buttons of a window that may come up on its own (an agent's
+// approval or fill window, a launch failure told late) while the user types
+// in another window. Such a window is shown in front, marked for the window
+// manager to draw attention to it, and takes no keyboard: it tells the window
+// manager it takes no input until the user has gone to it, by pressing a
+// mouse button in it. Until then its answering buttons are inert, and a key
+// that reaches it all the same (a window manager that hands it over anyway)
+// is dropped, but for Escape. A key alone never arms it: a typist's keys are
+// keys like any other. The press that arms it does not also press an
+// answering button. Leaving the window makes it inert again. Buttons left
+// out (a Cancel) and Escape answer at once. A window the user raised by their
+// own action takes the keyboard and answers at once.
 #pragma once
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 class QAbstractButton;
 class QWidget;
@@ -16,20 +22,25 @@ class QWidget;
 class ButtonArming : public QObject {
     Q_OBJECT
 public:
-    struct Timing {
-        // How long the buttons stay inert after the window is shown or
-        // becomes active, in milliseconds; 0 or less: never inert.
-        int armDelay = 600;
-    };
+    enum class Raised { byTheUser, onItsOwn };
 
-    // The buttons are inert from now until the first arming after `window`
-    // is shown (with a delay).
-    ButtonArming(QWidget* window, const QList<QAbstractButton*>& buttons, Timing timing);
+    // Watches `window`, which comes up as `raised` says each time it is shown.
+    ButtonArming(QWidget* window, const QList<QAbstractButton*>& buttons, Raised raised);
+
+    // How the window comes up from its next showing on; a window on screen
+    // raised anew on its own is inert from now on.
+    void setRaised(Raised raised);
+    // The answering buttons, in place of the earlier ones, in the state the
+    // window is in (a form built again).
+    void setButtons(const QList<QAbstractButton*>& buttons);
+    // Shows the window in front: on its own without taking the keyboard,
+    // else activated.
+    void show();
 
     bool isArmed() const { return armed_; }
 
 signals:
-    // The buttons answer from now on.
+    // The user has gone to the window: the buttons answer from now on.
     void armed();
 
 protected:
@@ -38,8 +49,14 @@ protected:
 private:
     void setInert();
     void arm();
+    void enableButtons(bool enabled);
+    void takeFocus(bool takes);
+    bool isInWindow(QObject* object) const;
 
+    QWidget* window_ = nullptr;
     QList<QPointer<QAbstractButton>> buttons_;
-    QTimer timer_;
+    Raised raised_;
     bool armed_ = true;
+    // Asked of the window manager once the window is on screen.
+    bool attentionPending_ = false;
 };

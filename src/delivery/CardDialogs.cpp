@@ -7,7 +7,9 @@
 void WidgetCardDialogs::confirmLaunch(const Snippet& snippet, const QString& preview,
                                       LaunchApproval::Asking asking, Answer answer)
 {
-    auto* dialog = new LaunchApprovalDialog(snippet, preview, asking, approvalTiming_, parent_);
+    // The answer to the user's own press on a card.
+    auto* dialog = new LaunchApprovalDialog(snippet, preview, asking,
+                                            ButtonArming::Raised::byTheUser, parent_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog,
                      [dialog, answer = std::move(answer)] { answer(dialog->decision()); });

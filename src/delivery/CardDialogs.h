@@ -3,7 +3,6 @@
 // may change while one is shown, so answers come back through a callback.
 #pragma once
 
-#include "delivery/ButtonArming.h"
 #include "delivery/LaunchApproval.h"
 
 #include <QString>
@@ -29,10 +28,7 @@ public:
 // The dialogs as modal windows over `parent`, opened without a nested event loop.
 class WidgetCardDialogs final : public CardDialogs {
 public:
-    explicit WidgetCardDialogs(QWidget* parent = nullptr, ButtonArming::Timing approvalTiming = {})
-        : parent_(parent), approvalTiming_(approvalTiming)
-    {
-    }
+    explicit WidgetCardDialogs(QWidget* parent = nullptr) : parent_(parent) {}
 
     void confirmLaunch(const Snippet& snippet, const QString& preview,
                        LaunchApproval::Asking asking, Answer answer) override;
@@ -46,5 +42,4 @@ public:
 
 private:
     QWidget* parent_ = nullptr;
-    ButtonArming::Timing approvalTiming_;
 };

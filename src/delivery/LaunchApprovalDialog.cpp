@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString& preview,
-                                           LaunchApproval::Asking asking, Timing timing,
-                                           QWidget* parent)
+                                           LaunchApproval::Asking asking,
+                                           ButtonArming::Raised raised, QWidget* parent)
     : QDialog(parent)
 {
     const bool appRun = LaunchApproval::isAppRun(snippet);
@@ -71,7 +71,7 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
         accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    arming_ = new ButtonArming(this, {always_, once_}, timing);
+    arming_ = new ButtonArming(this, {always_, once_}, raised);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -87,10 +87,10 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-LaunchApprovalDialog* LaunchApprovalDialog::present(LaunchApprovalRequest& request, Timing timing)
+LaunchApprovalDialog* LaunchApprovalDialog::present(LaunchApprovalRequest& request)
 {
-    auto* dialog =
-        new LaunchApprovalDialog(request.snippet(), request.preview(), request.asking(), timing);
+    auto* dialog = new LaunchApprovalDialog(request.snippet(), request.preview(), request.asking(),
+                                            ButtonArming::Raised::onItsOwn);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     QPointer<LaunchApprovalRequest> asked(&request);
@@ -99,8 +99,6 @@ LaunchApprovalDialog* LaunchApprovalDialog::present(LaunchApprovalRequest& reque
             asked->answer(dialog->decision());
     });
     connect(&request, &LaunchApprovalRequest::answered, dialog, &QDialog::reject);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    dialog->arming().show();
     return dialog;
 }

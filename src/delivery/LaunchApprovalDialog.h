@@ -1,10 +1,10 @@
 // The approval dialog of a launch, app start or app stop: title, the reason
 // it asks, a read-only monospace preview of what goes out and the three
 // answers "Always for This Snippet" (or App), "Just This Once" and "Cancel".
-// The dialog may come up while the user types in another window (an agent's
-// launch, a launch that waited for something), so its two approving buttons
-// are inert for a moment each time it is shown or becomes active; Cancel
-// and Escape answer at once.
+// An agent's approval comes up while the user may type in another window:
+// it takes no key meant for there, and its two approving buttons answer
+// only once the user has gone to it (ButtonArming); Cancel and Escape answer
+// at once.
 #pragma once
 
 #include "delivery/ButtonArming.h"
@@ -21,15 +21,14 @@ class QPushButton;
 class LaunchApprovalDialog : public QDialog {
     Q_OBJECT
 public:
-    using Timing = ButtonArming::Timing;
-
     LaunchApprovalDialog(const Snippet& snippet, const QString& preview,
-                         LaunchApproval::Asking asking, Timing timing, QWidget* parent = nullptr);
+                         LaunchApproval::Asking asking, ButtonArming::Raised raised,
+                         QWidget* parent = nullptr);
 
-    // Shows the question in front of every window of the program, modal to
-    // all of them, and answers it when the dialog finishes; a question
-    // answered elsewhere closes its dialog.
-    static LaunchApprovalDialog* present(LaunchApprovalRequest& request, Timing timing);
+    // Shows the question on its own in front of every window of the
+    // program, modal to all of them, and answers it when the dialog
+    // finishes; a question answered elsewhere closes its dialog.
+    static LaunchApprovalDialog* present(LaunchApprovalRequest& request);
 
     // The answer once the dialog has finished: its first button, its second,
     // or a cancel for every other ending.

@@ -1,5 +1,6 @@
 #include "delivery/VariableFillPanel.h"
 
+#include "delivery/ButtonArming.h"
 #include "delivery/VariableFillPanelController.h"
 #include "delivery/VariableFillSheet.h"
 #include "delivery/VariableFillSheetView.h"
@@ -7,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,6 +27,7 @@ VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    arming_ = new ButtonArming(this, {}, ButtonArming::Raised::byTheUser);
     connect(&controller_, &VariableFillPanelController::formChanged, this,
             &VariableFillPanel::update);
 }
@@ -55,6 +58,7 @@ void VariableFillPanel::update()
     if (controller_.formEdited())
         view_->showNotice(VariableFillSheet::editedNotice);
     layout()->addWidget(view_);
+    arming_->setButtons({view_->primaryButton()});
     connect(view_, &VariableFillSheetView::cancelRequested, &controller_,
             &VariableFillPanelController::cancel);
     connect(view_, &VariableFillSheetView::copyRequested, &controller_,
@@ -68,21 +72,23 @@ void VariableFillPanel::update()
         keepOnScreen();
         return;
     }
+    // An agent's launch form comes up while the user may type elsewhere.
+    const bool onItsOwn = controller_.isFilling();
+    arming_->setRaised(onItsOwn ? ButtonArming::Raised::onItsOwn : ButtonArming::Raised::byTheUser);
     host_ = sheetHost();
     if (host_) {
         host_->setWindowState(host_->windowState() & ~Qt::WindowMinimized);
         host_->show();
         host_->raise();
-        host_->activateWindow();
+        if (!onItsOwn)
+            host_->activateWindow();
     }
     layout()->activate();
     adjustSize();
     place();
-    show();
+    arming_->show();
     // Kept with the main window as its dialog while it is a sheet there.
     windowHandle()->setTransientParent(host_ ? host_->windowHandle() : nullptr);
-    raise();
-    activateWindow();
     // The window manager may place a new window its own way on mapping.
     QTimer::singleShot(0, this, &VariableFillPanel::place);
 }

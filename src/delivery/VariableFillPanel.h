@@ -7,9 +7,12 @@
 // that fills a whole screen, a sheet at the top of the program's own main
 // window, which is brought forward. It shows whatever form its controller
 // holds and hides when there is none; Escape, Cancel and the close button
-// cancel through the controller. The form built again for an edit of its
-// snippet stays where it is and takes neither the activation nor the keyboard
-// from the window the user is typing in.
+// cancel through the controller. An agent's launch form comes up on its own:
+// it takes no key meant for another window, and its Launch answers only once
+// the user has gone to it (ButtonArming); a copy form, the user's own, takes
+// the keyboard. The form built again for an edit of its snippet stays where
+// it is and takes neither the activation nor the keyboard from the window the
+// user is typing in.
 #pragma once
 
 #include "delivery/VariableFillSheetView.h"
@@ -19,6 +22,7 @@
 
 #include <functional>
 
+class ButtonArming;
 class VariableFillPanelController;
 
 class VariableFillPanel : public QDialog {
@@ -53,4 +57,5 @@ private:
     // The main window the form stands on as a sheet, while it does.
     QPointer<QWidget> host_;
     QPointer<VariableFillSheetView> view_;
+    ButtonArming* arming_ = nullptr;
 };

@@ -5,8 +5,10 @@
 // wait ends on an X event, a file or the client's answer. The login shell is
 // zsh through nss_wrapper, so a terminal launch lands on a zsh prompt.
 #include "ProgramUnderX11.h"
+#include "delivery/LaunchApproval.h"
 #include "support/FileText.h"
 #include "support/LibraryFixtures.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 
@@ -69,24 +72,33 @@ protected:
         appSnippet = snippet("npm run dev");
         appSnippet.launchTarget = LaunchTarget::terminal;
         appSnippet.appRun = AppRun{"~/web", 5173, std::nullopt};
-        AppData library;
-        library.loosePrompts = {
-            list("Agents", {terminalSnippet, declinedSnippet, valueSnippet, appSnippet})};
-        writeLibrary(library);
+        refusedSnippet = snippet("echo one >> " + output + "\necho two >> " + output);
+        refusedSnippet.launchTarget = LaunchTarget::terminal;
+        agentLibrary.loosePrompts = {list("Agents", {terminalSnippet, declinedSnippet, valueSnippet,
+                                                     appSnippet, refusedSnippet})};
+        writeLibrary(agentLibrary);
         writeAgentSettings();
     }
 
-    // The agent server on, no launch trusted yet, and the approval's buttons
-    // armed as soon as it is up (`armDelay` ms after), so that the keys the
-    // test presses in it are answered.
-    void writeAgentSettings(int armDelay = 0)
+    // The agent server on and no launch trusted yet.
+    void writeAgentSettings()
     {
         writeSettings(QStringLiteral("[General]\nquillory.noTrayTold=true\n"
-                                     "quillory.mcp.enabled=true\nquillory.mcp.port=%1\n"
-                                     "quillory.answerArmDelay=%2\n")
+                                     "quillory.mcp.enabled=true\nquillory.mcp.port=%1\n")
                           .arg(port)
-                          .arg(armDelay)
                           .toLatin1());
+    }
+
+    // Launches of `trusted` go out without an approval from the program's
+    // next start on.
+    void trust(const Snippet& trusted)
+    {
+        MemoryPreferences approved;
+        LaunchApproval::rememberTrust(trusted, approved);
+        QSettings settings(environment.value("XDG_CONFIG_HOME") + "/Quillory/Quillory.conf",
+                           QSettings::IniFormat);
+        settings.setValue(LaunchApproval::trustedKey, approved.value(LaunchApproval::trustedKey));
+        settings.sync();
     }
 
     // The account's login shell as the program's next start reads it.
@@ -144,6 +156,24 @@ protected:
         xdotool({"key", key});
     }
 
+    // Hands the keyboard to the window behind the window manager's back, as
+    // a window manager that gives a new window the keyboard whatever it says
+    // it takes would, and presses `key` there.
+    void pressForcedIn(xcb_window_t window, const QString& key)
+    {
+        xdotool({"windowfocus", "--sync", QString::number(window)});
+        xdotool({"key", key});
+    }
+
+    // Goes to a window that came up on its own as the user does, with a
+    // click into its margin, and presses `key` there.
+    void answerIn(xcb_window_t window, const QString& key)
+    {
+        xdotool({"mousemove", "--window", QString::number(window), "4", "4", "click", "1"});
+        ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == window; }));
+        xdotool({"key", key});
+    }
+
     // The first terminal window on screen, waited for.
     QString terminalWindow()
     {
@@ -157,10 +187,25 @@ protected:
 
     QString outputText() { return fileText(output); }
 
+    // The terminal windows on screen, by their X ids.
+    QStringList shownTerminals()
+    {
+        QProcess search;
+        search.setProcessEnvironment(environment);
+        search.start("xdotool", {"search", "--onlyvisible", "--class", "XTerm"});
+        if (!testenv::waitForExit(search))
+            return {};
+        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
     quint16 port = 0;
     QString userHome;
     QString output;
     Snippet terminalSnippet, declinedSnippet, valueSnippet, appSnippet;
+    // Two lines, which a shell without a line editor would run as pasted: a
+    // launch into it is refused with an alert.
+    Snippet refusedSnippet;
+    AppData agentLibrary;
 };
 
 } // namespace
@@ -193,7 +238,7 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
               idOf(valueSnippet));
     EXPECT_EQ(declined.state(), QProcess::Running) << "the launch waits for the user";
     EXPECT_EQ(watch->shownWindow(approvalTitle), dialog);
-    pressIn(dialog, "Escape");
+    answerIn(dialog, "Escape");
     const CallAnswer no = answer(declined);
     EXPECT_FALSE(no.isError) << no.text.toStdString();
     EXPECT_EQ(no.result.value("reason"), "declined");
@@ -206,7 +251,7 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     call(approved, "launch_snippet", {{"id", idOf(terminalSnippet)}});
     ASSERT_TRUE(watch->waitUntil(
         [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
-    pressIn(dialog, "Return");
+    answerIn(dialog, "Return");
     const CallAnswer yes = answer(approved);
     ASSERT_FALSE(yes.isError) << yes.text.toStdString();
     EXPECT_EQ(yes.result.value("launched"), true);
@@ -245,7 +290,7 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
     const CallAnswer busy = callAndWait("launch_snippet", {{"id", idOf(valueSnippet)}});
     EXPECT_EQ(busy.result.value("reason"), "busy");
     EXPECT_NE(watch->shownWindow(fillTitle), XCB_WINDOW_NONE);
-    pressIn(watch->shownWindow(fillTitle), "Escape");
+    answerIn(watch->shownWindow(fillTitle), "Escape");
     EXPECT_TRUE(watch->waitUntil([&] { return watch->shownWindow(fillTitle) == XCB_WINDOW_NONE; }));
 
     // SIGTERM with a fill window open and its agent waiting: the agent hears
@@ -262,11 +307,10 @@ TEST_F(AgentLaunchX11Test, AnAgentLaunchesWhatTheUserApprovesOrFillsIn)
 }
 
 // An agent's approval comes up while the user types elsewhere: the Return
-// that reaches it as it becomes active approves nothing, and the Escape
-// after it declines at once.
+// that reaches it once something else than the user has given it the
+// keyboard approves nothing, and the Escape after it declines at once.
 TEST_F(AgentLaunchX11Test, AReturnThatReachesTheApprovalAsItComesUpApprovesNothing)
 {
-    writeAgentSettings(testenv::outlastsTheTestMs);
     ASSERT_TRUE(startWindowManager());
     start(app, QStringLiteral(QUILLORY_BINARY), {});
     ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
@@ -276,8 +320,8 @@ TEST_F(AgentLaunchX11Test, AReturnThatReachesTheApprovalAsItComesUpApprovesNothi
     xcb_window_t dialog = XCB_WINDOW_NONE;
     ASSERT_TRUE(watch->waitUntil(
         [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
-    pressIn(dialog, "Return");
-    pressIn(dialog, "Escape");
+    pressForcedIn(dialog, "Return");
+    pressForcedIn(dialog, "Escape");
     const CallAnswer got = answer(asked);
     EXPECT_FALSE(got.isError) << got.text.toStdString();
     EXPECT_EQ(got.result.value("reason"), "declined");
@@ -376,7 +420,7 @@ TEST_F(AgentLaunchX11Test, SeveralLinesForAShellWithoutALineEditorAreNotPasted)
         xcb_window_t dialog = XCB_WINDOW_NONE;
         ASSERT_TRUE(watch->waitUntil(
             [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
-        pressIn(dialog, "Return");
+        answerIn(dialog, "Return");
         const CallAnswer refused = answer(asked);
         EXPECT_TRUE(refused.isError);
         EXPECT_EQ(refused.text,
@@ -398,4 +442,204 @@ TEST_F(AgentLaunchX11Test, SeveralLinesForAShellWithoutALineEditorAreNotPasted)
     search.start("xdotool", {"search", "--class", "XTerm"});
     ASSERT_TRUE(testenv::waitForExit(search));
     EXPECT_TRUE(search.readAllStandardOutput().isEmpty());
+}
+
+namespace {
+
+// A window that an agent's launch brings up while the user types in their
+// own terminal: the approval, the fill window, the fill window built again
+// for the agent's edit after the user went back to the terminal, and the
+// alert of a launch refused without an approval (a trusted text).
+enum class Raised { approval, fillWindow, fillWindowEdited, launchAlert };
+// How the keys meant for the terminal come.
+enum class Typing { onAtACommandASecond, heldReturn, asTheWindowMaps, twoSecondsLater };
+
+const char* nameOf(Raised raised)
+{
+    switch (raised) {
+    case Raised::approval:
+        return "approval";
+    case Raised::fillWindow:
+        return "fill window";
+    case Raised::fillWindowEdited:
+        return "fill window built again for an edit";
+    case Raised::launchAlert:
+        return "launch alert";
+    }
+    return "";
+}
+
+const char* nameOf(Typing typing)
+{
+    switch (typing) {
+    case Typing::onAtACommandASecond:
+        return "typing on at a command a second";
+    case Typing::heldReturn:
+        return "Return held down";
+    case Typing::asTheWindowMaps:
+        return "keys sent as the window maps";
+    case Typing::twoSecondsLater:
+        return "keys two seconds later";
+    }
+    return "";
+}
+
+} // namespace
+
+// The user types on in their terminal, with openbox's own focus rules, while
+// an agent's launch brings up a window: every key typed for the terminal
+// goes there, the window answers nothing and nothing the agent sent runs.
+// The terminal writes down each line it takes. The user's pace is part of
+// what is tested (a typist does not stop for a window they have not seen),
+// so the commands are typed at about one a second; every other wait ends on
+// the terminal's lines, the program's windows or the agent's answer.
+TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTerminal)
+{
+    ASSERT_TRUE(startWindowManager());
+    const QString typed = userHome + "/typed.txt";
+    const auto lines = [&] { return fileText(typed).split('\n', Qt::SkipEmptyParts); };
+    const auto lineCount = [&] { return fileText(typed).count('\n'); };
+    for (const Raised raised :
+         {Raised::approval, Raised::fillWindow, Raised::fillWindowEdited, Raised::launchAlert}) {
+        for (const Typing typing : {Typing::onAtACommandASecond, Typing::heldReturn,
+                                    Typing::asTheWindowMaps, Typing::twoSecondsLater}) {
+            SCOPED_TRACE(std::string(nameOf(raised)) + ", " + nameOf(typing));
+            QFile::remove(typed);
+            QFile::remove(output);
+            writeLibrary(agentLibrary);
+            writeAgentSettings();
+            setLoginShell(
+                QStandardPaths::findExecutable(raised == Raised::launchAlert ? "dash" : "zsh"));
+            if (raised == Raised::launchAlert)
+                trust(refusedSnippet);
+            start(app, QStringLiteral(QUILLORY_BINARY), {});
+            xcb_window_t mainWindow = XCB_WINDOW_NONE;
+            ASSERT_TRUE(watch->waitUntil(
+                [&] { return (mainWindow = watch->shownWindow("Quillory")) != XCB_WINDOW_NONE; }));
+            start(desktop, "xterm",
+                  {"-title", "Typing", "-e", "sh", "-c",
+                   "while IFS= read -r line; do printf '%s\\n' \"$line\" >> " + typed + "; done"});
+            xcb_window_t terminal = XCB_WINDOW_NONE;
+            ASSERT_TRUE(watch->waitUntil([&] {
+                terminal = watch->shownWindow("Typing");
+                return terminal != XCB_WINDOW_NONE && watch->activeWindow() == terminal;
+            }));
+
+            // The window on screen, none once it has gone.
+            const auto shown = [&] {
+                switch (raised) {
+                case Raised::approval:
+                    return watch->shownWindow(approvalTitle);
+                case Raised::fillWindow:
+                case Raised::fillWindowEdited:
+                    return watch->shownWindow(fillTitle);
+                case Raised::launchAlert:
+                    break;
+                }
+                for (const xcb_window_t w : watch->stackedWindowsOf(app.processId())) {
+                    if (w != mainWindow)
+                        return w;
+                }
+                return xcb_window_t(XCB_WINDOW_NONE);
+            };
+            const Snippet& launched = raised == Raised::approval      ? terminalSnippet
+                                      : raised == Raised::launchAlert ? refusedSnippet
+                                                                      : valueSnippet;
+            QProcess agent;
+            call(agent, "launch_snippet", {{"id", idOf(launched)}});
+            xcb_window_t window = XCB_WINDOW_NONE;
+            QRect formBefore;
+            if (raised == Raised::fillWindowEdited) {
+                // The user has gone back to the terminal by the time the
+                // agent edits the snippet.
+                ASSERT_TRUE(watch->waitUntil(
+                    [&] { return (window = watch->shownWindow(fillTitle)) != XCB_WINDOW_NONE; }));
+                xdotool({"windowactivate", QString::number(terminal)});
+                ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == terminal; }));
+                formBefore = watch->rootGeometry(window);
+            }
+            if (typing == Typing::heldReturn)
+                xdotool({"keydown", "Return"});
+            if (raised == Raised::fillWindowEdited) {
+                QProcess edit;
+                call(edit, "update_snippet",
+                     {{"id", idOf(valueSnippet)}, {"content", "Invoice for {{client}} v2"}});
+                ASSERT_FALSE(answer(edit).isError);
+                // The form says so: the line that does makes it taller.
+                ASSERT_TRUE(watch->waitUntil(
+                    [&] { return watch->rootGeometry(window).height() > formBefore.height(); },
+                    std::chrono::milliseconds(20)));
+            } else {
+                ASSERT_TRUE(
+                    watch->waitUntil([&] { return (window = shown()) != XCB_WINDOW_NONE; }));
+            }
+
+            QStringList meant;
+            switch (typing) {
+            case Typing::onAtACommandASecond:
+                meant = {"ls", "pwd", "date"};
+                for (const QString& command : std::as_const(meant)) {
+                    xdotool({"type", "--delay", "300", command});
+                    xdotool({"key", "Return"});
+                }
+                break;
+            case Typing::heldReturn: {
+                // Held until the terminal has taken 20 of its repeats since
+                // the window came up, or the window has gone.
+                const int before = lineCount();
+                watch->waitUntil(
+                    [&] { return lineCount() >= before + 20 || shown() == XCB_WINDOW_NONE; },
+                    std::chrono::milliseconds(50));
+                xdotool({"keyup", "Return"});
+                break;
+            }
+            case Typing::asTheWindowMaps:
+                meant = {"pwd"};
+                xdotool({"type", "pwd"});
+                xdotool({"key", "Return"});
+                break;
+            case Typing::twoSecondsLater:
+                meant = {"date"};
+                xdotool({"sleep", "2", "type", "date"});
+                xdotool({"key", "Return"});
+                break;
+            }
+            // The user's last line, typed where they put the keyboard
+            // themselves: once it is there, every key before it has been
+            // taken by whichever window had it. A window that takes the
+            // keyboard from the terminal meanwhile has the line instead.
+            xdotool({"windowactivate", QString::number(terminal)});
+            ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == terminal; }));
+            xdotool({"type", "end"});
+            xdotool({"key", "Return"});
+            watch->waitUntil(
+                [&] {
+                    return fileText(typed).endsWith("end\n") || watch->activeWindow() != terminal;
+                },
+                std::chrono::milliseconds(50));
+            EXPECT_EQ(watch->activeWindow(), terminal) << "a window took the keyboard";
+
+            EXPECT_EQ(lines(), meant + QStringList{"end"}) << "keys typed for the terminal";
+            EXPECT_EQ(shown(), window) << "the window answered";
+            if (raised == Raised::fillWindow || raised == Raised::fillWindowEdited) {
+                EXPECT_EQ(watch->shownWindow(approvalTitle), XCB_WINDOW_NONE)
+                    << "the form's Launch was pressed";
+            }
+            EXPECT_EQ(shownTerminals(), QStringList{QString::number(terminal)})
+                << "a launch went out";
+            EXPECT_FALSE(QFile::exists(output)) << "the agent's text ran";
+            if (raised != Raised::launchAlert && agent.state() == QProcess::NotRunning) {
+                const CallAnswer heard = answer(agent);
+                EXPECT_EQ(heard.result.value("reason"), "awaiting_input")
+                    << heard.text.toStdString();
+            }
+
+            stop(app);
+            testenv::waitForExit(agent);
+            stop(desktop);
+            for (const QString& left : shownTerminals())
+                xdotool({"windowkill", left});
+            ASSERT_TRUE(watch->waitUntil([&] { return shownTerminals().isEmpty(); }));
+        }
+    }
 }

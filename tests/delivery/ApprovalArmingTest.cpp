@@ -1,18 +1,23 @@
 // The launch approval and the launcher's alerts come up on their own, while
-// the user may be typing in another window: a key or click that reaches
-// them right after they come up or become active answers nothing, and
-// Escape and Cancel answer at once. Armed, every approving way answers.
+// the user may be typing in another window: the window system here gives
+// them the keyboard as they show, as some window managers do. Until the user
+// has pressed the mouse in them no key or click answers, however long after
+// it comes; Escape and Cancel answer at once. Once the user has come to
+// them, every approving way answers.
 #include "delivery/AlertPresenter.h"
 #include "delivery/LaunchApprovalDialog.h"
 #include "delivery/LaunchApprovals.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -108,11 +113,11 @@ Snippet agentSnippet()
 
 // An agent's question, shown as the program shows it, and its answer.
 struct AgentQuestion {
-    explicit AgentQuestion(ButtonArming::Timing timing)
+    AgentQuestion()
     {
         approvals.confirm(agentSnippet(), QStringLiteral("rm -rf ~/build"), {.byAgent = true},
                           [this](Decision decision) { answer = decision; });
-        dialog = LaunchApprovalDialog::present(*approvals.pending().first(), timing);
+        dialog = LaunchApprovalDialog::present(*approvals.pending().first());
         testenv::waitForActive(dialog);
     }
     ~AgentQuestion()
@@ -145,7 +150,7 @@ TEST(ApprovalArmingTest, WhatReachesTheApprovalAsItComesUpApprovesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(nameOf(c.way));
-        AgentQuestion question({.armDelay = testenv::outlastsTheTestMs});
+        AgentQuestion question;
         reach(*question.dialog, c.way);
         testenv::handlePostedEvents();
         EXPECT_EQ(question.answer, c.answer);
@@ -153,7 +158,30 @@ TEST(ApprovalArmingTest, WhatReachesTheApprovalAsItComesUpApprovesNothing)
     }
 }
 
-// Once armed, every way answers as its button says.
+// Keys go on reaching it for as long as the user types: a held Return's
+// repeats, a line typed, Space and Tab; none of them answers or arms it.
+TEST(ApprovalArmingTest, KeysAloneNeverArmTheApproval)
+{
+    AgentQuestion question;
+    QWidget* focus =
+        question.dialog->focusWidget() ? question.dialog->focusWidget() : question.dialog.data();
+    for (int repeat = 0; repeat < 30; ++repeat) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"), repeat > 0);
+        QApplication::sendEvent(focus, &held);
+    }
+    QTest::keyClicks(focus, QStringLiteral("date"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return})
+        QTest::keyClick(question.dialog->focusWidget() ? question.dialog->focusWidget()
+                                                       : question.dialog.data(),
+                        key);
+    testenv::handlePostedEvents();
+    EXPECT_FALSE(question.answer);
+    EXPECT_FALSE(question.dialog->arming().isArmed());
+    EXPECT_FALSE(question.dialog->alwaysButton()->isEnabled());
+}
+
+// Once the user has pressed the mouse in it, every way answers as its
+// button says.
 TEST(ApprovalArmingTest, OnceArmedEveryWayAnswers)
 {
     const std::pair<Way, Decision> cases[] = {
@@ -164,53 +192,58 @@ TEST(ApprovalArmingTest, OnceArmedEveryWayAnswers)
     };
     for (const auto& [way, decision] : cases) {
         SCOPED_TRACE(nameOf(way));
-        // Inert for a moment, so that the arming itself is what lets it answer.
-        AgentQuestion question({.armDelay = 1});
-        testenv::waitFor([&] { return question.dialog->arming().isArmed(); });
+        AgentQuestion question;
+        QTest::mouseClick(question.dialog->titleLabel(), Qt::LeftButton);
+        ASSERT_TRUE(question.dialog->arming().isArmed());
         reach(*question.dialog, way);
         testenv::handlePostedEvents();
         EXPECT_EQ(question.answer, decision);
     }
 }
 
-// Coming back to the front counts as coming up: the buttons go inert again
-// and are armed anew.
-TEST(ApprovalArmingTest, TheApprovalIsArmedAnewEachTimeItBecomesActive)
+// A user who leaves the approval leaves it inert: whatever gives it the
+// keyboard again may not be them, and a press on an approving button that
+// arms it answers nothing; the next click does.
+TEST(ApprovalArmingTest, TheApprovalIsInertAgainOnceTheUserLeavesIt)
 {
-    AgentQuestion question({.armDelay = 1});
-    testenv::waitFor([&] { return question.dialog->arming().isArmed(); });
+    AgentQuestion question;
+    QTest::mouseClick(question.dialog->titleLabel(), Qt::LeftButton);
+    ASSERT_TRUE(question.dialog->arming().isArmed());
 
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
     testenv::waitForActive(&other);
-    // The activation is told to the dialog before this returns, with no
-    // event loop in between that could arm it.
-    QApplication::setActiveWindow(question.dialog);
+    // It no longer takes the keyboard; keys that reach it all the same
+    // answer nothing.
+    EXPECT_TRUE(question.dialog->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
     EXPECT_FALSE(question.dialog->alwaysButton()->isEnabled());
     EXPECT_FALSE(question.dialog->onceButton()->isEnabled());
     EXPECT_TRUE(question.dialog->cancelButton()->isEnabled());
-    testenv::waitFor([&] { return question.dialog->arming().isArmed(); });
     reach(*question.dialog, Way::returnKey);
-    EXPECT_EQ(question.answer, Decision::always);
+    reach(*question.dialog, Way::clickOnce);
+    testenv::handlePostedEvents();
+    EXPECT_FALSE(question.answer);
+    ASSERT_TRUE(question.dialog->arming().isArmed());
+    reach(*question.dialog, Way::clickOnce);
+    EXPECT_EQ(question.answer, Decision::once);
 }
 
 // A launch failure told on its own: a key that reaches the alert as it comes
-// up does not close it unread; armed, Return closes it.
+// up does not close it unread; once the user has clicked into it, Return
+// closes it.
 TEST(ApprovalArmingTest, ALaunchAlertIsNotClosedByAKeyAsItComesUp)
 {
     for (const bool armedFirst : {false, true}) {
         SCOPED_TRACE(armedFirst ? "armed" : "as it comes up");
-        MessageBoxAlertPresenter alerts({.armDelay = armedFirst ? 0 : testenv::outlastsTheTestMs});
+        MessageBoxAlertPresenter alerts;
         bool stayedOpen = false;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_TRUE(box);
             testenv::waitForActive(box);
-            if (armedFirst) {
-                auto* arming = box->findChild<ButtonArming*>();
-                testenv::waitFor([arming] { return arming->isArmed(); });
-            }
+            if (armedFirst)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, 2));
             QPointer<QMessageBox> alive(box);
             for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
                 QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);

@@ -471,7 +471,8 @@ TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)
                           {2, LaunchApproval::Decision::cancel},
                           {3, LaunchApproval::Decision::cancel}};
     for (const Case& c : cases) {
-        LaunchApprovalDialog dialog(snippet, QStringLiteral("git push"), {}, {.armDelay = 0});
+        LaunchApprovalDialog dialog(snippet, QStringLiteral("git push"), {},
+                                    ButtonArming::Raised::byTheUser);
         EXPECT_EQ(dialog.titleLabel()->text(), QStringLiteral("Paste this into Terminal?"));
         EXPECT_EQ(dialog.alwaysButton()->text(), QStringLiteral("Always for This Snippet"));
         EXPECT_EQ(dialog.onceButton()->text(), QStringLiteral("Just This Once"));
@@ -480,7 +481,6 @@ TEST(LaunchApprovalDialogTest, ShowsTheTextsAndAnswersWithItsButtons)
         EXPECT_EQ(dialog.commandView()->size(), QSize(680, 120));
         QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.open();
-        testenv::waitFor([&] { return dialog.arming().isArmed(); });
         switch (c.button) {
         case 0:
             dialog.alwaysButton()->click();
@@ -508,7 +508,6 @@ bool answerApproval(int button)
     auto* dialog = qobject_cast<LaunchApprovalDialog*>(QApplication::activeModalWidget());
     if (!dialog)
         return false;
-    testenv::waitFor([dialog] { return dialog->arming().isArmed(); });
     QPushButton* buttons[] = {dialog->alwaysButton(), dialog->onceButton(), dialog->cancelButton()};
     buttons[button]->click();
     return true;
@@ -518,7 +517,7 @@ bool answerApproval(int button)
 
 TEST_F(FillSheetWidgetTest, TheApprovalDialogAsksFirstNotAfterAlwaysAndAgainAfterAnEdit)
 {
-    WidgetCardDialogs widgetDialogs(&window, {.armDelay = 0});
+    WidgetCardDialogs widgetDialogs(&window);
     CardActions gated({clipboard, sound, preferences, clock, recents, plainTexts, widgetDialogs,
                        launcher, ports, timers},
                       {60000, 60000, {60000, 60000}});

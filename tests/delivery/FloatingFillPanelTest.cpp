@@ -525,6 +525,58 @@ TEST_F(FloatingFillPanelTest, AFormThatGrowsWithAnEditStaysOnTheScreen)
     EXPECT_TRUE(onScreen()) << "afresh";
 }
 
+// An agent's launch form comes up on its own while the user types elsewhere:
+// it takes no keyboard, and the keys that reach it all the same (here
+// straight into its field, as a window manager that hands it over would)
+// fill nothing and launch nothing, also once it has been built again for an
+// edit. The user's click into it lets it answer. A copy form, the user's own
+// step from the search panel, answers at once, in the same window.
+TEST_F(FloatingFillPanelTest, ALaunchFormAnswersOnlyOnceTheUserHasGoneToIt)
+{
+    using VariableFillSheet::FocusTarget;
+    form.findSnippet = library.lookup();
+    VariableFillPanel panel(form);
+    const auto field = [&](const char* key) {
+        return qobject_cast<QLineEdit*>(panel.view()->focusWidget(FocusTarget::field(key)));
+    };
+    const auto typeLine = [](QWidget* into, const QString& line) {
+        QTest::keyClicks(into, line);
+        QTest::keyClick(into, Qt::Key_Return);
+    };
+    const Snippet snippet = snippetWith("touch {{v}}");
+    launch(snippet, LaunchTarget::terminal);
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_TRUE(panel.windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    typeLine(field("v"), "BY4");
+    rewrite(snippet.id, "touch {{v}} now");
+    form.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+    ASSERT_TRUE(form.formEdited());
+    typeLine(field("v"), "x");
+    EXPECT_EQ(field("v")->text(), QString());
+    EXPECT_FALSE(asked()) << "the form launched";
+    ASSERT_TRUE(form.formSnippet());
+
+    // The click the window manager activates the window for.
+    QTest::mouseClick(field("v"), Qt::LeftButton);
+    EXPECT_FALSE(panel.windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    QApplication::setActiveWindow(&panel);
+    testenv::waitForActive(&panel);
+    typeLine(field("v"), "BY4");
+    ASSERT_TRUE(asked());
+    EXPECT_EQ(asked()->preview(), QString("touch BY4 now"));
+    asked()->answer(Decision::cancel);
+
+    const Snippet copied = snippetWith("Hi {{name}}");
+    library.add(copied);
+    copy(copied);
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_FALSE(panel.windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    QApplication::setActiveWindow(&panel);
+    testenv::waitForActive(&panel);
+    typeLine(field("name"), "Ann");
+    EXPECT_EQ(clipboardText(), QString("Hi Ann"));
+}
+
 TEST_F(FloatingFillPanelTest, ALaunchFormAnswersOnceAndLaunchesWhenTheUserConfirms)
 {
     const Snippet snippet = snippetWith("Deploy {{service}} to {{env}}");
