@@ -1485,7 +1485,7 @@ void approval(qsizetype length)
     const readview::Busy busy = readview::runUntilIdle(
         [&] {
             dialog = std::make_unique<LaunchApprovalDialog>(snippet, snippet.content.toString(),
-                                                            asking, ButtonArming::Timing{});
+                                                            asking, ButtonArming::Raised::onItsOwn);
             dialog->show();
         },
         [&] { return dialog->isVisible(); });
