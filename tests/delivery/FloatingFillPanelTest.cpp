@@ -277,6 +277,13 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormTha
         };
     };
     const auto cancel = [&](const QUuid&) { form.cancel(); };
+    // An agent's launch form takes the keyboard only once the user has
+    // clicked into it, as the user does on every visit.
+    const auto goToPanel = [&] {
+        QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(1, 1));
+        QApplication::setActiveWindow(&panel);
+        testenv::waitForActive(&panel);
+    };
     struct Case {
         const char* what;
         bool visitedElsewhere;
@@ -312,15 +319,13 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormTha
                 copy(snippet);
             }
             ASSERT_TRUE(panel.isVisible());
-            QApplication::setActiveWindow(&panel);
-            testenv::waitForActive(&panel);
+            goToPanel();
             if (c.visitedElsewhere) {
                 QLineEdit elsewhere;
                 elsewhere.show();
                 QApplication::setActiveWindow(&elsewhere);
                 testenv::waitForActive(&elsewhere);
-                QApplication::setActiveWindow(&panel);
-                testenv::waitForActive(&panel);
+                goToPanel();
             }
             c.end(snippet.id);
             ASSERT_FALSE(form.formSnippet());
