@@ -83,8 +83,8 @@ Heard readDeadlinePipe(int timeoutMs)
 } // namespace
 
 QuitSignals::QuitSignals(std::chrono::milliseconds grace, std::chrono::milliseconds lastWordsBound,
-                         QObject* parent)
-    : QObject(parent), grace_(grace), lastWordsBound_(lastWordsBound)
+                         std::chrono::milliseconds cutoffBound, QObject* parent)
+    : QObject(parent), grace_(grace), lastWordsBound_(lastWordsBound), cutoffBound_(cutoffBound)
 {
     Q_ASSERT(signalPipe[0] < 0);
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 ||
@@ -126,8 +126,18 @@ void QuitSignals::setLastWords(LastWords lastWords)
     lastWords_ = std::move(lastWords);
 }
 
+void QuitSignals::setCutoff(Cutoff cutoff)
+{
+    const std::lock_guard lock(cutoffMutex_);
+    cutoff_ = std::move(cutoff);
+}
+
 void QuitSignals::forgetLastWords(int status)
 {
+    {
+        const std::lock_guard lock(cutoffMutex_);
+        cutoff_ = {};
+    }
     const std::lock_guard lock(lastWordsMutex_);
     lastWords_ = {};
     statusWithoutLastWords_ = status;
@@ -188,6 +198,13 @@ void QuitSignals::keepDeadline()
         ::_exit(1);
     }).detach();
     std::this_thread::sleep_for(lastWordsBound_);
+    bool cutOff = false;
+    {
+        const std::lock_guard lock(cutoffMutex_);
+        cutOff = cutoff_ && cutoff_();
+    }
+    if (cutOff)
+        std::this_thread::sleep_for(cutoffBound_);
     if (!decide()) {
         // The last words end the process.
         for (;;)
