@@ -95,6 +95,8 @@ void LibraryWriter::save(Save save)
                 outcome.fileAsLeft = true;
                 ++unreportedFailures_;
             }
+            // The newest value: whether it is on disk is the last words' answer.
+            lastResult_ = outcome.result;
             outcomes_.push_back(std::move(outcome));
             QMetaObject::invokeMethod(this, &LibraryWriter::reportOutcomes, Qt::QueuedConnection);
             return;
