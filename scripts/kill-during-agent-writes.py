@@ -358,16 +358,16 @@ def main():
                 t.join()
             faulthandler.cancel_dump_traceback_later()
             if tally is not None and sent != signal.SIGKILL:
-                print("round %d: status %d after %.1f s" % (round_number, status, quit_seconds),
-                      flush=True)
+                with open(stderr_path, errors="replace") as stderr:
+                    said = [line.strip()[:80] for line in stderr if line.startswith("Quillory:")]
+                print("round %d: status %d after %.1f s%s"
+                      % (round_number, status, quit_seconds,
+                         "".join(", said %r" % line for line in said)), flush=True)
                 tally.rounds += 1
                 tally.statuses[status] = tally.statuses.get(status, 0) + 1
                 tally.quit_seconds.append(quit_seconds)
-                with open(stderr_path, errors="replace") as said:
-                    for line in said:
-                        if line.startswith("Quillory:"):
-                            line = line.strip()[:80]
-                            tally.said[line] = tally.said.get(line, 0) + 1
+                for line in said:
+                    tally.said[line] = tally.said.get(line, 0) + 1
             if failures:
                 if failed(round_number, "a write failed", failures[0]):
                     return 1

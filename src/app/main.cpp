@@ -93,6 +93,6 @@ int main(int argc, char** argv)
     // Late last words end with what is on disk: no file takes the name from
     // then on, so a write is answered, or in no save, and "not saved" is
     // said only when the newest library is not on disk.
-    quitSignals.setCutoff([&library] { return library.shutSaves(std::chrono::seconds(1)); });
+    quitSignals.setCutoff([&library] { return library.shutSaves(std::chrono::seconds(3)); });
     return ProgramEnd::afterEventLoop(library, quitSignals, app.exec());
 }

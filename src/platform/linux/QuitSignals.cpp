@@ -13,6 +13,7 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -210,9 +211,14 @@ void QuitSignals::keepDeadline()
         for (;;)
             ::pause();
     }
+    // Cut off, nothing reaches the disk any more: what is late is the rest.
     static constexpr char givenUp[] =
         "Quillory: the last save did not end in time; quitting without it\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, givenUp, sizeof givenUp - 1);
+    static constexpr char lateAfterCutoff[] =
+        "Quillory: the quit did not end in time after its last save was stopped; ending now\n";
+    const auto said = cutOff ? std::string_view(lateAfterCutoff, sizeof lateAfterCutoff - 1)
+                             : std::string_view(givenUp, sizeof givenUp - 1);
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
     ::_exit(1);
 }
 

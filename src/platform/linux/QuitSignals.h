@@ -36,7 +36,7 @@ public:
     // Catches the signals for as long as it lives; one at a time per process.
     explicit QuitSignals(std::chrono::milliseconds grace = std::chrono::seconds(3),
                          std::chrono::milliseconds lastWordsBound = std::chrono::seconds(5),
-                         std::chrono::milliseconds cutoffBound = std::chrono::seconds(10),
+                         std::chrono::milliseconds cutoffBound = std::chrono::seconds(30),
                          QObject* parent = nullptr);
     // Gives the signals their default action back; a deadline that runs is
     // called off.
