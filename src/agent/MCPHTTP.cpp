@@ -77,6 +77,18 @@ HTTPResponse HTTPResponse::badRequest()
     return {400, QStringLiteral("Bad Request"), std::nullopt, {}};
 }
 
+HTTPResponse HTTPResponse::bodyTooLarge(qsizetype limit)
+{
+    // A client that sent a body whose JSON it may never see parsed is told
+    // why in the shape of its protocol; the request's id was never read.
+    const QByteArray message = "Request body too large: the limit is " + QByteArray::number(limit) +
+                               " bytes (" +
+                               QByteArray::number(double(limit) / (1024 * 1024), 'g', 3) + " MiB).";
+    return {400, QStringLiteral("Bad Request"), QStringLiteral("application/json"),
+            R"({"error":{"code":-32600,"message":")" + message +
+                R"("},"id":null,"jsonrpc":"2.0"})"};
+}
+
 HTTPResponse HTTPResponse::forbidden()
 {
     return {403, QStringLiteral("Forbidden"), std::nullopt, {}};

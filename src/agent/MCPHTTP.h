@@ -39,6 +39,8 @@ struct HTTPResponse {
     static HTTPResponse ok(QByteArray json);
     static HTTPResponse accepted();
     static HTTPResponse badRequest();
+    // 400 with a JSON-RPC error (no id) that names the body's limit.
+    static HTTPResponse bodyTooLarge(qsizetype limit);
     static HTTPResponse forbidden();
     static HTTPResponse methodNotAllowed();
 };

@@ -88,7 +88,7 @@ void MCPHTTPConnection::readAvailable()
         if (status == RequestReader::Status::complete)
             requestRead();
         else if (status == RequestReader::Status::failed)
-            send(HTTPResponse::badRequest());
+            send(readingFailed());
     }
 }
 
@@ -102,7 +102,7 @@ void MCPHTTPConnection::peerEnded()
         if (reader_.feed({}) == RequestReader::Status::complete)
             requestRead();
         else
-            send(HTTPResponse::badRequest());
+            send(readingFailed());
         return;
     case Phase::handling:
         // Or it closed the socket and nobody waits for the answer, which
@@ -117,6 +117,13 @@ void MCPHTTPConnection::peerEnded()
     case Phase::done:
         return;
     }
+}
+
+HTTPResponse MCPHTTPConnection::readingFailed() const
+{
+    if (reader_.error() == MCPHTTP::HTTPParseError::bodyTooLarge)
+        return HTTPResponse::bodyTooLarge(limits_.maxBodyBytes);
+    return HTTPResponse::badRequest();
 }
 
 void MCPHTTPConnection::leaveReading(Phase next)

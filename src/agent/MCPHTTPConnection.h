@@ -70,6 +70,9 @@ private:
     void peerEnded();
     void leaveReading(Phase next);
     void requestRead();
+    // The answer to a request that could not be read: a body over the
+    // limit is told so.
+    MCPHTTP::HTTPResponse readingFailed() const;
     // Whether the peer has closed its socket, not merely shut down its
     // sending side: asked only once the end of what it sent is in.
     bool peerHasGone() const;

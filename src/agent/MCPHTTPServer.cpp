@@ -214,8 +214,21 @@ void MCPHTTPServer::serveAccepted()
 void MCPHTTPServer::serve(int descriptor)
 {
     QPointer<MCPHTTPServer> self(this);
+    MCPHTTPConnection::BodyHandler handler = bodyHandler;
+    if (owedAnswers) {
+        handler = [owed = owedAnswers, handler](const QByteArray& body,
+                                                MCPHTTPConnection::Reply reply) {
+            owed->owe();
+            // Paid once the answer's callback is gone: called, or dropped
+            // with a server that went first.
+            const std::shared_ptr<void> debt(nullptr, [owed](void*) { owed->pay(); });
+            handler(body, [debt, reply = std::move(reply)](std::optional<QByteArray> answer) {
+                reply(std::move(answer));
+            });
+        };
+    }
     auto* connection = new MCPHTTPConnection(
-        descriptor, limits, bodyHandler,
+        descriptor, limits, handler,
         [self] {
             if (self && self->onRequestServed)
                 self->onRequestServed();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "agent/MCPHTTPConnection.h"
+#include "agent/MCPOwedAnswers.h"
 
 #include <QObject>
 #include <QString>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -59,6 +61,8 @@ public:
     // Whether the peer of a connection whose request is being handled has
     // closed its socket; by default the kernel is asked.
     MCPHTTPConnection::HungUp hungUp;
+    // Counts every request handed to `bodyHandler` until its answer is sent.
+    std::shared_ptr<MCPOwedAnswers> owedAnswers;
 
     quint16 preferredPort() const { return preferredPort_; }
     int maxBindRetries = 6;

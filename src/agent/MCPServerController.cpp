@@ -51,6 +51,7 @@ void MCPServerController::start()
     emit requestCountChanged();
 
     auto* server = new MCPHTTPServer(configuredPort(), tools_, this);
+    server->owedAnswers = owedAnswers_;
     QPointer<MCPServerController> self(this);
     QPointer<MCPHTTPServer> reporter(server);
     // Reports and served requests of a server that has since been replaced
@@ -96,6 +97,7 @@ void MCPServerController::finishRequests()
     tools_.writes.endWrites();
     if (server_)
         server_->sendReadyAnswers();
+    owedAnswers_->settle();
 }
 
 void MCPServerController::stop()

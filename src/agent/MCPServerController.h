@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class Preferences;
@@ -55,6 +56,9 @@ public:
     // those saved are answered before this returns.
     void finishRequests();
     int answerWaitMs = 2000;
+    // Any thread: blocks while a request handed to the tools has not been
+    // answered, until finishRequests() has ended.
+    void waitForOwedAnswers() { owedAnswers_->waitUntilPaid(); }
 
     // "http://127.0.0.1:<port>/mcp" while running.
     std::optional<QString> endpointURL() const;
@@ -79,4 +83,5 @@ private:
     bool isEnabled_ = false;
     int requestCount_ = 0;
     MCPHTTPServer* server_ = nullptr;
+    const std::shared_ptr<MCPOwedAnswers> owedAnswers_ = std::make_shared<MCPOwedAnswers>();
 };

@@ -87,25 +87,16 @@ void QuilloryApp::quit()
     // save has ended: sent here, before the server closes their connections.
     // A write whose save outlasted that wait is taken back, and none is
     // taken from then on.
-    {
-        const std::lock_guard lock(endingWritesMutex_);
-        endingWrites_ = true;
-    }
     if (agentServer_)
         agentServer_->finishRequests();
-    {
-        const std::lock_guard lock(endingWritesMutex_);
-        endingWrites_ = false;
-    }
-    writesEnded_.notify_all();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::exit(0);
 }
 
 void QuilloryApp::waitWhileEndingAgentWrites()
 {
-    std::unique_lock lock(endingWritesMutex_);
-    writesEnded_.wait(lock, [this] { return !endingWrites_; });
+    if (agentServer_)
+        agentServer_->waitForOwedAnswers();
 }
 
 void QuilloryApp::quitChosen()

@@ -15,9 +15,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 class AppServices;
 class FocusReturn;
@@ -71,11 +69,12 @@ public:
     // Quit, the quit signals, the session's end): QCoreApplication::quit()
     // is taken over.
     void quit();
-    // From any thread: while a quit answers the agents' requests still under
-    // way and takes back the writes it can no longer answer, waits until it
-    // is done; returns at once otherwise. The quit's deadline, which may come
-    // meanwhile when the quit was late to start, waits here before the last
-    // save: no write is saved unanswered because the process ended first.
+    // From any thread: while an agent's request waits for its answer, waits
+    // until it has been answered or the quit has answered the requests still
+    // under way and taken back the writes it can no longer answer; returns at
+    // once otherwise. The quit's deadline, which may come before the quit
+    // when the window thread is busy, waits here before the last save: no
+    // write is saved unanswered because the process ended first.
     void waitWhileEndingAgentWrites();
     // A quit the user chose in a window (Ctrl+Q, File > Quit, the tray's
     // Quit): it asks first while the library is not saved.
@@ -125,8 +124,4 @@ private:
     std::unique_ptr<MenuBarContent> menuBarContent_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
     ClosableWindow<ContentView> window_;
-    // Set while the quit ends the agents' writes.
-    std::mutex endingWritesMutex_;
-    std::condition_variable writesEnded_;
-    bool endingWrites_ = false;
 };

@@ -89,6 +89,8 @@ public:
     QPixmap dragBadge();
 
     bool isDragging() const { return dragging_; }
+    // Whether the preview's height still eases after an expand or collapse.
+    bool isEasingHeight() const { return heightEase_.state() == QAbstractAnimation::Running; }
 
 signals:
     void actionTriggered(const QUuid& snippetID, SnippetCardAction action);

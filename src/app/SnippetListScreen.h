@@ -80,6 +80,9 @@ public:
 
     // The cards made now (on screen and near it), in list order.
     QList<SnippetCard*> cards() const;
+    // Whether the cards are to be laid out again on the next turn of the
+    // event loop (a card asked for a new height).
+    bool isLayoutPending() const { return layoutPending_; }
     SnippetCard* card(const QUuid& id) const;
     // The shown empty-state text; null while the list has cards.
     QLabel* emptyLabel() const;

@@ -83,12 +83,16 @@ int main(int argc, char** argv)
     LibraryStore& library = quillory.library();
     quitSignals.setLastWords([&library, &quillory]() -> Result<void, QString> {
         // A quit that started late (the window busy when the signal came)
-        // may still be answering agents: the saves it takes their writes
-        // back with, or the answers, come first.
+        // has still to answer agents, or is answering them: the saves it
+        // takes their writes back with, or the answers, come first.
         quillory.waitWhileEndingAgentWrites();
         if (const SaveResult saved = library.finishSavesFromAnyThread(); !saved)
             return failure(ProgramEnd::unsavedLine(saved.error()));
         return {};
     });
+    // Late last words end with what is on disk: no file takes the name from
+    // then on, so a write is answered, or in no save, and "not saved" is
+    // said only when the newest library is not on disk.
+    quitSignals.setCutoff([&library] { return library.shutSaves(std::chrono::seconds(3)); });
     return ProgramEnd::afterEventLoop(library, quitSignals, app.exec());
 }

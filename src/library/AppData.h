@@ -113,6 +113,10 @@ struct LibraryLoadResult {
     // lose for good: data.json is to be copied here before it is written.
     QString keepCopyAt;
     LibraryLoadNotice notice;
+    // `file` holds `library`: read again, it gives the same library. Not so
+    // when the load migrated it, left something out or made new
+    // identifiers, nor for the starter library.
+    bool fileHoldsLibrary = false;
 };
 
 // Puts a Bin entry's snippet back into the list it came from, or into a new

@@ -220,8 +220,10 @@ LibraryLoadResult AppData::loadWithReport(const DataFolder& folder, const QDateT
         }
         LibraryLoadResult result{std::move(*decoded.value)};
         result.file = readVersion;
+        // Blank snippets are dropped the same way at every load.
         result.library.removeBlankSnippets();
-        giveDuplicateIdentifiersFreshOnes(result.library);
+        const bool renamed = giveDuplicateIdentifiersFreshOnes(result.library);
+        result.fileHoldsLibrary = version == 1 && !renamed && decoded.dropped.empty();
         if (!decoded.dropped.empty()) {
             result.keepCopyAt = setAsidePath(folder, QStringLiteral("partly-read"), now);
             result.notice = droppedNotice(decoded.dropped, result.keepCopyAt);

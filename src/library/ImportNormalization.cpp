@@ -89,35 +89,49 @@ void markList(Prompt& list)
     }
 }
 
-void giveFreshIdentifiers(Prompt& list, SeenIdentifiers& seen)
+// The identifiers seen so far, and whether one had to be replaced.
+struct Identifiers {
+    SeenIdentifiers seen;
+    bool replaced = false;
+
+    void keepUnique(QUuid& id)
+    {
+        const QUuid unique = uniqueImportedID(id, seen);
+        replaced = replaced || unique != id;
+        id = unique;
+    }
+};
+
+void giveFreshIdentifiers(Prompt& list, Identifiers& identifiers)
 {
-    list.id = uniqueImportedID(list.id, seen);
+    identifiers.keepUnique(list.id);
     for (Snippet& snippet : list.snippets)
-        snippet.id = uniqueImportedID(snippet.id, seen);
+        identifiers.keepUnique(snippet.id);
 }
 
-void giveFreshIdentifiers(QList<Folder>& folders, SeenIdentifiers& seen)
+void giveFreshIdentifiers(QList<Folder>& folders, Identifiers& identifiers)
 {
     LibraryTree::forEachFolder(folders, [&](Folder& folder) {
-        folder.id = uniqueImportedID(folder.id, seen);
+        identifiers.keepUnique(folder.id);
         for (Prompt& list : folder.prompts)
-            giveFreshIdentifiers(list, seen);
+            giveFreshIdentifiers(list, identifiers);
     });
 }
 
 } // namespace
 
-void giveDuplicateIdentifiersFreshOnes(AppData& library)
+bool giveDuplicateIdentifiersFreshOnes(AppData& library)
 {
-    SeenIdentifiers seen;
-    giveFreshIdentifiers(library.folders, seen);
+    Identifiers identifiers;
+    giveFreshIdentifiers(library.folders, identifiers);
     for (Prompt& list : library.loosePrompts)
-        giveFreshIdentifiers(list, seen);
-    giveFreshIdentifiers(library.trashedFolders, seen);
+        giveFreshIdentifiers(list, identifiers);
+    giveFreshIdentifiers(library.trashedFolders, identifiers);
     for (Prompt& list : library.trashedPrompts)
-        giveFreshIdentifiers(list, seen);
+        giveFreshIdentifiers(list, identifiers);
     for (TrashedSnippet& entry : library.trashedSnippets)
-        entry.snippet.id = uniqueImportedID(entry.snippet.id, seen);
+        identifiers.keepUnique(entry.snippet.id);
+    return identifiers.replaced;
 }
 
 QList<Prompt> markLaunchSnippetsForReview(QList<Prompt> lists)

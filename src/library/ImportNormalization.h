@@ -20,8 +20,8 @@ AppData normalizeImportedLibrary(AppData library);
 
 // The same walk for a library loaded from the library file: the first holder
 // of an identifier keeps it, later ones get a new random one; nothing else
-// changes.
-void giveDuplicateIdentifiersFreshOnes(AppData& library);
+// changes. Whether an identifier was replaced.
+bool giveDuplicateIdentifiersFreshOnes(AppData& library);
 
 using SeenIdentifiers = IdentifierSet;
 Folder normalizeImportedFolder(Folder folder, SeenIdentifiers& seen);

@@ -72,6 +72,7 @@ void LibraryStore::takeLoad() const
         loadNotice_ = std::move(loaded.notice);
         keepCopyAt_ = std::move(loaded.keepCopyAt);
         loadedFile_ = loaded.file;
+        loadedFileHoldsLibrary_ = loaded.fileHoldsLibrary;
         taken_.store(true, std::memory_order_release);
     });
 }
@@ -88,8 +89,14 @@ void LibraryStore::waitForLoad()
     if (announced_)
         return;
     takeLoad();
-    // Before the first save, which comes after this.
-    writer_.knowFile(std::exchange(loadedFile_, std::nullopt));
+    // Before the first save, which comes after this. A change back to the
+    // library as loaded is then on disk, even when every save fails.
+    std::optional<quint64> holds;
+    if (loadedFileHoldsLibrary_) {
+        holds = 0;
+        onDisk_.emplace(0, value_);
+    }
+    writer_.knowFile(std::exchange(loadedFile_, std::nullopt), holds);
     announced_ = true;
     emit loaded();
 }
@@ -97,10 +104,6 @@ void LibraryStore::waitForLoad()
 void LibraryStore::commit(const AppData& next, const LibraryChange& change, SaveCallback saved)
 {
     waitForLoad();
-    // While saves fail, a change taken back (an agent's write that wasn't
-    // saved) may leave the library as it is on disk: saved, with nothing to
-    // write. Only then is it worth comparing.
-    const bool onDisk = !lastSave_ && onDisk_ && next == onDisk_->second;
     if (next == value_) {
         if (!saved)
             return;
@@ -112,6 +115,18 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
         }
         return;
     }
+    // A change taken back (an agent's write that wasn't saved, an undo) may
+    // leave the library as it is on disk, or as a save under way writes it:
+    // saved with nothing to write, once that save has left the file holding
+    // it. Compared with the few values not yet on disk, which share all but
+    // what changed.
+    std::optional<quint64> onDiskAs;
+    for (auto entry = unsaved_.rbegin(); entry != unsaved_.rend() && !onDiskAs; ++entry) {
+        if (next == entry->library)
+            onDiskAs = entry->generation;
+    }
+    if (!onDiskAs && onDisk_ && next == onDisk_->second)
+        onDiskAs = onDisk_->first;
     {
         std::lock_guard lock(valueMutex_);
         value_ = next;
@@ -128,7 +143,7 @@ void LibraryStore::commit(const AppData& next, const LibraryChange& change, Save
                              .name = QFileInfo(dataFile_).fileName(),
                              .keepCopyAt = keepCopyAt_,
                              .urgent = awaited,
-                             .onDiskAs = onDisk ? std::optional(onDisk_->first) : std::nullopt,
+                             .onDiskAs = onDiskAs,
                              .change = made};
     // A folder that wasn't there to check may be there by now.
     if (!folder_)

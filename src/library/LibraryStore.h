@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -121,6 +122,11 @@ public:
     // reported later on the store's thread. A failure: the newest value is
     // not on disk.
     SaveResult finishSavesFromAnyThread() { return writer_.finishSaves(); }
+    // For a quit that can wait no longer, from any thread: no save gives
+    // data.json its new version from now on, and the waits above end at
+    // once (LibraryWriter::shut()). False when a save that was giving it
+    // one had not done so within `wait`.
+    bool shutSaves(std::chrono::milliseconds wait) { return writer_.shut(wait).has_value(); }
 
     const QString& dataFilePath() const { return dataFile_; }
     // How the last save ended: while it is a failure, the library is unsaved.
@@ -175,8 +181,10 @@ private:
     mutable LibraryLoadNotice loadNotice_;
     // Where data.json is copied before its first write, while that is due.
     mutable QString keepCopyAt_;
-    // The version of data.json the load read, until the writer is told.
+    // The version of data.json the load read, until the writer is told,
+    // and whether it holds the library loaded.
     mutable std::optional<LibraryFileVersion> loadedFile_;
+    mutable bool loadedFileHoldsLibrary_ = false;
     // The load in the background, while its library is not yet in place.
     mutable std::future<LibraryLoadResult> loading_;
     std::thread loader_;
@@ -195,10 +203,11 @@ private:
         AppData library;
     };
     std::vector<Unsaved> unsaved_;
-    // The generation and value the last save that succeeded wrote, while the
-    // file is known to hold it still: none before the first, and after a
-    // save that failed once the file had taken the name, or met another
-    // program's file.
+    // The generation and value the last save that succeeded wrote (0: the
+    // library as loaded from the file), while the file is known to hold it
+    // still: none when the load's file didn't hold what it loaded and no
+    // save has gone through, and after a save that failed once the file had
+    // taken the name, or met another program's file.
     std::optional<std::pair<quint64, AppData>> onDisk_;
     LibraryWriter writer_;
 };

@@ -1,6 +1,9 @@
 // The lookups and edits of the folder tree, each through the one walk.
 #include "library/LibraryTree.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace LibraryTree {
@@ -417,52 +420,78 @@ std::optional<Whereabouts> findAnywhere(const AppData& library, const Visit& vis
     return std::nullopt;
 }
 
-std::optional<Whereabouts> snippetWhereabouts(const AppData& library, const QUuid& id)
+// Where each snippet of `ids` is in `library`, in one walk: its first place,
+// as findAnywhere meets them, then the Bin's loose snippets.
+QHash<QUuid, Whereabouts> snippetsWhereabouts(const AppData& library, const QSet<QUuid>& ids)
 {
-    const auto inList = [&id](const auto& item, const QList<QUuid>& path, qsizetype,
-                              bool inBin) -> std::optional<Whereabouts> {
+    QHash<QUuid, Whereabouts> found;
+    const auto inList = [&](const auto& item, const QList<QUuid>& path, qsizetype,
+                            bool inBin) -> std::optional<Whereabouts> {
         if constexpr (std::is_same_v<std::decay_t<decltype(item)>, Prompt>) {
             for (qsizetype i = 0; i < item.snippets.size(); ++i) {
-                if (item.snippets[i].id == id)
-                    return Whereabouts{inBin, path + QList<QUuid>{item.id}, i, item.snippets[i]};
+                const Snippet& snippet = item.snippets[i];
+                if (ids.contains(snippet.id) && !found.contains(snippet.id))
+                    found.insert(snippet.id,
+                                 Whereabouts{inBin, path + QList<QUuid>{item.id}, i, snippet});
             }
         }
         return std::nullopt;
     };
-    if (auto found = findAnywhere(library, inList))
-        return found;
+    findAnywhere(library, inList);
     for (qsizetype i = 0; i < library.trashedSnippets.size(); ++i) {
         const TrashedSnippet& entry = library.trashedSnippets[i];
-        if (entry.snippet.id == id)
-            return Whereabouts{true, {entry.originPromptID}, i, entry.snippet};
+        if (ids.contains(entry.snippet.id) && !found.contains(entry.snippet.id))
+            found.insert(entry.snippet.id,
+                         Whereabouts{true, {entry.originPromptID}, i, entry.snippet});
     }
-    return std::nullopt;
+    return found;
 }
 
+// The same for the lists or the folders of `ids`.
 template <class Item>
-std::optional<Whereabouts> itemWhereabouts(const AppData& library, const QUuid& id)
+QHash<QUuid, Whereabouts> itemsWhereabouts(const AppData& library, const QSet<QUuid>& ids)
 {
-    return findAnywhere(
+    QHash<QUuid, Whereabouts> found;
+    findAnywhere(
         library,
-        [&id](const auto& item, const QList<QUuid>& path, qsizetype index,
-              bool inBin) -> std::optional<Whereabouts> {
+        [&](const auto& item, const QList<QUuid>& path, qsizetype index,
+            bool inBin) -> std::optional<Whereabouts> {
             if constexpr (std::is_same_v<std::decay_t<decltype(item)>, Item>) {
-                if (item.id == id) {
+                if (ids.contains(item.id) && !found.contains(item.id)) {
                     if constexpr (std::is_same_v<Item, Prompt>)
-                        return Whereabouts{inBin, path, index, {}, item.title, item.createdAt};
+                        found.insert(
+                            item.id,
+                            Whereabouts{inBin, path, index, {}, item.title, item.createdAt});
                     else
-                        return Whereabouts{inBin, path, index, {}, item.name, item.createdAt};
+                        found.insert(
+                            item.id,
+                            Whereabouts{inBin, path, index, {}, item.name, item.createdAt});
                 }
             }
             return std::nullopt;
         });
+    return found;
 }
 
-template <class Find> QList<QUuid> differing(const QList<QUuid>& ids, const Find& find)
+// The ids of `ids`, once each, whose whereabouts differ between the two
+// libraries (`where` walks one of them for the ids it is given).
+template <class Where>
+QList<QUuid> differing(const QList<QUuid>& ids, const AppData& now, const AppData& then,
+                       const Where& where)
 {
+    const QSet<QUuid> wanted(ids.begin(), ids.end());
+    const QHash<QUuid, Whereabouts> inNow = where(now, wanted);
+    const QHash<QUuid, Whereabouts> inThen = where(then, wanted);
     QList<QUuid> kept;
+    QSet<QUuid> seen;
     for (const QUuid& id : ids) {
-        if (!kept.contains(id) && find(id, true) != find(id, false))
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        const auto a = inNow.constFind(id);
+        const auto b = inThen.constFind(id);
+        const bool inBoth = a != inNow.cend() && b != inThen.cend();
+        if (inBoth ? *a != *b : (a != inNow.cend()) != (b != inThen.cend()))
             kept.append(id);
     }
     return kept;
@@ -474,17 +503,10 @@ LibraryChange stillDiffering(const LibraryChange& change, const AppData& now, co
 {
     if (change.kind == LibraryChange::Kind::replaced)
         return now == then ? LibraryChange::none() : change;
-    const auto library = [&](bool ofNow) -> const AppData& { return ofNow ? now : then; };
     LibraryChange kept = change;
-    kept.snippets = differing(change.snippets, [&](const QUuid& id, bool ofNow) {
-        return snippetWhereabouts(library(ofNow), id);
-    });
-    kept.lists = differing(change.lists, [&](const QUuid& id, bool ofNow) {
-        return itemWhereabouts<Prompt>(library(ofNow), id);
-    });
-    kept.folders = differing(change.folders, [&](const QUuid& id, bool ofNow) {
-        return itemWhereabouts<Folder>(library(ofNow), id);
-    });
+    kept.snippets = differing(change.snippets, now, then, &snippetsWhereabouts);
+    kept.lists = differing(change.lists, now, then, &itemsWhereabouts<Prompt>);
+    kept.folders = differing(change.folders, now, then, &itemsWhereabouts<Folder>);
     return kept;
 }
 

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,16 +43,64 @@ LibraryWriter::~LibraryWriter()
     thread_.join();
 }
 
-void LibraryWriter::knowFile(const std::optional<LibraryFileVersion>& file)
+void LibraryWriter::knowFile(const std::optional<LibraryFileVersion>& file,
+                             std::optional<quint64> holds)
 {
     const std::lock_guard lock(mutex_);
     known_ = file;
+    fileHolds_ = holds;
+}
+
+bool LibraryWriter::NameGate::enter()
+{
+    mutex_.lock();
+    if (shut_) {
+        mutex_.unlock();
+        return false;
+    }
+    entered_ = true;
+    return true;
+}
+
+void LibraryWriter::NameGate::leave()
+{
+    if (std::exchange(entered_, false))
+        mutex_.unlock();
+}
+
+bool LibraryWriter::NameGate::shut(std::chrono::milliseconds wait)
+{
+    if (!mutex_.try_lock_for(wait))
+        return false;
+    shut_ = true;
+    mutex_.unlock();
+    return true;
+}
+
+SaveError LibraryWriter::shutError()
+{
+    return SaveError{QStringLiteral(
+        "Quillory couldn't save your library: it was quitting and could wait no longer.")};
 }
 
 void LibraryWriter::save(Save save)
 {
     {
         const std::lock_guard lock(mutex_);
+        if (shut_) {
+            // Written as good as at once: it holds what the file holds.
+            Outcome outcome{save.generation, {}, false, {}};
+            if (!save.onDiskAs || save.onDiskAs != fileHolds_) {
+                outcome.result = failure(shutError());
+                outcome.fileAsLeft = true;
+                ++unreportedFailures_;
+            }
+            // The newest value: whether it is on disk is the last words' answer.
+            lastResult_ = outcome.result;
+            outcomes_.push_back(std::move(outcome));
+            QMetaObject::invokeMethod(this, &LibraryWriter::reportOutcomes, Qt::QueuedConnection);
+            return;
+        }
         handedOver_ = std::chrono::steady_clock::now();
         // A value that failed keeps the time of its first change: the one
         // that takes its place is written without waiting for a pause.
@@ -108,6 +157,49 @@ void LibraryWriter::finishWriteUnderWay()
         wake_.wait(lock, [this] { return !writing_; });
     }
     reportOutcomes();
+}
+
+std::optional<SaveResult> LibraryWriter::shut(std::chrono::milliseconds wait)
+{
+    // Taken first: once it is, a file that took the name has been counted
+    // below, and none takes it from now on.
+    if (!gate_->shut(wait))
+        return std::nullopt;
+    {
+        const std::lock_guard lock(mutex_);
+        if (shut_)
+            return lastResult_;
+        shut_ = true;
+        const auto fail = [this](quint64 generation) {
+            Outcome outcome{generation, failure(shutError()), false, {}};
+            outcome.fileAsLeft = true;
+            outcomes_.push_back(std::move(outcome));
+            ++unreportedFailures_;
+        };
+        if (writing_) {
+            // It has not given its file the name, and never will.
+            fail(writingGeneration_);
+            writing_ = false;
+            abandoned_ = true;
+            lastResult_ = failure(shutError());
+        }
+        // A value tried again has had its failure told already.
+        if (waiting_ && !retrying_) {
+            if (waiting_->onDiskAs && waiting_->onDiskAs == fileHolds_) {
+                outcomes_.push_back(Outcome{waiting_->generation, {}, false, {}});
+                lastResult_ = {};
+            } else {
+                fail(waiting_->generation);
+                lastResult_ = failure(shutError());
+            }
+        }
+        waiting_.reset();
+        retrying_ = false;
+    }
+    wake_.notify_all();
+    QMetaObject::invokeMethod(this, &LibraryWriter::reportOutcomes, Qt::QueuedConnection);
+    const std::lock_guard lock(mutex_);
+    return lastResult_;
 }
 
 void LibraryWriter::waitForSaves()
@@ -167,6 +259,7 @@ void LibraryWriter::run()
         waiting_.reset();
         retrying_ = false;
         save.known = known_;
+        save.gate = gate_;
         if (save.onDiskAs != fileHolds_)
             save.onDiskAs.reset();
         writingGeneration_ = save.generation;
@@ -177,6 +270,11 @@ void LibraryWriter::run()
         const auto finished = std::chrono::steady_clock::now();
         const auto took = finished - started;
         lock.lock();
+        if (std::exchange(abandoned_, false)) {
+            // Shut meanwhile: its outcome was told then.
+            gate_->leave();
+            continue;
+        }
         using Duration = std::chrono::steady_clock::duration;
         pause_ = std::clamp<Duration>(pacing_.pauseTimes * took, pacing_.least, pacing_.most);
         deadline_ = std::clamp<Duration>(pacing_.deadlineTimes * took, pacing_.least, pacing_.most);
@@ -206,6 +304,8 @@ void LibraryWriter::run()
             ++unreportedFailures_;
         outcomes_.push_back(std::move(outcome));
         writing_ = false;
+        // What the file holds is counted: a shut may come.
+        gate_->leave();
         wake_.notify_all();
         QMetaObject::invokeMethod(this, &LibraryWriter::reportOutcomes, Qt::QueuedConnection);
     }
@@ -398,9 +498,17 @@ LibraryWriter::Outcome LibraryWriter::writeSave(const Save& save, LibraryFileEnc
     std::optional<FileIdentity> landed;
     // Whether the new file was written whole, and the one at the name looked at.
     bool replacing = false;
+    bool entered = false;
     const auto written = writeDataFile(
         save.library, save.change, *save.folder, save.name, encoder,
         [&]() -> Result<void, QString> {
+            // Held until the writer has counted how this ended; entered once
+            // when a second try gets here again.
+            if (save.gate && !entered) {
+                if (!save.gate->enter())
+                    return failure(QStringLiteral("it was quitting and could wait no longer."));
+                entered = true;
+            }
             replacing = true;
             const auto kept =
                 keepAnotherProgramsVersion(*save.folder, save.name, save.known, encoder.keptFile());

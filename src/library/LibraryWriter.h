@@ -18,6 +18,9 @@
 // value somebody waits for is written at once.
 // Each outcome comes back on the thread that owns the writer; after a failed
 // write nothing is written until that outcome has been reported there.
+// A quit that can wait no longer shuts the writer: from then on no file
+// takes the name, so what is on disk is known, whatever the writer's thread
+// is still doing.
 #pragma once
 
 #include "library/AppData.h"
@@ -33,6 +36,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -52,6 +56,25 @@ using SaveResult = Result<void, SaveError>;
 class LibraryWriter : public QObject {
     Q_OBJECT
 public:
+    // Where a written file takes the name, or doesn't once the writer is
+    // shut: a write passes it just before its file takes the name and holds
+    // it until the writer knows how that ended.
+    class NameGate {
+    public:
+        // Whether the file may take the name now: false once the writer is
+        // shut. When it may, the gate is held until leave().
+        bool enter();
+        void leave();
+        // Lets no file take the name from now on, once the one taking it
+        // has (waited for up to `wait`): false when it had not by then.
+        bool shut(std::chrono::milliseconds wait);
+
+    private:
+        std::timed_mutex mutex_;
+        bool shut_ = false;
+        bool entered_ = false;
+    };
+
     struct Save {
         // Rises with every value handed over; an outcome covers its own
         // generation and every older one it replaced.
@@ -79,6 +102,8 @@ public:
         // read or wrote there (none: there was none). A file there with
         // other bytes is kept in the backups folder before it is replaced.
         std::optional<LibraryFileVersion> known;
+        // Filled in by the writer: what the file takes the name through.
+        std::shared_ptr<NameGate> gate;
     };
 
     struct Outcome {
@@ -132,7 +157,9 @@ public:
 
     // The version of the file the saves write as it stood when the library
     // was read, none when there was none; called before the first save.
-    void knowFile(const std::optional<LibraryFileVersion>& file);
+    // `holds`: the generation whose value the file holds, when it does.
+    void knowFile(const std::optional<LibraryFileVersion>& file,
+                  std::optional<quint64> holds = std::nullopt);
 
     // Queues `save`, replacing one that waits (which passes its urgency on).
     void save(Save save);
@@ -158,6 +185,17 @@ public:
     // writer's own thread. Answers how the last write ended: a failure means
     // that the newest value is not on disk.
     SaveResult finishSaves();
+
+    // For a quit that can wait no longer, from any thread: no file takes the
+    // name from now on. A write under way that has not given its file the
+    // name fails, and so does every later one, at once: the waits above end
+    // without waiting for the writer's thread, and the failures are
+    // reported as any. Answers whether the newest value handed over is on
+    // disk; none when a file that was taking the name had not done so
+    // within `wait` (a file system that no longer answers).
+    std::optional<SaveResult> shut(std::chrono::milliseconds wait);
+    // The error of a save the writer was shut before.
+    static SaveError shutError();
 
     // Writes `library` as the file `name` in `folder`, through the folder's
     // own descriptor: the file is replaced atomically with 0600.
@@ -205,6 +243,11 @@ private:
     int waitingForAll_ = 0;
     bool writing_ = false;
     quint64 writingGeneration_ = 0;
+    const std::shared_ptr<NameGate> gate_ = std::make_shared<NameGate>();
+    // Shut: nothing more is written. The write under way when it was shut,
+    // until it returns: its outcome is the shut's failure.
+    bool shut_ = false;
+    bool abandoned_ = false;
     bool held_ = false;
     bool stopping_ = false;
     // The waiting value is one whose write failed, tried again at

@@ -119,7 +119,11 @@ TEST_F(HTTPServerTest, AnswersOneRequestPerConnection)
          "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, 0},
         {"body too large",
          "POST / HTTP/1.1\r\nContent-Length: 4194305\r\n\r\n" + QByteArray(1000000, ' '),
-         "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, 0},
+         "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: 123\r\n"
+         "Connection: close\r\n\r\n"
+         R"({"error":{"code":-32600,"message":"Request body too large: the limit is 4194304 )"
+         R"(bytes (4 MiB)."},"id":null,"jsonrpc":"2.0"})",
+         false, 0},
     };
     for (const auto& c : cases) {
         served = 0;

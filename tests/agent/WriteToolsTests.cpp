@@ -602,10 +602,11 @@ TEST_F(WriteToolsTest, AWriteAnsweredWithAFailureIsInNoLaterSave)
                     }
                 }
                 if (lastSaveGoesThrough) {
-                    // The failures are told while the last writes wait for
-                    // their save, which then goes through.
-                    testenv::handlePostedEvents();
+                    // The disk has room again before the failures are told:
+                    // until then the writer holds the last writes' save, which
+                    // then goes through.
                     ASSERT_TRUE(QDir(dataFile).removeRecursively());
+                    testenv::handlePostedEvents();
                 }
                 store->waitForSaves();
                 if (kind == Kind::createOneSnippet && !kept.isEmpty() && kept.first() != 0)

@@ -1230,13 +1230,22 @@ TEST_F(DetailViewTest, ExpandingACardMovesTheCardsBelowItAndCollapsingMovesThemB
     SnippetCard* below = card(1);
     const int collapsedY = below->y();
 
-    QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
-    // The card grows with an ease, and the cards below keep clear of it.
-    testenv::waitFor([&] {
-        return below->y() > collapsedY + 40 && below->y() >= card(0)->geometry().bottom() - 8;
-    });
-    QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
-    testenv::waitFor([&] { return below->y() == collapsedY; });
+    // The card's height eases; once the ease is over and the list has been
+    // laid out after it, the cards stand where they stay.
+    const auto clickAndSettle = [&] {
+        QTest::mouseClick(card(0)->bottomButton(), Qt::LeftButton);
+        ASSERT_TRUE(card(0)->isEasingHeight());
+        testenv::waitFor([&] { return !card(0)->isEasingHeight(); });
+        // The card's request for its new height, then the layout it asks for.
+        testenv::handlePostedEvents();
+        testenv::waitFor([&] { return !screen().isLayoutPending(); });
+    };
+    ASSERT_NO_FATAL_FAILURE(clickAndSettle());
+    // The cards below keep clear of the grown card.
+    EXPECT_GT(below->y(), collapsedY + 40);
+    EXPECT_GE(below->y(), card(0)->geometry().bottom() - 8);
+    ASSERT_NO_FATAL_FAILURE(clickAndSettle());
+    EXPECT_EQ(below->y(), collapsedY);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "library/LibraryWriter.h"
 #include "platform/linux/QuitSignals.h"
 #include "support/LibraryFixtures.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <mutex>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -169,6 +172,89 @@ TEST(QuitDeadlineTest, ASaveThatNeverEndsIsGivenUp)
             blockForEver();
         },
         ::testing::ExitedWithCode(1), "the last save did not end in time");
+}
+
+// The last words outlast their bound, and are cut off: from then on no save
+// gives data.json its new version. A save that gave it before is on disk,
+// and the last words, given the time to answer for it (here: an answer the
+// window thread sends only after the cut-off), end the process with status
+// 0. One held back before its file took the name is let go only after the
+// cut-off: it never takes the name, and the process says the library is
+// not saved, which is then true.
+TEST(QuitDeadlineTest, LastWordsCutOffEndWithWhatIsOnDisk)
+{
+    const struct {
+        const char* name;
+        bool namedBeforeTheCutoff;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"the save gave the file its name before", true, 0, ""},
+        {"the save had not given the file its name", false, 1,
+         "the last save failed: .*it was quitting and could wait no longer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString dataFile = dir.filePath(QStringLiteral("data.json"));
+        EXPECT_EXIT(
+            {
+                guardAgainstAHang();
+                std::mutex mutex;
+                std::condition_variable changed;
+                bool started = false;
+                bool let = c.namedBeforeTheCutoff;
+                bool returned = false;
+                bool answered = false;
+                LibraryStore store(
+                    AppData{}, dataFile,
+                    [&, write = LibraryWriter::dataFileWrite()](const LibraryWriter::Save& save) {
+                        std::unique_lock lock(mutex);
+                        started = true;
+                        changed.notify_all();
+                        changed.wait(lock, [&] { return let; });
+                        lock.unlock();
+                        LibraryWriter::Outcome outcome = write(save);
+                        lock.lock();
+                        returned = true;
+                        changed.notify_all();
+                        return outcome;
+                    });
+                store.commit(libraryTitled(QStringLiteral("Written as Quillory quits")),
+                             [](const SaveResult&) {});
+                if (c.namedBeforeTheCutoff) {
+                    if (!store.finishSavesFromAnyThread())
+                        ::_exit(3);
+                } else {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return started; });
+                }
+                QuitSignals quitSignals(std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                                        std::chrono::milliseconds(testenv::outlastsTheTestMs));
+                quitSignals.setLastWords([&]() -> Result<void, QString> {
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return answered; });
+                    }
+                    return lastSave([&store] { return store.finishSavesFromAnyThread(); })();
+                });
+                quitSignals.setCutoff([&] {
+                    const bool shut = store.shutSaves(std::chrono::milliseconds(0));
+                    std::unique_lock lock(mutex);
+                    let = true;
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return returned; });
+                    answered = true;
+                    changed.notify_all();
+                    return shut;
+                });
+                ::raise(SIGTERM);
+                blockForEver();
+            },
+            ::testing::ExitedWithCode(c.status), c.said);
+        EXPECT_EQ(titleSavedIn(dataFile) == QStringLiteral("Written as Quillory quits"),
+                  c.namedBeforeTheCutoff);
+    }
 }
 
 // The event loop has ended and the last save is done; the tear-down after

@@ -246,7 +246,9 @@ TEST_F(MonitorTest, NudgeProbesSoonAfterAStart)
     server.server.close();
     monitor.nudge();
     timers.advance(fastTiming().nudgeDelays.front());
-    testenv::waitFor([&] { return monitor.running().isEmpty(); });
+    // The nudge's first pass has published once its next one is due.
+    EXPECT_TRUE(testenv::waitFor([&] { return monitor.running().isEmpty(); },
+                                 [&] { return timers.waiting() == 1; }));
 }
 
 TEST_F(MonitorTest, OpenWhenListening)

@@ -1,7 +1,9 @@
 // The walk in library order and the lookups and edits made through it.
 #include "library/LibraryTree.h"
+#include "support/LinearGrowth.h"
 #include "support/NamedLibraryFixtures.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -300,4 +302,43 @@ TEST(LibraryChange, FoldedChangesSayWhatEachOneSaid)
     EXPECT_TRUE(renameThenEdit.changesOutline());
     EXPECT_FALSE(edit.changesOutline());
     EXPECT_FALSE(edit.changesBin());
+}
+
+// The quit's question names what still differs from the disk after a change
+// of many snippets (a whole Bin restored, a large list moved): each library
+// is walked once for all of them, not once for each.
+TEST(LibraryChange, WhatStillDiffersGrowsLinearlyWithTheSnippetsChanged)
+{
+    EXPECT_TRUE(growth::growsLinearly([](int n) {
+        AppData then;
+        for (int first = 0; first < n; first += 100) {
+            Prompt list{QUuid::createUuid(), QStringLiteral("List"), {}, {}};
+            for (int i = first; i < std::min(first + 100, n); ++i) {
+                Snippet snippet;
+                snippet.id = QUuid::createUuid();
+                snippet.content = QStringLiteral("Snippet %1").arg(i);
+                list.snippets << snippet;
+            }
+            then.loosePrompts << list;
+        }
+        // A fifth of them changed, half of those back as they were on disk.
+        AppData now = then;
+        QList<QUuid> changed;
+        qsizetype typed = 0;
+        for (qsizetype l = 0; l < now.loosePrompts.size(); ++l) {
+            QList<Snippet>& snippets = now.loosePrompts[l].snippets;
+            for (qsizetype i = 0; i < snippets.size(); i += 5) {
+                changed << snippets[i].id;
+                if (i % 10 == 0) {
+                    snippets[i].content = QStringLiteral("Typed");
+                    ++typed;
+                }
+            }
+        }
+        const LibraryChange change = LibraryChange::snippetsMoved(changed, {});
+        return [change, now, then, typed] {
+            const LibraryChange still = LibraryTree::stillDiffering(change, now, then);
+            ASSERT_EQ(still.snippets.size(), typed);
+        };
+    }));
 }

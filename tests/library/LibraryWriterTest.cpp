@@ -2,6 +2,7 @@
 // newest, outcomes come back in order, and the store built on it answers each
 // commit once its value is on disk.
 #include "library/LibraryWriter.h"
+#include "library/DataFolder.h"
 #include "library/LibraryJson.h"
 #include "library/LibraryStore.h"
 #include "library/PrivateFiles.h"
@@ -9,6 +10,7 @@
 #include "LibraryTestPrinters.h"
 #include "support/FailingFolderSync.h"
 #include "support/FileSizeLimit.h"
+#include "support/FixedClock.h"
 #include "support/RepairedSaves.h"
 #include "support/TestEnvironment.h"
 
@@ -602,4 +604,57 @@ TEST_F(LibraryStoreSavesTest, TheUnsavedChangeNamesWhatIsNotOnDisk)
     saveAfterRepair(store);
     ASSERT_TRUE(store.lastSave());
     EXPECT_TRUE(store.unsavedChange().isEmpty());
+}
+
+// The disk is full before the run's first save goes through: a change, then
+// its undo. The library is then as the start read it from data.json, which
+// holds it: nothing is unsaved, and the quit has nothing to ask. Not so when
+// the start gave a snippet a new identifier (two had the same): the file does
+// not hold the library the start made.
+TEST_F(LibraryStoreSavesTest, AChangeBackToTheLibraryAsLoadedIsOnDiskWhenEverySaveFailed)
+{
+    const struct {
+        const char* name;
+        bool sameIdentifierTwice;
+        bool saved;
+    } cases[] = {{"the file as the start read it", false, true},
+                 {"a file whose snippets had one identifier", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const auto folder = DataFolder::open(home.path());
+        ASSERT_TRUE(folder);
+        AppData onDisk = libraryTitled(QStringLiteral("Replies"));
+        Snippet first;
+        first.id = QUuid::createUuid();
+        first.content = QStringLiteral("Weekly report");
+        Snippet second = first;
+        if (!c.sameIdentifierTwice)
+            second.id = QUuid::createUuid();
+        second.content = QStringLiteral("Thanks");
+        onDisk.loosePrompts[0].snippets = {first, second};
+        {
+            QFile file(folder->dataFile());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(LibraryJson::encodeDataFile(onDisk));
+        }
+        const QByteArray bytes = readAll(folder->dataFile());
+        FixedClock clock(QDateTime::currentDateTimeUtc());
+        LibraryStore store(clock, *folder);
+        store.waitForLoad();
+        const AppData loaded = store.value();
+
+        const FileSizeLimit full(1);
+        AppData typed = loaded;
+        typed.loosePrompts[0].snippets[0].content = QStringLiteral("Weekly reportx");
+        store.commit(typed, LibraryChange::snippetEdited(first.id, onDisk.loosePrompts[0].id));
+        store.waitForSaves();
+        ASSERT_FALSE(store.lastSave());
+        store.commit(loaded, LibraryChange::snippetEdited(first.id, onDisk.loosePrompts[0].id));
+        store.waitForSaves();
+        EXPECT_EQ(store.isSaved(), c.saved);
+        EXPECT_EQ(store.unsavedChange().isEmpty(), c.saved);
+        EXPECT_EQ(bool(store.lastSave()), c.saved);
+        EXPECT_EQ(readAll(folder->dataFile()), bytes);
+    }
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -83,8 +84,8 @@ Heard readDeadlinePipe(int timeoutMs)
 } // namespace
 
 QuitSignals::QuitSignals(std::chrono::milliseconds grace, std::chrono::milliseconds lastWordsBound,
-                         QObject* parent)
-    : QObject(parent), grace_(grace), lastWordsBound_(lastWordsBound)
+                         std::chrono::milliseconds cutoffBound, QObject* parent)
+    : QObject(parent), grace_(grace), lastWordsBound_(lastWordsBound), cutoffBound_(cutoffBound)
 {
     Q_ASSERT(signalPipe[0] < 0);
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0 ||
@@ -126,8 +127,18 @@ void QuitSignals::setLastWords(LastWords lastWords)
     lastWords_ = std::move(lastWords);
 }
 
+void QuitSignals::setCutoff(Cutoff cutoff)
+{
+    const std::lock_guard lock(cutoffMutex_);
+    cutoff_ = std::move(cutoff);
+}
+
 void QuitSignals::forgetLastWords(int status)
 {
+    {
+        const std::lock_guard lock(cutoffMutex_);
+        cutoff_ = {};
+    }
     const std::lock_guard lock(lastWordsMutex_);
     lastWords_ = {};
     statusWithoutLastWords_ = status;
@@ -188,14 +199,26 @@ void QuitSignals::keepDeadline()
         ::_exit(1);
     }).detach();
     std::this_thread::sleep_for(lastWordsBound_);
+    bool cutOff = false;
+    {
+        const std::lock_guard lock(cutoffMutex_);
+        cutOff = cutoff_ && cutoff_();
+    }
+    if (cutOff)
+        std::this_thread::sleep_for(cutoffBound_);
     if (!decide()) {
         // The last words end the process.
         for (;;)
             ::pause();
     }
+    // Cut off, nothing reaches the disk any more: what is late is the rest.
     static constexpr char givenUp[] =
         "Quillory: the last save did not end in time; quitting without it\n";
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, givenUp, sizeof givenUp - 1);
+    static constexpr char lateAfterCutoff[] =
+        "Quillory: the quit did not end in time after its last save was stopped; ending now\n";
+    const auto said = cutOff ? std::string_view(lateAfterCutoff, sizeof lateAfterCutoff - 1)
+                             : std::string_view(givenUp, sizeof givenUp - 1);
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, said.data(), said.size());
     ::_exit(1);
 }
 
