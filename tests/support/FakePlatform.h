@@ -153,14 +153,11 @@ public:
         clicks.push_back(position);
         return outcome();
     }
-    // Presses its keys as sendShortcut does, and is read as `read` says.
+    // Holds as told: `held` as `stillHeld` says, and read as `read` says.
     class FakeHeldText final : public HeldText {
     public:
         explicit FakeHeldText(FakeInputSynth& input) : input_(input) {}
-        Result<void, DesktopError> pressKeys(Shortcut keys) override
-        {
-            return input_.sendShortcut(keys);
-        }
+        bool held() override { return input_.stillHeld; }
         Read waitForRead(quint32 window, int) override
         {
             QMutexLocker lock(&input_.mutex);
@@ -190,6 +187,7 @@ public:
     bool available = true;
     bool works = true;
     bool canHold = true;
+    bool stillHeld = true;
     HeldText::Read read = HeldText::Read::byWindow;
     std::vector<Shortcut> shortcuts;
     std::vector<QPoint> clicks;
@@ -230,8 +228,7 @@ public:
     {
         return InputSynth::Shortcut::ShiftInsert;
     }
-    QString pasteSelection() const override { return selection; }
-    QString clipboardKeys() const override { return keys; }
+    QString pasteSelection() const override { return QStringLiteral("_TEST_PASTE"); }
 
     Result<void, QString> outcome() const
     {
@@ -245,9 +242,6 @@ public:
     QString shell = QStringLiteral("zsh");
     std::optional<QString> error;
     std::function<void()> onOpenWindow;
-    QString selection = QStringLiteral("_TEST_PASTE");
-    // The keys that paste the clipboard; none: the target's usual ones.
-    QString keys;
     QStringList promptTexts;
     QStringList commandLines;
     QList<QMap<QString, QString>> environments;
