@@ -211,7 +211,8 @@ JSONValue buildToolList()
             "awaiting_input as handed off, not failed, and do not launch again. Until the user "
             "has approved a snippet, its launch shows them the exact text first; if they decline, "
             "the result has reason declined. App snippets (those with app_run) cannot be launched "
-            "by an agent. If the snippet has no stored target, target is required."),
+            "by an agent. If the snippet has no stored target, target is required.") +
+            lostAnswer,
         O{{QStringLiteral("id"),
            prop("string", QStringLiteral("UUID of the snippet to launch, from search_snippets or "
                                          "get_snippet."))},

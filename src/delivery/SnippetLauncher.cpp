@@ -80,64 +80,62 @@ std::optional<AppWindow> frontWindow(const Resolved& r, const QStringList& class
     }
 }
 
-// Sends the paste keys only while a window of `classes` is the active one.
-Launched pasteIfInFront(const Resolved& r, const QStringList& classes, InputSynth::Shortcut keys,
-                        LaunchTarget target)
+// Once a window of `classes` is the active one, presses the paste keys
+// with `text` held on `selection`, so that the window reads this text and
+// no other, and waits for the window to read it. A text the window didn't
+// read is left on the clipboard for the user to paste; a selection another
+// program took over after the keys is a failure that says what the window
+// may hold.
+Launched pasteIntoFront(const Resolved& r, const QString& text, const QStringList& classes,
+                        const QString& selection, InputSynth::Shortcut keys,
+                        const LaunchError& notPasted)
 {
-    if (!r.services.input.isAvailable() || !frontWindow(r, classes) ||
-        !r.services.input.sendShortcut(keys))
-        return failure(LaunchError::makePasteFailed(target));
-    return {};
+    const auto onClipboard = [&r, &text](Launched outcome) {
+        onMain(r.home, [&clipboard = r.services.clipboard, text] { clipboard.setText(text); });
+        return outcome;
+    };
+    InputSynth& input = r.services.input;
+    const auto window = input.isAvailable() ? frontWindow(r, classes) : std::nullopt;
+    if (!window)
+        return onClipboard(failure(notPasted));
+    auto held = input.holdText(text, selection);
+    if (!held || !held->pressKeys(keys))
+        return onClipboard(failure(notPasted));
+    const InputSynth::HeldText::Read read =
+        held->waitForRead(quint32(window->id), r.timing.readWait);
+    held.reset();
+    switch (read) {
+    case InputSynth::HeldText::Read::byWindow:
+        return onClipboard({});
+    case InputSynth::HeldText::Read::notRead:
+        return onClipboard(failure(notPasted));
+    case InputSynth::HeldText::Read::takenOver:
+        break;
+    }
+    const LaunchTarget target = notPasted.target();
+    const QString name = target.displayName();
+    return failure(LaunchError::makeFailed(
+        target,
+        QStringLiteral("Another program wrote the clipboard at the moment %1 pasted the snippet, "
+                       "so %1 may hold that program\u2019s text instead")
+                .arg(name) +
+            (target == LaunchTarget::terminal
+                 ? QStringLiteral(", and your shell runs each whole line of it at once. Check the "
+                                  "Terminal window.")
+                 : QStringLiteral(". Check the prompt box before you send it."))));
 }
 
 // On the launch queue: a new terminal window, and the text pasted into it
-// from a selection the program holds itself, so that the window reads this
-// text and no other. A text the window didn't take is left on the clipboard
-// for the user to paste; a selection another program took over first is a
-// failure that says what the window may hold.
+// from a selection the program holds itself.
 Launched pasteIntoNewTerminal(const Resolved& r, const QString& text)
 {
     TerminalLauncher& terminal = r.services.terminal;
     if (const auto opened = terminal.openWindow(); !opened)
         return failure(LaunchError::makeFailed(LaunchTarget::terminal, opened.error()));
     QThread::msleep(r.timing.terminalWindowWait);
-    const auto onClipboard = [&r, &text](Launched outcome) {
-        onMain(r.home, [&clipboard = r.services.clipboard, text] { clipboard.setText(text); });
-        return outcome;
-    };
-    const Launched notPasted = failure(LaunchError::makePasteFailed(LaunchTarget::terminal));
-    InputSynth& input = r.services.input;
-    if (!input.isAvailable())
-        return onClipboard(notPasted);
-    const auto window = frontWindow(r, terminal.windowClasses());
-    if (!window)
-        return onClipboard(notPasted);
-    auto held = input.holdText(text, terminal.pasteSelection());
-    if (!held)
-        return onClipboard(notPasted);
-    if (!held->held())
-        return failure(LaunchError::makeFailed(
-            LaunchTarget::terminal,
-            QStringLiteral("Another program took over the clipboard before Terminal could paste "
-                           "the snippet, so Quillory didn\u2019t paste it. Launch it again.")));
-    if (!input.sendShortcut(terminal.pasteShortcut()))
-        return onClipboard(notPasted);
-    const InputSynth::HeldText::Read read =
-        held->waitForRead(quint32(window->id), r.timing.terminalReadWait);
-    held.reset();
-    switch (read) {
-    case InputSynth::HeldText::Read::byWindow:
-        return onClipboard({});
-    case InputSynth::HeldText::Read::notRead:
-        return onClipboard(notPasted);
-    case InputSynth::HeldText::Read::takenOver:
-        break;
-    }
-    return failure(LaunchError::makeFailed(
-        LaunchTarget::terminal,
-        QStringLiteral("Another program took over the clipboard while Terminal was pasting the "
-                       "snippet, so Terminal may hold that program\u2019s text instead. Check "
-                       "the Terminal window before you press Return there.")));
+    return pasteIntoFront(
+        r, text, terminal.windowClasses(), terminal.pasteSelection(), terminal.pasteShortcut(),
+        LaunchError::makePasteFailed(LaunchTarget::terminal, terminal.clipboardKeys()));
 }
 
 void clickClaudePrompt(const Resolved& r)
@@ -161,8 +159,8 @@ void clickClaudePrompt(const Resolved& r)
 
 // On the launch queue: bring the application forward (starting it when it
 // has no window), then paste.
-Launched openAndPaste(const Resolved& r, LaunchTarget target, const ChatApp& app,
-                      const std::optional<QString>& entry)
+Launched openAndPaste(const Resolved& r, const QString& text, LaunchTarget target,
+                      const ChatApp& app, const std::optional<QString>& entry)
 {
     auto window = appWindow(r.services.desktop, app);
     if (!window) {
@@ -188,7 +186,8 @@ Launched openAndPaste(const Resolved& r, LaunchTarget target, const ChatApp& app
         clickClaudePrompt(r);
         QThread::msleep(r.timing.claudeClickWait);
     }
-    return pasteIfInFront(r, app.windowClasses, InputSynth::Shortcut::ControlV, target);
+    return pasteIntoFront(r, text, app.windowClasses, QStringLiteral("CLIPBOARD"),
+                          InputSynth::Shortcut::ControlV, LaunchError::makePasteFailed(target));
 }
 
 // A new document for the text editor: a 0600 file in a 0700 folder of the
@@ -291,8 +290,8 @@ void SnippetLauncher::sendToChatApp(const QString& text, LaunchTarget target,
         return;
     }
     services_.clipboard.setText(text);
-    queue_.start([r = Resolved{services_, timing_, &home_}, target, app, entry, completion] {
-        report(r.home, completion, openAndPaste(r, target, app, entry));
+    queue_.start([r = Resolved{services_, timing_, &home_}, text, target, app, entry, completion] {
+        report(r.home, completion, openAndPaste(r, text, target, app, entry));
     });
 }
 
@@ -312,7 +311,7 @@ QString LaunchError::errorDescription() const
         return name + QStringLiteral(" isn’t installed.");
     case pasteFailed:
         return QStringLiteral("The snippet is on the clipboard and ") + name +
-               QStringLiteral(" is open. Click the prompt box and press ") + target_.pasteKeys() +
+               QStringLiteral(" is open. Click the prompt box and press ") + pasteKeys() +
                QLatin1Char('.');
     }
     return {};
@@ -386,12 +385,13 @@ void SnippetLauncher::send(const QString& text, LaunchTarget target, Completion 
     });
 }
 
-void SnippetLauncher::sendShowingRefusals(const QString& text, LaunchTarget target,
-                                          Completion completion)
+void SnippetLauncher::sendShowingTextLeftOnClipboard(const QString& text, LaunchTarget target,
+                                                     Completion completion)
 {
     send(text, target, [this, completion = std::move(completion)](const Launched& launched) {
         completion(launched);
-        if (!launched && launched.error().kind() == LaunchError::refused)
+        if (!launched && (launched.error().kind() == LaunchError::refused ||
+                          launched.error().kind() == LaunchError::pasteFailed))
             presentError(launched.error());
     });
 }
@@ -401,9 +401,19 @@ QString SnippetLauncher::destinationSentence(const QString& text, LaunchTarget t
     if (target != LaunchTarget::terminal)
         return LaunchApproval::destinationSentence(target);
     const TerminalLauncher& terminal = services_.terminal;
-    return TerminalPrompt::destinationSentence(
-        TerminalPrompt::landing(terminal.promptRoute(), trimmingTrailingWhitespace(text)),
-        terminal.shellName());
+    const TerminalPrompt::Landing landing =
+        TerminalPrompt::landing(terminal.promptRoute(), trimmingTrailingWhitespace(text));
+    const QString sentence = TerminalPrompt::destinationSentence(landing, terminal.shellName());
+    // A selection every program may write can change in the instant between
+    // the paste keys and the terminal's read, before the launch can take it back.
+    const QString selection = terminal.pasteSelection();
+    if (landing != TerminalPrompt::Landing::pasted ||
+        (selection != QLatin1String("CLIPBOARD") && selection != QLatin1String("PRIMARY")))
+        return sentence;
+    return sentence +
+           QStringLiteral(" This terminal pastes from a selection every program may write: one "
+                          "that writes it at the very moment of the paste can still have its "
+                          "text pasted instead, and your shell would run each whole line of it.");
 }
 
 void SnippetLauncher::runInTerminal(const QString& commandLine,
@@ -434,7 +444,7 @@ AlertPresenter::Alert SnippetLauncher::alertFor(const LaunchError& error)
         return {QStringLiteral("Couldn’t paste into ") + name,
                 QStringLiteral("The snippet is on your clipboard and ") + name +
                     QStringLiteral(" is open. Click the prompt box and press ") +
-                    error.target().pasteKeys() +
+                    error.pasteKeys() +
                     QStringLiteral(". Pasting automatically needs an X11 session with ") + name +
                     QStringLiteral(" in front."),
                 {}};

@@ -36,9 +36,11 @@ public:
             return {failed, target, std::move(message)};
         }
         static LaunchError makeAppMissing(LaunchTarget target) { return {appMissing, target, {}}; }
-        static LaunchError makePasteFailed(LaunchTarget target)
+        // `keys`: those that paste the clipboard there, when they are not
+        // the target's usual ones.
+        static LaunchError makePasteFailed(LaunchTarget target, QString keys = {})
         {
-            return {pasteFailed, target, {}};
+            return {pasteFailed, target, std::move(keys)};
         }
         static LaunchError makeRefused(LaunchTarget target, QString message)
         {
@@ -49,6 +51,8 @@ public:
         LaunchTarget target() const { return target_; }
         // The reason of a `failed` or `refused` launch.
         const QString& message() const { return message_; }
+        // The keys that paste the text a `pasteFailed` launch left on the clipboard.
+        QString pasteKeys() const { return message_.isEmpty() ? target_.pasteKeys() : message_; }
         // The user-facing description.
         QString errorDescription() const;
 
@@ -94,8 +98,8 @@ public:
         // How long xdg-open may work on a new document before it counts as
         // opened: giving up takes it far less.
         int documentOpenWait = 3000;
-        // How long a terminal may take to read the text after the paste keys.
-        int terminalReadWait = 5000;
+        // How long a window may take to read the text after the paste keys.
+        int readWait = 5000;
         // How long a new terminal window may take to start a command line
         // (its shell's own start-up files included) before it is withdrawn.
         int terminalCommandWait = 30000;
@@ -122,9 +126,11 @@ public:
     // the main thread; some failures arrive before send returns.
     void send(const QString& text, LaunchTarget target, Completion completion);
     // As send, for a launch the user may not be watching (an agent's): a
-    // refusal, which put the text on the clipboard, is also shown with its
-    // alert once `completion` has heard of it.
-    void sendShowingRefusals(const QString& text, LaunchTarget target, Completion completion);
+    // refusal or a paste that wasn't made, which left the text on the
+    // clipboard, is also shown with its alert once `completion` has heard
+    // of it.
+    void sendShowingTextLeftOnClipboard(const QString& text, LaunchTarget target,
+                                        Completion completion);
 
     // What the approval says about where `text` goes; for a terminal, what
     // the user's login shell makes of it.

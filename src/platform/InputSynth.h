@@ -19,19 +19,27 @@ public:
     // One text offered on one X selection (CLIPBOARD, PRIMARY or a name of
     // the program's own) from a connection of its own, for as long as this
     // object lives: every reader gets exactly this text, and it knows
-    // whether a window read it before another program took the selection.
+    // whether a window read it.
     class HeldText {
     public:
         enum class Read {
-            byWindow,  // the window (or one inside it) read this text
-            takenOver, // another program owned the selection first
-            notRead,   // neither, within the wait
+            byWindow, // the window's program read this text
+            // Another program owned the selection at some moment after the
+            // keys, and the window did not read this text: it may have read
+            // that program's instead.
+            takenOver,
+            notRead, // neither, within the wait
         };
         virtual ~HeldText() = default;
-        // Whether the selection is still this text's, asked of the server.
-        virtual bool held() = 0;
-        // Waits until a read by `window` or a window inside it, a takeover of
-        // the selection, or the end of `waitMs`, whichever comes first.
+        // Presses and releases the shortcut in the focused window with the
+        // selection this text's at that moment: one another program took
+        // since it was held is taken back first, with no other program's
+        // request between the two. From then on, a selection another program
+        // takes is taken back at once, so that a window that asks after that
+        // reads this text.
+        virtual Result<void, DesktopError> pressKeys(Shortcut keys) = 0;
+        // Waits until a read by `window` or another window of the program
+        // that made it, or the end of `waitMs`, whichever comes first.
         virtual Read waitForRead(quint32 window, int waitMs) = 0;
     };
 

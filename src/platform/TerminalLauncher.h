@@ -42,4 +42,6 @@ public:
     virtual QStringList windowClasses() const = 0;
     virtual InputSynth::Shortcut pasteShortcut() const = 0;
     virtual QString pasteSelection() const = 0;
+    // The keys that paste the clipboard in the new windows, as the user reads them.
+    virtual QString clipboardKeys() const = 0;
 };

@@ -125,6 +125,12 @@ TEST(SnippetLauncherText, DescriptionsAndAlerts)
          "Couldn’t paste into Terminal",
          "The snippet is on your clipboard and Terminal is open. Click the prompt box and press "
          "Ctrl+Shift+V. Pasting automatically needs an X11 session with Terminal in front."},
+        {LaunchError::makePasteFailed(LaunchTarget::terminal, s("Shift+Insert")),
+         "The snippet is on the clipboard and Terminal is open. Click the prompt box and press "
+         "Shift+Insert.",
+         "Couldn’t paste into Terminal",
+         "The snippet is on your clipboard and Terminal is open. Click the prompt box and press "
+         "Shift+Insert. Pasting automatically needs an X11 session with Terminal in front."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.errorDescription(), s(c.description));
@@ -165,6 +171,25 @@ TEST_F(LauncherTest, ChatAppIsStartedBroughtForwardAndPasted)
     EXPECT_EQ(clipboard.text(), s("prompt text \n"));
     ASSERT_EQ(input.shortcuts.size(), 1u);
     EXPECT_EQ(input.shortcuts[0], InputSynth::Shortcut::ControlV);
+    // Pasted from the clipboard the launcher holds while the window reads it.
+    ASSERT_EQ(input.heldTexts.size(), 1u);
+    EXPECT_EQ(input.heldTexts[0], std::pair(s("prompt text \n"), s("CLIPBOARD")));
+    EXPECT_EQ(input.readBy, std::vector<quint32>{7});
+
+    using Read = InputSynth::HeldText::Read;
+    const std::pair<Read, LaunchError> unread[] = {
+        {Read::notRead, LaunchError::makePasteFailed(LaunchTarget::cursor)},
+        {Read::takenOver,
+         LaunchError::makeFailed(
+             LaunchTarget::cursor,
+             s("Another program wrote the clipboard at the moment Cursor pasted the snippet, so "
+               "Cursor may hold that program’s text instead. Check the prompt box before you "
+               "send it."))},
+    };
+    for (const auto& [read, error] : unread) {
+        input.read = read;
+        EXPECT_EQ(sendAndWait(s("prompt text"), LaunchTarget::cursor), error);
+    }
 }
 
 TEST_F(LauncherTest, RunningChatAppIsFoundByItsWindowWithoutAnEntry)
@@ -272,6 +297,7 @@ TEST_F(LauncherTest, TerminalLineEditorRouteTrimsTheText)
 TEST_F(LauncherTest, TerminalPasteRouteForOtherShells)
 {
     terminal.route = TerminalLauncher::PromptRoute::Paste;
+    terminal.keys = s("Shift+Insert");
     terminal.onOpenWindow = [this] {
         desktop.windowList = {window(5, "XTerm")};
         desktop.active = desktop.windowList[0];
@@ -293,23 +319,18 @@ TEST_F(LauncherTest, TerminalPasteRouteForOtherShells)
         const char* onClipboard;
     };
     using Read = InputSynth::HeldText::Read;
-    const LaunchError notPasted = LaunchError::makePasteFailed(LaunchTarget::terminal);
+    const LaunchError notPasted =
+        LaunchError::makePasteFailed(LaunchTarget::terminal, s("Shift+Insert"));
     const Case cases[] = {
         {"not read", [this] { input.read = Read::notRead; }, notPasted, true, "x"},
         {"no X server to hold it", [this] { input.canHold = false; }, notPasted, false, "x"},
         {"not in front", [this] { terminal.onOpenWindow = nullptr; }, notPasted, false, "x"},
-        {"taken over before the keys", [this] { input.stillHeld = false; },
-         LaunchError::makeFailed(
-             LaunchTarget::terminal,
-             s("Another program took over the clipboard before Terminal could paste the "
-               "snippet, so Quillory didn’t paste it. Launch it again.")),
-         false, "old clipboard"},
         {"taken over before the read", [this] { input.read = Read::takenOver; },
          LaunchError::makeFailed(
              LaunchTarget::terminal,
-             s("Another program took over the clipboard while Terminal was pasting the snippet, "
-               "so Terminal may hold that program’s text instead. Check the Terminal window "
-               "before you press Return there.")),
+             s("Another program wrote the clipboard at the moment Terminal pasted the snippet, "
+               "so Terminal may hold that program’s text instead, and your shell runs each "
+               "whole line of it at once. Check the Terminal window.")),
          true, "old clipboard"},
     };
     const auto onOpenWindow = terminal.onOpenWindow;
@@ -317,7 +338,7 @@ TEST_F(LauncherTest, TerminalPasteRouteForOtherShells)
         SCOPED_TRACE(c.what);
         terminal.onOpenWindow = onOpenWindow;
         desktop.active.reset();
-        input.canHold = input.stillHeld = true;
+        input.canHold = true;
         input.read = Read::byWindow;
         input.shortcuts.clear();
         clipboard.setText(s("old clipboard"));
@@ -376,10 +397,20 @@ TEST_F(LauncherTest, TerminalPasteRouteRefusesWhatTheShellWouldAct)
           "With zsh, bash or fish as your login shell, a text of several lines waits on the "
           "prompt line."));
 
-    // One line of plain text stands on the prompt, as the approval says.
+    // One line of plain text stands on the prompt, as the approval says;
+    // pasted from a selection every program may write, it may be another's.
     EXPECT_EQ(launcher->destinationSentence(s("make test\n"), LaunchTarget::terminal),
               s("It lands on the prompt line of a new Terminal window. Nothing runs until you "
                 "press Return there."));
+    for (const char* shared : {"CLIPBOARD", "PRIMARY"}) {
+        terminal.selection = s(shared);
+        EXPECT_EQ(launcher->destinationSentence(s("make test\n"), LaunchTarget::terminal),
+                  s("It lands on the prompt line of a new Terminal window. Nothing runs until "
+                    "you press Return there. This terminal pastes from a selection every "
+                    "program may write: one that writes it at the very moment of the paste can "
+                    "still have its text pasted instead, and your shell would run each whole "
+                    "line of it."));
+    }
     terminal.route = TerminalLauncher::PromptRoute::LineEditor;
     EXPECT_EQ(launcher->destinationSentence(s("a\nb"), LaunchTarget::terminal),
               s("It lands on the prompt line of a new Terminal window. Nothing runs until you "
@@ -389,9 +420,10 @@ TEST_F(LauncherTest, TerminalPasteRouteRefusesWhatTheShellWouldAct)
 }
 
 // An agent's launch of a snippet trusted for good shows no approval: a
-// refusal that put its text on the clipboard shows its alert, once the
-// caller has heard of it; a launch that went through shows nothing.
-TEST_F(LauncherTest, ARefusalTheUserMayNotHaveWatchedIsShown)
+// refusal or a paste the window never read, which left the text on the
+// clipboard, shows its alert, once the caller has heard of it; a launch
+// that went through shows nothing.
+TEST_F(LauncherTest, ATextLeftOnTheClipboardTheUserMayNotHaveWatchedIsShown)
 {
     terminal.route = TerminalLauncher::PromptRoute::Paste;
     terminal.shell = s("dash");
@@ -403,11 +435,11 @@ TEST_F(LauncherTest, ARefusalTheUserMayNotHaveWatchedIsShown)
         std::optional<SnippetLauncher::Launched> outcome;
         const std::size_t alertsBefore = alerts.shown.size();
         std::size_t alertsHeard = 0;
-        launcher->sendShowingRefusals(text, LaunchTarget::terminal,
-                                      [&](const SnippetLauncher::Launched& launched) {
-                                          alertsHeard = alerts.shown.size();
-                                          outcome = launched;
-                                      });
+        launcher->sendShowingTextLeftOnClipboard(text, LaunchTarget::terminal,
+                                                 [&](const SnippetLauncher::Launched& launched) {
+                                                     alertsHeard = alerts.shown.size();
+                                                     outcome = launched;
+                                                 });
         testenv::waitFor([&] { return outcome.has_value(); });
         EXPECT_EQ(alertsHeard, alertsBefore) << "the alert came before the caller heard";
         return *outcome;
@@ -422,6 +454,13 @@ TEST_F(LauncherTest, ARefusalTheUserMayNotHaveWatchedIsShown)
 
     EXPECT_TRUE(sendShowing(s("make test")).has_value());
     EXPECT_EQ(alerts.shown.size(), 1u);
+
+    input.read = InputSynth::HeldText::Read::notRead;
+    const auto notRead = sendShowing(s("make test"));
+    ASSERT_FALSE(notRead.has_value());
+    EXPECT_EQ(notRead.error().kind(), LaunchError::pasteFailed);
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[1], SnippetLauncher::alertFor(notRead.error()));
 }
 
 TEST_F(LauncherTest, RunInTerminalPassesTheLineUnchanged)

@@ -87,6 +87,51 @@ private:
     std::vector<std::unique_ptr<QProcess>> owners_;
 };
 
+// The launch's keys and selections with another program at work on the
+// clipboard: the moment the launch holds its text, before its keys, a
+// program of its own puts `takenText`, if any, on the clipboard and the
+// primary selection, as a clipboard manager or a sync tool may.
+class ClipboardTakenOverInput final : public InputSynth {
+public:
+    explicit ClipboardTakenOverInput(X11Connection& x11) : input_(x11) {}
+
+    bool isAvailable() const override { return input_.isAvailable(); }
+    Result<void, DesktopError> sendShortcut(Shortcut shortcut) override
+    {
+        return input_.sendShortcut(shortcut);
+    }
+    Result<void, DesktopError> click(QPoint position) override { return input_.click(position); }
+    std::unique_ptr<HeldText> holdText(const QString& text, const QString& selection) override
+    {
+        auto held = input_.holdText(text, selection);
+        for (const char* taken : {"CLIPBOARD", "PRIMARY"}) {
+            if (takenText.isEmpty())
+                break;
+            auto other = std::make_unique<X11HeldText>();
+            EXPECT_TRUE(other->hold(takenText, s(taken)));
+            others_.push_back(std::move(other));
+        }
+        return held;
+    }
+
+    QString takenText;
+
+private:
+    X11InputSynth input_;
+    std::vector<std::unique_ptr<X11HeldText>> others_;
+};
+
+// The launcher's waits for a window and its read, as long as the test runs:
+// each ends on its event.
+SnippetLauncher::Timing eventTiming()
+{
+    SnippetLauncher::Timing timing;
+    timing.terminalWindowWait = 0;
+    timing.frontWindowWait = testenv::outlastsTheTestMs;
+    timing.readWait = testenv::outlastsTheTestMs;
+    return timing;
+}
+
 class TerminalShellsTest : public ::testing::Test {
 protected:
     // The window manager starts once the bystander is on screen: one that
@@ -138,10 +183,11 @@ protected:
     // window.
     using Terminal = std::pair<quint64, quint32>;
 
-    // The terminal windows on the server, managed by a window manager (in
-    // its frame) or not yet, asked through the program's own X connection,
-    // to which a window that vanishes meanwhile is no error.
-    QList<Terminal> xtermWindows()
+    // The terminal windows of WM_CLASS `className` on the server, managed by
+    // a window manager (in its frame) or not yet, asked through the
+    // program's own X connection, to which a window that vanishes meanwhile
+    // is no error.
+    QList<Terminal> xtermWindows(const char* className = "XTerm")
     {
         QList<Terminal> found;
         x11.run([&](const X11Connection::Session& session) {
@@ -163,7 +209,8 @@ protected:
                     if (!xcb_icccm_get_wm_class_reply(c, xcb_icccm_get_wm_class(c, window), &names,
                                                       nullptr))
                         continue;
-                    const bool terminal = QLatin1String(names.class_name) == QLatin1String("XTerm");
+                    const bool terminal =
+                        QLatin1String(names.class_name) == QLatin1String(className);
                     xcb_icccm_get_wm_class_reply_wipe(&names);
                     uint32_t pid = 0;
                     if (terminal &&
@@ -224,6 +271,53 @@ protected:
         ASSERT_EQ(tool.exitCode(), 0) << arguments.join(u' ').toStdString();
     }
 
+    // A card's launch of one line into a new window of `terminal`, whose
+    // login shell runs each line as it arrives: the window holds the line
+    // unrun and runs it on Return, and `foreign`, the file that the other
+    // text in play makes, never appears. `takenAtHold`: what another program
+    // writes once the launch holds its text.
+    void expectOnlyTheApprovedLine(TerminalLauncher& terminal, const QTemporaryDir& home,
+                                   const char* className, const QString& foreign,
+                                   const QString& takenAtHold = {})
+    {
+        activateBystander();
+        const QList<Terminal> before = xtermWindows(className);
+        SystemDesktopApps desktop(x11);
+        ClipboardTakenOverInput input(x11);
+        input.takenText = takenAtHold;
+        XclipClipboard clipboard;
+        RecordingAlerts alerts;
+        auto launcher = std::make_unique<SnippetLauncher>(
+            SnippetLauncher::Services{terminal, desktop, input, clipboard, alerts}, eventTiming());
+        const QString approved = home.filePath(s("approved"));
+        std::optional<SnippetLauncher::Launched> outcome;
+        launcher->send(s("touch ") + approved, LaunchTarget::terminal,
+                       [&](const SnippetLauncher::Launched& launched) { outcome = launched; });
+        testenv::waitFor([&] { return outcome.has_value() || QFile::exists(foreign); });
+        if (!outcome) {
+            ADD_FAILURE() << "the shell ran the other text before any key";
+            // The launch waits on for a read that never comes: it is left
+            // to the end of the process.
+            static_cast<void>(launcher.release());
+            return;
+        }
+        ASSERT_TRUE(outcome->has_value()) << outcome->error().errorDescription().toStdString();
+        QList<Terminal> windows = xtermWindows(className);
+        for (const Terminal& window : before)
+            windows.removeOne(window);
+        ASSERT_EQ(windows.size(), 1);
+        EXPECT_FALSE(QFile::exists(approved)) << "the line ran without Return";
+        xdotool({s("key"), s("Return")});
+        testenv::waitFor([&] { return QFile::exists(approved); });
+        EXPECT_FALSE(QFile::exists(foreign)) << "the terminal pasted the other text";
+
+        activateBystander();
+        XWindowEvents events;
+        xdotool({s("windowkill"), QString::number(windows.first().first)});
+        ASSERT_TRUE(
+            events.waitUntil([&] { return !xtermWindows(className).contains(windows.first()); }));
+    }
+
     X11Connection x11;
     QProcess windowManager;
     // A window of the test's own, to be the active one between terminals.
@@ -270,6 +364,7 @@ public:
     QStringList windowClasses() const override { return terminal_.windowClasses(); }
     InputSynth::Shortcut pasteShortcut() const override { return terminal_.pasteShortcut(); }
     QString pasteSelection() const override { return terminal_.pasteSelection(); }
+    QString clipboardKeys() const override { return terminal_.clipboardKeys(); }
 
     QString takenText;
 
@@ -319,11 +414,7 @@ TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForRetur
         X11InputSynth input(x11);
         XclipClipboard clipboard;
         RecordingAlerts alerts;
-        SnippetLauncher::Timing timing;
-        timing.terminalWindowWait = 0;
-        timing.frontWindowWait = testenv::outlastsTheTestMs;
-        timing.terminalReadWait = testenv::outlastsTheTestMs;
-        SnippetLauncher launcher({terminal, desktop, input, clipboard, alerts}, timing);
+        SnippetLauncher launcher({terminal, desktop, input, clipboard, alerts}, eventTiming());
         SnippetCardLauncher card(launcher);
         const auto send = [&](const QString& text) {
             std::optional<SnippetLauncher::Launched> outcome;
@@ -446,12 +537,11 @@ TEST_F(TerminalShellsTest, LineEditorsTakeALineOfAnyLength)
             testenv::waitFor(
                 [&] { return (shown = printed()).contains(QString(last).remove(u' ')); });
             EXPECT_TRUE(echoShown || !shown.contains(s("^[[0n"))) << "the status answer was echoed";
-            testenv::waitFor(
-                [&] {
-                    const auto active = SystemDesktopApps(x11).activeWindow();
-                    return active && DesktopApps::hasClass(*active, {s("XTerm")}) &&
-                           !before.contains(Terminal{active->id, quint32(active->pid)});
-                });
+            testenv::waitFor([&] {
+                const auto active = SystemDesktopApps(x11).activeWindow();
+                return active && DesktopApps::hasClass(*active, {s("XTerm")}) &&
+                       !before.contains(Terminal{active->id, quint32(active->pid)});
+            });
             EXPECT_FALSE(QFile::exists(head)) << "the text ran without Return";
             xdotool({s("key"), s("Return")});
             testenv::waitFor([&] { return QFile::exists(tail); });
@@ -467,4 +557,85 @@ TEST_F(TerminalShellsTest, LineEditorsTakeALineOfAnyLength)
             }));
         }
     }
+}
+
+// An xterm user's own key table (from the resources xrdb puts on the root
+// window, or from the file XENVIRONMENT names) binds keys to the clipboard,
+// which holds two lines the user copied earlier; the launch's keys still
+// paste the approved line alone.
+TEST_F(TerminalShellsTest, AnXtermUsersOwnKeyTablePastesOnlyTheApprovedLine)
+{
+    struct Case {
+        const char* what;
+        bool onRoot;
+        const char* terminal;
+        const char* resources;
+    };
+    const Case cases[] = {
+        {"XENVIRONMENT", false, "xterm",
+         "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD) \\n "
+         "Ctrl Shift <Key>C: copy-selection(CLIPBOARD)\n"},
+        {"xrdb", true, "xterm",
+         "xterm*VT100.translations: #override Ctrl Shift <Key>Insert: "
+         "insert-selection(CLIPBOARD)\n"},
+        {"an instance name of the user's", false, "xterm -name mine",
+         "mine.vt100.translations: #override Ctrl Shift <Key>Insert: "
+         "insert-selection(CLIPBOARD)\n"},
+    };
+    const auto setRootResources = [this](const QByteArray& resources) {
+        x11.run([&](const X11Connection::Session& session) {
+            xcb_change_property(session.connection, XCB_PROP_MODE_REPLACE, session.root,
+                                XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8, resources.size(),
+                                resources.constData());
+            xcb_flush(session.connection);
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(s("HOME"), home.path());
+        environment.insert(s("TERMINAL"), s(c.terminal));
+        environment.remove(s("ENV"));
+        if (c.onRoot) {
+            setRootResources(c.resources);
+        } else {
+            QFile file(home.filePath(s(".Xresources")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.resources);
+            file.close();
+            environment.insert(s("XENVIRONMENT"), file.fileName());
+        }
+        const QString copied = home.filePath(s("UC1"));
+        const QString twoLines =
+            s("touch ") + copied + s("\ntouch ") + home.filePath(s("UC2")) + s("\n");
+        std::vector<std::unique_ptr<X11HeldText>> userClipboard;
+        for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
+            userClipboard.push_back(std::make_unique<X11HeldText>());
+            ASSERT_TRUE(userClipboard.back()->hold(twoLines, s(selection)));
+        }
+        SystemTerminalLauncher terminal(QStandardPaths::findExecutable(s("dash")), environment);
+        expectOnlyTheApprovedLine(terminal, home, "XTerm", copied);
+        if (c.onRoot)
+            setRootResources({});
+    }
+}
+
+// st pastes the clipboard, which any program may write: a program that
+// writes it once the launch holds its text, before the keys, has it taken
+// back as the keys go out, and st pastes the approved line alone.
+TEST_F(TerminalShellsTest, AClipboardWrittenBeforeThePasteKeysIsTakenBack)
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(s("HOME"), home.path());
+    environment.insert(s("TERMINAL"), s("st"));
+    environment.remove(s("ENV"));
+    ASSERT_FALSE(QStandardPaths::findExecutable(s("st")).isEmpty())
+        << "scripts/install-deps.sh installs stterm";
+    SystemTerminalLauncher terminal(QStandardPaths::findExecutable(s("dash")), environment);
+    const QString taken = home.filePath(s("taken-1"));
+    expectOnlyTheApprovedLine(terminal, home, "st-256color", taken,
+                              s("touch ") + taken + s("\ntouch ") + home.filePath(s("taken-2")) +
+                                  s("\n"));
 }

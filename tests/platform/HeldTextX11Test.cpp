@@ -1,6 +1,6 @@
 // The text of a synthetic paste on a real X selection: what a reader asking
 // for each flavour gets, which windows count as the one that read it, and
-// another program taking the selection over.
+// another program taking the selection over before and after the keys.
 #include "platform/x11/X11HeldText.h"
 
 #include "support/TestEnvironment.h"
@@ -28,7 +28,7 @@ public:
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         outer = window(root_);
         inner = window(outer);
-        stranger = window(root_);
+        other = window(root_);
     }
     ~Reader() { xcb_disconnect(c_); }
 
@@ -67,7 +67,8 @@ public:
         return got;
     }
 
-    xcb_window_t outer, inner, stranger;
+    // Two windows of the terminal's, one inside the other, and one more of its.
+    xcb_window_t outer, inner, other;
 
 private:
     xcb_window_t window(xcb_window_t parent)
@@ -104,12 +105,12 @@ using Read = InputSynth::HeldText::Read;
 
 } // namespace
 
-TEST(HeldTextX11Test, EveryReaderGetsTheTextAndTheWindowThatReadItIsKnown)
+TEST(HeldTextX11Test, EveryReaderGetsTheTextAndTheProgramThatReadItIsKnown)
 {
     Reader reader;
+    Reader stranger;
     X11HeldText held;
     ASSERT_TRUE(held.hold(s("touch \u00e9t\u00e9 \u6f22"), s("_QY_TEST_PASTE")));
-    EXPECT_TRUE(held.held());
 
     struct Case {
         const char* target;
@@ -127,19 +128,19 @@ TEST(HeldTextX11Test, EveryReaderGetsTheTextAndTheWindowThatReadItIsKnown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        const Reader::Got got = reader.convert(reader.stranger, "_QY_TEST_PASTE", c.target);
+        const Reader::Got got = stranger.convert(stranger.outer, "_QY_TEST_PASTE", c.target);
         EXPECT_EQ(got.data, c.data);
         EXPECT_EQ(got.type, c.type);
     }
-    const Reader::Got targets = reader.convert(reader.stranger, "_QY_TEST_PASTE", "TARGETS");
+    const Reader::Got targets = stranger.convert(stranger.outer, "_QY_TEST_PASTE", "TARGETS");
     EXPECT_EQ(targets.type, QByteArray("ATOM"));
     EXPECT_EQ(targets.data.size(), 4 * 4) << "TARGETS, UTF8_STRING, TEXT, text/plain";
 
     // Only the stranger has read it so far.
     EXPECT_EQ(held.waitForRead(reader.outer, 0), Read::notRead);
     EXPECT_EQ(reader.convert(reader.inner, "_QY_TEST_PASTE", "UTF8_STRING").data, utf8);
-    EXPECT_EQ(held.waitForRead(reader.outer, testenv::outlastsTheTestMs), Read::byWindow);
-    EXPECT_EQ(held.waitForRead(reader.inner, testenv::outlastsTheTestMs), Read::byWindow);
+    for (const xcb_window_t window : {reader.outer, reader.inner, reader.other})
+        EXPECT_EQ(held.waitForRead(window, testenv::outlastsTheTestMs), Read::byWindow);
 
     X11HeldText latin1;
     ASSERT_TRUE(latin1.hold(s("touch \u00e9t\u00e9"), s("_QY_TEST_LATIN1")));
@@ -148,18 +149,33 @@ TEST(HeldTextX11Test, EveryReaderGetsTheTextAndTheWindowThatReadItIsKnown)
     EXPECT_EQ(got.type, QByteArray("STRING"));
 }
 
-// Another program that takes the selection over is noticed before and
-// after the paste keys, and the text it serves is its own.
-TEST(HeldTextX11Test, ATakeoverIsNoticed)
+// Another program that takes the selection over before the paste keys is
+// noticed, and the text it serves is its own until the keys go out; with
+// them the selection is the held text's again, and from then on a takeover
+// is taken back at once: the window that asks reads the held text, and a
+// wait that ends without its read says the selection was taken meanwhile.
+TEST(HeldTextX11Test, ATakeoverIsNoticedAndFromTheKeysOnTakenBack)
 {
     Reader reader;
     X11HeldText held;
     ASSERT_TRUE(held.hold(s("touch approved"), s("CLIPBOARD")));
-    X11HeldText other;
-    ASSERT_TRUE(other.hold(s("touch PWN1\ntouch PWN2\n"), s("CLIPBOARD")));
+    X11HeldText before;
+    ASSERT_TRUE(before.hold(s("touch PWN1\ntouch PWN2\n"), s("CLIPBOARD")));
     EXPECT_EQ(held.waitForRead(reader.outer, testenv::outlastsTheTestMs), Read::takenOver);
-    EXPECT_FALSE(held.held());
     EXPECT_EQ(reader.convert(reader.inner, "CLIPBOARD", "UTF8_STRING").data,
               QByteArray("touch PWN1\ntouch PWN2\n"));
+
+    ASSERT_TRUE(held.pressKeys(InputSynth::Shortcut::ControlShiftV));
+    // The reader read `before`'s text: a program that read nothing waits for the loss.
+    const Reader nobody;
+    EXPECT_EQ(before.waitForRead(nobody.outer, testenv::outlastsTheTestMs), Read::takenOver);
+    EXPECT_EQ(held.waitForRead(reader.outer, 0), Read::notRead);
+
+    X11HeldText during;
+    during.hold(s("touch PWN3\n"), s("CLIPBOARD"));
+    EXPECT_EQ(during.waitForRead(reader.outer, testenv::outlastsTheTestMs), Read::takenOver);
     EXPECT_EQ(held.waitForRead(reader.outer, 0), Read::takenOver);
+    EXPECT_EQ(reader.convert(reader.inner, "CLIPBOARD", "UTF8_STRING").data,
+              QByteArray("touch approved"));
+    EXPECT_EQ(held.waitForRead(reader.outer, testenv::outlastsTheTestMs), Read::byWindow);
 }

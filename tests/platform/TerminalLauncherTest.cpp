@@ -34,8 +34,10 @@ bool launchFolderEmpty()
 }
 } // namespace
 
-// xterm pastes the launch's text with keys bound to a selection of the
-// program's own; urxvt's Shift+Insert reads the primary selection.
+// xterm (and lxterm, which runs it) pastes the launch's text with keys
+// bound to a selection of the program's own, by resources that name every
+// level of the widget; urxvt's Shift+Insert reads the primary selection. A
+// failed paste names the keys that paste the clipboard there.
 TEST(TerminalEmulators, ArgumentsAndClassesOfKnownEmulators)
 {
     using S = InputSynth::Shortcut;
@@ -45,23 +47,40 @@ TEST(TerminalEmulators, ArgumentsAndClassesOfKnownEmulators)
         const char* windowClass;
         S paste;
         QString selection;
+        const char* clipboardKeys;
     };
-    const QStringList xterm{s("-xrm"), s("*selectToClipboard: true"), s("-xrm"),
-                            s("*VT100.translations: #override Ctrl Shift <Key>Insert: "
+    const QStringList xterm{s("-xrm"), s("xterm.vt100.selectToClipboard: true"), s("-xrm"),
+                            s("xterm.vt100.translations: #override Ctrl Shift <Key>Insert: "
                               "insert-selection(_QUILLORY_PASTE)"),
                             s("-e")};
     const Case cases[] = {
-        {"/usr/bin/xterm", xterm, "XTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE")},
-        {"/usr/bin/uxterm", xterm, "UXTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE")},
+        {"/usr/bin/xterm", xterm, "XTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE"),
+         "Shift+Insert"},
+        {"/usr/bin/uxterm", xterm, "UXTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE"),
+         "Shift+Insert"},
+        {"/usr/bin/lxterm", xterm, "XTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE"),
+         "Shift+Insert"},
         {"/usr/bin/gnome-terminal.wrapper",
          {s("--")},
          "Gnome-terminal",
          S::ControlShiftV,
-         s("CLIPBOARD")},
-        {"/usr/bin/xfce4-terminal", {s("-x")}, "Xfce4-terminal", S::ControlShiftV, s("CLIPBOARD")},
-        {"/usr/bin/kitty", {}, "kitty", S::ControlShiftV, s("CLIPBOARD")},
-        {"/usr/bin/urxvt", {s("-e")}, "URxvt", S::ShiftInsert, s("PRIMARY")},
-        {"/usr/local/bin/myterm", {s("-e")}, "myterm", S::ControlShiftV, s("CLIPBOARD")},
+         s("CLIPBOARD"),
+         "Ctrl+Shift+V"},
+        {"/usr/bin/xfce4-terminal",
+         {s("-x")},
+         "Xfce4-terminal",
+         S::ControlShiftV,
+         s("CLIPBOARD"),
+         "Ctrl+Shift+V"},
+        {"/usr/bin/kitty", {}, "kitty", S::ControlShiftV, s("CLIPBOARD"), "Ctrl+Shift+V"},
+        {"/usr/bin/urxvt", {s("-e")}, "URxvt", S::ShiftInsert, s("PRIMARY"), "Ctrl+Alt+V"},
+        {"/usr/bin/st", {s("-e")}, "st-256color", S::ControlShiftV, s("CLIPBOARD"), "Ctrl+Shift+V"},
+        {"/usr/local/bin/myterm",
+         {s("-e")},
+         "myterm",
+         S::ControlShiftV,
+         s("CLIPBOARD"),
+         "Ctrl+Shift+V"},
     };
     for (const Case& c : cases) {
         const auto emulator = SystemTerminalLauncher::describeEmulator(s("x"), s(c.resolved));
@@ -69,6 +88,7 @@ TEST(TerminalEmulators, ArgumentsAndClassesOfKnownEmulators)
         EXPECT_EQ(emulator.windowClasses.first(), s(c.windowClass)) << c.resolved;
         EXPECT_EQ(emulator.pasteShortcut, c.paste) << c.resolved;
         EXPECT_EQ(emulator.pasteSelection, c.selection) << c.resolved;
+        EXPECT_EQ(emulator.clipboardKeys, s(c.clipboardKeys)) << c.resolved;
     }
 }
 

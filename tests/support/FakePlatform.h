@@ -153,11 +153,14 @@ public:
         clicks.push_back(position);
         return outcome();
     }
-    // Holds as told: `held` as `stillHeld` says, and read as `read` says.
+    // Presses its keys as sendShortcut does, and is read as `read` says.
     class FakeHeldText final : public HeldText {
     public:
         explicit FakeHeldText(FakeInputSynth& input) : input_(input) {}
-        bool held() override { return input_.stillHeld; }
+        Result<void, DesktopError> pressKeys(Shortcut keys) override
+        {
+            return input_.sendShortcut(keys);
+        }
         Read waitForRead(quint32 window, int) override
         {
             QMutexLocker lock(&input_.mutex);
@@ -187,7 +190,6 @@ public:
     bool available = true;
     bool works = true;
     bool canHold = true;
-    bool stillHeld = true;
     HeldText::Read read = HeldText::Read::byWindow;
     std::vector<Shortcut> shortcuts;
     std::vector<QPoint> clicks;
@@ -228,7 +230,8 @@ public:
     {
         return InputSynth::Shortcut::ShiftInsert;
     }
-    QString pasteSelection() const override { return QStringLiteral("_TEST_PASTE"); }
+    QString pasteSelection() const override { return selection; }
+    QString clipboardKeys() const override { return keys; }
 
     Result<void, QString> outcome() const
     {
@@ -242,6 +245,9 @@ public:
     QString shell = QStringLiteral("zsh");
     std::optional<QString> error;
     std::function<void()> onOpenWindow;
+    QString selection = QStringLiteral("_TEST_PASTE");
+    // The keys that paste the clipboard; none: the target's usual ones.
+    QString keys;
     QStringList promptTexts;
     QStringList commandLines;
     QList<QMap<QString, QString>> environments;

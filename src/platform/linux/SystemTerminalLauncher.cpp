@@ -178,7 +178,8 @@ SystemTerminalLauncher::SystemTerminalLauncher()
 }
 
 SystemTerminalLauncher::Emulator
-SystemTerminalLauncher::describeEmulator(const QString& program, const QString& resolvedPath)
+SystemTerminalLauncher::describeEmulator(const QString& program, const QString& resolvedPath,
+                                         const QString& xtermName)
 {
     using S = InputSynth::Shortcut;
     QString name = QFileInfo(resolvedPath.isEmpty() ? program : resolvedPath).fileName();
@@ -190,19 +191,46 @@ SystemTerminalLauncher::describeEmulator(const QString& program, const QString& 
         QStringList classes;
         S paste;
         QString selection = QStringLiteral("CLIPBOARD");
+        QString clipboardKeys = QStringLiteral("Ctrl+Shift+V");
     };
-    // xterm's own Shift+Insert pastes the clipboard, as other terminals'
-    // keys do; the launch pastes with keys of its own, bound to a selection
-    // that only the program serves.
-    static const QStringList xtermLead{
-        QStringLiteral("-xrm"), QStringLiteral("*selectToClipboard: true"), QStringLiteral("-xrm"),
-        QStringLiteral("*VT100.translations: #override Ctrl Shift <Key>Insert: insert-selection(") +
+    // The launch pastes with keys of its own, bound to a selection that only
+    // the program serves. A resource that names every level of the widget
+    // outranks any other that a user's own resources (xrdb, XENVIRONMENT)
+    // may hold, which would otherwise replace these keys and leave the
+    // launch pasting with xterm's own. Shift+Insert pastes the clipboard.
+    const QString vt100 = xtermName + QStringLiteral(".vt100.");
+    const QStringList xtermLead{
+        QStringLiteral("-xrm"), vt100 + QStringLiteral("selectToClipboard: true"),
+        QStringLiteral("-xrm"),
+        vt100 +
+            QStringLiteral("translations: #override Ctrl Shift <Key>Insert: insert-selection(") +
             xtermPasteSelection + QStringLiteral(")"),
         QStringLiteral("-e")};
+    const QString xtermKeys = QStringLiteral("Shift+Insert");
+    // lxterm runs uxterm, xterm or koi8rxterm by the locale's character set.
+    const QStringList xterms{QStringLiteral("XTerm"), QStringLiteral("UXTerm"),
+                             QStringLiteral("KOI8RXTerm"), QStringLiteral("xterm")};
     // urxvt's Shift+Insert pastes the primary selection.
-    static const Known known[] = {
-        {"xterm", xtermLead, {"XTerm", "xterm"}, S::ControlShiftInsert, xtermPasteSelection},
-        {"uxterm", xtermLead, {"UXTerm", "xterm"}, S::ControlShiftInsert, xtermPasteSelection},
+    const Known known[] = {
+        {"xterm",
+         xtermLead,
+         {"XTerm", "xterm"},
+         S::ControlShiftInsert,
+         xtermPasteSelection,
+         xtermKeys},
+        {"uxterm",
+         xtermLead,
+         {"UXTerm", "xterm"},
+         S::ControlShiftInsert,
+         xtermPasteSelection,
+         xtermKeys},
+        {"koi8rxterm",
+         xtermLead,
+         {"KOI8RXTerm", "xterm"},
+         S::ControlShiftInsert,
+         xtermPasteSelection,
+         xtermKeys},
+        {"lxterm", xtermLead, xterms, S::ControlShiftInsert, xtermPasteSelection, xtermKeys},
         {"gnome-terminal", {"--"}, {"Gnome-terminal", "gnome-terminal-server"}, S::ControlShiftV},
         {"konsole", {"-e"}, {"konsole"}, S::ControlShiftV},
         {"xfce4-terminal", {"-x"}, {"Xfce4-terminal"}, S::ControlShiftV},
@@ -212,13 +240,23 @@ SystemTerminalLauncher::describeEmulator(const QString& program, const QString& 
         {"alacritty", {"-e"}, {"Alacritty"}, S::ControlShiftV},
         {"foot", {}, {"foot"}, S::ControlShiftV},
         {"wezterm", {"start", "--"}, {"org.wezfurlong.wezterm"}, S::ControlShiftV},
-        {"urxvt", {"-e"}, {"URxvt"}, S::ShiftInsert, QStringLiteral("PRIMARY")},
-        {"rxvt-unicode", {"-e"}, {"URxvt"}, S::ShiftInsert, QStringLiteral("PRIMARY")},
+        {"urxvt",
+         {"-e"},
+         {"URxvt"},
+         S::ShiftInsert,
+         QStringLiteral("PRIMARY"),
+         QStringLiteral("Ctrl+Alt+V")},
+        {"rxvt-unicode",
+         {"-e"},
+         {"URxvt"},
+         S::ShiftInsert,
+         QStringLiteral("PRIMARY"),
+         QStringLiteral("Ctrl+Alt+V")},
         {"st", {"-e"}, {"st-256color", "st"}, S::ControlShiftV},
     };
     for (const Known& k : known) {
         if (name == QLatin1String(k.name))
-            return {program, k.lead, k.classes, k.paste, k.selection};
+            return {program, k.lead, k.classes, k.paste, k.selection, k.clipboardKeys};
     }
     // x-terminal-emulator and $TERMINAL follow xterm's "-e program args".
     return {program, {QStringLiteral("-e")}, {name}, S::ControlShiftV};
@@ -233,7 +271,15 @@ std::optional<SystemTerminalLauncher::Emulator> SystemTerminalLauncher::findEmul
                                                : QStandardPaths::findExecutable(name, path);
     };
     const auto emulator = [&](const QString& found, QStringList extra) {
-        Emulator e = describeEmulator(found, QFileInfo(found).canonicalFilePath());
+        // xterm's resources are named after its instance: the last -name
+        // given, else $RESOURCE_NAME, else the program's own name (xterm's,
+        // which uxterm and lxterm run).
+        QString xtermName =
+            environment_.value(QStringLiteral("RESOURCE_NAME"), QStringLiteral("xterm"));
+        const qsizetype named = extra.lastIndexOf(QStringLiteral("-name"));
+        if (named >= 0 && named + 1 < extra.size())
+            xtermName = extra[named + 1];
+        Emulator e = describeEmulator(found, QFileInfo(found).canonicalFilePath(), xtermName);
         e.leadArguments = extra + e.leadArguments;
         return e;
     };
@@ -323,6 +369,12 @@ InputSynth::Shortcut SystemTerminalLauncher::pasteShortcut() const
 {
     const auto emulator = findEmulator();
     return emulator ? emulator->pasteShortcut : InputSynth::Shortcut::ControlShiftV;
+}
+
+QString SystemTerminalLauncher::clipboardKeys() const
+{
+    const auto emulator = findEmulator();
+    return emulator ? emulator->clipboardKeys : QStringLiteral("Ctrl+Shift+V");
 }
 
 QString SystemTerminalLauncher::pasteSelection() const

@@ -22,6 +22,7 @@ public:
         QStringList windowClasses;
         InputSynth::Shortcut pasteShortcut = InputSynth::Shortcut::ControlShiftV;
         QString pasteSelection = QStringLiteral("CLIPBOARD");
+        QString clipboardKeys = QStringLiteral("Ctrl+Shift+V");
     };
 
     // The selection of the program's own that xterm's launch windows paste
@@ -43,10 +44,13 @@ public:
     QStringList windowClasses() const override;
     InputSynth::Shortcut pasteShortcut() const override;
     QString pasteSelection() const override;
+    QString clipboardKeys() const override;
 
     // $TERMINAL, else x-terminal-emulator, else the first known emulator on $PATH.
     std::optional<Emulator> findEmulator() const;
-    static Emulator describeEmulator(const QString& program, const QString& resolvedPath);
+    // `xtermName`: the instance name xterm's resources go by.
+    static Emulator describeEmulator(const QString& program, const QString& resolvedPath,
+                                     const QString& xtermName = QStringLiteral("xterm"));
 
 private:
     enum class ShellKind { Zsh, Bash, Fish, Posix, Other };

@@ -1,5 +1,7 @@
 #include "platform/x11/X11HeldText.h"
 
+#include "platform/x11/X11InputSynth.h"
+
 #include <chrono>
 #include <cstring>
 
@@ -62,6 +64,7 @@ bool X11HeldText::hold(const QString& text, const QString& selection)
         if (selection_ == XCB_ATOM_NONE || atoms_.targets == XCB_ATOM_NONE ||
             atoms_.utf8String == XCB_ATOM_NONE)
             return;
+        clientMask_ = xcb_get_setup(c)->resource_id_mask;
         window_ = xcb_generate_id(c);
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         if (X11Connection::check(
@@ -98,11 +101,19 @@ void X11HeldText::handle(const X11Connection::Session& session, const xcb_generi
     }
     case XCB_SELECTION_CLEAR: {
         const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
-        if (clear.owner == window_ && clear.selection == selection_) {
-            std::lock_guard lock(mutex_);
+        if (clear.owner != window_ || clear.selection != selection_)
+            break;
+        std::lock_guard lock(mutex_);
+        if (pressed_) {
+            // The time of the clear is the new owner's, which the server
+            // takes from an owner that comes after it.
+            xcb_set_selection_owner(session.connection, window_, selection_, clear.time);
+            xcb_flush(session.connection);
+            takenOver_ = true;
+        } else {
             lost_ = true;
-            changed_.notify_all();
         }
+        changed_.notify_all();
         break;
     }
     default:
@@ -170,33 +181,34 @@ void X11HeldText::answer(const X11Connection::Session& session,
     }
 }
 
-bool X11HeldText::isInside(const X11Connection::Session& session, xcb_window_t inner,
-                           xcb_window_t outer)
+Result<void, DesktopError> X11HeldText::pressKeys(InputSynth::Shortcut keys)
 {
-    xcb_window_t window = inner;
-    while (window != XCB_WINDOW_NONE && window != session.root) {
-        if (window == outer)
-            return true;
-        const auto tree = X11Connection::reply(
-            session.connection, xcb_query_tree(session.connection, window), xcb_query_tree_reply);
-        if (!tree)
-            return false;
-        window = (*tree)->parent;
-    }
-    return false;
-}
-
-bool X11HeldText::held()
-{
-    bool owned = false;
+    Result<void, DesktopError> pressed = failure(DesktopError::unavailable);
     x11_.run([&](const X11Connection::Session& s) {
-        const auto owner =
-            X11Connection::reply(s.connection, xcb_get_selection_owner(s.connection, selection_),
-                                 xcb_get_selection_owner_reply);
-        owned = owner && (*owner)->owner == window_;
+        xcb_connection_t* c = s.connection;
+        // While the server is grabbed no other program's request is carried
+        // out: the selection is this text's when the keys go out.
+        xcb_grab_server(c);
+        const auto owner = X11Connection::reply(c, xcb_get_selection_owner(c, selection_),
+                                                xcb_get_selection_owner_reply);
+        // The events sent before the grab came ahead of the reply: a clear
+        // among them was before the keys, and requests are answered.
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+            handle(s, *event);
+            std::free(event);
+        }
+        if (!owner || (*owner)->owner != window_)
+            xcb_set_selection_owner(c, window_, selection_, XCB_CURRENT_TIME);
+        {
+            std::lock_guard lock(mutex_);
+            lost_ = false;
+            pressed_ = true;
+        }
+        pressed = X11InputSynth::pressShortcut(s, keys);
+        xcb_ungrab_server(c);
+        xcb_flush(c);
     });
-    std::lock_guard lock(mutex_);
-    return owned && !lost_;
+    return pressed;
 }
 
 InputSynth::HeldText::Read X11HeldText::waitForRead(quint32 window, int waitMs)
@@ -205,20 +217,18 @@ InputSynth::HeldText::Read X11HeldText::waitForRead(quint32 window, int waitMs)
     std::size_t checked = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
+        // The server hands each client the ids of one block: a window of the
+        // same block is one the same program made, such as the widget of a
+        // terminal's window or the clipboard window of a browser engine.
         while (checked < readers_.size()) {
             const xcb_window_t reader = readers_[checked++];
-            lock.unlock();
-            bool inside = false;
-            x11_.run(
-                [&](const X11Connection::Session& s) { inside = isInside(s, reader, window); });
-            lock.lock();
-            if (inside)
+            if ((reader & ~clientMask_) == (window & ~clientMask_))
                 return Read::byWindow;
         }
         if (lost_)
             return Read::takenOver;
         if (changed_.wait_until(lock, deadline) == std::cv_status::timeout &&
             checked == readers_.size() && !lost_)
-            return Read::notRead;
+            return takenOver_ ? Read::takenOver : Read::notRead;
     }
 }

@@ -45,6 +45,13 @@ bool X11InputSynth::isAvailable() const
 
 Result<void, DesktopError> X11InputSynth::sendShortcut(Shortcut shortcut)
 {
+    Result<void, DesktopError> sent = failure(DesktopError::unavailable);
+    x11_.run([&](const Session& s) { sent = pressShortcut(s, shortcut); });
+    return sent;
+}
+
+Result<void, DesktopError> X11InputSynth::pressShortcut(const Session& s, Shortcut shortcut)
+{
     std::vector<xcb_keysym_t> keys;
     switch (shortcut) {
     case Shortcut::ControlV:
@@ -60,32 +67,28 @@ Result<void, DesktopError> X11InputSynth::sendShortcut(Shortcut shortcut)
         keys = {XK_Control_L, XK_Shift_L, XK_Insert};
         break;
     }
-    Result<void, DesktopError> sent = failure(DesktopError::unavailable);
-    x11_.run([&](const Session& s) {
-        if (!hasXTest(s))
-            return;
-        sent = failure(DesktopError::refused);
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(s.connection);
-        std::vector<xcb_keycode_t> codes;
-        for (xcb_keysym_t key : keys) {
-            xcb_keycode_t* found = xcb_key_symbols_get_keycode(symbols, key);
-            codes.push_back(found ? found[0] : XCB_NO_SYMBOL);
-            std::free(found);
-        }
-        xcb_key_symbols_free(symbols);
-        for (xcb_keycode_t code : codes) {
-            if (code == XCB_NO_SYMBOL)
-                return;
-        }
-        std::vector<std::pair<uint8_t, uint8_t>> events;
-        for (xcb_keycode_t code : codes)
-            events.emplace_back(XCB_KEY_PRESS, code);
-        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
-            events.emplace_back(XCB_KEY_RELEASE, *it);
-        if (fake(s, events))
-            sent = {};
-    });
-    return sent;
+    if (!hasXTest(s))
+        return failure(DesktopError::unavailable);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(s.connection);
+    std::vector<xcb_keycode_t> codes;
+    for (xcb_keysym_t key : keys) {
+        xcb_keycode_t* found = xcb_key_symbols_get_keycode(symbols, key);
+        codes.push_back(found ? found[0] : XCB_NO_SYMBOL);
+        std::free(found);
+    }
+    xcb_key_symbols_free(symbols);
+    for (xcb_keycode_t code : codes) {
+        if (code == XCB_NO_SYMBOL)
+            return failure(DesktopError::refused);
+    }
+    std::vector<std::pair<uint8_t, uint8_t>> events;
+    for (xcb_keycode_t code : codes)
+        events.emplace_back(XCB_KEY_PRESS, code);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        events.emplace_back(XCB_KEY_RELEASE, *it);
+    if (!fake(s, events))
+        return failure(DesktopError::refused);
+    return {};
 }
 
 Result<void, DesktopError> X11InputSynth::click(QPoint position)

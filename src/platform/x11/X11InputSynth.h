@@ -3,8 +3,7 @@
 #pragma once
 
 #include "platform/InputSynth.h"
-
-class X11Connection;
+#include "platform/x11/X11Connection.h"
 
 class X11InputSynth final : public InputSynth {
 public:
@@ -14,6 +13,11 @@ public:
     Result<void, DesktopError> sendShortcut(Shortcut shortcut) override;
     Result<void, DesktopError> click(QPoint position) override;
     std::unique_ptr<HeldText> holdText(const QString& text, const QString& selection) override;
+
+    // Presses and releases the shortcut on `session`'s connection, for one
+    // that must send its keys inside a request sequence of its own.
+    static Result<void, DesktopError> pressShortcut(const X11Connection::Session& session,
+                                                    Shortcut shortcut);
 
 private:
     X11Connection& x11_;
