@@ -175,6 +175,10 @@ void X11HeldText::answer(const X11Connection::Session& session,
                    reinterpret_cast<const char*>(&notify));
     xcb_flush(c);
     if (read) {
+        // A read counts once the server has carried out the answer: until
+        // then a key the user presses next (Return) can reach the terminal
+        // ahead of the text it answers.
+        X11Connection::reply(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
         std::lock_guard lock(mutex_);
         readers_.push_back(request.requestor);
         changed_.notify_all();
