@@ -5,6 +5,7 @@
 #include "library/LibraryLog.h"
 #include "library/OutsideVersions.h"
 #include "library/PrivateFiles.h"
+#include "platform/Descriptor.h"
 #include "platform/MemoryPolicy.h"
 
 #include <QDateTime>
@@ -399,10 +400,7 @@ keepAnotherProgramsVersion(const PrivateFolder& folder, const QString& name,
         return failure(QStringLiteral("it is a version this session didn't read, and it "
                                       "couldn't be opened to keep it: %1")
                            .arg(QString::fromLocal8Bit(std::strerror(errno))));
-    const struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const Descriptor closer(fd);
     // Unread, or too large to be a library, it is kept whatever it holds.
     const auto read = PrivateFiles::readOpenFile(fd, AppData::maxDataFileSize);
     if (known && read && known->holds(read->bytes))

@@ -1,6 +1,7 @@
 // Small file-system helpers shared by the library file and its backups.
 #include "library/PrivateFiles.h"
 
+#include "platform/Descriptor.h"
 #include "platform/MemoryPolicy.h"
 
 #include <QDir>
@@ -96,12 +97,6 @@ Result<ReadFile, ReadError> readOpenFile(int fd, qint64 maxBytes, qsizetype padd
 
 namespace {
 
-// Closes the descriptor it was given when it goes.
-struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-};
-
 // Why an open failed; `followed` when links were followed, so that a link
 // in the way is no reason.
 ReadError openFailure(bool followed)
@@ -123,7 +118,7 @@ Result<QByteArray, ReadError> readRegularFile(const QString& path, qint64 maxByt
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return failure(openFailure(true));
-    const Closer closer{fd};
+    const Descriptor closer(fd);
     auto read = readOpenFile(fd, maxBytes, padding);
     if (!read)
         return failure(read.error());
@@ -137,7 +132,7 @@ Result<ReadFile, ReadError> readRegularFileIn(const PrivateFolder& folder, const
                             O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
         return failure(openFailure(false));
-    const Closer closer{fd};
+    const Descriptor closer(fd);
     return readOpenFile(fd, maxBytes, padding);
 }
 
