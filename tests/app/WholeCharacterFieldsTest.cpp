@@ -3,7 +3,8 @@
 // skin-tone emoji or a joined family between two words: the caret stops
 // only between characters, whichever way it moves, and no edit made at it
 // leaves part of a character in what the field stores (the snippet saved,
-// its description, a list's name, what the fill form copies).
+// its description, a list's name, what the fill form copies). And the whole
+// program's text fields, whoever made them, all have the rule.
 #include "app/WholeCharacterFields.h"
 
 #include "app/AppServices.h"
@@ -24,6 +25,7 @@
 #include "sidebar/RenameTextField.h"
 #include "sidebar/SidebarController.h"
 #include "support/FakePlatform.h"
+#include "support/LibraryFixtures.h"
 #include "support/TestEnvironment.h"
 #include "text/TextUtil.h"
 
@@ -36,7 +38,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -154,7 +155,7 @@ void inputMethod(QWidget* field, const QString& commit, std::optional<qsizetype>
 // A text field of the main window, and what the program keeps of its text.
 struct Field {
     const char* name;
-    // The field, focused, holding `text` with nothing to undo.
+    // The field, focused, holding `text`.
     std::function<QWidget*(const QString& text)> open;
     // What the program stores or copies from it.
     std::function<QString()> stored;
@@ -175,14 +176,15 @@ QString withoutLastCodePoint(const QString& s)
     return s.chopped(s.size() >= 2 && s.back().isLowSurrogate() ? 2 : 1);
 }
 
-// A move or an edit made with the caret at the character between two words:
-// `head` is the first word and a space, `tail` a space and the second.
+// Moves and edits made at the character between two words; `act` is given
+// where the character starts and ends, `expected` the first word and a
+// space, the character, and a space and the second word.
 struct Step {
     const char* name;
     std::function<void(QWidget* field, qsizetype before, qsizetype after)> act;
     std::function<QString(const QString& head, const QString& character, const QString& tail)>
         expected;
-    // What a cut put on the clipboard, when the step cuts.
+    // The step cuts: the clipboard holds the character.
     bool cuts = false;
 };
 
@@ -190,19 +192,10 @@ class WholeCharacterFieldsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Snippet text;
-        text.id = QUuid::createUuid();
-        text.content = QStringLiteral("text");
-        Snippet oneLine;
-        oneLine.id = QUuid::createUuid();
-        oneLine.content = QStringLiteral("{{one}}");
-        Snippet manyLines;
-        manyLines.id = QUuid::createUuid();
-        manyLines.content = QStringLiteral("{{many [[textarea]]}}");
-        Prompt list;
-        list.id = QUuid::createUuid();
-        list.title = QStringLiteral("Inbox");
-        list.snippets = {text, oneLine, manyLines};
+        const Prompt list = fixtures::list(
+            QStringLiteral("Inbox"), {fixtures::snippet(QStringLiteral("text")),
+                                      fixtures::snippet(QStringLiteral("{{one}}")),
+                                      fixtures::snippet(QStringLiteral("{{many [[textarea]]}}"))});
         AppData library;
         library.loosePrompts = {list};
         store = std::make_unique<LibraryStore>(library, dir.filePath(QStringLiteral("data.json")));
@@ -518,13 +511,8 @@ TEST(WholeCharacterFieldsProgramTest, EveryTextFieldOfTheProgramHasTheRule)
     app.launch({});
     ContentView& window = app.showMainWindow();
     testenv::waitForExposed(&window);
-    Snippet form;
-    form.id = QUuid::createUuid();
-    form.content = QStringLiteral("{{one}} {{many [[textarea]]}}");
-    Prompt list;
-    list.id = QUuid::createUuid();
-    list.title = QStringLiteral("Inbox");
-    list.snippets = {form};
+    const Snippet form = fixtures::snippet(QStringLiteral("{{one}} {{many [[textarea]]}}"));
+    const Prompt list = fixtures::list(QStringLiteral("Inbox"), {form});
     AppData library;
     library.loosePrompts = {list};
     app.library().commit(library);
