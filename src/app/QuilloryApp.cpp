@@ -11,6 +11,7 @@
 #include "app/MainWindowDialogs.h"
 #include "app/OneLineFields.h"
 #include "app/QuitConfirmation.h"
+#include "app/WholeCharacterFields.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovalDialog.h"
@@ -223,6 +224,7 @@ void QuilloryApp::launch(const QStringList& arguments, const QString& migrationP
         Qt::CTRL | Qt::Key_Q, [this] { quitChosen(); }, this);
     new LineEditPaste(this);
     new OneLineFields(this);
+    new WholeCharacterFields(this);
     makeMenuBarExtra();
     if (const QString problem = platform_.preferences.problem(); !problem.isEmpty())
         tellOverMainWindow({{QStringLiteral("Quillory can't use its settings file"), problem}, {}});
