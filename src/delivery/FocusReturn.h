@@ -42,12 +42,12 @@ public:
     std::optional<quint64> rememberedWindow() const { return window_; }
 
 private:
-    DesktopApps& desktop_;
     // Remembers the window that has the keyboard now unless it is one of
     // this program's own: then the one remembered is kept with `keepOwn`
     // (the user comes from another panel that came from there), else none.
     void rememberActive(bool keepOwn);
 
+    DesktopApps& desktop_;
     std::optional<quint64> window_;
     int panels_ = 0;
     // Counts entries and arrivals, so that a give-back scheduled before one

@@ -71,6 +71,16 @@ protected:
         form.fillAndLaunch(launched, target, launched.askedVariables(), seed,
                            [this](const FillOutcome& outcome) { outcomes.push_back(outcome); });
     }
+    // An agent's launch form for `snippet`, or the user's copy form.
+    void open(const Snippet& snippet, bool launchForm)
+    {
+        if (launchForm) {
+            launch(snippet);
+            return;
+        }
+        library.add(snippet);
+        copy(snippet);
+    }
     // The launcher's answer to the oldest launch not answered yet.
     void launcherAnswers(std::optional<SnippetLauncher::LaunchError> error)
     {
@@ -343,12 +353,7 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormTha
             desktop.active = windowOf(7, 4242);
             desktop.activated.clear();
             const Snippet snippet = snippetWith("Hi {{name}}");
-            if (launchForm) {
-                launch(snippet);
-            } else {
-                library.add(snippet);
-                copy(snippet);
-            }
+            open(snippet, launchForm);
             ASSERT_TRUE(panel.isVisible());
             // A copy form takes the keyboard as it opens.
             if (!launchForm)
@@ -584,12 +589,7 @@ TEST_F(FloatingFillPanelTest, AFormLeftWithNothingToAskAnswersReturnAndEnter)
             SCOPED_TRACE(std::string(k.what) + (launchForm ? ", launch form" : ", copy form"));
             clipboard.setContents({});
             const Snippet snippet = snippetWith("Hi {{name}}");
-            if (launchForm) {
-                launch(snippet);
-            } else {
-                library.add(snippet);
-                copy(snippet);
-            }
+            open(snippet, launchForm);
             ASSERT_TRUE(panel.isVisible());
             QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(1, 1));
             QApplication::setActiveWindow(&panel);
