@@ -128,12 +128,13 @@ void ButtonArming::arm()
     enableButtons(true);
     takeFocus(true);
     qApp->removeEventFilter(this);
+    // Told while the window the user comes from still has the keyboard.
+    emit armed();
     // The window manager refused the keyboard to the click, which came while
     // the window took none. A modal window counts as active here while
     // another window of the program has the keyboard.
     if (raised_ == Raised::onItsOwn && window_->isVisible())
         window_->activateWindow();
-    emit armed();
 }
 
 void ButtonArming::enableButtons(bool enabled)

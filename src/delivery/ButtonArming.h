@@ -40,7 +40,8 @@ public:
     bool isArmed() const { return armed_; }
 
 signals:
-    // The user has gone to the window: the buttons answer from now on.
+    // The user has gone to the window: the buttons answer from now on. Told
+    // before the window takes the keyboard.
     void armed();
 
 protected:

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <algorithm>
 #include <utility>
 
 VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
@@ -28,6 +27,7 @@ VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     arming_ = new ButtonArming(this, {}, ButtonArming::Raised::byTheUser);
+    connect(arming_, &ButtonArming::armed, &controller_, &VariableFillPanelController::formEntered);
     connect(&controller_, &VariableFillPanelController::formChanged, this,
             &VariableFillPanel::update);
 }
@@ -69,7 +69,7 @@ void VariableFillPanel::update()
         view_->show();
         layout()->activate();
         adjustSize();
-        keepOnScreen();
+        VariableFillSheetView::keepOnScreen(*this);
         return;
     }
     // An agent's launch form comes up while the user may type elsewhere.
@@ -118,18 +118,6 @@ void VariableFillPanel::place()
     if (!screen)
         return;
     move(VariableFillPanelController::placePanel(screen->availableGeometry(), frame));
-}
-
-void VariableFillPanel::keepOnScreen()
-{
-    const QScreen* shown = screen();
-    if (host_ || !shown)
-        return;
-    const QRect free = shown->availableGeometry();
-    const QRect frame(frameGeometry().topLeft(), frameGeometry().size().expandedTo(size()));
-    const int below = frame.bottom() - free.bottom();
-    if (below > 0)
-        move(frame.left(), std::max(free.top(), frame.top() - below));
 }
 
 void VariableFillPanel::reject()
