@@ -49,6 +49,8 @@ HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent
     });
     connect(this, &QTextEdit::cursorPositionChanged, this,
             &HeaderHostingTextView::keepCaretBlockShaped);
+    shapedBlock_ = QTextCursor(document());
+    shapedBlock_.setKeepPositionOnInsert(true);
 }
 
 void HeaderHostingTextView::keepCaretBlockShaped()
@@ -61,14 +63,22 @@ void HeaderHostingTextView::keepCaretBlockShaped()
     // Not yet placed while a text goes in whole.
     if (!caret.isValid())
         return;
-    if (!shapedBlock_.isNull() && shapedBlock_.document() == document()) {
+    if (shapedBlock_.document() == document()) {
         const QTextBlock left = shapedBlock_.block();
         if (left != caret && left.layout())
             left.layout()->setCacheEnabled(false);
     }
     caret.layout()->setCacheEnabled(true);
-    shapedBlock_ = QTextCursor(caret);
-    shapedBlock_.setKeepPositionOnInsert(true);
+    // Moved, never made anew: this runs in the document's reports of a
+    // change, which QTextDocument::clear() makes while it holds the list of
+    // the document's cursors aside. A cursor let go of then stays in the list
+    // it puts back, and the document writes into its freed memory at its
+    // next edit or at its end.
+    if (shapedBlock_.document() != document()) {
+        shapedBlock_ = QTextCursor(document());
+        shapedBlock_.setKeepPositionOnInsert(true);
+    }
+    shapedBlock_.setPosition(caret.position());
 }
 
 void HeaderHostingTextView::beginReplacingText(QStringView text)
