@@ -18,7 +18,7 @@ packages=(
   lsof iproute2 xdg-utils procps file
   tzdata shared-mime-info desktop-file-utils
   xterm stterm zsh fish ksh tcsh mksh posh yash xdotool xclip python3 openbox trayer wrk strace libnss-wrapper
-  clang libclang-rt-dev
+  clang libclang-rt-dev ccache
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(fonts-thai-tlwg fonts-wqy-microhei fonts-noto-color-emoji)
