@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -129,10 +130,11 @@ QString twoLines(const QString& folder, const char* first, const char* second)
            u'\n';
 }
 
-// The processes started for a launch's row, by the mark in their environment.
-QList<pid_t> processesMarked(const QByteArray& mark)
+// The processes started for each launch of a table, by the row number they
+// carry in their environment (QY_ROW).
+QMap<int, QList<pid_t>> rowProcesses()
 {
-    QList<pid_t> found;
+    QMap<int, QList<pid_t>> rows;
     const QStringList entries = QDir(s("/proc")).entryList(QDir::Dirs);
     for (const QString& entry : entries) {
         bool number = false;
@@ -140,10 +142,14 @@ QList<pid_t> processesMarked(const QByteArray& mark)
         if (!number)
             continue;
         QFile environ(s("/proc/") + entry + s("/environ"));
-        if (environ.open(QIODevice::ReadOnly) && ('\0' + environ.readAll()).contains(mark))
-            found << pid;
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& variable : environ.readAll().split('\0')) {
+            if (variable.startsWith("QY_ROW="))
+                rows[variable.mid(7).toInt()] << pid;
+        }
     }
-    return found;
+    return rows;
 }
 
 } // namespace
@@ -425,8 +431,6 @@ const char* const pasteShells[] = {"dash", "sh",   "ksh",  "mksh", "tcsh",
 struct Row {
     QString what;
     QTemporaryDir home;
-    // In the environment of every process the launch starts.
-    QByteArray mark;
     std::unique_ptr<SystemTerminalLauncher> terminal;
     std::unique_ptr<SnippetLauncher> launcher;
     std::optional<SnippetLauncher::Launched> outcome;
@@ -524,8 +528,6 @@ protected:
             for (const char* shell : pasteShells) {
                 auto row = std::make_unique<Row>();
                 row->what = s(kind.what) + s(", ") + s(shell ? shell : "no account record");
-                row->mark =
-                    QByteArray("\0QY_ROW=", 8) + QByteArray::number(qsizetype(rows.size())) + '\0';
                 const QString bin = row->home.filePath(s(".bin"));
                 QDir().mkpath(bin);
                 const QString entry = bin + u'/' + s(kind.entry);
@@ -582,34 +584,45 @@ protected:
                                [](const auto& row) { return row->outcome.has_value(); });
         });
 
-        // Return in each window, as the user presses it there.
+        // The window of each launch.
         std::vector<Terminal> windows;
-        for (const auto& row : rows) {
-            SCOPED_TRACE(row->what.toStdString());
-            EXPECT_TRUE(row->outcome->has_value())
-                << row->outcome->error().errorDescription().toStdString();
-            EXPECT_FALSE(QFile::exists(row->approved())) << "the line ran without Return";
-            QList<Terminal> found;
-            ASSERT_TRUE(events.waitUntil([&] {
-                const QList<pid_t> started = processesMarked(row->mark);
-                found = clientWindows(
-                    [&](const QByteArray&, quint32 pid) { return started.contains(pid_t(pid)); });
-                return !found.isEmpty();
-            }));
-            ASSERT_EQ(found.size(), 1);
-            windows.push_back(found.first());
-            if (!row->outcome->has_value())
-                continue;
-            activate(found.first().first);
+        ASSERT_TRUE(events.waitUntil([&] {
+            QMap<pid_t, int> rowOf;
+            const QMap<int, QList<pid_t>> started = rowProcesses();
+            for (auto it = started.begin(); it != started.end(); ++it) {
+                for (const pid_t pid : it.value())
+                    rowOf.insert(pid, it.key());
+            }
+            std::vector<QList<Terminal>> found(rows.size());
+            for (const Terminal& window : clientWindows(
+                     [&](const QByteArray&, quint32 pid) { return rowOf.contains(pid_t(pid)); }))
+                found[std::size_t(rowOf.value(pid_t(window.second)))] << window;
+            windows.clear();
+            for (const QList<Terminal>& ofRow : found) {
+                if (ofRow.size() != 1)
+                    return false;
+                windows.push_back(ofRow.first());
+            }
+            return true;
+        }));
+
+        // Return in each window, as the user presses it there.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Row& row = *rows[i];
+            SCOPED_TRACE(row.what.toStdString());
+            ASSERT_TRUE(row.outcome->has_value())
+                << row.outcome->error().errorDescription().toStdString();
+            EXPECT_FALSE(QFile::exists(row.approved())) << "the line ran without Return";
+            activate(windows[i].first);
             xdotool({s("key"), s("Return")});
-            testenv::waitFor([&] { return QFile::exists(row->approved()); });
-            EXPECT_EQ(row->made(), QStringList{s("approved")}) << "the prompt line held more";
+            testenv::waitFor([&] { return QFile::exists(row.approved()); });
+            EXPECT_EQ(row.made(), QStringList{s("approved")}) << "the prompt line held more";
         }
         EXPECT_EQ(QDir(foreign.path()).entryList(QDir::Files), QStringList())
             << "a shell ran the other lines";
         EXPECT_EQ(countedInput.asked, 0) << "the launch sent keys or held a selection";
         EXPECT_EQ(countedDesktop.asked, 0) << "the launch looked for a window";
-        EXPECT_EQ(clipboard.text(), QString());
+        EXPECT_FALSE(clipboard.contents().plainText.has_value());
         EXPECT_TRUE(alerts.shown.empty());
 
         // Closing each window ends its shell.
@@ -619,10 +632,7 @@ protected:
             xcb_kill_client(session.connection, xcb_window_t(userWindow.first().first));
             xcb_flush(session.connection);
         });
-        for (const auto& row : rows) {
-            SCOPED_TRACE(row->what.toStdString());
-            testenv::waitFor([&] { return processesMarked(row->mark).isEmpty(); });
-        }
+        testenv::waitFor([&] { return rowProcesses().isEmpty(); });
         testenv::waitForExit(user);
     }
 };
