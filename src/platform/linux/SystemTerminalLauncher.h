@@ -22,8 +22,6 @@ public:
     struct Emulator {
         QString program;           // path or name to start
         QStringList leadArguments; // before the program to run ("-e", "--", ...)
-
-        bool operator==(const Emulator&) const = default;
     };
 
     // `loginShell` is the account's shell path; `environment` is where
