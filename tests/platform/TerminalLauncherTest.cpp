@@ -27,6 +27,19 @@ void writeFile(const QString& path, const QString& text)
     file.write(text.toUtf8());
 }
 
+// The environment of a user whose home is `home` and whose $TERMINAL is the
+// shell script `script` there, "fake-terminal".
+QProcessEnvironment withFakeTerminal(const QTemporaryDir& home, const char* script)
+{
+    const QString emulator = home.filePath(s("fake-terminal"));
+    writeFile(emulator, s(script));
+    QFile::setPermissions(emulator, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(s("HOME"), home.path());
+    environment.insert(s("TERMINAL"), emulator);
+    return environment;
+}
+
 bool launchFolderEmpty()
 {
     const QDir dir(Paths::runtimeFolder()->filePath(s("quillory-launch")));
@@ -139,13 +152,8 @@ TEST(TerminalEmulators, ACommandNoShellTookInTimeIsWithdrawnAndNeverRuns)
         for (const Terminal& t : terminals) {
             SCOPED_TRACE(std::string(shellName) + ", a terminal that " + t.name);
             QTemporaryDir home;
-            const QString emulator = home.filePath(s("fake-terminal"));
-            writeFile(emulator, s(t.script));
-            QFile::setPermissions(emulator, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(s("HOME"), home.path());
+            QProcessEnvironment environment = withFakeTerminal(home, t.script);
             environment.insert(s("XDG_CONFIG_HOME"), home.filePath(s(".config")));
-            environment.insert(s("TERMINAL"), emulator);
             environment.remove(s("ZDOTDIR"));
             const QString shell = QStandardPaths::findExecutable(s(shellName));
             ASSERT_FALSE(shell.isEmpty()) << "scripts/install-deps.sh installs " << shellName;
@@ -189,12 +197,7 @@ TEST(TerminalEmulators, ALineNoWindowAskedForInTimeIsWithdrawnAndNeverTyped)
         for (const Terminal& t : terminals) {
             SCOPED_TRACE(std::string(shellName) + ", a terminal that " + t.name);
             QTemporaryDir home;
-            const QString emulator = home.filePath(s("fake-terminal"));
-            writeFile(emulator, s(t.script));
-            QFile::setPermissions(emulator, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(s("HOME"), home.path());
-            environment.insert(s("TERMINAL"), emulator);
+            const QProcessEnvironment environment = withFakeTerminal(home, t.script);
             SystemTerminalLauncher launcher(QStandardPaths::findExecutable(s(shellName)),
                                             environment, s(QUILLORY_RELAY));
 
