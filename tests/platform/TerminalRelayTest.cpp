@@ -28,6 +28,7 @@
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -250,12 +251,28 @@ bool gone(pid_t pid)
     return state == '?' || state == 'Z';
 }
 
+// Whether the shell waits at its prompt for what is typed: keys typed
+// before then may go to the job that is ending, or be dropped by a shell
+// that has just taken a signal, as in any terminal.
+bool atPrompt(pid_t shell)
+{
+    // The controlling terminal's device, the seventh field of the process's stat.
+    const QByteArray stat = fileBytes(s("/proc/%1/stat").arg(shell));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 5)
+        return false;
+    const unsigned terminal = fields[4].toUInt();
+    const dev_t device =
+        makedev((terminal >> 8) & 0xfff, (terminal & 0xff) | ((terminal >> 12) & 0xfff00));
+    return ShellInput::waiting(shell, device).waiting == ShellInput::Waiting::forTerminal;
+}
+
 // Whether the job runs `sleep` in front, and the shell waits for it: then
 // the shell has the job in hand, as it has when a user presses a key for it.
 bool sleepsInFront(pid_t job, pid_t shell)
 {
     return fileBytes(s("/proc/%1/comm").arg(job)) == "sleep\n" && processState(job) == 'S' &&
-           processState(shell) == 'S';
+           processState(shell) == 'S' && !atPrompt(shell);
 }
 
 pid_t pidIn(Window& window, const QString& path)
@@ -338,18 +355,18 @@ TEST(TerminalRelay, TheShellsTerminalWorksAsTheWindowsOwn)
         pid_t sleeper = pidIn(window, home.path(s("job.pid")));
         window.waitUntil([&] { return sleepsInFront(sleeper, shellPid); });
         window.type("\x03");
-        window.waitUntil([&] { return gone(sleeper); });
+        window.waitUntil([&] { return gone(sleeper) && atPrompt(shellPid); });
         QFile::remove(home.path(s("job.pid")));
         if (shell.jobControl) {
             window.type(job + "\r");
             sleeper = pidIn(window, home.path(s("job.pid")));
             window.waitUntil([&] { return sleepsInFront(sleeper, shellPid); });
             window.type("\x1a");
-            window.waitUntil([&] { return processState(sleeper) == 'T'; });
+            window.waitUntil([&] { return processState(sleeper) == 'T' && atPrompt(shellPid); });
             window.type("fg\r");
             window.waitUntil([&] { return sleepsInFront(sleeper, shellPid); });
             window.type("\x03");
-            window.waitUntil([&] { return gone(sleeper); });
+            window.waitUntil([&] { return gone(sleeper) && atPrompt(shellPid); });
         }
 
         window.type("sh -c 'stty raw -echo; printf \"\\033[?1049h\"; head -c 3 > keys; "
