@@ -643,3 +643,44 @@ TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTermin
         }
     }
 }
+
+// A login shell without a line editor of its own: the program's terminal
+// relay, which it finds beside itself, types an agent's approved line into
+// the new window's shell, the agent hears that it stands on the prompt line,
+// and it runs on the user's Return.
+TEST_F(AgentLaunchX11Test, AnAgentsLineForAShellWithoutALineEditorWaitsForReturn)
+{
+    ASSERT_TRUE(startWindowManager());
+    setLoginShell(QStandardPaths::findExecutable("dash"));
+    const QString ran = userHome + "/agent-ran";
+    Snippet line = snippet("touch " + ran);
+    line.launchTarget = LaunchTarget::terminal;
+    AppData library;
+    library.loosePrompts = {list("Agents", {line})};
+    writeLibrary(library);
+    start(app, QStringLiteral(QUILLORY_BINARY), {});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
+
+    QProcess asked;
+    call(asked, "launch_snippet", {{"id", idOf(line)}});
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    ASSERT_TRUE(watch->waitUntil(
+        [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
+    answerIn(dialog, "Return");
+    const CallAnswer launched = answer(asked);
+    ASSERT_FALSE(launched.isError) << launched.text.toStdString();
+    EXPECT_EQ(launched.result.value("pasted"), true);
+    EXPECT_EQ(launched.result.value("message"),
+              "On the prompt line of a new Terminal window. It runs when the user presses Return.");
+    const QString terminal = terminalWindow();
+    ASSERT_FALSE(terminal.isEmpty());
+    EXPECT_FALSE(QFile::exists(ran)) << "the line ran without Return";
+    pressIn(terminal.toUInt(), "Return");
+    EXPECT_TRUE(
+        watch->waitUntil([&] { return QFile::exists(ran); }, std::chrono::milliseconds(50)));
+    // "exit" ends the shell, and with it the relay and the window.
+    xdotool({"type", "--delay", "15", "exit"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(
+        watch->waitUntil([&] { return !watch->rootGeometry(terminal.toUInt()).isValid(); }));
+}
