@@ -39,8 +39,10 @@
 // how late the event loop answers, beside bare editors given the same paste.
 // "longviews" times the views outside the editor that show a long text whole,
 // on letters without spaces: an agent's launch approval of 250 K and 1 M of
-// them, and 250 K pasted into the fill form's multi-line field, then a key
-// typed there.
+// them ("approval"), 250 K pasted into the fill form's multi-line field, then
+// a key typed there ("fill"), and the code block popover opened with 250,000
+// of them on the clipboard, then closed with Escape, beside the snippet
+// editor given the same text ("codeblock"); all three when none is named.
 #include "BenchClock.h"
 #include "ChildProgram.h"
 #include "EditPathTexts.h"
@@ -57,6 +59,7 @@
 #include "delivery/LaunchApprovalDialog.h"
 #include "delivery/VariableFillAnswers.h"
 #include "delivery/VariableFillSheetView.h"
+#include "editor/CodeBlockPopover.h"
 #include "editor/FocusAwareTextView.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/SnippetEditor.h"
@@ -1523,15 +1526,72 @@ void fillField(qsizetype length)
     report("  then a key typed at its end", busy, bench::threadCpuMilliseconds() - cpu);
 }
 
-void run()
+// The snippet editor given `length` letters, and the code block popover
+// opened with them on the clipboard, each from its making until the window is
+// idle with the text coloured; then Escape in the popover until it has gone.
+void codeBlock(qsizetype length)
+{
+    SystemTimers timers;
+    SharedHighlighter highlighter;
+    const QString text = letters(length);
+    const QByteArray size = QStringLiteral("%L1 letters").arg(length).toUtf8();
+    double cpu = 0;
+
+    SnippetEditor editor(highlighter, timers);
+    editor.resize(900, 700);
+    editor.show();
+    runUntil([&] { return editor.isRevealed(); });
+    cpu = bench::threadCpuMilliseconds();
+    const readview::Busy edited =
+        readview::runUntilIdle([&] { editor.setText(text); }, [&] { return highlighter.isIdle(); });
+    const double editedMs = bench::threadCpuMilliseconds() - cpu;
+    report(QByteArray("the editor given " + size).constData(), edited, editedMs);
+
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    std::unique_ptr<CodeBlockPopover> popover;
+    cpu = bench::threadCpuMilliseconds();
+    const readview::Busy opened = readview::runUntilIdle(
+        [&] {
+            popover = std::make_unique<CodeBlockPopover>(
+                QStringLiteral("python"), text, SyntaxPalette{0.8, 0.65, 0.85}, ColorScheme::Light,
+                highlighter, timers, &window);
+            popover->show();
+        },
+        [&] { return popover->isVisible() && highlighter.isIdle(); });
+    const double openedMs = bench::threadCpuMilliseconds() - cpu;
+    report(QByteArray("the code block popover opened with " + size).constData(), opened, openedMs);
+    cpu = bench::threadCpuMilliseconds();
+    const readview::Busy closed = readview::runUntilIdle(
+        [&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(popover->inputEditor(), &press);
+        },
+        [&] { return !popover->isVisible(); });
+    const double closedMs = bench::threadCpuMilliseconds() - cpu;
+    report("  then Escape until it has gone", closed, closedMs);
+    std::printf("  popover against the editor: %.1fx until idle, %.1fx the GUI thread's time\n",
+                double(opened.untilIdleMs + closed.untilIdleMs) /
+                    double(std::max<qint64>(1, edited.untilIdleMs)),
+                (openedMs + closedMs) / std::max(1.0, editedMs));
+}
+
+void run(const QStringList& picked)
 {
     double load[3] = {};
     if (getloadavg(load, 3) > 0)
         std::printf("load average %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);
     std::printf("long texts outside the editor:\n");
-    approval(256 * 1024);
-    approval(megabyte);
-    fillField(256 * 1024);
+    if (picked.isEmpty() || picked.contains(QStringLiteral("approval"))) {
+        approval(256 * 1024);
+        approval(megabyte);
+    }
+    if (picked.isEmpty() || picked.contains(QStringLiteral("fill")))
+        fillField(256 * 1024);
+    if (picked.isEmpty() || picked.contains(QStringLiteral("codeblock")))
+        codeBlock(250'000);
 }
 
 } // namespace longviews
@@ -1566,8 +1626,8 @@ int main(int argc, char** argv)
         const auto text = textFor(QString::fromLocal8Bit(argv[3]));
         return text ? readpaths::childFigures(QString::fromLocal8Bit(argv[2]), text->second) : 2;
     }
-    if (argc == 2 && QLatin1String(argv[1]) == QLatin1String("longviews")) {
-        longviews::run();
+    if (argc >= 2 && QLatin1String(argv[1]) == QLatin1String("longviews")) {
+        longviews::run(QCoreApplication::arguments().mid(2));
         return 0;
     }
     if (argc >= 2 && QLatin1String(argv[1]) == QLatin1String("readpaths"))

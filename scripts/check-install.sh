@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build folder given (build/ by default) into a temporary prefix,
 # as `cmake --install` would into /usr/local or ~/.local, and checks what a
-# desktop finds there: the program in bin/, a launcher entry that passes
+# desktop finds there: the program in bin/ with the terminal relay it runs
+# terminal launches through beside it, a launcher entry that passes
 # desktop-file-validate and starts the program by name from the PATH, and the
 # ".quillory" file type in the prefix's MIME database.
 set -euo pipefail
@@ -18,6 +19,11 @@ fail() {
 XDG_DATA_DIRS="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
   cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/bin/quillory" ] || fail "no program at bin/quillory"
+[ -x "$prefix/bin/quillory-relay" ] || fail "no terminal relay at bin/quillory-relay, beside the program"
+# The relay runs on its own, without the build folder's libraries.
+status=0
+"$prefix/bin/quillory-relay" >/dev/null 2>&1 </dev/null || status=$?
+[ "$status" -eq 2 ] || fail "bin/quillory-relay does not run: it ended with status $status, not its usage's 2"
 
 entry="$prefix/share/applications/quillory.desktop"
 [ -f "$entry" ] || fail "no launcher entry at share/applications/quillory.desktop"

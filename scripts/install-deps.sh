@@ -17,8 +17,9 @@ packages=(
   xvfb xauth fonts-dejavu-core sound-theme-freedesktop
   lsof iproute2 xdg-utils procps file
   tzdata shared-mime-info desktop-file-utils
-  xterm stterm zsh fish ksh tcsh mksh posh yash xdotool xclip python3 openbox twm trayer wrk strace libnss-wrapper
-  clang libclang-rt-dev
+  xterm stterm rxvt-unicode zsh fish ksh tcsh mksh posh yash xdotool xclip python3 openbox twm trayer wrk
+  strace libnss-wrapper
+  clang libclang-rt-dev ccache
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(fonts-thai-tlwg fonts-wqy-microhei fonts-noto-color-emoji)

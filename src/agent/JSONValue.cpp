@@ -1,5 +1,6 @@
 // JSON text in and out of JSONValue: Qt's parser reads, our own writer writes
-// (sorted keys, escaped slashes, UTF-8), so the replies are the same on every run.
+// (sorted keys, escaped slashes, UTF-8), so the replies are the same on every
+// run, and hold no surrogate without its partner, which strict readers refuse.
 #include "agent/JSONValue.h"
 
 #include "library/JsonWriter.h"
@@ -102,8 +103,11 @@ JSONValue fromQt(const QJsonValue& v)
     return JSONValue();
 }
 
-bool write(QByteArray& out, const JSONValue& v)
+bool write(QByteArray& out, const JSONValue& v, const JSONValue* asSent,
+           JsonWriter::LoneSurrogates lone = JsonWriter::LoneSurrogates::replaced)
 {
+    if (&v == asSent)
+        lone = JsonWriter::LoneSurrogates::escaped;
     switch (v.type()) {
     case JSONValue::Type::Bool:
         out += v.toBool() ? "true" : "false";
@@ -117,7 +121,7 @@ bool write(QByteArray& out, const JSONValue& v)
         out += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
         return true;
     case JSONValue::Type::String:
-        out += JsonWriter::stringLiteral(v.toString(), /*escapeSlashes=*/true);
+        out += JsonWriter::stringLiteral(v.toString(), /*escapeSlashes=*/true, lone);
         return true;
     case JSONValue::Type::Array: {
         out += '[';
@@ -126,7 +130,7 @@ bool write(QByteArray& out, const JSONValue& v)
             if (!first)
                 out += ',';
             first = false;
-            if (!write(out, e))
+            if (!write(out, e, asSent, lone))
                 return false;
         }
         out += ']';
@@ -139,9 +143,9 @@ bool write(QByteArray& out, const JSONValue& v)
             if (!first)
                 out += ',';
             first = false;
-            out += JsonWriter::stringLiteral(key, /*escapeSlashes=*/true);
+            out += JsonWriter::stringLiteral(key, /*escapeSlashes=*/true, lone);
             out += ':';
-            if (!write(out, value))
+            if (!write(out, value, asSent, lone))
                 return false;
         }
         out += '}';
@@ -172,10 +176,10 @@ std::optional<JSONValue> JSONValue::decode(const QByteArray& json)
     return fromQt(doc.array().at(0));
 }
 
-std::optional<QByteArray> JSONValue::encoded() const
+std::optional<QByteArray> JSONValue::encoded(const JSONValue* asSent) const
 {
     QByteArray out;
-    if (!write(out, *this))
+    if (!write(out, *this, asSent))
         return std::nullopt;
     return out;
 }

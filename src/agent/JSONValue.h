@@ -65,9 +65,12 @@ public:
     // other number Double. Nothing for invalid JSON or invalid UTF-8.
     static std::optional<JSONValue> decode(const QByteArray& json);
 
-    // Compact UTF-8 JSON text with sorted keys and "/" written as "\/".
-    // Nothing when the value holds a non-finite double.
-    std::optional<QByteArray> encoded() const;
+    // Compact UTF-8 JSON text with sorted keys and "/" written as "\/", for
+    // another program: a UTF-16 surrogate without its partner is written as
+    // U+FFFD, but in `asSent` (a value inside this one, such as the id of a
+    // request that goes back to the peer that sent it), which is written as
+    // it came. Nothing when the value holds a non-finite double.
+    std::optional<QByteArray> encoded(const JSONValue* asSent = nullptr) const;
 
     // The encoded text, or "null" when the value can't be encoded.
     QString compactText() const;

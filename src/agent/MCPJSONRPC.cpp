@@ -47,9 +47,20 @@ JSONValue resultEnvelope(const JSONValue& id, JSONValue result)
                               {QStringLiteral("result"), std::move(result)}});
 }
 
+// The id goes back exactly as the peer sent it, which pairs the answer with
+// its request; every text of ours or the library's in it is strict UTF-8.
 QByteArray encodeReply(const JSONValue& reply)
 {
-    return reply.encoded().value_or(QByteArrayLiteral("{}"));
+    if (reply.isArray()) {
+        QByteArray out = "[";
+        for (const JSONValue& element : reply.toArray()) {
+            if (out.size() > 1)
+                out += ',';
+            out += encodeReply(element);
+        }
+        return out + ']';
+    }
+    return reply.encoded(reply.member(QStringLiteral("id"))).value_or(QByteArrayLiteral("{}"));
 }
 
 // Handles the elements of a batch one after another. Completions that come

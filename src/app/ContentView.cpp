@@ -97,10 +97,7 @@ ContentView::ContentView(AppServices& services, MainWindowDialogs& dialogs, QWid
     // Told by a note too: the save that kept another program's version came
     // from a key the user typed, and an alert would take the next ones.
     connect(&store_, &LibraryStore::outsideVersionKept, this,
-            [this](const QString& title, const QString& message) {
-                notes_->add(title, message);
-                QApplication::alert(this);
-            });
+            [this](const QString& title, const QString& message) { notes_->add(title, message); });
     connect(&store_, &LibraryStore::saveFailed, this, &ContentView::showSaveState);
     connect(&store_, &LibraryStore::saved, this, &ContentView::showSaveState);
     connect(state_, &MainWindowState::snippetContentStored, this,

@@ -48,6 +48,8 @@ public:
 
     MainWindowState& state() { return *state_; }
     LibraryIOCoordinator& libraryIO() { return *libraryIO_; }
+    // The notes at the bottom of the window.
+    WindowNotes& notes() { return *notes_; }
 
     // A file handed over by the desktop or a second start: only archives
     // with the extension "quillory" (any capitals) start a restore.

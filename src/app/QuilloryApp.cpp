@@ -11,6 +11,8 @@
 #include "app/MainWindowDialogs.h"
 #include "app/OneLineFields.h"
 #include "app/QuitConfirmation.h"
+#include "app/WholeCharacterFields.h"
+#include "app/WindowNotes.h"
 #include "delivery/AlertPresenter.h"
 #include "delivery/FocusReturn.h"
 #include "delivery/LaunchApprovalDialog.h"
@@ -38,7 +40,15 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+const QString settingsNotSaved = QStringLiteral("Quillory couldn't save its settings");
+
+} // namespace
 
 QuilloryApp::QuilloryApp(const Platform& platform, DataFolder dataFolder, QObject* parent)
     : QuilloryApp(platform, std::move(dataFolder), std::make_unique<StandardMainWindowDialogs>(),
@@ -128,16 +138,21 @@ bool QuilloryApp::eventFilter(QObject* watched, QEvent* event)
 
 void QuilloryApp::launch(const QStringList& arguments, const QString& migrationProblem)
 {
-    // A setting that isn't kept would be lost at the next start without a word.
-    platform_.preferences.tellWriteFailures([this](const QString& why) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, why] {
-                tellOverMainWindow(
-                    {{QStringLiteral("Quillory couldn't save its settings"), why}, {}});
-            },
-            Qt::QueuedConnection);
-    });
+    // A setting that isn't kept would be lost at the next start without a
+    // word; the note goes once the settings are kept again.
+    platform_.preferences.tellWriteFailures(
+        [this](const QString& why) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, why] {
+                    tellOverMainWindow({{settingsNotSaved, why}, {}});
+                },
+                Qt::QueuedConnection);
+        },
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { withdrawFromMainWindow(settingsNotSaved); }, Qt::QueuedConnection);
+        });
     library_ = std::make_unique<LibraryStore>(platform_.clock, dataFolder_);
     services_ = std::make_unique<AppServices>(platform_, *library_, dataFolder_);
     quitConfirmation_ = std::make_unique<QuitConfirmation>(
@@ -241,6 +256,7 @@ void QuilloryApp::launch(const QStringList& arguments, const QString& migrationP
         Qt::CTRL | Qt::Key_Q, [this] { quitChosen(); }, this);
     new LineEditPaste(this);
     new OneLineFields(this);
+    new WholeCharacterFields(this);
     makeMenuBarExtra();
     if (const QString problem = platform_.preferences.problem(); !problem.isEmpty())
         tellOverMainWindow({{QStringLiteral("Quillory can't use its settings file"), problem}, {}});
@@ -261,6 +277,8 @@ ContentView& QuilloryApp::showMainWindow()
         connect(window_.get(), &ContentView::settingsWindowRequested, this,
                 &QuilloryApp::openSettings);
         connect(window_.get(), &ContentView::quitChosen, this, &QuilloryApp::quitChosen);
+        for (const AlertPresenter::Notice& notice : std::exchange(untoldNotices_, {}))
+            tellOverMainWindow(notice);
     }
     window_->show();
     window_->raise();
@@ -358,12 +376,21 @@ void QuilloryApp::makeMenuBarExtra()
 
 void QuilloryApp::tellOverMainWindow(const AlertPresenter::Notice& notice)
 {
-    // Said once the main window is up, over it: a notice under it goes
-    // unseen, and is then kept for the next start.
-    QTimer::singleShot(0, this, [this, notice] {
-        services_->alerts.notify(notice.alert, window_.get(), [this, key = notice.toldKey] {
-            if (!key.isEmpty())
-                platform_.preferences.setValue(key, true);
-        });
-    });
+    if (!window_) {
+        untoldNotices_.append(notice);
+        return;
+    }
+    // A notice that is told until seen is seen once its note is drawn.
+    std::function<void()> seen;
+    if (!notice.toldKey.isEmpty())
+        seen = [this, key = notice.toldKey] { platform_.preferences.setValue(key, true); };
+    window_->notes().add(notice.alert.message, notice.alert.informativeText, std::move(seen));
+}
+
+void QuilloryApp::withdrawFromMainWindow(const QString& title)
+{
+    untoldNotices_.removeIf(
+        [&](const AlertPresenter::Notice& notice) { return notice.alert.message == title; });
+    if (window_)
+        window_->notes().withdraw(title);
 }

@@ -93,8 +93,13 @@ protected:
 private:
     void makeSettings();
     void makeMenuBarExtra();
-    // A notice of the launch, said over the main window.
+    // A notice of something that happened on its own (at the start, in a
+    // settings write), told by a note at the bottom of the main window,
+    // which takes no key from the user and hides no other note; a notice
+    // that comes while no main window is open waits for the next one.
     void tellOverMainWindow(const AlertPresenter::Notice& notice);
+    // Takes away the notices with this title: what they told is no longer so.
+    void withdrawFromMainWindow(const QString& title);
     // Where copies from the search panel and the tray go and what they read.
     SnippetCopier::Services copierServices();
     // A copy from the search panel or the tray: the floating fill form when
@@ -128,4 +133,6 @@ private:
     std::unique_ptr<MenuBarContent> menuBarContent_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
     ClosableWindow<ContentView> window_;
+    // Notices that came while no main window was open.
+    QList<AlertPresenter::Notice> untoldNotices_;
 };

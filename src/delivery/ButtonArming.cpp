@@ -200,12 +200,13 @@ void ButtonArming::arm()
     // a double click.
     if (!armingPress_)
         qApp->removeEventFilter(this);
+    // Told while the window the user comes from still has the keyboard.
+    emit armed();
     // The window manager refused the keyboard to the click, which came while
     // the window took none. A modal window counts as active here while
     // another window of the program has the keyboard.
     if (raised_ == Raised::onItsOwn && window_->isVisible())
         window_->activateWindow();
-    emit armed();
 }
 
 void ButtonArming::enableButtons(bool enabled)

@@ -57,7 +57,8 @@ public:
     bool isWaiting() const;
 
 signals:
-    // The user has gone to the window: the buttons answer from now on.
+    // The user has gone to the window: the buttons answer from now on. Told
+    // before the window takes the keyboard.
     void armed();
 
 protected:

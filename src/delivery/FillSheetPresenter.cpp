@@ -28,8 +28,12 @@ void FillSheetDialog::replaceView(VariableFillSheetView* view)
     view_ = view;
     layout()->addWidget(view);
     connect(view, &VariableFillSheetView::cancelRequested, this, &FillSheetDialog::cancelRequested);
-    if (isVisible())
-        view->show();
+    if (!isVisible())
+        return;
+    view->show();
+    layout()->activate();
+    adjustSize();
+    VariableFillSheetView::keepOnScreen(*this);
 }
 
 void FillSheetDialog::showEvent(QShowEvent* event)

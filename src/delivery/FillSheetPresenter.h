@@ -4,9 +4,10 @@
 // has no title bar, so no window manager gives it minimise or maximise (some
 // offer minimise on every titled window, whatever the window asks for). Escape
 // cancels through the actions. An edit of the snippet while the sheet is open
-// builds the form again inside it: the sheet stays where it is and is neither
-// shown again nor activated, so the keyboard stays with whatever window the
-// user is typing in.
+// builds the form again inside it: the sheet stays where it is, but for
+// moving up as far as a taller form must to stay on the screen, and is
+// neither shown again nor activated, so the keyboard stays with whatever
+// window the user is typing in.
 #pragma once
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "delivery/GrowingTextEditor.h"
 
 #include "platform/Clipboard.h"
-#include "text/LineWrapChoice.h"
+#include "text/LineWrapFollower.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -38,12 +38,16 @@ protected:
         const ClipboardContents pasted = pastedContents(source);
         if (isReadOnly())
             return;
+        QString text;
         if (pasted.plainText)
-            insertPlainText(*pasted.plainText);
+            text = *pasted.plainText;
         else if (pasted.html)
-            insertPlainText(QTextDocumentFragment::fromHtml(*pasted.html).toPlainText());
+            text = QTextDocumentFragment::fromHtml(*pasted.html).toPlainText();
         else if (pasted.rtf)
-            insertPlainText(plainTextFromRtf(*pasted.rtf));
+            text = plainTextFromRtf(*pasted.rtf);
+        else
+            return;
+        LineWrapFollower::insertText(*this, text);
     }
 
     bool canInsertFromMimeData(const QMimeData* source) const override
@@ -71,6 +75,7 @@ GrowingTextEditor::GrowingTextEditor(const QString& placeholder, QWidget* parent
     editor_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor_->setTabChangesFocus(true);
     editor_->installEventFilter(this);
+    LineWrapFollower::of(*editor_);
 
     placeholder_->setTextFormat(Qt::PlainText);
     placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -85,10 +90,6 @@ GrowingTextEditor::GrowingTextEditor(const QString& placeholder, QWidget* parent
         update();
     });
 
-    // Heard before the layout takes the change in, so that the changed text
-    // is laid out in the mode it needs.
-    connect(editor_->document(), &QTextDocument::contentsChange, this,
-            &GrowingTextEditor::chooseWrapMode);
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         placeholder_->setVisible(editor_->document()->isEmpty());
         remeasure();
@@ -105,7 +106,7 @@ QString GrowingTextEditor::text() const
 void GrowingTextEditor::setText(const QString& text)
 {
     if (text != this->text())
-        editor_->setPlainText(text);
+        LineWrapFollower::putText(*editor_, text);
 }
 
 int GrowingTextEditor::boxHeight(int measured)
@@ -122,14 +123,6 @@ QSize GrowingTextEditor::sizeHint() const
 QSize GrowingTextEditor::minimumSizeHint() const
 {
     return {80, sizeHint().height()};
-}
-
-void GrowingTextEditor::chooseWrapMode()
-{
-    const QString shown = text();
-    const QTextOption::WrapMode mode = LineWrapChoice::wrapModeFor(
-        LineWrapChoice::runCost(shown), shown.size(), editor_->wordWrapMode());
-    editor_->setWordWrapMode(mode);
 }
 
 void GrowingTextEditor::remeasure()

@@ -1,8 +1,9 @@
 // The multi-line answer field of the fill form: a plain text editor in a
 // rounded box that grows with its text from 58 to 232 points, shows a
 // placeholder while empty and a fading focus ring while it has focus. A long
-// text is wrapped and measured as the snippet editor wraps it, so that a
-// line with nowhere to break it does not hold the window.
+// text is wrapped as every view of a whole text wraps it (LineWrapFollower)
+// and measured in that mode, so that a line with nowhere to break it does not
+// hold the window.
 #pragma once
 
 #include <QWidget>
@@ -48,10 +49,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // From every change of the text, before it is laid out: a text whose
-    // runs cost too much to break at words is wrapped anywhere, as the
-    // snippet editor does (LineWrapChoice).
-    void chooseWrapMode();
     void remeasure();
     void setFocused(bool focused);
 

@@ -2,7 +2,7 @@
 
 #include "delivery/LaunchApprovals.h"
 #include "delivery/WaitingWindows.h"
-#include "text/LineWrapChoice.h"
+#include "text/LineWrapFollower.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -36,9 +36,6 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
 
     command_ = new QPlainTextEdit(this);
     const QString shown = LaunchApproval::shownPreview(preview);
-    // A line Qt could break only by walking each run to its end is wrapped
-    // anywhere, as the snippet editor wraps it.
-    command_->setWordWrapMode(LineWrapChoice::wrapModeFor(shown));
     // Lines read left to right whatever they start with, as the terminal shows them.
     QTextOption option = command_->document()->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
@@ -57,7 +54,9 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
         LaunchApproval::commandViewHeight(
             preview, LaunchApproval::commandLineHeight(LaunchApproval::commandFont()), available));
     // Last: each setting of the view above lays out again the text it holds.
-    command_->setPlainText(shown);
+    // A line Qt could break only by walking each run to its end is wrapped
+    // anywhere.
+    LineWrapFollower::putText(*command_, shown);
 
     always_ = new QPushButton(LaunchApproval::alwaysButtonTitle(appRun), this);
     once_ = new QPushButton(LaunchApproval::onceButtonTitle, this);

@@ -64,45 +64,44 @@ std::optional<AppWindow> appWindow(DesktopApps& desktop, const ChatApp& app)
     return hidden;
 }
 
-// The active window once it is one of `classes`; the window manager may take
-// a moment to finish an activation.
-std::optional<AppWindow> frontWindow(const Resolved& r, const QStringList& classes)
+// Whether `window` is the active one, once the window manager has finished
+// the activation; it may take a moment.
+bool inFront(const Resolved& r, const AppWindow& window)
 {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         const auto active = r.services.desktop.activeWindow();
-        if (active && DesktopApps::hasClass(*active, classes))
-            return active;
+        if (active && active->id == window.id)
+            return true;
         if (waited.elapsed() >= r.timing.frontWindowWait)
-            return std::nullopt;
+            return false;
         QThread::msleep(50);
     }
 }
 
-// Once a window of `classes` is the active one, presses the paste keys
-// with `text` held on `selection`, so that the window reads this text and
-// no other, and waits for the window to read it. A text the window didn't
-// read is left on the clipboard for the user to paste; a selection another
-// program took over after the keys is a failure that says what the window
-// may hold.
-Launched pasteIntoFront(const Resolved& r, const QString& text, const QStringList& classes,
-                        const QString& selection, InputSynth::Shortcut keys,
-                        const LaunchError& notPasted)
+// Once the application's window that the launch brought forward is the
+// active one, presses Control-V in it with the text held on the clipboard,
+// so that the window reads this text and no other, and waits for the window
+// to read it. A text the window didn't read is left on the clipboard for the
+// user to paste; a clipboard another program took over after the keys is a
+// failure that says what the window may hold.
+Launched pasteIntoFront(const Resolved& r, const QString& text, const AppWindow& window,
+                        LaunchTarget target)
 {
     const auto onClipboard = [&r, &text](Launched outcome) {
         onMain(r.home, [&clipboard = r.services.clipboard, text] { clipboard.setText(text); });
         return outcome;
     };
+    const LaunchError notPasted = LaunchError::makePasteFailed(target);
     InputSynth& input = r.services.input;
-    const auto window = input.isAvailable() ? frontWindow(r, classes) : std::nullopt;
-    if (!window)
+    if (!input.isAvailable() || !inFront(r, window))
         return onClipboard(failure(notPasted));
-    auto held = input.holdText(text, selection);
-    if (!held || !held->pressKeys(keys))
+    auto held = input.holdText(text, QStringLiteral("CLIPBOARD"));
+    if (!held || !held->pressKeys(InputSynth::Shortcut::ControlV, quint32(window.id)))
         return onClipboard(failure(notPasted));
     const InputSynth::HeldText::Read read =
-        held->waitForRead(quint32(window->id), r.timing.readWait);
+        held->waitForRead(quint32(window.id), r.timing.readWait);
     held.reset();
     switch (read) {
     case InputSynth::HeldText::Read::byWindow:
@@ -112,30 +111,21 @@ Launched pasteIntoFront(const Resolved& r, const QString& text, const QStringLis
     case InputSynth::HeldText::Read::takenOver:
         break;
     }
-    const LaunchTarget target = notPasted.target();
-    const QString name = target.displayName();
     return failure(LaunchError::makeFailed(
-        target,
-        QStringLiteral("Another program wrote the clipboard at the moment %1 pasted the snippet, "
-                       "so %1 may hold that program\u2019s text instead")
-                .arg(name) +
-            (target == LaunchTarget::terminal
-                 ? QStringLiteral(", and your shell runs each whole line of it at once. Check the "
-                                  "Terminal window.")
-                 : QStringLiteral(". Check the prompt box before you send it."))));
+        target, QStringLiteral("Another program wrote the clipboard at the moment %1 pasted the "
+                               "snippet, so %1 may hold that program\u2019s text instead. Check "
+                               "the prompt box before you send it.")
+                    .arg(target.displayName())));
 }
 
-// On the launch queue: a new terminal window, and the text pasted into it
-// from a selection the program holds itself.
+// On the launch queue: a new terminal window, into whose shell the program's
+// terminal relay types the text once the shell asks for a command.
 Launched pasteIntoNewTerminal(const Resolved& r, const QString& text)
 {
-    TerminalLauncher& terminal = r.services.terminal;
-    if (const auto opened = terminal.openWindow(); !opened)
-        return failure(LaunchError::makeFailed(LaunchTarget::terminal, opened.error()));
-    QThread::msleep(r.timing.terminalWindowWait);
-    return pasteIntoFront(
-        r, text, terminal.windowClasses(), terminal.pasteSelection(), terminal.pasteShortcut(),
-        LaunchError::makePasteFailed(LaunchTarget::terminal, terminal.clipboardKeys()));
+    const auto placed = r.services.terminal.openWithTypedLine(text, r.timing.terminalLineWait);
+    if (!placed)
+        return failure(LaunchError::makeFailed(LaunchTarget::terminal, placed.error()));
+    return {};
 }
 
 void clickClaudePrompt(const Resolved& r)
@@ -178,16 +168,16 @@ Launched openAndPaste(const Resolved& r, const QString& text, LaunchTarget targe
                waited.elapsed() < r.timing.appWindowWait)
             QThread::msleep(100);
     }
+    if (!window)
+        return failure(LaunchError::makePasteFailed(target));
     // Whether the window came forward is what the paste checks first.
-    if (window)
-        r.services.desktop.activate(window->id);
+    r.services.desktop.activate(window->id);
     QThread::msleep(r.timing.chatAppWait);
     if (target == LaunchTarget::claude) {
         clickClaudePrompt(r);
         QThread::msleep(r.timing.claudeClickWait);
     }
-    return pasteIntoFront(r, text, app.windowClasses, QStringLiteral("CLIPBOARD"),
-                          InputSynth::Shortcut::ControlV, LaunchError::makePasteFailed(target));
+    return pasteIntoFront(r, text, *window, target);
 }
 
 // A new document for the text editor: a 0600 file in a 0700 folder of the
@@ -311,7 +301,7 @@ QString LaunchError::errorDescription() const
         return name + QStringLiteral(" isn’t installed.");
     case pasteFailed:
         return QStringLiteral("The snippet is on the clipboard and ") + name +
-               QStringLiteral(" is open. Click the prompt box and press ") + pasteKeys() +
+               QStringLiteral(" is open. Click the prompt box and press ") + target_.pasteKeys() +
                QLatin1Char('.');
     }
     return {};
@@ -403,17 +393,7 @@ QString SnippetLauncher::destinationSentence(const QString& text, LaunchTarget t
     const TerminalLauncher& terminal = services_.terminal;
     const TerminalPrompt::Landing landing =
         TerminalPrompt::landing(terminal.promptRoute(), trimmingTrailingWhitespace(text));
-    const QString sentence = TerminalPrompt::destinationSentence(landing, terminal.shellName());
-    // A selection every program may write can change in the instant between
-    // the paste keys and the terminal's read, before the launch can take it back.
-    const QString selection = terminal.pasteSelection();
-    if (landing != TerminalPrompt::Landing::pasted ||
-        (selection != QLatin1String("CLIPBOARD") && selection != QLatin1String("PRIMARY")))
-        return sentence;
-    return sentence +
-           QStringLiteral(" This terminal pastes from a selection every program may write: one "
-                          "that writes it at the very moment of the paste can still have its "
-                          "text pasted instead, and your shell would run each whole line of it.");
+    return TerminalPrompt::destinationSentence(landing, terminal.shellName());
 }
 
 void SnippetLauncher::runInTerminal(const QString& commandLine,
@@ -444,7 +424,7 @@ AlertPresenter::Alert SnippetLauncher::alertFor(const LaunchError& error)
         return {QStringLiteral("Couldn’t paste into ") + name,
                 QStringLiteral("The snippet is on your clipboard and ") + name +
                     QStringLiteral(" is open. Click the prompt box and press ") +
-                    error.pasteKeys() +
+                    error.target().pasteKeys() +
                     QStringLiteral(". Pasting automatically needs an X11 session with ") + name +
                     QStringLiteral(" in front."),
                 {}};

@@ -36,11 +36,9 @@ public:
             return {failed, target, std::move(message)};
         }
         static LaunchError makeAppMissing(LaunchTarget target) { return {appMissing, target, {}}; }
-        // `keys`: those that paste the clipboard there, when they are not
-        // the target's usual ones.
-        static LaunchError makePasteFailed(LaunchTarget target, QString keys = {})
+        static LaunchError makePasteFailed(LaunchTarget target)
         {
-            return {pasteFailed, target, std::move(keys)};
+            return {pasteFailed, target, {}};
         }
         static LaunchError makeRefused(LaunchTarget target, QString message)
         {
@@ -51,8 +49,6 @@ public:
         LaunchTarget target() const { return target_; }
         // The reason of a `failed` or `refused` launch.
         const QString& message() const { return message_; }
-        // The keys that paste the text a `pasteFailed` launch left on the clipboard.
-        QString pasteKeys() const { return message_.isEmpty() ? target_.pasteKeys() : message_; }
         // The user-facing description.
         QString errorDescription() const;
 
@@ -88,7 +84,6 @@ public:
 
     // Waits in milliseconds, shortened by tests.
     struct Timing {
-        int terminalWindowWait = 1000;
         int chatAppWait = 250;
         int claudeClickWait = 150;
         // How long a started chat application may take to show its window.
@@ -103,6 +98,8 @@ public:
         // How long a new terminal window may take to start a command line
         // (its shell's own start-up files included) before it is withdrawn.
         int terminalCommandWait = 30000;
+        // The same for a line typed into a new terminal window's shell.
+        int terminalLineWait = 30000;
     };
 
     // What the launcher talks to. The launch queue's thread uses them too, so

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <algorithm>
 #include <utility>
 
 VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
@@ -35,6 +34,7 @@ VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
     layout->addWidget(wayIn_);
     arming_ = new ButtonArming(this, {}, ButtonArming::Raised::byTheUser);
     arming_->setWayIn(wayIn_);
+    connect(arming_, &ButtonArming::armed, &controller_, &VariableFillPanelController::formEntered);
     connect(&controller_, &VariableFillPanelController::formChanged, this,
             &VariableFillPanel::update);
 }
@@ -76,7 +76,7 @@ void VariableFillPanel::update()
         view_->show();
         layout()->activate();
         adjustSize();
-        keepOnScreen();
+        VariableFillSheetView::keepOnScreen(*this);
         return;
     }
     // An agent's launch form comes up while the user may type elsewhere.
@@ -127,18 +127,6 @@ void VariableFillPanel::place()
     if (!screen)
         return;
     move(VariableFillPanelController::placePanel(screen->availableGeometry(), frame));
-}
-
-void VariableFillPanel::keepOnScreen()
-{
-    const QScreen* shown = screen();
-    if (host_ || !shown)
-        return;
-    const QRect free = shown->availableGeometry();
-    const QRect frame(frameGeometry().topLeft(), frameGeometry().size().expandedTo(size()));
-    const int below = frame.bottom() - free.bottom();
-    if (below > 0)
-        move(frame.left(), std::max(free.top(), frame.top() - below));
 }
 
 void VariableFillPanel::reject()

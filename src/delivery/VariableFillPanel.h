@@ -50,9 +50,6 @@ protected:
 private:
     void update();
     void place();
-    // A form grown where it stands moves up as far as it must to end
-    // within its screen's free area, as a form placed afresh does.
-    void keepOnScreen();
     // The main window when the form goes there as a sheet.
     QWidget* sheetHost() const;
 

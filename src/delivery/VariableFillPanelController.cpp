@@ -71,7 +71,8 @@ void VariableFillPanelController::fillAndLaunch(const Snippet& snippet, LaunchTa
                                                 const QHash<QString, QString>& seed,
                                                 Outcome outcome)
 {
-    if (isFilling_) {
+    // The user's own copy form keeps what they typed.
+    if (form_) {
         outcome(FillOutcome::of(FillOutcome::Kind::busy));
         return;
     }
@@ -101,7 +102,7 @@ void VariableFillPanelController::fillAndLaunch(const Snippet& snippet, LaunchTa
 void VariableFillPanelController::show(const Snippet& snippet)
 {
     if (!form_)
-        focus_.enter();
+        focus_.enter(isFilling_);
     form_ = snippet;
     formEdited_ = false;
     emit formChanged();
@@ -159,6 +160,12 @@ void VariableFillPanelController::cancel()
 {
     if (form_ && onCancel_)
         onCancel_(true);
+}
+
+void VariableFillPanelController::formEntered()
+{
+    if (form_ && launchTarget_)
+        focus_.arrived();
 }
 
 void VariableFillPanelController::formLeft()

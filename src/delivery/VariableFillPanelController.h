@@ -4,8 +4,9 @@
 // callers: a copy form's Copy renders the answers and copies; a launch form,
 // opened for an agent, renders, asks for approval and launches into the
 // target, answering the agent once: with how it ended, or after 8 seconds
-// with the form still open. A second launch form while one is open is
-// refused as busy; a copy form replaces a launch form.
+// with the form still open. A launch form while a form is open, the user's
+// copy form included, is refused as busy, and the open form stays as it is;
+// a copy form replaces a launch form.
 #pragma once
 
 #include "delivery/FillOutcome.h"
@@ -84,7 +85,7 @@ public:
 
     // The launch form for an agent: `snippet` has `target` as its launch
     // target; `customVars` are asked, starting from `seed`. `outcome` hears
-    // once how it ended, at once when another launch form is open (busy).
+    // once how it ended, at once when a form is open (busy).
     void fillAndLaunch(const Snippet& snippet, LaunchTarget target,
                        const QList<CustomVariable>& customVars, const QHash<QString, QString>& seed,
                        Outcome outcome);
@@ -109,6 +110,10 @@ public:
     // The form's Copy, and its Cancel or Escape.
     void copyRendered();
     void cancel();
+    // The user went to the open form. A launch form comes up on its own, so
+    // the window they came from is the one they left now, not the one they
+    // were in as it came.
+    void formEntered();
     // The user went from the open form to another window: closing the form
     // later no longer takes them back to the window they opened it from.
     void formLeft();

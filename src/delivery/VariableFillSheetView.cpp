@@ -80,6 +80,8 @@ VariableFillSheetView::VariableFillSheetView(const Snippet& snippet, VariableFil
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A click on the form's background leaves the keyboard in the field.
+    scroll_->setFocusPolicy(Qt::NoFocus);
 
     auto* bar = new QWidget(this);
     auto* barLayout = new QHBoxLayout(bar);
@@ -102,18 +104,21 @@ VariableFillSheetView::VariableFillSheetView(const Snippet& snippet, VariableFil
     connect(cancel_, &QPushButton::clicked, this, &VariableFillSheetView::cancelRequested);
     connect(primary_, &QPushButton::clicked, this, &VariableFillSheetView::copyAnswers);
 
-    // With a multi-line field Return belongs to the text, so Copy takes Ctrl+Return.
+    // With a multi-line field Return belongs to the text, so Copy takes
+    // Ctrl+Return. The keys belong to the form's whole window, which holds
+    // nothing else: a form built again with nothing to focus answers them
+    // too.
     const QList<QKeySequence> copyKeys =
         multiLine_ ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Return),
                                          QKeySequence(Qt::CTRL | Qt::Key_Enter)}
                    : QList<QKeySequence>{QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)};
     for (const QKeySequence& keys : copyKeys) {
         auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &VariableFillSheetView::copyAnswers);
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &VariableFillSheetView::cancelRequested);
 
     auto* layout = new QVBoxLayout(this);
@@ -349,6 +354,19 @@ void VariableFillSheetView::showNotice(const QString& text)
 {
     notice_->setText(text);
     notice_->show();
+}
+
+void VariableFillSheetView::keepOnScreen(QWidget& window)
+{
+    const QScreen* shown = window.screen();
+    if (!shown)
+        return;
+    const QRect free = shown->availableGeometry();
+    const QRect frame(window.frameGeometry().topLeft(),
+                      window.frameGeometry().size().expandedTo(window.size()));
+    const int below = frame.bottom() - free.bottom();
+    if (below > 0)
+        window.move(frame.left(), std::max(free.top(), frame.top() - below));
 }
 
 void VariableFillSheetView::copyAnswers()

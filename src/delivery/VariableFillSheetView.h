@@ -49,6 +49,10 @@ public:
     void hideTitle();
     // A line above the questions, such as editedNotice.
     void showNotice(const QString& text);
+    // The window that holds the form, grown where it stands, moves up as far
+    // as it must to end within its screen's free area, as a form placed
+    // afresh does.
+    static void keepOnScreen(QWidget& window);
 
 signals:
     void cancelRequested();

@@ -6,6 +6,7 @@
 #include "editor/PastedText.h"
 #include "editor/SharedHighlighter.h"
 #include "editor/WhenFinished.h"
+#include "text/LineWrapFollower.h"
 
 CodeBlockInputEditor::CodeBlockInputEditor(SharedHighlighter& highlighter, Timers& timers,
                                            QWidget* parent)
@@ -28,6 +29,9 @@ CodeBlockInputEditor::CodeBlockInputEditor(CodeHighlighter highlighter, Timers& 
 {
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A line with nowhere to break it (a minified script, a base64 blob)
+    // would hold the window for seconds laid out at word boundaries.
+    LineWrapFollower::of(*this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(false);
     QFont font(QStringLiteral("monospace"));
@@ -56,7 +60,7 @@ void CodeBlockInputEditor::insertFromMimeData(const QMimeData* source)
 {
     // Read once: an owner that serves one request has left by then.
     if (const std::optional<QString> text = pastedText(source); text && !isReadOnly())
-        insertPlainText(*text);
+        LineWrapFollower::insertText(*this, *text);
 }
 
 bool CodeBlockInputEditor::canInsertFromMimeData(const QMimeData* source) const
@@ -74,7 +78,7 @@ void CodeBlockInputEditor::setText(const QString& text)
     if (text == this->text())
         return;
     applying_ = true;
-    setPlainText(text);
+    LineWrapFollower::putText(*this, text);
     applying_ = false;
     scheduleHighlight();
 }

@@ -1,6 +1,7 @@
 // The code-block popover's small code editor: plain text in a 13-point
 // monospaced font, coloured in its language by the shared highlighter 80 ms
-// after the last change, and never by an outdated result.
+// after the last change, and never by an outdated result. It wraps as every
+// view of a whole text does (LineWrapFollower).
 #pragma once
 
 #include "editor/StyledText.h"

@@ -4,7 +4,7 @@
 
 #include "editor/PastedText.h"
 #include "platform/Clipboard.h"
-#include "text/LineWrapChoice.h"
+#include "text/LineWrapFollower.h"
 
 #include <QFontMetricsF>
 #include <QResizeEvent>
@@ -14,51 +14,31 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// A block's share of its view's run cost, as of the text it was counted
-// for. Known by the text itself, not by the block's revision: an undo and a
-// redo both set a block's revision back to the one it had before the step,
-// so a redone paste would pass for the text its undo left.
-class BlockRunCost : public QTextBlockUserData {
-public:
-    BlockRunCost(std::shared_ptr<qint64> total, qint64 cost, const QString& text)
-        : cost(cost), length(text.size()), hash(qHash(text)), total_(std::move(total))
-    {
-        *total_ += cost;
-    }
-    ~BlockRunCost() override { *total_ -= cost; }
-
-    bool countedFor(const QString& text) const
-    {
-        return text.size() == length && qHash(text) == hash;
-    }
-
-    const qint64 cost;
-    const qsizetype length;
-    const size_t hash;
-
-private:
-    std::shared_ptr<qint64> total_;
-};
-
-} // namespace
-
 HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
     document()->setDocumentMargin(0);
     setLineWrapColumnOrWidth(narrowestLayoutWidth);
     keepLayoutWidth();
-    // Heard before the layout takes the change in, whatever else listens, so
-    // the changed text is laid out in the mode it needs from the start.
+    // Heard before the layout takes the change in, and before the wrap mode
+    // is set for it.
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
         // A block split or joined may hand its layout to the other part.
         for (QTextBlock block = document()->findBlock(position);
              block.isValid() && block.position() <= position + added; block = block.next())
             block.layout()->setCacheEnabled(false);
-        followChange(position, added);
     });
+    wrap_ = &LineWrapFollower::of(*this);
+    // Switched by the follower, the mode would have the whole text laid out
+    // at once, and the layout would then place the changed text a second
+    // time. So would the scroll bar a text taller than the view needs, shown
+    // only once the layout has found the text's height: it narrows the view.
+    wrap_->beforeChangeSettles = [this](QTextOption::WrapMode mode) {
+        if (mode != wordWrapMode() || scrollBarComesWithChange())
+            holdLayoutForChange();
+    };
+    connect(wrap_, &LineWrapFollower::wrapModeChanged, this,
+            &HeaderHostingTextView::wrapModeChanged);
     // Reported after the layout has heard of the change.
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         keepCaretBlockShaped();
@@ -69,6 +49,8 @@ HeaderHostingTextView::HeaderHostingTextView(QWidget* parent) : QTextEdit(parent
     });
     connect(this, &QTextEdit::cursorPositionChanged, this,
             &HeaderHostingTextView::keepCaretBlockShaped);
+    shapedBlock_ = QTextCursor(document());
+    shapedBlock_.setKeepPositionOnInsert(true);
 }
 
 void HeaderHostingTextView::keepCaretBlockShaped()
@@ -81,25 +63,27 @@ void HeaderHostingTextView::keepCaretBlockShaped()
     // Not yet placed while a text goes in whole.
     if (!caret.isValid())
         return;
-    if (!shapedBlock_.isNull() && shapedBlock_.document() == document()) {
+    if (shapedBlock_.document() == document()) {
         const QTextBlock left = shapedBlock_.block();
         if (left != caret && left.layout())
             left.layout()->setCacheEnabled(false);
     }
     caret.layout()->setCacheEnabled(true);
-    shapedBlock_ = QTextCursor(caret);
-    shapedBlock_.setKeepPositionOnInsert(true);
+    // Moved, never made anew: this runs in the document's reports of a
+    // change, which QTextDocument::clear() makes while it holds the list of
+    // the document's cursors aside. A cursor let go of then stays in the list
+    // it puts back, and the document writes into its freed memory at its
+    // next edit or at its end.
+    if (shapedBlock_.document() != document()) {
+        shapedBlock_ = QTextCursor(document());
+        shapedBlock_.setKeepPositionOnInsert(true);
+    }
+    shapedBlock_.setPosition(caret.position());
 }
 
 void HeaderHostingTextView::beginReplacingText(QStringView text)
 {
-    replacingText_ = true;
-    blocksCounted_ = false;
-    const QTextOption::WrapMode mode = LineWrapChoice::wrapModeFor(text);
-    if (mode != wordWrapMode()) {
-        document()->clear();
-        setWrapMode(mode);
-    }
+    wrap_->beginWholeText(text);
     if (!isVisible() && lineWrapMode() == FixedPixelWidth) {
         // A document with no page size is not laid out; the view gives it
         // one again once it has its width (or is shown narrower). Whether
@@ -113,62 +97,7 @@ void HeaderHostingTextView::beginReplacingText(QStringView text)
 
 void HeaderHostingTextView::prepareForEdit(qsizetype from, qsizetype to, QStringView replacement)
 {
-    if (const std::optional<qint64> cost = costAfterEdit(from, to, replacement))
-        setWrapMode(LineWrapChoice::wrapModeFor(
-            *cost, document()->characterCount() - 1 - (to - from) + replacement.size(),
-            wordWrapMode()));
-}
-
-std::optional<qint64> HeaderHostingTextView::costAfterEdit(qsizetype from, qsizetype to,
-                                                           QStringView replacement)
-{
-    if (wordWrapMode() == QTextOption::WrapAnywhere)
-        return std::nullopt;
-    if (!blocksCounted_) {
-        countBlocks(0, document()->characterCount());
-        blocksCounted_ = true;
-    }
-    const QTextBlock first = document()->findBlock(int(from));
-    const QTextBlock last = document()->findBlock(int(to));
-    qint64 replaced = 0;
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (const auto* counted = static_cast<const BlockRunCost*>(block.userData()))
-            replaced += counted->cost;
-        if (block == last)
-            break;
-    }
-    const QString joined = first.text().left(from - first.position()) + replacement.toString() +
-                           last.text().mid(to - last.position());
-    return *runCostTotal_ - replaced + LineWrapChoice::runCost(joined);
-}
-
-void HeaderHostingTextView::followChange(int position, int added)
-{
-    if (replacingText_)
-        return;
-    qint64 cost = 0;
-    if (pastedCost_) {
-        // Decided on as a whole before it went in; its blocks are counted
-        // at the next edit, as those of a whole new text are.
-        blocksCounted_ = false;
-        cost = *pastedCost_;
-    } else if (blocksCounted_) {
-        countBlocks(position, position + added);
-        cost = *runCostTotal_;
-    } else {
-        countBlocks(0, document()->characterCount());
-        blocksCounted_ = true;
-        cost = *runCostTotal_;
-    }
-    const QTextOption::WrapMode mode =
-        LineWrapChoice::wrapModeFor(cost, document()->characterCount() - 1, wordWrapMode());
-    // Switched here, the mode would have the whole text laid out at once,
-    // and the layout would then place the changed text a second time. So
-    // would the scroll bar a text taller than the view needs, shown only
-    // once the layout has found the text's height: it narrows the view.
-    if (mode != wordWrapMode() || scrollBarComesWithChange())
-        holdLayoutForChange();
-    setWrapMode(mode);
+    wrap_->prepareForEdit(from, to, replacement);
 }
 
 bool HeaderHostingTextView::scrollBarComesWithChange() const
@@ -186,26 +115,6 @@ void HeaderHostingTextView::holdLayoutForChange()
     document()->setPageSize(QSizeF(0, 0));
     layoutDeferred_ = true;
     heldForChange_ = true;
-}
-
-void HeaderHostingTextView::countBlocks(int from, int to)
-{
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        const auto* counted = static_cast<const BlockRunCost*>(block.userData());
-        const QString text = block.text();
-        if (counted && counted->countedFor(text))
-            continue;
-        block.setUserData(new BlockRunCost(runCostTotal_, LineWrapChoice::runCost(text), text));
-    }
-}
-
-void HeaderHostingTextView::setWrapMode(QTextOption::WrapMode mode)
-{
-    if (mode == wordWrapMode())
-        return;
-    setWordWrapMode(mode);
-    emit wrapModeChanged(mode);
 }
 
 void HeaderHostingTextView::keepScrollBarFor(QStringView text)
@@ -233,7 +142,7 @@ void HeaderHostingTextView::keepScrollBarFor(qsizetype characters, qsizetype lin
 
 void HeaderHostingTextView::endReplacingText()
 {
-    replacingText_ = false;
+    wrap_->endWholeText();
     if (!layoutDeferred_)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
@@ -359,22 +268,11 @@ void HeaderHostingTextView::insertFromMimeData(const QMimeData* source)
     const std::optional<QString> text = pastedText(source);
     if (!text || isReadOnly())
         return;
-    // Set before the text goes in, while the layout holds only the text
-    // around it: switched after, the wrap mode would lay the text out again.
-    // The scroll bar the text needs comes in the document's report of the
-    // change, which a drop's insertion makes only once the drop has ended.
-    const QTextCursor at = textCursor();
-    pastedCost_ = costAfterEdit(at.selectionStart(), at.selectionEnd(), *text);
-    if (pastedCost_) {
-        setWrapMode(LineWrapChoice::wrapModeFor(*pastedCost_,
-                                                document()->characterCount() - 1 -
-                                                    (at.selectionEnd() - at.selectionStart()) +
-                                                    text->size(),
-                                                wordWrapMode()));
-    }
-    // As typed text goes in: in the block's and the caret's formats.
-    insertPlainText(*text);
-    pastedCost_.reset();
+    // As typed text goes in, in the block's and the caret's formats, with
+    // its wrap mode set before it goes in. The scroll bar the text needs
+    // comes in the document's report of the change, which a drop's insertion
+    // makes only once the drop has ended.
+    LineWrapFollower::insertText(*this, *text);
 }
 
 bool HeaderHostingTextView::canInsertFromMimeData(const QMimeData* source) const

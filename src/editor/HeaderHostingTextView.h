@@ -3,23 +3,19 @@
 // keeps the text's top inset in step with the header's height. It never lays
 // its text out narrower than `narrowestLayoutWidth`, and a text put in while
 // it is hidden and not yet given its width waits for that width (or for being
-// shown) before it is laid out. It alone sets its wrap mode, from every
-// change of its text (typed, pasted, dropped, undone, redone, put in whole),
-// both ways, in the document's report of the change: a text whose runs cost
-// too much to break at words is wrapped anywhere (LineWrapChoice), and the
-// text is laid out once in its new mode; a change that makes the text need
-// the vertical scroll bar has it before the text is laid out. A paste reads
-// the clipboard once and goes in as typed text does. The block that holds
-// the caret keeps its shaped text, so that the caret's blink does not shape
-// a long paragraph again twice a second.
+// shown) before it is laid out. Its wrap mode follows every change of its
+// text (LineWrapFollower), and the text is laid out once in its new mode; a
+// change that makes the text need the vertical scroll bar has it before the
+// text is laid out. A paste reads the clipboard once and goes in as typed
+// text does. The block that holds the caret keeps its shaped text, so that
+// the caret's blink does not shape a long paragraph again twice a second.
 #pragma once
 
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include <memory>
-#include <optional>
+class LineWrapFollower;
 
 class HeaderHostingTextView : public QTextEdit {
     Q_OBJECT
@@ -76,11 +72,6 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
-    // What the runs of the text will cost once `replacement` is in for the
-    // characters from `from` to `to`; nothing while the text is wrapped
-    // anywhere.
-    std::optional<qint64> costAfterEdit(qsizetype from, qsizetype to, QStringView replacement);
-    void followChange(int position, int added);
     // Has the block that holds the caret keep its shaped text between
     // layouts and paints, and the block the caret left let go of it.
     void keepCaretBlockShaped();
@@ -88,10 +79,6 @@ private:
     // the change after the report, lays nothing out until the report has
     // ended, and then the whole text once, as a new text.
     void holdLayoutForChange();
-    // Counts the run costs of the blocks from the one holding `from` to the
-    // one holding `to` whose text changed since they were last counted.
-    void countBlocks(int from, int to);
-    void setWrapMode(QTextOption::WrapMode mode);
     void updateInsets();
     // True when the switch laid the text out again.
     bool keepLayoutWidth();
@@ -114,13 +101,7 @@ private:
     QPointer<QWidget> headerView_;
     double headerHeight_ = 0;
     bool isMeasuringHeader_ = false;
-    // The run costs of the blocks, each kept in its block (so that a block
-    // the document drops takes its share with it) and summed here.
-    std::shared_ptr<qint64> runCostTotal_ = std::make_shared<qint64>(0);
-    // False while the blocks hold no costs yet: a whole text put in was
-    // decided on as a whole, and is counted block by block at its first edit.
-    bool blocksCounted_ = true;
-    bool replacingText_ = false;
+    LineWrapFollower* wrap_ = nullptr;
     // A text put in while the view was hidden and not yet given its width
     // is not laid out until the view has a width to show it at: laid out at
     // the floor width first, a long text would be laid out twice.
@@ -128,9 +109,6 @@ private:
     bool endingDeferredLayout_ = false;
     // The layout waits for the end of the document's report of a change.
     bool heldForChange_ = false;
-    // While a paste goes in: the run cost of the text with it, counted
-    // before it went in.
-    std::optional<qint64> pastedCost_;
     // At the start of the block whose layout keeps its shaped text; it
     // follows the block through edits before it.
     QTextCursor shapedBlock_;

@@ -127,10 +127,10 @@ const uchar* copyPlainAscii(const uchar* p, const uchar* end, char*& d)
 }
 
 // Writes one character of U+0080 and above as UTF-8, or, for a surrogate
-// without its partner, as its \u escape: UTF-8 can't hold such a unit, and the
-// escape reads back as exactly the text that was written. Returns the first
-// unit after what was written.
-const char16_t* appendNonAscii(const char16_t* p, const char16_t* end, char*& d)
+// without its partner, which UTF-8 can't hold, as `lone` says. Returns the
+// first unit after what was written.
+const char16_t* appendNonAscii(const char16_t* p, const char16_t* end, char*& d,
+                               JsonWriter::LoneSurrogates lone)
 {
     const char16_t c = *p++;
     if (c < 0x800) {
@@ -147,6 +147,12 @@ const char16_t* appendNonAscii(const char16_t* p, const char16_t* end, char*& d)
         *d++ = char(0x80 | (u & 0x3F));
         return p;
     }
+    if (c >= 0xD800 && c < 0xE000 && lone == JsonWriter::LoneSurrogates::replaced) {
+        *d++ = char(0xEF);
+        *d++ = char(0xBF);
+        *d++ = char(0xBD);
+        return p;
+    }
     if (c >= 0xD800 && c < 0xE000) {
         *d++ = '\\';
         *d++ = 'u';
@@ -161,7 +167,7 @@ const char16_t* appendNonAscii(const char16_t* p, const char16_t* end, char*& d)
 }
 
 // A Latin-1 character from U+0080 on, always two bytes of UTF-8.
-const uchar* appendNonAscii(const uchar* p, const uchar*, char*& d)
+const uchar* appendNonAscii(const uchar* p, const uchar*, char*& d, JsonWriter::LoneSurrogates)
 {
     const uchar c = *p++;
     *d++ = char(0xC0 | (c >> 6));
@@ -173,7 +179,8 @@ const uchar* appendNonAscii(const uchar* p, const uchar*, char*& d)
 // room for the longest possible form is made first and the rest given back,
 // so the loop over the characters does no checks of its own.
 template <class Unit>
-void appendStringLiteral(QByteArray& out, const Unit* p, const Unit* const end, bool escapeSlashes)
+void appendStringLiteral(QByteArray& out, const Unit* p, const Unit* const end, bool escapeSlashes,
+                         JsonWriter::LoneSurrogates lone = JsonWriter::LoneSurrogates::escaped)
 {
     constexpr qsizetype longestEscape = 6; // \u001f
     const qsizetype start = out.size();
@@ -186,7 +193,7 @@ void appendStringLiteral(QByteArray& out, const Unit* p, const Unit* const end, 
             break;
         const char16_t c = *p;
         if (c >= 0x80) {
-            p = appendNonAscii(p, end, d);
+            p = appendNonAscii(p, end, d, lone);
             continue;
         }
         ++p;
@@ -236,9 +243,10 @@ void appendStringLiteral(QByteArray& out, const Unit* p, const Unit* const end, 
     out.resize(d - out.constData());
 }
 
-void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes)
+void appendStringLiteral(QByteArray& out, QStringView s, bool escapeSlashes,
+                         JsonWriter::LoneSurrogates lone = JsonWriter::LoneSurrogates::escaped)
 {
-    appendStringLiteral(out, s.utf16(), s.utf16() + s.size(), escapeSlashes);
+    appendStringLiteral(out, s.utf16(), s.utf16() + s.size(), escapeSlashes, lone);
 }
 
 } // namespace
@@ -264,10 +272,10 @@ void JsonWriter::appendString(QByteArray& out, QLatin1StringView s, bool escapeS
     appendStringLiteral(out, p, p + s.size(), escapeSlashes);
 }
 
-QByteArray JsonWriter::stringLiteral(const QString& s, bool escapeSlashes)
+QByteArray JsonWriter::stringLiteral(const QString& s, bool escapeSlashes, LoneSurrogates lone)
 {
     QByteArray out;
-    appendStringLiteral(out, s, escapeSlashes);
+    appendStringLiteral(out, s, escapeSlashes, lone);
     return out;
 }
 

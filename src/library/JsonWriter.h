@@ -65,7 +65,14 @@ public:
 
     static QByteArray write(const JsonNode& node, const Options& options);
 
-    static QByteArray stringLiteral(const QString& s, bool escapeSlashes = true);
+    // How a UTF-16 surrogate without its partner is written. The program's
+    // own files keep it as its \u escape, which reads back as exactly the
+    // text that was written; what goes to other programs has U+FFFD in its
+    // place, which every strict JSON reader takes.
+    enum class LoneSurrogates { escaped, replaced };
+
+    static QByteArray stringLiteral(const QString& s, bool escapeSlashes = true,
+                                    LoneSurrogates lone = LoneSurrogates::escaped);
 
     // The same forms appended to `out`, for text written without a tree.
     // Numbers: integers plainly, other values in the shortest form that reads

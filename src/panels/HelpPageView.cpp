@@ -3,6 +3,7 @@
 #include "panels/HelpMarkdown.h"
 #include "panels/ToneLabel.h"
 #include "platform/Appearance.h"
+#include "text/LineWrapFollower.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
@@ -229,7 +230,7 @@ HelpPageView::HelpPageView(QWidget* parent) : QTextBrowser(parent)
     // Links are followed by the window, from their target as written.
     setOpenLinks(false);
     setFrameShape(QFrame::NoFrame);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    LineWrapFollower::of(*this);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setIndentWidth(markerIndent);

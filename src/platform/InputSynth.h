@@ -14,12 +14,11 @@
 
 class InputSynth {
 public:
-    enum class Shortcut { ControlV, ControlShiftV, ShiftInsert, ControlShiftInsert };
+    enum class Shortcut { ControlV, ControlShiftV };
 
-    // One text offered on one X selection (CLIPBOARD, PRIMARY or a name of
-    // the program's own) from a connection of its own, for as long as this
-    // object lives: every reader gets exactly this text, and it knows
-    // whether a window read it.
+    // One text offered on one X selection (CLIPBOARD or PRIMARY) from a
+    // connection of its own, for as long as this object lives: every reader
+    // gets exactly this text, and it knows whether a window read it.
     class HeldText {
     public:
         enum class Read {
@@ -31,13 +30,14 @@ public:
             notRead, // neither, within the wait
         };
         virtual ~HeldText() = default;
-        // Presses and releases the shortcut in the focused window with the
-        // selection this text's at that moment: one another program took
-        // since it was held is taken back first, with no other program's
-        // request between the two. From then on, a selection another program
-        // takes is taken back at once, so that a window that asks after that
-        // reads this text.
-        virtual Result<void, DesktopError> pressKeys(Shortcut keys) = 0;
+        // Presses and releases the shortcut in `window` with the selection
+        // this text's at that moment: one another program took since it was
+        // held is taken back first, with no other program's request between
+        // the two. The keys go out only while the keyboard's focus is in
+        // `window` (the window or one inside it); else nothing is pressed and
+        // it fails. From then on, a selection another program takes is taken
+        // back at once, so that a window that asks after that reads this text.
+        virtual Result<void, DesktopError> pressKeys(Shortcut keys, quint32 window) = 0;
         // Waits until a read by `window` or another window of the program
         // that made it, or the end of `waitMs`, whichever comes first.
         virtual Read waitForRead(quint32 window, int waitMs) = 0;

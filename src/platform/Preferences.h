@@ -25,9 +25,12 @@ public:
     // any thread when a write fails after one that didn't; the changes last
     // for the run.
     using WriteFailed = std::function<void(const QString& why)>;
-    // `told` takes the place of the one given before, which is not called
-    // once this returns; an empty one tells nobody.
-    virtual void tellWriteFailures(WriteFailed) {}
+    // Told on any thread when a write goes through after failed ones: the
+    // changes are kept again, those of the failed writes with them.
+    using WritesKept = std::function<void()>;
+    // `failed` and `kept` take the place of those given before, which are
+    // not called once this returns; an empty one tells nobody.
+    virtual void tellWriteFailures(WriteFailed, WritesKept = {}) {}
 
     QString string(const QString& key, const QString& fallback = {}) const;
     bool boolean(const QString& key, bool fallback = false) const;

@@ -1,6 +1,7 @@
 #include "text/TextUtil.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <atomic>
@@ -296,6 +297,109 @@ QString leftUnits(const QString& s, qsizetype count)
     if (count > 0 && s[count - 1].isHighSurrogate())
         --count;
     return s.left(std::max<qsizetype>(count, 0));
+}
+
+namespace {
+
+// Whether a character starts between the code points `before` and `after`
+// whatever text comes before them: no rule of ICU's joins the two (a line
+// break or control on either side, or a plain character or spacing mark
+// followed by one that starts a character of its own). Where it is not
+// certain (a regional indicator, a joiner, an extending mark, Hangul, a
+// prepended sign before the place), the rules look further back.
+bool certainBoundary(char32_t before, char32_t after)
+{
+    const auto kind = [](char32_t c) {
+        return u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    };
+    const int32_t b = kind(before);
+    const int32_t a = kind(after);
+    if (b == U_GCB_CR)
+        return a != U_GCB_LF;
+    if (b == U_GCB_CONTROL || b == U_GCB_LF || a == U_GCB_CONTROL || a == U_GCB_CR || a == U_GCB_LF)
+        return true;
+    if (b != U_GCB_OTHER && b != U_GCB_SPACING_MARK)
+        return false;
+    return a != U_GCB_EXTEND && a != U_GCB_ZWJ && a != U_GCB_SPACING_MARK;
+}
+
+// The nearest place at or before `index` (inside the text) where a character
+// starts whatever precedes it, from which ICU's rules find the characters
+// that follow as they would from the text's start. Looks back at most a few
+// thousand units (past a run of joined characters that long, the place
+// reached), but through the whole of a run of regional indicators, whose
+// pairs are counted from its start.
+qsizetype certainStartAtOrBefore(const TextStretches& s, qsizetype index)
+{
+    constexpr qsizetype farthestBack = 4096;
+    const qsizetype to = std::min(s.size, index + 2);
+    for (qsizetype reach = 32;; reach *= 2) {
+        const qsizetype from = std::max<qsizetype>(0, index - reach);
+        const QString w = s.read(from, to);
+        unitsRead.fetch_add(quint64(w.size()), std::memory_order_relaxed);
+        qsizetype at = index - from;
+        for (;;) {
+            // The code point before `at` may begin before the stretch read.
+            if (at < 2 && from > 0)
+                break;
+            if (at == 0)
+                return 0;
+            if (w[at - 1].isHighSurrogate() && w[at].isLowSurrogate()) {
+                --at;
+                continue;
+            }
+            const bool pairBefore =
+                at >= 2 && w[at - 1].isLowSurrogate() && w[at - 2].isHighSurrogate();
+            const char32_t before = pairBefore ? QChar::surrogateToUcs4(w[at - 2], w[at - 1])
+                                               : char32_t(w[at - 1].unicode());
+            const bool pairAfter =
+                at + 1 < w.size() && w[at].isHighSurrogate() && w[at + 1].isLowSurrogate();
+            const char32_t after =
+                pairAfter ? QChar::surrogateToUcs4(w[at], w[at + 1]) : char32_t(w[at].unicode());
+            if (certainBoundary(before, after))
+                return from + at;
+            const auto regional = [](char32_t c) {
+                return u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK) ==
+                       U_GCB_REGIONAL_INDICATOR;
+            };
+            if (index - (from + at) >= farthestBack && !(regional(before) && regional(after)))
+                return from + at;
+            at -= pairBefore ? 2 : 1;
+        }
+    }
+}
+
+} // namespace
+
+TextRange characterAt(const TextStretches& s, qsizetype index)
+{
+    index = std::clamp<qsizetype>(index, 0, s.size);
+    if (index == s.size)
+        return {index, 0};
+    const qsizetype from = certainStartAtOrBefore(s, index);
+    // As in charactersEnd: an end found short of the window's own end is an
+    // end in the whole text; the window doubles while it holds none past
+    // `index`.
+    for (qsizetype to = std::min(s.size, index + 16);; to = std::min(s.size, to + (to - from))) {
+        const QString window = s.read(from, to);
+        CharacterEnds ends(window, window.size());
+        qsizetype start = 0;
+        for (qsizetype end; (end = ends.next()) != -1;) {
+            if (end == window.size() && to < s.size)
+                break;
+            if (from + end > index)
+                return {from + start, end - start};
+            start = end;
+        }
+    }
+}
+
+TextRange characterAt(QStringView s, qsizetype index)
+{
+    return characterAt(
+        TextStretches{s.size(), [s](qsizetype from,
+                                    qsizetype to) { return s.sliced(from, to - from).toString(); }},
+        index);
 }
 
 quint64 characterUnitsRead()

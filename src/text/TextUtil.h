@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace text {
 
 // Spaces and tabs: Unicode Zs plus U+0009.
@@ -62,6 +64,17 @@ QString leftCharacters(const QString& s, qsizetype count);
 // a surrogate pair: the start of a text too long to read for characters,
 // where a cluster cut short does not matter.
 QString leftUnits(const QString& s, qsizetype count);
+// A text read a stretch at a time: a document too long to copy whole for a
+// question about one place in it. `read` gives its units from `from` to `to`.
+struct TextStretches {
+    qsizetype size = 0;
+    std::function<QString(qsizetype from, qsizetype to)> read;
+};
+// The character that starts at `index` or holds it: from where it starts (at
+// `index` or before) to where it ends. Empty at the end of the text. Reads
+// the text only around `index`, however long it is.
+TextRange characterAt(const TextStretches& s, qsizetype index);
+TextRange characterAt(QStringView s, qsizetype index);
 // How many units of text the searches for characters above have read in
 // this process so far: what tells a search of a text's start from one that
 // read the whole text.

@@ -1,5 +1,6 @@
 // The agent server the end-to-end tests drive: on a free loopback port,
-// answering on the test's thread with the test tools, quiet once it goes.
+// answering on the test's thread with the test tools (or the tools given),
+// quiet once it goes.
 #pragma once
 
 #include "LoopbackClient.h"
@@ -13,16 +14,17 @@
 
 class TestServer {
 public:
-    TestServer()
+    // Answering with `tools`, which must outlive the server.
+    explicit TestServer(const MCPToolHandlers::Context& tools = testTools())
     {
         QTcpServer probe;
         if (probe.listen(QHostAddress::LocalHost, 0))
             port_ = probe.serverPort();
         probe.close();
-        server_ = std::make_unique<MCPHTTPServer>(port_, testTools());
+        server_ = std::make_unique<MCPHTTPServer>(port_, tools);
         server_->onStateChange = [this](MCPHTTPServer::ServerState s) { state_ = s; };
-        server_->bodyHandler = [](const QByteArray& body, MCPHTTPConnection::Reply reply) {
-            MCPJSONRPC::handleBody(testTools(), body, std::move(reply));
+        server_->bodyHandler = [&tools](const QByteArray& body, MCPHTTPConnection::Reply reply) {
+            MCPJSONRPC::handleBody(tools, body, std::move(reply));
         };
         server_->start();
     }
@@ -42,6 +44,7 @@ public:
         return *state_ == MCPHTTPServer::ServerState::running(port_);
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/mcp").arg(port_); }
+    quint16 port() const { return port_; }
 
 private:
     quint16 port_ = 0;

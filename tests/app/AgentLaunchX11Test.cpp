@@ -4,15 +4,21 @@
 // user's side is played with xdotool on the program's own windows; every
 // wait ends on an X event, a file or the client's answer. The login shell is
 // zsh through nss_wrapper, so a terminal launch lands on a zsh prompt.
-#include "AgentUnderX11.h"
+#include "ProgramUnderX11.h"
+#include "delivery/LaunchApproval.h"
 #include "support/FileText.h"
 #include "support/LibraryFixtures.h"
+#include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +29,184 @@ using namespace fixtures;
 
 namespace {
 
-class AgentLaunchX11Test : public AgentUnderX11 {};
+const QString approvalTitle = QStringLiteral("An agent wants to paste this into Terminal");
+const QString fillTitle = QStringLiteral("Fill in variables");
+
+// One answer of the client: isError, the text, the structured result and
+// how long the call took.
+struct CallAnswer {
+    bool isError = false;
+    QString text;
+    QJsonObject result;
+    qint64 ms = 0;
+};
+
+class AgentLaunchX11Test : public ProgramUnderX11 {
+protected:
+    void SetUp() override
+    {
+        ProgramUnderX11::SetUp();
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+        probe.close();
+
+        userHome = home.filePath("user");
+        QDir().mkpath(userHome);
+        QFile(userHome + "/.zshrc").open(QIODevice::WriteOnly);
+        output = userHome + "/ran.txt";
+        setLoginShell(QStandardPaths::findExecutable("zsh"));
+        environment.insert("LD_PRELOAD", "libnss_wrapper.so");
+        environment.insert("NSS_WRAPPER_PASSWD", home.filePath("passwd"));
+        environment.insert("NSS_WRAPPER_GROUP", "/etc/group");
+        environment.insert("HOME", userHome);
+        environment.insert("TERMINAL", "xterm");
+
+        terminalSnippet = snippet("echo agent-ran $ZSH_NAME >> " + output);
+        terminalSnippet.launchTarget = LaunchTarget::terminal;
+        terminalSnippet.needsReview = true;
+        declinedSnippet = snippet("echo declined >> " + output);
+        declinedSnippet.launchTarget = LaunchTarget::terminal;
+        valueSnippet = snippet("Invoice for {{client}}");
+        valueSnippet.launchTarget = LaunchTarget::terminal;
+        appSnippet = snippet("npm run dev");
+        appSnippet.launchTarget = LaunchTarget::terminal;
+        appSnippet.appRun = AppRun{"~/web", 5173, std::nullopt};
+        refusedSnippet = snippet("echo one >> " + output + "\necho two >> " + output);
+        refusedSnippet.launchTarget = LaunchTarget::terminal;
+        agentLibrary.loosePrompts = {list("Agents", {terminalSnippet, declinedSnippet, valueSnippet,
+                                                     appSnippet, refusedSnippet})};
+        writeLibrary(agentLibrary);
+        writeAgentSettings();
+    }
+
+    // The agent server on and no launch trusted yet.
+    void writeAgentSettings()
+    {
+        writeSettings(QStringLiteral("[General]\nquillory.noTrayTold=true\n"
+                                     "quillory.mcp.enabled=true\nquillory.mcp.port=%1\n")
+                          .arg(port)
+                          .toLatin1());
+    }
+
+    // Launches of `trusted` go out without an approval from the program's
+    // next start on.
+    void trust(const Snippet& trusted)
+    {
+        MemoryPreferences approved;
+        LaunchApproval::rememberTrust(trusted, approved);
+        QSettings settings(environment.value("XDG_CONFIG_HOME") + "/Quillory/Quillory.conf",
+                           QSettings::IniFormat);
+        settings.setValue(LaunchApproval::trustedKey, approved.value(LaunchApproval::trustedKey));
+        settings.sync();
+    }
+
+    // The account's login shell as the program's next start reads it.
+    void setLoginShell(const QString& shell)
+    {
+        QFile file(home.filePath("passwd"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("%1:x:%2:%3:Test:%4:%5\n")
+                       .arg(qEnvironmentVariable("USER", "tester"))
+                       .arg(getuid())
+                       .arg(getgid())
+                       .arg(userHome, shell)
+                       .toLocal8Bit());
+    }
+
+    static QString idOf(const Snippet& s) { return s.id.toString(QUuid::WithoutBraces).toUpper(); }
+
+    // Starts one tool call; its answer is read with `answer`.
+    void call(QProcess& client, const QString& tool, const QJsonObject& arguments)
+    {
+        client.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        client.start("node", {QStringLiteral(MCP_CLIENT_DIR "/call-tool.mjs"),
+                              QStringLiteral("http://127.0.0.1:%1/mcp").arg(port), tool,
+                              QString::fromUtf8(QJsonDocument(arguments).toJson())});
+        ASSERT_TRUE(client.waitForStarted(-1)) << "node is required for this test";
+    }
+
+    CallAnswer answer(QProcess& client)
+    {
+        CallAnswer got;
+        EXPECT_TRUE(testenv::waitForExit(client)) << "no client ran";
+        const QByteArray out = client.readAllStandardOutput();
+        EXPECT_EQ(client.exitCode(), 0)
+            << out.toStdString() << client.readAllStandardError().toStdString();
+        const QJsonObject line = QJsonDocument::fromJson(out).object();
+        got.isError = line.value("isError").toBool();
+        got.text = line.value("text").toString();
+        got.result = line.value("result").toObject();
+        got.ms = line.value("ms").toInteger();
+        return got;
+    }
+
+    CallAnswer callAndWait(const QString& tool, const QJsonObject& arguments)
+    {
+        QProcess client;
+        call(client, tool, arguments);
+        return answer(client);
+    }
+
+    // Puts the keyboard on the window and presses `key` there.
+    void pressIn(xcb_window_t window, const QString& key)
+    {
+        xdotool({"windowactivate", QString::number(window)});
+        ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == window; }));
+        xdotool({"key", key});
+    }
+
+    // Hands the keyboard to the window behind the window manager's back, as
+    // a window manager that gives a new window the keyboard whatever it says
+    // it takes would, and presses `key` there.
+    void pressForcedIn(xcb_window_t window, const QString& key)
+    {
+        xdotool({"windowfocus", "--sync", QString::number(window)});
+        xdotool({"key", key});
+    }
+
+    // Goes to a window that came up on its own as the user does, with a
+    // click into its margin, and presses `key` there.
+    void answerIn(xcb_window_t window, const QString& key)
+    {
+        xdotool({"mousemove", "--window", QString::number(window), "4", "4", "click", "1"});
+        ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == window; }));
+        xdotool({"key", key});
+    }
+
+    // The first terminal window on screen, waited for.
+    QString terminalWindow()
+    {
+        QProcess search;
+        search.setProcessEnvironment(environment);
+        search.start("xdotool", {"search", "--sync", "--onlyvisible", "--class", "XTerm"});
+        if (!testenv::waitForExit(search))
+            return {};
+        return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
+    }
+
+    QString outputText() { return fileText(output); }
+
+    // The terminal windows on screen, by their X ids.
+    QStringList shownTerminals()
+    {
+        QProcess search;
+        search.setProcessEnvironment(environment);
+        search.start("xdotool", {"search", "--onlyvisible", "--class", "XTerm"});
+        if (!testenv::waitForExit(search))
+            return {};
+        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    quint16 port = 0;
+    QString userHome;
+    QString output;
+    Snippet terminalSnippet, declinedSnippet, valueSnippet, appSnippet;
+    // Two lines, which a shell without a line editor would run as pasted: a
+    // launch into it is refused with an alert.
+    Snippet refusedSnippet;
+    AppData agentLibrary;
+};
 
 } // namespace
 
@@ -459,4 +642,45 @@ TEST_F(AgentLaunchX11Test, AWindowThatComesUpOnItsOwnTakesNoKeyMeantForTheTermin
             ASSERT_TRUE(watch->waitUntil([&] { return shownTerminals().isEmpty(); }));
         }
     }
+}
+
+// A login shell without a line editor of its own: the program's terminal
+// relay, which it finds beside itself, types an agent's approved line into
+// the new window's shell, the agent hears that it stands on the prompt line,
+// and it runs on the user's Return.
+TEST_F(AgentLaunchX11Test, AnAgentsLineForAShellWithoutALineEditorWaitsForReturn)
+{
+    ASSERT_TRUE(startWindowManager());
+    setLoginShell(QStandardPaths::findExecutable("dash"));
+    const QString ran = userHome + "/agent-ran";
+    Snippet line = snippet("touch " + ran);
+    line.launchTarget = LaunchTarget::terminal;
+    AppData library;
+    library.loosePrompts = {list("Agents", {line})};
+    writeLibrary(library);
+    start(app, QStringLiteral(QUILLORY_BINARY), {});
+    ASSERT_TRUE(watch->waitUntil([&] { return watch->shownWindow("Quillory") != 0; }));
+
+    QProcess asked;
+    call(asked, "launch_snippet", {{"id", idOf(line)}});
+    xcb_window_t dialog = XCB_WINDOW_NONE;
+    ASSERT_TRUE(watch->waitUntil(
+        [&] { return (dialog = watch->shownWindow(approvalTitle)) != XCB_WINDOW_NONE; }));
+    answerIn(dialog, "Return");
+    const CallAnswer launched = answer(asked);
+    ASSERT_FALSE(launched.isError) << launched.text.toStdString();
+    EXPECT_EQ(launched.result.value("pasted"), true);
+    EXPECT_EQ(launched.result.value("message"),
+              "On the prompt line of a new Terminal window. It runs when the user presses Return.");
+    const QString terminal = terminalWindow();
+    ASSERT_FALSE(terminal.isEmpty());
+    EXPECT_FALSE(QFile::exists(ran)) << "the line ran without Return";
+    pressIn(terminal.toUInt(), "Return");
+    EXPECT_TRUE(
+        watch->waitUntil([&] { return QFile::exists(ran); }, std::chrono::milliseconds(50)));
+    // "exit" ends the shell, and with it the relay and the window.
+    xdotool({"type", "--delay", "15", "exit"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(
+        watch->waitUntil([&] { return !watch->rootGeometry(terminal.toUInt()).isValid(); }));
 }

@@ -1,19 +1,17 @@
-// The program under a private X server with its agent server switched on,
-// for the tests that play an agent calling its tools and a user at the
-// desktop: the official Model Context Protocol TypeScript SDK client calls the
-// tools, and the login shell is zsh through nss_wrapper, so a terminal launch
-// lands on a zsh prompt in xterm.
+// The program under the test's X server with its agent server switched on,
+// an account whose login shell the test chooses (through nss_wrapper), xterm
+// as the terminal, and the official Model Context Protocol TypeScript SDK
+// client to call the program's tools as an agent does.
 #pragma once
 
 #include "ProgramUnderX11.h"
 #include "delivery/LaunchApproval.h"
-#include "support/FileText.h"
-#include "support/LibraryFixtures.h"
+#include "library/Snippet.h"
 #include "support/MemoryPreferences.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -24,9 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-
-inline const QString approvalTitle = QStringLiteral("An agent wants to paste this into Terminal");
-inline const QString fillTitle = QStringLiteral("Fill in variables");
 
 // One answer of the client: isError, the text, the structured result and
 // how long the call took.
@@ -50,34 +45,15 @@ protected:
         userHome = home.filePath("user");
         QDir().mkpath(userHome);
         QFile(userHome + "/.zshrc").open(QIODevice::WriteOnly);
-        output = userHome + "/ran.txt";
         setLoginShell(QStandardPaths::findExecutable("zsh"));
         environment.insert("LD_PRELOAD", "libnss_wrapper.so");
         environment.insert("NSS_WRAPPER_PASSWD", home.filePath("passwd"));
         environment.insert("NSS_WRAPPER_GROUP", "/etc/group");
         environment.insert("HOME", userHome);
         environment.insert("TERMINAL", "xterm");
-
-        terminalSnippet = fixtures::snippet("echo agent-ran $ZSH_NAME >> " + output);
-        terminalSnippet.launchTarget = LaunchTarget::terminal;
-        terminalSnippet.needsReview = true;
-        declinedSnippet = fixtures::snippet("echo declined >> " + output);
-        declinedSnippet.launchTarget = LaunchTarget::terminal;
-        valueSnippet = fixtures::snippet("Invoice for {{client}}");
-        valueSnippet.launchTarget = LaunchTarget::terminal;
-        appSnippet = fixtures::snippet("npm run dev");
-        appSnippet.launchTarget = LaunchTarget::terminal;
-        appSnippet.appRun = AppRun{"~/web", 5173, std::nullopt};
-        refusedSnippet = fixtures::snippet("echo one >> " + output + "\necho two >> " + output);
-        refusedSnippet.launchTarget = LaunchTarget::terminal;
-        agentLibrary.loosePrompts = {
-            fixtures::list("Agents", {terminalSnippet, declinedSnippet, valueSnippet, appSnippet,
-                                      refusedSnippet})};
-        writeLibrary(agentLibrary);
-        writeAgentSettings();
     }
 
-    // The agent server on and no launch trusted yet.
+    // The agent server on, no launch trusted yet, and the missing tray told.
     void writeAgentSettings()
     {
         writeSettings(QStringLiteral("[General]\nquillory.noTrayTold=true\n"
@@ -145,45 +121,6 @@ protected:
         return answer(client);
     }
 
-    // Puts the keyboard on the window and presses `key` there.
-    void pressIn(xcb_window_t window, const QString& key)
-    {
-        xdotool({"windowactivate", QString::number(window)});
-        ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == window; }));
-        xdotool({"key", key});
-    }
-
-    // Hands the keyboard to the window behind the window manager's back, as
-    // a window manager that gives a new window the keyboard whatever it says
-    // it takes would, and presses `key` there.
-    void pressForcedIn(xcb_window_t window, const QString& key)
-    {
-        xdotool({"windowfocus", "--sync", QString::number(window)});
-        xdotool({"key", key});
-    }
-
-    // Goes to a window that came up on its own as the user does, with a
-    // click into its margin, and presses `key` there.
-    void answerIn(xcb_window_t window, const QString& key)
-    {
-        xdotool({"mousemove", "--window", QString::number(window), "4", "4", "click", "1"});
-        ASSERT_TRUE(watch->waitUntil([&] { return watch->activeWindow() == window; }));
-        xdotool({"key", key});
-    }
-
-    // The first terminal window on screen, waited for.
-    QString terminalWindow()
-    {
-        QProcess search;
-        search.setProcessEnvironment(environment);
-        search.start("xdotool", {"search", "--sync", "--onlyvisible", "--class", "XTerm"});
-        if (!testenv::waitForExit(search))
-            return {};
-        return QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
-    }
-
-    QString outputText() { return fileText(output); }
-
     // The terminal windows on screen, by their X ids.
     QStringList shownTerminals()
     {
@@ -197,10 +134,4 @@ protected:
 
     quint16 port = 0;
     QString userHome;
-    QString output;
-    Snippet terminalSnippet, declinedSnippet, valueSnippet, appSnippet;
-    // Two lines, which a shell without a line editor would run as pasted: a
-    // launch into it is refused with an alert.
-    Snippet refusedSnippet;
-    AppData agentLibrary;
 };

@@ -3,6 +3,7 @@
 // the window's undo, the sidebar toggle, the Help menu's guide), and backup
 // and restore through the menu commands with scripted answers to the dialogs.
 #include "app/ContentView.h"
+#include "ShownNotes.h"
 #include "agent/MCPWriteCoordinator.h"
 #include "app/AppServices.h"
 #include "app/DetailToolbar.h"
@@ -865,17 +866,6 @@ TEST(ContentViewLoadNotice, AWindowSaysOnceThatTheLibraryFileCouldntBeRead)
     window.show();
     QApplication::processEvents();
     EXPECT_EQ(dialogs.errors.size(), 1);
-}
-
-// The notes shown at the bottom of the window, one per message.
-QStringList shownNotes(const ContentView& window)
-{
-    QStringList out;
-    for (const QLabel* note : window.findChildren<QLabel*>(QStringLiteral("WindowNoteText"))) {
-        if (note->isVisible())
-            out << note->text();
-    }
-    return out;
 }
 
 // Another program writes data.json twice while the window is open: each of

@@ -77,9 +77,9 @@ public:
     {
         const testenv::Awaiting awaiting(where);
         while (!condition()) {
-            if (xcb_connection_has_error(c_) || hasEnded())
+            if (xcb_connection_has_error(c_) || hasEnded() || awaiting.givenUp())
                 return condition();
-            waitForEvents(recheck);
+            waitForEvents(std::min(recheck, std::chrono::milliseconds(awaiting.turnMs)));
         }
         return true;
     }
@@ -169,8 +169,14 @@ public:
         // The server answers at once where nobody owns the clipboard, and
         // passes the request on to the owner where someone does. An owner
         // that ends unasked destroys its window, a child of the root's.
-        const testenv::Awaiting awaiting;
-        while (xcb_generic_event_t* event = xcb_wait_for_event(c_)) {
+        for (;;) {
+            xcb_generic_event_t* event = xcb_poll_for_event(c_);
+            if (!event) {
+                if (xcb_connection_has_error(c_) ||
+                    !testenv::waitReadable(xcb_get_file_descriptor(c_)))
+                    return {};
+                continue;
+            }
             const bool answered = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
             const auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event);
             const bool converted = answered && notify->property != XCB_NONE;
@@ -192,7 +198,6 @@ public:
             std::free(reply);
             return text;
         }
-        return {};
     }
 
     // Waits until the clipboard's owner answers `text`. A new owner is news to
@@ -424,8 +429,7 @@ private:
         if (dropEvents())
             return;
         pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {ended_, POLLIN, 0}};
-        poll(fds, ended_ >= 0 ? 2 : 1,
-             recheck == std::chrono::milliseconds::max() ? -1 : int(recheck.count()));
+        poll(fds, ended_ >= 0 ? 2 : 1, int(recheck.count()));
         dropEvents();
     }
 

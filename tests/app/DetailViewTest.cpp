@@ -7,6 +7,7 @@
 #include "app/SnippetListScreen.h"
 #include "delivery/AppPortMonitor.h"
 #include "delivery/FillSheetPresenter.h"
+#include "delivery/LaunchApprovalDialog.h"
 #include "delivery/VariableFillSheet.h"
 #include "delivery/VariableFillSheetView.h"
 #include "editor/CodeBlockPopover.h"
@@ -21,12 +22,15 @@
 #include "editor/SyntaxColoring.h"
 #include "editor/SyntaxPaletteStore.h"
 #include "editor/VariableAutocompletePanel.h"
+#include "panels/HelpPageView.h"
+#include "panels/HelpWindowView.h"
 #include "sidebar/SnippetDragMime.h"
 #include "sidebar/SnippetDragPayload.h"
 #include "support/FixedAppearance.h"
 #include "support/ManualTimers.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHighlighter.h"
+#include "text/LineWrapFollower.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -41,16 +45,20 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <set>
 
 using namespace detailtest;
 
@@ -1482,6 +1490,88 @@ TEST_F(DetailViewTest, TheOpenFillFormSaysItsSnippetWasEdited)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->text(), QStringLiteral("Ada"));
     EXPECT_TRUE(sheet->view()->focusWidget(VariableFillSheet::FocusTarget::field("place")));
+    actions->cancelFillSheet();
+}
+
+} // namespace
+
+namespace {
+
+// Every view of the program that shows a whole text takes its wrap mode from
+// one place: each follows every change of its text, wrapping a line with
+// nowhere to break it anywhere and at words again once it has gone. Found by
+// walking the program's widgets with the editor, its code block popover, the
+// fill form's multi-line field, a launch approval and the help window open,
+// and then the read view.
+TEST_F(DetailViewTest, EveryViewOfAWholeTextFollowsItsTextForItsWrapMode)
+{
+    const Snippet a = snippet(QStringLiteral("a"));
+    const Snippet form = snippet(QStringLiteral("Notes: {{notes [[textarea]]}}"));
+    AppData library;
+    library.loosePrompts = {list(QStringLiteral("Inbox"), {a, form})};
+    show(library);
+    FillSheetPresenter sheet(*actions, view.get());
+    LaunchApproval::Asking asking;
+    asking.byAgent = true;
+    LaunchApprovalDialog approval(a, QStringLiteral("echo a"), asking,
+                                  ButtonArming::Raised::onItsOwn);
+    approval.show();
+    HelpWindowView help;
+    help.show();
+
+    // Enough to cost more to break at words than to lay out.
+    const QString line(20'000, QLatin1Char('w'));
+    std::set<QWidget*> seen;
+    const auto walk = [&](const char* phase) {
+        QApplication::processEvents();
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* rich = qobject_cast<QTextEdit*>(widget);
+            auto* plain = qobject_cast<QPlainTextEdit*>(widget);
+            if ((!rich && !plain) || !widget->isVisible() || !seen.insert(widget).second)
+                continue;
+            const std::string what = std::string(widget->metaObject()->className()) + " in " +
+                                     widget->window()->metaObject()->className() + ", " + phase;
+            EXPECT_TRUE(widget->findChild<LineWrapFollower*>(QString(), Qt::FindDirectChildrenOnly))
+                << what;
+            QTextDocument* document = rich ? rich->document() : plain->document();
+            const auto mode = [&] { return rich ? rich->wordWrapMode() : plain->wordWrapMode(); };
+            QTextCursor cursor(document);
+            cursor.movePosition(QTextCursor::End);
+            const int end = cursor.position();
+            cursor.insertText(line);
+            EXPECT_EQ(mode(), QTextOption::WrapAnywhere) << what;
+            cursor.setPosition(end);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            EXPECT_EQ(mode(), QTextOption::WrapAtWordBoundaryOrAnywhere) << what;
+        }
+    };
+
+    QTest::mouseClick(card(1), Qt::LeftButton, Qt::NoModifier, card(1)->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(actions->variableFillSnippet());
+    ASSERT_TRUE(sheet.dialog());
+    window->editSnippet(a, false);
+    clipboard.setText(QStringLiteral("print(1)"));
+    QTest::mouseClick(view->toolbar()->button(DetailToolbar::Action::openCodeBlockPopover),
+                      Qt::LeftButton);
+    ASSERT_TRUE(view->codeBlockPopover());
+    walk("in edit mode");
+    view->model().enterReadMode();
+    walk("in read mode");
+
+    const std::pair<const char*, QWidget*> expected[] = {
+        {"the editor", view->editor()->textView()},
+        {"the read view", view->documentView()->textView()},
+        {"the fill form's multi-line field", sheet.dialog()->findChild<QPlainTextEdit*>()},
+        {"the launch approval", approval.commandView()},
+        {"the help page", help.findChild<HelpPageView*>()},
+    };
+    for (const auto& [what, widget] : expected)
+        EXPECT_TRUE(widget && seen.count(widget)) << what << " was not walked";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](QWidget* widget) {
+        return qobject_cast<CodeBlockInputEditor*>(widget);
+    })) << "the code block popover was not walked";
     actions->cancelFillSheet();
 }
 

@@ -200,7 +200,7 @@ TEST_F(PasteX11Test, LinesDroppedFromAnotherProgramGoInOnOneLine)
     const auto said = [&](const QByteArray& word) {
         for (;;) {
             while (!dragSource.canReadLine()) {
-                if (!dragSource.waitForReadyRead(-1))
+                if (!testenv::waitForReadyRead(dragSource))
                     return false;
             }
             if (dragSource.readLine().trimmed() == word)

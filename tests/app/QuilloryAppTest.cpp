@@ -3,6 +3,7 @@
 // the agent server come from the root, reach the desktop only through the
 // seams they were handed, and go again in the order they were declared.
 #include "app/QuilloryApp.h"
+#include "ShownNotes.h"
 #include "agent/LoopbackClient.h"
 #include "agent/MCPServerController.h"
 #include "app/MainWindowDialogs.h"
@@ -208,8 +209,8 @@ TEST(QuilloryAppTest, AFolderNoFileManagerTakesIsSaidSoOverSettings)
 // What the program could not keep is no silent loss: settings it can't keep
 // in their file (a named pipe there, a write that failed), an earlier library
 // the move of the earlier names could not bring over. The program says why,
-// over the main window.
-TEST(QuilloryAppTest, WhatTheProgramCouldntKeepIsSaidOverTheMainWindow)
+// in a note of the main window, which no dialog takes the keyboard for.
+TEST(QuilloryAppTest, WhatTheProgramCouldntKeepIsSaidInTheMainWindow)
 {
     const struct {
         const char* name;
@@ -246,14 +247,64 @@ TEST(QuilloryAppTest, WhatTheProgramCouldntKeepIsSaidOverTheMainWindow)
             std::thread([&] { platform.preferences.writeFailed(c.writeFailure); }).join();
         }
         const ContentView& window = app.showMainWindow();
-        testenv::waitFor([&] { return !window.findChildren<QMessageBox*>().isEmpty(); });
-        const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
-        ASSERT_EQ(boxes.size(), 1) << c.name;
-        EXPECT_EQ(boxes[0]->text(), c.title) << c.name;
-        EXPECT_EQ(boxes[0]->informativeText(),
-                  c.settingsProblem + c.migrationProblem + c.writeFailure)
+        testenv::waitFor([&] { return !shownNotes(window).isEmpty(); });
+        EXPECT_EQ(
+            shownNotes(window),
+            QStringList{QStringLiteral("<b>%1</b><br>%2")
+                            .arg(c.title, c.settingsProblem + c.migrationProblem + c.writeFailure)})
             << c.name;
+        EXPECT_TRUE(window.findChildren<QMessageBox*>().isEmpty()) << c.name;
     }
+}
+
+// The settings can't be written while the note of the earlier library stands:
+// the settings' note comes under it, and goes once a write goes through
+// again, the other staying. A failure while no main window is open is told
+// when one opens, unless the settings were kept meanwhile.
+TEST(QuilloryAppTest, TheSettingsNoteStandsBesideOthersAndGoesOnceTheSettingsAreKept)
+{
+    const QString migration = QStringLiteral(
+        "<b>Quillory couldn't bring over your earlier library</b><br>It stayed where it was.");
+    const QString settings =
+        QStringLiteral("<b>Quillory couldn't save its settings</b><br>The disk is full.");
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QuilloryApp app(platform.seams, freshDataFolder(dir));
+    app.launch({}, QStringLiteral("It stayed where it was."));
+    ASSERT_TRUE(platform.preferences.writeFailed);
+    ASSERT_TRUE(platform.preferences.writesKept);
+    const auto fails = [&] {
+        std::thread([&] {
+            platform.preferences.writeFailed(QStringLiteral("The disk is full."));
+        }).join();
+    };
+    const auto kept = [&] { std::thread([&] { platform.preferences.writesKept(); }).join(); };
+    ContentView* window = &app.showMainWindow();
+    testenv::waitFor([&] { return shownNotes(*window).size() == 1; });
+    fails();
+    testenv::waitFor([&] { return shownNotes(*window).size() == 2; });
+    EXPECT_EQ(shownNotes(*window), (QStringList{migration, settings}));
+    kept();
+    testenv::waitFor([&] { return shownNotes(*window).size() == 1; });
+    EXPECT_EQ(shownNotes(*window), QStringList{migration});
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fails();
+    testenv::handlePostedEvents();
+    window = &app.showMainWindow();
+    testenv::waitFor([&] { return !shownNotes(*window).isEmpty(); });
+    EXPECT_EQ(shownNotes(*window), QStringList{settings});
+    kept();
+    testenv::waitFor([&] { return shownNotes(*window).isEmpty(); });
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fails();
+    kept();
+    testenv::handlePostedEvents();
+    window = &app.showMainWindow();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownNotes(*window).isEmpty());
 }
 
 // Back Up and Restore in Settings need the main window, which asks where to

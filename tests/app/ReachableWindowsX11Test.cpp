@@ -9,6 +9,7 @@
 // wait for what may never come is bounded, so that a fault fails the test.
 #include "AgentUnderX11.h"
 #include "support/FileText.h"
+#include "support/LibraryFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QDeadlineTimer>
@@ -20,7 +21,12 @@
 
 #include <algorithm>
 
+using namespace fixtures;
+
 namespace {
+
+const QString approvalTitle = QStringLiteral("An agent wants to paste this into Terminal");
+const QString fillTitle = QStringLiteral("Fill in variables");
 
 // A window an agent's launch brings up: the approval of a text not yet
 // reviewed, the fill window of a trusted snippet (its Launch launches), and
@@ -116,7 +122,7 @@ protected:
     void startDesktop(Waiting waiting, Manager manager)
     {
         QFile::remove(typed);
-        writeLibrary(agentLibrary);
+        writeLibrary(library);
         writeAgentSettings();
         setLoginShell(
             QStandardPaths::findExecutable(waiting == Waiting::launchAlert ? "dash" : "zsh"));
@@ -238,9 +244,20 @@ protected:
     {
         AgentUnderX11::SetUp();
         typed = userHome + "/typed.txt";
+        const QString ran = userHome + "/ran.txt";
+        terminalSnippet = snippet("echo agent-ran >> " + ran);
+        terminalSnippet.launchTarget = LaunchTarget::terminal;
+        terminalSnippet.needsReview = true;
+        valueSnippet = snippet("echo {{client}} >> " + ran);
+        valueSnippet.launchTarget = LaunchTarget::terminal;
+        refusedSnippet = snippet("echo one >> " + ran + "\necho two >> " + ran);
+        refusedSnippet.launchTarget = LaunchTarget::terminal;
+        library.loosePrompts = {list("Agents", {terminalSnippet, valueSnippet, refusedSnippet})};
     }
 
     QString typed;
+    Snippet terminalSnippet, valueSnippet, refusedSnippet;
+    AppData library;
     xcb_window_t mainWindow = XCB_WINDOW_NONE, terminal = XCB_WINDOW_NONE;
     bool moved = false;
 };

@@ -245,6 +245,8 @@ TEST_F(MonitorTest, NudgeProbesSoonAfterAStart)
     testenv::waitFor([&] { return !monitor.running().isEmpty(); });
     server.server.close();
     monitor.nudge();
+    // Without a pass due, nothing would ever end the wait below.
+    ASSERT_EQ(timers.waiting(), 1) << "the nudge scheduled no probe";
     timers.advance(fastTiming().nudgeDelays.front());
     // The nudge's first pass has published once its next one is due.
     EXPECT_TRUE(testenv::waitFor([&] { return monitor.running().isEmpty(); },

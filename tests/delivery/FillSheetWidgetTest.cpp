@@ -327,6 +327,32 @@ TEST_F(FillSheetWidgetTest, ManyQuestionsScrollInsideTheCap)
     EXPECT_EQ(dividers, 39);
 }
 
+// An agent's edit that gives the open sheet more to ask makes it taller
+// where it stands: it moves up as far as it must to stay on the screen. Also
+// run on a screen of 1024 x 600 (delivery_small_screen).
+TEST_F(FillSheetWidgetTest, ASheetThatGrowsWithAnEditStaysOnTheScreen)
+{
+    const QRect free = window.screen()->availableGeometry();
+    window.setGeometry(free);
+    Snippet snippet = snippetWith(QStringLiteral("Ask {{v0}}"));
+    const QPointer<FillSheetDialog> dialog = openForm(snippet);
+    ASSERT_TRUE(dialog);
+    QString grown = QStringLiteral("Ask");
+    for (int i = 0; i <= 20; ++i)
+        grown += QStringLiteral(" {{v%1}}").arg(i);
+    snippet.content = grown;
+    snippet.syncCustomVariables();
+    library.add(snippet);
+    actions.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(presenter.dialog(), dialog);
+    ASSERT_TRUE(actions.variableFillEdited());
+    const QRect frame = dialog->frameGeometry();
+    EXPECT_TRUE(free.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " in "
+        << free.width() << "x" << free.height();
+}
+
 TEST_F(FillSheetWidgetTest, AnswersGivenBeforeShowingAreShown)
 {
     VariableFillAnswers answers;

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QWindow>
 
@@ -69,6 +70,16 @@ protected:
         library.add(snippet);
         form.fillAndLaunch(launched, target, launched.askedVariables(), seed,
                            [this](const FillOutcome& outcome) { outcomes.push_back(outcome); });
+    }
+    // An agent's launch form for `snippet`, or the user's copy form.
+    void open(const Snippet& snippet, bool launchForm)
+    {
+        if (launchForm) {
+            launch(snippet);
+            return;
+        }
+        library.add(snippet);
+        copy(snippet);
     }
     // The launcher's answer to the oldest launch not answered yet.
     void launcherAnswers(std::optional<SnippetLauncher::LaunchError> error)
@@ -264,7 +275,12 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnceTheLastPanelHasGone)
 // the keyboard back only when the user closes the form while it has the
 // keyboard: not when the program closes it because its snippet left the
 // library (to the Bin alone, with its list or folder, or by a restore that
-// drops it), and not once the user has been to another window meanwhile.
+// drops it). A copy form takes the keyboard as it opens, so the window it was
+// opened from is the one the user came from, and once they have been to
+// another window meanwhile none is. An agent's launch form comes up on its
+// own and takes the keyboard when the user clicks into it: the window they
+// came from is the one they were in at that click, whichever window they
+// were in as it came up.
 TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormThatHadIt)
 {
     form.findSnippet = library.lookup();
@@ -277,34 +293,59 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormTha
         };
     };
     const auto cancel = [&](const QUuid&) { form.cancel(); };
-    // An agent's launch form takes the keyboard only once the user has
-    // clicked into it, as the user does on every visit.
+    // The user's click into the form: an agent's launch form takes the
+    // keyboard only then, as the user does on every visit.
+    const auto activate = [](QWidget* window) {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        testenv::waitForActive(window);
+    };
     const auto goToPanel = [&] {
         QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(1, 1));
-        QApplication::setActiveWindow(&panel);
-        testenv::waitForActive(&panel);
+        activate(&panel);
     };
+    // Another program's window (8): the window manager gives it the keyboard
+    // and keeps it there until the user's click has been answered.
+    QLineEdit elsewhere;
+    const auto goToAnotherProgram = [&] {
+        desktop.active = windowOf(8, 4343);
+        elsewhere.show();
+        activate(&elsewhere);
+    };
+    enum class Visit { none, beforeComing, afterComing };
     struct Case {
         const char* what;
-        bool visitedElsewhere;
+        Visit elsewhere;
         std::function<void(const QUuid&)> end;
-        bool givenBack;
+        QList<quint64> copyFormGivesBack;
+        QList<quint64> launchFormGivesBack;
     };
     const Case cases[] = {
-        {"Cancel", false, cancel, true},
-        {"the window closed", false, [&](const QUuid&) { panel.close(); }, true},
-        {"Cancel after a visit to another window", true, cancel, false},
-        {"snippet to the Bin", false,
+        {"Cancel", Visit::none, cancel, {7}, {7}},
+        {"the window closed", Visit::none, [&](const QUuid&) { panel.close(); }, {7}, {7}},
+        {"Cancel after a visit to another program", Visit::afterComing, cancel, {}, {8}},
+        {"Cancel, come from another program", Visit::beforeComing, cancel, {}, {8}},
+        {"snippet to the Bin",
+         Visit::none,
          removed([&](const QUuid& id) { return LibraryChange::snippetsMoved({id}, {list}); }),
-         false},
-        {"its list to the Bin", false,
-         removed([&](const QUuid&) { return LibraryChange::listsChanged({list}); }), false},
-        {"its folder to the Bin", false, removed([](const QUuid&) {
-             return LibraryChange::folderTreeChanged({QUuid::createUuid()});
-         }),
-         false},
-        {"a restore without it", false,
-         removed([](const QUuid&) { return LibraryChange::replacedWhole(); }), false},
+         {},
+         {}},
+        {"its list to the Bin",
+         Visit::none,
+         removed([&](const QUuid&) { return LibraryChange::listsChanged({list}); }),
+         {},
+         {}},
+        {"its folder to the Bin",
+         Visit::none,
+         removed(
+             [](const QUuid&) { return LibraryChange::folderTreeChanged({QUuid::createUuid()}); }),
+         {},
+         {}},
+        {"a restore without it",
+         Visit::none,
+         removed([](const QUuid&) { return LibraryChange::replacedWhole(); }),
+         {},
+         {}},
     };
     for (const bool launchForm : {false, true}) {
         for (const Case& c : cases) {
@@ -312,25 +353,23 @@ TEST_F(FloatingFillPanelTest, TheKeyboardGoesBackOnlyWhenTheUserClosesTheFormTha
             desktop.active = windowOf(7, 4242);
             desktop.activated.clear();
             const Snippet snippet = snippetWith("Hi {{name}}");
-            if (launchForm) {
-                launch(snippet);
-            } else {
-                library.add(snippet);
-                copy(snippet);
-            }
+            open(snippet, launchForm);
             ASSERT_TRUE(panel.isVisible());
+            // A copy form takes the keyboard as it opens.
+            if (!launchForm)
+                activate(&panel);
+            if (c.elsewhere == Visit::beforeComing)
+                goToAnotherProgram();
+
             goToPanel();
-            if (c.visitedElsewhere) {
-                QLineEdit elsewhere;
-                elsewhere.show();
-                QApplication::setActiveWindow(&elsewhere);
-                testenv::waitForActive(&elsewhere);
+            if (c.elsewhere == Visit::afterComing) {
+                goToAnotherProgram();
                 goToPanel();
             }
             c.end(snippet.id);
             ASSERT_FALSE(form.formSnippet());
             QCoreApplication::processEvents();
-            EXPECT_EQ(desktop.activated, c.givenBack ? QList<quint64>{7} : QList<quint64>{});
+            EXPECT_EQ(desktop.activated, launchForm ? c.launchFormGivesBack : c.copyFormGivesBack);
         }
     }
 }
@@ -528,6 +567,92 @@ TEST_F(FloatingFillPanelTest, AFormThatGrowsWithAnEditStaysOnTheScreen)
     copy(library.snippets[snippet.id]);
     QCoreApplication::processEvents();
     EXPECT_TRUE(onScreen()) << "afresh";
+}
+
+// An edit that leaves the open form nothing to ask: the form built again
+// has no field to hold the keyboard, and Return and the keypad's Enter still
+// answer as its Copy or Launch.
+TEST_F(FloatingFillPanelTest, AFormLeftWithNothingToAskAnswersReturnAndEnter)
+{
+    form.findSnippet = library.lookup();
+    VariableFillPanel panel(form);
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const bool launchForm : {false, true}) {
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(k.what) + (launchForm ? ", launch form" : ", copy form"));
+            clipboard.setContents({});
+            const Snippet snippet = snippetWith("Hi {{name}}");
+            open(snippet, launchForm);
+            ASSERT_TRUE(panel.isVisible());
+            QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(1, 1));
+            QApplication::setActiveWindow(&panel);
+            testenv::waitForActive(&panel);
+            QWidget* field =
+                panel.view()->focusWidget(VariableFillSheet::FocusTarget::field("name"));
+            ASSERT_TRUE(field && field->hasFocus());
+            QTest::keyClicks(field, "Ann");
+
+            rewrite(snippet.id, "Hi there");
+            form.libraryChanged(LibraryChange::snippetEdited(snippet.id, {}));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(form.formEdited());
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : &panel, k.key, k.modifiers);
+            if (launchForm) {
+                ASSERT_TRUE(asked()) << "the form did not launch";
+                EXPECT_EQ(asked()->preview(), QString("Hi there"));
+                asked()->answer(Decision::cancel);
+            } else {
+                EXPECT_EQ(clipboardText(), QString("Hi there"));
+            }
+            EXPECT_FALSE(form.formSnippet());
+            form.cancel();
+        }
+    }
+}
+
+// A click on the form's background, between its field and its buttons,
+// leaves the keyboard in the field it was in: what is typed next goes there.
+TEST_F(FloatingFillPanelTest, AClickOnTheFormsBackgroundLeavesTheKeyboardInTheField)
+{
+    VariableFillPanel panel(form);
+    const Snippet snippet = snippetWith("Hi {{name}}");
+    library.add(snippet);
+    copy(snippet);
+    QApplication::setActiveWindow(&panel);
+    testenv::waitForActive(&panel);
+    VariableFillSheetView* view = panel.view();
+    auto* field =
+        qobject_cast<QLineEdit*>(view->focusWidget(VariableFillSheet::FocusTarget::field("name")));
+    ASSERT_TRUE(field && field->hasFocus());
+    QWidget* row = field->parentWidget();
+    QWidget* questions = view->scrollArea()->viewport();
+    QWidget* bar = view->cancelButton()->parentWidget();
+    const struct {
+        const char* where;
+        QWidget* in;
+        QPoint at;
+    } clicks[] = {
+        {"between the field's label and the field", row, QPoint(field->x() - 4, 4)},
+        {"below the questions", questions, QPoint(4, questions->height() - 2)},
+        {"in the bar beside the buttons", bar, QPoint(4, bar->height() / 2)},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.where);
+        field->setFocus();
+        field->clear();
+        QTest::mouseClick(c.in, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        EXPECT_EQ(field->text(), QString("x"));
+    }
 }
 
 // An agent's launch form comes up on its own while the user types elsewhere:
@@ -753,8 +878,9 @@ TEST_F(FloatingFillPanelTest, ALaunchFormAsksForApprovalUnlessTrusted)
     EXPECT_TRUE(run(LaunchTarget::claude, Decision::once));
 }
 
-// A copy form ends an open launch form (the agent hears cancelled); a launch
-// form takes over an open copy form.
+// A copy form ends an open launch form (the agent hears cancelled). An
+// agent's launch while the user's own copy form is open is busy: the form and
+// what the user typed into it stay, and the agent is served once it has gone.
 TEST_F(FloatingFillPanelTest, CopyAndLaunchFormsTakeTurns)
 {
     launch(snippetWith("Launch {{a}}"));
@@ -765,11 +891,21 @@ TEST_F(FloatingFillPanelTest, CopyAndLaunchFormsTakeTurns)
     timers.advance(8000);
     EXPECT_EQ(outcomes.size(), 1u);
 
-    launch(snippetWith("Launch {{c}}"), LaunchTarget::claude, {{"c", "seeded"}});
+    form.model().setTextAnswer("b", "typed");
+    const Snippet launched = snippetWith("Launch {{c}}");
+    launch(launched, LaunchTarget::claude, {{"c", "seeded"}});
+    EXPECT_EQ(outcomes.back(), FillOutcome::of(Kind::busy));
+    EXPECT_FALSE(form.isFilling());
+    ASSERT_TRUE(form.formSnippet());
+    EXPECT_EQ(form.formSnippet()->content.toString(), QString("Copy {{b}}"));
+    EXPECT_EQ(form.model().values(), (QHash<QString, QString>{{"b", "typed"}}));
+    form.copyRendered();
+    EXPECT_EQ(clipboardText(), QString("Copy typed"));
+
+    launch(launched, LaunchTarget::claude, {{"c", "seeded"}});
     EXPECT_TRUE(form.isFilling());
     EXPECT_EQ(form.model().values(), (QHash<QString, QString>{{"c", "seeded"}}));
     form.copyRendered();
-    EXPECT_TRUE(clipboardText() == QString("<none>"));
     EXPECT_TRUE(asked());
 }
 

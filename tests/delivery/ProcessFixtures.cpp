@@ -123,12 +123,10 @@ void Listener::start(const std::function<void(int port)>& run)
 // traceback when the port was taken in the meantime.
 bool Listener::serving()
 {
-    const testenv::Awaiting awaiting;
     QByteArray said;
     while (!said.contains("Serving HTTP")) {
-        if (said.contains("Error") || process_.state() == QProcess::NotRunning)
+        if (said.contains("Error") || !testenv::waitForReadyRead(process_))
             return false;
-        process_.waitForReadyRead(-1);
         said += process_.readAll();
     }
     return true;

@@ -75,7 +75,7 @@ protected:
     FakeInputSynth input;
     MemoryClipboard clipboard;
     RecordingAlerts alerts;
-    SnippetLauncher::Timing timing{10, 10, 10, 500, 100};
+    SnippetLauncher::Timing timing{10, 10, 500, 100};
     std::unique_ptr<SnippetLauncher> launcher =
         std::make_unique<SnippetLauncher>(services(), timing);
 };
@@ -119,18 +119,6 @@ TEST(SnippetLauncherText, DescriptionsAndAlerts)
          "Couldn’t paste into Claude",
          "The snippet is on your clipboard and Claude is open. Click the prompt box and press "
          "Ctrl+V. Pasting automatically needs an X11 session with Claude in front."},
-        {LaunchError::makePasteFailed(LaunchTarget::terminal),
-         "The snippet is on the clipboard and Terminal is open. Click the prompt box and press "
-         "Ctrl+Shift+V.",
-         "Couldn’t paste into Terminal",
-         "The snippet is on your clipboard and Terminal is open. Click the prompt box and press "
-         "Ctrl+Shift+V. Pasting automatically needs an X11 session with Terminal in front."},
-        {LaunchError::makePasteFailed(LaunchTarget::terminal, s("Shift+Insert")),
-         "The snippet is on the clipboard and Terminal is open. Click the prompt box and press "
-         "Shift+Insert.",
-         "Couldn’t paste into Terminal",
-         "The snippet is on your clipboard and Terminal is open. Click the prompt box and press "
-         "Shift+Insert. Pasting automatically needs an X11 session with Terminal in front."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.errorDescription(), s(c.description));
@@ -171,9 +159,11 @@ TEST_F(LauncherTest, ChatAppIsStartedBroughtForwardAndPasted)
     EXPECT_EQ(clipboard.text(), s("prompt text \n"));
     ASSERT_EQ(input.shortcuts.size(), 1u);
     EXPECT_EQ(input.shortcuts[0], InputSynth::Shortcut::ControlV);
-    // Pasted from the clipboard the launcher holds while the window reads it.
+    // Pasted from the clipboard the launcher holds while the window reads
+    // it, by keys for the window the launch brought forward.
     ASSERT_EQ(input.heldTexts.size(), 1u);
     EXPECT_EQ(input.heldTexts[0], std::pair(s("prompt text \n"), s("CLIPBOARD")));
+    EXPECT_EQ(input.pressedIn, std::vector<quint32>{7});
     EXPECT_EQ(input.readBy, std::vector<quint32>{7});
 
     using Read = InputSynth::HeldText::Read;
@@ -200,27 +190,35 @@ TEST_F(LauncherTest, RunningChatAppIsFoundByItsWindowWithoutAnEntry)
     EXPECT_EQ(desktop.activated, QList<quint64>{3});
 }
 
+// The keys go to the window the launch brought forward and to no other,
+// another window of the same application included.
 TEST_F(LauncherTest, NoPasteUnlessTheTargetIsInFront)
 {
     struct Case {
         const char* name;
+        const char* activeClass;
         bool activationWorks;
         bool inputAvailable;
         bool inputWorks;
+        std::optional<quint32> focused;
         bool shortcutSent;
     };
     const Case cases[] = {
-        {"another window stays in front", false, true, true, false},
-        {"no synthetic input (Wayland)", true, false, true, false},
-        {"the key events fail", true, true, false, true},
+        {"another window stays in front", "XTerm", false, true, true, std::nullopt, false},
+        {"another window of the app stays in front", "ChatGPT", false, true, true, std::nullopt,
+         false},
+        {"the keyboard has gone elsewhere by the keys", "XTerm", true, true, true, 9, false},
+        {"no synthetic input (Wayland)", "XTerm", true, false, true, std::nullopt, false},
+        {"the key events fail", "XTerm", true, true, false, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         desktop.windowList = {window(3, "ChatGPT")};
-        desktop.active = window(9, "XTerm");
+        desktop.active = window(9, c.activeClass);
         desktop.activationWorks = c.activationWorks;
         input.available = c.inputAvailable;
         input.works = c.inputWorks;
+        input.focused = c.focused;
         input.shortcuts.clear();
         EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::chatGPT),
                   LaunchError::makePasteFailed(LaunchTarget::chatGPT));
@@ -291,62 +289,28 @@ TEST_F(LauncherTest, TerminalLineEditorRouteTrimsTheText)
         LaunchError::makeFailed(LaunchTarget::terminal, s("No terminal emulator was found.")));
 }
 
-// The text is pasted from a selection the launcher holds itself and counts
-// as pasted once the new window has read it there; it is then on the
-// clipboard too, as it is when the paste could not be made.
+// The line goes to the terminal's own relay, which types it into the new
+// window's shell: no key, no selection, no window of the desktop, and the
+// clipboard stays as it was, whether the line got there or not.
 TEST_F(LauncherTest, TerminalPasteRouteForOtherShells)
 {
     terminal.route = TerminalLauncher::PromptRoute::Paste;
-    terminal.keys = s("Shift+Insert");
-    terminal.onOpenWindow = [this] {
-        desktop.windowList = {window(5, "XTerm")};
-        desktop.active = desktop.windowList[0];
-    };
+    timing.terminalLineWait = 1234;
+    launcher = std::make_unique<SnippetLauncher>(services(), timing);
     EXPECT_EQ(sendAndWait(s("make test \t\n"), LaunchTarget::terminal), std::nullopt);
-    EXPECT_EQ(terminal.windowsOpened, 1);
-    ASSERT_EQ(input.heldTexts.size(), 1u);
-    EXPECT_EQ(input.heldTexts[0], std::pair(s("make test"), s("_TEST_PASTE")));
-    EXPECT_EQ(input.readBy, std::vector<quint32>{5});
-    EXPECT_EQ(clipboard.text(), s("make test"));
-    ASSERT_EQ(input.shortcuts.size(), 1u);
-    EXPECT_EQ(input.shortcuts[0], InputSynth::Shortcut::ShiftInsert);
+    EXPECT_EQ(terminal.typedLines, QStringList{s("make test")});
+    EXPECT_EQ(terminal.placeWaits, QList<int>{1234});
+    EXPECT_TRUE(terminal.promptTexts.isEmpty());
+    EXPECT_TRUE(input.heldTexts.empty());
+    EXPECT_TRUE(input.shortcuts.empty());
+    EXPECT_TRUE(desktop.activated.isEmpty());
+    EXPECT_EQ(clipboard.text(), s("old clipboard"));
 
-    struct Case {
-        const char* what;
-        std::function<void()> arrange;
-        std::optional<LaunchError> outcome;
-        bool keys;
-        const char* onClipboard;
-    };
-    using Read = InputSynth::HeldText::Read;
-    const LaunchError notPasted =
-        LaunchError::makePasteFailed(LaunchTarget::terminal, s("Shift+Insert"));
-    const Case cases[] = {
-        {"not read", [this] { input.read = Read::notRead; }, notPasted, true, "x"},
-        {"no X server to hold it", [this] { input.canHold = false; }, notPasted, false, "x"},
-        {"not in front", [this] { terminal.onOpenWindow = nullptr; }, notPasted, false, "x"},
-        {"taken over before the read", [this] { input.read = Read::takenOver; },
-         LaunchError::makeFailed(
-             LaunchTarget::terminal,
-             s("Another program wrote the clipboard at the moment Terminal pasted the snippet, "
-               "so Terminal may hold that program’s text instead, and your shell runs each "
-               "whole line of it at once. Check the Terminal window.")),
-         true, "old clipboard"},
-    };
-    const auto onOpenWindow = terminal.onOpenWindow;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        terminal.onOpenWindow = onOpenWindow;
-        desktop.active.reset();
-        input.canHold = true;
-        input.read = Read::byWindow;
-        input.shortcuts.clear();
-        clipboard.setText(s("old clipboard"));
-        c.arrange();
-        EXPECT_EQ(sendAndWait(s("x"), LaunchTarget::terminal), c.outcome);
-        EXPECT_EQ(input.shortcuts.size(), c.keys ? 1u : 0u);
-        EXPECT_EQ(clipboard.text(), s(c.onClipboard));
-    }
+    terminal.error = s("Nothing was placed on a prompt line: no window of koi8rxterm asked for "
+                       "the text within 30 seconds, so it was withdrawn.");
+    EXPECT_EQ(sendAndWait(s("make test"), LaunchTarget::terminal),
+              LaunchError::makeFailed(LaunchTarget::terminal, *terminal.error));
+    EXPECT_EQ(clipboard.text(), s("old clipboard"));
 }
 
 // Into a shell that takes a pasted text as typed, a text of several lines
@@ -387,7 +351,7 @@ TEST_F(LauncherTest, TerminalPasteRouteRefusesWhatTheShellWouldAct)
         EXPECT_EQ(launcher->destinationSentence(c.text, LaunchTarget::terminal),
                   TerminalPrompt::destinationSentence(c.landing, s("dash")));
     }
-    EXPECT_EQ(terminal.windowsOpened, 0);
+    EXPECT_TRUE(terminal.typedLines.isEmpty());
     EXPECT_TRUE(terminal.promptTexts.isEmpty());
     EXPECT_TRUE(input.shortcuts.empty());
     EXPECT_EQ(
@@ -397,20 +361,10 @@ TEST_F(LauncherTest, TerminalPasteRouteRefusesWhatTheShellWouldAct)
           "With zsh, bash or fish as your login shell, a text of several lines waits on the "
           "prompt line."));
 
-    // One line of plain text stands on the prompt, as the approval says;
-    // pasted from a selection every program may write, it may be another's.
+    // One line of plain text stands on the prompt, as the approval says.
     EXPECT_EQ(launcher->destinationSentence(s("make test\n"), LaunchTarget::terminal),
               s("It lands on the prompt line of a new Terminal window. Nothing runs until you "
                 "press Return there."));
-    for (const char* shared : {"CLIPBOARD", "PRIMARY"}) {
-        terminal.selection = s(shared);
-        EXPECT_EQ(launcher->destinationSentence(s("make test\n"), LaunchTarget::terminal),
-                  s("It lands on the prompt line of a new Terminal window. Nothing runs until "
-                    "you press Return there. This terminal pastes from a selection every "
-                    "program may write: one that writes it at the very moment of the paste can "
-                    "still have its text pasted instead, and your shell would run each whole "
-                    "line of it."));
-    }
     terminal.route = TerminalLauncher::PromptRoute::LineEditor;
     EXPECT_EQ(launcher->destinationSentence(s("a\nb"), LaunchTarget::terminal),
               s("It lands on the prompt line of a new Terminal window. Nothing runs until you "
@@ -422,20 +376,18 @@ TEST_F(LauncherTest, TerminalPasteRouteRefusesWhatTheShellWouldAct)
 // An agent's launch of a snippet trusted for good shows no approval: a
 // refusal or a paste the window never read, which left the text on the
 // clipboard, shows its alert, once the caller has heard of it; a launch
-// that went through shows nothing.
+// that went through, or failed without touching the clipboard, shows
+// nothing (the agent hears of the failure).
 TEST_F(LauncherTest, ATextLeftOnTheClipboardTheUserMayNotHaveWatchedIsShown)
 {
     terminal.route = TerminalLauncher::PromptRoute::Paste;
     terminal.shell = s("dash");
-    terminal.onOpenWindow = [this] {
-        desktop.windowList = {window(5, "XTerm")};
-        desktop.active = desktop.windowList[0];
-    };
-    const auto sendShowing = [&](const QString& text) {
+    desktop.windowList = {window(3, "Cursor")};
+    const auto sendShowing = [&](const QString& text, LaunchTarget target) {
         std::optional<SnippetLauncher::Launched> outcome;
         const std::size_t alertsBefore = alerts.shown.size();
         std::size_t alertsHeard = 0;
-        launcher->sendShowingTextLeftOnClipboard(text, LaunchTarget::terminal,
+        launcher->sendShowingTextLeftOnClipboard(text, target,
                                                  [&](const SnippetLauncher::Launched& launched) {
                                                      alertsHeard = alerts.shown.size();
                                                      outcome = launched;
@@ -444,7 +396,7 @@ TEST_F(LauncherTest, ATextLeftOnTheClipboardTheUserMayNotHaveWatchedIsShown)
         EXPECT_EQ(alertsHeard, alertsBefore) << "the alert came before the caller heard";
         return *outcome;
     };
-    const auto refused = sendShowing(s("touch PWN1\ntouch PWN2"));
+    const auto refused = sendShowing(s("touch PWN1\ntouch PWN2"), LaunchTarget::terminal);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().kind(), LaunchError::refused);
     ASSERT_EQ(alerts.shown.size(), 1u);
@@ -452,11 +404,14 @@ TEST_F(LauncherTest, ATextLeftOnTheClipboardTheUserMayNotHaveWatchedIsShown)
     EXPECT_EQ(alerts.shown[0].message, s("Couldn’t launch in Terminal"));
     EXPECT_EQ(clipboard.text(), s("touch PWN1\ntouch PWN2"));
 
-    EXPECT_TRUE(sendShowing(s("make test")).has_value());
+    EXPECT_TRUE(sendShowing(s("make test"), LaunchTarget::terminal).has_value());
+    terminal.error = s("Nothing was placed on a prompt line.");
+    EXPECT_EQ(sendShowing(s("make test"), LaunchTarget::terminal).error().kind(),
+              LaunchError::failed);
     EXPECT_EQ(alerts.shown.size(), 1u);
 
     input.read = InputSynth::HeldText::Read::notRead;
-    const auto notRead = sendShowing(s("make test"));
+    const auto notRead = sendShowing(s("summarise"), LaunchTarget::cursor);
     ASSERT_FALSE(notRead.has_value());
     EXPECT_EQ(notRead.error().kind(), LaunchError::pasteFailed);
     ASSERT_EQ(alerts.shown.size(), 2u);

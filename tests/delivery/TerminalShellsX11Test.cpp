@@ -1,29 +1,35 @@
-// Terminal launches for login shells whose line editor can't be handed a
-// text (dash, sh, ksh, mksh, tcsh, csh, posh, yash, none): real xterm windows
-// under a window manager on the shared Xvfb, the text pasted by the keys
-// from a selection the launcher holds while another program holds the
-// clipboard. A text of several lines, or a line longer than a terminal's
-// line, never reaches the shell; one line stands whole on the prompt until
-// Return. Every wait ends on a file, an X event or the launch's outcome.
-#include "delivery/CardLauncher.h"
+// Terminal launches into real terminal windows under openbox on the shared
+// Xvfb. For login shells without a line editor the launch can hand a text to
+// (dash, sh, ksh, mksh, tcsh, csh, posh, yash, and the system's shell for a
+// user without an account record), the line goes through the program's
+// terminal relay, which the window runs: a table of terminals (xterm by its
+// own name, as x-terminal-emulator and through a link; uxterm; lxterm;
+// urxvt, also with a user's key binding that pastes the clipboard; st) and
+// of the shells, in each of four desktops a user may have: old lines on the
+// primary selection and the clipboard, another program writing both every
+// 30 ms, terminals that map 2 s late, and openbox with focusNew off, with
+// the user's own terminal active when the launch starts. Every row: the
+// approved line alone stands on the prompt line, nothing runs before Return,
+// Return runs it, and closing the window ends the shell. The rows of a
+// desktop run side by side in windows of their own. Every wait ends on a
+// file, an X event, a process's end or the launch's outcome.
 #include "delivery/SnippetLauncher.h"
-#include "delivery/TerminalPrompt.h"
 
 #include "RecordingAlerts.h"
 
-#include "platform/Clipboard.h"
-#include "platform/Paths.h"
 #include "platform/linux/SystemDesktopApps.h"
 #include "platform/linux/SystemTerminalLauncher.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11HeldText.h"
 #include "platform/x11/X11InputSynth.h"
+#include "support/MemoryClipboard.h"
 #include "support/TestEnvironment.h"
 #include "support/XvfbServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -35,11 +41,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
-using LaunchError = SnippetLauncher::LaunchError;
+#include <csignal>
 
 namespace {
 
@@ -48,96 +57,107 @@ QString s(const char* text)
     return QString::fromUtf8(text);
 }
 
-// The X clipboard, owned by an xclip that answers one request and exits:
-// where the launcher leaves a text it didn't paste, and the one it pasted.
-class XclipClipboard final : public Clipboard {
+// The desktop's input and windows as the launcher is handed them, counting
+// what it asks of them: the relay's route asks nothing.
+class CountedInput final : public InputSynth {
 public:
-    ~XclipClipboard() override
-    {
-        for (const auto& owner : owners_) {
-            owner->kill();
-            testenv::waitForExit(*owner);
-        }
-    }
-    void setContents(const ClipboardContents& contents) override
-    {
-        auto owner = std::make_unique<QProcess>();
-        owner->setStandardOutputFile(QProcess::nullDevice());
-        owner->setReadChannel(QProcess::StandardError);
-        owner->start(s("xclip"),
-                     {s("-quiet"), s("-loops"), s("1"), s("-selection"), s("clipboard"), s("-i")});
-        owner->waitForStarted(-1);
-        owner->write(contents.plainText.value_or(QString()).toUtf8());
-        owner->closeWriteChannel();
-        // xclip says it waits for a request once it owns the clipboard.
-        QByteArray said;
-        while (!said.contains("Waiting") && owner->waitForReadyRead(-1))
-            said += owner->readAll();
-        owners_.push_back(std::move(owner));
-    }
-    ClipboardContents contents() const override
-    {
-        QProcess reader;
-        reader.start(s("xclip"), {s("-o"), s("-selection"), s("clipboard")});
-        testenv::waitForExit(reader);
-        return {QString::fromUtf8(reader.readAllStandardOutput()), std::nullopt, std::nullopt};
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> owners_;
-};
-
-// The launch's keys and selections with another program at work on the
-// clipboard: the moment the launch holds its text, before its keys, a
-// program of its own puts `takenText`, if any, on the clipboard and the
-// primary selection, as a clipboard manager or a sync tool may.
-class ClipboardTakenOverInput final : public InputSynth {
-public:
-    explicit ClipboardTakenOverInput(X11Connection& x11) : input_(x11) {}
-
+    explicit CountedInput(X11Connection& x11) : input_(x11) {}
     bool isAvailable() const override { return input_.isAvailable(); }
     Result<void, DesktopError> sendShortcut(Shortcut shortcut) override
     {
+        ++asked;
         return input_.sendShortcut(shortcut);
     }
-    Result<void, DesktopError> click(QPoint position) override { return input_.click(position); }
+    Result<void, DesktopError> click(QPoint position) override
+    {
+        ++asked;
+        return input_.click(position);
+    }
     std::unique_ptr<HeldText> holdText(const QString& text, const QString& selection) override
     {
-        auto held = input_.holdText(text, selection);
-        for (const char* taken : {"CLIPBOARD", "PRIMARY"}) {
-            if (takenText.isEmpty())
-                break;
-            auto other = std::make_unique<X11HeldText>();
-            EXPECT_TRUE(other->hold(takenText, s(taken)));
-            others_.push_back(std::move(other));
-        }
-        return held;
+        ++asked;
+        return input_.holdText(text, selection);
     }
-
-    QString takenText;
+    std::atomic<int> asked{0};
 
 private:
     X11InputSynth input_;
-    std::vector<std::unique_ptr<X11HeldText>> others_;
 };
 
-// The launcher's waits for a window and its read, as long as the test runs:
-// each ends on its event.
-SnippetLauncher::Timing eventTiming()
+class CountedDesktop final : public DesktopApps {
+public:
+    explicit CountedDesktop(X11Connection& x11) : desktop_(x11) {}
+    std::optional<QString> findDesktopEntry(const QStringList& ids) const override
+    {
+        ++asked;
+        return desktop_.findDesktopEntry(ids);
+    }
+    Result<void, QString> launch(const QString& path) override
+    {
+        ++asked;
+        return desktop_.launch(path);
+    }
+    QList<AppWindow> windows() const override
+    {
+        ++asked;
+        return desktop_.windows();
+    }
+    std::optional<AppWindow> activeWindow() const override
+    {
+        ++asked;
+        return desktop_.activeWindow();
+    }
+    Result<void, DesktopError> activate(quint64 id) override
+    {
+        ++asked;
+        return desktop_.activate(id);
+    }
+    Result<void, DesktopError> openUrl(const QUrl& url, OpenerEnded ended) override
+    {
+        ++asked;
+        return desktop_.openUrl(url, ended);
+    }
+    mutable std::atomic<int> asked{0};
+
+private:
+    SystemDesktopApps desktop_;
+};
+
+// The other lines in play: two commands, each making a file in `folder`.
+QString twoLines(const QString& folder, const char* first, const char* second)
 {
-    SnippetLauncher::Timing timing;
-    timing.terminalWindowWait = 0;
-    timing.frontWindowWait = testenv::outlastsTheTestMs;
-    timing.readWait = testenv::outlastsTheTestMs;
-    return timing;
+    return s("touch ") + folder + u'/' + s(first) + s("\ntouch ") + folder + u'/' + s(second) +
+           u'\n';
 }
+
+// The processes started for each launch of a table, by the row number they
+// carry in their environment (QY_ROW).
+QMap<int, QList<pid_t>> rowProcesses()
+{
+    QMap<int, QList<pid_t>> rows;
+    const QStringList entries = QDir(s("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile environ(s("/proc/") + entry + s("/environ"));
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& variable : environ.readAll().split('\0')) {
+            if (variable.startsWith("QY_ROW="))
+                rows[variable.mid(7).toInt()] << pid;
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+namespace {
 
 class TerminalShellsTest : public ::testing::Test {
 protected:
-    // The window manager starts once the bystander is on screen: one that
-    // has named itself on the root still passes over windows mapped
-    // meanwhile, until it has framed the windows it found there. Once it has
-    // framed the bystander, it takes every window mapped after it.
     void SetUp() override
     {
         x11.run([this](const X11Connection::Session& session) {
@@ -149,21 +169,36 @@ protected:
             std::free(xcb_get_input_focus_reply(session.connection,
                                                 xcb_get_input_focus(session.connection), nullptr));
         });
-        XWindowEvents events;
-        windowManager.setStandardOutputFile(QProcess::nullDevice());
-        windowManager.setStandardErrorFile(QProcess::nullDevice());
-        windowManager.start(s("openbox"), {s("--sm-disable")});
-        ASSERT_TRUE(windowManager.waitForStarted(-1));
-        ASSERT_TRUE(events.waitUntil([this] { return bystanderFramed(); }));
+        startWindowManager({});
     }
     void TearDown() override
     {
-        windowManager.terminate();
-        testenv::waitForExit(windowManager);
+        stopWindowManager();
         x11.run([this](const X11Connection::Session& session) {
             xcb_destroy_window(session.connection, bystander);
             xcb_flush(session.connection);
         });
+    }
+
+    // The window manager starts once the bystander is on screen: one that
+    // has named itself on the root still passes over windows mapped
+    // meanwhile, until it has framed the windows it found there. Once it has
+    // framed the bystander, it takes every window mapped after it.
+    void startWindowManager(const QStringList& arguments)
+    {
+        XWindowEvents events;
+        windowManager.setStandardOutputFile(QProcess::nullDevice());
+        windowManager.setStandardErrorFile(QProcess::nullDevice());
+        windowManager.start(s("openbox"), QStringList{s("--sm-disable")} + arguments);
+        ASSERT_TRUE(windowManager.waitForStarted(-1));
+        ASSERT_TRUE(events.waitUntil([this] { return bystanderFramed(); }));
+    }
+    void stopWindowManager()
+    {
+        windowManager.terminate();
+        testenv::waitForExit(windowManager);
+        XWindowEvents events;
+        ASSERT_TRUE(events.waitUntil([this] { return !bystanderFramed(); }));
     }
 
     bool bystanderFramed()
@@ -183,11 +218,11 @@ protected:
     // window.
     using Terminal = std::pair<quint64, quint32>;
 
-    // The terminal windows of WM_CLASS `className` on the server, managed by
-    // a window manager (in its frame) or not yet, asked through the
-    // program's own X connection, to which a window that vanishes meanwhile
-    // is no error.
-    QList<Terminal> xtermWindows(const char* className = "XTerm")
+    // The client windows on the server (managed by a window manager, in its
+    // frame, or not yet) that `wanted` picks by class and process, asked
+    // through the program's own X connection, to which a window that
+    // vanishes meanwhile is no error.
+    QList<Terminal> clientWindows(const std::function<bool(const QByteArray&, quint32)>& wanted)
     {
         QList<Terminal> found;
         x11.run([&](const X11Connection::Session& session) {
@@ -209,13 +244,13 @@ protected:
                     if (!xcb_icccm_get_wm_class_reply(c, xcb_icccm_get_wm_class(c, window), &names,
                                                       nullptr))
                         continue;
-                    const bool terminal =
-                        QLatin1String(names.class_name) == QLatin1String(className);
+                    const QByteArray className(names.class_name);
                     xcb_icccm_get_wm_class_reply_wipe(&names);
                     uint32_t pid = 0;
-                    if (terminal &&
-                        xcb_ewmh_get_wm_pid_reply(
-                            session.ewmh, xcb_ewmh_get_wm_pid(session.ewmh, window), &pid, nullptr))
+                    if (xcb_ewmh_get_wm_pid_reply(session.ewmh,
+                                                  xcb_ewmh_get_wm_pid(session.ewmh, window), &pid,
+                                                  nullptr) &&
+                        wanted(className, pid))
                         found << Terminal{window, pid};
                 }
                 level = std::move(next);
@@ -223,14 +258,20 @@ protected:
         });
         return found;
     }
+    QList<Terminal> xtermWindows()
+    {
+        return clientWindows([](const QByteArray& className, quint32) {
+            return className == QByteArrayLiteral("XTerm");
+        });
+    }
 
-    // Makes the test's own window the active one, once the window manager
-    // manages it: asked as a pager asks, and waited for on the root window,
-    // where both show.
-    void activateBystander()
+    // Makes `window` the active one, once the window manager manages it:
+    // asked as a pager asks, and waited for on the root window, where both
+    // show.
+    void activate(quint32 window)
     {
         XWindowEvents events;
-        const auto managed = [this] {
+        const auto managed = [&] {
             bool found = false;
             x11.run([&](const X11Connection::Session& session) {
                 xcb_ewmh_get_windows_reply_t clients{};
@@ -238,29 +279,31 @@ protected:
                         session.ewmh, xcb_ewmh_get_client_list(session.ewmh, session.screenNumber),
                         &clients, nullptr))
                     return;
-                found = std::find(clients.windows, clients.windows + clients.windows_len,
-                                  bystander) != clients.windows + clients.windows_len;
+                found = std::find(clients.windows, clients.windows + clients.windows_len, window) !=
+                        clients.windows + clients.windows_len;
                 xcb_ewmh_get_windows_reply_wipe(&clients);
             });
             return found;
         };
-        const auto active = [this] {
-            xcb_window_t window = XCB_WINDOW_NONE;
-            x11.run([&](const X11Connection::Session& session) {
-                xcb_ewmh_get_active_window_reply(
-                    session.ewmh, xcb_ewmh_get_active_window(session.ewmh, session.screenNumber),
-                    &window, nullptr);
-            });
-            return window == bystander;
-        };
         ASSERT_TRUE(events.waitUntil(managed));
-        x11.run([this](const X11Connection::Session& session) {
-            xcb_ewmh_request_change_active_window(session.ewmh, session.screenNumber, bystander,
+        x11.run([&](const X11Connection::Session& session) {
+            xcb_ewmh_request_change_active_window(session.ewmh, session.screenNumber, window,
                                                   XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
                                                   XCB_CURRENT_TIME, XCB_WINDOW_NONE);
             xcb_flush(session.connection);
         });
-        ASSERT_TRUE(events.waitUntil(active));
+        ASSERT_TRUE(events.waitUntil([&] { return activeWindow() == window; }));
+    }
+    void activateBystander() { activate(bystander); }
+    quint32 activeWindow()
+    {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        x11.run([&](const X11Connection::Session& session) {
+            xcb_ewmh_get_active_window_reply(
+                session.ewmh, xcb_ewmh_get_active_window(session.ewmh, session.screenNumber),
+                &window, nullptr);
+        });
+        return window;
     }
 
     static void xdotool(const QStringList& arguments)
@@ -271,219 +314,13 @@ protected:
         ASSERT_EQ(tool.exitCode(), 0) << arguments.join(u' ').toStdString();
     }
 
-    // A card's launch of one line into a new window of `terminal`, whose
-    // login shell runs each line as it arrives: the window holds the line
-    // unrun and runs it on Return, and `foreign`, the file that the other
-    // text in play makes, never appears. `takenAtHold`: what another program
-    // writes once the launch holds its text.
-    void expectOnlyTheApprovedLine(TerminalLauncher& terminal, const QTemporaryDir& home,
-                                   const char* className, const QString& foreign,
-                                   const QString& takenAtHold = {})
-    {
-        activateBystander();
-        const QList<Terminal> before = xtermWindows(className);
-        SystemDesktopApps desktop(x11);
-        ClipboardTakenOverInput input(x11);
-        input.takenText = takenAtHold;
-        XclipClipboard clipboard;
-        RecordingAlerts alerts;
-        auto launcher = std::make_unique<SnippetLauncher>(
-            SnippetLauncher::Services{terminal, desktop, input, clipboard, alerts}, eventTiming());
-        const QString approved = home.filePath(s("approved"));
-        std::optional<SnippetLauncher::Launched> outcome;
-        launcher->send(s("touch ") + approved, LaunchTarget::terminal,
-                       [&](const SnippetLauncher::Launched& launched) { outcome = launched; });
-        testenv::waitFor([&] { return outcome.has_value() || QFile::exists(foreign); });
-        if (!outcome) {
-            ADD_FAILURE() << "the shell ran the other text before any key";
-            // The launch waits on for a read that never comes: it is left
-            // to the end of the process.
-            static_cast<void>(launcher.release());
-            return;
-        }
-        ASSERT_TRUE(outcome->has_value()) << outcome->error().errorDescription().toStdString();
-        QList<Terminal> windows = xtermWindows(className);
-        for (const Terminal& window : before)
-            windows.removeOne(window);
-        ASSERT_EQ(windows.size(), 1);
-        EXPECT_FALSE(QFile::exists(approved)) << "the line ran without Return";
-        xdotool({s("key"), s("Return")});
-        testenv::waitFor([&] { return QFile::exists(approved); });
-        EXPECT_FALSE(QFile::exists(foreign)) << "the terminal pasted the other text";
-
-        activateBystander();
-        XWindowEvents events;
-        xdotool({s("windowkill"), QString::number(windows.first().first)});
-        ASSERT_TRUE(
-            events.waitUntil([&] { return !xtermWindows(className).contains(windows.first()); }));
-    }
-
     X11Connection x11;
     QProcess windowManager;
     // A window of the test's own, to be the active one between terminals.
     quint32 bystander = 0;
 };
 
-bool launchFolderEmpty()
-{
-    const QDir dir(Paths::runtimeFolder()->filePath(s("quillory-launch")));
-    return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
-}
-
 } // namespace
-
-// The launch's terminal with another program at work on the clipboard: the
-// moment the window is asked for, a program of its own puts two lines on
-// the clipboard and the primary selection, as a clipboard manager or a sync
-// tool may.
-class ClipboardTakenOverTerminal final : public TerminalLauncher {
-public:
-    explicit ClipboardTakenOverTerminal(SystemTerminalLauncher& terminal) : terminal_(terminal) {}
-
-    PromptRoute promptRoute() const override { return terminal_.promptRoute(); }
-    QString shellName() const override { return terminal_.shellName(); }
-    Result<void, QString> openWithPromptText(const QString& text) override
-    {
-        return terminal_.openWithPromptText(text);
-    }
-    Result<void, QString> openWindow() override
-    {
-        for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
-            auto other = std::make_unique<X11HeldText>();
-            EXPECT_TRUE(other->hold(takenText, s(selection)));
-            others_.push_back(std::move(other));
-        }
-        return terminal_.openWindow();
-    }
-    Result<void, QString> runCommandLine(const QString& line,
-                                         const QMap<QString, QString>& environment,
-                                         int takeWait) override
-    {
-        return terminal_.runCommandLine(line, environment, takeWait);
-    }
-    QStringList windowClasses() const override { return terminal_.windowClasses(); }
-    InputSynth::Shortcut pasteShortcut() const override { return terminal_.pasteShortcut(); }
-    QString pasteSelection() const override { return terminal_.pasteSelection(); }
-    QString clipboardKeys() const override { return terminal_.clipboardKeys(); }
-
-    QString takenText;
-
-private:
-    SystemTerminalLauncher& terminal_;
-    std::vector<std::unique_ptr<X11HeldText>> others_;
-};
-
-// Every login shell that has no line editor the launch can hand a text to,
-// and a user with no account record (the system's shell).
-TEST_F(TerminalShellsTest, OnlyOneApprovedLineThatFitsIsPastedAndItWaitsForReturn)
-{
-    struct Shell {
-        const char* name;
-        bool hasRecord;
-    };
-    const Shell shells[] = {{"dash", true}, {"sh", true},   {"ksh", true},
-                            {"mksh", true}, {"tcsh", true}, {"csh", true},
-                            {"posh", true}, {"yash", true}, {"sh", false}};
-    for (const Shell& shell : shells) {
-        SCOPED_TRACE(std::string(shell.name) + (shell.hasRecord ? "" : ", no account record"));
-        // Windows other tests left behind stay out of it.
-        activateBystander();
-        const QList<Terminal> before = xtermWindows();
-        const auto added = [&] {
-            QList<Terminal> windows = xtermWindows();
-            for (const Terminal& window : before)
-                windows.removeOne(window);
-            return windows;
-        };
-        std::optional<QString> loginShell;
-        if (shell.hasRecord) {
-            loginShell = QStandardPaths::findExecutable(s(shell.name));
-            ASSERT_FALSE(loginShell->isEmpty())
-                << "scripts/install-deps.sh installs " << shell.name;
-        }
-        QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(s("HOME"), home.path());
-        environment.insert(s("TERMINAL"), s("xterm"));
-        environment.remove(s("ENV"));
-        SystemTerminalLauncher system(loginShell, environment);
-        ClipboardTakenOverTerminal terminal(system);
-        terminal.takenText = s("touch ") + home.filePath(s("taken-1")) + s("\ntouch ") +
-                             home.filePath(s("taken-2")) + s("\n");
-        SystemDesktopApps desktop(x11);
-        X11InputSynth input(x11);
-        XclipClipboard clipboard;
-        RecordingAlerts alerts;
-        SnippetLauncher launcher({terminal, desktop, input, clipboard, alerts}, eventTiming());
-        SnippetCardLauncher card(launcher);
-        const auto send = [&](const QString& text) {
-            std::optional<SnippetLauncher::Launched> outcome;
-            card.send(text, LaunchTarget::terminal,
-                      [&](const SnippetLauncher::Launched& launched) { outcome = launched; });
-            testenv::waitFor([&] { return outcome.has_value(); });
-            return outcome.value_or(SnippetLauncher::Launched());
-        };
-        const QString shellName = QFileInfo(loginShell.value_or(s("/bin/sh"))).fileName();
-        const QString head = home.filePath(s("head"));
-        const QString tail = home.filePath(s("tail"));
-        // A line of `bytes` bytes: the first and the last command make a file each.
-        const auto line = [&](int bytes) {
-            const QString first = s("touch ") + head + s("; : ");
-            const QString last = s(" ; touch ") + tail;
-            return first + QString(bytes - first.size() - last.size(), u'C') + last;
-        };
-
-        // Several lines, and one line longer than a terminal's line: no
-        // window, the text on the clipboard, an alert that says why.
-        const QString several = s("touch ") + home.filePath(s("several-1")) + s("\ntouch ") +
-                                home.filePath(s("several-2")) + s("\n");
-        struct Refused {
-            QString text;
-            TerminalPrompt::Landing landing;
-        };
-        const Refused refusals[] = {{several, TerminalPrompt::Landing::severalLines},
-                                    {line(4096), TerminalPrompt::Landing::tooLong}};
-        std::size_t alertsShown = 0;
-        for (const Refused& r : refusals) {
-            const SnippetLauncher::Launched refused = send(r.text);
-            const QString why = *TerminalPrompt::refusal(r.landing, shellName);
-            ASSERT_FALSE(refused.has_value());
-            EXPECT_EQ(refused.error(), LaunchError::makeRefused(LaunchTarget::terminal, why));
-            ASSERT_EQ(alerts.shown.size(), ++alertsShown);
-            EXPECT_EQ(alerts.shown.back().message, s("Couldn’t launch in Terminal"));
-            EXPECT_EQ(alerts.shown.back().informativeText, why);
-            EXPECT_EQ(clipboard.text(), r.text.trimmed());
-            EXPECT_TRUE(added().isEmpty());
-            EXPECT_TRUE(launchFolderEmpty());
-        }
-
-        // A line of 4,095 bytes, while another program puts two lines on the
-        // clipboard: the window reads the approved line alone, which stands
-        // on the prompt, whole and unrun, until Return.
-        const QString fits = line(4095);
-        ASSERT_EQ(fits.toUtf8().size(), 4095);
-        EXPECT_TRUE(send(fits + s("  \n")).has_value());
-        EXPECT_EQ(alerts.shown.size(), alertsShown);
-        const QList<Terminal> windows = added();
-        ASSERT_EQ(windows.size(), 1);
-        EXPECT_FALSE(QFile::exists(head)) << "the text ran without Return";
-        xdotool({s("key"), s("Return")});
-        testenv::waitFor([&] { return QFile::exists(tail); });
-        EXPECT_TRUE(QFile::exists(head));
-        EXPECT_FALSE(QFile::exists(home.filePath(s("taken-1"))))
-            << "the terminal pasted the other program's text";
-        EXPECT_FALSE(QFile::exists(home.filePath(s("several-1"))));
-        EXPECT_EQ(clipboard.text(), fits);
-
-        // The window manager leaves a closed active window named active,
-        // and the next terminal's window may get its id: another window is
-        // made active first, so that the next paste waits for its terminal.
-        activateBystander();
-        XWindowEvents events;
-        xdotool({s("windowkill"), QString::number(windows.first().first)});
-        ASSERT_TRUE(events.waitUntil([&] { return added().isEmpty(); }));
-    }
-}
 
 // zsh, bash and fish take the text in their line editor, not through the
 // terminal's line: a line of any length, in any script, waits whole on the
@@ -559,83 +396,263 @@ TEST_F(TerminalShellsTest, LineEditorsTakeALineOfAnyLength)
     }
 }
 
-// An xterm user's own key table (from the resources xrdb puts on the root
-// window, or from the file XENVIRONMENT names) binds keys to the clipboard,
-// which holds two lines the user copied earlier; the launch's keys still
-// paste the approved line alone.
-TEST_F(TerminalShellsTest, AnXtermUsersOwnKeyTablePastesOnlyTheApprovedLine)
-{
-    struct Case {
-        const char* what;
-        bool onRoot;
-        const char* terminal;
-        const char* resources;
-    };
-    const Case cases[] = {
-        {"XENVIRONMENT", false, "xterm",
-         "XTerm*VT100.translations: #override Ctrl Shift <Key>V: insert-selection(CLIPBOARD) \\n "
-         "Ctrl Shift <Key>C: copy-selection(CLIPBOARD)\n"},
-        {"xrdb", true, "xterm",
-         "xterm*VT100.translations: #override Ctrl Shift <Key>Insert: "
-         "insert-selection(CLIPBOARD)\n"},
-        {"an instance name of the user's", false, "xterm -name mine",
-         "mine.vt100.translations: #override Ctrl Shift <Key>Insert: "
-         "insert-selection(CLIPBOARD)\n"},
-    };
-    const auto setRootResources = [this](const QByteArray& resources) {
+namespace {
+
+// What else goes on on the desktop while the launches go out.
+enum class Desktop { oldSelections, writerEvery30ms, mapsLate, focusNewOff };
+
+// How the launch finds a terminal: $TERMINAL names `entry`, a link to the
+// program (x-terminal-emulator is found on the PATH, as Debian's
+// alternative is), or for terminals that map late a script of that name
+// that starts it 2 s later.
+struct TerminalKind {
+    const char* what;
+    const char* program;
+    const char* entry;
+    // The user's own binding of Shift+Insert to the clipboard, with urxvt's
+    // question before a paste of several lines turned off.
+    bool clipboardBinding = false;
+};
+const TerminalKind terminalKinds[] = {
+    {"xterm", "xterm", "xterm"},
+    {"xterm as x-terminal-emulator", "xterm", "x-terminal-emulator"},
+    {"xterm through a link", "xterm", "myterm"},
+    {"uxterm", "uxterm", "uxterm"},
+    {"lxterm", "lxterm", "lxterm"},
+    {"urxvt", "urxvt", "urxvt"},
+    {"urxvt, Shift+Insert bound to the clipboard", "urxvt", "urxvt", true},
+    {"st", "st", "st"},
+};
+// The login shells of the paste route; none: no account record.
+const char* const pasteShells[] = {"dash", "sh",   "ksh",  "mksh", "tcsh",
+                                   "csh",  "posh", "yash", nullptr};
+
+// One launch of the table, into a window of its own.
+struct Row {
+    QString what;
+    QTemporaryDir home;
+    std::unique_ptr<SystemTerminalLauncher> terminal;
+    std::unique_ptr<SnippetLauncher> launcher;
+    std::optional<SnippetLauncher::Launched> outcome;
+
+    QString approved() const { return home.filePath(s("approved")); }
+    // What the home holds but the shells' own files.
+    QStringList made() const
+    {
+        return QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+};
+
+// Another program that puts `text` on the clipboard and the primary
+// selection every 30 ms until it goes.
+class SelectionWriter {
+public:
+    explicit SelectionWriter(QString text) : text_(std::move(text)), thread_([this] { run(); }) {}
+    ~SelectionWriter()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void run()
+    {
+        std::vector<std::unique_ptr<X11HeldText>> held;
+        while (!stop_) {
+            held.clear();
+            for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
+                held.push_back(std::make_unique<X11HeldText>());
+                held.back()->hold(text_, s(selection));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    }
+    QString text_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+class TerminalTableTest : public TerminalShellsTest {
+protected:
+    void launchTable(Desktop desktop)
+    {
+        QTemporaryDir foreign;
+        std::vector<std::unique_ptr<X11HeldText>> userSelections;
+        std::unique_ptr<SelectionWriter> writer;
+        if (desktop == Desktop::writerEvery30ms) {
+            writer = std::make_unique<SelectionWriter>(twoLines(foreign.path(), "W1", "W2"));
+        } else {
+            for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
+                userSelections.push_back(std::make_unique<X11HeldText>());
+                ASSERT_TRUE(userSelections.back()->hold(twoLines(foreign.path(), "PR1", "PR2"),
+                                                        s(selection)));
+            }
+        }
+        if (desktop == Desktop::focusNewOff) {
+            QFile config(s("/etc/xdg/openbox/rc.xml"));
+            ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+            QByteArray rc = config.readAll();
+            ASSERT_TRUE(rc.contains("<focusNew>yes</focusNew>"));
+            rc.replace("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>");
+            QFile own(foreign.filePath(s(".openbox.xml")));
+            ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+            own.write(rc);
+            own.close();
+            stopWindowManager();
+            startWindowManager({s("--config-file"), own.fileName()});
+        }
+
+        // The user's own terminal, active as the launches go out: its shell
+        // runs whatever line reaches it.
+        QProcess user;
+        user.setWorkingDirectory(foreign.path());
+        user.start(s("xterm"), {s("-title"), s("Typing"), s("-e"), s("sh")});
+        ASSERT_TRUE(user.waitForStarted(-1));
+        XWindowEvents events;
+        QList<Terminal> userWindow;
+        ASSERT_TRUE(events.waitUntil([&] {
+            userWindow = clientWindows(
+                [&](const QByteArray&, quint32 pid) { return pid == quint32(user.processId()); });
+            return !userWindow.isEmpty();
+        }));
+        activate(userWindow.first().first);
+
+        CountedDesktop countedDesktop(x11);
+        CountedInput countedInput(x11);
+        MemoryClipboard clipboard;
+        RecordingAlerts alerts;
+        std::vector<std::unique_ptr<Row>> rows;
+        for (const TerminalKind& kind : terminalKinds) {
+            for (const char* shell : pasteShells) {
+                auto row = std::make_unique<Row>();
+                row->what = s(kind.what) + s(", ") + s(shell ? shell : "no account record");
+                const QString bin = row->home.filePath(s(".bin"));
+                QDir().mkpath(bin);
+                const QString entry = bin + u'/' + s(kind.entry);
+                const QString program = s("/usr/bin/") + s(kind.program);
+                if (desktop == Desktop::mapsLate) {
+                    QFile script(entry);
+                    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+                    script.write("#!/bin/sh\nsleep 2\nexec " + program.toUtf8() + " \"$@\"\n");
+                    script.close();
+                    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                } else {
+                    ASSERT_TRUE(QFile::link(program, entry));
+                }
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(s("HOME"), row->home.path());
+                environment.insert(s("LANG"), s("C.UTF-8"));
+                environment.insert(s("PATH"),
+                                   bin + u':' + environment.value(s("PATH"), s("/usr/bin:/bin")));
+                environment.insert(s("QY_ROW"), QString::number(rows.size()));
+                environment.remove(s("ENV"));
+                if (QByteArray(kind.entry) == "x-terminal-emulator")
+                    environment.remove(s("TERMINAL"));
+                else
+                    environment.insert(s("TERMINAL"), entry);
+                if (kind.clipboardBinding) {
+                    const QString resources = row->home.filePath(s(".Xdefaults"));
+                    QFile file(resources);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    file.write("URxvt.keysym.Shift-Insert: eval:paste_clipboard\n"
+                               "URxvt.perl-ext-common: default,-confirm-paste\n");
+                    file.close();
+                    environment.insert(s("XENVIRONMENT"), resources);
+                }
+                std::optional<QString> loginShell;
+                if (shell) {
+                    loginShell = QStandardPaths::findExecutable(s(shell));
+                    ASSERT_FALSE(loginShell->isEmpty())
+                        << "scripts/install-deps.sh installs " << shell;
+                }
+                row->terminal = std::make_unique<SystemTerminalLauncher>(loginShell, environment,
+                                                                         s(QUILLORY_RELAY));
+                row->launcher = std::make_unique<SnippetLauncher>(SnippetLauncher::Services{
+                    *row->terminal, countedDesktop, countedInput, clipboard, alerts});
+                rows.push_back(std::move(row));
+            }
+        }
+        for (const auto& row : rows) {
+            row->launcher->send(
+                s("touch ") + row->approved(), LaunchTarget::terminal,
+                [&outcome = row->outcome](const SnippetLauncher::Launched& l) { outcome = l; });
+        }
+        testenv::waitFor([&] {
+            return std::all_of(rows.begin(), rows.end(),
+                               [](const auto& row) { return row->outcome.has_value(); });
+        });
+
+        // The window of each launch.
+        std::vector<Terminal> windows;
+        ASSERT_TRUE(events.waitUntil([&] {
+            QMap<pid_t, int> rowOf;
+            const QMap<int, QList<pid_t>> started = rowProcesses();
+            for (auto it = started.begin(); it != started.end(); ++it) {
+                for (const pid_t pid : it.value())
+                    rowOf.insert(pid, it.key());
+            }
+            std::vector<QList<Terminal>> found(rows.size());
+            for (const Terminal& window : clientWindows(
+                     [&](const QByteArray&, quint32 pid) { return rowOf.contains(pid_t(pid)); }))
+                found[std::size_t(rowOf.value(pid_t(window.second)))] << window;
+            windows.clear();
+            for (const QList<Terminal>& ofRow : found) {
+                if (ofRow.size() != 1)
+                    return false;
+                windows.push_back(ofRow.first());
+            }
+            return true;
+        }));
+
+        // Return in each window, as the user presses it there.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Row& row = *rows[i];
+            SCOPED_TRACE(row.what.toStdString());
+            ASSERT_TRUE(row.outcome->has_value())
+                << row.outcome->error().errorDescription().toStdString();
+            EXPECT_FALSE(QFile::exists(row.approved())) << "the line ran without Return";
+            activate(windows[i].first);
+            xdotool({s("key"), s("Return")});
+            testenv::waitFor([&] { return QFile::exists(row.approved()); });
+            EXPECT_EQ(row.made(), QStringList{s("approved")}) << "the prompt line held more";
+        }
+        EXPECT_EQ(QDir(foreign.path()).entryList(QDir::Files), QStringList())
+            << "a shell ran the other lines";
+        EXPECT_EQ(countedInput.asked, 0) << "the launch sent keys or held a selection";
+        EXPECT_EQ(countedDesktop.asked, 0) << "the launch looked for a window";
+        EXPECT_FALSE(clipboard.contents().plainText.has_value());
+        EXPECT_TRUE(alerts.shown.empty());
+
+        // Closing each window ends its shell.
         x11.run([&](const X11Connection::Session& session) {
-            xcb_change_property(session.connection, XCB_PROP_MODE_REPLACE, session.root,
-                                XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 8, resources.size(),
-                                resources.constData());
+            for (const Terminal& window : windows)
+                xcb_kill_client(session.connection, xcb_window_t(window.first));
+            xcb_kill_client(session.connection, xcb_window_t(userWindow.first().first));
             xcb_flush(session.connection);
         });
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(s("HOME"), home.path());
-        environment.insert(s("TERMINAL"), s(c.terminal));
-        environment.remove(s("ENV"));
-        if (c.onRoot) {
-            setRootResources(c.resources);
-        } else {
-            QFile file(home.filePath(s(".Xresources")));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.resources);
-            file.close();
-            environment.insert(s("XENVIRONMENT"), file.fileName());
-        }
-        const QString copied = home.filePath(s("UC1"));
-        const QString twoLines =
-            s("touch ") + copied + s("\ntouch ") + home.filePath(s("UC2")) + s("\n");
-        std::vector<std::unique_ptr<X11HeldText>> userClipboard;
-        for (const char* selection : {"CLIPBOARD", "PRIMARY"}) {
-            userClipboard.push_back(std::make_unique<X11HeldText>());
-            ASSERT_TRUE(userClipboard.back()->hold(twoLines, s(selection)));
-        }
-        SystemTerminalLauncher terminal(QStandardPaths::findExecutable(s("dash")), environment);
-        expectOnlyTheApprovedLine(terminal, home, "XTerm", copied);
-        if (c.onRoot)
-            setRootResources({});
+        testenv::waitFor([&] { return rowProcesses().isEmpty(); });
+        testenv::waitForExit(user);
     }
+};
+
+TEST_F(TerminalTableTest, TheUsersOldSelections)
+{
+    launchTable(Desktop::oldSelections);
 }
 
-// st pastes the clipboard, which any program may write: a program that
-// writes it once the launch holds its text, before the keys, has it taken
-// back as the keys go out, and st pastes the approved line alone.
-TEST_F(TerminalShellsTest, AClipboardWrittenBeforeThePasteKeysIsTakenBack)
+TEST_F(TerminalTableTest, AnotherProgramWritingTheSelectionsEvery30ms)
 {
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(s("HOME"), home.path());
-    environment.insert(s("TERMINAL"), s("st"));
-    environment.remove(s("ENV"));
-    ASSERT_FALSE(QStandardPaths::findExecutable(s("st")).isEmpty())
-        << "scripts/install-deps.sh installs stterm";
-    SystemTerminalLauncher terminal(QStandardPaths::findExecutable(s("dash")), environment);
-    const QString taken = home.filePath(s("taken-1"));
-    expectOnlyTheApprovedLine(terminal, home, "st-256color", taken,
-                              s("touch ") + taken + s("\ntouch ") + home.filePath(s("taken-2")) +
-                                  s("\n"));
+    launchTable(Desktop::writerEvery30ms);
+}
+
+TEST_F(TerminalTableTest, TerminalsThatMapTwoSecondsLate)
+{
+    launchTable(Desktop::mapsLate);
+}
+
+TEST_F(TerminalTableTest, OpenboxWithFocusNewOff)
+{
+    launchTable(Desktop::focusNewOff);
 }

@@ -184,7 +184,8 @@ TEST(EditorTextViewTest, PastedLinesTakeTheEditorsOwnLineHeight)
 // The block that holds the caret keeps its shaped text between paints,
 // however the caret or the text came there, and the block the caret left
 // lets go of its own: the caret's blink would otherwise shape a long
-// paragraph again each time it is drawn.
+// paragraph again each time it is drawn. A document emptied on the way keeps
+// no cursor of the view's that the view has let go of.
 TEST(EditorTextViewTest, OnlyTheCaretsBlockKeepsItsShapedText)
 {
     ManualTimers timers;
@@ -214,6 +215,17 @@ TEST(EditorTextViewTest, OnlyTheCaretsBlockKeepsItsShapedText)
          2},
         {"undone", [&] { view->undo(); }, 0},
         {"redone", [&] { view->redo(); }, 2},
+        // The document's clear() reports its change to the view while it
+        // holds its list of cursors aside: a cursor the view made anew then
+        // was left in that list freed, and written into by the edits after
+        // it and at the document's end (seen under valgrind).
+        {"emptied and given a text again, as the read view is",
+         [&] {
+             view->document()->clear();
+             editor.setText(thai + QStringLiteral("\nlast"));
+         },
+         0},
+        {"caret moved after it", [&] { toLine(1); }, 1},
     };
     for (const auto& [way, step, caretLine] : ways) {
         step();

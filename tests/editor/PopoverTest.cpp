@@ -1,6 +1,7 @@
 // The format and code-block popovers: what each entry sends, the language
-// list, the live colouring of the code box without stale results, and a
-// composed block landing at the snippet editor's caret.
+// list, the live colouring of the code box without stale results, its wrap
+// mode for a line with nowhere to break it, and a composed block landing at
+// the snippet editor's caret.
 #include "EditorTestPrinters.h"
 #include "editor/CodeBlockPopover.h"
 #include "editor/FormatPopover.h"
@@ -8,6 +9,8 @@
 #include "support/ManualTimers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPromise>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -128,6 +132,48 @@ TEST(CodeBlockPopoverTest, LiveColouringDropsStaleResults)
     EXPECT_EQ(editor->coloring().text(), QStringLiteral("x = 123"));
     EXPECT_EQ(editor->coloring().styleAt(0).foreground, fresh);
     EXPECT_EQ(editor->textCursor().position(), 7) << "the caret stays where it was";
+}
+
+// A line with nowhere to break it (a minified script, a base64 blob) is
+// wrapped anywhere whichever way it comes into the code box, and at words
+// again once it has gone: laid out at word boundaries, a long one holds the
+// window for seconds.
+TEST(CodeBlockPopoverTest, ALineWithNowhereToBreakItIsWrappedAnywhere)
+{
+    const QString line(20'000, QLatin1Char('w'));
+    struct Way {
+        const char* what;
+        // What the popover opens with (the clipboard's text).
+        QString opened;
+        std::function<void(CodeBlockInputEditor&)> put;
+    };
+    const Way ways[] = {
+        {"opened with it", line, [](CodeBlockInputEditor&) {}},
+        {"pasted", QString(),
+         [&](CodeBlockInputEditor& editor) {
+             QApplication::clipboard()->setText(line);
+             editor.paste();
+         }},
+        {"typed or committed at the caret", QStringLiteral("x = 1\n"),
+         [&](CodeBlockInputEditor& editor) { editor.insertPlainText(line); }},
+        {"put in by the popover's owner", QString(),
+         [&](CodeBlockInputEditor& editor) { editor.setText(line); }},
+    };
+    for (const Way& way : ways) {
+        ManualTimers timers;
+        HeldCodeHighlighter highlighter;
+        CodeBlockPopover popover(QStringLiteral("python"), way.opened, {}, ColorScheme::Dark,
+                                 highlighter.function(), timers);
+        popover.show();
+        CodeBlockInputEditor& editor = *popover.inputEditor();
+        editor.setFocus();
+        way.put(editor);
+        EXPECT_TRUE(editor.text().contains(line)) << way.what;
+        EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAnywhere) << way.what;
+        editor.selectAll();
+        QTest::keyClick(&editor, Qt::Key_Delete);
+        EXPECT_EQ(editor.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere) << way.what;
+    }
 }
 
 TEST(CodeBlockPopoverTest, ComposedBlockLandsAtTheEditorCaret)

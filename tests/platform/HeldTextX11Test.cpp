@@ -1,6 +1,7 @@
 // The text of a synthetic paste on a real X selection: what a reader asking
-// for each flavour gets, which windows count as the one that read it, and
-// another program taking the selection over before and after the keys.
+// for each flavour gets, which windows count as the one that read it,
+// another program taking the selection over before and after the keys, and
+// keys that go out only into the window they are meant for.
 #include "platform/x11/X11HeldText.h"
 
 #include "support/TestEnvironment.h"
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -44,13 +47,17 @@ public:
                               XCB_CURRENT_TIME);
         xcb_flush(c_);
         xcb_atom_t answered = XCB_ATOM_NONE;
-        while (xcb_generic_event_t* event = xcb_wait_for_event(c_)) {
-            const bool notified = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+        for (bool notified = false; !notified;) {
+            xcb_generic_event_t* event = xcb_poll_for_event(c_);
+            if (!event) {
+                if (!testenv::waitReadable(xcb_get_file_descriptor(c_)))
+                    return {};
+                continue;
+            }
+            notified = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
             if (notified)
                 answered = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
             std::free(event);
-            if (notified)
-                break;
         }
         if (answered == XCB_ATOM_NONE)
             return {};
@@ -65,6 +72,32 @@ public:
             std::free(reply);
         }
         return got;
+    }
+
+    // Shows the windows and gives `window` the keyboard's focus; the key
+    // presses that reach it, or `other`, are heard from then on.
+    void focus(xcb_window_t window)
+    {
+        const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS;
+        for (const xcb_window_t w : {outer, inner, other}) {
+            xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &keys);
+            xcb_map_window(c_, w);
+        }
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    // The windows that key presses reached since the last call, once the
+    // server has handled what was sent before the call.
+    std::vector<xcb_window_t> keyPresses()
+    {
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        std::vector<xcb_window_t> reached;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                reached.push_back(reinterpret_cast<xcb_key_press_event_t*>(event)->event);
+            std::free(event);
+        }
+        return reached;
     }
 
     // Two windows of the terminal's, one inside the other, and one more of its.
@@ -165,7 +198,8 @@ TEST(HeldTextX11Test, ATakeoverIsNoticedAndFromTheKeysOnTakenBack)
     EXPECT_EQ(reader.convert(reader.inner, "CLIPBOARD", "UTF8_STRING").data,
               QByteArray("touch PWN1\ntouch PWN2\n"));
 
-    ASSERT_TRUE(held.pressKeys(InputSynth::Shortcut::ControlShiftV));
+    reader.focus(reader.inner);
+    ASSERT_TRUE(held.pressKeys(InputSynth::Shortcut::ControlV, reader.outer));
     // The reader read `before`'s text: a program that read nothing waits for the loss.
     const Reader nobody;
     EXPECT_EQ(before.waitForRead(nobody.outer, testenv::outlastsTheTestMs), Read::takenOver);
@@ -178,4 +212,25 @@ TEST(HeldTextX11Test, ATakeoverIsNoticedAndFromTheKeysOnTakenBack)
     EXPECT_EQ(reader.convert(reader.inner, "CLIPBOARD", "UTF8_STRING").data,
               QByteArray("touch approved"));
     EXPECT_EQ(held.waitForRead(reader.outer, testenv::outlastsTheTestMs), Read::byWindow);
+}
+
+// The keys go out while the keyboard's focus is in the window they are for,
+// or a window inside it; with the focus in any other window nothing is
+// pressed and the paste fails.
+TEST(HeldTextX11Test, KeysGoOnlyIntoTheirWindow)
+{
+    Reader reader;
+    X11HeldText held;
+    ASSERT_TRUE(held.hold(s("summarise this"), s("CLIPBOARD")));
+    reader.focus(reader.other);
+    reader.keyPresses();
+    EXPECT_FALSE(held.pressKeys(InputSynth::Shortcut::ControlV, reader.outer));
+    EXPECT_TRUE(reader.keyPresses().empty()) << "a key went to another window";
+
+    reader.focus(reader.inner);
+    ASSERT_TRUE(held.pressKeys(InputSynth::Shortcut::ControlV, reader.outer));
+    const std::vector<xcb_window_t> reached = reader.keyPresses();
+    EXPECT_FALSE(reached.empty());
+    EXPECT_TRUE(std::all_of(reached.begin(), reached.end(),
+                            [&](xcb_window_t w) { return w == reader.inner; }));
 }

@@ -347,7 +347,7 @@ TEST(PreferencesTest, OnlyARegularSettingsFileIsReadOrReplaced)
 // A change the settings file can't take (its folder is a file, the disk is
 // full) is not lost without a word: the first failure is told, not each one
 // after it, and the change goes into the file with the next write once the
-// cause is gone.
+// cause is gone, which is told too.
 TEST(PreferencesTest, AChangeTheSettingsFileCantTakeIsToldAndKeptForTheNextWrite)
 {
     const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Quillory");
@@ -377,12 +377,18 @@ TEST(PreferencesTest, AChangeTheSettingsFileCantTakeIsToldAndKeptForTheNextWrite
         c.setUp();
         std::mutex mutex;
         QStringList told;
+        int keptAgain = 0;
         {
             SettingsPreferences prefs;
-            prefs.tellWriteFailures([&](const QString& why) {
-                const std::lock_guard lock(mutex);
-                told << why;
-            });
+            prefs.tellWriteFailures(
+                [&](const QString& why) {
+                    const std::lock_guard lock(mutex);
+                    told << why;
+                },
+                [&] {
+                    const std::lock_guard lock(mutex);
+                    ++keptAgain;
+                });
             {
                 std::optional<FileSizeLimit> full;
                 if (c.full)
@@ -395,10 +401,14 @@ TEST(PreferencesTest, AChangeTheSettingsFileCantTakeIsToldAndKeptForTheNextWrite
             ASSERT_EQ(told.size(), 1) << c.what;
             EXPECT_TRUE(told[0].contains(u'"' + path + u'"'))
                 << c.what << ": " << told[0].toStdString();
+            EXPECT_EQ(keptAgain, 0) << c.what;
             QFile::remove(folder);
             prefs.setValue(QStringLiteral("treeSortBy"), QStringLiteral("name"));
+            prefs.waitForWrites();
+            prefs.setValue(QStringLiteral("treeSortBy"), QStringLiteral("date"));
         }
         EXPECT_EQ(told.size(), 1) << c.what;
+        EXPECT_EQ(keptAgain, 1) << c.what;
         SettingsPreferences reread;
         EXPECT_EQ(reread.value(QStringLiteral("quillory.copySound")),
                   QVariant(QStringLiteral("Glass")))

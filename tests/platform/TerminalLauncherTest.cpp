@@ -27,6 +27,19 @@ void writeFile(const QString& path, const QString& text)
     file.write(text.toUtf8());
 }
 
+// The environment of a user whose home is `home` and whose $TERMINAL is the
+// shell script `script` there, "fake-terminal".
+QProcessEnvironment withFakeTerminal(const QTemporaryDir& home, const char* script)
+{
+    const QString emulator = home.filePath(s("fake-terminal"));
+    writeFile(emulator, s(script));
+    QFile::setPermissions(emulator, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(s("HOME"), home.path());
+    environment.insert(s("TERMINAL"), emulator);
+    return environment;
+}
+
 bool launchFolderEmpty()
 {
     const QDir dir(Paths::runtimeFolder()->filePath(s("quillory-launch")));
@@ -34,61 +47,28 @@ bool launchFolderEmpty()
 }
 } // namespace
 
-// xterm (and lxterm, which runs it) pastes the launch's text with keys
-// bound to a selection of the program's own, by resources that name every
-// level of the widget; urxvt's Shift+Insert reads the primary selection. A
-// failed paste names the keys that paste the clipboard there.
-TEST(TerminalEmulators, ArgumentsAndClassesOfKnownEmulators)
+// How each known emulator is asked to run a program: xterm's "-e" unless it
+// takes another way.
+TEST(TerminalEmulators, ArgumentsOfKnownEmulators)
 {
-    using S = InputSynth::Shortcut;
     struct Case {
         const char* resolved;
         QStringList lead;
-        const char* windowClass;
-        S paste;
-        QString selection;
-        const char* clipboardKeys;
     };
-    const QStringList xterm{s("-xrm"), s("xterm.vt100.selectToClipboard: true"), s("-xrm"),
-                            s("xterm.vt100.translations: #override Ctrl Shift <Key>Insert: "
-                              "insert-selection(_QUILLORY_PASTE)"),
-                            s("-e")};
     const Case cases[] = {
-        {"/usr/bin/xterm", xterm, "XTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE"),
-         "Shift+Insert"},
-        {"/usr/bin/uxterm", xterm, "UXTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE"),
-         "Shift+Insert"},
-        {"/usr/bin/lxterm", xterm, "XTerm", S::ControlShiftInsert, s("_QUILLORY_PASTE"),
-         "Shift+Insert"},
-        {"/usr/bin/gnome-terminal.wrapper",
-         {s("--")},
-         "Gnome-terminal",
-         S::ControlShiftV,
-         s("CLIPBOARD"),
-         "Ctrl+Shift+V"},
-        {"/usr/bin/xfce4-terminal",
-         {s("-x")},
-         "Xfce4-terminal",
-         S::ControlShiftV,
-         s("CLIPBOARD"),
-         "Ctrl+Shift+V"},
-        {"/usr/bin/kitty", {}, "kitty", S::ControlShiftV, s("CLIPBOARD"), "Ctrl+Shift+V"},
-        {"/usr/bin/urxvt", {s("-e")}, "URxvt", S::ShiftInsert, s("PRIMARY"), "Ctrl+Alt+V"},
-        {"/usr/bin/st", {s("-e")}, "st-256color", S::ControlShiftV, s("CLIPBOARD"), "Ctrl+Shift+V"},
-        {"/usr/local/bin/myterm",
-         {s("-e")},
-         "myterm",
-         S::ControlShiftV,
-         s("CLIPBOARD"),
-         "Ctrl+Shift+V"},
+        {"/usr/bin/xterm", {s("-e")}},
+        {"/usr/bin/lxterm", {s("-e")}},
+        {"/usr/bin/gnome-terminal.wrapper", {s("--")}},
+        {"/usr/bin/xfce4-terminal", {s("-x")}},
+        {"/usr/bin/kitty", {}},
+        {"/usr/bin/wezterm", {s("start"), s("--")}},
+        {"/usr/bin/urxvt", {s("-e")}},
+        {"/usr/local/bin/myterm", {s("-e")}},
     };
     for (const Case& c : cases) {
-        const auto emulator = SystemTerminalLauncher::describeEmulator(s("x"), s(c.resolved));
-        EXPECT_EQ(emulator.leadArguments, c.lead) << c.resolved;
-        EXPECT_EQ(emulator.windowClasses.first(), s(c.windowClass)) << c.resolved;
-        EXPECT_EQ(emulator.pasteShortcut, c.paste) << c.resolved;
-        EXPECT_EQ(emulator.pasteSelection, c.selection) << c.resolved;
-        EXPECT_EQ(emulator.clipboardKeys, s(c.clipboardKeys)) << c.resolved;
+        EXPECT_EQ(SystemTerminalLauncher::describeEmulator(s("x"), s(c.resolved)).leadArguments,
+                  c.lead)
+            << c.resolved;
     }
 }
 
@@ -172,13 +152,8 @@ TEST(TerminalEmulators, ACommandNoShellTookInTimeIsWithdrawnAndNeverRuns)
         for (const Terminal& t : terminals) {
             SCOPED_TRACE(std::string(shellName) + ", a terminal that " + t.name);
             QTemporaryDir home;
-            const QString emulator = home.filePath(s("fake-terminal"));
-            writeFile(emulator, s(t.script));
-            QFile::setPermissions(emulator, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(s("HOME"), home.path());
+            QProcessEnvironment environment = withFakeTerminal(home, t.script);
             environment.insert(s("XDG_CONFIG_HOME"), home.filePath(s(".config")));
-            environment.insert(s("TERMINAL"), emulator);
             environment.remove(s("ZDOTDIR"));
             const QString shell = QStandardPaths::findExecutable(s(shellName));
             ASSERT_FALSE(shell.isEmpty()) << "scripts/install-deps.sh installs " << shellName;
@@ -198,4 +173,58 @@ TEST(TerminalEmulators, ACommandNoShellTookInTimeIsWithdrawnAndNeverRuns)
             EXPECT_FALSE(QFile::exists(home.filePath(s("ran"))));
         }
     }
+}
+
+// A line for a shell without a line editor goes through the terminal relay:
+// one that no window's relay asked for in time is withdrawn, the launch
+// fails and says why, the launch folder goes, and a relay that starts after
+// all types nothing and leaves the window to the shell.
+TEST(TerminalEmulators, ALineNoWindowAskedForInTimeIsWithdrawnAndNeverTyped)
+{
+    struct Terminal {
+        const char* name;
+        const char* script; // the emulator: "-e", the relay, the folder, the shell
+        bool startsRelay;
+    };
+    const Terminal terminals[] = {
+        {"starts no window", "#!/bin/sh\nexit 0\n", false},
+        {"starts the relay only after the wait",
+         "#!/bin/sh\nshift\nwhile [ -e \"$2\" ]; do sleep 0.05; done\n"
+         "\"$@\" </dev/null >\"$HOME/relay.out\" 2>&1\ntouch \"$HOME/ended\"\n",
+         true},
+    };
+    for (const char* shellName : {"dash", "tcsh"}) {
+        for (const Terminal& t : terminals) {
+            SCOPED_TRACE(std::string(shellName) + ", a terminal that " + t.name);
+            QTemporaryDir home;
+            const QProcessEnvironment environment = withFakeTerminal(home, t.script);
+            SystemTerminalLauncher launcher(QStandardPaths::findExecutable(s(shellName)),
+                                            environment, s(QUILLORY_RELAY));
+
+            const auto typed = launcher.openWithTypedLine(s("touch \"$HOME/ran\""), 200);
+            ASSERT_FALSE(typed.has_value());
+            EXPECT_EQ(typed.error(),
+                      s("Nothing was placed on a prompt line: no window of fake-terminal asked "
+                        "for the text within 1 second, so it was withdrawn. Check that "
+                        "fake-terminal opens windows and that the login shell (") +
+                          s(shellName) + s(") starts in them."));
+            EXPECT_TRUE(launchFolderEmpty());
+            if (t.startsRelay) {
+                testenv::waitFor([&] { return QFile::exists(home.filePath(s("ended"))); });
+                QFile said(home.filePath(s("relay.out")));
+                ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(said.readAll().startsWith(
+                    "Quillory: nothing was placed on the prompt line: the launch was withdrawn"));
+            }
+            EXPECT_FALSE(QFile::exists(home.filePath(s("ran"))));
+        }
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(s("TERMINAL"), s("xterm"));
+    SystemTerminalLauncher withoutRelay(s("/bin/dash"), environment, s("/nowhere/quillory-relay"));
+    EXPECT_EQ(withoutRelay.openWithTypedLine(s("ls"), 200).error(),
+              s("The program that types the text into the terminal, /nowhere/quillory-relay, is "
+                "missing. Install Quillory again."));
+    EXPECT_TRUE(launchFolderEmpty());
 }

@@ -160,12 +160,19 @@ public:
         clicks.push_back(position);
         return outcome();
     }
-    // Presses its keys as sendShortcut does, and is read as `read` says.
+    // Presses its keys as sendShortcut does where `focused` says the
+    // keyboard is, and is read as `read` says.
     class FakeHeldText final : public HeldText {
     public:
         explicit FakeHeldText(FakeInputSynth& input) : input_(input) {}
-        Result<void, DesktopError> pressKeys(Shortcut keys) override
+        Result<void, DesktopError> pressKeys(Shortcut keys, quint32 window) override
         {
+            {
+                QMutexLocker lock(&input_.mutex);
+                input_.pressedIn.push_back(window);
+                if (input_.focused && *input_.focused != window)
+                    return failure(DesktopError::refused);
+            }
             return input_.sendShortcut(keys);
         }
         Read waitForRead(quint32 window, int) override
@@ -198,7 +205,11 @@ public:
     bool works = true;
     bool canHold = true;
     HeldText::Read read = HeldText::Read::byWindow;
+    // The window with the keyboard's focus; none: any window the keys are for.
+    std::optional<quint32> focused;
     std::vector<Shortcut> shortcuts;
+    // The windows the held texts' keys were pressed for.
+    std::vector<quint32> pressedIn;
     std::vector<QPoint> clicks;
     // Text and selection of each holdText, and the windows waited on.
     std::vector<std::pair<QString, QString>> heldTexts;
@@ -215,12 +226,11 @@ public:
         promptTexts << text;
         return outcome();
     }
-    Result<void, QString> openWindow() override
+    Result<void, QString> openWithTypedLine(const QString& line, int placeWait) override
     {
         QMutexLocker lock(&mutex);
-        ++windowsOpened;
-        if (onOpenWindow)
-            onOpenWindow();
+        typedLines << line;
+        placeWaits << placeWait;
         return outcome();
     }
     Result<void, QString> runCommandLine(const QString& line,
@@ -232,13 +242,6 @@ public:
         environments << environment;
         return outcome();
     }
-    QStringList windowClasses() const override { return {QStringLiteral("XTerm")}; }
-    InputSynth::Shortcut pasteShortcut() const override
-    {
-        return InputSynth::Shortcut::ShiftInsert;
-    }
-    QString pasteSelection() const override { return selection; }
-    QString clipboardKeys() const override { return keys; }
 
     Result<void, QString> outcome() const
     {
@@ -251,14 +254,11 @@ public:
     PromptRoute route = PromptRoute::LineEditor;
     QString shell = QStringLiteral("zsh");
     std::optional<QString> error;
-    std::function<void()> onOpenWindow;
-    QString selection = QStringLiteral("_TEST_PASTE");
-    // The keys that paste the clipboard; none: the target's usual ones.
-    QString keys;
     QStringList promptTexts;
+    QStringList typedLines;
+    QList<int> placeWaits;
     QStringList commandLines;
     QList<QMap<QString, QString>> environments;
-    int windowsOpened = 0;
 };
 
 // One fake of each seam, handed out together the way the composition root

@@ -3,7 +3,8 @@
 // can meet then (Qt deletes the data it handed out when the clipboard
 // changes hands; under X11 the data of an owner that has gone answers
 // nothing more). The deleted data's memory is zeroed and kept, so that any
-// later use of it crashes at once rather than by chance.
+// later use of it crashes at once rather than by chance; under
+// AddressSanitizer it is freed, and the sanitizer reports any later use.
 #pragma once
 
 #include <QClipboard>
@@ -22,9 +23,20 @@ public:
         QGuiApplication::clipboard()->setMimeData(new LeavingClipboardOwner(flavour, payload));
     }
 
-    static void operator delete(void* memory, std::size_t size) { std::memset(memory, 0, size); }
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* memory, std::size_t size)
+    {
+#ifdef __SANITIZE_ADDRESS__
+        ::operator delete(memory, size);
+#else
+        std::memset(memory, 0, size);
+#endif
+    }
 
-    QStringList formats() const override { return {flavour_}; }
+    QStringList formats() const override
+    {
+        return {flavour_};
+    }
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override

@@ -17,12 +17,17 @@ public:
     bool contains(const QString& key) const override { return values_.contains(key); }
     QStringList allKeys() const override { return values_.keys(); }
     QString problem() const override { return problemText; }
-    void tellWriteFailures(WriteFailed told) override { writeFailed = std::move(told); }
+    void tellWriteFailures(WriteFailed failed, WritesKept kept = {}) override
+    {
+        writeFailed = std::move(failed);
+        writesKept = std::move(kept);
+    }
 
     // What problem() answers.
     QString problemText;
-    // Whom a test tells that a write failed.
+    // Whom a test tells that a write failed, and that writes are kept again.
     WriteFailed writeFailed;
+    WritesKept writesKept;
 
 private:
     QVariantMap values_;

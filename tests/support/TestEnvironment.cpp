@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include <poll.h>
 #include <sys/vfs.h>
 
 namespace testenv {
@@ -145,22 +147,43 @@ std::string describe(const std::source_location& where)
     return description;
 }
 
-// Qt's own waits, run in turns that end only to be taken up again.
-constexpr int turnMs = 1000;
+// The bound of every wait, none while zero.
+std::atomic<std::chrono::seconds::rep> waitBound{0};
 
 } // namespace
 
-Awaiting::Awaiting(std::source_location where) : id_(reporter().add(describe(where))) {}
+void boundWaits(std::chrono::seconds bound)
+{
+    waitBound = bound.count();
+}
+
+Awaiting::Awaiting(std::source_location where) : since_(Clock::now()), where_(describe(where))
+{
+    id_ = reporter().add(where_);
+}
 
 Awaiting::~Awaiting()
 {
     reporter().remove(id_);
 }
 
+bool Awaiting::givenUp() const
+{
+    const std::chrono::seconds bound{waitBound.load()};
+    if (bound.count() == 0 || Clock::now() - since_ < bound)
+        return false;
+    const std::string message = "gave up after " + std::to_string(bound.count()) + " s: what " +
+                                where_ + " waits for did not happen";
+    if (std::uncaught_exceptions() == 0)
+        throw WaitGaveUp(message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return true;
+}
+
 void waitFor(const std::function<bool()>& condition, std::source_location where)
 {
     const Awaiting awaiting(where);
-    while (!QTest::qWaitFor(condition, turnMs)) {
+    while (!QTest::qWaitFor(condition, Awaiting::turnMs) && !awaiting.givenUp()) {
     }
 }
 
@@ -168,7 +191,8 @@ bool waitFor(const std::function<bool()>& condition, const std::function<bool()>
              std::source_location where)
 {
     const Awaiting awaiting(where);
-    while (!QTest::qWaitFor([&] { return condition() || ended(); }, turnMs)) {
+    while (!QTest::qWaitFor([&] { return condition() || ended(); }, Awaiting::turnMs) &&
+           !awaiting.givenUp()) {
     }
     return condition();
 }
@@ -203,7 +227,37 @@ void waitForActive(QWidget* widget, std::source_location where)
 bool waitForExit(QProcess& process, std::source_location where)
 {
     const Awaiting awaiting(where);
-    return process.waitForFinished(-1);
+    if (process.state() == QProcess::NotRunning)
+        return false;
+    while (!process.waitForFinished(Awaiting::turnMs)) {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        if (awaiting.givenUp())
+            return false;
+    }
+    return true;
+}
+
+bool waitForReadyRead(QProcess& process, std::source_location where)
+{
+    const Awaiting awaiting(where);
+    while (!process.waitForReadyRead(Awaiting::turnMs)) {
+        if (process.state() == QProcess::NotRunning || awaiting.givenUp())
+            return false;
+    }
+    return true;
+}
+
+bool waitReadable(int fd, std::source_location where)
+{
+    const Awaiting awaiting(where);
+    for (;;) {
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, Awaiting::turnMs) > 0)
+            return true;
+        if (awaiting.givenUp())
+            return false;
+    }
 }
 
 void handlePostedEvents(std::source_location where)

@@ -18,13 +18,12 @@ XvfbServer::XvfbServer()
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
                     QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    const testenv::Awaiting awaiting;
     if (!process_.waitForStarted(-1))
         return;
     // A fresh server compiles its keymap first, which takes long on a loaded machine.
     QByteArray number;
     while (!number.endsWith('\n') && process_.state() == QProcess::Running &&
-           process_.waitForReadyRead(-1))
+           testenv::waitForReadyRead(process_))
         number += process_.readAllStandardOutput();
     bool ok = false;
     const int display = number.trimmed().toInt(&ok);
@@ -111,7 +110,8 @@ bool XWindowEvents::waitUntil(const std::function<bool()>& condition, std::sourc
         }
         if (!heard) {
             pollfd events{xcb_get_file_descriptor(connection), POLLIN, 0};
-            poll(&events, 1, -1);
+            if (poll(&events, 1, testenv::Awaiting::turnMs) == 0 && awaiting.givenUp())
+                return condition();
         }
     }
     return true;

@@ -55,7 +55,7 @@ public:
     XWindowEvents& operator=(const XWindowEvents&) = delete;
 
     // Checks `condition` now and after each batch of events until it holds;
-    // false when the connection to the server broke first.
+    // false when the connection to the server broke first (or the wait gave up).
     bool waitUntil(const std::function<bool()>& condition,
                    std::source_location where = std::source_location::current());
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 TEST(RegexTest, OffsetsAreUtf16Indexes)
@@ -104,19 +106,20 @@ TEST(TextUtilTest, CharactersAreWholeWhateverScriptSurroundsThem)
     }
 }
 
-// The first characters of a long text come from its start alone, and are the
-// ones a search over the whole text finds: for every count, in texts whose
-// characters are one unit, several units (surrogate pairs, joined
-// sequences, regional indicator pairs, combining marks, Hangul jamo, CR LF)
-// and in scripts broken with a dictionary, alone and among emoji, whatever
-// unit the search's first window ends on, and past a character longer than
-// that window.
-TEST(TextUtilTest, FirstCharactersOfALongTextReadOnlyItsStart)
+namespace {
+
+struct Piece {
+    const char* name;
+    QString piece;
+};
+
+// Texts whose characters are one unit, several units (surrogate pairs,
+// joined sequences, regional indicator pairs, combining marks, Hangul jamo,
+// CR LF), in scripts broken with a dictionary, alone and among emoji, and a
+// character longer than any first window.
+std::vector<Piece> mixedPieces()
 {
-    const struct {
-        const char* name;
-        QString piece;
-    } texts[] = {
+    return {
         {"ASCII", QStringLiteral("plain words ")},
         {"Latin-1 with CR LF", QStringLiteral("caf\u00e9\r\nna\u00efve ")},
         {"Thai without spaces", QStringLiteral("\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35\u0e20\u0e32"
@@ -139,17 +142,39 @@ TEST(TextUtilTest, FirstCharactersOfALongTextReadOnlyItsStart)
         {"a character longer than the first window",
          QStringLiteral("e") + QString(3000, QChar(0x0301)) + QStringLiteral("x")},
     };
-    for (const auto& [name, piece] : texts) {
+}
+
+// The ends of the characters of `text` as ICU finds them over the whole of it.
+std::vector<qsizetype> characterEnds(const QString& text)
+{
+    std::vector<qsizetype> ends;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* whole =
+        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()),
+                  int32_t(text.size()), &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    if (U_FAILURE(status))
+        return ends;
+    for (int32_t end = ubrk_next(whole); end != UBRK_DONE; end = ubrk_next(whole))
+        ends.push_back(end);
+    ubrk_close(whole);
+    return ends;
+}
+
+} // namespace
+
+// The first characters of a long text come from its start alone, and are the
+// ones a search over the whole text finds: for every count, in texts whose
+// characters are one unit, several units (surrogate pairs, joined
+// sequences, regional indicator pairs, combining marks, Hangul jamo, CR LF)
+// and in scripts broken with a dictionary, alone and among emoji, whatever
+// unit the search's first window ends on, and past a character longer than
+// that window.
+TEST(TextUtilTest, FirstCharactersOfALongTextReadOnlyItsStart)
+{
+    for (const auto& [name, piece] : mixedPieces()) {
         const QString text = piece.repeated(std::max<qsizetype>(2, 60'000 / piece.size()));
-        std::vector<qsizetype> ends;
-        UErrorCode status = U_ZERO_ERROR;
-        UBreakIterator* whole =
-            ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()),
-                      int32_t(text.size()), &status);
-        ASSERT_TRUE(U_SUCCESS(status));
-        for (int32_t end = ubrk_next(whole); end != UBRK_DONE; end = ubrk_next(whole))
-            ends.push_back(end);
-        ubrk_close(whole);
+        const std::vector<qsizetype> ends = characterEnds(text);
         for (qsizetype count = 1; count <= 300; ++count) {
             const quint64 before = text::characterUnitsRead();
             const QString first = text::leftCharacters(text, count);
@@ -164,6 +189,47 @@ TEST(TextUtilTest, FirstCharactersOfALongTextReadOnlyItsStart)
         EXPECT_EQ(text::leftCharacters(text, std::numeric_limits<qsizetype>::max()), text) << name;
         EXPECT_EQ(text::leftCharacters(text, 0), QString()) << name;
     }
+}
+
+// The character at a place in a long text, as a caret at that place meets
+// it, is the one ICU finds over the whole text, and is found from the text
+// around the place (that character and the one before it): at every place of the start of each text
+// (a caret inside a character included), and at places deep into it, where reading the text before
+// them would show.
+TEST(TextUtilTest, TheCharacterAtAPlaceComesFromTheTextAroundIt)
+{
+    for (const auto& [name, piece] : mixedPieces()) {
+        const QString text = piece.repeated(std::max<qsizetype>(2, 60'000 / piece.size()));
+        const std::vector<qsizetype> ends = characterEnds(text);
+        qsizetype start = 0;
+        // Where the character before starts: whether the rules join a
+        // character to the one before may take reading all of that one.
+        qsizetype previous = 0;
+        for (const qsizetype end : ends) {
+            const qsizetype deep = text.size() / 2;
+            for (qsizetype at = start; at < end; ++at) {
+                if (at > 300 && (at < deep || at > deep + 300) && at < text.size() - 50)
+                    continue;
+                const quint64 before = text::characterUnitsRead();
+                ASSERT_EQ(text::characterAt(text, at), (TextRange{start, end - start}))
+                    << name << ", at " << at;
+                // A run of regional indicators is read back to its start, where
+                // their pairs are counted from.
+                if (std::string_view(name) != "flags") {
+                    EXPECT_LE(text::characterUnitsRead() - before,
+                              quint64(8 * (end - previous) + 512))
+                        << name << ", at " << at;
+                }
+            }
+            previous = std::exchange(start, end);
+        }
+        EXPECT_EQ(text::characterAt(text, text.size()), (TextRange{text.size(), 0})) << name;
+    }
+    // A text that holds only half of a pair: the half is a character of its own.
+    const QString halves =
+        QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("x") + QChar(0xDE00);
+    EXPECT_EQ(text::characterAt(halves, 1), (TextRange{1, 1}));
+    EXPECT_EQ(text::characterAt(halves, 3), (TextRange{3, 1}));
 }
 
 // A message another sentence follows gets one full stop, never two.

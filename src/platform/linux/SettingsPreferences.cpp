@@ -247,24 +247,27 @@ struct SettingsPreferences::Writer {
         }
     }
 
-    // The first failure after a write that went through is told.
+    // The first failure after a write that went through is told, and so is
+    // the first write that goes through after failures.
     void tell(const Result<void, QString>& written)
     {
         const std::lock_guard telling(toldMutex);
         if (written) {
-            failing = false;
+            if (std::exchange(failing, false) && kept)
+                kept();
             return;
         }
         if (std::exchange(failing, true))
             return;
         qWarning().noquote() << written.error();
-        if (told)
-            told(written.error());
+        if (failed)
+            failed(written.error());
     }
 
     const Write write;
     std::mutex toldMutex;
-    WriteFailed told;
+    WriteFailed failed;
+    WritesKept kept;
     bool failing = false;
     std::mutex mutex;
     std::condition_variable wake;
@@ -324,10 +327,11 @@ QStringList SettingsPreferences::allKeys() const
     return values_.keys();
 }
 
-void SettingsPreferences::tellWriteFailures(WriteFailed told)
+void SettingsPreferences::tellWriteFailures(WriteFailed failed, WritesKept kept)
 {
     const std::lock_guard telling(writer_->toldMutex);
-    writer_->told = std::move(told);
+    writer_->failed = std::move(failed);
+    writer_->kept = std::move(kept);
 }
 
 void SettingsPreferences::waitForWrites()

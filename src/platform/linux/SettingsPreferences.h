@@ -9,7 +9,8 @@
 // or where its link leads (a named pipe, which would never let a read end, a
 // device, a folder) is left as it is, the default settings are used, and
 // changes last until the program ends. A write that fails is told, and its
-// changes go into the file with the next one.
+// changes go into the file with the next one, which is told when it goes
+// through.
 #pragma once
 
 #include "platform/Preferences.h"
@@ -43,7 +44,7 @@ public:
     bool contains(const QString& key) const override;
     QStringList allKeys() const override;
     QString problem() const override { return problem_; }
-    void tellWriteFailures(WriteFailed told) override;
+    void tellWriteFailures(WriteFailed failed, WritesKept kept = {}) override;
 
     // Blocks until every change is written.
     void waitForWrites();

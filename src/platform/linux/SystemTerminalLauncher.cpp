@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/UserAccount.h"
+#include "platform/relay/RelayFiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -164,11 +165,10 @@ const QString kNoEmulator = QStringLiteral(
     "No terminal emulator was found. Set $TERMINAL to one, or install one such as xterm.");
 } // namespace
 
-const QString SystemTerminalLauncher::xtermPasteSelection = QStringLiteral("_QUILLORY_PASTE");
-
 SystemTerminalLauncher::SystemTerminalLauncher(std::optional<QString> loginShell,
-                                               QProcessEnvironment environment)
-    : loginShell_(std::move(loginShell)), environment_(std::move(environment))
+                                               QProcessEnvironment environment, QString relay)
+    : loginShell_(std::move(loginShell)), environment_(std::move(environment)),
+      relay_(std::move(relay))
 {
 }
 
@@ -177,89 +177,34 @@ SystemTerminalLauncher::SystemTerminalLauncher()
 {
 }
 
-SystemTerminalLauncher::Emulator
-SystemTerminalLauncher::describeEmulator(const QString& program, const QString& resolvedPath,
-                                         const QString& xtermName)
+QString SystemTerminalLauncher::relayBesideTheProgram()
 {
-    using S = InputSynth::Shortcut;
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).path() +
+           QStringLiteral("/quillory-relay");
+}
+
+SystemTerminalLauncher::Emulator
+SystemTerminalLauncher::describeEmulator(const QString& program, const QString& resolvedPath)
+{
     QString name = QFileInfo(resolvedPath.isEmpty() ? program : resolvedPath).fileName();
     if (name.endsWith(QLatin1String(".wrapper")))
         name.chop(8);
-    struct Known {
-        const char* name;
-        QStringList lead;
-        QStringList classes;
-        S paste;
-        QString selection = QStringLiteral("CLIPBOARD");
-        QString clipboardKeys = QStringLiteral("Ctrl+Shift+V");
+    // Those that differ from xterm's "-e program args", which
+    // x-terminal-emulator, $TERMINAL and the others follow.
+    const std::pair<const char*, QStringList> known[] = {
+        {"gnome-terminal", {QStringLiteral("--")}},
+        {"xfce4-terminal", {QStringLiteral("-x")}},
+        {"mate-terminal", {QStringLiteral("-x")}},
+        {"terminator", {QStringLiteral("-x")}},
+        {"kitty", {}},
+        {"foot", {}},
+        {"wezterm", {QStringLiteral("start"), QStringLiteral("--")}},
     };
-    // The launch pastes with keys of its own, bound to a selection that only
-    // the program serves. A resource that names every level of the widget
-    // outranks any other that a user's own resources (xrdb, XENVIRONMENT)
-    // may hold, which would otherwise replace these keys and leave the
-    // launch pasting with xterm's own. Shift+Insert pastes the clipboard.
-    const QString vt100 = xtermName + QStringLiteral(".vt100.");
-    const QStringList xtermLead{
-        QStringLiteral("-xrm"), vt100 + QStringLiteral("selectToClipboard: true"),
-        QStringLiteral("-xrm"),
-        vt100 +
-            QStringLiteral("translations: #override Ctrl Shift <Key>Insert: insert-selection(") +
-            xtermPasteSelection + QStringLiteral(")"),
-        QStringLiteral("-e")};
-    const QString xtermKeys = QStringLiteral("Shift+Insert");
-    // lxterm runs uxterm, xterm or koi8rxterm by the locale's character set.
-    const QStringList xterms{QStringLiteral("XTerm"), QStringLiteral("UXTerm"),
-                             QStringLiteral("KOI8RXTerm"), QStringLiteral("xterm")};
-    // urxvt's Shift+Insert pastes the primary selection.
-    const Known known[] = {
-        {"xterm",
-         xtermLead,
-         {"XTerm", "xterm"},
-         S::ControlShiftInsert,
-         xtermPasteSelection,
-         xtermKeys},
-        {"uxterm",
-         xtermLead,
-         {"UXTerm", "xterm"},
-         S::ControlShiftInsert,
-         xtermPasteSelection,
-         xtermKeys},
-        {"koi8rxterm",
-         xtermLead,
-         {"KOI8RXTerm", "xterm"},
-         S::ControlShiftInsert,
-         xtermPasteSelection,
-         xtermKeys},
-        {"lxterm", xtermLead, xterms, S::ControlShiftInsert, xtermPasteSelection, xtermKeys},
-        {"gnome-terminal", {"--"}, {"Gnome-terminal", "gnome-terminal-server"}, S::ControlShiftV},
-        {"konsole", {"-e"}, {"konsole"}, S::ControlShiftV},
-        {"xfce4-terminal", {"-x"}, {"Xfce4-terminal"}, S::ControlShiftV},
-        {"mate-terminal", {"-x"}, {"Mate-terminal"}, S::ControlShiftV},
-        {"terminator", {"-x"}, {"Terminator"}, S::ControlShiftV},
-        {"kitty", {}, {"kitty"}, S::ControlShiftV},
-        {"alacritty", {"-e"}, {"Alacritty"}, S::ControlShiftV},
-        {"foot", {}, {"foot"}, S::ControlShiftV},
-        {"wezterm", {"start", "--"}, {"org.wezfurlong.wezterm"}, S::ControlShiftV},
-        {"urxvt",
-         {"-e"},
-         {"URxvt"},
-         S::ShiftInsert,
-         QStringLiteral("PRIMARY"),
-         QStringLiteral("Ctrl+Alt+V")},
-        {"rxvt-unicode",
-         {"-e"},
-         {"URxvt"},
-         S::ShiftInsert,
-         QStringLiteral("PRIMARY"),
-         QStringLiteral("Ctrl+Alt+V")},
-        {"st", {"-e"}, {"st-256color", "st"}, S::ControlShiftV},
-    };
-    for (const Known& k : known) {
-        if (name == QLatin1String(k.name))
-            return {program, k.lead, k.classes, k.paste, k.selection, k.clipboardKeys};
+    for (const auto& [knownName, lead] : known) {
+        if (name == QLatin1String(knownName))
+            return {program, lead};
     }
-    // x-terminal-emulator and $TERMINAL follow xterm's "-e program args".
-    return {program, {QStringLiteral("-e")}, {name}, S::ControlShiftV};
+    return {program, {QStringLiteral("-e")}};
 }
 
 std::optional<SystemTerminalLauncher::Emulator> SystemTerminalLauncher::findEmulator() const
@@ -270,16 +215,8 @@ std::optional<SystemTerminalLauncher::Emulator> SystemTerminalLauncher::findEmul
         return name.contains(QLatin1Char('/')) ? (QFileInfo(name).isExecutable() ? name : QString())
                                                : QStandardPaths::findExecutable(name, path);
     };
-    const auto emulator = [&](const QString& found, QStringList extra) {
-        // xterm's resources are named after its instance: the last -name
-        // given, else $RESOURCE_NAME, else the program's own name (xterm's,
-        // which uxterm and lxterm run).
-        QString xtermName =
-            environment_.value(QStringLiteral("RESOURCE_NAME"), QStringLiteral("xterm"));
-        const qsizetype named = extra.lastIndexOf(QStringLiteral("-name"));
-        if (named >= 0 && named + 1 < extra.size())
-            xtermName = extra[named + 1];
-        Emulator e = describeEmulator(found, QFileInfo(found).canonicalFilePath(), xtermName);
+    const auto emulator = [&](const QString& found, const QStringList& extra) {
+        Emulator e = describeEmulator(found, QFileInfo(found).canonicalFilePath());
         e.leadArguments = extra + e.leadArguments;
         return e;
     };
@@ -359,33 +296,8 @@ QString SystemTerminalLauncher::shellName() const
     return QFileInfo(shellPath()).fileName();
 }
 
-QStringList SystemTerminalLauncher::windowClasses() const
-{
-    const auto emulator = findEmulator();
-    return emulator ? emulator->windowClasses : QStringList();
-}
-
-InputSynth::Shortcut SystemTerminalLauncher::pasteShortcut() const
-{
-    const auto emulator = findEmulator();
-    return emulator ? emulator->pasteShortcut : InputSynth::Shortcut::ControlShiftV;
-}
-
-QString SystemTerminalLauncher::clipboardKeys() const
-{
-    const auto emulator = findEmulator();
-    return emulator ? emulator->clipboardKeys : QStringLiteral("Ctrl+Shift+V");
-}
-
-QString SystemTerminalLauncher::pasteSelection() const
-{
-    const auto emulator = findEmulator();
-    return emulator ? emulator->pasteSelection : QStringLiteral("CLIPBOARD");
-}
-
 Result<PrivateFolder, QString> SystemTerminalLauncher::prepare(const QString& fileName,
-                                                               const QString& contents,
-                                                               QProcessEnvironment& environment)
+                                                               const QString& contents)
 {
     auto dir = Paths::newRuntimeFolder(QStringLiteral("quillory-launch"));
     if (!dir)
@@ -395,7 +307,6 @@ Result<PrivateFolder, QString> SystemTerminalLauncher::prepare(const QString& fi
         dir->removeWithFiles();
         return failure(QStringLiteral("The launch file could not be written."));
     }
-    environment.insert(kLaunchDirVariable, dir->path());
     return dir;
 }
 
@@ -442,11 +353,12 @@ Result<PrivateFolder, QString> SystemTerminalLauncher::launch(const QString& pay
                                                               QProcessEnvironment environment,
                                                               const ShellScripts& scripts)
 {
-    const auto prepared = prepare(scripts.payloadFile, payload, environment);
+    const auto prepared = prepare(scripts.payloadFile, payload);
     if (!prepared)
         return failure(prepared.error());
     const PrivateFolder& folder = *prepared;
     const QString dir = folder.path();
+    environment.insert(kLaunchDirVariable, dir);
     const auto write = [&](const QString& name, const QString& contents) {
         return bool(folder.writeNewFile(name, contents.toUtf8()));
     };
@@ -510,19 +422,61 @@ Result<void, QString> SystemTerminalLauncher::awaitTaken(const PrivateFolder& fo
         if (!folder.removeFile(kCommandFile))
             break;
         folder.removeWithFiles();
-        const auto emulator = findEmulator();
-        const int seconds = std::max(1, (takeWait + 999) / 1000);
-        return failure(
-            QStringLiteral("Nothing was run: no window of %1 started the command within %2, so "
-                           "it was withdrawn. Check that %1 opens windows and that the login "
-                           "shell (%3) starts in them.")
-                .arg(emulator ? QFileInfo(emulator->program).fileName()
-                              : QStringLiteral("the terminal"),
-                     seconds == 1 ? QStringLiteral("1 second")
-                                  : QStringLiteral("%1 seconds").arg(seconds),
-                     shellName()));
+        return failure(withdrawnMessage(QStringLiteral("Nothing was run"),
+                                        QStringLiteral("started the command"), takeWait));
     }
     return {};
+}
+
+Result<void, QString> SystemTerminalLauncher::awaitPlaced(const PrivateFolder& folder,
+                                                          int placeWait) const
+{
+    const QDeadlineTimer deadline(placeWait);
+    struct stat info {};
+    const auto there = [&](const char* name) {
+        return folder.entryStatus(QString::fromLatin1(name), info);
+    };
+    for (;;) {
+        if (there(RelayFiles::placed)) {
+            folder.removeWithFiles();
+            return {};
+        }
+        if (there(RelayFiles::failed)) {
+            QFile reason(folder.pinnedPath(QString::fromLatin1(RelayFiles::reason)));
+            const QString why = reason.open(QIODevice::ReadOnly)
+                                    ? QString::fromUtf8(reason.read(RelayFiles::maxTextBytes))
+                                    : QString();
+            folder.removeWithFiles();
+            return failure(why.isEmpty()
+                               ? QStringLiteral("The terminal relay could not type the text.")
+                               : why);
+        }
+        if (!deadline.hasExpired()) {
+            QThread::msleep(50);
+            continue;
+        }
+        // The relay may answer at this very moment: only the one of us who
+        // gets the file decides.
+        if (folder.removeFile(QString::fromLatin1(RelayFiles::pending))) {
+            folder.removeWithFiles();
+            return failure(withdrawnMessage(QStringLiteral("Nothing was placed on a prompt line"),
+                                            QStringLiteral("asked for the text"), placeWait));
+        }
+    }
+}
+
+QString SystemTerminalLauncher::withdrawnMessage(const QString& outcome, const QString& taken,
+                                                 int waitMs) const
+{
+    const auto emulator = findEmulator();
+    const int seconds = std::max(1, (waitMs + 999) / 1000);
+    return QStringLiteral("%1: no window of %2 %3 within %4, so it was withdrawn. Check that %2 "
+                          "opens windows and that the login shell (%5) starts in them.")
+        .arg(outcome,
+             emulator ? QFileInfo(emulator->program).fileName() : QStringLiteral("the terminal"),
+             taken,
+             seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds),
+             shellName());
 }
 
 Result<void, QString> SystemTerminalLauncher::openWithPromptText(const QString& text)
@@ -535,10 +489,24 @@ Result<void, QString> SystemTerminalLauncher::openWithPromptText(const QString& 
     return {};
 }
 
-Result<void, QString> SystemTerminalLauncher::openWindow()
+Result<void, QString> SystemTerminalLauncher::openWithTypedLine(const QString& line, int placeWait)
 {
-    QProcessEnvironment environment = environment_;
-    return start({shellPath()}, environment, nullptr);
+    if (!QFileInfo(relay_).isExecutable())
+        return failure(QStringLiteral("The program that types the text into the terminal, %1, "
+                                      "is missing. Install Quillory again.")
+                           .arg(relay_));
+    const auto prepared = prepare(QString::fromLatin1(RelayFiles::text), line);
+    if (!prepared)
+        return failure(prepared.error());
+    const PrivateFolder& folder = *prepared;
+    if (!folder.writeNewFile(QString::fromLatin1(RelayFiles::pending), {})) {
+        folder.removeWithFiles();
+        return failure(QStringLiteral("The launch file could not be written."));
+    }
+    if (const auto started = start({relay_, folder.path(), shellPath()}, environment_, &folder);
+        !started)
+        return failure(started.error());
+    return awaitPlaced(folder, placeWait);
 }
 
 Result<void, QString> SystemTerminalLauncher::runCommandLine(const QString& commandLine,

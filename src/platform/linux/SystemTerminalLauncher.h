@@ -1,5 +1,8 @@
 // The user's terminal emulator running the user's login shell. Texts travel
-// through private files, never through arguments or shell strings.
+// through private files, never through arguments or shell strings. A line
+// for a shell without a line editor of its own to hand it to is typed by the
+// program's terminal relay (quillory-relay, beside the program), which the
+// window runs and which runs the shell.
 #pragma once
 
 #include "platform/PrivateFolder.h"
@@ -19,38 +22,29 @@ public:
     struct Emulator {
         QString program;           // path or name to start
         QStringList leadArguments; // before the program to run ("-e", "--", ...)
-        QStringList windowClasses;
-        InputSynth::Shortcut pasteShortcut = InputSynth::Shortcut::ControlShiftV;
-        QString pasteSelection = QStringLiteral("CLIPBOARD");
-        QString clipboardKeys = QStringLiteral("Ctrl+Shift+V");
     };
 
-    // The selection of the program's own that xterm's launch windows paste
-    // from: no other program serves it, so the paste can't read another's text.
-    static const QString xtermPasteSelection;
-
     // `loginShell` is the account's shell path; `environment` is where
-    // $TERMINAL, $PATH and $ZDOTDIR are read and what the window inherits.
-    SystemTerminalLauncher(std::optional<QString> loginShell, QProcessEnvironment environment);
+    // $TERMINAL, $PATH and $ZDOTDIR are read and what the window inherits;
+    // `relay` is the terminal relay's path.
+    SystemTerminalLauncher(std::optional<QString> loginShell, QProcessEnvironment environment,
+                           QString relay = relayBesideTheProgram());
     SystemTerminalLauncher();
+
+    // quillory-relay in the running program's folder.
+    static QString relayBesideTheProgram();
 
     PromptRoute promptRoute() const override;
     QString shellName() const override;
     Result<void, QString> openWithPromptText(const QString& text) override;
-    Result<void, QString> openWindow() override;
+    Result<void, QString> openWithTypedLine(const QString& line, int placeWait) override;
     Result<void, QString> runCommandLine(const QString& commandLine,
                                          const QMap<QString, QString>& environment,
                                          int takeWait) override;
-    QStringList windowClasses() const override;
-    InputSynth::Shortcut pasteShortcut() const override;
-    QString pasteSelection() const override;
-    QString clipboardKeys() const override;
 
     // $TERMINAL, else x-terminal-emulator, else the first known emulator on $PATH.
     std::optional<Emulator> findEmulator() const;
-    // `xtermName`: the instance name xterm's resources go by.
-    static Emulator describeEmulator(const QString& program, const QString& resolvedPath,
-                                     const QString& xtermName = QStringLiteral("xterm"));
+    static Emulator describeEmulator(const QString& program, const QString& resolvedPath);
 
 private:
     enum class ShellKind { Zsh, Bash, Fish, Posix, Other };
@@ -61,17 +55,23 @@ private:
     Result<void, QString> start(const QStringList& shellCommand,
                                 const QProcessEnvironment& environment,
                                 const PrivateFolder* launchDir);
-    // A new private launch folder holding `contents` as `fileName`, named to
-    // the shell by QY_LAUNCH_DIR in `environment`.
-    Result<PrivateFolder, QString> prepare(const QString& fileName, const QString& contents,
-                                           QProcessEnvironment& environment);
+    // A new private launch folder holding `contents` as `fileName`.
+    Result<PrivateFolder, QString> prepare(const QString& fileName, const QString& contents);
     // The launch folder, once the terminal has been started.
     Result<PrivateFolder, QString> launch(const QString& payload, QProcessEnvironment environment,
                                           const ShellScripts& scripts);
     // Waits until the window's shell has taken the command in `folder`; one
     // not taken within `takeWait` ms is withdrawn, with the folder.
     Result<void, QString> awaitTaken(const PrivateFolder& folder, int takeWait) const;
+    // Waits until the relay in the window has typed the line in `folder`, or
+    // said why it can't; one not typed within `placeWait` ms is withdrawn.
+    // The folder goes either way.
+    Result<void, QString> awaitPlaced(const PrivateFolder& folder, int placeWait) const;
+    // Why a launch no window took within `waitMs` was withdrawn, after
+    // `outcome` ("Nothing was run").
+    QString withdrawnMessage(const QString& outcome, const QString& taken, int waitMs) const;
 
     std::optional<QString> loginShell_;
     QProcessEnvironment environment_;
+    QString relay_;
 };

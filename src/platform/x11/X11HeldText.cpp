@@ -33,6 +33,25 @@ xcb_timestamp_t serverTime(xcb_connection_t* connection, xcb_window_t window, xc
     return XCB_CURRENT_TIME;
 }
 
+// Whether the keyboard's focus is in `window` or a window inside it.
+bool focusWithin(xcb_connection_t* connection, xcb_window_t window)
+{
+    const auto focus = X11Connection::reply(connection, xcb_get_input_focus(connection),
+                                            xcb_get_input_focus_reply);
+    if (!focus)
+        return false;
+    for (xcb_window_t at = (*focus)->focus; at != XCB_WINDOW_NONE;) {
+        if (at == window)
+            return true;
+        const auto tree =
+            X11Connection::reply(connection, xcb_query_tree(connection, at), xcb_query_tree_reply);
+        if (!tree || at == (*tree)->root)
+            return false;
+        at = (*tree)->parent;
+    }
+    return false;
+}
+
 bool isLatin1(const QString& text)
 {
     for (const QChar c : text) {
@@ -155,8 +174,8 @@ void X11HeldText::answer(const X11Connection::Session& session,
                 request.target == atoms_.string ? QString::fromUtf8(utf8_).toLatin1() : utf8_;
             const xcb_atom_t type =
                 request.target == atoms_.string ? atoms_.string : atoms_.utf8String;
-            // Larger texts would need the incremental transfer; the paste
-            // route sends one line that a terminal can hold.
+            // A text larger than one request holds would need the
+            // incremental transfer, which this owner doesn't offer.
             if (data.size() + 64 <= qsizetype(xcb_get_maximum_request_length(c)) * 4) {
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, type, 8,
                                     data.size(), data.constData());
@@ -176,8 +195,8 @@ void X11HeldText::answer(const X11Connection::Session& session,
     xcb_flush(c);
     if (read) {
         // A read counts once the server has carried out the answer: until
-        // then a key the user presses next (Return) can reach the terminal
-        // ahead of the text it answers.
+        // then a key the user presses next can reach the window ahead of the
+        // text it answers.
         X11Connection::reply(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
         std::lock_guard lock(mutex_);
         readers_.push_back(request.requestor);
@@ -185,14 +204,21 @@ void X11HeldText::answer(const X11Connection::Session& session,
     }
 }
 
-Result<void, DesktopError> X11HeldText::pressKeys(InputSynth::Shortcut keys)
+Result<void, DesktopError> X11HeldText::pressKeys(InputSynth::Shortcut keys, quint32 window)
 {
     Result<void, DesktopError> pressed = failure(DesktopError::unavailable);
     x11_.run([&](const X11Connection::Session& s) {
         xcb_connection_t* c = s.connection;
         // While the server is grabbed no other program's request is carried
-        // out: the selection is this text's when the keys go out.
+        // out: the selection is this text's and the focus in `window` when
+        // the keys go out.
         xcb_grab_server(c);
+        if (!focusWithin(c, window)) {
+            pressed = failure(DesktopError::refused);
+            xcb_ungrab_server(c);
+            xcb_flush(c);
+            return;
+        }
         const auto owner = X11Connection::reply(c, xcb_get_selection_owner(c, selection_),
                                                 xcb_get_selection_owner_reply);
         // The events sent before the grab came ahead of the reply: a clear
@@ -222,8 +248,8 @@ InputSynth::HeldText::Read X11HeldText::waitForRead(quint32 window, int waitMs)
     std::unique_lock lock(mutex_);
     for (;;) {
         // The server hands each client the ids of one block: a window of the
-        // same block is one the same program made, such as the widget of a
-        // terminal's window or the clipboard window of a browser engine.
+        // same block is one the same program made, such as a widget inside
+        // the window or the clipboard window of a browser engine.
         while (checked < readers_.size()) {
             const xcb_window_t reader = readers_[checked++];
             if ((reader & ~clientMask_) == (window & ~clientMask_))

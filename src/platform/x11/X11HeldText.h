@@ -22,7 +22,7 @@ public:
     bool hold(const QString& text, const QString& selection);
     ~X11HeldText() override;
 
-    Result<void, DesktopError> pressKeys(InputSynth::Shortcut keys) override;
+    Result<void, DesktopError> pressKeys(InputSynth::Shortcut keys, quint32 window) override;
     Read waitForRead(quint32 window, int waitMs) override;
 
 private:

@@ -60,12 +60,6 @@ Result<void, DesktopError> X11InputSynth::pressShortcut(const Session& s, Shortc
     case Shortcut::ControlShiftV:
         keys = {XK_Control_L, XK_Shift_L, XK_v};
         break;
-    case Shortcut::ShiftInsert:
-        keys = {XK_Shift_L, XK_Insert};
-        break;
-    case Shortcut::ControlShiftInsert:
-        keys = {XK_Control_L, XK_Shift_L, XK_Insert};
-        break;
     }
     if (!hasXTest(s))
         return failure(DesktopError::unavailable);
