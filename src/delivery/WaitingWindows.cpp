@@ -109,9 +109,7 @@ bool WaitingWindows::eventFilter(QObject* watched, QEvent* event)
     if (!block)
         return false;
     QWidget* window = static_cast<QWidget*>(watched)->window();
-    // Menus and tips, the blocking window's own dialogs, a question the
-    // toolkit makes modal itself (the quit's), and the windows that came up
-    // on their own after it stay open to the user.
+    // What stays open to the user while it blocks (the header says which).
     if (window == block || window->windowType() == Qt::Popup ||
         window->windowType() == Qt::ToolTip || window->windowModality() != Qt::NonModal ||
         (window->windowHandle() && block->windowHandle() &&

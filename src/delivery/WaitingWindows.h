@@ -7,8 +7,13 @@
 //   the user's clicks, keys, wheel and closes in the other windows go
 //   nowhere, and a click in one of them, or its activation (Alt+Tab), brings
 //   the approval forward above it, whatever the window manager's own rules.
+//   Menus, the approval's own dialogs, a question the toolkit makes modal
+//   itself (the quit's) and the windows that came up on their own after it
+//   stay open to the user.
 // - An approval or an alert stands as a dialog of the main window while
 //   that is on screen, which window managers keep above it.
+// - The window manager is told that such a window takes the keyboard only
+//   as its input hint says, so that Alt+Tab passes it by while it waits.
 // - The program's global shortcut, while such a window waits, brings it
 //   forward with the keyboard, armed; each such window names the shortcut.
 #pragma once
