@@ -17,8 +17,8 @@ packages=(
   xvfb xauth fonts-dejavu-core sound-theme-freedesktop
   lsof iproute2 xdg-utils procps file
   tzdata shared-mime-info desktop-file-utils
-  xterm stterm rxvt-unicode zsh fish ksh tcsh mksh posh yash xdotool xclip python3 openbox trayer wrk strace
-  libnss-wrapper
+  xterm stterm rxvt-unicode zsh fish ksh tcsh mksh posh yash xdotool xclip python3 openbox twm trayer wrk
+  strace libnss-wrapper
   clang libclang-rt-dev ccache
 )
 if [ "${1:-}" = "--bench" ]; then

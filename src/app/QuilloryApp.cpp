@@ -21,6 +21,7 @@
 #include "delivery/SnippetDelivery.h"
 #include "delivery/VariableFillPanel.h"
 #include "delivery/VariableFillPanelController.h"
+#include "delivery/WaitingWindows.h"
 #include "editor/SharedHighlighter.h"
 #include "library/LibraryStore.h"
 #include "panels/HelpWindowScene.h"
@@ -31,6 +32,7 @@
 #include "panels/ShortcutRecorder.h"
 #include "platform/Appearance.h"
 #include "platform/DesktopApps.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/Platform.h"
 #include "platform/Preferences.h"
 #include "platform/PrivateFolder.h"
@@ -79,6 +81,8 @@ QuilloryApp::~QuilloryApp()
 
 void QuilloryApp::toggleSearchPanel()
 {
+    if (waitingWindows_ && waitingWindows_->bringForward())
+        return;
     if (searchPanel_)
         searchPanel_->toggle();
 }
@@ -165,9 +169,23 @@ void QuilloryApp::launch(const QStringList& arguments, const QString& migrationP
     QApplication::setQuitOnLastWindowClosed(false);
 
     focusReturn_ = std::make_unique<FocusReturn>(platform_.desktopApps);
+    waitingWindows_ = std::make_unique<WaitingWindows>(
+        platform_.desktopApps,
+        [this]() -> QWidget* {
+            return window_ && window_->isVisible() && !window_->isMinimized() ? window_.get()
+                                                                              : nullptr;
+        },
+        [this] {
+            return delegate_.holdsSearchHotKey() && shortcutRecorder_
+                       ? hotkeyText(shortcutRecorder_->keys())
+                       : QString();
+        });
+    services_->alerts.setWaitingWindows(*waitingWindows_);
     approvals_ = std::make_unique<LaunchApprovals>();
     connect(approvals_.get(), &LaunchApprovals::requested, this,
-            [this](LaunchApprovalRequest* request) { LaunchApprovalDialog::present(*request); });
+            [this](LaunchApprovalRequest* request) {
+                LaunchApprovalDialog::present(*request, *waitingWindows_);
+            });
     SnippetLauncher& launcher = services_->launcher;
     // An agent's launch may need no approval, so the user may not see it:
     // one that left its text on the clipboard (refused, or not pasted) says so.
@@ -203,8 +221,8 @@ void QuilloryApp::launch(const QStringList& arguments, const QString& migrationP
     };
     connect(library_.get(), &LibraryStore::changed, fillPanelController_.get(),
             &VariableFillPanelController::libraryChanged);
-    fillPanel_ = std::make_unique<VariableFillPanel>(*fillPanelController_,
-                                                     [this] { return window_.get(); });
+    fillPanel_ = std::make_unique<VariableFillPanel>(
+        *fillPanelController_, [this] { return window_.get(); }, waitingWindows_.get());
     agentDelivery_ = std::make_unique<SnippetDelivery>(
         copierServices(), SnippetDelivery::Launching{
                               [&approvals = *approvals_](

@@ -35,6 +35,7 @@ class ShortcutRecorder;
 class SyntaxPaletteStore;
 class VariableFillPanel;
 class VariableFillPanelController;
+class WaitingWindows;
 
 namespace MCPToolHandlers {
 struct Context;
@@ -61,7 +62,8 @@ public:
     void openSettings();
     // Arguments handed over by a later start of the program.
     void handleArguments(const QStringList& arguments);
-    // What the search panel's shortcut does.
+    // What the search panel's shortcut does: while a window that came up on
+    // its own waits for the user, it brings that window forward instead.
     void toggleSearchPanel();
     // Ends the program, whatever is open: the fill form is cancelled and open
     // launch questions are declined, so that agents waiting on them hear so,
@@ -109,6 +111,8 @@ private:
     const Platform& platform_;
     const DataFolder dataFolder_;
     QuilloryAppDelegate delegate_;
+    // Watches every window to the end: declared before all of them.
+    std::unique_ptr<WaitingWindows> waitingWindows_;
     std::unique_ptr<LibraryStore> library_;
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindowDialogs> dialogs_;

@@ -34,6 +34,7 @@ QuilloryAppDelegate::registerSearchHotKey(GlobalHotkey& hotkey, Preferences& pre
                     toggle();
             });
     const auto registered = hotkey.registerShortcut(searchHotKeyName, searchHotKeyDefault);
+    holdsSearchHotKey_ = bool(registered);
     if (registered)
         return std::nullopt;
     if (registered.error().kind != HotkeyError::Kind::unsupported)

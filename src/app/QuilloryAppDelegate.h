@@ -41,10 +41,13 @@ public:
     std::optional<AlertPresenter::Notice> registerSearchHotKey(GlobalHotkey& hotkey,
                                                                Preferences& preferences,
                                                                std::function<void()> toggle);
+    // Whether the program took the search panel's shortcut at launch.
+    bool holdsSearchHotKey() const { return holdsSearchHotKey_; }
     // The words for a shortcut that could not be taken.
     static AlertPresenter::Alert searchHotKeyAlert(const HotkeyError& error);
 
 private:
     TabletDragEventFilter* tabletDragMonitor_ = nullptr;
     QPointer<MCPServerController> agentServer_;
+    bool holdsSearchHotKey_ = false;
 };

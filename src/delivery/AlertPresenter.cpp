@@ -1,8 +1,12 @@
 #include "delivery/AlertPresenter.h"
 
 #include "delivery/ButtonArming.h"
+#include "delivery/WaitingWindows.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
@@ -40,23 +44,38 @@ void showText(QMessageBox& box, const AlertPresenter::Alert& alert)
 
 } // namespace
 
-int MessageBoxAlertPresenter::run(const Alert& alert)
+void MessageBoxAlertPresenter::tell(const Alert& alert)
 {
-    QMessageBox box;
-    box.setWindowModality(Qt::ApplicationModal);
-    showText(box, alert);
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    showText(*box, alert);
     QList<QAbstractButton*> buttons;
     if (alert.buttons.isEmpty()) {
-        buttons << box.addButton(QMessageBox::Ok);
+        buttons << box->addButton(QMessageBox::Ok);
     } else {
         for (qsizetype i = 0; i < alert.buttons.size(); ++i)
-            buttons << box.addButton(alert.buttons[i],
-                                     i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+            buttons << box->addButton(alert.buttons[i],
+                                      i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
     }
-    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
-    new ButtonArming(&box, buttons, ButtonArming::Raised::onItsOwn);
-    box.exec();
-    return std::max<int>(0, static_cast<int>(buttons.indexOf(box.clickedButton())));
+    box->setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    // The line over the buttons, which stay at the bottom corner.
+    QLabel* wayIn = nullptr;
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    auto* bar = box->findChild<QDialogButtonBox*>();
+    if (grid && bar && grid->indexOf(bar) >= 0) {
+        wayIn = new QLabel(box);
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(bar), &row, &column, &rows, &columns);
+        grid->removeWidget(bar);
+        grid->addWidget(wayIn, row, column, 1, columns);
+        grid->addWidget(bar, row + 1, column, rows, columns);
+    }
+    auto* arming = new ButtonArming(box, buttons, ButtonArming::Raised::onItsOwn);
+    arming->setWayIn(wayIn);
+    if (waiting_)
+        waiting_->comeUp(box, *arming, WaitingWindows::Stance::overTheMainWindow);
+    arming->show();
 }
 
 void MessageBoxAlertPresenter::notify(const Alert& alert, QWidget* over, std::function<void()> seen)

@@ -3,7 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +28,7 @@ void ButtonArming::setRaised(Raised raised)
     window_->setAttribute(Qt::WA_ShowWithoutActivating, raised == Raised::onItsOwn);
     if (raised == Raised::byTheUser && !armed_)
         arm();
+    showWayIn();
 }
 
 void ButtonArming::setButtons(const QList<QAbstractButton*>& buttons)
@@ -63,7 +69,7 @@ bool ButtonArming::eventFilter(QObject* watched, QEvent* event)
         } else if (type == QEvent::WindowDeactivate && raised_ == Raised::onItsOwn && armed_) {
             // Whatever gives it the keyboard next may not be the user.
             setInert();
-        } else if (type == QEvent::Hide && !armed_) {
+        } else if (type == QEvent::Hide) {
             qApp->removeEventFilter(this);
         }
     }
@@ -72,7 +78,9 @@ bool ButtonArming::eventFilter(QObject* watched, QEvent* event)
         attentionPending_ = false;
         QApplication::alert(window_);
     }
-    if (armed_ || !isInWindow(watched))
+    if (armed_)
+        return isSecondPressOfArming(watched, event);
+    if (!isInWindow(watched))
         return QObject::eventFilter(watched, event);
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -82,6 +90,7 @@ bool ButtonArming::eventFilter(QObject* watched, QEvent* event)
         const bool onButton =
             std::any_of(buttons_.begin(), buttons_.end(),
                         [watched](const QPointer<QAbstractButton>& b) { return b == watched; });
+        armingPress_ = static_cast<QMouseEvent*>(event)->timestamp();
         arm();
         return onButton;
     }
@@ -98,6 +107,63 @@ bool ButtonArming::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+bool ButtonArming::isSecondPressOfArming(QObject* watched, QEvent* event) const
+{
+    const QEvent::Type type = event->type();
+    if (!armingPress_ || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick))
+        return false;
+    if (std::none_of(buttons_.begin(), buttons_.end(),
+                     [watched](const QPointer<QAbstractButton>& b) { return b == watched; }))
+        return false;
+    const quint64 since = static_cast<QMouseEvent*>(event)->timestamp() - *armingPress_;
+    return type == QEvent::MouseButtonDblClick ||
+           since < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+void ButtonArming::setWayIn(QLabel* line)
+{
+    wayIn_ = line;
+    if (line)
+        line->setTextFormat(Qt::PlainText);
+    showWayIn();
+}
+
+void ButtonArming::setWayInKeys(const QString& keys)
+{
+    wayInKeys_ = keys;
+    showWayIn();
+}
+
+void ButtonArming::showWayIn()
+{
+    if (!wayIn_)
+        return;
+    const bool told = raised_ == Raised::onItsOwn && !wayInKeys_.isEmpty();
+    wayIn_->setVisible(told);
+    if (!told)
+        return;
+    const QString waiting =
+        QStringLiteral("To answer from the keyboard, press %1.").arg(wayInKeys_);
+    const QString answering = QStringLiteral("Your keys answer this window now.");
+    // As wide in both, so that the window keeps its size and its buttons
+    // stay under the pointer as it arms.
+    const QFontMetrics metrics(wayIn_->font());
+    wayIn_->setMinimumWidth(
+        std::max(metrics.horizontalAdvance(waiting), metrics.horizontalAdvance(answering)));
+    wayIn_->setText(armed_ ? answering : waiting);
+}
+
+bool ButtonArming::isWaiting() const
+{
+    return !armed_ && raised_ == Raised::onItsOwn && window_->isVisible();
+}
+
+void ButtonArming::armFromKeyboard()
+{
+    if (!armed_)
+        arm();
 }
 
 void ButtonArming::takeFocus(bool takes)
@@ -117,9 +183,11 @@ bool ButtonArming::isInWindow(QObject* object) const
 void ButtonArming::setInert()
 {
     armed_ = false;
+    armingPress_.reset();
     enableButtons(false);
     takeFocus(false);
     qApp->installEventFilter(this);
+    showWayIn();
 }
 
 void ButtonArming::arm()
@@ -127,7 +195,11 @@ void ButtonArming::arm()
     armed_ = true;
     enableButtons(true);
     takeFocus(true);
-    qApp->removeEventFilter(this);
+    showWayIn();
+    // Armed by a press, it still watches its buttons for the second press of
+    // a double click.
+    if (!armingPress_)
+        qApp->removeEventFilter(this);
     // Told while the window the user comes from still has the keyboard.
     emit armed();
     // The window manager refused the keyboard to the click, which came while

@@ -7,16 +7,23 @@
 // that reaches it all the same (a window manager that hands it over anyway)
 // is dropped, but for Escape. A key alone never arms it: a typist's keys are
 // keys like any other. The press that arms it does not also press an
-// answering button. Leaving the window makes it inert again. Buttons left
-// out (a Cancel) and Escape answer at once. A window the user raised by their
-// own action takes the keyboard and answers at once.
+// answering button, nor does a second press of a double click whose first
+// press armed it. Leaving the window makes it inert again. Buttons left out
+// (a Cancel) and Escape answer at once. The program's own deliberate way in
+// by keyboard (a global shortcut, WaitingWindows) arms it too, and a line in
+// the window names that way while it waits. A window the user raised by
+// their own action takes the keyboard and answers at once.
 #pragma once
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <optional>
 
 class QAbstractButton;
+class QLabel;
 class QWidget;
 
 class ButtonArming : public QObject {
@@ -37,7 +44,17 @@ public:
     // else activated.
     void show();
 
+    // The line of the window that names the keyboard's way in while it
+    // waits, `keys` being that way ("Ctrl+Super+Space"); none when empty.
+    void setWayIn(QLabel* line);
+    void setWayInKeys(const QString& keys);
+    // The user has come to the window by the program's way in: it answers
+    // from now on.
+    void armFromKeyboard();
+
     bool isArmed() const { return armed_; }
+    // Whether it came up on its own and waits for the user to come to it.
+    bool isWaiting() const;
 
 signals:
     // The user has gone to the window: the buttons answer from now on. Told
@@ -50,6 +67,10 @@ protected:
 private:
     void setInert();
     void arm();
+    void showWayIn();
+    // Whether `event` is the second press of a double click on an answering
+    // button whose first press armed the window.
+    bool isSecondPressOfArming(QObject* watched, QEvent* event) const;
     void enableButtons(bool enabled);
     void takeFocus(bool takes);
     bool isInWindow(QObject* object) const;
@@ -60,4 +81,9 @@ private:
     bool armed_ = true;
     // Asked of the window manager once the window is on screen.
     bool attentionPending_ = false;
+    QPointer<QLabel> wayIn_;
+    QString wayInKeys_;
+    // When the press that armed the window came (the window system's
+    // clock), while the window stays armed by it.
+    std::optional<quint64> armingPress_;
 };

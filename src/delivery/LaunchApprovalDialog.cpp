@@ -1,6 +1,7 @@
 #include "delivery/LaunchApprovalDialog.h"
 
 #include "delivery/LaunchApprovals.h"
+#include "delivery/WaitingWindows.h"
 #include "text/LineWrapFollower.h"
 
 #include <QGuiApplication>
@@ -70,7 +71,9 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
         accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    wayIn_ = new QLabel(this);
     arming_ = new ButtonArming(this, {always_, once_}, raised);
+    arming_->setWayIn(wayIn_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -82,16 +85,18 @@ LaunchApprovalDialog::LaunchApprovalDialog(const Snippet& snippet, const QString
     layout->addWidget(title_);
     layout->addWidget(informative_);
     layout->addWidget(command_);
+    layout->addWidget(wayIn_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-LaunchApprovalDialog* LaunchApprovalDialog::present(LaunchApprovalRequest& request)
+LaunchApprovalDialog* LaunchApprovalDialog::present(LaunchApprovalRequest& request,
+                                                    WaitingWindows& waiting)
 {
     auto* dialog = new LaunchApprovalDialog(request.snippet(), request.preview(), request.asking(),
                                             ButtonArming::Raised::onItsOwn);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
+    waiting.comeUp(dialog, dialog->arming(), WaitingWindows::Stance::blocksTheProgram);
     QPointer<LaunchApprovalRequest> asked(&request);
     connect(dialog, &QDialog::finished, dialog, [dialog, asked] {
         if (asked)

@@ -15,6 +15,7 @@
 
 class LaunchApprovalRequest;
 class QLabel;
+class WaitingWindows;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -26,9 +27,9 @@ public:
                          QWidget* parent = nullptr);
 
     // Shows the question on its own in front of every window of the
-    // program, modal to all of them, and answers it when the dialog
-    // finishes; a question answered elsewhere closes its dialog.
-    static LaunchApprovalDialog* present(LaunchApprovalRequest& request);
+    // program, blocking all of them (`waiting`), and answers it when the
+    // dialog finishes; a question answered elsewhere closes its dialog.
+    static LaunchApprovalDialog* present(LaunchApprovalRequest& request, WaitingWindows& waiting);
 
     // The answer once the dialog has finished: its first button, its second,
     // or a cancel for every other ending.
@@ -39,6 +40,8 @@ public:
     QPushButton* alwaysButton() const { return always_; }
     QPushButton* onceButton() const { return once_; }
     QPushButton* cancelButton() const { return cancel_; }
+    // The line that names the keyboard's way in while it waits.
+    QLabel* wayInLine() const { return wayIn_; }
     // When the approving buttons answer.
     ButtonArming& arming() const { return *arming_; }
 
@@ -50,5 +53,6 @@ private:
     QPushButton* always_ = nullptr;
     QPushButton* once_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QLabel* wayIn_ = nullptr;
     ButtonArming* arming_ = nullptr;
 };

@@ -434,7 +434,7 @@ AlertPresenter::Alert SnippetLauncher::alertFor(const LaunchError& error)
 
 void SnippetLauncher::presentError(const LaunchError& error)
 {
-    services_.alerts.run(alertFor(error));
+    services_.alerts.tell(alertFor(error));
 }
 
 QString SnippetLauncher::trimmingTrailingWhitespace(const QString& text)

@@ -140,7 +140,8 @@ public:
     void runInTerminal(const QString& commandLine, const QMap<QString, QString>& environment,
                        Completion completion);
 
-    // Shows the failure application-modally; returns when the user closed it.
+    // Tells the user of the failure in an alert that blocks no window, and
+    // returns at once.
     void presentError(const LaunchError& error);
     static AlertPresenter::Alert alertFor(const LaunchError& error);
 

@@ -4,10 +4,12 @@
 #include "delivery/VariableFillPanelController.h"
 #include "delivery/VariableFillSheet.h"
 #include "delivery/VariableFillSheetView.h"
+#include "delivery/WaitingWindows.h"
 
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -17,16 +19,21 @@
 #include <utility>
 
 VariableFillPanel::VariableFillPanel(VariableFillPanelController& controller,
-                                     std::function<QWidget*()> ownMainWindow)
+                                     std::function<QWidget*()> ownMainWindow,
+                                     WaitingWindows* waiting)
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      controller_(controller), ownMainWindow_(std::move(ownMainWindow))
+      controller_(controller), ownMainWindow_(std::move(ownMainWindow)), waiting_(waiting)
 {
     setWindowTitle(VariableFillSheet::title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    wayIn_ = new QLabel(this);
+    wayIn_->setContentsMargins(12, 8, 12, 0);
+    layout->addWidget(wayIn_);
     arming_ = new ButtonArming(this, {}, ButtonArming::Raised::byTheUser);
+    arming_->setWayIn(wayIn_);
     connect(arming_, &ButtonArming::armed, &controller_, &VariableFillPanelController::formEntered);
     connect(&controller_, &VariableFillPanelController::formChanged, this,
             &VariableFillPanel::update);
@@ -75,6 +82,8 @@ void VariableFillPanel::update()
     // An agent's launch form comes up while the user may type elsewhere.
     const bool onItsOwn = controller_.isFilling();
     arming_->setRaised(onItsOwn ? ButtonArming::Raised::onItsOwn : ButtonArming::Raised::byTheUser);
+    if (onItsOwn && waiting_)
+        waiting_->comeUp(this, *arming_, WaitingWindows::Stance::ofItsOwn);
     host_ = sheetHost();
     if (host_) {
         host_->setWindowState(host_->windowState() & ~Qt::WindowMinimized);

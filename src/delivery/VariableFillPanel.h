@@ -23,14 +23,18 @@
 #include <functional>
 
 class ButtonArming;
+class QLabel;
 class VariableFillPanelController;
+class WaitingWindows;
 
 class VariableFillPanel : public QDialog {
     Q_OBJECT
 public:
-    // `ownMainWindow` gives the program's main window while there is one.
+    // `ownMainWindow` gives the program's main window while there is one;
+    // `waiting`, when given, keeps the agent's launch form reachable by keyboard.
     VariableFillPanel(VariableFillPanelController& controller,
-                      std::function<QWidget*()> ownMainWindow = {});
+                      std::function<QWidget*()> ownMainWindow = {},
+                      WaitingWindows* waiting = nullptr);
 
     VariableFillSheetView* view() const { return view_; }
 
@@ -55,4 +59,7 @@ private:
     QPointer<QWidget> host_;
     QPointer<VariableFillSheetView> view_;
     ButtonArming* arming_ = nullptr;
+    WaitingWindows* waiting_ = nullptr;
+    // Names the keyboard's way in while an agent's form waits.
+    QLabel* wayIn_ = nullptr;
 };

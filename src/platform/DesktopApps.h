@@ -50,6 +50,23 @@ public:
     virtual std::optional<AppWindow> activeWindow() const = 0;
     // Asks the window manager to raise and focus the window.
     virtual Result<void, DesktopError> activate(quint64 windowId) = 0;
+    // Asks the window manager to put one of this program's windows above
+    // every other without giving it the keyboard; `unavailable` where there
+    // is nobody to ask.
+    virtual Result<void, DesktopError> raise(quint64 windowId)
+    {
+        Q_UNUSED(windowId);
+        return failure(DesktopError::unavailable);
+    }
+    // Tells the window manager one of this program's windows takes the
+    // keyboard only as its input hint says, so that one that says it takes
+    // none is passed over when the user cycles through the windows;
+    // `unavailable` where there is nobody to tell.
+    virtual Result<void, DesktopError> takeFocusOnlyAsHinted(quint64 windowId)
+    {
+        Q_UNUSED(windowId);
+        return failure(DesktopError::unavailable);
+    }
     // Hands a page or file to the user's default application (xdg-open).
     // `ended`, when given, hears later how xdg-open ended. Without a desktop
     // of its own to ask, xdg-open runs the application in its own place and

@@ -303,6 +303,24 @@ public:
         return found;
     }
 
+    // Whether the window asks for the user's attention: the window manager's
+    // state for it, or its own urgency hint.
+    bool demandsAttention(xcb_window_t w)
+    {
+        bool asks = false;
+        xcb_ewmh_get_atoms_reply_t states{};
+        if (xcb_ewmh_get_wm_state_reply(&ewmh_, xcb_ewmh_get_wm_state(&ewmh_, w), &states,
+                                        nullptr)) {
+            for (uint32_t i = 0; i < states.atoms_len; ++i)
+                asks = asks || states.atoms[i] == ewmh_._NET_WM_STATE_DEMANDS_ATTENTION;
+            xcb_ewmh_get_atoms_reply_wipe(&states);
+        }
+        xcb_icccm_wm_hints_t hints{};
+        if (xcb_icccm_get_wm_hints_reply(c_, xcb_icccm_get_wm_hints(c_, w), &hints, nullptr))
+            asks = asks || xcb_icccm_wm_hints_get_urgency(&hints);
+        return asks;
+    }
+
     // The window `w` is a dialog of, as it tells the window manager.
     xcb_window_t transientFor(xcb_window_t w)
     {

@@ -7,6 +7,8 @@
 #include "delivery/AlertPresenter.h"
 #include "delivery/LaunchApprovalDialog.h"
 #include "delivery/LaunchApprovals.h"
+#include "delivery/WaitingWindows.h"
+#include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -16,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ namespace {
 
 // One way a key or click reaches the dialog.
 enum class Way {
+    doubleClickAlways,
     returnKey,
     enterKey,
     spaceOnAlways,
@@ -42,6 +44,8 @@ enum class Way {
 const char* nameOf(Way way)
 {
     switch (way) {
+    case Way::doubleClickAlways:
+        return "double click on Always";
     case Way::returnKey:
         return "Return";
     case Way::enterKey:
@@ -62,6 +66,25 @@ const char* nameOf(Way way)
     return "";
 }
 
+// A double click as the window system sends it: press, release, and a
+// second press that is also the double click, within the double-click time.
+void doubleClick(QWidget* widget)
+{
+    const QPoint at = widget->rect().center();
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons held, int after) {
+        QTest::lastMouseTimestamp += after;
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        event.setTimestamp(QTest::lastMouseTimestamp);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, 1000);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 60);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, 60);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, 0);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, 60);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+}
+
 // Keys go where the window system sends them: to the dialog's focus widget,
 // which passes what it does not take on to the dialog. Space is typed on a
 // button the user has moved the focus to, as far as it can take the focus.
@@ -72,6 +95,9 @@ void reach(LaunchApprovalDialog& dialog, Way way)
         QTest::keyClick(focus ? focus : &dialog, key, modifiers);
     };
     switch (way) {
+    case Way::doubleClickAlways:
+        doubleClick(dialog.alwaysButton());
+        break;
     case Way::returnKey:
         keyTo(Qt::Key_Return);
         break;
@@ -117,7 +143,8 @@ struct AgentQuestion {
     {
         approvals.confirm(agentSnippet(), QStringLiteral("rm -rf ~/build"), {.byAgent = true},
                           [this](Decision decision) { answer = decision; });
-        dialog = LaunchApprovalDialog::present(*approvals.pending().first());
+        dialog = LaunchApprovalDialog::present(*approvals.pending().first(), waiting);
+        QApplication::setActiveWindow(dialog);
         testenv::waitForActive(dialog);
     }
     ~AgentQuestion()
@@ -127,6 +154,8 @@ struct AgentQuestion {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    FakeDesktopApps desktop;
+    WaitingWindows waiting{desktop, [] { return nullptr; }, [] { return QString(); }};
     LaunchApprovals approvals;
     QPointer<LaunchApprovalDialog> dialog;
     std::optional<Decision> answer;
@@ -135,7 +164,8 @@ struct AgentQuestion {
 } // namespace
 
 // Right after it comes up, before its buttons are armed, the approval
-// answers no approving key or click, and Escape and Cancel decline at once.
+// answers no approving key or click (nor the second press of a double click
+// whose first press armed it), and Escape and Cancel decline at once.
 TEST(ApprovalArmingTest, WhatReachesTheApprovalAsItComesUpApprovesNothing)
 {
     struct Case {
@@ -143,10 +173,11 @@ TEST(ApprovalArmingTest, WhatReachesTheApprovalAsItComesUpApprovesNothing)
         std::optional<Decision> answer;
     };
     const Case cases[] = {
-        {Way::returnKey, std::nullopt},     {Way::enterKey, std::nullopt},
-        {Way::spaceOnAlways, std::nullopt}, {Way::spaceOnOnce, std::nullopt},
-        {Way::clickAlways, std::nullopt},   {Way::clickOnce, std::nullopt},
-        {Way::escape, Decision::cancel},    {Way::clickCancel, Decision::cancel},
+        {Way::doubleClickAlways, std::nullopt}, {Way::returnKey, std::nullopt},
+        {Way::enterKey, std::nullopt},          {Way::spaceOnAlways, std::nullopt},
+        {Way::spaceOnOnce, std::nullopt},       {Way::clickAlways, std::nullopt},
+        {Way::clickOnce, std::nullopt},         {Way::escape, Decision::cancel},
+        {Way::clickCancel, Decision::cancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(nameOf(c.way));
@@ -229,35 +260,38 @@ TEST(ApprovalArmingTest, TheApprovalIsInertAgainOnceTheUserLeavesIt)
     EXPECT_EQ(question.answer, Decision::once);
 }
 
-// A launch failure told on its own: a key that reaches the alert as it comes
-// up does not close it unread; once the user has clicked into it, Return
-// closes it.
+// A launch failure told on its own: the alert blocks no window, and a key
+// that reaches it as it comes up does not close it unread; once the user has
+// clicked into it, Return closes it.
 TEST(ApprovalArmingTest, ALaunchAlertIsNotClosedByAKeyAsItComesUp)
 {
     for (const bool armedFirst : {false, true}) {
         SCOPED_TRACE(armedFirst ? "armed" : "as it comes up");
         MessageBoxAlertPresenter alerts;
-        bool stayedOpen = false;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(box);
-            testenv::waitForActive(box);
-            if (armedFirst)
-                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, 2));
-            QPointer<QMessageBox> alive(box);
-            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
-                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, key);
-                testenv::handlePostedEvents();
-                if (!alive || !box->isVisible())
-                    return;
-            }
-            stayedOpen = true;
-            box->done(0);
-        });
-        EXPECT_EQ(alerts.run({QStringLiteral("Couldn’t launch in Terminal"),
-                              QStringLiteral("The text is on the clipboard."),
-                              {}}),
-                  0);
-        EXPECT_EQ(stayedOpen, !armedFirst);
+        alerts.tell({QStringLiteral("Couldn’t launch in Terminal"),
+                     QStringLiteral("The text is on the clipboard."),
+                     {}});
+        QPointer<QMessageBox> box;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QMessageBox*>(window); found && found->isVisible())
+                box = found;
+        }
+        ASSERT_TRUE(box);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        QApplication::setActiveWindow(box);
+        testenv::waitForActive(box);
+        if (armedFirst)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, 2));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box.data(), key);
+            testenv::handlePostedEvents();
+            if (!box || !box->isVisible())
+                break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(!box, armedFirst);
+        if (box)
+            box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

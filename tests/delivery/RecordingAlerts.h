@@ -8,10 +8,6 @@
 
 class RecordingAlerts final : public AlertPresenter {
 public:
-    int run(const Alert& alert) override
-    {
-        shown.push_back(alert);
-        return 0;
-    }
+    void tell(const Alert& alert) override { shown.push_back(alert); }
     std::vector<Alert> shown;
 };

@@ -95,6 +95,12 @@ public:
         }
         return {};
     }
+    Result<void, DesktopError> raise(quint64 id) override
+    {
+        QMutexLocker lock(&mutex);
+        raised << id;
+        return {};
+    }
     Result<void, DesktopError> openUrl(const QUrl& url, OpenerEnded ended = {}) override
     {
         OpenerEnd end;
@@ -135,6 +141,7 @@ public:
     OpenerEnded stillOpening;
     QStringList launched;
     QList<quint64> activated;
+    QList<quint64> raised;
     QList<QUrl> opened;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/x11/X11Windows.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -101,6 +102,22 @@ std::optional<AppWindow> SystemDesktopApps::activeWindow() const
 Result<void, DesktopError> SystemDesktopApps::activate(quint64 windowId)
 {
     return X11Windows::activate(x11_, windowId);
+}
+
+Result<void, DesktopError> SystemDesktopApps::raise(quint64 windowId)
+{
+    return X11Windows::raise(x11_, windowId);
+}
+
+Result<void, DesktopError> SystemDesktopApps::takeFocusOnlyAsHinted(quint64 windowId)
+{
+    // The toolkit made the window on a connection of its own: what it said
+    // of the window reaches the server before it is read here.
+    if (auto* toolkit = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* c = toolkit->connection();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    return X11Windows::takeFocusOnlyAsHinted(x11_, windowId);
 }
 
 Result<void, DesktopError> SystemDesktopApps::showOnEveryWorkspace(quint64 windowId)

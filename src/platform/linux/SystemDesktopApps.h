@@ -17,6 +17,8 @@ public:
     QList<AppWindow> windows() const override;
     std::optional<AppWindow> activeWindow() const override;
     Result<void, DesktopError> activate(quint64 windowId) override;
+    Result<void, DesktopError> raise(quint64 windowId) override;
+    Result<void, DesktopError> takeFocusOnlyAsHinted(quint64 windowId) override;
     Result<void, DesktopError> openUrl(const QUrl& url, OpenerEnded ended = {}) override;
     Result<void, DesktopError> showOnEveryWorkspace(quint64 windowId) override;
 

@@ -157,6 +157,25 @@ std::optional<AppWindow> describeOne(const Session& s, xcb_window_t w)
     return found.isEmpty() ? std::nullopt : std::optional(found.first());
 }
 
+// Whether `w` is there still: a request that goes to the root can't fail for
+// a vanished window.
+bool exists(const Session& s, xcb_window_t w)
+{
+    return bool(X11Connection::reply(s.connection, xcb_get_window_attributes(s.connection, w),
+                                     xcb_get_window_attributes_reply));
+}
+
+// What a request about a window came to: `unavailable` where there was no
+// server to ask, `refused` where it was not carried out.
+Result<void, DesktopError> outcome(bool ran, bool done)
+{
+    if (!ran)
+        return failure(DesktopError::unavailable);
+    if (!done)
+        return failure(DesktopError::refused);
+    return {};
+}
+
 std::optional<AppWindow> activeWithoutWindowManager(const Session& s)
 {
     xcb_connection_t* c = s.connection;
@@ -268,6 +287,60 @@ Result<void, DesktopError> activate(X11Connection& x11, quint64 windowId)
     if (!activated)
         return failure(DesktopError::refused);
     return {};
+}
+
+Result<void, DesktopError> raise(X11Connection& x11, quint64 windowId)
+{
+    bool raised = false;
+    const bool ran = x11.run([&](const Session& s) {
+        xcb_connection_t* c = s.connection;
+        const auto w = static_cast<xcb_window_t>(windowId);
+        if (hasWindowManager(s)) {
+            // A window manager may keep a program from restacking its own
+            // windows, but follows a pager.
+            if (!exists(s, w))
+                return;
+            xcb_ewmh_request_restack_window(s.ewmh, s.screenNumber, w, XCB_WINDOW_NONE,
+                                            XCB_STACK_MODE_ABOVE);
+            xcb_flush(c);
+            raised = true;
+            return;
+        }
+        // Without one (or one that keeps to ICCCM alone, which is asked by the
+        // same request) the server restacks it.
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        raised = !X11Connection::check(
+            c, xcb_configure_window_checked(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+    });
+    return outcome(ran, raised);
+}
+
+Result<void, DesktopError> takeFocusOnlyAsHinted(X11Connection& x11, quint64 windowId)
+{
+    bool kept = false;
+    const bool ran = x11.run([&](const Session& s) {
+        xcb_connection_t* c = s.connection;
+        const auto w = static_cast<xcb_window_t>(windowId);
+        const auto protocolsAtom = X11Connection::reply(
+            c, xcb_intern_atom(c, 0, 12, "WM_PROTOCOLS"), xcb_intern_atom_reply);
+        const auto takeFocusAtom = X11Connection::reply(
+            c, xcb_intern_atom(c, 0, 13, "WM_TAKE_FOCUS"), xcb_intern_atom_reply);
+        if (!protocolsAtom || !takeFocusAtom)
+            return;
+        const xcb_atom_t protocols = (*protocolsAtom)->atom;
+        const auto now = X11Connection::reply(
+            c, xcb_get_property(c, 0, w, protocols, XCB_ATOM_ATOM, 0, 64), xcb_get_property_reply);
+        if (!now)
+            return;
+        const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(now->get()));
+        std::vector<xcb_atom_t> left(first, first + xcb_get_property_value_length(now->get()) /
+                                                        int(sizeof(xcb_atom_t)));
+        std::erase(left, (*takeFocusAtom)->atom);
+        kept = !X11Connection::check(
+            c, xcb_change_property_checked(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM,
+                                           32, uint32_t(left.size()), left.data()));
+    });
+    return outcome(ran, kept);
 }
 
 Result<void, DesktopError> showOnEveryWorkspace(X11Connection& x11, quint64 windowId)

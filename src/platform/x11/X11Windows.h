@@ -20,6 +20,16 @@ std::optional<AppWindow> active(X11Connection& x11);
 // raises and focuses it). `refused` when the window is gone, `unavailable`
 // without a server.
 Result<void, DesktopError> activate(X11Connection& x11, quint64 windowId);
+// Puts the window above every other window without giving it the keyboard:
+// asked of the window manager as a pager asks it (where it takes such
+// requests), else restacked directly. `refused` when the window is gone,
+// `unavailable` without a server.
+Result<void, DesktopError> raise(X11Connection& x11, quint64 windowId);
+// Tells the window manager the window takes the keyboard only as its input
+// hint says: it is never handed the focus to take itself (ICCCM's
+// WM_TAKE_FOCUS). `refused` when the window is gone, `unavailable` without a
+// server.
+Result<void, DesktopError> takeFocusOnlyAsHinted(X11Connection& x11, quint64 windowId);
 // Puts the window on every workspace: before it is mapped through its
 // _NET_WM_DESKTOP, afterwards by asking the window manager. `refused` when
 // the window is gone, `unavailable` without a server.
